@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <unistd.h>
+
+#include "core/internal.h"
+
+int QLIBCErrLogSet(const char *szPath, const char *szText) {
+    if (szPath == nullptr || szText == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    FILE *fp = fopen(szPath, "a+e");
+    if (fp == nullptr) {
+        QLIBC_ERR(QLIBC_E_OPEN);
+        return -1;
+    }
+    // The text is written as it stands, never as a format. A buffered write only
+    // fails for certain at the flush, so a failed flush counts as a failed write.
+    if (fputs(szText, fp) == EOF || fputc('\n', fp) == EOF || fflush(fp) == EOF) {
+        QLIBC_ERR(QLIBC_E_WRITE);
+        (void)fclose(fp);
+        return -1;
+    }
+    (void)fsync(fileno(fp));
+    (void)fclose(fp);
+    return 0;
+}

@@ -1,0 +1,4 @@
+#include "core/qlibc.h"
+#include "err_internal.h"
+
+void QLIBCErrSet(int code) { qlibc::err::g_state = {code, nullptr, 0}; }

@@ -1,0 +1,6 @@
+#include "core/qlibc.h"
+#include "err_internal.h"
+
+void QLIBCErrSetEx(int code, const char *szFile, int line) {
+    qlibc::err::g_state = {code, szFile, line};
+}

@@ -1,0 +1,5 @@
+#include "err_internal.h"
+
+namespace qlibc::err {
+State g_state = {0, nullptr, 0};
+}

@@ -1,0 +1,34 @@
+// Helpers shared by every module of the library and by the programs built on it.
+#pragma once
+
+#include <cstdarg>
+#include <syslog.h>
+
+#include "qlibc.h"
+
+namespace qlibc {
+
+// The one sink through which every diagnostic of the library leaves the process.
+// syslog(3) by default; tests install their own to read the exact texts.
+using LogSink = void (*)(int priority, const char *text);
+LogSink SetLogSink(LogSink sink);  // nullptr restores syslog; returns the previous sink
+void Log(int priority, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void LogV(int priority, const char *fmt, va_list ap);
+
+// Logs "<file>:<line> Invaild Argument (<check>)=[0]" and records 0x0D00.
+void InvalidArgument(const char *file, int line, const char *check);
+
+}  // namespace qlibc
+
+// Record a failure with the module's own file name and line.
+#define QLIBC_ERR(code) QLIBCErrSetEx((code), __FILE_NAME__, __LINE__)
+
+// Log at the given priority as "<file>:<line> " and the text.
+#define QLIBC_LOG(prio, fmt, ...) \
+    ::qlibc::Log((prio), "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// The parameter check of every public function: true when cond holds; otherwise
+// logs the check's text (as the C sources spell it, e.g. "((void *)0) != szPath"),
+// records 0x0D00 and gives false.
+#define QLIBC_CHECK_ARG(cond, text) \
+    ((cond) ? true : (::qlibc::InvalidArgument(__FILE_NAME__, __LINE__, (text)), false))

@@ -1,0 +1,78 @@
+#include "support/appliance.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "support/files.h"
+
+namespace testsupport {
+
+Appliance::Appliance() { WriteFile("/initrd", ""); }
+
+Appliance &Appliance::SystemVersion(const KeyValues &keys) {
+    WriteKeyValues("/etc.defaults/VERSION", keys);
+    return *this;
+}
+
+Appliance &Appliance::Info(const KeyValues &keys) {
+    WriteKeyValues("/etc/dravinfo.conf", keys);
+    return *this;
+}
+
+Appliance &Appliance::Defaults(const KeyValues &keys) {
+    WriteKeyValues("/etc.defaults/dravinfo.conf", keys);
+    return *this;
+}
+
+Appliance &Appliance::NetworkInstall(bool yes) {
+    if (yes)
+        (void)unlink("/initrd");
+    else
+        WriteFile("/initrd", "");
+    return *this;
+}
+
+Appliance &Appliance::Volume(const std::string &path, unsigned sizeMiB) {
+    MakeDirs(path);
+    std::string opts = "size=" + std::to_string(sizeMiB) + "m,mode=0755";
+    if (mount("tmpfs", path.c_str(), "tmpfs", 0, opts.c_str()) != 0)
+        ADD_FAILURE() << "mount tmpfs on " << path << ": " << strerror(errno);
+    return *this;
+}
+
+Appliance &Appliance::Patch(const std::string &dir, const KeyValues &version) {
+    MakeDirs(dir);
+    WriteKeyValues(dir + "/VERSION", version);
+    return *this;
+}
+
+Appliance &Appliance::PatchFile(const std::string &dir, const std::string &name,
+                                const std::string &content, unsigned mode) {
+    WriteFile(dir + "/" + name, content, mode);
+    return *this;
+}
+
+Appliance &Appliance::StandIn(const std::string &path, const std::string &body) {
+    std::string script = "#!/bin/sh\n{ printf '%s' \"$0\"; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; "
+                         "printf '\\n'; } >> " +
+                         std::string(kCallLog) + "\n" + body + "\n";
+    WriteFile(path, script, 0755);
+    return *this;
+}
+
+std::vector<std::vector<std::string>> Appliance::Calls() {
+    std::vector<std::vector<std::string>> calls;
+    for (const auto &line : ReadLines(kCallLog)) {
+        std::vector<std::string> fields;
+        std::stringstream s(line);
+        for (std::string f; std::getline(s, f, '\t');) fields.push_back(f);
+        calls.push_back(fields);
+    }
+    return calls;
+}
+
+}  // namespace testsupport

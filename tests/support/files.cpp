@@ -1,0 +1,55 @@
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace testsupport {
+
+void MakeDirs(const std::string &path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec && !std::filesystem::is_directory(path))
+        ADD_FAILURE() << "cannot make " << path << ": " << ec.message();
+}
+
+void WriteFile(const std::string &path, const std::string &content, mode_t mode) {
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) MakeDirs(parent);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.close();
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+    if (chmod(path.c_str(), mode) != 0) ADD_FAILURE() << "cannot chmod " << path;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ReadLines(const std::string &path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void WriteKeyValues(const std::string &path,
+                    const std::vector<std::pair<std::string, std::string>> &pairs) {
+    std::string text;
+    for (const auto &[k, v] : pairs) text += k + "=\"" + v + "\"\n";
+    WriteFile(path, text);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,72 @@
+// The steps of the update mode that stand on the updater alone.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "updater/road/update_steps.h"
+
+int UPDTStepPlatform(UPDT_RUN *) {
+    UPDT_LOG("This is X86 platform");
+    return 0;
+}
+
+int UPDTStepOpenWorkDir(UPDT_RUN *pRun) {
+    pRun->fdSavedDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pRun->fdSavedDir < 0) {
+        int e = errno;
+        UPDT_LOG("fail to open current directory. errno=%d, %s", e, strerror(e));
+        return UPDT_ERR_OPEN_CWD;
+    }
+    return 0;
+}
+
+int UPDTStepEnterPatchDir(UPDT_RUN *pRun) {
+    // The patch is the directory that holds the program, or "upd@te" on the
+    // target volume when the program was started by a bare name.
+    std::string argv0 = pRun->szArgv0;
+    size_t slash = argv0.rfind('/');
+    std::string dir;
+    if (slash == std::string::npos)
+        dir = std::string(pRun->szVolume) + "/upd@te";
+    else
+        dir = slash == 0 ? "/" : argv0.substr(0, slash);
+    if (chdir(dir.c_str()) != 0) {
+        int e = errno;
+        UPDT_LOG("fail to chdir, errno = %d, %s", e, strerror(e));
+        return UPDT_ERR_CHDIR_PATCH;
+    }
+    if (getcwd(pRun->szPatchDir, sizeof(pRun->szPatchDir)) == nullptr) pRun->szPatchDir[0] = '\0';
+    return 0;
+}
+
+int UPDTStepBootLoader(UPDT_RUN *) {
+    static const char kFunc[] = "DRAVRedBootUpdCheckAndApply";
+    static const char kScript[] = "uboot_do_upd.sh";
+    struct stat st;
+    if (stat(kScript, &st) != 0) {
+        UPDT_LOG("%s(%d): Skip bootloader update, no %s exists", kFunc, __LINE__, kScript);
+        return 0;
+    }
+    // A fixed command line in the patch directory; the script's own status is
+    // the script's business, only a shell that cannot start is a failure.
+    if (system("/bin/sh uboot_do_upd.sh") < 0) {
+        UPDT_LOG("%s(%d):Execute %s Error", kFunc, __LINE__, kScript);
+        UPDT_LOG("fail to check if the uboot update is needed");
+        return UPDT_ERR_BOOTLOADER;
+    }
+    return 0;
+}
+
+int UPDTStepSuccess(UPDT_RUN *pRun) {
+    (void)UPDTProgressSet('C', 100);
+    (void)UPDTProgressSet('R', 0);
+    UPDT_LOG("Congratulation!! The update has been completed!!");
+    UPDTLogWrite("Congratulation!! The update has been completed!!");
+    pRun->stage = 'R';
+    return 0;
+}
