@@ -7,5 +7,18 @@
 #define QLIBC_H
 
 #include "qlibc/err.h"
+#include "qlibc/str.h"
+#include "qlibc/unicode.h"
+#include "qlibc/list.h"
+#include "qlibc/hash.h"
+#include "qlibc/mresult.h"
+#include "qlibc/file.h"
+#include "qlibc/lock.h"
+#include "qlibc/fs.h"
+#include "qlibc/proc.h"
+#include "qlibc/info.h"
+#include "qlibc/bdb.h"
+#include "qlibc/plugin.h"
+#include "qlibc/cipher.h"
 
 #endif /* QLIBC_H */
