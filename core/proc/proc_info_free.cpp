@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "core/internal.h"
+
+void QLIBCProcInfoFree(QLIBPROCINFO *pInfo) { free(pInfo); }
