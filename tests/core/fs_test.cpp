@@ -105,11 +105,12 @@ TEST(FileStat, RealFileCarriesItsCreationTimeAndStandardFields) {
     ASSERT_EQ(QLIBCFileStat("/tmp/made", DRAVST_BASIC | DRAVST_CRTIME, &st), 0);
     struct stat ref;
     ASSERT_EQ(stat("/tmp/made", &ref), 0);
-    EXPECT_EQ(st.st_size, 5);
+    // 64-bit fields sit on 4-byte boundaries: compare copies (+), never references.
+    EXPECT_EQ(+st.st_size, 5);
     EXPECT_EQ(st.st_mode, ref.st_mode);
-    EXPECT_EQ(st.st_ino, ref.st_ino);
+    EXPECT_EQ(+st.st_ino, ref.st_ino);
     EXPECT_EQ(st.st_uid, ref.st_uid);
-    EXPECT_EQ(st.st_dev, ref.st_dev);
+    EXPECT_EQ(+st.st_dev, ref.st_dev);
     EXPECT_EQ(st.st_atime_sec, 1000000000);
     EXPECT_EQ(st.st_mtime_sec, 1000000100);
     EXPECT_GE(st.st_crtime_sec, before.tv_sec);
@@ -122,12 +123,12 @@ TEST(FileStat, RealFileCarriesItsCreationTimeAndStandardFields) {
     DRAVSTAT onlyCr = Filled(0);
     ASSERT_EQ(QLIBCFileStat("/tmp/made", DRAVST_CRTIME, &onlyCr), 0);
     EXPECT_EQ(onlyCr.st_crtime_sec, st.st_crtime_sec);
-    EXPECT_EQ(onlyCr.st_size, 0) << "standard fields were not asked for";
+    EXPECT_EQ(+onlyCr.st_size, 0) << "standard fields were not asked for";
     int fd = open("/tmp/made", O_RDONLY | O_CLOEXEC);
     DRAVSTAT byFd = Filled(0);
     ASSERT_EQ(QLIBCFileFStat(fd, DRAVST_BASIC | DRAVST_CRTIME, &byFd), 0);
     close(fd);
-    EXPECT_EQ(byFd.st_ino, ref.st_ino);
+    EXPECT_EQ(+byFd.st_ino, ref.st_ino);
     EXPECT_EQ(byFd.st_crtime_nsec, st.st_crtime_nsec);
     struct timespec cr;
     ASSERT_EQ(QLIBCFileCrtimeGet("/tmp/made", nullptr, 0, &cr), 0);
@@ -149,7 +150,7 @@ TEST(FileStat, LinksCaseAndMissingPaths) {
     ASSERT_EQ(QLIBCFileCaseStat("/tmp/casedir/MIXEDNAME.TXT", DRAVST_BASIC | DRAVST_IS_CASELESS,
                                 &st),
               0);
-    EXPECT_EQ(st.st_ino, ref.st_ino);
+    EXPECT_EQ(+st.st_ino, ref.st_ino);
     ASSERT_EQ(QLIBCFileCaseLStat("/tmp/LINK", DRAVST_BASIC | DRAVST_IS_CASELESS, &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     struct timespec cr;
