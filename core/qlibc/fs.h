@@ -6,6 +6,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "list.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -84,6 +86,10 @@ int QLIBCFileRemove(const char *szPath);
 int QLIBCFileRename(const char *szOld, const char *szNew);
 int QLIBCFileUnlink(const char *szPath);
 FILE *QLIBCFileTempfileOpen(char *szTemplate);
+/* Pushes the names of szDir's entries: flags 0x40 directories, 0x80 regular
+ * files (neither: both), the other bits those of the pattern test. */
+int QLIBCFileEnumDir(const char *szDir, const char *szPattern, QLIBSZLIST **ppList, int flags);
+int QLIBCFileReadLines(const char *szPath, QLIBSZLIST **ppList);
 
 int QLIBCFileStat(const char *szFilePath, unsigned int flags, DRAVSTAT *pSt);
 int QLIBCFileLStat(const char *szFilePath, unsigned int flags, DRAVSTAT *pSt);

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -446,5 +448,96 @@ TEST(FileTests, PlainWrappersAndTemporaryFile) {
     EXPECT_EQ(QLIBCFileTempfileOpen(noDir), nullptr);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
     EXPECT_EQ(QLIBCFileTempfileOpen(nullptr), nullptr);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+}
+
+namespace {
+
+struct ListDeleter {
+    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
+};
+using List = std::unique_ptr<QLIBSZLIST, ListDeleter>;
+
+std::vector<std::string> Items(const QLIBSZLIST *p) {
+    std::vector<std::string> v;
+    for (int i = 0; i < p->nItem; ++i) v.push_back(QLIBCSzListGet(p, i));
+    return v;
+}
+
+}  // namespace
+
+TEST(FileEnumDir, KindsPatternsAndErrors) {
+    WriteFile("/tmp/e/a.conf", "");
+    WriteFile("/tmp/e/b.txt", "");
+    testsupport::MakeDirs("/tmp/e/sub");
+    testsupport::MakeDirs("/tmp/e/sub2.conf");
+    ASSERT_EQ(symlink("/tmp/e/b.txt", "/tmp/e/lnk.conf"), 0);
+    ASSERT_EQ(symlink("/tmp/e/gone", "/tmp/e/dangling.conf"), 0);
+    ASSERT_EQ(mkfifo("/tmp/e/fifo.conf", 0600), 0);
+    struct Case {
+        const char *pattern;
+        int flags;
+        std::vector<std::string> names;
+    } cases[] = {
+        {nullptr, 0x80, {"a.conf", "b.txt", "lnk.conf"}},
+        {nullptr, 0x40, {"sub", "sub2.conf"}},
+        {nullptr, 0, {"a.conf", "b.txt", "lnk.conf", "sub", "sub2.conf"}},
+        {".conf", 0x84, {"a.conf", "lnk.conf"}},
+        {".conf", 0xC4, {"a.conf", "lnk.conf", "sub2.conf"}},
+        {"s", 0x42, {"sub", "sub2.conf"}},
+    };
+    for (const auto &c : cases) {
+        List list(QLIBCSzListAlloc(512));
+        QLIBSZLIST *p = list.release();
+        ASSERT_EQ(QLIBCSzListPush(&p, "held before"), 0);
+        int n = QLIBCFileEnumDir("/tmp/e", c.pattern, &p, c.flags);
+        list.reset(p);
+        EXPECT_EQ(n, static_cast<int>(c.names.size()) + 1) << "flags " << c.flags;
+        auto got = Items(p);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0], "held before");
+        got.erase(got.begin());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.names) << "flags " << c.flags;
+    }
+
+    List list(QLIBCSzListAlloc(512));
+    QLIBSZLIST *p = list.get();
+    QLIBSZLIST *none = nullptr;
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCFileEnumDir("/tmp/absent", nullptr, &p, 0), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    for (auto call : {+[](QLIBSZLIST **pp) { return QLIBCFileEnumDir(nullptr, nullptr, pp, 0); },
+                      +[](QLIBSZLIST **) { return QLIBCFileEnumDir("/tmp", nullptr, nullptr, 0); },
+                      +[](QLIBSZLIST **pp) { return QLIBCFileEnumDir("/tmp", nullptr, pp, -1); }}) {
+        QLIBCErrSet(0);
+        EXPECT_EQ(call(&p), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    }
+    EXPECT_EQ(QLIBCFileEnumDir("/tmp", nullptr, &none, 0), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+}
+
+TEST(FileReadLines, PiecesOfLongLinesAndErrors) {
+    std::string longLine(3000, 'x');
+    WriteFile("/tmp/lines", "one\n" + longLine + "\n\nlast");
+    List list(QLIBCSzListAlloc(512));
+    QLIBSZLIST *p = list.release();
+    ASSERT_EQ(QLIBCFileReadLines("/tmp/lines", &p), 0);
+    list.reset(p);
+    std::vector<std::string> want = {"one\n", std::string(1023, 'x'), std::string(1023, 'x'),
+                                     std::string(954, 'x') + "\n", "\n", "last"};
+    EXPECT_EQ(Items(p), want);
+
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCFileReadLines("/tmp/absent", &p), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    QLIBSZLIST *none = nullptr;
+    for (auto *pp : {&none, static_cast<QLIBSZLIST **>(nullptr)}) {
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCFileReadLines("/tmp/lines", pp), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    }
+    EXPECT_EQ(QLIBCFileReadLines(nullptr, &p), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
 }

@@ -283,3 +283,105 @@ TEST(ProcModule, IsLoad) {
     }
     umount("/sys/module");
 }
+
+namespace {
+
+char StateOf(pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// A child with a name of its own and distinct real and effective ids.
+pid_t StartNamedChild() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_NAME, "my prog", 0, 0, 0);
+        if (setresgid(100, 200, 300) != 0 || setresuid(1000, 2000, 3000) != 0) _exit(1);
+        for (;;) pause();
+    }
+    std::string status = "/proc/" + std::to_string(pid) + "/status";
+    for (int i = 0; i < 200 && ReadFile(status).find("Uid:\t1000\t2000") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pid;
+}
+
+}  // namespace
+
+TEST(ProcByPid, ReadsTheStatusOfOwnChildren) {
+    pid_t child = StartNamedChild();
+    QLIBPROCINFO *info = nullptr;
+    ASSERT_EQ(QLIBCProcGetByPid(child, &info), 0);
+    EXPECT_EQ(info->pid, child);
+    EXPECT_EQ(info->ppid, getpid());
+    EXPECT_STREQ(info->name, "my prog");
+    EXPECT_EQ(info->state, 'S');
+    EXPECT_EQ(info->uid, 1000);
+    EXPECT_EQ(info->euid, 2000);
+    EXPECT_EQ(info->gid, 100);
+    EXPECT_EQ(info->egid, 200);
+    QLIBCProcInfoFree(info);
+    StopAll({child});
+
+    pid_t zombie = fork();
+    if (zombie == 0) _exit(0);
+    for (int i = 0; i < 200 && StateOf(zombie) != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(QLIBCProcGetByPid(zombie, &info), 0);
+    EXPECT_EQ(info->state, 'Z');
+    QLIBCProcInfoFree(info);
+    waitpid(zombie, nullptr, 0);
+
+    // Gone: the reader's code.
+    QLIBCErrSet(0);
+    info = nullptr;
+    EXPECT_EQ(QLIBCProcGetByPid(zombie, &info), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(QLIBCProcGetByPid(0, &info), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    EXPECT_EQ(QLIBCProcGetByPid(getpid(), nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    QLIBCProcInfoFree(nullptr);
+}
+
+TEST(ProcByPid, StatusFilesThatDoNotParse) {
+    pid_t child = StartNamedChild();
+    std::string dir = "/proc/" + std::to_string(child);
+    const std::string good = ReadFile(dir + "/status");
+    auto without = [&](const std::string &label) {
+        size_t at = good.find(label + ":\t");
+        return good.substr(0, at) + good.substr(good.find('\n', at) + 1);
+    };
+    auto replaced = [&](const std::string &label, const std::string &line) {
+        size_t at = good.find(label + ":\t");
+        return good.substr(0, at) + line + good.substr(good.find('\n', at));
+    };
+    struct Case {
+        std::string status;
+        const char *log;  // nullptr: nothing logged
+    } cases[] = {
+        {without("PPid"), nullptr},
+        {without("Name"), nullptr},
+        {replaced("Uid", "Uid:\tabc"), "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse Uid from Uid:\tabc\\[0x.*\\]"},
+        {replaced("PPid", "PPid:\t"), "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse PPid from PPid:\t\\[0x.*\\]"},
+        {replaced("Gid", "Gid:\t5"), "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse Gid from Gid:\t5\\[0x.*\\]"},
+    };
+    // The kernel's file cannot be changed: a directory of the test's own is put
+    // over the child's entry for the time of each case.
+    for (const auto &c : cases) {
+        WriteFile("/tmp/fakeproc/status", c.status);
+        ASSERT_EQ(mount("/tmp/fakeproc", dir.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+        LogCapture log;
+        QLIBCErrSet(0);
+        QLIBPROCINFO *info = nullptr;
+        EXPECT_EQ(QLIBCProcGetByPid(child, &info), -1) << c.status;
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_SYSCALL);
+        if (c.log)
+            EXPECT_TRUE(log.Has(c.log)) << (log.Texts().empty() ? "" : log.Texts()[0]);
+        else
+            EXPECT_TRUE(log.Texts().empty());
+        ASSERT_EQ(umount(dir.c_str()), 0);
+    }
+    StopAll({child});
+}
