@@ -8,7 +8,9 @@
 namespace qlibc::fs {
 
 // A time whose seconds are 0 or -1 was never set.
-inline bool TimeUnset(int32_t sec) { return sec == 0 || sec == -1; }
+inline bool TimeUnset(int32_t sec) {
+    return sec == 0 || sec == -1;
+}
 
 // The creation time to use when the kernel has none: the earliest of access
 // (when set), modification and change time.

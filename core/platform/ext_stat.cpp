@@ -139,9 +139,13 @@ const ExtStatOps *g_ops = &kDefault;
 
 }  // namespace
 
-const ExtStatOps &ExtStat() { return *g_ops; }
+const ExtStatOps &ExtStat() {
+    return *g_ops;
+}
 
-const ExtStatOps &DefaultExtStat() { return kDefault; }
+const ExtStatOps &DefaultExtStat() {
+    return kDefault;
+}
 
 const ExtStatOps *SetExtStat(const ExtStatOps *pOps) {
     const ExtStatOps *old = g_ops;

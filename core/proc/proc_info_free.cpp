@@ -2,4 +2,6 @@
 
 #include "core/internal.h"
 
-void QLIBCProcInfoFree(QLIBPROCINFO *pInfo) { free(pInfo); }
+void QLIBCProcInfoFree(QLIBPROCINFO *pInfo) {
+    free(pInfo);
+}

@@ -48,7 +48,9 @@ pid_t WaitFor(pid_t pid, int *pStatus, int options) {
     return r;
 }
 
-int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 bool MakePipe(int fds[2], int extraFlags) {
     int raw[2];

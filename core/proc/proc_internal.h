@@ -11,14 +11,14 @@ namespace qlibc::proc {
 // waitpid even when the caller asked the kernel to discard it (SA_NOCLDWAIT,
 // or SIGCHLD ignored); the caller's action is back when the guard ends.
 class SigchldGuard {
-public:
+  public:
     SigchldGuard();
     ~SigchldGuard();
     SigchldGuard(const SigchldGuard &) = delete;
     SigchldGuard &operator=(const SigchldGuard &) = delete;
     const struct sigaction &Saved() const { return saved_; }
 
-private:
+  private:
     struct sigaction saved_;
     bool haveSaved_;
 };
@@ -48,7 +48,7 @@ struct ChildPlan {
 // back through a close-on-exec pipe, so a program that cannot be run is told
 // apart from one that exits with 255.
 class Child {
-public:
+  public:
     Child() = default;
     ~Child();
     Child(const Child &) = delete;
@@ -62,7 +62,7 @@ public:
     int StartError();
     pid_t Pid() const { return pid_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int report_[2] = {-1, -1};
 };

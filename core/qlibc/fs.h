@@ -15,14 +15,14 @@ extern "C" {
 struct timespec;
 
 /* Flags of the extended status calls, handed to the kernel unchanged. */
-#define DRAVST_BASIC        0x1        /* fill the standard status fields */
-#define DRAVST_CRTIME       0x8        /* fill the creation time (completed when missing) */
-#define DRAVST_IS_CASELESS  0x10000000 /* look the path up ignoring case */
+#define DRAVST_BASIC 0x1              /* fill the standard status fields */
+#define DRAVST_CRTIME 0x8             /* fill the creation time (completed when missing) */
+#define DRAVST_IS_CASELESS 0x10000000 /* look the path up ignoring case */
 
 /* Bits of the SMB attribute word. */
 #define DRAVST_ATTR_ARCHIVE 0x2
-#define DRAVST_ATTR_HIDDEN  0x4
-#define DRAVST_ATTR_SYSTEM  0x8
+#define DRAVST_ATTR_HIDDEN 0x4
+#define DRAVST_ATTR_SYSTEM 0x8
 
 /*
  * The kernel's extended status record in the byte layout of the 32-bit
@@ -100,10 +100,10 @@ int QLIBCFileCrtimeGet(const char *szFilePath, const DRAVSTAT *pKnown, int fCase
                        struct timespec *pTimeSpec);
 
 /* Flags of QLIBCFileUTime. */
-#define QLIBC_UTIME_ATIME_MTIME 0x1    /* set access and modification time */
-#define QLIBC_UTIME_CRTIME      0x2    /* set the creation time */
-#define QLIBC_UTIME_NOFOLLOW    0x1000 /* do not follow a final link */
-#define QLIBC_UTIME_LOG         0x2000 /* log a failing call */
+#define QLIBC_UTIME_ATIME_MTIME 0x1 /* set access and modification time */
+#define QLIBC_UTIME_CRTIME 0x2      /* set the creation time */
+#define QLIBC_UTIME_NOFOLLOW 0x1000 /* do not follow a final link */
+#define QLIBC_UTIME_LOG 0x2000      /* log a failing call */
 /* pTimes: access, modification and creation time, in that order; NULL means now. */
 int QLIBCFileUTime(const char *szFilePath, unsigned int flags, const struct timespec *pTimes);
 

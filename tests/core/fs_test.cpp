@@ -75,7 +75,7 @@ struct FakeKernel {
 };
 
 class FileOnFakeKernel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FakeKernel::record = Filled(0);
         FakeKernel::statFlags.clear();
@@ -86,7 +86,7 @@ protected:
     }
     void TearDown() override { qlibc::platform::SetExtStat(previous_); }
 
-private:
+  private:
     const qlibc::platform::ExtStatOps ops_ = {FakeKernel::Stat, FakeKernel::Stat,
                                               FakeKernel::StatFd, FakeKernel::SetTimes,
                                               FakeKernel::SetCrtime};
@@ -149,9 +149,8 @@ TEST(FileStat, LinksCaseAndMissingPaths) {
 
     struct stat ref;
     ASSERT_EQ(stat("/tmp/CaseDir/MixedName.txt", &ref), 0);
-    ASSERT_EQ(QLIBCFileCaseStat("/tmp/casedir/MIXEDNAME.TXT", DRAVST_BASIC | DRAVST_IS_CASELESS,
-                                &st),
-              0);
+    ASSERT_EQ(
+        QLIBCFileCaseStat("/tmp/casedir/MIXEDNAME.TXT", DRAVST_BASIC | DRAVST_IS_CASELESS, &st), 0);
     EXPECT_EQ(+st.st_ino, ref.st_ino);
     ASSERT_EQ(QLIBCFileCaseLStat("/tmp/LINK", DRAVST_BASIC | DRAVST_IS_CASELESS, &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -179,9 +178,11 @@ TEST(FileStat, RefusedArguments) {
         int code;
         const char *log;  // nullptr: nothing logged
     } cases[] = {
-        {"stat NULL path", [](DRAVSTAT *p, struct timespec *) { return QLIBCFileStat(nullptr, 1, p); },
-         QLIBC_E_PARAM, "((void *)0) != szFilePath"},
-        {"stat NULL record", [](DRAVSTAT *, struct timespec *) { return QLIBCFileStat("/", 1, nullptr); },
+        {"stat NULL path",
+         [](DRAVSTAT *p, struct timespec *) { return QLIBCFileStat(nullptr, 1, p); }, QLIBC_E_PARAM,
+         "((void *)0) != szFilePath"},
+        {"stat NULL record",
+         [](DRAVSTAT *, struct timespec *) { return QLIBCFileStat("/", 1, nullptr); },
          QLIBC_E_PARAM, "((void *)0) != pSt"},
         {"stat caseless",
          [](DRAVSTAT *p, struct timespec *) { return QLIBCFileStat("/", DRAVST_IS_CASELESS, p); },
@@ -189,12 +190,16 @@ TEST(FileStat, RefusedArguments) {
         {"lstat caseless",
          [](DRAVSTAT *p, struct timespec *) { return QLIBCFileLStat("/", DRAVST_IS_CASELESS, p); },
          QLIBC_E_PARAM, "!(flags & DRAVST_IS_CASELESS)"},
-        {"fstat negative fd", [](DRAVSTAT *p, struct timespec *) { return QLIBCFileFStat(-1, 1, p); },
-         QLIBC_E_PARAM, "0 <= fd"},
-        {"fstat NULL record", [](DRAVSTAT *, struct timespec *) { return QLIBCFileFStat(0, 1, nullptr); },
-         QLIBC_E_PARAM, "NULL != pSt"},
+        {"fstat negative fd",
+         [](DRAVSTAT *p, struct timespec *) { return QLIBCFileFStat(-1, 1, p); }, QLIBC_E_PARAM,
+         "0 <= fd"},
+        {"fstat NULL record",
+         [](DRAVSTAT *, struct timespec *) { return QLIBCFileFStat(0, 1, nullptr); }, QLIBC_E_PARAM,
+         "NULL != pSt"},
         {"fstat caseless",
-         [](DRAVSTAT *p, struct timespec *) { return QLIBCFileFStat(0, DRAVST_IS_CASELESS | 1, p); },
+         [](DRAVSTAT *p, struct timespec *) {
+             return QLIBCFileFStat(0, DRAVST_IS_CASELESS | 1, p);
+         },
          QLIBC_E_DENIED, nullptr},
         {"case stat NULL record",
          [](DRAVSTAT *, struct timespec *) { return QLIBCFileCaseStat("/", 1, nullptr); },
@@ -208,7 +213,8 @@ TEST(FileStat, RefusedArguments) {
         {"crtime NULL result",
          [](DRAVSTAT *, struct timespec *) { return QLIBCFileCrtimeGet("/", nullptr, 0, nullptr); },
          QLIBC_E_PARAM, "NULL != pTimeSpec"},
-        {"utime NULL path", [](DRAVSTAT *, struct timespec *) { return QLIBCFileUTime(nullptr, 1, nullptr); },
+        {"utime NULL path",
+         [](DRAVSTAT *, struct timespec *) { return QLIBCFileUTime(nullptr, 1, nullptr); },
          QLIBC_E_PARAM, "((void *)0) != szFilePath"},
         {"utime creation time without times",
          [](DRAVSTAT *, struct timespec *) { return QLIBCFileUTime("/tmp", 3, nullptr); },
@@ -224,7 +230,8 @@ TEST(FileStat, RefusedArguments) {
         } else {
             ASSERT_EQ(log.Texts().size(), 1u) << c.what;
             std::string want = std::string(" Invaild Argument (") + c.log + ")=[0]";
-            EXPECT_NE(log.Texts()[0].find(want), std::string::npos) << c.what << ": " << log.Texts()[0];
+            EXPECT_NE(log.Texts()[0].find(want), std::string::npos)
+                << c.what << ": " << log.Texts()[0];
         }
     }
 }
@@ -236,12 +243,12 @@ TEST_F(FileOnFakeKernel, MissingCreationTimeFallsBackToTheEarliestTime) {
         int32_t wantSec;
         uint32_t wantNsec;
     } cases[] = {
-        {300, 200, 250, 0, 0, 0, 200, 0},    // modification time earliest
-        {300, 200, 100, 0, 0, 0, 100, 0},    // change time earliest
-        {50, 200, 100, 7, 0, 0, 50, 7},      // a set access time counts
-        {0, 200, 100, 0, 0, 0, 100, 0},      // an unset access time does not
+        {300, 200, 250, 0, 0, 0, 200, 0},  // modification time earliest
+        {300, 200, 100, 0, 0, 0, 100, 0},  // change time earliest
+        {50, 200, 100, 7, 0, 0, 50, 7},    // a set access time counts
+        {0, 200, 100, 0, 0, 0, 100, 0},    // an unset access time does not
         {-1, 200, 100, 0, 0, 0, 100, 0},
-        {500, 100, 100, 0, 9, 3, 100, 3},    // equal seconds: nanoseconds decide
+        {500, 100, 100, 0, 9, 3, 100, 3},  // equal seconds: nanoseconds decide
     };
     for (const auto &c : cases) {
         FakeKernel::record = Filled(0);
@@ -299,7 +306,8 @@ TEST(FileUTime, SetsAccessAndModificationTimes) {
 
     // Not following the link: the link gets the times, the target keeps its own.
     struct timespec other[3] = {{1300000000, 0}, {1300000000, 0}, {0, 0}};
-    ASSERT_EQ(QLIBCFileUTime("/tmp/tlink", QLIBC_UTIME_ATIME_MTIME | QLIBC_UTIME_NOFOLLOW, other), 0);
+    ASSERT_EQ(QLIBCFileUTime("/tmp/tlink", QLIBC_UTIME_ATIME_MTIME | QLIBC_UTIME_NOFOLLOW, other),
+              0);
     ASSERT_EQ(QLIBCFileLStat("/tmp/tlink", DRAVST_BASIC, &st), 0);
     EXPECT_EQ(st.st_mtime_sec, 1300000000);
     ASSERT_EQ(QLIBCFileStat("/tmp/target", DRAVST_BASIC, &st), 0);
@@ -317,8 +325,9 @@ TEST(FileUTime, SetsAccessAndModificationTimes) {
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCFileUTime("/tmp/target", QLIBC_UTIME_CRTIME | QLIBC_UTIME_LOG, times), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_DENIED);
-    EXPECT_TRUE(log.Has(
-        "file_utime\\.cpp:[0-9]+ failed to DRAVUtime \\[/tmp/target\\], err: Function not implemented"));
+    EXPECT_TRUE(
+        log.Has("file_utime\\.cpp:[0-9]+ failed to DRAVUtime \\[/tmp/target\\], err: Function not "
+                "implemented"));
     log.Clear();
     EXPECT_EQ(QLIBCFileUTime("/tmp/none", QLIBC_UTIME_ATIME_MTIME, times), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_SYSCALL);
@@ -337,11 +346,14 @@ TEST_F(FileOnFakeKernel, UTimeCreationTimeAndFailureCodes) {
         size_t crCalls;
         const char *log;
     } cases[] = {
-        {EPERM, 0, QLIBC_E_DENIED, 0, "failed to __NR_utimensat \\[/any\\], err: Operation not permitted"},
+        {EPERM, 0, QLIBC_E_DENIED, 0,
+         "failed to __NR_utimensat \\[/any\\], err: Operation not permitted"},
         {EACCES, 0, QLIBC_E_DENIED, 0, "failed to __NR_utimensat .*"},
-        {EIO, 0, QLIBC_E_SYSCALL, 0, "failed to __NR_utimensat \\[/any\\], err: Input/output error"},
+        {EIO, 0, QLIBC_E_SYSCALL, 0,
+         "failed to __NR_utimensat \\[/any\\], err: Input/output error"},
         {0, ENOSYS, QLIBC_E_DENIED, 1, "failed to DRAVUtime .*"},
-        {0, EROFS, QLIBC_E_SYSCALL, 1, "failed to DRAVUtime \\[/any\\], err: Read-only file system"},
+        {0, EROFS, QLIBC_E_SYSCALL, 1,
+         "failed to DRAVUtime \\[/any\\], err: Read-only file system"},
     };
     for (const auto &c : cases) {
         FakeKernel::crtimesSet.clear();
@@ -370,11 +382,16 @@ TEST(FileTests, CheckDirAndIsRegular) {
         int dir, regular;
         bool refused;  // CheckDir refuses the argument
     } cases[] = {
-        {"/tmp", 1, 0, false},          {"/tmp/dirlink", 1, 0, false},
-        {"/tmp/plain", 0, 1, false},    {"/tmp/filelink", 0, 1, false},
-        {"/tmp/dangling", 0, 0, false}, {"/tmp/absent", 0, 0, false},
-        {"/dev/null", 0, 0, false},     {"/", 0, 0, true},
-        {"tmp", 0, 0, true},            {nullptr, 0, 0, true},
+        {"/tmp", 1, 0, false},
+        {"/tmp/dirlink", 1, 0, false},
+        {"/tmp/plain", 0, 1, false},
+        {"/tmp/filelink", 0, 1, false},
+        {"/tmp/dangling", 0, 0, false},
+        {"/tmp/absent", 0, 0, false},
+        {"/dev/null", 0, 0, false},
+        {"/", 0, 0, true},
+        {"tmp", 0, 0, true},
+        {nullptr, 0, 0, true},
     };
     for (const auto &c : cases) {
         const char *name = c.path ? c.path : "NULL";
@@ -525,8 +542,9 @@ TEST(FileReadLines, PiecesOfLongLinesAndErrors) {
     QLIBSZLIST *p = list.release();
     ASSERT_EQ(QLIBCFileReadLines("/tmp/lines", &p), 0);
     list.reset(p);
-    std::vector<std::string> want = {"one\n", std::string(1023, 'x'), std::string(1023, 'x'),
-                                     std::string(954, 'x') + "\n", "\n", "last"};
+    std::vector<std::string> want = {
+        "one\n", std::string(1023, 'x'), std::string(1023, 'x'), std::string(954, 'x') + "\n", "\n",
+        "last"};
     EXPECT_EQ(Items(p), want);
 
     QLIBCErrSet(0);

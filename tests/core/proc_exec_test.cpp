@@ -190,7 +190,8 @@ TEST(Exec, ExitStatusesOfRealPrograms) {
             QLIBCErrSet(0);
             EXPECT_EQ(run(c.prog, c.args), c.result) << runnerName << ": " << c.what;
             // QLIBCExecv records a code only for a program that cannot be run.
-            bool recorded = c.result == -1 && (runnerName != std::string("QLIBCExecv") || c.startFails);
+            bool recorded =
+                c.result == -1 && (runnerName != std::string("QLIBCExecv") || c.startFails);
             EXPECT_EQ(QLIBCErrGet(), recorded ? QLIBC_E_CHILD : 0) << runnerName << ": " << c.what;
         }
         int status;
@@ -199,9 +200,15 @@ TEST(Exec, ExitStatusesOfRealPrograms) {
 }
 
 TEST(Exec, ArgumentsReachTheProgramByteForByte) {
-    const std::vector<std::string> hostile = {
-        "two words", "it's \"quoted\"", "a;b; touch /tmp/pwned", "$(touch /tmp/pwned)",
-        "`touch /tmp/pwned`", "*", "", "back\\slash | > /tmp/pwned", "\t\nnew line"};
+    const std::vector<std::string> hostile = {"two words",
+                                              "it's \"quoted\"",
+                                              "a;b; touch /tmp/pwned",
+                                              "$(touch /tmp/pwned)",
+                                              "`touch /tmp/pwned`",
+                                              "*",
+                                              "",
+                                              "back\\slash | > /tmp/pwned",
+                                              "\t\nnew line"};
     const std::string self = Self();
 
     // QLIBCExec takes four arguments: the probe's mark and three more at a time.
@@ -257,16 +264,25 @@ TEST(Exec, WhatTheChildInheritsAndWhatNot) {
         const char *cwd;
         const char *session;
     } cases[] = {
-        {"QLIBCExec", [&] { return QLIBCExec(self.c_str(), "--probe", nullptr, nullptr, nullptr); },
-         {"PATH=/usr/bin:/bin"}, "/", "own"},
+        {"QLIBCExec",
+         [&] { return QLIBCExec(self.c_str(), "--probe", nullptr, nullptr, nullptr); },
+         {"PATH=/usr/bin:/bin"},
+         "/",
+         "own"},
         {"QLIBCExecTimedWithEnv",
-         [&] { return QLIBCExecTimedWithEnv(5, self.c_str(), "--probe", nullptr); }, {}, "/", "own"},
+         [&] { return QLIBCExecTimedWithEnv(5, self.c_str(), "--probe", nullptr); },
+         {},
+         "/",
+         "own"},
         {"QLIBCExecv",
          [&] {
-             char *argv[] = {const_cast<char *>(self.c_str()), const_cast<char *>("--probe"), nullptr};
+             char *argv[] = {const_cast<char *>(self.c_str()), const_cast<char *>("--probe"),
+                             nullptr};
              return QLIBCExecv(self.c_str(), argv, 1);
          },
-         {}, "/tmp", "caller's"},
+         {},
+         "/tmp",
+         "caller's"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(c.run(), 0) << c.what;
@@ -309,7 +325,8 @@ TEST(Exec, CallersSigchldActionIsHonouredAndKept) {
             struct sigaction now;
             ASSERT_EQ(sigaction(SIGCHLD, nullptr, &now), 0);
             EXPECT_EQ(now.sa_handler, c.handler) << c.what << ", " << runnerName;
-            EXPECT_EQ(now.sa_flags & (SA_NOCLDWAIT | SA_RESTART), c.flags) << c.what << ", " << runnerName;
+            EXPECT_EQ(now.sa_flags & (SA_NOCLDWAIT | SA_RESTART), c.flags)
+                << c.what << ", " << runnerName;
         }
         ASSERT_EQ(sigaction(SIGCHLD, &old, nullptr), 0);
     }
@@ -414,8 +431,8 @@ TEST(ProcForkNoWaitChild, DetachedGrandchildAndTheCallersOtherChildren) {
         // The grandchild: report its parent and pause, then leave at once.
         char out[64] = "";
         (void)!readlink("/proc/self/fd/1", out, sizeof(out) - 1);
-        std::string text = std::to_string(getppid()) + " " + std::to_string(SecondsSince(t0)) +
-                           " " + out;
+        std::string text =
+            std::to_string(getppid()) + " " + std::to_string(SecondsSince(t0)) + " " + out;
         WriteFile("/tmp/grandchild.tmp", text);
         rename("/tmp/grandchild.tmp", "/tmp/grandchild");
         _exit(0);

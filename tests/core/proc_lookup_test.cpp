@@ -45,7 +45,9 @@ done
 cat /tmp/ps.extra 2>/dev/null
 exit 0)";
 
-void InstallPs() { Appliance().StandIn("/bin/ps", kPsStandIn); }
+void InstallPs() {
+    Appliance().StandIn("/bin/ps", kPsStandIn);
+}
 
 // Children of the test that run until they are killed.
 std::vector<pid_t> StartSleepers(int n, const char *arg) {
@@ -60,7 +62,8 @@ std::vector<pid_t> StartSleepers(int n, const char *arg) {
     }
     // Until each one is sleep, not the forked copy of the test.
     for (pid_t pid : pids)
-        for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(pid) + "/comm") != "sleep\n"; ++i)
+        for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(pid) + "/comm") != "sleep\n";
+             ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return pids;
 }
@@ -114,8 +117,9 @@ TEST(ProcByName, FindsTheTestsOwnChildren) {
 
 TEST(ProcByName, HostileNamesAreOnlyCompared) {
     InstallPs();
-    const char *names[] = {"x'; touch /tmp/pwned; echo '", "$(touch /tmp/pwned)", "`touch /tmp/pwned`",
-                           "a b | touch /tmp/pwned", "\"; touch /tmp/pwned #"};
+    const char *names[] = {"x'; touch /tmp/pwned; echo '", "$(touch /tmp/pwned)",
+                           "`touch /tmp/pwned`", "a b | touch /tmp/pwned",
+                           "\"; touch /tmp/pwned #"};
     for (const char *name : names) {
         // A process whose command line holds the name is found by it.
         pid_t holder = fork();
@@ -123,7 +127,8 @@ TEST(ProcByName, HostileNamesAreOnlyCompared) {
             execl("/bin/sh", "/bin/sh", "-c", "sleep 5; :", name, nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(holder) + "/comm") != "sh\n"; ++i)
+        for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(holder) + "/comm") != "sh\n";
+             ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int pids[4] = {};
         EXPECT_EQ(QLIBCPs(name, pids, 4), 1) << name;
@@ -206,12 +211,9 @@ TEST(ProcPidFile, FilesThatNameNoProcess) {
         int read;
         int signalCode;
     } cases[] = {
-        {"abc\n", 0, QLIBC_E_OPEN},
-        {"", 0, QLIBC_E_OPEN},
-        {"0\n", 0, QLIBC_E_OPEN},
+        {"abc\n", 0, QLIBC_E_OPEN},        {"", 0, QLIBC_E_OPEN},       {"0\n", 0, QLIBC_E_OPEN},
         {"-5\n", 0, QLIBC_E_OPEN},  // never a signal to a process group
-        {"4294967295\n", 0, QLIBC_E_OPEN},
-        {nullptr, -1, QLIBC_E_OPEN},
+        {"4294967295\n", 0, QLIBC_E_OPEN}, {nullptr, -1, QLIBC_E_OPEN},
     };
     for (const auto &c : cases) {
         (void)unlink("/tmp/x.pid");
@@ -363,15 +365,19 @@ TEST(ProcByPid, StatusFilesThatDoNotParse) {
     } cases[] = {
         {without("PPid"), nullptr},
         {without("Name"), nullptr},
-        {replaced("Uid", "Uid:\tabc"), "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse Uid from Uid:\tabc\\[0x.*\\]"},
-        {replaced("PPid", "PPid:\t"), "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse PPid from PPid:\t\\[0x.*\\]"},
-        {replaced("Gid", "Gid:\t5"), "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse Gid from Gid:\t5\\[0x.*\\]"},
+        {replaced("Uid", "Uid:\tabc"),
+         "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse Uid from Uid:\tabc\\[0x.*\\]"},
+        {replaced("PPid", "PPid:\t"),
+         "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse PPid from PPid:\t\\[0x.*\\]"},
+        {replaced("Gid", "Gid:\t5"),
+         "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse Gid from Gid:\t5\\[0x.*\\]"},
     };
     // The kernel's file cannot be changed: a directory of the test's own is put
     // over the child's entry for the time of each case.
     for (const auto &c : cases) {
         WriteFile("/tmp/fakeproc/status", c.status);
-        ASSERT_EQ(mount("/tmp/fakeproc", dir.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+        ASSERT_EQ(mount("/tmp/fakeproc", dir.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << strerror(errno);
         LogCapture log;
         QLIBCErrSet(0);
         QLIBPROCINFO *info = nullptr;
