@@ -1,0 +1,163 @@
+// Helpers shared by the configuration-file modules: the line rules that every
+// reader and writer applies alike, a line reader that reuses one buffer, and the
+// one rewrite through a temporary file that every change of a stored file uses.
+//
+// Helpers that can fail return 0 or the library error code, and the public module
+// records it, so that the error state names the module that failed.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/internal.h"
+
+namespace qlibc::file {
+
+struct FileCloser {
+    void operator()(FILE *fp) const { (void)fclose(fp); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// ---- line rules ----
+
+// Blanks trimmed around keys and values: space, tab, CR and LF (not VT or FF).
+std::string_view TrimBlanks(std::string_view text);
+// TrimBlanks, then one pair of enclosing double quotes when at least two bytes remain.
+std::string_view TrimField(std::string_view text);
+
+inline bool IsCommentLine(std::string_view line) {
+    return !line.empty() && (line.front() == '#' || line.front() == ';');
+}
+
+// The line without its newline, and with alsoCR without a CR before it.
+std::string_view WithoutNewline(std::string_view line, bool alsoCR = false);
+
+// A line split as the key readers split it: the key is the first non-empty field
+// before an '=' (leading '=' are skipped), the rest what follows the '=' ending it.
+struct KeyField {
+    bool found = false;     // the line has a non-empty field at all
+    std::string_view raw;   // the line from its start to the end of the key field
+    std::string_view key;   // the key field, trimmed and unquoted
+    bool hasEquals = false; // an '=' ended the field
+    std::string_view rest;  // after that '=' (empty without one)
+};
+KeyField SplitKey(std::string_view line);
+
+// Whether a line that is no comment has the key, byte for byte after trimming.
+bool LineHasKey(std::string_view line, std::string_view key);
+
+// The value in the rest of a pair line: up to the newline, trimmed. Nothing but
+// blanks is no value (false); two double quotes are an empty value (true).
+bool ValueOf(std::string_view rest, std::string_view *value);
+
+// The line matcher: flags 0x2 prefix, 0x4 suffix, 0x400 caseless; a comment line
+// never matches. The scratch strings hold the caseless copies and keep their room
+// from line to line.
+struct MatchScratch {
+    std::string line;
+    std::string pattern;
+};
+bool LineMatches(std::string_view line, std::string_view pattern, int flags,
+                 MatchScratch *scratch);
+
+// Text that a writer puts into a file must not begin lines of its own.
+bool HasLineBreak(const char *text);
+
+// ---- reading ----
+
+// getline over one growing buffer: no allocation per line once the buffer fits.
+class LineReader {
+public:
+    explicit LineReader(FILE *fp) : fp_(fp) {}
+    ~LineReader() { free(buf_); }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // The next line, newline included; false at the end or on a read error.
+    bool Next(std::string_view *line);
+    // After Next gave false: the file was not read to its end.
+    bool Failed() const { return feof(fp_) == 0; }
+    // Whether the last line read ended with a newline (true before any line).
+    bool LastHadNewline() const { return lastNewline_; }
+
+private:
+    FILE *fp_;
+    char *buf_ = nullptr;
+    size_t cap_ = 0;
+    bool lastNewline_ = true;
+};
+
+// ---- writing: each gives 0 or 0x0B00 ----
+
+int PutText(FILE *fp, std::string_view text);
+int PutLine(FILE *fp, std::string_view text);  // the text and "\n"
+int PutPair(FILE *fp, const char *szFormat, std::string_view key, std::string_view value);
+
+// Owner, group and permission bits that a rewritten file gets.
+struct FileOwner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+FileOwner OwnerOf(const struct stat &st);
+// A file made from nothing: 0644, the real user and group of the process.
+FileOwner NewFileOwner();
+
+// Results of the helpers below besides 0 and the error codes.
+inline constexpr int kMissing = -1;  // the file does not exist (nothing recorded)
+inline constexpr int kRaced = -2;    // the file appeared while it was being created
+inline constexpr int kCreated = -3;  // the file was missing and has been made
+
+// Opens an existing file with the fopen mode (without "e", which is added) and
+// fstats it: 0, kMissing, 0x0900 (cannot open, or a directory) or 0x2700.
+int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st);
+
+// Makes a missing file in place (0666 less the umask) and lets fill write it; flushed
+// and synced. A file that appeared meanwhile is left alone (kRaced); what was made is
+// removed again when a step fails. 0, kRaced, 0x0900 or the code of fill or 0x0B00.
+int CreateInPlace(const char *szPath, const std::function<int(FILE *)> &fill);
+
+// Opens the file, or makes it with fill when it is missing: 0 (fp and st set),
+// kCreated, or an error code. Only a missing file is made: one that exists but cannot
+// be opened is never truncated.
+int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
+                 const std::function<int(FILE *)> &fill);
+
+// The number (from 1) of the first line that matches, with 0x1 of the last; 0 when
+// none does. 0, or 0x0A00 when the file cannot be read to its end.
+int FindLine(LineReader *reader, const char *szPattern, int flags, long *number);
+
+// The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made with
+// mkstemp), written by the caller, flushed, given the owner and mode, synced, renamed
+// over the file; then the directory is synced. Until Commit succeeds the file is
+// untouched; a temporary file that is not committed is removed.
+class Rewrite {
+public:
+    Rewrite() = default;
+    ~Rewrite() { Abandon(); }
+    Rewrite(const Rewrite &) = delete;
+    Rewrite &operator=(const Rewrite &) = delete;
+
+    // Makes the temporary file: 0 or 0x0900.
+    int Open(const char *szPath, const FileOwner &owner);
+    FILE *Stream() const { return fp_; }
+    const std::string &TempName() const { return temp_; }
+    // 0; 0x0B00 for flush, owner, mode, sync or close; 0x2800 for the rename.
+    int Commit();
+    // Gives up: the temporary file is removed and the file stays as it was.
+    void Abandon();
+
+private:
+    std::string path_;
+    std::string temp_;
+    FileOwner owner_{};
+    FILE *fp_ = nullptr;
+};
+
+}  // namespace qlibc::file

@@ -1,0 +1,125 @@
+#include <cstring>
+
+#include "core/file/file_internal.h"
+
+namespace qlibc::file {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n";
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
+    size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return text.substr(0, 0);
+    size_t last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view TrimField(std::string_view text) {
+    text = TrimBlanks(text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+std::string_view WithoutNewline(std::string_view line, bool alsoCR) {
+    size_t nl = line.find('\n');
+    if (nl != std::string_view::npos) line = line.substr(0, nl);
+    if (alsoCR && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+KeyField SplitKey(std::string_view line) {
+    KeyField f;
+    size_t start = line.find_first_not_of('=');
+    if (start == std::string_view::npos) return f;
+    size_t end = line.find('=', start);
+    f.found = true;
+    if (end == std::string_view::npos) {
+        f.raw = line;
+        f.key = TrimField(line.substr(start));
+        return f;
+    }
+    f.raw = line.substr(0, end);
+    f.key = TrimField(line.substr(start, end - start));
+    f.hasEquals = true;
+    f.rest = line.substr(end + 1);
+    return f;
+}
+
+bool LineHasKey(std::string_view line, std::string_view key) {
+    if (IsCommentLine(line)) return false;
+    KeyField f = SplitKey(line);
+    return f.found && f.key == key;
+}
+
+bool ValueOf(std::string_view rest, std::string_view *value) {
+    std::string_view v = TrimBlanks(WithoutNewline(rest));
+    if (v.empty()) return false;
+    *value = TrimField(v);
+    return true;
+}
+
+namespace {
+
+// Caseless matching comes with the Unicode helpers.
+bool UpperInto(std::string_view, std::string *) { return false; }
+
+}  // namespace
+
+bool LineMatches(std::string_view line, std::string_view pattern, int flags,
+                 MatchScratch *scratch) {
+    if (IsCommentLine(line)) return false;
+    if (flags & 0x400) {
+        if (!UpperInto(line, &scratch->line) || !UpperInto(pattern, &scratch->pattern))
+            return false;
+        line = scratch->line;
+        pattern = scratch->pattern;
+    }
+    if (flags & 0x2) return line.starts_with(pattern);
+    if (flags & 0x4) return WithoutNewline(line).ends_with(pattern);
+    return line.find(pattern) != std::string_view::npos;
+}
+
+bool HasLineBreak(const char *text) { return strpbrk(text, "\r\n") != nullptr; }
+
+bool LineReader::Next(std::string_view *line) {
+    ssize_t n = getline(&buf_, &cap_, fp_);
+    if (n <= 0) return false;
+    *line = std::string_view(buf_, static_cast<size_t>(n));
+    lastNewline_ = buf_[n - 1] == '\n';
+    return true;
+}
+
+int FindLine(LineReader *reader, const char *szPattern, int flags, long *number) {
+    MatchScratch scratch;
+    std::string_view line;
+    long n = 0;
+    *number = 0;
+    while (reader->Next(&line)) {
+        ++n;
+        if (!LineMatches(line, szPattern, flags, &scratch)) continue;
+        *number = n;
+        if ((flags & 0x1) == 0) return 0;
+    }
+    return reader->Failed() ? QLIBC_E_READ : 0;
+}
+
+int PutText(FILE *fp, std::string_view text) {
+    if (text.empty()) return 0;
+    return fwrite(text.data(), 1, text.size(), fp) == text.size() ? 0 : QLIBC_E_WRITE;
+}
+
+int PutLine(FILE *fp, std::string_view text) {
+    if (int e = PutText(fp, text)) return e;
+    return fputc('\n', fp) == EOF ? QLIBC_E_WRITE : 0;
+}
+
+int PutPair(FILE *fp, const char *szFormat, std::string_view key, std::string_view value) {
+    // The format takes C strings; keys and values cut from a line are copied out.
+    std::string k(key), v(value);
+    return fprintf(fp, szFormat, k.c_str(), v.c_str()) < 0 ? QLIBC_E_WRITE : 0;
+}
+
+}  // namespace qlibc::file
