@@ -60,7 +60,10 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
             return 0;
         }
         target = (flags & 0x200) ? found + 1 : found;
-        rewind(fp.get());
+        if (!reader.Rewind()) {
+            QLIBC_ERR(QLIBC_E_READ);
+            return -1;
+        }
     }
     Rewrite rw;
     if ((code = rw.Open(szFile, OwnerOf(st))) != 0) {

@@ -12,11 +12,12 @@ int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;
     }
-    FilePtr fp(fopen(szFile, "re"));
+    FilePtr fp(OpenStream(szFile, "r"));
     if (fp == nullptr) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return -1;
     }
+    const std::string_view key(szKey);
     LineReader reader(fp.get());
     std::string_view line;
     std::string value;
@@ -25,7 +26,7 @@ int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
     while (reader.Next(&line)) {
         if (IsCommentLine(line)) continue;
         KeyField field = SplitKey(line);
-        if (!field.found || field.key != szKey) continue;
+        if (!field.found || field.key != key) continue;
         std::string_view v;
         present = field.hasEquals && ValueOf(field.rest, &v);
         if (present) value.assign(v);

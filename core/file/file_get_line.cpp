@@ -12,7 +12,7 @@ int QLIBCFileGetLine(const char *szFile, const char *szPattern, char *szLine, in
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;
     }
-    FilePtr fp(fopen(szFile, "re"));
+    FilePtr fp(OpenStream(szFile, "r"));
     if (fp == nullptr) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return -1;

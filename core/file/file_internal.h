@@ -24,6 +24,12 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// Streams of this library serve one thread (the library's processes have no others),
+// so they skip the per-call stream locking that dominates reading line by line.
+FILE *Unlocked(FILE *fp);
+// fopen with the mode and "e" (close on exec), as an unlocked stream.
+FILE *OpenStream(const char *szPath, const char *szMode);
+
 // ---- line rules ----
 
 // Blanks trimmed around keys and values: space, tab, CR and LF (not VT or FF).
@@ -71,25 +77,36 @@ bool HasLineBreak(const char *text);
 
 // ---- reading ----
 
-// getline over one growing buffer: no allocation per line once the buffer fits.
+// Reads a file's lines in one pass over large chunks of its descriptor, into one
+// buffer that grows only to hold the longest line: no allocation per line. Lines
+// may hold any byte, NUL included; the last one may lack its newline.
 class LineReader {
 public:
-    explicit LineReader(FILE *fp) : fp_(fp) {}
+    explicit LineReader(FILE *fp) : fd_(fileno(fp)) {}
     ~LineReader() { free(buf_); }
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
 
-    // The next line, newline included; false at the end or on a read error.
+    // The next line, newline included; valid until the next call. False at the end
+    // or on a read error.
     bool Next(std::string_view *line);
-    // After Next gave false: the file was not read to its end.
-    bool Failed() const { return feof(fp_) == 0; }
+    // After Next gave false: the file could not be read to its end.
+    bool Failed() const { return failed_; }
     // Whether the last line read ended with a newline (true before any line).
     bool LastHadNewline() const { return lastNewline_; }
+    // Back to the first line; false when the file cannot be rewound.
+    bool Rewind();
 
 private:
-    FILE *fp_;
+    bool Fill();
+
+    int fd_;
     char *buf_ = nullptr;
     size_t cap_ = 0;
+    size_t begin_ = 0;  // unread bytes are buf_[begin_, end_)
+    size_t end_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
     bool lastNewline_ = true;
 };
 

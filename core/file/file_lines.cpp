@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/file/file_internal.h"
@@ -5,15 +9,15 @@
 namespace qlibc::file {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\n";
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
 std::string_view TrimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return text.substr(0, 0);
-    size_t last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 std::string_view TrimField(std::string_view text) {
@@ -84,12 +88,60 @@ bool LineMatches(std::string_view line, std::string_view pattern, int flags,
 
 bool HasLineBreak(const char *text) { return strpbrk(text, "\r\n") != nullptr; }
 
+bool LineReader::Fill() {
+    if (begin_ > 0) {  // keep the unfinished line at the front
+        memmove(buf_, buf_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == cap_) {
+        size_t cap = cap_ == 0 ? 65536 : cap_ * 2;
+        char *grown = static_cast<char *>(realloc(buf_, cap));
+        if (grown == nullptr) return false;
+        buf_ = grown;
+        cap_ = cap;
+    }
+    for (;;) {
+        ssize_t n = read(fd_, buf_ + end_, cap_ - end_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) eof_ = true;
+        end_ += static_cast<size_t>(n);
+        return true;
+    }
+}
+
 bool LineReader::Next(std::string_view *line) {
-    ssize_t n = getline(&buf_, &cap_, fp_);
-    if (n <= 0) return false;
-    *line = std::string_view(buf_, static_cast<size_t>(n));
-    lastNewline_ = buf_[n - 1] == '\n';
-    return true;
+    size_t scanned = begin_;
+    for (;;) {
+        if (const void *nl = memchr(buf_ + scanned, '\n', end_ - scanned)) {
+            size_t stop = static_cast<const char *>(nl) - buf_ + 1;
+            *line = std::string_view(buf_ + begin_, stop - begin_);
+            begin_ = stop;
+            lastNewline_ = true;
+            return true;
+        }
+        if (eof_) {
+            if (begin_ == end_) return false;
+            *line = std::string_view(buf_ + begin_, end_ - begin_);
+            begin_ = end_;
+            lastNewline_ = false;
+            return true;
+        }
+        size_t unfinished = end_ - begin_;
+        if (!Fill()) {
+            failed_ = true;
+            return false;
+        }
+        scanned = begin_ + unfinished;
+    }
+}
+
+bool LineReader::Rewind() {
+    begin_ = end_ = 0;
+    eof_ = failed_ = false;
+    lastNewline_ = true;
+    return lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 int FindLine(LineReader *reader, const char *szPattern, int flags, long *number) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,16 @@ void SyncParentDir(const std::string &path) {
 
 }  // namespace
 
+FILE *Unlocked(FILE *fp) {
+    if (fp != nullptr) (void)__fsetlocking(fp, FSETLOCKING_BYCALLER);
+    return fp;
+}
+
+FILE *OpenStream(const char *szPath, const char *szMode) {
+    std::string mode = std::string(szMode) + "e";
+    return Unlocked(fopen(szPath, mode.c_str()));
+}
+
 FileOwner OwnerOf(const struct stat &st) {
     return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
 }
@@ -29,8 +40,7 @@ FileOwner OwnerOf(const struct stat &st) {
 FileOwner NewFileOwner() { return {getuid(), getgid(), 0644}; }
 
 int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st) {
-    std::string mode = std::string(szMode) + "e";
-    fp->reset(fopen(szPath, mode.c_str()));
+    fp->reset(OpenStream(szPath, szMode));
     if (*fp == nullptr) return errno == ENOENT ? kMissing : QLIBC_E_OPEN;
     if (fstat(fileno(fp->get()), st) != 0) return QLIBC_E_FSTAT;
     if (S_ISDIR(st->st_mode)) return QLIBC_E_OPEN;
@@ -41,7 +51,7 @@ int CreateInPlace(const char *szPath, const std::function<int(FILE *)> &fill) {
     // O_EXCL: a file that another process made in the meantime is never truncated.
     int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? kRaced : QLIBC_E_OPEN;
-    FILE *fp = fdopen(fd, "w");
+    FILE *fp = Unlocked(fdopen(fd, "w"));
     if (fp == nullptr) {
         (void)close(fd);
         (void)unlink(szPath);
@@ -77,12 +87,14 @@ int Rewrite::Open(const char *szPath, const FileOwner &owner) {
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return QLIBC_E_OPEN;
     temp_ = temp;
-    fp_ = fdopen(fd, "w");
+    fp_ = Unlocked(fdopen(fd, "w"));
     if (fp_ == nullptr) {
         (void)close(fd);
         Abandon();
         return QLIBC_E_OPEN;
     }
+    // Whole files are written: large blocks save most of the write calls.
+    (void)setvbuf(fp_, nullptr, _IOFBF, 65536);
     return 0;
 }
 

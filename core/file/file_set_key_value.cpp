@@ -28,6 +28,7 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
         QLIBC_ERR(code);
         return -1;
     }
+    const std::string_view key(szKey);
     LineReader reader(fp.get());
     std::string_view line;
     bool replaced = false;
@@ -36,7 +37,7 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
         empty = false;
         KeyField field;
         if (!IsCommentLine(line)) field = SplitKey(line);
-        if (!field.found || field.key != szKey) {
+        if (!field.found || field.key != key) {
             code = PutText(rw.Stream(), line);
         } else if (!replaced) {
             // The line keeps its own key text, blanks and quotes included.

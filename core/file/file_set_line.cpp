@@ -31,7 +31,10 @@ int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNe
         QLIBC_ERR(QLIBC_E_NOTFOUND);
         return 0;
     }
-    rewind(fp.get());
+    if (!reader.Rewind()) {
+        QLIBC_ERR(QLIBC_E_READ);
+        return -1;
+    }
     Rewrite rw;
     if ((code = rw.Open(szFile, OwnerOf(st))) != 0) {
         QLIBC_ERR(code);
