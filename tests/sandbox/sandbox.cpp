@@ -332,5 +332,7 @@ int main(int argc, char **argv) {
         }
     }
     (void)rmdir(stage.c_str());
-    return StatusToExit(status);
+    // _exit: exit handlers (a leak checker's, in a sanitized build) would try to
+    // start threads in the namespace whose init has just ended, and fail.
+    _exit(StatusToExit(status));
 }
