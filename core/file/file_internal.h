@@ -30,6 +30,12 @@ FILE *Unlocked(FILE *fp);
 // fopen with the mode and "e" (close on exec), as an unlocked stream.
 FILE *OpenStream(const char *szPath, const char *szMode);
 
+// Owns a string hash that the calls it is handed to may move.
+struct HashOwner {
+    QLIBSZHASH *p;
+    ~HashOwner() { QLIBCSzHashFree(p); }
+};
+
 // ---- line rules ----
 
 // Blanks trimmed around keys and values: space, tab, CR and LF (not VT or FF).
@@ -45,7 +51,8 @@ inline bool IsCommentLine(std::string_view line) {
 std::string_view WithoutNewline(std::string_view line, bool alsoCR = false);
 
 // A line split as the key readers split it: the key is the first non-empty field
-// before an '=' (leading '=' are skipped), the rest what follows the '=' ending it.
+// before a delimiter ('=' unless others are given; leading delimiters are skipped),
+// the rest what follows the delimiter that ends it.
 struct KeyField {
     bool found = false;     // the line has a non-empty field at all
     std::string_view raw;   // the line from its start to the end of the key field
@@ -53,7 +60,11 @@ struct KeyField {
     bool hasEquals = false; // an '=' ended the field
     std::string_view rest;  // after that '=' (empty without one)
 };
-KeyField SplitKey(std::string_view line);
+KeyField SplitKey(std::string_view line, std::string_view delims = "=");
+
+// A line split as a pair of a section or of the whole file: key before the first
+// '=', key and value trimmed and unquoted; false without '=' or with an empty key.
+bool SplitPair(std::string_view line, std::string_view *key, std::string_view *value);
 
 // Whether a line that is no comment has the key, byte for byte after trimming.
 bool LineHasKey(std::string_view line, std::string_view key);
@@ -66,14 +77,30 @@ bool ValueOf(std::string_view rest, std::string_view *value);
 // never matches. The scratch strings hold the caseless copies and keep their room
 // from line to line.
 struct MatchScratch {
-    std::string line;
+    std::string copy;         // a NUL-ended copy for the upper-casing
+    std::string line;         // the upper-cased line
+    std::string patternFrom;  // the pattern that `pattern` holds upper-cased
     std::string pattern;
+    bool patternSet = false;
+    bool patternOk = false;
 };
 bool LineMatches(std::string_view line, std::string_view pattern, int flags,
                  MatchScratch *scratch);
 
 // Text that a writer puts into a file must not begin lines of its own.
 bool HasLineBreak(const char *text);
+
+// ---- sections ----
+
+// A header: first byte '[', last byte that is not white space (isspace) ']'.
+bool IsSectionHeader(std::string_view line);
+// The header names the section: '[', the name, ']', then only white space.
+bool NamesSection(std::string_view line, std::string_view name);
+// What a section write takes: a usable pair format (0x4000 and then 0x0D00 when not),
+// and a name and pairs that cannot begin lines of their own (0x0D00). 0 or the code.
+int CheckSectionInput(const char *szSection, const QLIBSZHASH *pHash, const char *szFormat);
+// Writes "[name]\n" (when a name is given) and every pair in slot order: 0 or 0x0B00.
+int WriteSection(FILE *fp, const char *szSection, const QLIBSZHASH *pHash, const char *szFormat);
 
 // ---- reading ----
 

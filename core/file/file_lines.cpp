@@ -34,11 +34,13 @@ std::string_view WithoutNewline(std::string_view line, bool alsoCR) {
     return line;
 }
 
-KeyField SplitKey(std::string_view line) {
+KeyField SplitKey(std::string_view line, std::string_view delims) {
     KeyField f;
-    size_t start = line.find_first_not_of('=');
+    // One delimiter, the common case, is searched with memchr.
+    bool one = delims.size() == 1;
+    size_t start = one ? line.find_first_not_of(delims[0]) : line.find_first_not_of(delims);
     if (start == std::string_view::npos) return f;
-    size_t end = line.find('=', start);
+    size_t end = one ? line.find(delims[0], start) : line.find_first_of(delims, start);
     f.found = true;
     if (end == std::string_view::npos) {
         f.raw = line;
@@ -50,6 +52,14 @@ KeyField SplitKey(std::string_view line) {
     f.hasEquals = true;
     f.rest = line.substr(end + 1);
     return f;
+}
+
+bool SplitPair(std::string_view line, std::string_view *key, std::string_view *value) {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    *key = TrimField(line.substr(0, eq));
+    *value = TrimField(line.substr(eq + 1));
+    return !key->empty();
 }
 
 bool LineHasKey(std::string_view line, std::string_view key) {
@@ -67,8 +77,16 @@ bool ValueOf(std::string_view rest, std::string_view *value) {
 
 namespace {
 
-// Caseless matching comes with the Unicode helpers.
-bool UpperInto(std::string_view, std::string *) { return false; }
+// Upper-cases text into out, in the room of the text's own size plus its NUL: a
+// text that grows when upper-cased does not fit, and then the line cannot match.
+bool UpperInto(std::string_view text, std::string *copy, std::string *out) {
+    copy->assign(text);
+    out->resize(text.size() + 1);
+    int n = QLIBCUnicodeUTF8StrUpper(copy->c_str(), out->data(), static_cast<int>(out->size()));
+    if (n < 0 || static_cast<size_t>(n) > text.size()) return false;
+    out->resize(static_cast<size_t>(n));
+    return true;
+}
 
 }  // namespace
 
@@ -76,8 +94,13 @@ bool LineMatches(std::string_view line, std::string_view pattern, int flags,
                  MatchScratch *scratch) {
     if (IsCommentLine(line)) return false;
     if (flags & 0x400) {
-        if (!UpperInto(line, &scratch->line) || !UpperInto(pattern, &scratch->pattern))
-            return false;
+        // The pattern is the same for every line of a file: upper-cased once.
+        if (!scratch->patternSet || scratch->patternFrom != pattern) {
+            scratch->patternSet = true;
+            scratch->patternFrom.assign(pattern);
+            scratch->patternOk = UpperInto(pattern, &scratch->copy, &scratch->pattern);
+        }
+        if (!scratch->patternOk || !UpperInto(line, &scratch->copy, &scratch->line)) return false;
         line = scratch->line;
         pattern = scratch->pattern;
     }
