@@ -153,6 +153,12 @@ TEST(FileLineMatch, PrefixSuffixAnywhereAndComments) {
              {";hello\n", ";", 0x2, 0},
              {" #hello\n", "#hello", 0, 1},
              {"Hello\n", "hello", 0, 0},
+             {"Hello World\n", "hello", 0x402, 1},
+             {"gr\xc3\xbc\xc3\x9f" "e stra\xc3\x9f" "e\n", "STRA\xc3\x9f" "E", 0x404, 1},
+             {"\xc3\xa9t\xc3\xa9\n", "\xc3\x89T\xc3\x89", 0x400, 1},
+             {"#Hello\n", "hello", 0x400, 0},
+             // A line that grows when upper-cased ("\xc5\x89" becomes three bytes) cannot match.
+             {"\xc5\x89 x\n", "X", 0x400, 0},
          }) {
         SCOPED_TRACE(std::string(r.line) + "|" + r.pattern + "|" + std::to_string(r.flags));
         EXPECT_EQ(QLIBCFileLineMatch(r.line, r.pattern, r.flags), r.match);

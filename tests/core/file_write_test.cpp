@@ -116,6 +116,7 @@ TEST(FileAddLine, GoldenOutputs) {
         {"after a last line without newline", std::string("a\nb"), add("b", 0x201), 1,
          "a\nb\nnew\n"},
         {"comments never match", std::string("#b\nb\n"), add("b", 0x2), 1, "#b\nnew\nb\n"},
+        {"caseless", std::string("a\nB\n"), add("b", 0x400), 1, "a\nnew\nB\n"},
         {"no match", abcb, add("x", 0), 0, abcb, QLIBC_E_NOTFOUND},
         {"empty file", std::string(""), add(nullptr, 0), 1, "new\n"},
         {"missing file", std::nullopt, add("b", 0), 1, "new\n"},
@@ -148,10 +149,19 @@ TEST(FileRewrite, KeepsOwnerAndModeAndReplacesTheInode) {
         {"RemoveKey", [] { return QLIBCFileRemoveKey(kConf, "b"); }},
         {"AddLine", [] { return QLIBCFileAddLine(kConf, "a=", "x=1", 0); }},
         {"SetLine", [] { return QLIBCFileSetLine(kConf, "a=", "a=2", 0); }},
+        {"RemoveSection", [] { return QLIBCFileRemoveSection(kConf, "s"); }},
+        {"SetKeys",
+         [] {
+             QLIBSZHASH *set = QLIBCSzHashAlloc(512);
+             (void)QLIBCSzHashSetValue(&set, "a", "5");
+             int r = QLIBCFileSetKeys(kConf, set, nullptr, nullptr);
+             QLIBCSzHashFree(set);
+             return r;
+         }},
     };
     for (const auto &[name, op] : writers) {
         SCOPED_TRACE(name);
-        WriteFile(kConf, "a=1\nb=2\n");
+        WriteFile(kConf, "a=1\nb=2\n[s]\nk=1\n");
         ASSERT_EQ(chown(kConf, 1234, 5678), 0);
         ASSERT_EQ(chmod(kConf, 06751), 0);
         auto before = StatFile(kConf);
