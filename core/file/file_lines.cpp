@@ -137,7 +137,8 @@ bool LineReader::Fill() {
 bool LineReader::Next(std::string_view *line) {
     size_t scanned = begin_;
     for (;;) {
-        if (const void *nl = memchr(buf_ + scanned, '\n', end_ - scanned)) {
+        const void *nl = end_ > scanned ? memchr(buf_ + scanned, '\n', end_ - scanned) : nullptr;
+        if (nl != nullptr) {
             size_t stop = static_cast<const char *>(nl) - buf_ + 1;
             *line = std::string_view(buf_ + begin_, stop - begin_);
             begin_ = stop;
