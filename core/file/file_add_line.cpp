@@ -60,29 +60,8 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
             return 0;
         }
         target = (flags & 0x200) ? found + 1 : found;
-        if (!reader.Rewind()) {
-            QLIBC_ERR(QLIBC_E_READ);
-            return -1;
-        }
     }
-    Rewrite rw;
-    if ((code = rw.Open(szFile, OwnerOf(st))) != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
-    std::string_view line;
-    long n = 0;
-    while (code == 0 && reader.Next(&line)) {
-        if (++n == target) code = PutLine(rw.Stream(), szLine);
-        if (code == 0) code = PutText(rw.Stream(), line);
-    }
-    if (code == 0 && reader.Failed()) code = QLIBC_E_READ;
-    if (code == 0 && target > n) {
-        if (!reader.LastHadNewline()) code = PutText(rw.Stream(), "\n");
-        if (code == 0) code = PutLine(rw.Stream(), szLine);
-    }
-    if (code == 0) code = rw.Commit();
-    if (code != 0) {
+    if ((code = RewriteAtLine(szFile, st, &reader, target, AtLine::kInsertBefore, szLine)) != 0) {
         QLIBC_ERR(code);
         return -1;
     }

@@ -10,9 +10,8 @@ int QLIBCFileGetSectionValue(const char *szFile, const char *szSection, const ch
         !QLIBC_CHECK_ARG(szValue != nullptr, "((void *)0) != szValue") ||
         !QLIBC_CHECK_ARG(0 < cbValue, "0 < cbValue"))
         return -1;
-    qlibc::file::HashOwner hash{QLIBCSzHashAlloc(1024)};
-    if (hash.p == nullptr) return -1;
-    int n = QLIBCFileGetSection(szFile, szSection, &hash.p);
+    qlibc::file::HashOwner hash;
+    int n = qlibc::file::LoadSection(szFile, szSection, &hash);
     if (n < 0) return -1;
     if (n == 0) {
         QLIBC_ERR(QLIBC_E_SECTION);

@@ -32,9 +32,12 @@ FILE *OpenStream(const char *szPath, const char *szMode);
 
 // Owns a string hash that the calls it is handed to may move.
 struct HashOwner {
-    QLIBSZHASH *p;
+    QLIBSZHASH *p = nullptr;
     ~HashOwner() { QLIBCSzHashFree(p); }
 };
+// Reads a section into a new hash: its pair count, 0 for an absent or empty
+// section, -1 with the reader's code (or 0x0200).
+int LoadSection(const char *szFile, const char *szSection, HashOwner *hash);
 
 // ---- line rules ----
 
@@ -176,6 +179,19 @@ int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct sta
 // The number (from 1) of the first line that matches, with 0x1 of the last; 0 when
 // none does. 0, or 0x0A00 when the file cannot be read to its end.
 int FindLine(LineReader *reader, const char *szPattern, int flags, long *number);
+
+// Opens an existing file for reading and its rewrite beside it; a missing file is
+// not made (0x0900). 0 or the error code.
+class Rewrite;
+int OpenForRewrite(const char *szFile, FilePtr *fp, Rewrite *rw);
+
+// Rewrites a file with one change at the line numbered target (from 1): the new line
+// goes before it, or replaces it (and with no new line the line is dropped). A target
+// past the last line puts the new line at the end. The reader is rewound first.
+// 0 or the error code.
+enum class AtLine { kInsertBefore, kReplace };
+int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader, long target,
+                  AtLine how, const char *szLine);
 
 // The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made with
 // mkstemp), written by the caller, flushed, given the owner and mode, synced, renamed

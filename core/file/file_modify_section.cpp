@@ -12,14 +12,9 @@ int QLIBCFileModifySection(const char *szFile, const char *szSection, const char
     const char *name = szNewName != nullptr ? szNewName : szSection;
     if (replace && CheckSectionInput(name, pHash, szFormat) != 0) return -1;
     FilePtr fp;
-    struct stat st;
-    int code = OpenExisting(szFile, "r", &fp, &st);
-    if (code != 0) {
-        QLIBC_ERR(code == kMissing ? QLIBC_E_OPEN : code);
-        return -1;
-    }
     Rewrite rw;
-    if ((code = rw.Open(szFile, OwnerOf(st))) != 0) {
+    int code = OpenForRewrite(szFile, &fp, &rw);
+    if (code != 0) {
         QLIBC_ERR(code);
         return -1;
     }

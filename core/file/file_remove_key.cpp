@@ -8,14 +8,9 @@ int QLIBCFileRemoveKey(const char *szFile, const char *szKey) {
         return -1;
     }
     FilePtr fp;
-    struct stat st;
-    int code = OpenExisting(szFile, "r", &fp, &st);
-    if (code != 0) {
-        QLIBC_ERR(code == kMissing ? QLIBC_E_OPEN : code);
-        return -1;
-    }
     Rewrite rw;
-    if ((code = rw.Open(szFile, OwnerOf(st))) != 0) {
+    int code = OpenForRewrite(szFile, &fp, &rw);
+    if (code != 0) {
         QLIBC_ERR(code);
         return -1;
     }

@@ -77,6 +77,34 @@ int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct sta
     return QLIBC_E_OPEN;
 }
 
+int OpenForRewrite(const char *szFile, FilePtr *fp, Rewrite *rw) {
+    struct stat st;
+    int code = OpenExisting(szFile, "r", fp, &st);
+    if (code != 0) return code == kMissing ? QLIBC_E_OPEN : code;
+    return rw->Open(szFile, OwnerOf(st));
+}
+
+int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader, long target,
+                  AtLine how, const char *szLine) {
+    if (!reader->Rewind()) return QLIBC_E_READ;
+    Rewrite rw;
+    int code = rw.Open(szFile, OwnerOf(st));
+    std::string_view line;
+    long n = 0;
+    while (code == 0 && reader->Next(&line)) {
+        bool at = ++n == target;
+        if (at && szLine != nullptr) code = PutLine(rw.Stream(), szLine);
+        if (code == 0 && !(at && how == AtLine::kReplace)) code = PutText(rw.Stream(), line);
+    }
+    if (code == 0 && reader->Failed()) code = QLIBC_E_READ;
+    if (code == 0 && target > n && szLine != nullptr) {
+        // Never run on from a last line without its newline.
+        if (!reader->LastHadNewline()) code = PutText(rw.Stream(), "\n");
+        if (code == 0) code = PutLine(rw.Stream(), szLine);
+    }
+    return code == 0 ? rw.Commit() : code;
+}
+
 int Rewrite::Open(const char *szPath, const FileOwner &owner) {
     Abandon();
     path_ = szPath;

@@ -60,4 +60,10 @@ int WriteSection(FILE *fp, const char *szSection, const QLIBSZHASH *pHash, const
     return 0;
 }
 
+int LoadSection(const char *szFile, const char *szSection, HashOwner *hash) {
+    hash->p = QLIBCSzHashAlloc(1024);
+    if (hash->p == nullptr) return -1;
+    return QLIBCFileGetSection(szFile, szSection, &hash->p);
+}
+
 }  // namespace qlibc::file

@@ -31,26 +31,7 @@ int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNe
         QLIBC_ERR(QLIBC_E_NOTFOUND);
         return 0;
     }
-    if (!reader.Rewind()) {
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
-    }
-    Rewrite rw;
-    if ((code = rw.Open(szFile, OwnerOf(st))) != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
-    std::string_view line;
-    long n = 0;
-    while (code == 0 && reader.Next(&line)) {
-        if (++n != target)
-            code = PutText(rw.Stream(), line);
-        else if (szNewLine != nullptr)
-            code = PutLine(rw.Stream(), szNewLine);
-    }
-    if (code == 0 && reader.Failed()) code = QLIBC_E_READ;
-    if (code == 0) code = rw.Commit();
-    if (code != 0) {
+    if ((code = RewriteAtLine(szFile, st, &reader, target, AtLine::kReplace, szNewLine)) != 0) {
         QLIBC_ERR(code);
         return -1;
     }

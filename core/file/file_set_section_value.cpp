@@ -8,9 +8,8 @@ int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const ch
         !QLIBC_CHECK_ARG(szValue != nullptr, "((void *)0) != szValue") ||
         !QLIBC_CHECK_ARG(szFormat != nullptr, "NULL != szFormat"))
         return -1;
-    qlibc::file::HashOwner hash{QLIBCSzHashAlloc(1024)};
-    if (hash.p == nullptr) return -1;
-    int n = QLIBCFileGetSection(szFile, szSection, &hash.p);
+    qlibc::file::HashOwner hash;
+    int n = qlibc::file::LoadSection(szFile, szSection, &hash);
     if (n < 0) return -1;
     // Only a section with pairs is changed here; QLIBCFileSetSection fills an empty one.
     if (n == 0) {

@@ -1,12 +1,11 @@
 // Reading pairs into a hash, and setting and removing many keys in one rewrite.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/qlibc.h"
+#include "support/conf_cases.h"
 #include "support/dir_state.h"
 #include "support/files.h"
 
@@ -17,23 +16,8 @@ namespace {
 
 constexpr const char *kConf = "/tmp/keys/keys.conf";
 
-using Items = std::map<std::string, std::string>;
-
-struct Hash {
-    QLIBSZHASH *p = QLIBCSzHashAlloc(512);
-    explicit Hash(const Items &pairs = {}) {
-        for (const auto &[k, v] : pairs) EXPECT_GE(QLIBCSzHashSetValue(&p, k.c_str(), v.c_str()), 0);
-    }
-    ~Hash() { QLIBCSzHashFree(p); }
-    Hash(const Hash &) = delete;
-    Hash &operator=(const Hash &) = delete;
-    std::map<std::string, std::string> Items() const {
-        std::map<std::string, std::string> m;
-        for (int i = 0; i < p->nSlot; ++i)
-            if (p->slot[i].key != nullptr) m[p->slot[i].key] = p->slot[i].value;
-        return m;
-    }
-};
+using Items = testsupport::Pairs;
+using Hash = testsupport::TestHash;
 
 TEST(FileGetKeys, AllPairsOrTheFirstOfEachWantedKey) {
     WriteFile(kConf,

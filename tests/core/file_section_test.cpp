@@ -5,12 +5,11 @@
 
 #include <cstring>
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/qlibc.h"
+#include "support/conf_cases.h"
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -21,37 +20,10 @@ using testsupport::WriteFile;
 
 namespace {
 
-constexpr const char *kDir = "/tmp/sect";
 constexpr const char *kConf = "/tmp/sect/smb.conf";
 
-using Items = std::map<std::string, std::string>;
-
-struct Hash {
-    QLIBSZHASH *p = QLIBCSzHashAlloc(512);
-    explicit Hash(const Items &pairs = {}) {
-        for (const auto &[k, v] : pairs) EXPECT_GE(QLIBCSzHashSetValue(&p, k.c_str(), v.c_str()), 0);
-    }
-    ~Hash() { QLIBCSzHashFree(p); }
-    Hash(const Hash &) = delete;
-    Hash &operator=(const Hash &) = delete;
-    Items Get() const {
-        Items m;
-        for (int i = 0; i < p->nSlot; ++i)
-            if (p->slot[i].key != nullptr) m[p->slot[i].key] = p->slot[i].value;
-        return m;
-    }
-    // The pairs as a section writer puts them: in the hash's slot order.
-    std::string Lines(const char *format) const {
-        std::string out;
-        char line[256];
-        for (int i = 0; i < p->nSlot; ++i) {
-            if (p->slot[i].key == nullptr) continue;
-            snprintf(line, sizeof(line), format, p->slot[i].key, p->slot[i].value);
-            out += line;
-        }
-        return out;
-    }
-};
+using Items = testsupport::Pairs;
+using Hash = testsupport::TestHash;
 
 const char *const kSmb =
     "# top comment\n"
@@ -119,7 +91,7 @@ TEST(FileGetSection, FirstSectionOfTheNameOnly) {
         SCOPED_TRACE(r.name);
         Hash h;
         EXPECT_EQ(QLIBCFileGetSection(kConf, r.name, &h.p), r.count);
-        EXPECT_EQ(h.Get(), r.items);
+        EXPECT_EQ(h.Items(), r.items);
     }
     Hash h(Items{{"before", "x"}});
     EXPECT_EQ(QLIBCFileGetSection(kConf, "share", &h.p), 2) << "pairs held before count";
@@ -173,29 +145,8 @@ TEST(FileEnumSection, NamesInFileOrder) {
     QLIBCSzListFree(list);
 }
 
-struct Golden {
-    const char *name;
-    std::optional<std::string> before;
-    std::function<int()> op;
-    int result;
-    std::string after;
-    int err = 0;
-};
-
-void RunGolden(const std::vector<Golden> &rows) {
-    for (const auto &g : rows) {
-        SCOPED_TRACE(g.name);
-        testsupport::MakeDirs(kDir);
-        (void)unlink(kConf);
-        if (g.before) WriteFile(kConf, *g.before);
-        QLIBCErrSet(0);
-        EXPECT_EQ(g.op(), g.result);
-        if (g.result <= 0) {
-            EXPECT_EQ(QLIBCErrGet(), g.err);
-        }
-        EXPECT_EQ(testsupport::Exists(kConf) ? ReadFile(kConf) : "(missing)", g.after);
-        EXPECT_LE(testsupport::DirNames(kDir).size(), 1u) << "nothing left beside the file";
-    }
+void RunGolden(const std::vector<testsupport::GoldenCase> &cases) {
+    testsupport::RunGoldenCases(kConf, cases);
 }
 
 TEST(FileAddSection, GoldenOutputs) {

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/qlibc.h"
 #include "support/appliance.h"
+#include "support/conf_cases.h"
 #include "support/dir_state.h"
 #include "support/files.h"
 
@@ -25,30 +25,9 @@ namespace {
 constexpr const char *kDir = "/tmp/conf";
 constexpr const char *kConf = "/tmp/conf/test.conf";
 
-struct Golden {
-    const char *name;
-    std::optional<std::string> before;  // nullopt: the file is missing
-    std::function<int()> op;
-    int result;
-    std::string after;
-    int err = 0;  // the recorded code when result <= 0
-};
+using testsupport::GoldenCase;
 
-void RunGolden(const std::vector<Golden> &rows) {
-    for (const auto &g : rows) {
-        SCOPED_TRACE(g.name);
-        testsupport::MakeDirs(kDir);
-        (void)unlink(kConf);
-        if (g.before) WriteFile(kConf, *g.before);
-        QLIBCErrSet(0);
-        EXPECT_EQ(g.op(), g.result);
-        if (g.result <= 0) {
-            EXPECT_EQ(QLIBCErrGet(), g.err);
-        }
-        EXPECT_EQ(ReadFile(kConf), g.after);
-        EXPECT_EQ(DirNames(kDir), std::vector<std::string>{"test.conf"});
-    }
-}
+void RunGolden(const std::vector<GoldenCase> &cases) { testsupport::RunGoldenCases(kConf, cases); }
 
 int Set(const char *key, const char *value, const char *format = nullptr) {
     return QLIBCFileSetKeyValue(kConf, key, value, format);
