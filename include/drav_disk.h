@@ -16,22 +16,22 @@ extern "C" {
 
 /* The port kind of a disk; 0 is also the failure result of the port check. */
 typedef int DISK_PORT_TYPE;
-#define DISK_PORT_NONE     0 /* not a known disk name, or the check failed */
+#define DISK_PORT_NONE 0     /* not a known disk name, or the check failed */
 #define DISK_PORT_INTERNAL 1 /* internal bay */
-#define DISK_PORT_ESATA    2 /* disk on an eSATA port */
-#define DISK_PORT_EUNIT    3 /* disk in an expansion unit */
-#define DISK_PORT_USB      4 /* USB disk */
-#define DISK_PORT_BOOT     5 /* the boot device ("dravboot") */
-#define DISK_PORT_ISCSI    6 /* iSCSI disk */
-#define DISK_PORT_CACHE    7 /* cache (SSD) slot */
-#define DISK_PORT_OTHER    8 /* in no port mask, or a USB disk beyond the USB port count */
+#define DISK_PORT_ESATA 2    /* disk on an eSATA port */
+#define DISK_PORT_EUNIT 3    /* disk in an expansion unit */
+#define DISK_PORT_USB 4      /* USB disk */
+#define DISK_PORT_BOOT 5     /* the boot device ("dravboot") */
+#define DISK_PORT_ISCSI 6    /* iSCSI disk */
+#define DISK_PORT_CACHE 7    /* cache (SSD) slot */
+#define DISK_PORT_OTHER 8    /* in no port mask, or a USB disk beyond the USB port count */
 
 /* Container bits of DISK_ID.cnr. */
 #define DISK_CNR_INTERNAL 1
-#define DISK_CNR_EUNIT    2
-#define DISK_CNR_USB      4
-#define DISK_CNR_ESATA    8
-#define DISK_CNR_CACHE    32
+#define DISK_CNR_EUNIT 2
+#define DISK_CNR_USB 4
+#define DISK_CNR_ESATA 8
+#define DISK_CNR_CACHE 32
 
 /* A disk's place parsed from its device name (caller's record). */
 typedef struct _tag_DISK_ID_ {

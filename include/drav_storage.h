@@ -15,14 +15,14 @@ extern "C" {
 
 /* File-system ids; bit masks use 1 shifted left by the id. */
 #define DRAV_FS_REISERFS 0
-#define DRAV_FS_VFAT     1
-#define DRAV_FS_EXT3     2
-#define DRAV_FS_EXT4     3
-#define DRAV_FS_NTFS     4
-#define DRAV_FS_CIFS     5
-#define DRAV_FS_HFSPLUS  6
-#define DRAV_FS_ISO9660  7
-#define DRAV_FS_UDF      8
+#define DRAV_FS_VFAT 1
+#define DRAV_FS_EXT3 2
+#define DRAV_FS_EXT4 3
+#define DRAV_FS_NTFS 4
+#define DRAV_FS_CIFS 5
+#define DRAV_FS_HFSPLUS 6
+#define DRAV_FS_ISO9660 7
+#define DRAV_FS_UDF 8
 
 /* Mount modes of FS_INFO.mode and of the path filter. */
 #define DRAV_FS_MODE_RW 1
@@ -71,10 +71,10 @@ int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow);
 int DRAVFSExtDevGUIDPartNumGet(const char *szPath, char *szGUID, int cbGUID, int *pPartNum);
 
 /* Volume kinds (bits). */
-#define DRAV_VOLUME_INTERNAL   1 /* "/volume" and a number, snapshots included */
+#define DRAV_VOLUME_INTERNAL 1   /* "/volume" and a number, snapshots included */
 #define DRAV_VOLUME_INTERNAL_X 2 /* "/volumeX" and a number */
-#define DRAV_VOLUME_USB        4 /* "/volumeUSB" */
-#define DRAV_VOLUME_ESATA      8 /* "/volumeSATA" */
+#define DRAV_VOLUME_USB 4        /* "/volumeUSB" */
+#define DRAV_VOLUME_ESATA 8      /* "/volumeSATA" */
 
 /* The volume root of a path and its kind (caller's record). */
 typedef struct _tag_DRAV_VOLUME_PATH_ {

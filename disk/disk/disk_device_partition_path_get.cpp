@@ -6,8 +6,7 @@ int DRAVDiskDevicePartitionPathGet(const char *szDiskPath, int partNum, char *sz
                                    int cbPartitionPath) {
     if (szPartitionPath == nullptr || cbPartitionPath <= 0 || szDiskPath == nullptr ||
         partNum < 1) {
-        QLIBC_LOG(LOG_ERR,
-                  "out put szPartitionPath can not be NULL and path length can't be zero");
+        QLIBC_LOG(LOG_ERR, "out put szPartitionPath can not be NULL and path length can't be zero");
         return -1;
     }
     char name[64];

@@ -60,8 +60,9 @@ int ModelDevicePathGet(char *szDevPath, int cbDevPath, const char *szRaidDev, co
     if (QLIBCINFOSupportRaid()) {
         n = snprintf(szDevPath, static_cast<size_t>(cbDevPath), "%s", szRaidDev);
     } else if (QLIBCINFOSupportSas()) {
-        QLIBC_LOG(LOG_ERR, "SAS model should goes here ! Please check dravinfo.conf or implement 1 "
-                           "bay sas logic here");
+        QLIBC_LOG(LOG_ERR,
+                  "SAS model should goes here ! Please check dravinfo.conf or implement 1 "
+                  "bay sas logic here");
         return -1;
     } else {
         n = snprintf(szDevPath, static_cast<size_t>(cbDevPath), "%s/%sa%s", "/dev", "sd", szPart);
@@ -71,12 +72,23 @@ int ModelDevicePathGet(char *szDevPath, int cbDevPath, const char *szRaidDev, co
 
 int DiskPortTypeToCnr(int portType, int *pCnr) {
     switch (portType) {
-        case DISK_PORT_INTERNAL: *pCnr = DISK_CNR_INTERNAL; return 0;
-        case DISK_PORT_ESATA: *pCnr = DISK_CNR_ESATA; return 0;
-        case DISK_PORT_EUNIT: *pCnr = DISK_CNR_EUNIT; return 0;
-        case DISK_PORT_USB: *pCnr = DISK_CNR_USB; return 0;
-        case DISK_PORT_CACHE: *pCnr = DISK_CNR_CACHE; return 0;
-        default: return -1;
+        case DISK_PORT_INTERNAL:
+            *pCnr = DISK_CNR_INTERNAL;
+            return 0;
+        case DISK_PORT_ESATA:
+            *pCnr = DISK_CNR_ESATA;
+            return 0;
+        case DISK_PORT_EUNIT:
+            *pCnr = DISK_CNR_EUNIT;
+            return 0;
+        case DISK_PORT_USB:
+            *pCnr = DISK_CNR_USB;
+            return 0;
+        case DISK_PORT_CACHE:
+            *pCnr = DISK_CNR_CACHE;
+            return 0;
+        default:
+            return -1;
     }
 }
 

@@ -14,7 +14,9 @@ namespace {
 
 constexpr char kHostDir[] = "/sys/class/scsi_host/";
 
-int IsHost(const struct dirent *e) { return fnmatch("host*", e->d_name, 0) == 0; }
+int IsHost(const struct dirent *e) {
+    return fnmatch("host*", e->d_name, 0) == 0;
+}
 
 bool NodeOpens(const char *szName) {
     std::string node = std::string("/dev/") + szName;

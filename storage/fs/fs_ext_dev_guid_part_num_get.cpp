@@ -21,9 +21,14 @@ int DRAVFSExtDevGUIDPartNumGet(const char *szPath, char *szGUID, int cbGUID, int
     }
     const char *table;
     switch (DRAVExternalDiskPortCheck(node.szDevice)) {
-        case DISK_PORT_USB: table = "/tmp/usbguidtab"; break;
-        case DISK_PORT_ESATA: table = "/tmp/esataguidtab"; break;
-        default: return 0;
+        case DISK_PORT_USB:
+            table = "/tmp/usbguidtab";
+            break;
+        case DISK_PORT_ESATA:
+            table = "/tmp/esataguidtab";
+            break;
+        default:
+            return 0;
     }
     char disk[32];
     int partNum = 0;

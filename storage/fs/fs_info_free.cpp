@@ -2,4 +2,6 @@
 
 #include "storage/storage_internal.h"
 
-void FSInfoFree(FS_INFO *pInfo) { free(pInfo); }
+void FSInfoFree(FS_INFO *pInfo) {
+    free(pInfo);
+}

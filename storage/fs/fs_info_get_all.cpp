@@ -30,8 +30,9 @@ FS_INFO *MakeRecord(const struct mntent &m, bool *pNoMem) {
     info->ullAvail = static_cast<uint64_t>(st.f_bsize) * st.f_bavail;
     info->ullTotal = static_cast<uint64_t>(st.f_bsize) * st.f_blocks;
     // ext4 has no type number of its own: only the table's type names it.
-    info->fsId = strcmp(m.mnt_type, "ext4") == 0 ? DRAV_FS_EXT4
-                                                 : FsIdFromMagic(static_cast<unsigned long>(st.f_type));
+    info->fsId = strcmp(m.mnt_type, "ext4") == 0
+                     ? DRAV_FS_EXT4
+                     : FsIdFromMagic(static_cast<unsigned long>(st.f_type));
     if (info->fsId < 0) {
         free(info);
         return nullptr;

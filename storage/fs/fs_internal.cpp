@@ -16,18 +16,27 @@ int FsIdFromName(const char *szName) {
 
 int FsIdFromMagic(unsigned long magic) {
     switch (magic & 0xFFFFFFFFUL) {
-        case 0x25521814: return DRAV_FS_REISERFS;
-        case 0x4D44: return DRAV_FS_VFAT;
+        case 0x25521814:
+            return DRAV_FS_REISERFS;
+        case 0x4D44:
+            return DRAV_FS_VFAT;
         case 0xEF53:
         case 0x6969:
-        case 0x01021994: return DRAV_FS_EXT3;
+        case 0x01021994:
+            return DRAV_FS_EXT3;
         case 0x5346544E:
-        case 0x65735546: return DRAV_FS_NTFS;
-        case 0xFF534D42: return DRAV_FS_CIFS;
-        case 0x482B: return DRAV_FS_HFSPLUS;
-        case 0x9660: return DRAV_FS_ISO9660;
-        case 0x15013346: return DRAV_FS_UDF;
-        default: return -1;
+        case 0x65735546:
+            return DRAV_FS_NTFS;
+        case 0xFF534D42:
+            return DRAV_FS_CIFS;
+        case 0x482B:
+            return DRAV_FS_HFSPLUS;
+        case 0x9660:
+            return DRAV_FS_ISO9660;
+        case 0x15013346:
+            return DRAV_FS_UDF;
+        default:
+            return -1;
     }
 }
 

@@ -39,7 +39,8 @@ int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow) {
         return -1;
     }
     for (const auto &point : points) {
-        if (QLIBCExec("/usr/drav/bin/dravmount", "--remove", point.c_str(), nullptr, nullptr) != 0) {
+        if (QLIBCExec("/usr/drav/bin/dravmount", "--remove", point.c_str(), nullptr, nullptr) !=
+            0) {
             QLIBC_LOG(LOG_ERR, "Fail to umount %s[0x%04X %s:%d]", point.c_str(), QLIBCErrGet(),
                       QLIBCErrGetFile(), QLIBCErrGetLine());
             return -1;

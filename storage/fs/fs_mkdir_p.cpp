@@ -12,13 +12,13 @@ namespace {
 // The process's file-creation mask for the call: cleared when the caller
 // gives a mode, so that the directories get exactly that mode.
 class UmaskScope {
-public:
+  public:
     explicit UmaskScope(bool clear) : active_(clear), old_(clear ? umask(0) : 0) {}
     ~UmaskScope() {
         if (active_) umask(old_);
     }
 
-private:
+  private:
     bool active_;
     mode_t old_;
 };

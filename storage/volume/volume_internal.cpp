@@ -53,8 +53,10 @@ int RootInfoGet(const std::string &root, const DRAV_VOLUME_ID &id, DRAVVOLINFOLI
     pOut->ullFreeBytes = info->ullAvail;
     pOut->ullTotalBytes = info->ullTotal;
     pOut->fsId = info->fsId;
-    snprintf(pOut->szDevice, sizeof(pOut->szDevice), "%.*s", static_cast<int>(sizeof(pOut->szDevice) - 1), info->szDevice);
-    snprintf(pOut->szPath, sizeof(pOut->szPath), "%.*s", static_cast<int>(sizeof(pOut->szPath) - 1), root.c_str());
+    snprintf(pOut->szDevice, sizeof(pOut->szDevice), "%.*s",
+             static_cast<int>(sizeof(pOut->szDevice) - 1), info->szDevice);
+    snprintf(pOut->szPath, sizeof(pOut->szPath), "%.*s", static_cast<int>(sizeof(pOut->szPath) - 1),
+             root.c_str());
     pOut->writable = info->mode == DRAV_FS_MODE_RW ? 1 : 0;
     FSInfoFree(info);
     return 0;

@@ -32,7 +32,8 @@ int DRAVVolumeTypeGet(const char *szPath, DRAV_VOLUME_ID *pOut) {
     int kind;
     if (StartsWith(szPath, "/volumeX", &rest)) {
         kind = DRAV_VOLUME_INTERNAL_X;
-    } else if (StartsWith(szPath, "/volumeUSB", &rest) || StartsWith(szPath, "/volumeSATA", &rest)) {
+    } else if (StartsWith(szPath, "/volumeUSB", &rest) ||
+               StartsWith(szPath, "/volumeSATA", &rest)) {
         // External roots take the number as atoi would: no check of what follows.
         pOut->number = Digits(rest, &end);
         pOut->kind = szPath[7] == 'U' ? DRAV_VOLUME_USB : DRAV_VOLUME_ESATA;

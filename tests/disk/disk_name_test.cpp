@@ -73,14 +73,16 @@ TEST(DiskName, SataPortTypesAndPlaces) {
             EXPECT_EQ(id.slot, -9) << "nothing written on failure";
             continue;
         }
-        if (row.slot != -2) EXPECT_EQ(id.slot, row.slot);
+        if (row.slot != -2) {
+            EXPECT_EQ(id.slot, row.slot);
+        }
         EXPECT_EQ(id.cnr, row.id.cnr);
         EXPECT_EQ(id.port, row.id.port);
         EXPECT_EQ(id.partNum, row.id.partNum);
         EXPECT_EQ(id.enclosureId, 0);
-        EXPECT_EQ(log.Has(".*Unknown diskType"),
-                  row.type == DISK_PORT_ISCSI || row.type == DISK_PORT_BOOT ||
-                      row.type == DISK_PORT_OTHER);
+        EXPECT_EQ(log.Has(".*Unknown diskType"), row.type == DISK_PORT_ISCSI ||
+                                                     row.type == DISK_PORT_BOOT ||
+                                                     row.type == DISK_PORT_OTHER);
     }
     EXPECT_EQ(DRAVExternalDiskPortCheck(nullptr), DISK_PORT_NONE);
     DISK_ID id;
@@ -134,8 +136,8 @@ TEST(DiskName, SataPartitionNamesAndSystemDevices) {
         int num;
         const char *whole;
     } const nums[] = {
-        {"sda", 0, "sda"}, {"sda10", 10, "sda"}, {"md0", 0, "md0"},
-        {"sdga1", 1, "sdga"}, {"", -1, ""},      {"1abc", -1, ""},
+        {"sda", 0, "sda"},    {"sda10", 10, "sda"}, {"md0", 0, "md0"},
+        {"sdga1", 1, "sdga"}, {"", -1, ""},         {"1abc", -1, ""},
     };
     for (const auto &row : nums) {
         char whole[32];
@@ -216,8 +218,9 @@ TEST(DiskName, SasModelNames) {
         SCOPED_TRACE(row.name);
         testsupport::LogCapture log;
         EXPECT_EQ(DRAVExternalDiskPortCheck(row.name), row.type);
-        if (row.type == DISK_PORT_NONE && row.parse == 0)
+        if (row.type == DISK_PORT_NONE && row.parse == 0) {
             EXPECT_TRUE(log.Texts().empty()) << "an unknown name is no error of the SAS parse";
+        }
         DISK_ID id = {-9, -9, -9, -9, -9};
         ASSERT_EQ(DRAVDiskPathParse(row.name, &id), row.parse);
         if (row.parse != 0) continue;

@@ -28,7 +28,8 @@ void Sfdisk() {
 
 TEST(Partition, ConfigsReadTheFirstLineOfTheTool) {
     Sfdisk();
-    testsupport::WriteFile("/tmp/sfdisk/hda1", "/dev/hda1   63  4980087 fd  Linux raid\nsecond 1 2 3 x\n");
+    testsupport::WriteFile("/tmp/sfdisk/hda1",
+                           "/dev/hda1   63  4980087 fd  Linux raid\nsecond 1 2 3 x\n");
     testsupport::WriteFile("/tmp/sfdisk/hda2", "/dev/hda2\t4980150\t1044225\t82 swap\n");
     testsupport::WriteFile("/tmp/sfdisk/hda3", "/dev/hda3 5 6\n");
     testsupport::WriteFile("/tmp/sfdisk/hda4", "/dev/hda4 5 6 83\n");
@@ -38,9 +39,7 @@ TEST(Partition, ConfigsReadTheFirstLineOfTheTool) {
         unsigned long long start;
         int type;
     } const rows[] = {
-        {1, 4980087, 63, 0xFD},
-        {2, 1044225, 4980150, 0x82},
-        {3, -1, 0, 0},  // three fields
+        {1, 4980087, 63, 0xFD}, {2, 1044225, 4980150, 0x82}, {3, -1, 0, 0},  // three fields
         {4, -1, 0, 0},  // nothing behind the type
         {5, -1, 0, 0},  // no output
     };
@@ -87,8 +86,9 @@ TEST(Sector, ReadsAnySectorOfALargeDevice) {
     testsupport::LogCapture log;
     EXPECT_EQ(DRAVReadOneSectorFromDev("nosuchdisk", 0, buf), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x0900);
-    EXPECT_TRUE(log.Has("DRAVReadOneSectorFromDev\\([0-9]+\\): failed to open device "
-                        "\\[/dev/nosuchdisk\\] \\(errno = 2\\)"));
+    EXPECT_TRUE(
+        log.Has("DRAVReadOneSectorFromDev\\([0-9]+\\): failed to open device "
+                "\\[/dev/nosuchdisk\\] \\(errno = 2\\)"));
     testsupport::WriteFile("/dev/shortdisk", std::string(700, 'x'));
     EXPECT_EQ(DRAVReadOneSectorFromDev("shortdisk", 1, buf), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x6C00);

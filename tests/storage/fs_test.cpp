@@ -129,7 +129,7 @@ TEST(FileSystem, MountPointsAndDevicesOfVolumePaths) {
 
 TEST(FileSystem, KindsByNameAndByStatfs) {
     for (int id = 0; id < 9; ++id) {
-        const char *names[] = {"reiserfs", "vfat", "ext3", "ext4", "ntfs",
+        const char *names[] = {"reiserfs", "vfat",    "ext3",    "ext4", "ntfs",
                                "cifs",     "hfsplus", "iso9660", "udf"};
         EXPECT_EQ(DRAVFSGetFSIdByName(names[id]), id);
         EXPECT_EQ(DRAVFSTypeBitGet(names[id]), 1 << id);
@@ -212,7 +212,8 @@ TEST(FileSystem, ProgressFilesOfTheTools) {
     EXPECT_EQ(QLIBCErrGet(), 0x8100);
 
     // resize2fs runs and has written its percentage.
-    testsupport::InstallPs("  PID TTY      STAT   TIME COMMAND\n  812 ?        R      0:01 resize2fs -p /dev/md2\n");
+    testsupport::InstallPs(
+        "  PID TTY      STAT   TIME COMMAND\n  812 ?        R      0:01 resize2fs -p /dev/md2\n");
     WriteFile("/tmp/resize2fs.progress.md2", "42.5\n");
     float pct = -1;
     EXPECT_EQ(DRAVFSExpandProgress("/dev/md2", &pct), 0);
@@ -302,8 +303,8 @@ TEST(FileSystem, RemovableMountsAreLeftAloneOutsideTheMask) {
 
 TEST(FileSystem, GuidAndPartitionOfAnExternalVolume) {
     testsupport::Appliance appliance;
-    appliance.Defaults({{"usbportcfg", "0x10000"}, {"esataportcfg", "0x20000"},
-                        {"internalportcfg", "0xF"}});
+    appliance.Defaults(
+        {{"usbportcfg", "0x10000"}, {"esataportcfg", "0x20000"}, {"internalportcfg", "0xF"}});
     MountTmpfs("/dev/sdq1", "/volumeUSB1/usbshare1-1", 1);
     MountTmpfs("/dev/sdq", "/volumeUSB2/usbshare", 1);
     MountTmpfs("/dev/sdr2", "/volumeSATA1/satashare", 1);
@@ -319,9 +320,9 @@ TEST(FileSystem, GuidAndPartitionOfAnExternalVolume) {
         {"/volumeUSB1/usbshare1-1/dir", 1, "USB-GUID-Q", 1},
         {"/volumeUSB2/usbshare/dir", 1, "USB-GUID-Q", 0},
         {"/volumeSATA1/satashare/x", 1, "SATA-GUID-R", 2},
-        {"/volume1/share", 0, "", 0},            // internal
-        {"/volumeUSB3/usbshare/x", -1, "", 0},   // not mounted
-        {"/tmp/x", -1, "", 0},                   // on no volume
+        {"/volume1/share", 0, "", 0},           // internal
+        {"/volumeUSB3/usbshare/x", -1, "", 0},  // not mounted
+        {"/tmp/x", -1, "", 0},                  // on no volume
     };
     for (const auto &row : rows) {
         char guid[64] = "";

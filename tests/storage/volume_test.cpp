@@ -52,10 +52,17 @@ TEST(VolumePath, NumbersOfVolumeRoots) {
         int number;
         int kind;
     } const rows[] = {
-        {"/volume12", 1, 12, 1},      {"/volume1/share", 1, 1, 1}, {"/volume", 1, 0, 1},
-        {"/volumeX3", 1, 3, 2},       {"/volumeUSB3/x", 1, 3, 4},  {"/volumeUSB", 1, 0, 4},
-        {"/volumeSATA2/satashare", 1, 2, 8}, {"/volumeSATA", 1, 0, 8},
-        {"/volume1a", 0, 0, 0},       {"/volume1.snap_2", 0, 0, 0}, {"/volumeXa", 0, 0, 0},
+        {"/volume12", 1, 12, 1},
+        {"/volume1/share", 1, 1, 1},
+        {"/volume", 1, 0, 1},
+        {"/volumeX3", 1, 3, 2},
+        {"/volumeUSB3/x", 1, 3, 4},
+        {"/volumeUSB", 1, 0, 4},
+        {"/volumeSATA2/satashare", 1, 2, 8},
+        {"/volumeSATA", 1, 0, 8},
+        {"/volume1a", 0, 0, 0},
+        {"/volume1.snap_2", 0, 0, 0},
+        {"/volumeXa", 0, 0, 0},
         {"/tmp", 0, 0, 0},
     };
     for (const auto &row : rows) {

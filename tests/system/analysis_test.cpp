@@ -26,8 +26,8 @@ const char kPatchDir[] = "/volume1/upd@te";
 
 struct State {
     KeyValues defaults = {{"unique", "kvx_x86"}, {"supportraid", "yes"}};
-    KeyValues system = {{"majorversion", "4"}, {"minorversion", "0"},
-                        {"buildphase", "0"}, {"buildnumber", "1000"}};
+    KeyValues system = {
+        {"majorversion", "4"}, {"minorversion", "0"}, {"buildphase", "0"}, {"buildnumber", "1000"}};
     KeyValues patch = {{"unique", "kvx_x86"},          {"majorversion", "4"},
                        {"minorversion", "1"},          {"buildphase", "0"},
                        {"buildnumber", "1100"},        {"extractsize", "1000"},
@@ -65,7 +65,7 @@ void WriteDiskSystem(const std::string &dev, const KeyValues *version, const Key
 }
 
 class Analysis : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testsupport::InstallGetKeyValue();
         appliance_.Volume("/volume1", 64);
@@ -118,8 +118,8 @@ TEST_F(Analysis, RefusalsOfTheUpdateMode) {
          "Fail to read new build number"},
         {"patch without model id", [](State &s) { Drop(&s.patch, "unique"); }, 9, "",
          "fail to analyze, error = 9, .*"},
-        {"system partition too small", [](State &s) { Set(&s.patch, "extractsize", "22529"); },
-         16, kSysMsg, "System Partition is not sufficient. \\(32768 < 32769\\)"},
+        {"system partition too small", [](State &s) { Set(&s.patch, "extractsize", "22529"); }, 16,
+         kSysMsg, "System Partition is not sufficient. \\(32768 < 32769\\)"},
         {"installed version unreadable", [](State &s) { Drop(&s.system, "buildnumber"); }, 6, "",
          "fail to read buildnumber in //etc.defaults/VERSION"},
         {"installed model unreadable", [](State &s) { Drop(&s.defaults, "unique"); }, 8, "",
@@ -168,8 +168,8 @@ TEST_F(Analysis, RefusalsOfTheUpdateMode) {
             continue;
         }
         EXPECT_EQ(Progress(), "A:-" + std::to_string(row.code));
-        EXPECT_TRUE(syslog.Has("updater:[0-9]+ fail to analyze, error = " +
-                               std::to_string(row.code) + ", .*"));
+        EXPECT_TRUE(syslog.Has(
+            "updater:[0-9]+ fail to analyze, error = " + std::to_string(row.code) + ", .*"));
         EXPECT_TRUE(syslog.Has("updater:[0-9]+ Failed to accomplish the update! \\(errno = " +
                                std::to_string(row.code) + "\\)"));
         // Nothing after the analysis ran: no boot-loader script, the boot partition untouched.
@@ -269,7 +269,9 @@ TEST(DiskCheck, PatchAgainstTheSystemOnTheDisk) {
 TEST(DiskCheck, SystemPartitionThatCannotBeMounted) {
     testsupport::InstallGetKeyValue();
     testsupport::Appliance appliance;
-    appliance.NetworkInstall().Defaults({{"supportraid", "yes"}}).Patch("/tmp/upd@te", State().patch);
+    appliance.NetworkInstall()
+        .Defaults({{"supportraid", "yes"}})
+        .Patch("/tmp/upd@te", State().patch);
     for (bool node : {false, true}) {
         SCOPED_TRACE(node ? "no file system" : "no device node");
         std::unique_ptr<testsupport::LoopDevice> md0;
@@ -281,8 +283,9 @@ TEST(DiskCheck, SystemPartitionThatCannotBeMounted) {
         auto r = testsupport::RunChild({UPDATER_BINARY, "-d", "/tmp/upd@te"});
         EXPECT_EQ(r.status, 5);
         EXPECT_TRUE(syslog.Has("updater:[0-9]+ fail to mount root partition at /tmpRoot"));
-        EXPECT_TRUE(syslog.Has("updater:[0-9]+ mount root partition failed. devPath=/dev/md0, "
-                               "path=/tmpRoot"));
+        EXPECT_TRUE(
+            syslog.Has("updater:[0-9]+ mount root partition failed. devPath=/dev/md0, "
+                       "path=/tmpRoot"));
         EXPECT_FALSE(testsupport::IsMounted("/tmpRoot"));
     }
 }

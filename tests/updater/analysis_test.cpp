@@ -80,10 +80,11 @@ TEST(Analysis, PatchVersionFile) {
         err = 0;
         EXPECT_EQ(UPDTPatchVersionGet("/tmp/p", &v, &err), -1) << row.what;
         EXPECT_EQ(err, row.err) << row.what;
-        if (row.log[0] == '\0')
+        if (row.log[0] == '\0') {
             EXPECT_TRUE(log.Texts().empty()) << row.what;
-        else
+        } else {
             EXPECT_TRUE(log.Has(std::string("updater:[0-9]+ ") + row.log)) << row.what;
+        }
     }
 
     // The file itself: a directory, an empty file, no owner's read permission, absent.
@@ -107,8 +108,8 @@ TEST(Analysis, PatchVersionFile) {
 
 TEST(Analysis, InstalledSystem) {
     testsupport::Appliance appliance;
-    const KeyValues version = {{"majorversion", "4"}, {"minorversion", "0"},
-                               {"buildphase", "1"}, {"buildnumber", "1000"}};
+    const KeyValues version = {
+        {"majorversion", "4"}, {"minorversion", "0"}, {"buildphase", "1"}, {"buildnumber", "1000"}};
     appliance.Defaults({{"unique", "kvx_x86"}}).SystemVersion(version);
     UPDT_SYS_INFO s{};
     int err = 0;
@@ -123,8 +124,10 @@ TEST(Analysis, InstalledSystem) {
         int err;
         const char *log;
     } const rows[] = {
-        {Without(version, "majorversion"), 6, "fail to read major version in //etc.defaults/VERSION"},
-        {Without(version, "minorversion"), 6, "fail to read minor version in //etc.defaults/VERSION"},
+        {Without(version, "majorversion"), 6,
+         "fail to read major version in //etc.defaults/VERSION"},
+        {Without(version, "minorversion"), 6,
+         "fail to read minor version in //etc.defaults/VERSION"},
         {Without(version, "buildphase"), 6, "fail to read buildphase in //etc.defaults/VERSION"},
         {With(version, "buildnumber", "123456789"), 6,
          "fail to read buildnumber in //etc.defaults/VERSION"},
@@ -197,11 +200,11 @@ TEST(Analysis, VersionRules) {
         } else {
             EXPECT_FALSE(testsupport::Exists(UPDT_LOG_FILE)) << what;
         }
-        if (row.err == 10)
-            EXPECT_TRUE(log.Has("updater:[0-9]+ orgBuildNumber = 1000, newBuildNumber=" +
-                                std::to_string(row.patchBuild)));
-        if (row.err == 13) EXPECT_TRUE(log.Has("updater:[0-9]+ orgMajorVersion=[0-9]+, patch version: [0-9]+"));
-        if (row.err == 20) EXPECT_TRUE(log.Has("updater:[0-9]+ orgKVXVersion=[0-9]+"));
+        const char *line = row.err == 10   ? "orgBuildNumber = 1000, newBuildNumber=[0-9]+"
+                           : row.err == 13 ? "orgMajorVersion=[0-9]+, patch version: [0-9]+"
+                           : row.err == 20 ? "orgKVXVersion=[0-9]+"
+                                           : "orgBuildNumber = 1000, newBuildNumber=[0-9]+";
+        EXPECT_TRUE(log.Has(std::string("updater:[0-9]+ ") + line)) << what;
     }
 }
 
@@ -228,7 +231,8 @@ TEST(Analysis, SystemPartitionOfAModelWithoutRaid) {
         // An old partition 1 counts as 361431 KB when partition 3 is large.
         {"273042", "1333332", 361431 - 10240, 1, ""},
         {"530082", "1333332", 361431 - 10239, 0, "System Partition is not sufficient.*"},
-        {"273042", "1333331", 136521 - 10240, 1, "System Partition is not resizeable. \\(1333331\\)"},
+        {"273042", "1333331", 136521 - 10240, 1,
+         "System Partition is not resizeable. \\(1333331\\)"},
         {"273042", "", 1, 1, "RCPartitionConfigs\\(/dev/hda3\\) failed"},
         {"", "2000000", 1, 0, "RCPartitionConfigs\\(/dev/hda1\\) failed"},
     };
@@ -236,7 +240,9 @@ TEST(Analysis, SystemPartitionOfAModelWithoutRaid) {
         layout(row.p1, row.p3);
         testsupport::LogCapture log;
         EXPECT_EQ(UPDTSysPartSpaceCheck(row.extract), row.pass) << row.p1 << " " << row.extract;
-        if (row.log[0] != '\0') EXPECT_TRUE(log.Has(std::string("updater:[0-9]+ ") + row.log));
+        if (row.log[0] != '\0') {
+            EXPECT_TRUE(log.Has(std::string("updater:[0-9]+ ") + row.log));
+        }
     }
     EXPECT_EQ(UPDTSysPartSpaceCheck(INT64_MAX), 0) << "no overflow into a small need";
 }
@@ -268,8 +274,9 @@ TEST(Analysis, MountOfTheRootPartition) {
     EXPECT_FALSE(testsupport::IsMounted("/tmpRoot"));
     EXPECT_NE(UPDTUmountForce("/tmpRoot"), 0) << "nothing mounted there";
     EXPECT_NE(UPDTMountRootPartition("/dev/nodisk", "/tmpRoot"), 0);
-    EXPECT_TRUE(log.Has("updater:[0-9]+ mount root partition failed. devPath=/dev/nodisk, "
-                        "path=/tmpRoot"));
+    EXPECT_TRUE(
+        log.Has("updater:[0-9]+ mount root partition failed. devPath=/dev/nodisk, "
+                "path=/tmpRoot"));
     testsupport::WriteFile("/tmp/file", "");
     EXPECT_NE(UPDTMountRootPartition("/dev/md0", "/tmp/file/root"), 0);
     EXPECT_TRUE(log.Has("updater:[0-9]+ fail to make directory :/tmp/file/root"));

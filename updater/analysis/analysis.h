@@ -8,8 +8,8 @@ int UPDTPatchVersionGet(const char *szDir, UPDT_PATCH_VERSION *pVer, int *pErr);
 // The system installed under szRoot ("/" or "/tmpRoot"): 0, or -1 with *pErr 6 or 8.
 int UPDTSysInfoGet(const char *szRoot, UPDT_SYS_INFO *pInfo, int *pErr);
 // Whether the installed release may take the patch: 0, or -1 with *pErr 10, 13 or 20.
-int UPDTVersionCheck(const UPDT_SYS_INFO *pSys, const UPDT_PATCH_VERSION *pPatch,
-                     int blNetInstall, int blEqualAllowed, int *pErr);
+int UPDTVersionCheck(const UPDT_SYS_INFO *pSys, const UPDT_PATCH_VERSION *pPatch, int blNetInstall,
+                     int blEqualAllowed, int *pErr);
 // 1 when the system partition holds extractsize KB plus the reserve, else 0.
 int UPDTSysPartSpaceCheck(int64_t extractsize);
 // 1 when the system partition of partition-1 size s1 (sectors) counts as resizable.

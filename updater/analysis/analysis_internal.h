@@ -17,10 +17,14 @@ inline bool ReadKey(const char *szFile, const char *szKey, char *szValue, int cb
     return QLIBCFileGetKeyValue(szFile, szKey, szValue, cbValue, 0) > 0;
 }
 
-inline int32_t Decimal(const char *sz) { return static_cast<int32_t>(strtol(sz, nullptr, 10)); }
+inline int32_t Decimal(const char *sz) {
+    return static_cast<int32_t>(strtol(sz, nullptr, 10));
+}
 
 // minorversion modulo 100 plus majorversion times 100: 4.0 is 400.
-inline int32_t VersionOf(int32_t major, int32_t minor) { return minor % 100 + major * 100; }
+inline int32_t VersionOf(int32_t major, int32_t minor) {
+    return minor % 100 + major * 100;
+}
 
 // A usable version has a build number and a release of at least 1.0.
 inline bool VersionValid(int32_t buildnumber, int32_t version) {

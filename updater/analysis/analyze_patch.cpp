@@ -41,8 +41,8 @@ int CheckPackageSize(int64_t packageextractsize) {
         room = need < 0 || freeKB > static_cast<uint64_t>(need);
     }
     if (internal > 0)
-        UPDT_LOG("[%s] Find [%d] internal volume, external volume count= [%d]", kStep,
-                 list->nItem, external);
+        UPDT_LOG("[%s] Find [%d] internal volume, external volume count= [%d]", kStep, list->nItem,
+                 external);
     QLIBCSzListFree(list);
     if (internal > 0 && !room) {
         char msg[160];
@@ -78,8 +78,9 @@ int Analyze(const char *szPatchDir, int blNetInstall, UPDT_PATCH_VERSION *pVer) 
     int err = 0;
     if (UPDTPatchVersionGet(szPatchDir, pVer, &err) != 0) return err;
     if (!UPDTSysPartSpaceCheck(pVer->extractsize)) {
-        UPDTMessageSet("System volume is insufficient to extract upgrade patch, please backup all "
-                       "files and restore to factory default.");
+        UPDTMessageSet(
+            "System volume is insufficient to extract upgrade patch, please backup all "
+            "files and restore to factory default.");
         return UPDT_ERR_SPACE;
     }
     UPDT_SYS_INFO sys;

@@ -2,15 +2,14 @@
 
 #include "updater/analysis/analysis_internal.h"
 
-int UPDTVersionCheck(const UPDT_SYS_INFO *pSys, const UPDT_PATCH_VERSION *pPatch,
-                     int blNetInstall, int blEqualAllowed, int *pErr) {
+int UPDTVersionCheck(const UPDT_SYS_INFO *pSys, const UPDT_PATCH_VERSION *pPatch, int blNetInstall,
+                     int blEqualAllowed, int *pErr) {
     if (pSys == nullptr || pPatch == nullptr || pErr == nullptr) {
         UPDT_LOG("bad parameters");
         return -1;
     }
     if (pSys->majorversion <= 1 || pPatch->majorversion <= 1) {
-        UPDT_LOG("orgMajorVersion=%d, patch version: %d", pSys->majorversion,
-                 pPatch->majorversion);
+        UPDT_LOG("orgMajorVersion=%d, patch version: %d", pSys->majorversion, pPatch->majorversion);
         *pErr = UPDT_ERR_MAJOR;
         return -1;
     }
