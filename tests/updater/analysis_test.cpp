@@ -125,12 +125,12 @@ TEST(Analysis, InstalledSystem) {
         const char *log;
     } const rows[] = {
         {Without(version, "majorversion"), 6,
-         "fail to read major version in //etc.defaults/VERSION"},
+         "fail to read major version in ///etc.defaults/VERSION"},
         {Without(version, "minorversion"), 6,
-         "fail to read minor version in //etc.defaults/VERSION"},
-        {Without(version, "buildphase"), 6, "fail to read buildphase in //etc.defaults/VERSION"},
+         "fail to read minor version in ///etc.defaults/VERSION"},
+        {Without(version, "buildphase"), 6, "fail to read buildphase in ///etc.defaults/VERSION"},
         {With(version, "buildnumber", "123456789"), 6,
-         "fail to read buildnumber in //etc.defaults/VERSION"},
+         "fail to read buildnumber in ///etc.defaults/VERSION"},
         {With(version, "buildnumber", "0"), 6,
          "bad buildnumber or version of system in \\[/\\]: 0, 4, 0"},
     };
@@ -145,7 +145,7 @@ TEST(Analysis, InstalledSystem) {
     testsupport::LogCapture log;
     EXPECT_EQ(UPDTSysInfoGet("/", &s, &err), -1);
     EXPECT_EQ(err, 8);
-    EXPECT_TRUE(log.Has("updater:[0-9]+ fail to read company in //etc.defaults/dravinfo.conf"));
+    EXPECT_TRUE(log.Has("updater:[0-9]+ fail to read company in ///etc.defaults/dravinfo.conf"));
 }
 
 TEST(Analysis, VersionRules) {
