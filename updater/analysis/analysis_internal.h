@@ -17,6 +17,26 @@ inline bool ReadKey(const char *szFile, const char *szKey, char *szValue, int cb
     return QLIBCFileGetKeyValue(szFile, szKey, szValue, cbValue, 0) > 0;
 }
 
+// One key of a version file, the buffer it is read into and the text logged
+// when it cannot be read.
+struct KeyField {
+    const char *key;
+    char *buf;
+    int cb;
+    const char *failure;
+};
+
+// The first of the keys that cannot be read, or NULL when all were read.
+template <size_t N>
+const KeyField *FirstUnreadable(const char *szFile, const KeyField (&keys)[N]) {
+    for (const auto &k : keys)
+        if (!ReadKey(szFile, k.key, k.buf, k.cb)) return &k;
+    return nullptr;
+}
+
+// Mounts the system partition of the disk on "/tmpRoot": 0, or 5 after its log line.
+int MountDiskSystem();
+
 inline int32_t Decimal(const char *sz) {
     return static_cast<int32_t>(strtol(sz, nullptr, 10));
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "drav_disk.h"
 #include "drav_storage.h"
 #include "updater/analysis/analysis_internal.h"
 
@@ -60,12 +59,7 @@ int CheckPackageSize(int64_t packageextractsize) {
 
 // A network install also checks the system already on the disk, when there is one.
 int CheckSystemOnDisk(const UPDT_PATCH_VERSION *pVer) {
-    char dev[32] = "";
-    if (DRAVDiskSysDevicePathGet(dev, sizeof(dev)) != 0 ||
-        UPDTMountRootPartition(dev, updt::kRootMount) != 0) {
-        UPDT_LOG("fail to mount root partition at %s", updt::kRootMount);
-        return UPDT_ERR_MOUNT_ROOT;
-    }
+    if (int rc = updt::MountDiskSystem()) return rc;
     UPDT_SYS_INFO onDisk;
     memset(&onDisk, 0, sizeof(onDisk));
     int err = 0;

@@ -1,17 +1,11 @@
 #include <cstring>
 
-#include "drav_disk.h"
 #include "updater/analysis/analysis_internal.h"
 
 namespace {
 
 int CheckDisk(const UPDT_RUN *pRun) {
-    char dev[32] = "";
-    if (DRAVDiskSysDevicePathGet(dev, sizeof(dev)) != 0 ||
-        UPDTMountRootPartition(dev, updt::kRootMount) != 0) {
-        UPDT_LOG("fail to mount root partition at %s", updt::kRootMount);
-        return UPDT_ERR_MOUNT_ROOT;
-    }
+    if (int rc = updt::MountDiskSystem()) return rc;
     int err = 0;
     UPDT_SYS_INFO onDisk;
     memset(&onDisk, 0, sizeof(onDisk));

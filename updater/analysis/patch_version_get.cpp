@@ -26,12 +26,7 @@ int UPDTPatchVersionGet(const char *szDir, UPDT_PATCH_VERSION *pVer, int *pErr) 
         *pErr = UPDT_ERR_READ_PATCH_MODEL;
         return -1;
     }
-    struct {
-        const char *key;
-        char *buf;
-        int cb;
-        const char *failure;
-    } const keys[] = {
+    const KeyField keys[] = {
         {"majorversion", major, sizeof(major), "Fail to read new major version"},
         {"minorversion", minor, sizeof(minor), "Fail to read new minor version"},
         {"buildphase", phase, sizeof(phase), "Fail to read new build phase"},
@@ -40,12 +35,10 @@ int UPDTPatchVersionGet(const char *szDir, UPDT_PATCH_VERSION *pVer, int *pErr) 
         {"packageextractsize", package, sizeof(package), "Fail to get package size"},
         {"indexdbextractsize", indexdb, sizeof(indexdb), "Fail to get indexdb size"},
     };
-    for (const auto &k : keys) {
-        if (!ReadKey(file, k.key, k.buf, k.cb)) {
-            UPDT_LOG("%s", k.failure);
-            *pErr = UPDT_ERR_READ_PATCH_VERSION;
-            return -1;
-        }
+    if (const KeyField *bad = FirstUnreadable(file, keys)) {
+        UPDT_LOG("%s", bad->failure);
+        *pErr = UPDT_ERR_READ_PATCH_VERSION;
+        return -1;
     }
     snprintf(pVer->unique, sizeof(pVer->unique), "%.32s", unique);
     pVer->majorversion = Decimal(major);

@@ -17,23 +17,16 @@ int UPDTSysInfoGet(const char *szRoot, UPDT_SYS_INFO *pInfo, int *pErr) {
         *pErr = UPDT_ERR_READ_MODEL;
         return -1;
     }
-    struct {
-        const char *key;
-        char *buf;
-        int cb;
-        const char *what;
-    } const keys[] = {
+    const KeyField keys[] = {
         {"majorversion", major, sizeof(major), "major version"},
         {"minorversion", minor, sizeof(minor), "minor version"},
         {"buildphase", phase, sizeof(phase), "buildphase"},
         {"buildnumber", build, sizeof(build), "buildnumber"},
     };
-    for (const auto &k : keys) {
-        if (!ReadKey(versionFile, k.key, k.buf, k.cb)) {
-            UPDT_LOG("fail to read %s in %s", k.what, versionFile);
-            *pErr = UPDT_ERR_READ_VERSION;
-            return -1;
-        }
+    if (const KeyField *bad = FirstUnreadable(versionFile, keys)) {
+        UPDT_LOG("fail to read %s in %s", bad->failure, versionFile);
+        *pErr = UPDT_ERR_READ_VERSION;
+        return -1;
     }
     snprintf(pInfo->unique, sizeof(pInfo->unique), "%s", unique);
     pInfo->majorversion = Decimal(major);
