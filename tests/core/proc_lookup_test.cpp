@@ -303,7 +303,10 @@ pid_t StartNamedChild() {
         for (;;) pause();
     }
     std::string status = "/proc/" + std::to_string(pid) + "/status";
-    for (int i = 0; i < 200 && ReadFile(status).find("Uid:\t1000\t2000") == std::string::npos; ++i)
+    // Until it has its ids and sleeps in pause().
+    for (int i = 0; i < 200 && (ReadFile(status).find("Uid:\t1000\t2000") == std::string::npos ||
+                                StateOf(pid) != 'S');
+         ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return pid;
 }
