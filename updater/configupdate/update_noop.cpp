@@ -1,0 +1,3 @@
+#include "updater/configupdate/configupdate.h"
+
+int UpdateNoop(void) { return 0; }
