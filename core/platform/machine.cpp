@@ -108,7 +108,9 @@ int FixtureUname(struct utsname *pName) {
     for (char *field : {pName->machine, pName->release}) {
         if (fgets(line, sizeof(line), f) == nullptr) break;
         line[strcspn(line, "\n")] = '\0';
-        snprintf(field, sizeof(pName->release), "%s", line);
+        size_t n = strnlen(line, sizeof(pName->release) - 1);
+        memcpy(field, line, n);
+        field[n] = '\0';
     }
     fclose(f);
     return 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/sem.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -135,6 +137,25 @@ std::string RandomBytes(size_t n, unsigned seed) {
 std::string Progress() {
     std::string p = ReadFile("/tmp/update.progress");
     return p.substr(0, p.find(':', 2));
+}
+
+int RunAs(const std::string &program, const std::string &argv0,
+          const std::vector<std::string> &args) {
+    std::vector<char *> argv = {const_cast<char *>(argv0.c_str())};
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 ProgressWatcher::ProgressWatcher() {

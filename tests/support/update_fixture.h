@@ -82,4 +82,14 @@ private:
 // The progress file as a reader takes it: stage and value.
 std::string Progress();
 
+// A shell command that prints the progress file as Progress() takes it, for
+// probes in stand-in programs.
+inline constexpr const char *kProgressProbe =
+    "sed -n 's/^\\([ACPR]:-\\{0,1\\}[0-9]*\\):.*/\\1/p' /tmp/update.progress";
+
+// Runs program with argv[0] set to argv0 (as a shell would when the program is
+// started through that path) and the arguments; its exit status (128 + signal).
+int RunAs(const std::string &program, const std::string &argv0,
+          const std::vector<std::string> &args);
+
 }  // namespace testsupport

@@ -1,4 +1,4 @@
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -66,7 +66,7 @@ bool Decompress(const std::string &src, const std::string &tgt, int64_t extracts
     }
     // Woken at once when the child ends, so that the staging takes no longer
     // than the decompression itself.
-    int pidFd = pidfd_open(pid, 0);
+    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     const qlibc::platform::MachineOps &machine = qlibc::platform::Machine();
     long long lastSize = 0;
     for (;;) {
