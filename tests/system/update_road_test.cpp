@@ -2,8 +2,10 @@
 // a real boot partition (an ext2 image as "/dev/dravboot2"), a real patch and
 // stand-ins for the flash tool, cksum and the key reader. One row per end state.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/sem.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -39,6 +41,49 @@ struct Scene {
     int indexdbKB = 0;       // indexdbextractsize: large values leave no room to decompress
     std::string buildnumber = "3701";
     bool wrongSum = false;  // the checksum line of rd.gz has a wrong crc
+    bool lockHeld = false;  // another program holds the boot semaphore at the start
+};
+
+// Another program of the appliance that holds the boot semaphore until
+// Release(); the kernel gives it back when the holder exits.
+class LockHolder {
+public:
+    LockHolder() {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release_[1]);
+            int id = semget(0x16550646, 1, IPC_CREAT | IPC_EXCL | 0666);
+            if (id >= 0)
+                semctl(id, 0, SETVAL, 1);
+            else
+                id = semget(0x16550646, 1, 0666);
+            struct sembuf take = {0, -1, SEM_UNDO};
+            if (semop(id, &take, 1) != 0) _exit(1);
+            (void)!write(ready[1], "x", 1);
+            char c;
+            (void)!read(release_[0], &c, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release_[0]);
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1) ADD_FAILURE() << "the holder did not take the lock";
+        close(ready[0]);
+    }
+    void Release() {
+        if (release_[1] >= 0) close(release_[1]);
+        release_[1] = -1;
+        int status;
+        (void)waitpid(pid_, &status, 0);
+    }
+    ~LockHolder() { Release(); }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
 };
 
 struct Expect {
@@ -242,7 +287,20 @@ TEST_P(UpdateRoad, EndsAsItShould) {
     testsupport::SyslogCapture syslog;
     {
         testsupport::ProgressWatcher watch;
-        status = testsupport::RunAs(UPDATER_BINARY, kUpdater, row.args);
+        if (s.lockHeld) {
+            LockHolder holder;
+            auto run = std::async(std::launch::async, [&] {
+                return testsupport::RunAs(UPDATER_BINARY, kUpdater, row.args);
+            });
+            // The updater waits at the lock: nothing of the boot partition yet.
+            EXPECT_EQ(run.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+            EXPECT_EQ(testsupport::Progress(), "P:0");
+            EXPECT_EQ(testsupport::InstallFlag(), "0");
+            holder.Release();
+            status = run.get();
+        } else {
+            status = testsupport::RunAs(UPDATER_BINARY, kUpdater, row.args);
+        }
         seen_ = watch.Seen();
     }
     const Expect &e = row.expect;
@@ -363,6 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         Row{"DecompressorKilledIsAFailure", {}, [](Scene &s) { s.xzMode = "kill"; },
             {26, "C:-26", Expect::kOld, false, {}, Failed(26)}, nullptr},
+        Row{"LockHeldByAnotherProgramTheRunWaits", {}, [](Scene &s) { s.lockHeld = true; },
+            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess}, nullptr},
         Row{"GroupUpdate", {"-g"}, nullptr, {0, "R:0", Expect::kNew, false, {}, kSuccess},
             [](const FileMap &, const Scene &) {
                 EXPECT_TRUE(testsupport::Exists(kPatch + "/hda1.tgz"));
