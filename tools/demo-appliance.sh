@@ -2,7 +2,11 @@
 # Runs inside the sandbox: builds a simulated appliance and a real patch, runs
 # the updater on it while showing its progress, then shows what it did.
 #   demo-appliance.sh UPDATER_BINARY
+# SYSTEM_MB (default 3) sizes the system archive's content; with BENCH set the
+# script also times the staging and the checksum verification against the
+# bare tools (bench/update_bench.sh).
 set -eu
+system_mb=${SYSTEM_MB:-3}
 updater_bin=$1
 patch=/volume1/upd@te
 say() { printf '\n== %s\n' "$*"; }
@@ -14,7 +18,7 @@ printf 'majorversion="4"\nminorversion="1"\nbuildphase="0"\nbuildnumber="3700"\n
     > /etc.defaults/VERSION
 printf 'unique="dravonix_kelvadon_demo"\n' > /etc.defaults/dravinfo.conf
 cp /etc.defaults/dravinfo.conf /etc/dravinfo.conf
-mount -t tmpfs -o size=96m tmpfs /volume1
+mount -t tmpfs -o size=$((system_mb * 3 + 96))m tmpfs /volume1
 echo 0 > /proc/sys/kernel/drav_install_flag   # the kernel's install count
 # The machine's firmware ports and long waits go to this fixture, never to
 # the real hardware; one second of waiting lasts 200 ms here.
@@ -38,7 +42,7 @@ X
 chmod 755 /usr/bin/cksum /bin/get_key_value
 
 say "The boot partition: an ext2 image as /dev/dravboot2"
-truncate -s 48M /tmp/boot.img
+truncate -s $((system_mb / 2 + 48))M /tmp/boot.img
 mkfs.ext2 -q -F /tmp/boot.img
 loop=$(losetup -f --show /tmp/boot.img) || { echo "demo: no loop device on this machine" >&2; exit 1; }
 mknod /dev/dravboot2 b "$(stat -c %t "$loop" | xargs printf '%d')" \
@@ -58,8 +62,9 @@ head -c 262144 /dev/urandom > "$patch/zImage"
 head -c 131072 /dev/urandom > "$patch/rd.gz"
 head -c 4096 /dev/urandom > "$patch/vender"
 echo "grub checksum of build 3701" > "$patch/grub_cksum.drav"
-head -c 3145728 /dev/urandom > /tmp/newsys/usr/lib/libkvx.so
-seq 1 100000 | sed 's/^/setting /' > /tmp/newsys/etc/defaults
+# Some data that does not compress, the rest text that does.
+head -c $((system_mb * 1048576 / 8 + 1)) /dev/urandom > /tmp/newsys/usr/lib/libkvx.so
+seq 1 $((system_mb * 26000)) | sed 's/^/setting of the new release /' > /tmp/newsys/etc/defaults
 echo "KVX 4.1 build 3701" > /tmp/newsys/etc/release
 tar -cf /tmp/system.tar -C /tmp/newsys .
 xz -0 -c /tmp/system.tar > "$patch/hda1.tgz"
@@ -100,6 +105,7 @@ say "Running $patch/updater (stage letter: A analysis, P boot partition and BIOS
         now=$(sed -n 's/^\([ACPR]:-\{0,1\}[0-9]*\):.*/\1/p' /tmp/update.progress 2>/dev/null || true)
         if [ -n "$now" ] && [ "$now" != "$last" ]; then
             echo "  progress $now"
+            [ -n "${BENCH:-}" ] && echo "$(date +%s.%N) $now" >> /tmp/progress.times
             last=$now
         fi
         [ -e /tmp/demo.done ] && [ "$now" = "$last" ] && break
@@ -125,5 +131,24 @@ umount /tmp/bootview
 say "The machine: install flag $(cat /proc/sys/kernel/drav_install_flag), BIOS version $(cat /tmp/bios.machine)"
 echo "Hardware calls that went to the fixture:"
 sed 's/^/  /' /.machine-fixture/calls
+
+if [ -n "${BENCH:-}" ]; then
+    at() { awk -v v="$1" '$2 == v { print $1; exit }' /tmp/progress.times; }
+    stage=$(awk -v a="$(at C:0)" -v b="$(at C:70)" 'BEGIN { print b - a }')
+    verify=$(awk -v a="$(at P:60)" -v b="$(at P:70)" 'BEGIN { print b - a }')
+    rm -f /volume1/DravUpgrade.tar
+    t0=$(date +%s.%N); xz -dc "$patch/hda1.tgz" > /volume1/bare.tar; t1=$(date +%s.%N)
+    mount -t ext2 -o ro /dev/dravboot2 /tmp/bootview
+    t2=$(date +%s.%N)
+    (cd /tmp/bootview && /usr/libexec/cksum.posix zImage rd.gz vender grub_cksum.drav hda1.tgz \
+        updater VERSION > /dev/null)
+    t3=$(date +%s.%N)
+    umount /tmp/bootview
+    say "Bench: $(stat -c %s /tmp/system.tar) bytes unpacked"
+    awk -v s="$stage" -v v="$verify" -v a="$t0" -v b="$t1" -v c="$t2" -v d="$t3" 'BEGIN {
+        printf "staging by the updater %.3f s, bare xz -dc %.3f s, ratio %.3f\n", s, b - a, s / (b - a)
+        printf "verification by the updater %.3f s, one cksum run %.3f s, ratio %.2f\n", v, d - c, v / (d - c)
+    }'
+fi
 losetup -d "$loop" 2>/dev/null || true
 exit "$status"
