@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/platform/machine.h"
+#include "updater/configupdate/configupdate.h"
 #include "updater/bios/bios.h"
 #include "updater/boot/boot.h"
 
@@ -20,12 +21,6 @@ constexpr off_t kUpperIndexPort = 0x72;
 constexpr off_t kUpperDataPort = 0x73;
 constexpr unsigned char kFlashFlagIndex = 0x60;
 
-// The exit status of a fixed command line (-1 when no shell ran).
-int Run(const char *szCommand) {
-    int status = system(szCommand);
-    return status == -1 ? -1 : WEXITSTATUS(status);
-}
-
 }  // namespace
 
 int UPDTBiosEfiSchedule(void) {
@@ -33,13 +28,13 @@ int UPDTBiosEfiSchedule(void) {
         UPDT_LOG("Failed to mount boot partition");
         return -1;
     }
-    (void)Run("/bin/mkdir -p " DRAV_BOOT_MOUNT "/BIOS_Update");
+    (void)UPDTSystem("/bin/mkdir -p " DRAV_BOOT_MOUNT "/BIOS_Update");
     // A failed copy is only logged; the flag below is set all the same.
-    if (int rc = Run("/bin/cp -af bios.ROM " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
+    if (int rc = UPDTSystem("/bin/cp -af bios.ROM " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
         UPDT_LOG("Failed to move bios rom, Err[%d]", rc);
-    if (int rc = Run("/bin/cp -af isflashx64.efi " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
+    if (int rc = UPDTSystem("/bin/cp -af isflashx64.efi " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
         UPDT_LOG("Failed to move bios flash tool, Err[%d]", rc);
-    if (int rc = Run("/bin/cp -af platform.ini " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
+    if (int rc = UPDTSystem("/bin/cp -af platform.ini " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
         UPDT_LOG("Failed to move bios flash tool config, Err[%d]", rc);
     (void)DRAVBootPartLock();
 

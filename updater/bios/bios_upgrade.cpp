@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/platform/machine.h"
+#include "updater/configupdate/configupdate.h"
 #include "updater/analysis/analysis.h"
 #include "updater/bios/bios.h"
 
@@ -25,11 +26,6 @@ constexpr const char kSystemModule[] = "/lib/modules/amifldrv_mod.o";
 bool Exists(const char *szPath) {
     struct stat st;
     return lstat(szPath, &st) == 0;
-}
-
-int Run(const std::string &command) {
-    int status = system(command.c_str());
-    return status == -1 ? -1 : WEXITSTATUS(status);
 }
 
 // szLink becomes a symbolic link to szTarget, replacing what was there.
@@ -132,7 +128,7 @@ int UPDTBiosUpgrade(int blNetInstall) {
     }
 
     int oldVersion = 0;
-    if (Run(std::string("./") + tool.szTool + " /s > old_bios_ver") != 0 ||
+    if (UPDTSystem((std::string("./") + tool.szTool + " /s > old_bios_ver").c_str()) != 0 ||
         !ReportVersion("old_bios_ver", "System ROM ID", &oldVersion)) {
         UPDT_LOG("failed to get old BIOS version");
         return -1;
@@ -148,7 +144,7 @@ int UPDTBiosUpgrade(int blNetInstall) {
         }
     }
     int newVersion = 0;
-    if (Run(std::string("./") + tool.szTool + " " + kImage + " /u > new_bios_ver") != 0 ||
+    if (UPDTSystem((std::string("./") + tool.szTool + " " + kImage + " /u > new_bios_ver").c_str()) != 0 ||
         !ReportVersion("new_bios_ver", "ROM File ROM ID", &newVersion)) {
         UPDT_LOG("failed to get new BIOS version");
         return -1;
@@ -160,7 +156,7 @@ int UPDTBiosUpgrade(int blNetInstall) {
     }
     std::string flash = std::string("./") + tool.szTool + " " + kImage + " /p /b /n /x";
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (Run(flash) == 0) {
+        if (UPDTSystem(flash.c_str()) == 0) {
             UPDT_LOG("BIOS upgrade finished!");
             return 1;
         }

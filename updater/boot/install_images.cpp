@@ -14,11 +14,6 @@ namespace {
 constexpr const char kWorkFile[] = "/tmp/" UPDT_CHECKSUM_FILE ".tmp";
 constexpr const char kBootChecksum[] = DRAV_BOOT_MOUNT "/" UPDT_CHECKSUM_FILE;
 
-int Run(const std::string &command) {
-    int status = system(command.c_str());
-    return status == -1 ? -1 : WEXITSTATUS(status);
-}
-
 }  // namespace
 
 // The image names are the table's own and the patch is the working
@@ -44,7 +39,7 @@ int UPDTInstallImages(const char *szPatchDir, int blReinstall) {
         if (!blReinstall) {
             std::string grep = std::string("/bin/grep -i ") + row.file + " " + UPDT_CHECKSUM_FILE +
                                " >> " + kWorkFile;
-            if (Run(grep) != 0) {
+            if (UPDTSystem(grep.c_str()) != 0) {
                 UPDT_LOG("Fail to get checksum. [%s]", grep.c_str());
                 return -1;
             }
@@ -53,7 +48,7 @@ int UPDTInstallImages(const char *szPatchDir, int blReinstall) {
             UPDT_LOG("Fail to get update [%s] to checksum.drav.", row.file);
             return -1;
         }
-        if (Run(std::string("/bin/cp -f ") + row.file + " " + DRAV_BOOT_MOUNT) != 0) {
+        if (UPDTSystem((std::string("/bin/cp -f ") + row.file + " " + DRAV_BOOT_MOUNT).c_str()) != 0) {
             UPDT_LOG("fail to install patch.");
             return -1;
         }

@@ -47,6 +47,8 @@ int UPDTConfigUpgradeMode(UPDT_RUN *pRun);
 
 // Runs a fixed shell command line: 0 when it ran and exited with 0, else -1.
 int UPDTExecute(const char *szCommand);
+// Runs a fixed shell command line: its exit status, or -1 when no shell ran.
+int UPDTSystem(const char *szCommand);
 
 // Starts argv[0] (an absolute path) with argv, without a shell, its standard
 // output on szOut (created or emptied) and its other streams on the null

@@ -1,6 +1,13 @@
+#include <sys/wait.h>
+
 #include <cstdlib>
 
 #include "updater/configupdate/configupdate.h"
+
+int UPDTSystem(const char *szCommand) {
+    int status = system(szCommand);
+    return status == -1 ? -1 : WEXITSTATUS(status);
+}
 
 int UPDTExecute(const char *szCommand) {
     if (szCommand == nullptr) return -1;

@@ -6,15 +6,11 @@
 #include <string>
 
 #include "include/drav_disk.h"
+#include "updater/configupdate/configupdate.h"
 #include "updater/analysis/analysis.h"
 #include "updater/staging/staging.h"
 
 namespace {
-
-int Run(const std::string &command) {
-    int status = system(command.c_str());
-    return status == -1 ? -1 : WEXITSTATUS(status);
-}
 
 void BackUp(const char (*names)[UPDT_SYSTEM_PATCH_NAME], int count) {
     const char *dir = UPDT_MIGRATION_ROOT UPDT_MIGRATION_DIR;
@@ -44,15 +40,15 @@ void BackUp(const char (*names)[UPDT_SYSTEM_PATCH_NAME], int count) {
     }
     if (counted && left < 0) UPDT_LOG("not enough space.");
 
-    if (int rc = Run(std::string("/bin/rm -rf ") + dir); rc != 0)
+    if (int rc = UPDTSystem((std::string("/bin/rm -rf ") + dir).c_str()); rc != 0)
         UPDT_LOG("fail to clear drav boot folder (%s). WEXITSTATUS()=%d", dir, rc);
-    if (int rc = Run(std::string("/bin/mkdir -p ") + dir); rc != 0) {
+    if (int rc = UPDTSystem((std::string("/bin/mkdir -p ") + dir).c_str()); rc != 0) {
         UPDT_LOG("fail to create drav boot folder (%s). WEXITSTATUS()=%d", dir, rc);
         UPDT_LOG("fail to make drav boot folder (%s).", dir);
         return;
     }
     for (int i = 0; i < count; ++i) {
-        if (int rc = Run(std::string("/bin/cp -f ") + names[i] + " " + dir); rc != 0) {
+        if (int rc = UPDTSystem((std::string("/bin/cp -f ") + names[i] + " " + dir).c_str()); rc != 0) {
             UPDT_LOG("fail to backup image files. file(%s), to path(%s), WEXITSTATUS()=%d",
                      names[i], dir, rc);
             UPDT_LOG("fail to back up image to %s", dir);
