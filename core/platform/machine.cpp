@@ -35,13 +35,21 @@ int PollFor(int fd, long ms) {
     }
 }
 
-int RealMakeNode(const char *szPath, mode_t mode, dev_t dev) { return mknod(szPath, mode, dev); }
-int RealOpenNode(const char *szPath, int flags) { return open(szPath, flags | O_CLOEXEC); }
+int RealMakeNode(const char *szPath, mode_t mode, dev_t dev) {
+    return mknod(szPath, mode, dev);
+}
+int RealOpenNode(const char *szPath, int flags) {
+    return open(szPath, flags | O_CLOEXEC);
+}
 ssize_t RealWriteByte(int fd, off_t offset, unsigned char byte) {
     return pwrite(fd, &byte, 1, offset);
 }
-int RealUname(struct utsname *pName) { return uname(pName); }
-int RealWait(int fd, unsigned seconds) { return PollFor(fd, static_cast<long>(seconds) * 1000); }
+int RealUname(struct utsname *pName) {
+    return uname(pName);
+}
+int RealWait(int fd, unsigned seconds) {
+    return PollFor(fd, static_cast<long>(seconds) * 1000);
+}
 
 std::string FixturePath(const char *szName) {
     return std::string(kMachineFixtureDir) + (szName[0] == '/' ? "" : "/") + szName;
@@ -135,8 +143,12 @@ const MachineOps *g_installed = nullptr;
 
 }  // namespace
 
-const MachineOps &DefaultMachine() { return kReal; }
-const MachineOps &FixtureMachine() { return kFixture; }
+const MachineOps &DefaultMachine() {
+    return kReal;
+}
+const MachineOps &FixtureMachine() {
+    return kFixture;
+}
 
 const MachineOps &Machine() {
     if (g_installed != nullptr) return *g_installed;

@@ -42,7 +42,8 @@ BootPartition::BootPartition(unsigned sizeMiB) : loop_("/dev/dravboot2", sizeMiB
 void BootPartition::Put(const FileMap &files) {
     Mounted m("/dev/dravboot2");
     if (!m.ok) return;
-    for (const auto &[name, content] : files) WriteFile(std::string(kCheckMount) + "/" + name, content);
+    for (const auto &[name, content] : files)
+        WriteFile(std::string(kCheckMount) + "/" + name, content);
 }
 
 FileMap BootPartition::Files() {
@@ -64,7 +65,9 @@ void KernelFlags() {
     WriteFile("/proc/sys/kernel/drav_install_flag", "0");
 }
 
-std::string InstallFlag() { return ReadFile("/proc/sys/kernel/drav_install_flag"); }
+std::string InstallFlag() {
+    return ReadFile("/proc/sys/kernel/drav_install_flag");
+}
 
 int BootSemaphoreValue() {
     int id = semget(0x16550646, 1, 0);
@@ -84,7 +87,9 @@ std::vector<std::string> MachineFixture::Calls() const {
     return ReadLines(std::string(kMachineDir) + "/calls");
 }
 
-std::string MachineFixture::Cmos() const { return ReadFile(std::string(kMachineDir) + "/cmos"); }
+std::string MachineFixture::Cmos() const {
+    return ReadFile(std::string(kMachineDir) + "/cmos");
+}
 
 void CksumStandIn() {
     if (!Exists(kRealCksum)) {
@@ -93,12 +98,14 @@ void CksumStandIn() {
     }
     // The appliance's tool takes "-o 3" for the POSIX checksum; this machine's
     // prints that one by default and knows no -o.
-    WriteFile("/usr/bin/cksum",
-              "#!/bin/sh\n"
-              "[ \"$1\" = -o ] && [ \"$2\" = 3 ] && [ $# -eq 3 ] || { echo \"cksum: bad call $*\" >&2; "
-              "exit 2; }\n"
-              "exec " + std::string(kRealCksum) + " \"$3\"\n",
-              0755);
+    WriteFile(
+        "/usr/bin/cksum",
+        "#!/bin/sh\n"
+        "[ \"$1\" = -o ] && [ \"$2\" = 3 ] && [ $# -eq 3 ] || { echo \"cksum: bad call $*\" >&2; "
+        "exit 2; }\n"
+        "exec " +
+            std::string(kRealCksum) + " \"$3\"\n",
+        0755);
 }
 
 void GetKeyValueStandIn() {
@@ -123,8 +130,9 @@ std::string ChecksumLine(const std::string &dir, const std::string &name, long o
     int sum = 0;
     for (size_t i = 0; i < 4 && offset + i < data.size(); ++i)
         sum += static_cast<unsigned char>(data[offset + i]);
-    return crc + " " + size + " " + name + " " + std::to_string(offset + static_cast<long>(data.size())) +
-           " " + std::to_string(sum) + "\n";
+    return crc + " " + size + " " + name + " " +
+           std::to_string(offset + static_cast<long>(data.size())) + " " + std::to_string(sum) +
+           "\n";
 }
 
 std::string RandomBytes(size_t n, unsigned seed) {

@@ -23,7 +23,7 @@ using FileMap = std::map<std::string, std::string>;  // name -> content
 
 // The boot partition: an ext2 image attached as "/dev/dravboot2".
 class BootPartition {
-public:
+  public:
     explicit BootPartition(unsigned sizeMiB = 8);
     bool Ok() const { return loop_.Ok(); }
     const std::string &Reason() const { return loop_.Reason(); }
@@ -32,7 +32,7 @@ public:
     // Every regular file on it, by path relative to its root (lost+found left out).
     FileMap Files();
 
-private:
+  private:
     LoopDevice loop_;
 };
 
@@ -45,7 +45,7 @@ int BootSemaphoreValue();
 // The machine fixture: its directory exists, so the updater's hardware access
 // and waits go to it. msPerSecond: how long one second of waiting lasts.
 class MachineFixture {
-public:
+  public:
     explicit MachineFixture(unsigned msPerSecond = 10);
     void Uname(const std::string &machine, const std::string &release);
     std::vector<std::string> Calls() const;
@@ -67,12 +67,12 @@ std::string RandomBytes(size_t n, unsigned seed);
 
 // Records every distinct value the progress file takes while it runs.
 class ProgressWatcher {
-public:
+  public:
     ProgressWatcher();
     ~ProgressWatcher();
     std::vector<std::string> Seen();  // stops the watch; values as "P:90"
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::mutex mu_;
     std::vector<std::string> seen_;

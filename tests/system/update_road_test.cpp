@@ -26,15 +26,15 @@ namespace {
 
 const std::string kPatch = "/volume1/upd@te";
 const std::string kUpdater = kPatch + "/updater";
-const char *const kImages[] = {"zImage", "rd.gz", "vender", "grub_cksum.drav", "hda1.tgz",
-                               "updater", "VERSION"};
+const char *const kImages[] = {"zImage",   "rd.gz",   "vender", "grub_cksum.drav",
+                               "hda1.tgz", "updater", "VERSION"};
 
 // What a row changes in the appliance before the run.
 struct Scene {
-    FileMap patch;          // patch files (name -> content); "" removes a file
-    FileMap oldBoot;        // the boot partition before the run
-    unsigned bootMiB = 16;  // its size
-    std::string xzMode;     // "", "fail" or "kill": what the decompressor does halfway
+    FileMap patch;                   // patch files (name -> content); "" removes a file
+    FileMap oldBoot;                 // the boot partition before the run
+    unsigned bootMiB = 16;           // its size
+    std::string xzMode;              // "", "fail" or "kill": what the decompressor does halfway
     std::string biosMachine = "95";  // the machine's BIOS version (the image's is 95)
     bool efi = false;
     bool bootDevice = true;  // "/dev/dravboot2" exists
@@ -47,10 +47,11 @@ struct Scene {
 // Another program of the appliance that holds the boot semaphore until
 // Release(); the kernel gives it back when the holder exits.
 class LockHolder {
-public:
+  public:
     LockHolder() {
         int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0)
+            ADD_FAILURE() << "pipe";
         pid_ = fork();
         if (pid_ == 0) {
             close(ready[0]);
@@ -81,7 +82,7 @@ public:
     }
     ~LockHolder() { Release(); }
 
-private:
+  private:
     pid_t pid_ = -1;
     int release_[2] = {-1, -1};
 };
@@ -90,8 +91,8 @@ struct Expect {
     int exitStatus;
     std::string progress;
     enum { kOld, kNew, kCustom } boot;
-    bool backup;                    // "dravb@ckup" stays on the volume
-    std::set<std::string> staged;   // staged names on the volume
+    bool backup;                   // "dravb@ckup" stays on the volume
+    std::set<std::string> staged;  // staged names on the volume
     std::string lastLogLine;
 };
 
@@ -104,7 +105,9 @@ struct Row {
     std::function<void(const FileMap &boot, const Scene &)> check;
 };
 
-void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const Row &row, std::ostream *os) {
+    *os << row.name;
+}
 
 std::vector<std::string> seen_;  // the progress values of the last run
 
@@ -137,7 +140,8 @@ std::string MakeSystemArchive(std::string *pTar) {
     std::string text;
     for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i) + " of the new system\n";
     WriteFile("/tmp/sysroot/etc/notes", text);
-    auto r = testsupport::RunChild({"/bin/tar", "-cf", "/tmp/system.tar", "-C", "/tmp/sysroot", "."});
+    auto r =
+        testsupport::RunChild({"/bin/tar", "-cf", "/tmp/system.tar", "-C", "/tmp/sysroot", "."});
     EXPECT_EQ(r.status, 0) << r.err;
     r = testsupport::RunChild({"/usr/bin/xz", "-k", "-f", "-0", "/tmp/system.tar"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -149,7 +153,8 @@ std::string MakeSystemArchive(std::string *pTar) {
 // updater to report it, records what it saw and writes the rest.
 void XzWrapper() {
     if (!testsupport::Exists("/usr/libexec/xz.real")) {
-        ASSERT_EQ(testsupport::RunChild({"/bin/cp", "/usr/bin/xz", "/usr/libexec/xz.real"}).status, 0);
+        ASSERT_EQ(testsupport::RunChild({"/bin/cp", "/usr/bin/xz", "/usr/libexec/xz.real"}).status,
+                  0);
     }
     WriteFile("/usr/bin/xz",
               std::string("#!/bin/sh\n"
@@ -171,10 +176,11 @@ void XzWrapper() {
 // The vendor's flash tool: reports the machine's and the image's BIOS
 // versions and "flashes" by taking the image's version as the machine's.
 std::string FlashTool() {
-    return std::string("case \"$*\" in\n"
-                       "/s) echo \"System ROM ID=$(cat /tmp/bios.machine)\" ;;\n"
-                       "'bios.ROM /u') echo \"ROM File ROM ID=$(sed -n 's/^id=//p' bios.ROM)\" ;;\n"
-                       "'bios.ROM /p /b /n /x') ") +
+    return std::string(
+               "case \"$*\" in\n"
+               "/s) echo \"System ROM ID=$(cat /tmp/bios.machine)\" ;;\n"
+               "'bios.ROM /u') echo \"ROM File ROM ID=$(sed -n 's/^id=//p' bios.ROM)\" ;;\n"
+               "'bios.ROM /p /b /n /x') ") +
            testsupport::kProgressProbe +
            " > /tmp/probe.flash; sed -n 's/^id=//p' bios.ROM > /tmp/bios.machine ;;\n"
            "*) exit 2 ;;\n"
@@ -182,7 +188,7 @@ std::string FlashTool() {
 }
 
 class UpdateRoad : public ::testing::TestWithParam<Row> {
-protected:
+  protected:
     // The patch files of a good patch; the checksum file lists every image.
     FileMap GoodPatch() {
         FileMap p;
@@ -196,7 +202,8 @@ protected:
         p["amifldrv_mod64_2_6_32.o"] = "module";
         p["isflashx64.efi"] = "efi tool";
         p["platform.ini"] = "[platform]\n";
-        p["uboot_do_upd.sh"] = std::string(testsupport::kProgressProbe) + " > /tmp/probe.bootloader\n";
+        p["uboot_do_upd.sh"] =
+            std::string(testsupport::kProgressProbe) + " > /tmp/probe.bootloader\n";
         p["indexdb.tgz"] = "index database";
         p["packages/app.spk"] = "a package";
         return p;
@@ -213,7 +220,9 @@ protected:
 
     void Build(Scene &s, const Row &row) {
         testsupport::Appliance app;
-        app.SystemVersion({{"majorversion", "4"}, {"minorversion", "1"}, {"buildphase", "0"},
+        app.SystemVersion({{"majorversion", "4"},
+                           {"minorversion", "1"},
+                           {"buildphase", "0"},
                            {"buildnumber", "3700"}})
             .Defaults({{"unique", "dravonix_kelvadon_test"}})
             .Volume("/volume1", 64);
@@ -229,8 +238,11 @@ protected:
         if (row.change) row.change(s);
 
         int extractKB = static_cast<int>(tar_.size() / 1024);
-        app.Patch(kPatch, {{"majorversion", "4"}, {"minorversion", "1"}, {"buildphase", "0"},
-                           {"buildnumber", s.buildnumber}, {"unique", "dravonix_kelvadon_test"},
+        app.Patch(kPatch, {{"majorversion", "4"},
+                           {"minorversion", "1"},
+                           {"buildphase", "0"},
+                           {"buildnumber", s.buildnumber},
+                           {"unique", "dravonix_kelvadon_test"},
                            {"extractsize", std::to_string(extractKB)},
                            {"packageextractsize", "10"},
                            {"indexdbextractsize", std::to_string(s.indexdbKB)}});
@@ -322,8 +334,8 @@ TEST_P(UpdateRoad, EndsAsItShould) {
     }
     EXPECT_EQ(testsupport::Exists("/volume1/dravb@ckup"), e.backup);
     std::set<std::string> staged;
-    for (const char *name : {"DravUpgrade.tar", "DravUpgrade.tar.gz", "DravUpgradePackages",
-                             "DravUpgradeIndexdb.tgz"})
+    for (const char *name :
+         {"DravUpgrade.tar", "DravUpgrade.tar.gz", "DravUpgradePackages", "DravUpgradeIndexdb.tgz"})
         if (testsupport::Exists(std::string("/volume1/") + name)) staged.insert(name);
     EXPECT_EQ(staged, e.staged);
     if (staged.count("DravUpgrade.tar")) {
@@ -353,7 +365,9 @@ const std::set<std::string> kAllStaged = {"DravUpgrade.tar", "DravUpgradePackage
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateRoad,
     ::testing::Values(
-        Row{"SuccessWithDecompression", {}, nullptr,
+        Row{"SuccessWithDecompression",
+            {},
+            nullptr,
             {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
             [](const FileMap &, const Scene &) {
                 EXPECT_EQ(ReadFile("/tmp/probe.bootloader"), "P:0");
@@ -363,23 +377,37 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(ReadFile("/volume1/DravUpgradePackages/app.spk"), "a package");
                 EXPECT_FALSE(testsupport::Exists(kPatch + "/packages"));
             }},
-        Row{"SuccessMovesTheArchiveOnASmallVolume", {},
+        Row{"SuccessMovesTheArchiveOnASmallVolume",
+            {},
             [](Scene &s) { s.indexdbKB = 100000; },
-            {0, "R:0", Expect::kNew, false,
-             {"DravUpgrade.tar.gz", "DravUpgradePackages", "DravUpgradeIndexdb.tgz"}, kSuccess},
+            {0,
+             "R:0",
+             Expect::kNew,
+             false,
+             {"DravUpgrade.tar.gz", "DravUpgradePackages", "DravUpgradeIndexdb.tgz"},
+             kSuccess},
             [](const FileMap &, const Scene &) {
                 EXPECT_FALSE(testsupport::Exists("/tmp/probe.xz")) << "no decompressor ran";
                 EXPECT_FALSE(testsupport::Exists(kPatch + "/hda1.tgz"));
             }},
-        Row{"BootPartitionCannotBeMounted", {}, [](Scene &s) { s.bootDevice = false; },
-            {21, "P:-21", Expect::kCustom, false, {}, Failed(21)}, nullptr},
-        Row{"MissingRequiredImage", {}, [](Scene &s) { s.patch["rd.gz"] = ""; },
-            {19, "P:-19", Expect::kOld, false, {}, Failed(19)}, nullptr},
+        Row{"BootPartitionCannotBeMounted",
+            {},
+            [](Scene &s) { s.bootDevice = false; },
+            {21, "P:-21", Expect::kCustom, false, {}, Failed(21)},
+            nullptr},
+        Row{"MissingRequiredImage",
+            {},
+            [](Scene &s) { s.patch["rd.gz"] = ""; },
+            {19, "P:-19", Expect::kOld, false, {}, Failed(19)},
+            nullptr},
         // "vender" is not a required image, yet it is there: its backup must not fail.
-        Row{"BackupFails", {},
+        Row{"BackupFails",
+            {},
             [](Scene &) { testsupport::MakeDirs("/volume1/dravb@ckup/vender"); },
-            {15, "P:-15", Expect::kOld, true, {}, Failed(15)}, nullptr},
-        Row{"InstallFailsOnAFullBootPartitionAndPutsTheOldImagesBack", {},
+            {15, "P:-15", Expect::kOld, true, {}, Failed(15)},
+            nullptr},
+        Row{"InstallFailsOnAFullBootPartitionAndPutsTheOldImagesBack",
+            {},
             [](Scene &s) {
                 s.bootMiB = 4;
                 s.patch["zImage"] = testsupport::RandomBytes(6 << 20, 9);
@@ -388,20 +416,28 @@ INSTANTIATE_TEST_SUITE_P(
             [](const FileMap &, const Scene &s) {
                 EXPECT_EQ(ReadFile("/volume1/dravb@ckup/zImage"), s.oldBoot.at("zImage"));
             }},
-        Row{"VerificationFailsAndRollsBack", {},
+        Row{"VerificationFailsAndRollsBack",
+            {},
             [](Scene &s) { s.wrongSum = true; },
-            {21, "P:-21", Expect::kOld, false, {}, Failed(21)}, nullptr},
-        Row{"NonEfiBoardWithoutBiosFilesRollsBack", {},
+            {21, "P:-21", Expect::kOld, false, {}, Failed(21)},
+            nullptr},
+        Row{"NonEfiBoardWithoutBiosFilesRollsBack",
+            {},
             [](Scene &s) { s.patch["bios.ROM"] = ""; },
-            {21, "P:-21", Expect::kOld, false, {}, Failed(21)}, nullptr},
-        Row{"BiosFlash", {}, [](Scene &s) { s.biosMachine = "90"; },
+            {21, "P:-21", Expect::kOld, false, {}, Failed(21)},
+            nullptr},
+        Row{"BiosFlash",
+            {},
+            [](Scene &s) { s.biosMachine = "90"; },
             {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
             [](const FileMap &, const Scene &) {
                 EXPECT_EQ(ReadFile("/tmp/probe.flash"), "P:80");
                 EXPECT_TRUE(Saw(seen_, "P:90"));
                 EXPECT_EQ(ReadFile("/tmp/bios.machine"), "95\n");
             }},
-        Row{"EfiBoard", {}, [](Scene &s) { s.efi = true; },
+        Row{"EfiBoard",
+            {},
+            [](Scene &s) { s.efi = true; },
             {0, "R:0", Expect::kCustom, false, kAllStaged, kSuccess},
             [](const FileMap &boot, const Scene &s) {
                 EXPECT_EQ(boot.at("BIOS_Update/bios.ROM"), s.patch.at("bios.ROM"));
@@ -413,21 +449,32 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(cmos[128 + 0x60], 1) << "CMOS byte 0x60 of the upper bank";
                 EXPECT_FALSE(testsupport::Exists("/tmp/probe.flash"));
             }},
-        Row{"StagingFailsRemovesWhatWasStagedAndRollsBack", {},
+        Row{"StagingFailsRemovesWhatWasStagedAndRollsBack",
+            {},
             [](Scene &s) { s.xzMode = "fail"; },
             {26, "C:-26", Expect::kOld, false, {}, Failed(26)},
             [](const FileMap &, const Scene &) {
                 EXPECT_TRUE(testsupport::Exists(kPatch + "/packages/app.spk"));
             }},
-        Row{"DecompressorKilledIsAFailure", {}, [](Scene &s) { s.xzMode = "kill"; },
-            {26, "C:-26", Expect::kOld, false, {}, Failed(26)}, nullptr},
-        Row{"LockHeldByAnotherProgramTheRunWaits", {}, [](Scene &s) { s.lockHeld = true; },
-            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess}, nullptr},
-        Row{"GroupUpdate", {"-g"}, nullptr, {0, "R:0", Expect::kNew, false, {}, kSuccess},
+        Row{"DecompressorKilledIsAFailure",
+            {},
+            [](Scene &s) { s.xzMode = "kill"; },
+            {26, "C:-26", Expect::kOld, false, {}, Failed(26)},
+            nullptr},
+        Row{"LockHeldByAnotherProgramTheRunWaits",
+            {},
+            [](Scene &s) { s.lockHeld = true; },
+            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
+            nullptr},
+        Row{"GroupUpdate",
+            {"-g"},
+            nullptr,
+            {0, "R:0", Expect::kNew, false, {}, kSuccess},
             [](const FileMap &, const Scene &) {
                 EXPECT_TRUE(testsupport::Exists(kPatch + "/hda1.tgz"));
             }},
-        Row{"ReinstallOfTheSameBuild", {"-r", "/volume1"},
+        Row{"ReinstallOfTheSameBuild",
+            {"-r", "/volume1"},
             [](Scene &s) { s.buildnumber = "3700"; },
             {0, "R:0", Expect::kCustom, false, {}, kSuccess},
             [](const FileMap &boot, const Scene &s) {

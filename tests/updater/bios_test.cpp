@@ -43,22 +43,25 @@ struct Row {
     const char *versionAfter;
 };
 
-void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const Row &row, std::ostream *os) {
+    *os << row.name;
+}
 
 }  // namespace
 
 class Bios : public ::testing::TestWithParam<Row> {
-protected:
+  protected:
     void SetUp() override {
         machine_ = std::make_unique<testsupport::MachineFixture>();
         testsupport::GetKeyValueStandIn();
         testsupport::Appliance app;
-        for (const char *f : {"amifldrv_mod64_2_6_32.o", "amifldrv_mod64_3_2_11.o",
-                              "amifldrv_mod32.o"})
+        for (const char *f :
+             {"amifldrv_mod64_2_6_32.o", "amifldrv_mod64_3_2_11.o", "amifldrv_mod32.o"})
             WriteFile(kPatch + "/" + f, f);
         WriteFile(kPatch + "/bios.ROM", "id=95\nimage");
         WriteFile(kPatch + "/bios100.ROM", "id=120\nimage for 100 and above");
-        app.StandIn(kPatch + "/afulnx_26_64", kFlashTool).StandIn(kPatch + "/afulnx_26_32", kFlashTool);
+        app.StandIn(kPatch + "/afulnx_26_64", kFlashTool)
+            .StandIn(kPatch + "/afulnx_26_32", kFlashTool);
         ASSERT_EQ(chdir(kPatch.c_str()), 0);
     }
     std::unique_ptr<testsupport::MachineFixture> machine_;
@@ -89,25 +92,89 @@ TEST_P(Bios, UpgradesAsTheMachineAndPatchSay) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Bios,
     ::testing::Values(
-        Row{"Kernel2632Flashes", "x86_64", "2.6.32-drav", {}, "90", 0, 1,
-            "amifldrv_mod64_2_6_32.o", "updater:[0-9]+ BIOS upgrade finished!", "95"},
-        Row{"Kernel3211", "x86_64", "3.2.11", {}, "90", 0, 1, "amifldrv_mod64_3_2_11.o",
-            "updater:[0-9]+ Kernel Version: 3.2.11\\s*", "95"},
-        Row{"OtherKernelUsesThePatchsModule", "x86_64", "6.1.0", {}, "90", 0, -1, "",
-            "updater:[0-9]+ Bios upgrade needed kernel module is not exist", "90"},
+        Row{"Kernel2632Flashes",
+            "x86_64",
+            "2.6.32-drav",
+            {},
+            "90",
+            0,
+            1,
+            "amifldrv_mod64_2_6_32.o",
+            "updater:[0-9]+ BIOS upgrade finished!",
+            "95"},
+        Row{"Kernel3211",
+            "x86_64",
+            "3.2.11",
+            {},
+            "90",
+            0,
+            1,
+            "amifldrv_mod64_3_2_11.o",
+            "updater:[0-9]+ Kernel Version: 3.2.11\\s*",
+            "95"},
+        Row{"OtherKernelUsesThePatchsModule",
+            "x86_64",
+            "6.1.0",
+            {},
+            "90",
+            0,
+            -1,
+            "",
+            "updater:[0-9]+ Bios upgrade needed kernel module is not exist",
+            "90"},
         Row{"ThirtyTwoBitKernel", "i686", "3.2.11", {}, "90", 0, 1, "amifldrv_mod32.o", "", "95"},
-        Row{"ThirtyTwoBitWithoutItsModule", "i686", "3.2.11", {"amifldrv_mod32.o"}, "90", 0, -1, "",
-            "updater:[0-9]+ Bios upgrade needed file is not exist", "90"},
-        Row{"NoBiosImage", "x86_64", "2.6.32", {"bios.ROM"}, "90", 0, -1, "",
-            "updater:[0-9]+ Bios upgrade needed file is not exist", "90"},
-        Row{"SameVersionNoFlash", "x86_64", "2.6.32", {}, "95", 0, 0, "amifldrv_mod64_2_6_32.o", "",
+        Row{"ThirtyTwoBitWithoutItsModule",
+            "i686",
+            "3.2.11",
+            {"amifldrv_mod32.o"},
+            "90",
+            0,
+            -1,
+            "",
+            "updater:[0-9]+ Bios upgrade needed file is not exist",
+            "90"},
+        Row{"NoBiosImage",
+            "x86_64",
+            "2.6.32",
+            {"bios.ROM"},
+            "90",
+            0,
+            -1,
+            "",
+            "updater:[0-9]+ Bios upgrade needed file is not exist",
+            "90"},
+        Row{"SameVersionNoFlash",
+            "x86_64",
+            "2.6.32",
+            {},
+            "95",
+            0,
+            0,
+            "amifldrv_mod64_2_6_32.o",
+            "",
             "95"},
         Row{"Version100UsesBios100", "x86_64", "2.6.32", {}, "100", 0, 1, "", "", "120"},
-        Row{"Version100WithoutBios100", "x86_64", "2.6.32", {"bios100.ROM"}, "100", 0, -1, "",
-            "updater:[0-9]+ Bios upgrade needed file is not exist", "100"},
+        Row{"Version100WithoutBios100",
+            "x86_64",
+            "2.6.32",
+            {"bios100.ROM"},
+            "100",
+            0,
+            -1,
+            "",
+            "updater:[0-9]+ Bios upgrade needed file is not exist",
+            "100"},
         Row{"FlashFailsTwiceThenWorks", "x86_64", "2.6.32", {}, "90", 2, 1, "", "", "95"},
-        Row{"FlashFailsThreeTimes", "x86_64", "2.6.32", {}, "90", 3, -1, "",
-            "updater:[0-9]+ fail execute afulnx_26_64 bios.ROM", "90"}),
+        Row{"FlashFailsThreeTimes",
+            "x86_64",
+            "2.6.32",
+            {},
+            "90",
+            3,
+            -1,
+            "",
+            "updater:[0-9]+ fail execute afulnx_26_64 bios.ROM",
+            "90"}),
     [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 TEST_F(Bios, TheSystemsOwnModuleWinsOnOtherKernels) {
@@ -137,9 +204,9 @@ TEST_F(Bios, EfiBoardGetsTheFilesAndTheCmosFlag) {
     std::string cmos = machine_->Cmos();
     ASSERT_EQ(cmos.size(), 128u + 0x60 + 1);
     EXPECT_EQ(cmos[128 + 0x60], 1);
-    EXPECT_EQ(machine_->Calls(), (std::vector<std::string>{"mknod /dev/port c 1:4 0600",
-                                                          "open /dev/port", "outb 0x72 0x60",
-                                                          "outb 0x73 0x01"}));
+    EXPECT_EQ(machine_->Calls(),
+              (std::vector<std::string>{"mknod /dev/port c 1:4 0600", "open /dev/port",
+                                        "outb 0x72 0x60", "outb 0x73 0x01"}));
     EXPECT_EQ(testsupport::InstallFlag(), "0");
     WriteFile("/sys/class/dmi/id/product_name", "Dravden2\n");
     EXPECT_EQ(UPDTIsEfiBiosBoard(), 0);

@@ -28,12 +28,14 @@ FileMap Dir(const std::string &dir, std::initializer_list<const char *> names) {
 }  // namespace
 
 class BootImages : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testsupport::KernelFlags();
         boot_ = std::make_unique<testsupport::BootPartition>(8);
         if (!boot_->Ok()) GTEST_SKIP() << boot_->Reason();
-        boot_->Put({{"zImage", "old kernel"}, {"rd.gz", "old ramdisk"}, {"vender", "old vendor"},
+        boot_->Put({{"zImage", "old kernel"},
+                    {"rd.gz", "old ramdisk"},
+                    {"vender", "old vendor"},
                     {"grub_cksum.drav", "old grub"}});
         for (const char *n : {"zImage", "rd.gz", "grub_cksum.drav", "updater"})
             WriteFile(kPatch + "/" + n, std::string("new ") + n);
@@ -61,9 +63,10 @@ TEST_F(BootImages, TheTableTakesWhatThePatchCarries) {
         const char *file;
         int need;
         uint32_t datalen;
-    } rows[] = {{"zImage", 1, 4096}, {"rd.gz", 1, 4096}, {"vender", 0, 1024},
-                {"grub_cksum.drav", 1, 4096}, {"hda1.tgz", 0, 0}, {"updater", 1, 4096},
-                {"VERSION", 0, 0}, {"checksum.drav", 0, 0}};
+    } rows[] = {{"zImage", 1, 4096}, {"rd.gz", 1, 4096},
+                {"vender", 0, 1024}, {"grub_cksum.drav", 1, 4096},
+                {"hda1.tgz", 0, 0},  {"updater", 1, 4096},
+                {"VERSION", 0, 0},   {"checksum.drav", 0, 0}};
     ASSERT_EQ(g_patchInfoCount, 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_STREQ(g_patchInfo[i].file, rows[i].file);
@@ -87,14 +90,17 @@ TEST_F(BootImages, TheTableTakesWhatThePatchCarries) {
 TEST_F(BootImages, BackUpThenRollBack) {
     ASSERT_EQ(DRAVBootInitPatch(), 0);
     ASSERT_EQ(UPDTBackupImages("/volume1"), 0);
-    EXPECT_EQ(Dir("/volume1/dravb@ckup", {"zImage", "rd.gz", "grub_cksum.drav", "updater", "vender"}),
-              (FileMap{{"zImage", "old kernel"}, {"rd.gz", "old ramdisk"},
-                       {"grub_cksum.drav", "old grub"}}))
+    EXPECT_EQ(
+        Dir("/volume1/dravb@ckup", {"zImage", "rd.gz", "grub_cksum.drav", "updater", "vender"}),
+        (FileMap{
+            {"zImage", "old kernel"}, {"rd.gz", "old ramdisk"}, {"grub_cksum.drav", "old grub"}}))
         << "only the present images that the patch replaces";
     CopyImages();
     EXPECT_EQ(UPDTRestoreImages("/volume1"), 0);
     EXPECT_EQ(Dir("/tmp/bootmnt", {"zImage", "rd.gz", "vender", "grub_cksum.drav", "updater"}),
-              (FileMap{{"zImage", "old kernel"}, {"rd.gz", "old ramdisk"}, {"vender", "old vendor"},
+              (FileMap{{"zImage", "old kernel"},
+                       {"rd.gz", "old ramdisk"},
+                       {"vender", "old vendor"},
                        {"grub_cksum.drav", "old grub"}}))
         << "the old images back, the new one gone";
 }
@@ -108,9 +114,10 @@ TEST_F(BootImages, WithoutABackupTheImagesThatAreThereStay) {
     WriteFile("/tmp/bootmnt/updater", "new updater");
     testsupport::LogCapture log;
     EXPECT_EQ(UPDTRestoreImages("/volume1"), -1) << "not every image was restored";
-    EXPECT_EQ(Dir("/tmp/bootmnt", {"zImage", "rd.gz", "grub_cksum.drav", "updater"}),
-              (FileMap{{"zImage", "new zImage"}, {"rd.gz", "old ramdisk"},
-                       {"grub_cksum.drav", "old grub"}}))
+    EXPECT_EQ(
+        Dir("/tmp/bootmnt", {"zImage", "rd.gz", "grub_cksum.drav", "updater"}),
+        (FileMap{
+            {"zImage", "new zImage"}, {"rd.gz", "old ramdisk"}, {"grub_cksum.drav", "old grub"}}))
         << "the only copies stay; the image new with the patch goes";
     EXPECT_TRUE(log.Has("updater:[0-9]+ No backup of \\[rd.gz\\], left on dravboot"));
 }
@@ -124,7 +131,8 @@ TEST_F(BootImages, ChecksumLineReplace) {
         << "moved to the end; a last line without newline gets one";
     testsupport::LogCapture log;
     EXPECT_EQ(UPDTChecksumLineReplace("/tmp/src.drav", "/tmp/bootmnt/checksum.drav", "vender"), -1);
-    EXPECT_TRUE(log.Has("updater:[0-9]+ Pattern \\[vender\\] doesn't present in \\[/tmp/src.drav\\]"));
+    EXPECT_TRUE(
+        log.Has("updater:[0-9]+ Pattern \\[vender\\] doesn't present in \\[/tmp/src.drav\\]"));
     EXPECT_EQ(UPDTChecksumLineReplace(nullptr, "/tmp/x", "p"), -1);
     EXPECT_FALSE(testsupport::Exists("/tmp/bootmnt/checksum.drav.tmp." + std::to_string(getpid())));
 }

@@ -27,7 +27,7 @@ bool Mounted() {
 }  // namespace
 
 class BootLock : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testsupport::KernelFlags();
         boot_ = std::make_unique<testsupport::BootPartition>(8);
@@ -67,8 +67,9 @@ TEST_F(BootLock, NoDeviceIsAFailureWithItsLogLine) {
     ASSERT_EQ(unlink("/dev/dravboot2"), 0);
     testsupport::LogCapture log;
     EXPECT_EQ(DRAVBootPartMountSet(nullptr, 1), -1);
-    EXPECT_TRUE(log.Has("boot_lock\\([0-9]+\\): failed to mount boot device /dev/dravboot2 "
-                        "/tmp/bootmnt \\(errno:[0-9]+\\)"))
+    EXPECT_TRUE(
+        log.Has("boot_lock\\([0-9]+\\): failed to mount boot device /dev/dravboot2 "
+                "/tmp/bootmnt \\(errno:[0-9]+\\)"))
         << (log.Texts().empty() ? "" : log.Texts().back());
     EXPECT_EQ(testsupport::BootSemaphoreValue(), 1);
 }
@@ -77,8 +78,9 @@ TEST_F(BootLock, WithoutTheInstallFlagItStillMountsAndFreesTheSemaphoreOnce) {
     ASSERT_EQ(unlink("/proc/sys/kernel/drav_install_flag"), 0);
     testsupport::LogCapture log;
     EXPECT_EQ(DRAVBootPartUnlock(), 0);
-    EXPECT_TRUE(log.Has("boot_lock\\([0-9]+\\): failed to open "
-                        "/proc/sys/kernel/drav_install_flag"));
+    EXPECT_TRUE(
+        log.Has("boot_lock\\([0-9]+\\): failed to open "
+                "/proc/sys/kernel/drav_install_flag"));
     EXPECT_EQ(testsupport::BootSemaphoreValue(), 1) << "given back at once";
     EXPECT_TRUE(Mounted());
     EXPECT_EQ(DRAVBootPartLock(), 0);

@@ -23,7 +23,7 @@ std::string Summary(long size, long sample, long sum) {
 }  // namespace
 
 class Checksum : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testsupport::CksumStandIn();
         testsupport::WriteFile(kDir + "/a", testsupport::RandomBytes(1000, 1));
@@ -68,8 +68,8 @@ TEST_F(Checksum, FilesLinesAndSummaries) {
         {"missing file", "1 2 nothere 3 4\n", 0, 0x2700},
         {"wrong crc", "1" + a_, 0, 0x3800},
         {"wrong byte sum", a_.substr(0, a_.rfind(' ')) + " 1\n", 0, 0x3800},
-        {"sample offset below 0", a_.substr(0, a_.find(" a ")) + " a 999 " +
-                                      std::to_string(aSum) + "\n", 0, 0x3200},
+        {"sample offset below 0",
+         a_.substr(0, a_.find(" a ")) + " a 999 " + std::to_string(aSum) + "\n", 0, 0x3200},
         {"four fields", a_.substr(0, a_.rfind(' ')) + "\n", 0, 0x3800},
         {"fifo with another sum", "0 0 fifo 0 1825\n", 0, 0x3800},
     };

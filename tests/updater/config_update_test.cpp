@@ -24,15 +24,17 @@ int Step() {
 
 // A first table like the program's: build-0 rows, builds out of numeric order.
 const UPDT_CONFIG_UPDATE_ENTRY kFirst[] = {
-    {0, Step<1>, 4},    {0, Step<2>, 4},    {2170, Step<3>, 4}, {3199, Step<4>, 4},
-    {3134, Step<5>, 4}, {3738, Step<6>, 1}, {3736, Step<7>, 4}, {3763, Step<8>, 4},
+    {0, Step<1>, 4},    {0, Step<2>, 4},     {2170, Step<3>, 4}, {3199, Step<4>, 4},
+    {3134, Step<5>, 4}, {3738, Step<6>, 1},  {3736, Step<7>, 4}, {3763, Step<8>, 4},
     {3763, Step<9>, 4}, {3798, Step<10>, 4}, {0, nullptr, 5},
 };
 const UPDT_CONFIG_UPDATE_ENTRY kSecond[] = {
     {0, Step<21>, 2}, {0, Step<22>, 4}, {0, Step<23>, 1}, {0, Step<24>, 1}, {0, nullptr, 5},
 };
 
-int TestConfigMode(UPDT_RUN *pRun) { return UPDTConfigUpgradeRun(pRun, kFirst, kSecond); }
+int TestConfigMode(UPDT_RUN *pRun) {
+    return UPDTConfigUpgradeRun(pRun, kFirst, kSecond);
+}
 const UPDT_MODES kModes = {nullptr, nullptr, TestConfigMode};
 
 int RunUpdater(std::vector<std::string> args) {
@@ -46,7 +48,7 @@ int RunUpdater(std::vector<std::string> args) {
 }  // namespace
 
 class ConfigUpdate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_ran.clear();
         g_failing.clear();
@@ -60,8 +62,8 @@ TEST_F(ConfigUpdate, RunsTheDueRowsInTableOrder) {
         int event;
         std::vector<int> ran;
     } cases[] = {
-        {3763, 4, {1, 2, 8, 9, 10}},           // equal builds run
-        {3736, 5, {1, 2, 6, 7, 8, 9, 10}},     // "all": every event; 3738 before 3736 as listed
+        {3763, 4, {1, 2, 8, 9, 10}},        // equal builds run
+        {3736, 5, {1, 2, 6, 7, 8, 9, 10}},  // "all": every event; 3738 before 3736 as listed
         {3736, 1, {6}},
         {static_cast<uint32_t>(-5), 4, {1, 2}},  // negative compares above every build
         {1, 4, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
@@ -91,19 +93,23 @@ TEST_F(ConfigUpdate, ReadsTheInstalledRelease) {
         const char *logPattern;
     } cases[] = {
         {"buildnumber=\"3763\"\nsmallfixnumber=\"2\"\n", "before_service_start", 0, 3763, 2, 4,
-         "libconfigupdate:[0-9]+ Original info before upgrade, kvxversion: 3763, smallfixnumber: 2, "
+         "libconfigupdate:[0-9]+ Original info before upgrade, kvxversion: 3763, smallfixnumber: "
+         "2, "
          "event: before_service_start"},
         {"buildnumber=\"3736abc\"\n", "all", 0, 3736, -1, 5,
          ".*kvxversion: 3736, smallfixnumber: -1, event: all"},
         {"buildnumber=\" -5\"\n", "all", 0, -5, -1, 5, ".*kvxversion: -5, .*"},
         {"buildnumber=\"0\"\n", "all", -1, 0, 0, 0,
          "libconfigupdate:[0-9]+ bad original version number: 0, event: all"},
-        {"buildnumber=\"abc\"\n", "all", -1, 0, 0, 0, ".*bad original version number: abc, event: all"},
+        {"buildnumber=\"abc\"\n", "all", -1, 0, 0, 0,
+         ".*bad original version number: abc, event: all"},
         {"smallfixnumber=\"2\"\n", "all", -1, 0, 0, 0,
          "libconfigupdate:[0-9]+ failed to get buildnumber from /tmp/VERSION"},
         {nullptr, "all", -1, 0, 0, 0, ".*failed to get buildnumber from /tmp/VERSION"},
-        {"buildnumber=\"3763\"\n", "All", -1, 0, 0, 0, "libconfigupdate:[0-9]+ bad parameters: All"},
-        {"buildnumber=\"3763\"\n", "all ", -1, 0, 0, 0, "libconfigupdate:[0-9]+ bad parameters: all "},
+        {"buildnumber=\"3763\"\n", "All", -1, 0, 0, 0,
+         "libconfigupdate:[0-9]+ bad parameters: All"},
+        {"buildnumber=\"3763\"\n", "all ", -1, 0, 0, 0,
+         "libconfigupdate:[0-9]+ bad parameters: all "},
     };
     for (const auto &c : cases) {
         unlink("/tmp/VERSION");
@@ -162,7 +168,8 @@ TEST_F(ConfigUpdate, ExecuteReportsTheExitCode) {
     EXPECT_TRUE(log.Texts().empty());
     EXPECT_EQ(UPDTExecute("exit 0"), 0);
     EXPECT_EQ(UPDTExecute("exit 1"), -1);
-    EXPECT_TRUE(log.Has("updater_lib:[0-9]+ UPDTExecute\\([0-9]+\\): failed to execute "
-                        "cmd=\\[exit 1\\], ret = 1"));
+    EXPECT_TRUE(
+        log.Has("updater_lib:[0-9]+ UPDTExecute\\([0-9]+\\): failed to execute "
+                "cmd=\\[exit 1\\], ret = 1"));
     EXPECT_EQ(UPDTExecute("kill -9 $$"), 0) << "a command ended by a signal counts as 0";
 }

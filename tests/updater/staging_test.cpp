@@ -23,14 +23,16 @@ const std::string kPatch = "/tmp/patch";
 }  // namespace
 
 class Staging : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testsupport::Appliance().Volume("/volume1", 16);
         WriteFile("/tmp/root/sbin/lvm", "lvm tool");
         WriteFile("/tmp/root/usr/drav/bin/spacetool", "space tool");
         WriteFile("/tmp/root/etc/release", "new");
-        ASSERT_EQ(testsupport::RunChild({"/bin/tar", "-cf", "/tmp/sys.tar", "-C", "/tmp/root",
-                                         "sbin", "usr", "etc"}).status, 0);
+        ASSERT_EQ(testsupport::RunChild(
+                      {"/bin/tar", "-cf", "/tmp/sys.tar", "-C", "/tmp/root", "sbin", "usr", "etc"})
+                      .status,
+                  0);
         ASSERT_EQ(testsupport::RunChild({"/usr/bin/xz", "-k", "-f", "/tmp/sys.tar"}).status, 0);
         WriteFile(kPatch + "/hda1.tgz", ReadFile("/tmp/sys.tar.xz"));
         WriteFile(kPatch + "/packages/a.spk", "pkg");
@@ -51,7 +53,10 @@ TEST_F(Staging, DecompressesWithRoomOrWhenToldElseMoves) {
     } cases[] = {
         {"room", {100, 10, 10}, 0, true, "updater:[0-9]+ Decompress hda1.tgz to DravUpgrade.tar"},
         {"-x without room", {100000, 0, 0}, 1, true, ".*Decompress hda1.tgz to DravUpgrade.tar"},
-        {"no room", {100, 0, 8000}, 0, false,
+        {"no room",
+         {100, 0, 8000},
+         0,
+         false,
          "updater:[0-9]+ Require 18340 KB > free space [0-9]+ KB"},
         {"no sizes", {0, 0, 0}, 0, false, "updater:[0-9]+ Bad parameters 0"},
     };

@@ -144,7 +144,8 @@ int UPDTBiosUpgrade(int blNetInstall) {
         }
     }
     int newVersion = 0;
-    if (UPDTSystem((std::string("./") + tool.szTool + " " + kImage + " /u > new_bios_ver").c_str()) != 0 ||
+    if (UPDTSystem(
+            (std::string("./") + tool.szTool + " " + kImage + " /u > new_bios_ver").c_str()) != 0 ||
         !ReportVersion("new_bios_ver", "ROM File ROM ID", &newVersion)) {
         UPDT_LOG("failed to get new BIOS version");
         return -1;

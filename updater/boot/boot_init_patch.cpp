@@ -7,7 +7,9 @@
 
 namespace {
 
-uint32_t Occupied(const struct stat &st) { return static_cast<uint32_t>(st.st_blocks * 512); }
+uint32_t Occupied(const struct stat &st) {
+    return static_cast<uint32_t>(st.st_blocks * 512);
+}
 
 }  // namespace
 

@@ -118,6 +118,10 @@ int DRAVBootPartMountSet(const char *szDevice, int mode) {
     return -1;
 }
 
-int DRAVBootPartUnlock(void) { return DRAVBootPartMountSet(DRAV_BOOT_DEVICE, 1); }
+int DRAVBootPartUnlock(void) {
+    return DRAVBootPartMountSet(DRAV_BOOT_DEVICE, 1);
+}
 
-int DRAVBootPartLock(void) { return DRAVBootPartMountSet(DRAV_BOOT_DEVICE, 0); }
+int DRAVBootPartLock(void) {
+    return DRAVBootPartMountSet(DRAV_BOOT_DEVICE, 0);
+}

@@ -48,7 +48,8 @@ int UPDTInstallImages(const char *szPatchDir, int blReinstall) {
             UPDT_LOG("Fail to get update [%s] to checksum.drav.", row.file);
             return -1;
         }
-        if (UPDTSystem((std::string("/bin/cp -f ") + row.file + " " + DRAV_BOOT_MOUNT).c_str()) != 0) {
+        if (UPDTSystem((std::string("/bin/cp -f ") + row.file + " " + DRAV_BOOT_MOUNT).c_str()) !=
+            0) {
             UPDT_LOG("fail to install patch.");
             return -1;
         }

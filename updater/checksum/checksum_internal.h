@@ -15,7 +15,7 @@ inline constexpr size_t kNameField = 255;
 // newline or the end of the line; a field longer than its limit is cut there
 // and its rest begins the next field.
 class Fields {
-public:
+  public:
     explicit Fields(const char *szLine) : p_(szLine) {}
     bool Next(std::string *pOut, size_t limit = kNumberField) {
         while (*p_ == ' ' || *p_ == '\t') ++p_;
@@ -28,7 +28,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const char *p_;
 };
 

@@ -38,7 +38,8 @@ int DRAVChecksumSampleGet(const char *szFile, int *pOffset, int *pSum, int *pSiz
     int32_t size = static_cast<int32_t>(static_cast<uint32_t>(st.st_size));
     int32_t offset;
     if (*pOffset >= 0) {
-        offset = static_cast<int32_t>(static_cast<uint32_t>(*pOffset) - static_cast<uint32_t>(size));
+        offset =
+            static_cast<int32_t>(static_cast<uint32_t>(*pOffset) - static_cast<uint32_t>(size));
         if (offset < 0) return DRAV_CKSUM_E_OFFSET;
     } else {
         offset = size > 0 ? rand() % size : 0;

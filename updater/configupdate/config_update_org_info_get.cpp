@@ -42,10 +42,10 @@ int UPDTConfigUpdateOrgInfoGet(const char *szVersionFile, const char *szEvent,
         return -1;
     }
     char smallfix[64];
-    pInfo->smallfix = QLIBCFileGetKeyValue(szVersionFile, "smallfixnumber", smallfix,
-                                           sizeof(smallfix), 0) < 1
-                          ? -1
-                          : static_cast<int32_t>(strtol(smallfix, nullptr, 10));
+    pInfo->smallfix =
+        QLIBCFileGetKeyValue(szVersionFile, "smallfixnumber", smallfix, sizeof(smallfix), 0) < 1
+            ? -1
+            : static_cast<int32_t>(strtol(smallfix, nullptr, 10));
     pInfo->event = event;
     UPDT_CONFIG_LOG("Original info before upgrade, kvxversion: %d, smallfixnumber: %d, event: %s",
                     pInfo->build, pInfo->smallfix, szEvent);

@@ -13,8 +13,8 @@ pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut) {
     if (posix_spawn_file_actions_init(&actions) != 0) return -1;
     pid_t pid = -1;
     if (posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-        posix_spawn_file_actions_addopen(&actions, 1, szOut, O_WRONLY | O_CREAT | O_TRUNC,
-                                         0666) == 0 &&
+        posix_spawn_file_actions_addopen(&actions, 1, szOut, O_WRONLY | O_CREAT | O_TRUNC, 0666) ==
+            0 &&
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
         posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ) !=
             0)

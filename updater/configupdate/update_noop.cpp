@@ -1,3 +1,5 @@
 #include "updater/configupdate/configupdate.h"
 
-int UpdateNoop(void) { return 0; }
+int UpdateNoop(void) {
+    return 0;
+}

@@ -43,7 +43,9 @@ int UPDTStepInstall(UPDT_RUN *pRun) {
     return 0;
 }
 
-void UPDTStepInstallUndo(UPDT_RUN *pRun) { (void)UPDTRestoreImages(pRun->szVolume); }
+void UPDTStepInstallUndo(UPDT_RUN *pRun) {
+    (void)UPDTRestoreImages(pRun->szVolume);
+}
 
 int UPDTStepVerify(UPDT_RUN *pRun) {
     if (DRAVBootVerifyPatch((pRun->flags & UPDT_FLAG_GROUP) != 0) != 0) {
@@ -59,11 +61,17 @@ int UPDTStepRelease(UPDT_RUN *pRun) {
     return 0;
 }
 
-int UPDTRoadBootUnlock(UPDT_RUN *) { return DRAVBootPartUnlock(); }
+int UPDTRoadBootUnlock(UPDT_RUN *) {
+    return DRAVBootPartUnlock();
+}
 
-void UPDTRoadBootLock(UPDT_RUN *) { (void)DRAVBootPartLock(); }
+void UPDTRoadBootLock(UPDT_RUN *) {
+    (void)DRAVBootPartLock();
+}
 
-int UPDTRoadRestoreImages(UPDT_RUN *pRun) { return UPDTRestoreImages(pRun->szVolume); }
+int UPDTRoadRestoreImages(UPDT_RUN *pRun) {
+    return UPDTRestoreImages(pRun->szVolume);
+}
 
 int UPDTRoadRemoveBackup(UPDT_RUN *pRun) {
     std::string path = std::string(pRun->szVolume) + "/" + UPDT_BACKUP_DIR;

@@ -18,8 +18,8 @@ const UPDT_ROAD_STEP kUpdateSteps[] = {
     {"enter patch directory", 'A', UPDT_NO_PROGRESS, 0, UPDTStepEnterPatchDir, UPDT_FAIL_END, 10,
      nullptr},
     {"boot loader", 'P', 0, 0, UPDTStepBootLoader, UPDT_FAIL_END, UPDT_NO_PROGRESS, nullptr},
-    {"boot partition", 'P', UPDT_NO_PROGRESS, 0, UPDTStepBootMount, UPDT_FAIL_END,
-     UPDT_NO_PROGRESS, nullptr},
+    {"boot partition", 'P', UPDT_NO_PROGRESS, 0, UPDTStepBootMount, UPDT_FAIL_END, UPDT_NO_PROGRESS,
+     nullptr},
     {"image table", 'P', 10, 0, UPDTStepImageTable, UPDT_FAIL_END, UPDT_NO_PROGRESS, nullptr},
     {"backup", 'P', 30, UPDT_SKIP_GROUP, UPDTStepBackup, UPDT_FAIL_END, UPDT_NO_PROGRESS, nullptr},
     {"install", 'P', 40, 0, UPDTStepInstall, UPDT_FAIL_END, UPDT_NO_PROGRESS, UPDTStepInstallUndo},
@@ -36,8 +36,8 @@ const UPDT_ROAD_STEP kUpdateSteps[] = {
 };
 
 const UPDT_ROAD kUpdateRoad = {
-    kUpdateSteps,       sizeof(kUpdateSteps) / sizeof(kUpdateSteps[0]),
-    UPDTRoadBootUnlock, UPDTRoadBootLock,
+    kUpdateSteps,          sizeof(kUpdateSteps) / sizeof(kUpdateSteps[0]),
+    UPDTRoadBootUnlock,    UPDTRoadBootLock,
     UPDTRoadRestoreImages, UPDTRoadRemoveBackup,
 };
 

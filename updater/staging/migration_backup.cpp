@@ -48,7 +48,8 @@ void BackUp(const char (*names)[UPDT_SYSTEM_PATCH_NAME], int count) {
         return;
     }
     for (int i = 0; i < count; ++i) {
-        if (int rc = UPDTSystem((std::string("/bin/cp -f ") + names[i] + " " + dir).c_str()); rc != 0) {
+        if (int rc = UPDTSystem((std::string("/bin/cp -f ") + names[i] + " " + dir).c_str());
+            rc != 0) {
             UPDT_LOG("fail to backup image files. file(%s), to path(%s), WEXITSTATUS()=%d",
                      names[i], dir, rc);
             UPDT_LOG("fail to back up image to %s", dir);
@@ -67,6 +68,6 @@ void UPDTMigrationBackup(void) {
         UPDT_LOG("fail to get system patch file names");
         return;
     }
-    BackUp(reinterpret_cast<const char (*)[UPDT_SYSTEM_PATCH_NAME]>(names), count);
+    BackUp(reinterpret_cast<const char(*)[UPDT_SYSTEM_PATCH_NAME]>(names), count);
     (void)UPDTUmountForce(UPDT_MIGRATION_ROOT);
 }

@@ -32,8 +32,7 @@ bool ShouldDecompress(const char *szVolume, const UPDT_STAGING_SIZES &sizes, int
         UPDT_LOG("Failed to statfs %s [%m]", szVolume);
         return false;
     }
-    unsigned long long freeKB =
-        (static_cast<unsigned long long>(fs.f_bsize) * fs.f_bavail) >> 10;
+    unsigned long long freeKB = (static_cast<unsigned long long>(fs.f_bsize) * fs.f_bavail) >> 10;
     unsigned long long required = static_cast<unsigned long long>(need) + 10240;
     if (freeKB >= required) return true;
     UPDT_LOG("Require %llu KB > free space %llu KB", required, freeKB);
@@ -92,16 +91,17 @@ bool Decompress(const std::string &src, const std::string &tgt, int64_t extracts
 bool GroupInstallTools(const std::string &tgt, const char *szVolume) {
     if (!Exists("/tmp/lock.grinst")) return true;
     UPDT_LOG("Get tools for group install");
-    const char *tools[] = {"/bin/tar", "-xf", tgt.c_str(), "-C", szVolume, "sbin/lvm",
-                           "usr/drav/bin/spacetool", nullptr};
+    const char *tools[] = {
+        "/bin/tar", "-xf", tgt.c_str(), "-C", szVolume, "sbin/lvm", "usr/drav/bin/spacetool",
+        nullptr};
     if (QLIBCExecv("/bin/tar", const_cast<char *const *>(tools), 1) != 0) {
         UPDT_LOG("UPDTExecute(%s) fail.",
                  ("/bin/tar -xf " + tgt + " -C " + szVolume + " sbin/lvm usr/drav/bin/spacetool")
                      .c_str());
         return false;
     }
-    const char *module[] = {"/bin/tar", "-xf", tgt.c_str(), "-C", szVolume,
-                            "lib/modules/dm-mod.ko", nullptr};
+    const char *module[] = {"/bin/tar", "-xf", tgt.c_str(), "-C", szVolume, "lib/modules/dm-mod.ko",
+                            nullptr};
     (void)QLIBCExecv("/bin/tar", const_cast<char *const *>(module), 1);
     return true;
 }
@@ -109,7 +109,8 @@ bool GroupInstallTools(const std::string &tgt, const char *szVolume) {
 void CleanUp(const char *szVolume) {
     for (const char *name : {UPDT_STAGED_TAR, UPDT_STAGED_TGZ}) {
         std::string path = std::string(szVolume) + "/" + name;
-        if (Exists(path) && unlink(path.c_str()) != 0) UPDT_LOG("unlink %s fail [%m]", path.c_str());
+        if (Exists(path) && unlink(path.c_str()) != 0)
+            UPDT_LOG("unlink %s fail [%m]", path.c_str());
     }
     std::string packages = std::string(szVolume) + "/" + UPDT_STAGED_PACKAGES;
     if (Exists(packages) && QLIBCExec("/bin/rm", "-rf", packages.c_str(), nullptr, nullptr) != 0)

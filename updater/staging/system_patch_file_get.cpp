@@ -6,9 +6,16 @@ namespace {
 
 // Ten names in fields of 64 bytes, as the callers' buffers take them.
 const char kNames[UPDT_SYSTEM_PATCH_FILES][UPDT_SYSTEM_PATCH_NAME] = {
-    "zImage",   "rd.gz",        "grub_cksum.drav",         "updater",
-    "VERSION",  "bios.ROM",     "afulnx_26_64",            "amifldrv_mod64_2_6_32.o",
-    "amifldrv_mod64_3_2_11.o", "amifldrv_mod64.o",
+    "zImage",
+    "rd.gz",
+    "grub_cksum.drav",
+    "updater",
+    "VERSION",
+    "bios.ROM",
+    "afulnx_26_64",
+    "amifldrv_mod64_2_6_32.o",
+    "amifldrv_mod64_3_2_11.o",
+    "amifldrv_mod64.o",
 };
 
 }  // namespace
