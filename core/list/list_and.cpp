@@ -28,10 +28,8 @@ std::vector<Pick> Intersection(const QLIBSZLIST *p, const QLIBSZLIST *pOther, bo
             }
             int c = Compare(mode1, Item(p, i), Item(pOther, j));
             if (c == 0) out.push_back(fNew ? Pick{true, j} : Pick{false, i});
-            if (c <= 0)
-                ++i;  // equal, smaller or not comparable: the first list moves on
-            else
-                ++j;
+            if (c <= 0) ++i;  // equal, smaller or not comparable: the first list moves on
+            else ++j;
         }
         return out;
     }
@@ -64,9 +62,9 @@ QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int fl
     if (!QLIBC_CHECK_ARG(*ppList != nullptr, "((void *)0) != *ppList")) return nullptr;
     if (!QLIBC_CHECK_ARG(pOther != nullptr, "((void *)0) != pOther")) return nullptr;
     QLIBSZLIST *p = *ppList;
-    if (!QLIBC_CHECK_ARG(
-            !IsKept(p->sortMode) || !IsKept(pOther->sortMode) || p->sortMode == pOther->sortMode,
-            "(*ppList)->sortMode == pOther->sortMode"))
+    if (!QLIBC_CHECK_ARG(!IsKept(p->sortMode) || !IsKept(pOther->sortMode) ||
+                             p->sortMode == pOther->sortMode,
+                         "(*ppList)->sortMode == pOther->sortMode"))
         return nullptr;
     bool fNew = (flags & QLIBC_SZLIST_NEW) != 0;
     try {
