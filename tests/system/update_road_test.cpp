@@ -8,13 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "support/appliance.h"
 #include "support/child.h"
 #include "support/files.h"
+#include "support/loop_device.h"
 #include "support/syslog_capture.h"
 #include "support/update_fixture.h"
 
@@ -42,6 +46,9 @@ struct Scene {
     std::string buildnumber = "3701";
     bool wrongSum = false;  // the checksum line of rd.gz has a wrong crc
     bool lockHeld = false;  // another program holds the boot semaphore at the start
+    bool netInstall = false;
+    testsupport::KeyValues version;  // keys of the patch's VERSION that differ
+    unsigned systemMiB = 24;         // the system partition ("/dev/md0")
 };
 
 // Another program of the appliance that holds the boot semaphore until
@@ -224,7 +231,7 @@ class UpdateRoad : public ::testing::TestWithParam<Row> {
                            {"minorversion", "1"},
                            {"buildphase", "0"},
                            {"buildnumber", "3700"}})
-            .Defaults({{"unique", "dravonix_kelvadon_test"}})
+            .Defaults({{"unique", "dravonix_kelvadon_test"}, {"supportraid", "yes"}})
             .Volume("/volume1", 64);
         testsupport::KernelFlags();
         testsupport::CksumStandIn();
@@ -238,14 +245,26 @@ class UpdateRoad : public ::testing::TestWithParam<Row> {
         if (row.change) row.change(s);
 
         int extractKB = static_cast<int>(tar_.size() / 1024);
-        app.Patch(kPatch, {{"majorversion", "4"},
-                           {"minorversion", "1"},
-                           {"buildphase", "0"},
-                           {"buildnumber", s.buildnumber},
-                           {"unique", "dravonix_kelvadon_test"},
-                           {"extractsize", std::to_string(extractKB)},
-                           {"packageextractsize", "10"},
-                           {"indexdbextractsize", std::to_string(s.indexdbKB)}});
+        testsupport::KeyValues version = {{"majorversion", "4"},
+                                          {"minorversion", "1"},
+                                          {"buildphase", "0"},
+                                          {"buildnumber", s.buildnumber},
+                                          {"unique", "dravonix_kelvadon_test"},
+                                          {"extractsize", std::to_string(extractKB)},
+                                          {"packageextractsize", "10"},
+                                          {"indexdbextractsize", std::to_string(s.indexdbKB)}};
+        // A row's keys replace these; "-" leaves the key out.
+        for (const auto &[key, value] : s.version) {
+            auto it = std::find_if(version.begin(), version.end(),
+                                   [&](const auto &kv) { return kv.first == key; });
+            if (it == version.end())
+                version.push_back({key, value});
+            else
+                it->second = value;
+        }
+        std::erase_if(version, [](const auto &kv) { return kv.second == "-"; });
+        app.Patch(kPatch, version);
+        if (s.netInstall) app.NetworkInstall();
         for (const auto &[name, content] : s.patch)
             if (!content.empty()) WriteFile(kPatch + "/" + name, content);
         app.StandIn(kPatch + "/afulnx_26_64", FlashTool());
@@ -265,6 +284,10 @@ class UpdateRoad : public ::testing::TestWithParam<Row> {
             ASSERT_EQ(mount("tmpfs", "/sys/class", "tmpfs", 0, "mode=0755"), 0);
             WriteFile("/sys/class/dmi/id/product_name", "Dravden\n");
         }
+        // The system partition, whose size the analysis checks and on which
+        // the migration backup lands.
+        system_ = std::make_unique<testsupport::LoopDevice>("/dev/md0", s.systemMiB, "ext4");
+        if (!system_->Ok()) GTEST_SKIP() << system_->Reason();
         boot_ = std::make_unique<testsupport::BootPartition>(s.bootMiB);
         if (!boot_->Ok()) GTEST_SKIP() << boot_->Reason();
         boot_->Put(s.oldBoot);
@@ -284,6 +307,7 @@ class UpdateRoad : public ::testing::TestWithParam<Row> {
     }
 
     std::unique_ptr<testsupport::MachineFixture> machine_;
+    std::unique_ptr<testsupport::LoopDevice> system_;
     std::unique_ptr<testsupport::BootPartition> boot_;
     std::string archive_, tar_, patchSums_;
     FileMap patchImages_;
@@ -304,8 +328,11 @@ TEST_P(UpdateRoad, EndsAsItShould) {
             auto run = std::async(std::launch::async, [&] {
                 return testsupport::RunAs(UPDATER_BINARY, kUpdater, row.args);
             });
-            // The updater waits at the lock: nothing of the boot partition yet.
-            EXPECT_EQ(run.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+            // The updater reaches the lock and waits there: nothing of the boot
+            // partition yet.
+            for (int i = 0; i < 1000 && testsupport::Progress() != "P:0"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
             EXPECT_EQ(testsupport::Progress(), "P:0");
             EXPECT_EQ(testsupport::InstallFlag(), "0");
             holder.Release();
@@ -351,7 +378,8 @@ TEST_P(UpdateRoad, EndsAsItShould) {
     EXPECT_EQ(log.back().substr(log.back().find('\t') + 1), e.lastLogLine);
 
     EXPECT_EQ(testsupport::InstallFlag(), "0") << "the install flag is lowered";
-    EXPECT_EQ(testsupport::BootSemaphoreValue(), 1) << "the boot semaphore is free";
+    // Free: back at 1, or never made when the run ended before the boot partition.
+    EXPECT_NE(testsupport::BootSemaphoreValue(), 0) << "the boot semaphore is free";
     if (row.check) row.check(boot, s);
 }
 
@@ -390,6 +418,73 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_FALSE(testsupport::Exists("/tmp/probe.xz")) << "no decompressor ran";
                 EXPECT_FALSE(testsupport::Exists(kPatch + "/hda1.tgz"));
             }},
+        // The analysis refuses before anything is touched.
+        Row{"AnalysisBadPatchVersion",
+            {},
+            [](Scene &s) {
+                s.version = {{"majorversion", "-"}};
+            },
+            {7, "A:-7", Expect::kOld, false, {}, Failed(7)},
+            nullptr},
+        Row{"AnalysisPatchWithoutModel",
+            {},
+            [](Scene &s) {
+                s.version = {{"unique", "-"}};
+            },
+            {9, "A:-9", Expect::kOld, false, {}, Failed(9)},
+            nullptr},
+        Row{"AnalysisSameBuild",
+            {},
+            [](Scene &s) { s.buildnumber = "3700"; },
+            {10, "A:-10", Expect::kOld, false, {}, Failed(10)},
+            nullptr},
+        Row{"AnalysisOtherModel",
+            {},
+            [](Scene &s) {
+                s.version = {{"unique", "dravonix_other_model"}};
+            },
+            {12, "A:-12", Expect::kOld, false, {}, Failed(12)},
+            nullptr},
+        Row{"AnalysisMajorVersionOne",
+            {},
+            [](Scene &s) {
+                s.version = {{"majorversion", "1"}};
+            },
+            {13, "A:-13", Expect::kOld, false, {}, Failed(13)},
+            nullptr},
+        Row{"AnalysisSystemPartitionTooSmall",
+            {},
+            [](Scene &s) { s.systemMiB = 8; },
+            {16, "A:-16", Expect::kOld, false, {}, Failed(16)},
+            [](const FileMap &, const Scene &) {
+                EXPECT_NE(ReadFile("/tmp/update.message").find("System volume is insufficient"),
+                          std::string::npos);
+            }},
+        Row{"AnalysisNoRoomForThePackages",
+            {},
+            [](Scene &s) {
+                s.version = {{"packageextractsize", "100000"}};
+            },
+            {16, "A:-16", Expect::kOld, false, {}, Failed(16)},
+            nullptr},
+        Row{"AnalysisInstalledReleaseTooOld",
+            {},
+            [](Scene &) {
+                testsupport::WriteKeyValues("/etc.defaults/VERSION", {{"majorversion", "3"},
+                                                                      {"minorversion", "2"},
+                                                                      {"buildphase", "0"},
+                                                                      {"buildnumber", "3700"}});
+            },
+            {20, "A:-20", Expect::kOld, false, {}, Failed(20)},
+            [](const FileMap &, const Scene &) {
+                EXPECT_NE(ReadFile("/tmp/update.message").find("Please upgrade to KVX 4.0 first."),
+                          std::string::npos);
+            }},
+        Row{"NetworkInstall",
+            {},
+            [](Scene &s) { s.netInstall = true; },
+            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
+            nullptr},
         Row{"BootPartitionCannotBeMounted",
             {},
             [](Scene &s) { s.bootDevice = false; },

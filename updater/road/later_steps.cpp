@@ -1,9 +1,6 @@
 // The steps after the boot partition is released: BIOS, staging, migration
 // backup and the configuration upgrade.
-#include <cstring>
-
 #include "core/platform/machine.h"
-#include "updater/analysis/analysis.h"
 #include "updater/bios/bios.h"
 #include "updater/configupdate/configupdate.h"
 #include "updater/road/boot_steps.h"
@@ -24,11 +21,8 @@ int UPDTStepBios(UPDT_RUN *pRun) {
 }
 
 int UPDTStepStaging(UPDT_RUN *pRun) {
-    UPDT_PATCH_VERSION patch;
-    memset(&patch, 0, sizeof(patch));
-    int code = 0;
-    // The analysis read the same file before; its sizes decide the staging.
-    if (UPDTPatchVersionGet(pRun->szPatchDir, &patch, &code) != 0) code = 0;
+    // The analysis filled the patch's version record; the staging runs only after it.
+    const UPDT_PATCH_VERSION &patch = pRun->patchVersion;
     UPDT_STAGING_SIZES sizes = {patch.extractsize, patch.packageextractsize,
                                 patch.indexdbextractsize};
     if (UPDTStagePatch(pRun->szPatchDir, pRun->szVolume, &sizes,
