@@ -29,7 +29,8 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
         return -1;
     FilePtr fp;
     struct stat st;
-    int code = OpenOrCreate(szFile, "r+", &fp, &st, [&](FILE *out) { return PutLine(out, szLine); });
+    int code =
+        OpenOrCreate(szFile, "r+", &fp, &st, [&](FILE *out) { return PutLine(out, szLine); });
     if (code == kCreated) return 1;
     if (code != 0) {
         QLIBC_ERR(code);

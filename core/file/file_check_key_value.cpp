@@ -11,8 +11,8 @@ int QLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *sz
     int r = QLIBCFileGetKeyValue(szFile, szKey, szValue, sizeof(szValue), 0);
     if (r < 0) {
         const char *where = QLIBCErrGetFile();
-        QLIBC_LOG(LOG_DEBUG, "QLIBCFileGetKeyValue(%s) failed [0x%04X %s:%d]", szKey,
-                  QLIBCErrGet(), where != nullptr ? where : "", QLIBCErrGetLine());
+        QLIBC_LOG(LOG_DEBUG, "QLIBCFileGetKeyValue(%s) failed [0x%04X %s:%d]", szKey, QLIBCErrGet(),
+                  where != nullptr ? where : "", QLIBCErrGetLine());
         return 0;
     }
     if (r == 0) return dflt;

@@ -11,7 +11,7 @@ int QLIBCFileGetKeys(const char *szFile, QLIBSZLIST *pKeys, QLIBSZHASH **ppHash,
         return -1;
     }
     std::unique_ptr<QLIBSZLIST, decltype(&QLIBCSzListFree)> wanted(QLIBCSzListAlloc(512),
-                                                                    QLIBCSzListFree);
+                                                                   QLIBCSzListFree);
     if (wanted == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
         return -1;

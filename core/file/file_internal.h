@@ -57,11 +57,11 @@ std::string_view WithoutNewline(std::string_view line, bool alsoCR = false);
 // before a delimiter ('=' unless others are given; leading delimiters are skipped),
 // the rest what follows the delimiter that ends it.
 struct KeyField {
-    bool found = false;     // the line has a non-empty field at all
-    std::string_view raw;   // the line from its start to the end of the key field
-    std::string_view key;   // the key field, trimmed and unquoted
-    bool hasEquals = false; // an '=' ended the field
-    std::string_view rest;  // after that '=' (empty without one)
+    bool found = false;      // the line has a non-empty field at all
+    std::string_view raw;    // the line from its start to the end of the key field
+    std::string_view key;    // the key field, trimmed and unquoted
+    bool hasEquals = false;  // an '=' ended the field
+    std::string_view rest;   // after that '=' (empty without one)
 };
 KeyField SplitKey(std::string_view line, std::string_view delims = "=");
 
@@ -87,11 +87,12 @@ struct MatchScratch {
     bool patternSet = false;
     bool patternOk = false;
 };
-bool LineMatches(std::string_view line, std::string_view pattern, int flags,
-                 MatchScratch *scratch);
+bool LineMatches(std::string_view line, std::string_view pattern, int flags, MatchScratch *scratch);
 
 // Text that a writer puts into a file must not begin lines of its own.
 bool HasLineBreak(const char *text);
+// Whether a key or value of the hash (NULL: none) holds a line break.
+bool HashHasLineBreak(const QLIBSZHASH *pHash);
 
 // ---- sections ----
 
@@ -111,7 +112,7 @@ int WriteSection(FILE *fp, const char *szSection, const QLIBSZHASH *pHash, const
 // buffer that grows only to hold the longest line: no allocation per line. Lines
 // may hold any byte, NUL included; the last one may lack its newline.
 class LineReader {
-public:
+  public:
     explicit LineReader(FILE *fp) : fd_(fileno(fp)) {}
     ~LineReader() { free(buf_); }
     LineReader(const LineReader &) = delete;
@@ -127,7 +128,7 @@ public:
     // Back to the first line; false when the file cannot be rewound.
     bool Rewind();
 
-private:
+  private:
     bool Fill();
 
     int fd_;
@@ -198,7 +199,7 @@ int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader,
 // over the file; then the directory is synced. Until Commit succeeds the file is
 // untouched; a temporary file that is not committed is removed.
 class Rewrite {
-public:
+  public:
     Rewrite() = default;
     ~Rewrite() { Abandon(); }
     Rewrite(const Rewrite &) = delete;
@@ -213,7 +214,7 @@ public:
     // Gives up: the temporary file is removed and the file stays as it was.
     void Abandon();
 
-private:
+  private:
     std::string path_;
     std::string temp_;
     FileOwner owner_{};

@@ -9,7 +9,9 @@
 namespace qlibc::file {
 namespace {
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -109,7 +111,17 @@ bool LineMatches(std::string_view line, std::string_view pattern, int flags,
     return line.find(pattern) != std::string_view::npos;
 }
 
-bool HasLineBreak(const char *text) { return strpbrk(text, "\r\n") != nullptr; }
+bool HasLineBreak(const char *text) {
+    return strpbrk(text, "\r\n") != nullptr;
+}
+
+bool HashHasLineBreak(const QLIBSZHASH *pHash) {
+    for (int i = 0; pHash != nullptr && i < pHash->nSlot; ++i) {
+        const QLIBSZHASHSLOT &s = pHash->slot[i];
+        if (s.key != nullptr && (HasLineBreak(s.key) || HasLineBreak(s.value))) return true;
+    }
+    return false;
+}
 
 bool LineReader::Fill() {
     if (begin_ > 0) {  // keep the unfinished line at the front

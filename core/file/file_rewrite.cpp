@@ -37,7 +37,9 @@ FileOwner OwnerOf(const struct stat &st) {
     return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
 }
 
-FileOwner NewFileOwner() { return {getuid(), getgid(), 0644}; }
+FileOwner NewFileOwner() {
+    return {getuid(), getgid(), 0644};
+}
 
 int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st) {
     fp->reset(OpenStream(szPath, szMode));

@@ -6,14 +6,8 @@
 namespace qlibc::file {
 namespace {
 
-bool IsSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
-
-bool PlainPairs(const QLIBSZHASH *pHash) {
-    for (int i = 0; pHash != nullptr && i < pHash->nSlot; ++i) {
-        const QLIBSZHASHSLOT &s = pHash->slot[i];
-        if (s.key != nullptr && (HasLineBreak(s.key) || HasLineBreak(s.value))) return false;
-    }
-    return true;
+bool IsSpace(char c) {
+    return isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 }  // namespace
@@ -44,7 +38,7 @@ int CheckSectionInput(const char *szSection, const QLIBSZHASH *pHash, const char
     // A line break in the name or in a pair would add lines, pairs or sections.
     if (!QLIBC_CHECK_ARG(szSection == nullptr || !HasLineBreak(szSection),
                          "((void *)0) == strpbrk(szSection, \"\\r\\n\")") ||
-        !QLIBC_CHECK_ARG(PlainPairs(pHash), "no \"\\r\" or \"\\n\" in the pairs of pHash"))
+        !QLIBC_CHECK_ARG(!HashHasLineBreak(pHash), "no \"\\r\" or \"\\n\" in the pairs of pHash"))
         return QLIBC_E_PARAM;
     return 0;
 }

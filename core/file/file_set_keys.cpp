@@ -2,26 +2,14 @@
 
 using namespace qlibc::file;
 
-namespace {
-
-// No key or value of the hash may begin lines of its own in the file.
-bool PlainPairs(const QLIBSZHASH *pHash) {
-    for (int i = 0; i < pHash->nSlot; ++i) {
-        const QLIBSZHASHSLOT &s = pHash->slot[i];
-        if (s.key != nullptr && (HasLineBreak(s.key) || HasLineBreak(s.value))) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 int QLIBCFileSetKeys(const char *szFile, QLIBSZHASH *pSet, QLIBSZHASH *pRemove,
                      const char *szFormat) {
     if (szFile == nullptr || pSet == nullptr) {
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;
     }
-    if (!QLIBC_CHECK_ARG(PlainPairs(pSet), "no \"\\r\" or \"\\n\" in the pairs of pSet")) return -1;
+    if (!QLIBC_CHECK_ARG(!HashHasLineBreak(pSet), "no \"\\r\" or \"\\n\" in the pairs of pSet"))
+        return -1;
     const char *format = szFormat != nullptr ? szFormat : "%s=%s\n";
 
     FilePtr fp;

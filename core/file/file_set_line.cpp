@@ -2,8 +2,7 @@
 
 using namespace qlibc::file;
 
-int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNewLine,
-                     int flags) {
+int QLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szNewLine, int flags) {
     if (szFile == nullptr || szPattern == nullptr) {
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;

@@ -19,8 +19,8 @@ int QLIBCINFOCopyKeyValueToTmp(const char *szKey) {
     // The copy is written whole beside its name and renamed over it, so that its
     // readers never see it empty or half written.
     struct stat st;
-    FileOwner owner = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? OwnerOf(st)
-                                                                           : NewFileOwner();
+    FileOwner owner =
+        lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? OwnerOf(st) : NewFileOwner();
     Rewrite rw;
     if (int code = rw.Open(path.c_str(), owner)) {
         QLIBC_LOG(LOG_ERR, "failed to create/truncate file %s", (path + ".XXXXXX").c_str());

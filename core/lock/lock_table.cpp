@@ -52,6 +52,8 @@ int ReleaseRow(QLIBLOCKENTRY *row) {
 
 }  // namespace lock
 
-void CloseNamedLockFiles() { (void)QLIBCFileLockCloseAll(); }
+void CloseNamedLockFiles() {
+    (void)QLIBCFileLockCloseAll();
+}
 
 }  // namespace qlibc

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "core/internal.h"
+#include "core/lock/lock_internal.h"
 #include "core/proc/proc_internal.h"
 
 int QLIBCProcForkNoWaitChild(void) {
@@ -23,7 +24,8 @@ int QLIBCProcForkNoWaitChild(void) {
     if (grandchild > 0) _exit(0);
     // The grandchild, now a child of init, goes on in the caller's code.
     qlibc::proc::NullStdio();
-    // Named-lock files: call qlibc::CloseNamedLockFiles() (core/lock/lock_internal.h) here.
+    // It runs on without exec: it must neither hold nor release the caller's named locks.
+    qlibc::CloseNamedLockFiles();
     (void)sleep(1);
     return 0;
 }

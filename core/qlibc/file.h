@@ -26,8 +26,7 @@ int QLIBCFileGetLine(const char *szFile, const char *szPattern, char *szLine, in
                      int flags);
 /* Pairs into *ppHash (which moves when it grows): every pair, or with pKeys only the
  * first of each listed key; key and value split at one of the bytes of szSep. */
-int QLIBCFileGetKeys(const char *szFile, QLIBSZLIST *pKeys, QLIBSZHASH **ppHash,
-                     const char *szSep);
+int QLIBCFileGetKeys(const char *szFile, QLIBSZLIST *pKeys, QLIBSZHASH **ppHash, const char *szSep);
 /* Every "key=value" pair of the file, sections ignored, into *ppHash. */
 int QLIBCFileGetPair(const char *szFile, QLIBSZHASH **ppHash);
 

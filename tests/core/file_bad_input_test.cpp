@@ -79,10 +79,12 @@ TEST(FileBadInput, WritersRefuseLineBreaksAndKeepBinaryLines) {
         std::function<int()> op;
     };
     const std::vector<Row> rows = {
-        {"newline in a value", [] { return QLIBCFileSetKeyValue(kConf, "k", "v\nroot=1", nullptr); }},
+        {"newline in a value",
+         [] { return QLIBCFileSetKeyValue(kConf, "k", "v\nroot=1", nullptr); }},
         {"CR in a value", [] { return QLIBCFileSetKeyValue(kConf, "k", "v\r", nullptr); }},
         {"newline in a key", [] { return QLIBCFileSetKeyValue(kConf, "k\n[x]", "v", nullptr); }},
-        {"newline in an added line", [] { return QLIBCFileAddLine(kConf, nullptr, "a\nb", 0x200); }},
+        {"newline in an added line",
+         [] { return QLIBCFileAddLine(kConf, nullptr, "a\nb", 0x200); }},
         {"CR in a new line", [] { return QLIBCFileSetLine(kConf, "good", "a\rb", 0); }},
     };
     for (const auto &r : rows) {
@@ -92,7 +94,8 @@ TEST(FileBadInput, WritersRefuseLineBreaksAndKeepBinaryLines) {
         EXPECT_EQ(r.op(), -1);
         EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
         EXPECT_EQ(log.Texts().size(), 1u);
-        EXPECT_TRUE(log.Has("file_[a-z_]+\\.cpp:[0-9]+ Invaild Argument \\(.*strpbrk.*\\)=\\[0\\]"));
+        EXPECT_TRUE(
+            log.Has("file_[a-z_]+\\.cpp:[0-9]+ Invaild Argument \\(.*strpbrk.*\\)=\\[0\\]"));
     }
     EXPECT_EQ(ReadFile(kConf), content);
     EXPECT_EQ(testsupport::DirNames("/tmp/bad"), std::vector<std::string>{"bad.conf"});

@@ -125,8 +125,9 @@ TEST(FileCheckKeyValue, ComparesCaselesslyWithDefault) {
     EXPECT_EQ(QLIBCFileCheckKeyValue(kConf, "empty", "x", 5), 5);
     EXPECT_TRUE(log.Texts().empty());
     EXPECT_EQ(QLIBCFileCheckKeyValue(kConf, "huge", "y", 7), 0);
-    EXPECT_TRUE(log.Has("file_check_key_value.cpp:[0-9]+ QLIBCFileGetKeyValue\\(huge\\) failed "
-                        "\\[0x0100 file_get_key_value.cpp:[0-9]+\\]"));
+    EXPECT_TRUE(
+        log.Has("file_check_key_value.cpp:[0-9]+ QLIBCFileGetKeyValue\\(huge\\) failed "
+                "\\[0x0100 file_get_key_value.cpp:[0-9]+\\]"));
     EXPECT_EQ(QLIBCFileCheckKeyValue("/tmp/missing.conf", "Case", "upper", 7), 0);
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCFileCheckKeyValue(kConf, nullptr, "x", 7), 0);
@@ -154,7 +155,12 @@ TEST(FileLineMatch, PrefixSuffixAnywhereAndComments) {
              {" #hello\n", "#hello", 0, 1},
              {"Hello\n", "hello", 0, 0},
              {"Hello World\n", "hello", 0x402, 1},
-             {"gr\xc3\xbc\xc3\x9f" "e stra\xc3\x9f" "e\n", "STRA\xc3\x9f" "E", 0x404, 1},
+             {"gr\xc3\xbc\xc3\x9f"
+              "e stra\xc3\x9f"
+              "e\n",
+              "STRA\xc3\x9f"
+              "E",
+              0x404, 1},
              {"\xc3\xa9t\xc3\xa9\n", "\xc3\x89T\xc3\x89", 0x400, 1},
              {"#Hello\n", "hello", 0x400, 0},
              // A line that grows when upper-cased ("\xc5\x89" becomes three bytes) cannot match.

@@ -82,12 +82,12 @@ TEST(FileGetSection, FirstSectionOfTheNameOnly) {
         int count;
         Items items;
     };
-    for (const Row &r : std::vector<Row>{
-             {"global", 2, {{"workgroup", "WORKGROUP"}, {"#disabled", "yes"}}},
-             {" spaced ", 1, {{"a", "1"}}},
-             {"share", 1, {{"path", "/volume1/share"}}},
-             {"broken", 0, {}},
-             {"absent", 0, {}}}) {
+    for (const Row &r :
+         std::vector<Row>{{"global", 2, {{"workgroup", "WORKGROUP"}, {"#disabled", "yes"}}},
+                          {" spaced ", 1, {{"a", "1"}}},
+                          {"share", 1, {{"path", "/volume1/share"}}},
+                          {"broken", 0, {}},
+                          {"absent", 0, {}}}) {
         SCOPED_TRACE(r.name);
         Hash h;
         EXPECT_EQ(QLIBCFileGetSection(kConf, r.name, &h.p), r.count);
@@ -123,8 +123,9 @@ TEST(FileGetSectionValue, ValueOrClearFailure) {
     }
     testsupport::LogCapture log;
     EXPECT_EQ(QLIBCFileGetSectionValue(kConf, "global", nullptr, buf, sizeof(buf)), -1);
-    EXPECT_TRUE(log.Has("file_get_section_value.cpp:[0-9]+ Invaild Argument "
-                        "\\(\\(\\(void \\*\\)0\\) != szKey\\)=\\[0\\]"));
+    EXPECT_TRUE(
+        log.Has("file_get_section_value.cpp:[0-9]+ Invaild Argument "
+                "\\(\\(\\(void \\*\\)0\\) != szKey\\)=\\[0\\]"));
 }
 
 TEST(FileEnumSection, NamesInFileOrder) {
@@ -156,7 +157,8 @@ TEST(FileAddSection, GoldenOutputs) {
         return [=, &h] { return QLIBCFileAddSection(kConf, name, h.p, format); };
     };
     RunGolden({
-        {"new file", std::nullopt, add("music", one, nullptr), 1, "\n[music]\npath=/volume1/music\n"},
+        {"new file", std::nullopt, add("music", one, nullptr), 1,
+         "\n[music]\npath=/volume1/music\n"},
         {"empty file", std::string(""), add("music", one, nullptr), 1,
          "\n[music]\npath=/volume1/music\n"},
         {"tab indentation", std::string("[a]\nx=1\n"), add("music", one, "\t%s=%s\n"), 1,
@@ -180,8 +182,8 @@ TEST(FileModifySection, GoldenOutputs) {
     };
     const std::string tail = "[ spaced ]\na=1\n[share]  \t\npath=/volume1/share\n";
     RunGolden({
-        {"both sections replaced, comments kept", std::string(kSmb), set("global", nullptr, "\t%s=%s\n"),
-         1,
+        {"both sections replaced, comments kept", std::string(kSmb),
+         set("global", nullptr, "\t%s=%s\n"), 1,
          "# top comment\n[global]\n\tk=v\n; note\n" + tail +
              "[global]\n\tk=v\n[broken] # comment\nx=1\n"},
         {"renamed", std::string("[a]\nx=1\n[b]\ny=2\n"), set("a", "c", nullptr), 1,
@@ -194,8 +196,7 @@ TEST(FileModifySection, GoldenOutputs) {
         {"absent section", std::string(kSmb), set("absent", nullptr, nullptr), 0, kSmb,
          QLIBC_E_NOTFOUND},
         {"missing file", std::nullopt, set("a", nullptr, nullptr), -1, "(missing)", QLIBC_E_OPEN},
-        {"a value that would add a line",
-         std::string("[a]\nx=1\n"),
+        {"a value that would add a line", std::string("[a]\nx=1\n"),
          [] {
              Hash bad(Items{{"k", "v\n[admin]"}});
              return QLIBCFileSetSection(kConf, "a", nullptr, bad.p, nullptr);
@@ -218,7 +219,8 @@ TEST(FileSetSectionValue, RewritesTheSectionOnceWithoutDuplicates) {
     WriteFile(kConf, "[a]\n#old=1\n; plain comment\nk=1\n[b]\nk=1\n");
     EXPECT_EQ(QLIBCFileSetSectionValue(kConf, "a", "k", "2", "\t%s=%s\n"), 0);
     Hash expected(Items{{"#old", "1"}, {"k", "2"}});
-    EXPECT_EQ(ReadFile(kConf), "[a]\n" + expected.Lines("\t%s=%s\n") + "; plain comment\n[b]\nk=1\n");
+    EXPECT_EQ(ReadFile(kConf),
+              "[a]\n" + expected.Lines("\t%s=%s\n") + "; plain comment\n[b]\nk=1\n");
 
     WriteFile(kConf, "[empty]\n# no pairs\n");
     for (const char *section : {"empty", "absent"}) {

@@ -27,7 +27,9 @@ constexpr const char *kConf = "/tmp/conf/test.conf";
 
 using testsupport::GoldenCase;
 
-void RunGolden(const std::vector<GoldenCase> &cases) { testsupport::RunGoldenCases(kConf, cases); }
+void RunGolden(const std::vector<GoldenCase> &cases) {
+    testsupport::RunGoldenCases(kConf, cases);
+}
 
 int Set(const char *key, const char *value, const char *format = nullptr) {
     return QLIBCFileSetKeyValue(kConf, key, value, format);
@@ -47,17 +49,16 @@ TEST(FileSetKeyValue, GoldenOutputs) {
          "\"key\" =w\nx=1\n"},
         {"comments stay", std::string("#a=1\n;a=2\na=3\n"), [] { return Set("a", "9"); }, 1,
          "#a=1\n;a=2\na=9\n"},
-        {"a blank before '#' makes a key", std::string(" #a=1\n"), [] { return Set("#a", "9"); },
-         1, " #a=9\n"},
+        {"a blank before '#' makes a key", std::string(" #a=1\n"), [] { return Set("#a", "9"); }, 1,
+         " #a=9\n"},
         {"three lines of the key become one", std::string("k=1\nx=0\nk=2\nk=3\n"),
          [] { return Set("k", "9"); }, 1, "k=9\nx=0\n"},
-        {"a bare key line gets its value", std::string("k\nx=1\n"), [] { return Set("k", "9"); },
-         1, "k=9\nx=1\n"},
+        {"a bare key line gets its value", std::string("k\nx=1\n"), [] { return Set("k", "9"); }, 1,
+         "k=9\nx=1\n"},
         {"CRLF lines", std::string("a=1\r\nb=2\r\n"), [] { return Set("a", "9"); }, 1,
          "a=9\nb=2\r\n"},
         {"empty file", std::string(""), [] { return Set("k", "v"); }, 1, "k=v\n"},
-        {"missing file", std::nullopt, [] { return Set("k", "v", "%s=\"%s\"\n"); }, 1,
-         "k=\"v\"\n"},
+        {"missing file", std::nullopt, [] { return Set("k", "v", "%s=\"%s\"\n"); }, 1, "k=\"v\"\n"},
         {"empty value", abc, [] { return Set("b", ""); }, 1, "a=1\nb=\nc=3\n"},
     });
 }
@@ -86,8 +87,8 @@ TEST(FileAddLine, GoldenOutputs) {
         {"no pattern: first line", std::string("a\nb\n"), add(nullptr, 0), 1, "new\na\nb\n"},
         {"no pattern, 0x200: appended", std::string("a\nb\n"), add(nullptr, 0x200), 1,
          "a\nb\nnew\n"},
-        {"appended after a last line without newline", std::string("a\nb"), add(nullptr, 0x200),
-         1, "a\nb\nnew\n"},
+        {"appended after a last line without newline", std::string("a\nb"), add(nullptr, 0x200), 1,
+         "a\nb\nnew\n"},
         {"before the first match", abcb, add("b", 0), 1, "a\nnew\nb\nc\nb\n"},
         {"before the last match", abcb, add("b", 0x1), 1, "a\nb\nc\nnew\nb\n"},
         {"after the first match", abcb, add("b", 0x200), 1, "a\nb\nnew\nc\nb\n"},

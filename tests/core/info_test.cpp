@@ -147,8 +147,9 @@ TEST(InfoMaxDisksGet, DecimalValueOrZeroWithALogLine) {
     testsupport::LogCapture log;
     EXPECT_EQ(QLIBCINFOMaxDisksGet(), 0);
     EXPECT_EQ(log.Texts().size(), 1u);
-    EXPECT_TRUE(log.Has("info_max_disks_get.cpp:[0-9]+ Failed to "
-                        "QLIBCFileGetKeyValue\\(/etc.defaults/dravinfo.conf,maxdisks\\)"));
+    EXPECT_TRUE(
+        log.Has("info_max_disks_get.cpp:[0-9]+ Failed to "
+                "QLIBCFileGetKeyValue\\(/etc.defaults/dravinfo.conf,maxdisks\\)"));
 }
 
 TEST(InfoCopyKeyValueToTmp, WholeCopyWithoutNewlineAndReadBack) {
@@ -195,7 +196,8 @@ TEST(InfoCopyKeyValueToTmp, RefusesNamesThatLeaveTmp) {
     WriteFile("/tmp/secret", "secret");
     testsupport::LogCapture log;
     const std::string longKey(60, 'k');
-    for (const char *key : {"../etc/passwd", "a/b", "..", ".", "", "../tmp/secret", longKey.c_str()}) {
+    for (const char *key :
+         {"../etc/passwd", "a/b", "..", ".", "", "../tmp/secret", longKey.c_str()}) {
         SCOPED_TRACE(key);
         const std::string passwd = ReadFile("/etc/passwd");
         QLIBCErrSet(0);

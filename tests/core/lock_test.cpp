@@ -40,7 +40,7 @@ bool FreeForOthers(const char *path) {
 
 // Another process that holds a lock file, for holdMs or until it is destroyed.
 class OtherProcess {
-public:
+  public:
     OtherProcess(const char *path, int op, int holdMs = -1) {
         EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
         int fds[2];
@@ -66,7 +66,7 @@ public:
         waitpid(pid_, nullptr, 0);
     }
 
-private:
+  private:
     pid_t pid_;
 };
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -423,16 +424,20 @@ TEST(ProcFork, ChildHasTheNullDeviceOnItsStandardStreams) {
 }
 
 TEST(ProcForkNoWaitChild, DetachedGrandchildAndTheCallersOtherChildren) {
+    // The caller holds a named lock; the grandchild's release must not free it.
+    ASSERT_EQ(QLIBCFileLock(0x806, 0), 0);
     pid_t other = OtherChild(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it end first
     auto t0 = std::chrono::steady_clock::now();
     int r = QLIBCProcForkNoWaitChild();
     if (r == 0) {
-        // The grandchild: report its parent and pause, then leave at once.
+        // The grandchild: release what it believes it holds, report its parent
+        // and pause, then leave at once.
+        int unlocked = QLIBCFileUnlock(0x800);
         char out[64] = "";
         (void)!readlink("/proc/self/fd/1", out, sizeof(out) - 1);
-        std::string text =
-            std::to_string(getppid()) + " " + std::to_string(SecondsSince(t0)) + " " + out;
+        std::string text = std::to_string(getppid()) + " " + std::to_string(SecondsSince(t0)) +
+                           " " + out + " " + std::to_string(unlocked);
         WriteFile("/tmp/grandchild.tmp", text);
         rename("/tmp/grandchild.tmp", "/tmp/grandchild");
         _exit(0);
@@ -446,12 +451,23 @@ TEST(ProcForkNoWaitChild, DetachedGrandchildAndTheCallersOtherChildren) {
     int parent = 0;
     double paused = 0;
     char out[64] = "";
-    ASSERT_EQ(sscanf(testsupport::ReadFile("/tmp/grandchild").c_str(), "%d %lf %63s", &parent,
-                     &paused, out),
-              3);
+    int unlocked = -1;
+    ASSERT_EQ(sscanf(testsupport::ReadFile("/tmp/grandchild").c_str(), "%d %lf %63s %d", &parent,
+                     &paused, out, &unlocked),
+              4);
+    EXPECT_EQ(unlocked, 0);
     EXPECT_NE(parent, getpid()) << "the grandchild is no child of the caller";
     EXPECT_GE(paused, 0.95);
     EXPECT_STREQ(out, "/dev/null");
     int status;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "nothing is left for the caller to collect";
+    // Another process still finds the lock taken.
+    pid_t probe = fork();
+    if (probe == 0) {
+        int fd = open("/tmp/lock/lock_dravinfo", O_RDONLY | O_CLOEXEC);
+        _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the grandchild freed the lock";
+    EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
 }

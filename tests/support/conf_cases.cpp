@@ -15,7 +15,9 @@ TestHash::TestHash(const Pairs &pairs) : p(QLIBCSzHashAlloc(512)) {
     for (const auto &[k, v] : pairs) EXPECT_GE(QLIBCSzHashSetValue(&p, k.c_str(), v.c_str()), 0);
 }
 
-TestHash::~TestHash() { QLIBCSzHashFree(p); }
+TestHash::~TestHash() {
+    QLIBCSzHashFree(p);
+}
 
 Pairs TestHash::Items() const {
     Pairs m;
@@ -50,8 +52,8 @@ void RunGoldenCases(const std::string &path, const std::vector<GoldenCase> &case
         }
         bool exists = Exists(path);
         EXPECT_EQ(exists ? ReadFile(path) : "(missing)", c.after);
-        EXPECT_EQ(DirNames(dir), exists ? std::vector<std::string>{file.filename()}
-                                        : std::vector<std::string>{});
+        EXPECT_EQ(DirNames(dir),
+                  exists ? std::vector<std::string>{file.filename()} : std::vector<std::string>{});
     }
 }
 

@@ -16,7 +16,7 @@ namespace testsupport {
 using Pairs = std::map<std::string, std::string>;
 
 class TestHash {
-public:
+  public:
     explicit TestHash(const Pairs &pairs = {});
     ~TestHash();
     TestHash(const TestHash &) = delete;

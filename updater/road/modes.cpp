@@ -1,5 +1,6 @@
 // The modes of the program as built so far. A step of the update road joins the
 // table when its work exists; there are no placeholders that claim success.
+#include "updater/analysis/analysis.h"
 #include "updater/configupdate/configupdate.h"
 #include "updater/road/boot_steps.h"
 #include "updater/road/update_steps.h"
@@ -17,6 +18,8 @@ const UPDT_ROAD_STEP kUpdateSteps[] = {
      UPDT_NO_PROGRESS, nullptr},
     {"enter patch directory", 'A', UPDT_NO_PROGRESS, 0, UPDTStepEnterPatchDir, UPDT_FAIL_END, 10,
      nullptr},
+    {"analysis", 'A', UPDT_NO_PROGRESS, UPDT_SKIP_GROUP | UPDT_SKIP_REINSTALL, UPDTStepAnalyze,
+     UPDT_FAIL_END, 100, nullptr},
     {"boot loader", 'P', 0, 0, UPDTStepBootLoader, UPDT_FAIL_END, UPDT_NO_PROGRESS, nullptr},
     {"boot partition", 'P', UPDT_NO_PROGRESS, 0, UPDTStepBootMount, UPDT_FAIL_END, UPDT_NO_PROGRESS,
      nullptr},
@@ -43,4 +46,4 @@ const UPDT_ROAD kUpdateRoad = {
 
 }  // namespace
 
-const UPDT_MODES g_updtModes = {&kUpdateRoad, nullptr, UPDTConfigUpgradeMode};
+const UPDT_MODES g_updtModes = {&kUpdateRoad, UPDTDiskCheck, UPDTConfigUpgradeMode};
