@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/internal.h"
+#include "support/drav_fixture.h"
 #include "support/appliance.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -260,7 +261,7 @@ TEST(ProcByPid, IsPidAlive) {
 
 TEST(ProcModule, IsLoad) {
     // The test's own /sys/module, in its own sandbox.
-    ASSERT_EQ(mount("tmpfs", "/sys/module", "tmpfs", 0, "mode=0755"), 0) << strerror(errno);
+    testsupport::CoverWithTmpfs("/sys/module");
     testsupport::MakeDirs("/sys/module/loop");
     WriteFile("/sys/module/notdir", "");
     const std::string tooLong(300, 'm');

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "support/drav_fixture.h"
 #include "support/files.h"
 
 namespace testsupport {
@@ -37,10 +38,7 @@ Appliance &Appliance::NetworkInstall(bool yes) {
 }
 
 Appliance &Appliance::Volume(const std::string &path, unsigned sizeMiB) {
-    MakeDirs(path);
-    std::string opts = "size=" + std::to_string(sizeMiB) + "m,mode=0755";
-    if (mount("tmpfs", path.c_str(), "tmpfs", 0, opts.c_str()) != 0)
-        ADD_FAILURE() << "mount tmpfs on " << path << ": " << strerror(errno);
+    MountTmpfs("tmpfs", path, sizeMiB);
     return *this;
 }
 

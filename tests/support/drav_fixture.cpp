@@ -14,6 +14,8 @@ namespace testsupport {
 void InstallGetKeyValue() {
     WriteFile("/bin/get_key_value",
               "#!/bin/sh\n"
+              "[ $# -eq 2 ] || exit 2\n"
+              "[ -r \"$1\" ] || exit 1\n"
               "while IFS= read -r line; do\n"
               "  case \"$line\" in \"$2=\"*) v=${line#*=}; v=${v#\\\"}; v=${v%\\\"};\n"
               "    printf '%s\\n' \"$v\"; exit 0;; esac\n"

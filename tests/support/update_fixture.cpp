@@ -1,5 +1,7 @@
 #include "support/update_fixture.h"
 
+#include "support/drav_fixture.h"
+
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <fcntl.h>
@@ -60,8 +62,7 @@ FileMap BootPartition::Files() {
 }
 
 void KernelFlags() {
-    if (mount("tmpfs", "/proc/sys/kernel", "tmpfs", 0, "mode=0755") != 0)
-        ADD_FAILURE() << "tmpfs on /proc/sys/kernel: " << strerror(errno);
+    CoverWithTmpfs("/proc/sys/kernel");
     WriteFile("/proc/sys/kernel/drav_install_flag", "0");
 }
 
@@ -106,15 +107,6 @@ void CksumStandIn() {
         "exec " +
             std::string(kRealCksum) + " \"$3\"\n",
         0755);
-}
-
-void GetKeyValueStandIn() {
-    WriteFile("/bin/get_key_value",
-              "#!/bin/sh\n"
-              "[ $# -eq 2 ] || exit 2\n"
-              "[ -r \"$1\" ] || exit 1\n"
-              "sed -n \"s/^$2=//p\" \"$1\" | head -n 1 | sed 's/^\"//; s/\"$//'\n",
-              0755);
 }
 
 std::string ChecksumLine(const std::string &dir, const std::string &name, long offset) {

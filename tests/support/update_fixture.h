@@ -54,8 +54,6 @@ class MachineFixture {
 
 // "/usr/bin/cksum" that takes "-o 3" and prints the POSIX checksum, size and name.
 void CksumStandIn();
-// "/bin/get_key_value FILE KEY": prints the value of KEY=value (quotes trimmed).
-void GetKeyValueStandIn();
 // The real POSIX checksum tool, kept aside by CksumStandIn.
 inline constexpr const char *kRealCksum = "/usr/libexec/cksum.posix";
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "support/drav_fixture.h"
 #include "support/appliance.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -235,7 +236,7 @@ class UpdateRoad : public ::testing::TestWithParam<Row> {
             .Volume("/volume1", 64);
         testsupport::KernelFlags();
         testsupport::CksumStandIn();
-        testsupport::GetKeyValueStandIn();
+        testsupport::InstallGetKeyValue();
         machine_ = std::make_unique<testsupport::MachineFixture>(10);
         machine_->Uname("x86_64", "2.6.32-drav");
         archive_ = MakeSystemArchive(&tar_);
@@ -281,7 +282,7 @@ class UpdateRoad : public ::testing::TestWithParam<Row> {
         WriteFile("/tmp/bios.machine", s.biosMachine + "\n");
         WriteFile("/tmp/xz.mode", s.xzMode);
         if (s.efi) {
-            ASSERT_EQ(mount("tmpfs", "/sys/class", "tmpfs", 0, "mode=0755"), 0);
+            testsupport::CoverWithTmpfs("/sys/class");
             WriteFile("/sys/class/dmi/id/product_name", "Dravden\n");
         }
         // The system partition, whose size the analysis checks and on which

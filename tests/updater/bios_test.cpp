@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/drav_fixture.h"
 #include "support/appliance.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -53,7 +54,7 @@ class Bios : public ::testing::TestWithParam<Row> {
   protected:
     void SetUp() override {
         machine_ = std::make_unique<testsupport::MachineFixture>();
-        testsupport::GetKeyValueStandIn();
+        testsupport::InstallGetKeyValue();
         testsupport::Appliance app;
         for (const char *f :
              {"amifldrv_mod64_2_6_32.o", "amifldrv_mod64_3_2_11.o", "amifldrv_mod32.o"})
@@ -193,7 +194,7 @@ TEST_F(Bios, EfiBoardGetsTheFilesAndTheCmosFlag) {
     if (!boot.Ok()) GTEST_SKIP() << boot.Reason();
     WriteFile(kPatch + "/isflashx64.efi", "efi");
     WriteFile(kPatch + "/platform.ini", "ini");
-    ASSERT_EQ(mount("tmpfs", "/sys/class", "tmpfs", 0, "mode=0755"), 0);
+    testsupport::CoverWithTmpfs("/sys/class");
     WriteFile("/sys/class/dmi/id/product_name", "  Dravden \n");
     EXPECT_EQ(UPDTIsEfiBiosBoard(), 1);
     EXPECT_EQ(UPDTBiosUpgrade(0), 1);
