@@ -1,0 +1,6 @@
+#include "hash_internal.h"
+
+QLIBSZHASH *QLIBCSzHashAlloc(int cbData) {
+    using namespace qlibc::szhash;
+    return NewBlock(kFirstSlots, cbData < kMinData ? kMinData : cbData);
+}

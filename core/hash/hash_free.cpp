@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "core/qlibc.h"
+
+void QLIBCSzHashFree(QLIBSZHASH *pHash) { free(pHash); }

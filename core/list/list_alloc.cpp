@@ -1,0 +1,21 @@
+#include <cstdlib>
+
+#include "core/internal.h"
+#include "list_internal.h"
+
+QLIBSZLIST *QLIBCSzListAlloc(int cbSize) {
+    using namespace qlibc::szlist;
+    if (cbSize < kMinSize) cbSize = kMinSize;
+    // Zeroed: a list block may be stored whole, free space included.
+    auto *p = static_cast<QLIBSZLIST *>(calloc(1, static_cast<size_t>(cbSize)));
+    if (p == nullptr) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return nullptr;
+    }
+    p->cbSize = cbSize;
+    p->sortMode = QLIBC_SZLIST_UNSORTED;
+    p->offStrFloor = static_cast<uint32_t>(cbSize);
+    p->offEmpty = static_cast<uint32_t>(cbSize) - 1;
+    Recount(p);
+    return p;
+}

@@ -1,0 +1,80 @@
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/internal.h"
+#include "list_internal.h"
+
+namespace {
+
+using namespace qlibc::szlist;
+
+// Builds the intersection as picks: in place the first list's items that stay,
+// for a new list the items it receives.
+std::vector<Pick> Intersection(const QLIBSZLIST *p, const QLIBSZLIST *pOther, bool fNew) {
+    std::vector<Pick> out;
+    int mode1 = p->sortMode, mode2 = pOther->sortMode;
+    if (IsKept(mode1) && mode1 == mode2) {
+        int i = 0, j = 0;
+        while (i < p->nItem && j < pOther->nItem) {
+            if (IsFiller(p, i)) {
+                ++i;
+                continue;
+            }
+            if (IsFiller(pOther, j)) {
+                ++j;
+                continue;
+            }
+            int c = Compare(mode1, Item(p, i), Item(pOther, j));
+            if (c == 0) out.push_back(fNew ? Pick{true, j} : Pick{false, i});
+            if (c <= 0) ++i;  // equal, smaller or not comparable: the first list moves on
+            else ++j;
+        }
+        return out;
+    }
+    if (IsKept(mode2)) {
+        for (int i = 0; i < p->nItem; ++i) {
+            if (IsFiller(p, i)) continue;
+            bool fFound = false;
+            (void)Bisect(pOther, Item(p, i), mode2, &fFound);
+            if (fFound) out.push_back({false, i});
+        }
+        return out;
+    }
+    // The other list unsorted: byte for byte, an item the other holds twice is received twice.
+    std::unordered_map<std::string_view, int> count;
+    for (int j = 0; j < pOther->nItem; ++j)
+        if (!IsFiller(pOther, j)) ++count[Item(pOther, j)];
+    for (int i = 0; i < p->nItem; ++i) {
+        if (IsFiller(p, i)) continue;
+        auto it = count.find(Item(p, i));
+        if (it == count.end()) continue;
+        for (int k = fNew ? it->second : 1; k > 0; --k) out.push_back({false, i});
+    }
+    return out;
+}
+
+}  // namespace
+
+QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int flags) {
+    if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return nullptr;
+    if (!QLIBC_CHECK_ARG(*ppList != nullptr, "((void *)0) != *ppList")) return nullptr;
+    if (!QLIBC_CHECK_ARG(pOther != nullptr, "((void *)0) != pOther")) return nullptr;
+    QLIBSZLIST *p = *ppList;
+    if (!QLIBC_CHECK_ARG(!IsKept(p->sortMode) || !IsKept(pOther->sortMode) ||
+                             p->sortMode == pOther->sortMode,
+                         "(*ppList)->sortMode == pOther->sortMode"))
+        return nullptr;
+    bool fNew = (flags & QLIBC_SZLIST_NEW) != 0;
+    try {
+        std::vector<Pick> picks = Intersection(p, pOther, fNew);
+        if (fNew) return BuildNew(p, pOther, picks, UsedBytes(p), p->sortMode);
+        // Only removals: the block keeps its place.
+        if (ApplyInPlace(ppList, pOther, picks) < 0) return nullptr;
+        return *ppList;
+    } catch (const std::bad_alloc &) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return nullptr;
+    }
+}

@@ -1,0 +1,8 @@
+#include "list_internal.h"
+
+void QLIBCSzListRemoveAll(QLIBSZLIST *pList) {
+    if (pList == nullptr) return;
+    pList->nItem = 0;
+    pList->offStrFloor = static_cast<uint32_t>(pList->cbSize);
+    qlibc::szlist::Recount(pList);
+}

@@ -1,0 +1,75 @@
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/internal.h"
+#include "core/unicode/unicode_internal.h"
+#include "list_internal.h"
+
+namespace {
+
+using namespace qlibc::szlist;
+
+void DropFillers(QLIBSZLIST *p) {
+    int n = 0;
+    for (int i = 0; i < p->nItem; ++i)
+        if (!IsFiller(p, i)) p->offItem[n++] = p->offItem[i];
+    p->nItem = n;
+    Recount(p);
+}
+
+// Sorts by collation keys made once per item: comparing keys is consistent
+// where a comparison that can fail would not be. Items that are not UTF-8 go
+// last, in byte order. False when there were such items.
+bool SortCaseless(QLIBSZLIST *p) {
+    struct Entry {
+        uint32_t off;
+        bool fKey;
+        std::string key;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(p->nItem));
+    bool fAll = true;
+    for (int i = 0; i < p->nItem; ++i) {
+        Entry &e = entries[static_cast<size_t>(i)];
+        e.off = p->offItem[i];
+        e.fKey = qlibc::unicode::CaseKey(At(p, e.off), &e.key);
+        fAll = fAll && e.fKey;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [p](const Entry &a, const Entry &b) {
+        if (a.fKey != b.fKey) return a.fKey;
+        if (a.fKey) return a.key < b.key;
+        return strcmp(At(p, a.off), At(p, b.off)) < 0;
+    });
+    for (int i = 0; i < p->nItem; ++i) p->offItem[i] = entries[static_cast<size_t>(i)].off;
+    return fAll;
+}
+
+}  // namespace
+
+int QLIBCSzListSort(QLIBSZLIST *pList, int mode) {
+    if (pList == nullptr) return -1;
+    if (!QLIBC_CHECK_ARG(mode == QLIBC_SZLIST_UNSORTED || IsKept(mode),
+                         "0 == mode || 0x1 == mode || 0x10 == mode"))
+        return -1;
+    int result = 0;
+    // A kept list only changes its mode: it is never sorted again.
+    if (pList->sortMode == QLIBC_SZLIST_UNSORTED && mode != QLIBC_SZLIST_UNSORTED) {
+        DropFillers(pList);
+        if (mode == QLIBC_SZLIST_SORT_BYTE) {
+            std::stable_sort(pList->offItem, pList->offItem + pList->nItem,
+                             [pList](uint32_t a, uint32_t b) {
+                                 return strcmp(At(pList, a), At(pList, b)) < 0;
+                             });
+        } else {
+            try {
+                if (!SortCaseless(pList)) result = -1;
+            } catch (const std::bad_alloc &) {
+                QLIBC_ERR(QLIBC_E_NOMEM);
+                return -1;
+            }
+        }
+    }
+    pList->sortMode = mode;
+    return result;
+}

@@ -1,0 +1,6 @@
+#include "core/internal.h"
+
+int *QLIBCMResultCoreErrorsGet(QLIBMRESULT *pMResult) {
+    if (!QLIBC_CHECK_ARG(pMResult != nullptr, "((void *)0) != pMResult")) return nullptr;
+    return pMResult->nItems > 0 ? pMResult->coreError : nullptr;
+}

@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "core/qlibc.h"
+
+void QLIBCMResultFree(QLIBMRESULT *pMResult) { free(pMResult); }

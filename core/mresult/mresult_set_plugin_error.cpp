@@ -1,0 +1,7 @@
+#include "core/internal.h"
+
+int QLIBCMResultSetPluginError(QLIBMRESULT *pMResult) {
+    if (!QLIBC_CHECK_ARG(pMResult != nullptr, "((void *)0) != pMResult")) return -1;
+    pMResult->pluginError = 1;
+    return 0;
+}

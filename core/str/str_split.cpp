@@ -1,0 +1,34 @@
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/internal.h"
+#include "str_internal.h"
+
+namespace qlibc::str {
+
+int Split(const char *sz, const char *szDelim, QLIBSZLIST **ppList, bool fKeepEmpty) {
+    if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szStr")) return -1;
+    if (!QLIBC_CHECK_ARG(szDelim != nullptr, "((void *)0) != szDelim")) return -1;
+    if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
+    if (!QLIBC_CHECK_ARG(*ppList != nullptr, "((void *)0) != *ppList")) return -1;
+    // A copy: the text may lie inside the list, which moves when it grows.
+    std::unique_ptr<char, decltype(&free)> copy(strdup(sz), free);
+    if (copy == nullptr) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return -1;
+    }
+    int nField = 0;
+    char *pCursor = copy.get();
+    while (pCursor != nullptr) {
+        char *pField = strsep(&pCursor, szDelim);
+        if (!fKeepEmpty && *pField == '\0') continue;
+        if (QLIBCSzListPush(ppList, pField) < 0) return -1;
+        if (nField == INT_MAX) return -1;
+        ++nField;
+    }
+    return nField;
+}
+
+}  // namespace qlibc::str

@@ -1,0 +1,30 @@
+#include <cstring>
+
+#include "core/internal.h"
+#include "unicode_internal.h"
+
+namespace {
+
+// The locales the appliance supports, in their order.
+const char *const kLocales[] = {"",      "de_DE", "en_US", "es_ES",      "fr_FR",        "it_IT",
+                                "ja_JP", "ko_KR", "pt_BR", "zh__PINYIN", "zh_TW_STROKE", nullptr};
+
+bool g_fLocaleChecked = false;
+
+}  // namespace
+
+int QLIBCUnicodeGetLocale(const void *pForce, const char **pszLocale) {
+    const char *szLocale = qlibc::unicode::CurrentLocale();
+    if (!g_fLocaleChecked || pForce != nullptr) {
+        bool fFound = false;
+        for (const char *const *p = kLocales; *p != nullptr && !fFound; ++p)
+            fFound = strcmp(*p, szLocale) == 0;
+        if (!fFound) {
+            QLIBC_ERR(QLIBC_E_NOTFOUND);
+            return -1;
+        }
+        g_fLocaleChecked = true;
+    }
+    if (pszLocale != nullptr) *pszLocale = szLocale;
+    return 1;
+}

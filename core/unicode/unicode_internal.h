@@ -1,0 +1,56 @@
+// Conversions shared by the Unicode operations and the caselessly ordered lists.
+#pragma once
+
+#include <unicode/utypes.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/qlibc.h"
+
+namespace qlibc::unicode {
+
+// The current locale: ICU's root locale; nothing in the system changes it.
+const char *CurrentLocale();
+
+// A UTF-16 working buffer. Short texts stay in the inline array, so that a
+// caseless comparison of two names costs no allocation.
+class U16Buf {
+public:
+    U16Buf() = default;
+    ~U16Buf();
+    U16Buf(const U16Buf &) = delete;
+    U16Buf &operator=(const U16Buf &) = delete;
+
+    // Room for at least nUnits units; false with 0x0200 (also for a count beyond int).
+    bool Reserve(size_t nUnits);
+    UChar *Data() { return m_p; }
+    const UChar *Data() const { return m_p; }
+    int Capacity() const { return m_cap; }
+    int Length() const { return m_len; }
+    void SetLength(int n) { m_len = n; }
+
+private:
+    UChar m_small[128];
+    UChar *m_p = m_small;
+    int m_cap = 128;
+    int m_len = 0;
+};
+
+// UTF-8 to UTF-16 (2n+1 units for n bytes); false with 0x8000 for text that is
+// not UTF-8, 0x0200 without memory.
+bool FromUTF8(const char *sz, U16Buf *pOut);
+// Upper-cases under the current locale (2m+1 units for m); false with 0x8000 or 0x0200.
+bool Upper(const U16Buf &in, U16Buf *pOut);
+// Both steps: the upper-cased UTF-16 form of a UTF-8 text.
+bool UpperFromUTF8(const char *sz, U16Buf *pOut);
+
+// The collation key of a text's upper-cased form: comparing two keys bytewise
+// gives the caseless comparison's order. False (code recorded) on failure.
+bool CaseKey(const char *sz, std::string *pKey);
+
+// Compares two upper-cased forms with the collator: -1, 0 or 1; -2 on failure.
+int Collate(const U16Buf &a, const U16Buf &b);
+
+}  // namespace qlibc::unicode

@@ -1,0 +1,24 @@
+#include <unicode/ucol.h>
+
+#include "core/internal.h"
+
+namespace {
+
+// Opened on first use and kept for the life of the process.
+UCollator *g_pCollator = nullptr;
+
+}  // namespace
+
+UCollator *QLIBCUnicodeOpenCollator(void) {
+    if (g_pCollator != nullptr) return g_pCollator;
+    const char *szLocale = nullptr;
+    if (QLIBCUnicodeGetLocale(nullptr, &szLocale) < 0) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *pColl = ucol_open(szLocale, &status);
+    if (U_FAILURE(status) || pColl == nullptr) {
+        QLIBC_ERR(QLIBC_E_OPEN);
+        return nullptr;
+    }
+    g_pCollator = pColl;
+    return g_pCollator;
+}

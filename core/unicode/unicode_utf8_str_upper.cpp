@@ -1,0 +1,43 @@
+#include <unicode/ustring.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/internal.h"
+#include "unicode_internal.h"
+
+int QLIBCUnicodeUTF8StrUpper(const char *sz, char *szOut, int cbOut) {
+    if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szSrc")) return -1;
+    if (!QLIBC_CHECK_ARG(cbOut >= 0, "0 <= cbOut")) return -1;
+    if (!QLIBC_CHECK_ARG(szOut != nullptr || cbOut == 0, "((void *)0) != szOut || 0 == cbOut"))
+        return -1;
+    if (*sz == '\0') {
+        if (cbOut > 0) *szOut = '\0';
+        return 0;
+    }
+    qlibc::unicode::U16Buf up;
+    if (!qlibc::unicode::UpperFromUTF8(sz, &up)) return -1;
+    // At most 3 bytes per unit; 6k+1 leaves the margin the conversion was given always.
+    size_t cbUtf8 = 6 * static_cast<size_t>(up.Length()) + 1;
+    if (cbUtf8 > static_cast<size_t>(INT32_MAX)) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return -1;
+    }
+    std::unique_ptr<char, decltype(&free)> utf8(static_cast<char *>(malloc(cbUtf8)), free);
+    if (utf8 == nullptr) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return -1;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t len = 0;
+    u_strToUTF8(utf8.get(), static_cast<int32_t>(cbUtf8), &len, up.Data(), up.Length(), &status);
+    if (U_FAILURE(status)) {
+        QLIBC_ERR(QLIBC_E_UNICODE);
+        return -1;
+    }
+    if (len < cbOut) memcpy(szOut, utf8.get(), static_cast<size_t>(len) + 1);
+    else if (cbOut > 0) *szOut = '\0';
+    return len;
+}
