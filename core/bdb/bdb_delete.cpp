@@ -1,0 +1,25 @@
+#include "bdb_internal.h"
+
+#include <cerrno>
+
+int QLIBCBdbDelete(QLIBBDB *pDb, const void *pKey, int cbKey) {
+    if (!QLIBC_CHECK_ARG(pDb != nullptr && pDb->db != nullptr, "((void *)0) != pDb") ||
+        !QLIBC_CHECK_ARG(pKey != nullptr, "((void *)0) != pKey") ||
+        !QLIBC_CHECK_ARG(cbKey > 0, "0 < cbKey"))
+        return -1;
+    DBT key;
+    (void)QLIBCBdbDbtSet(&key, pKey, cbKey);
+    errno = 0;
+    int r = pDb->db->del(pDb->db, &key, 0);
+    if (r == RET_SPECIAL) {
+        QLIBC_ERR(QLIBC_E_NOTFOUND);
+        return -1;
+    }
+    if (r != RET_SUCCESS) {
+        int err = errno;
+        QLIBC_LOG(LOG_ERR, "errno=%d/%m, db->del failed.", err);
+        QLIBC_ERR(qlibc::bdb::EngineCode(err, QLIBC_E_DBDEL));
+        return -1;
+    }
+    return 0;
+}
