@@ -10,12 +10,8 @@ int QLIBCBdbClose(QLIBBDB *pDb) {
         errno = 0;
         // The close writes the cached pages: its failure means records were lost,
         // so it is reported, not only logged. The engine may leave errno at 0.
-        if (pDb->db->close(pDb->db) != 0) {
-            int err = errno;
-            QLIBC_LOG(LOG_ERR, "errno=%d/%m, db->close failed.", err);
-            QLIBC_ERR(qlibc::bdb::EngineCode(err, QLIBC_E_WRITE));
-            result = -1;
-        }
+        int r = pDb->db->close(pDb->db) == RET_SUCCESS ? RET_SUCCESS : RET_ERROR;
+        result = QLIBC_BDB_RESULT(r, "close", QLIBC_E_WRITE, QLIBC_E_WRITE);
     }
     free(pDb);
     return result;

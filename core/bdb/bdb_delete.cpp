@@ -11,15 +11,5 @@ int QLIBCBdbDelete(QLIBBDB *pDb, const void *pKey, int cbKey) {
     (void)QLIBCBdbDbtSet(&key, pKey, cbKey);
     errno = 0;
     int r = pDb->db->del(pDb->db, &key, 0);
-    if (r == RET_SPECIAL) {
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return -1;
-    }
-    if (r != RET_SUCCESS) {
-        int err = errno;
-        QLIBC_LOG(LOG_ERR, "errno=%d/%m, db->del failed.", err);
-        QLIBC_ERR(qlibc::bdb::EngineCode(err, QLIBC_E_DBDEL));
-        return -1;
-    }
-    return 0;
+    return QLIBC_BDB_RESULT(r, "del", QLIBC_E_NOTFOUND, QLIBC_E_DBDEL);
 }

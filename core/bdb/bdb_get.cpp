@@ -14,15 +14,6 @@ int QLIBCBdbGet(QLIBBDB *pDb, const void *pKey, int cbKey, void **ppData, int *p
     (void)QLIBCBdbDbtSet(&key, pKey, cbKey);
     errno = 0;
     int r = pDb->db->get(pDb->db, &key, &value, 0);
-    if (r == RET_SPECIAL) {
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return -1;
-    }
-    if (r != RET_SUCCESS) {
-        int err = errno;
-        QLIBC_LOG(LOG_ERR, "errno=%d/%m, db->get failed.", err);
-        QLIBC_ERR(qlibc::bdb::EngineCode(err, QLIBC_E_DBGET));
-        return -1;
-    }
+    if (QLIBC_BDB_RESULT(r, "get", QLIBC_E_NOTFOUND, QLIBC_E_DBGET) != 0) return -1;
     return QLIBCBdbDbtCopyout(&value, ppData, pcbData, 1);
 }

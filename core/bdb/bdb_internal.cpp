@@ -24,6 +24,19 @@ int EngineCode(int err, int other) {
     }
 }
 
+int EngineResult(int r, int err, const char *szFile, int line, const char *szOp, int notFound,
+                 int other) {
+    if (r == RET_SUCCESS) return 0;
+    if (r == RET_SPECIAL) {
+        QLIBCErrSetEx(notFound, szFile, line);
+        return -1;
+    }
+    errno = err;  // for %m
+    Log(LOG_ERR, "%s:%d errno=%d/%m, db->%s failed.", szFile, line, err, szOp);
+    QLIBCErrSetEx(EngineCode(err, other), szFile, line);
+    return -1;
+}
+
 bool Scramble(const void *pIn, void *pOut, size_t n) {
     if (!g_scramblerReady) {
         if (!cipher::RotorInit(cipher::KeyUse::kBdb, &g_scrambler)) return false;

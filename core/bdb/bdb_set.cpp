@@ -28,12 +28,10 @@ int QLIBCBdbSet(QLIBBDB *pDb, const void *pKey, int cbKey, const void *pData, in
         if (qlibc::bdb::IsInternalKey(pKey, static_cast<size_t>(cbKey)) &&
             pDb->db->del(pDb->db, &key, 0) == RET_ERROR) {
             QLIBC_LOG(LOG_ERR, "errno=%d/%m, db->del failed.", errno);
-        } else if (pDb->db->put(pDb->db, &key, &value, 0) != RET_SUCCESS) {
-            int err = errno;
-            QLIBC_LOG(LOG_ERR, "errno=%d/%m, db->put failed.", err);
-            QLIBC_ERR(qlibc::bdb::EngineCode(err, QLIBC_E_DBPUT));
         } else {
-            result = 0;
+            // put without flags never finds "nothing": any non-zero result failed.
+            int r = pDb->db->put(pDb->db, &key, &value, 0) == RET_SUCCESS ? RET_SUCCESS : RET_ERROR;
+            result = QLIBC_BDB_RESULT(r, "put", QLIBC_E_DBPUT, QLIBC_E_DBPUT);
         }
     }
     free(pScrambled);
