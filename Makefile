@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -DWERROR=ON
 
-.PHONY: all deps build test test-plain test-asan clean
+.PHONY: all deps build test test-plain test-asan demo clean
 
 all: build
 
@@ -25,6 +25,10 @@ test-asan: deps
 
 # Plain build and tests first, then the same under AddressSanitizer and UBSan.
 test: test-plain test-asan
+
+# An update of a simulated appliance, in the sandbox, with its progress shown.
+demo: build
+	./tools/demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -43,6 +43,10 @@ struct UPDT_PROGRESS {
 #define UPDT_MESSAGE_FILE "/tmp/update.message"
 #define UPDT_LOG_FILE "/var/log/dravupdate.log"
 
+// The text for the user in the message file; a failed write changes nothing
+// for the caller.
+void UPDTMessageSet(const char *szText);
+
 int UPDTStatusFileWrite(const char *szPath, const char *szText, int blRetry);
 int UPDTProgressSet(char stage, int value);
 void UPDTLogRotate(void);
@@ -51,6 +55,29 @@ void UPDTLogWrite(const char *szText);
 // The updater's diagnostics carry the program's name as their place.
 #define UPDT_LOG(fmt, ...) \
     ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "updater", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// The installed system of a root directory (caller's record, cleared by the caller).
+struct UPDT_SYS_INFO {
+    char unique[33];  // model id
+    int32_t majorversion;
+    int32_t minorversion;
+    int32_t version;  // minorversion % 100 + majorversion * 100 (4.0 is 400)
+    int32_t buildnumber;
+    int32_t buildphase;
+};
+
+// A patch's VERSION file (caller's record, cleared by the caller).
+struct UPDT_PATCH_VERSION {
+    char unique[33];  // model id of the patch
+    int32_t majorversion;
+    int32_t minorversion;
+    int32_t buildphase;
+    int32_t buildnumber;
+    int32_t version;
+    int64_t extractsize;         // KB the new system needs unpacked
+    int64_t packageextractsize;  // KB of the unpacked packages
+    int64_t indexdbextractsize;  // KB of the unpacked index database
+};
 
 // Run flags of the options.
 enum {
@@ -73,6 +100,7 @@ struct UPDT_RUN {
     int code;
     int fdSavedDir;
     int blBootMounted;  // the boot partition is mounted and must be released
+    UPDT_PATCH_VERSION patchVersion;  // filled by the analysis
     const char *szArgv0;
 };
 

@@ -58,14 +58,8 @@ std::vector<Pick> Intersection(const QLIBSZLIST *p, const QLIBSZLIST *pOther, bo
 }  // namespace
 
 QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int flags) {
-    if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return nullptr;
-    if (!QLIBC_CHECK_ARG(*ppList != nullptr, "((void *)0) != *ppList")) return nullptr;
-    if (!QLIBC_CHECK_ARG(pOther != nullptr, "((void *)0) != pOther")) return nullptr;
+    if (!QLIBC_SZLIST_SET_OP_ARGS_OK(ppList, pOther)) return nullptr;
     QLIBSZLIST *p = *ppList;
-    if (!QLIBC_CHECK_ARG(!IsKept(p->sortMode) || !IsKept(pOther->sortMode) ||
-                             p->sortMode == pOther->sortMode,
-                         "(*ppList)->sortMode == pOther->sortMode"))
-        return nullptr;
     bool fNew = (flags & QLIBC_SZLIST_NEW) != 0;
     try {
         std::vector<Pick> picks = Intersection(p, pOther, fNew);

@@ -88,3 +88,14 @@ QLIBSZLIST *BuildNew(const QLIBSZLIST *pFirst, const QLIBSZLIST *pOther,
 inline int64_t UsedBytes(const QLIBSZLIST *p) { return int64_t{p->cbSize} - p->cbFree; }
 
 }  // namespace qlibc::szlist
+
+// The argument checks of union and intersection; a macro, so that a failure
+// records the calling module's own file and line.
+#define QLIBC_SZLIST_SET_OP_ARGS_OK(ppList, pOther)                                     \
+    (QLIBC_CHECK_ARG((ppList) != nullptr, "((void *)0) != ppList") &&                   \
+     QLIBC_CHECK_ARG(*(ppList) != nullptr, "((void *)0) != *ppList") &&                 \
+     QLIBC_CHECK_ARG((pOther) != nullptr, "((void *)0) != pOther") &&                   \
+     QLIBC_CHECK_ARG(!::qlibc::szlist::IsKept((*(ppList))->sortMode) ||                 \
+                         !::qlibc::szlist::IsKept((pOther)->sortMode) ||                \
+                         (*(ppList))->sortMode == (pOther)->sortMode,                   \
+                     "(*ppList)->sortMode == pOther->sortMode"))

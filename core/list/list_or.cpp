@@ -107,28 +107,20 @@ std::vector<Pick> Union(const QLIBSZLIST *p, const QLIBSZLIST *pOther, bool fNew
         return first;
     }
     // First unsorted, the other kept: the other's items with the first's items it lacks.
-    std::vector<Pick> lacking, result = fNew ? Items(pOther, true) : std::vector<Pick>();
+    // In place the first list's part comes first, in a new list the other's.
+    std::vector<Pick> lacking, others = Items(pOther, true);
     for (const Pick &a : first)
         if (!Holds(pOther, Item(p, a.index))) lacking.push_back(a);
-    result.insert(result.end(), lacking.begin(), lacking.end());
-    if (!fNew) {
-        std::vector<Pick> others = Items(pOther, true);
-        result.insert(result.end(), others.begin(), others.end());
-    }
-    return result;
+    std::vector<Pick> &front = fNew ? others : lacking, &back = fNew ? lacking : others;
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
 }
 
 }  // namespace
 
 QLIBSZLIST *QLIBCSzListOr(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int flags) {
-    if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return nullptr;
-    if (!QLIBC_CHECK_ARG(*ppList != nullptr, "((void *)0) != *ppList")) return nullptr;
-    if (!QLIBC_CHECK_ARG(pOther != nullptr, "((void *)0) != pOther")) return nullptr;
+    if (!QLIBC_SZLIST_SET_OP_ARGS_OK(ppList, pOther)) return nullptr;
     QLIBSZLIST *p = *ppList;
-    if (!QLIBC_CHECK_ARG(!IsKept(p->sortMode) || !IsKept(pOther->sortMode) ||
-                             p->sortMode == pOther->sortMode,
-                         "(*ppList)->sortMode == pOther->sortMode"))
-        return nullptr;
     bool fNew = (flags & QLIBC_SZLIST_NEW) != 0;
     // A union of a list with itself in place: the other list must not move under us.
     std::unique_ptr<QLIBSZLIST, decltype(&free)> copy(nullptr, free);

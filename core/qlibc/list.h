@@ -47,7 +47,8 @@ void QLIBCSzListRemoveAll(QLIBSZLIST *pList);
 int QLIBCSzListSet(QLIBSZLIST **ppList, int index, const char *sz);
 int QLIBCSzListFind(const QLIBSZLIST *pList, const char *sz);
 int QLIBCSzListCaseFind(const QLIBSZLIST *pList, const char *sz);
-/* 0, or -1 (NULL list: nothing done; unknown mode: 0x0D00; failed caseless compare: 0x8000). */
+/* 0, or -1: a NULL list (nothing done), an unknown mode (0x0D00), or items that
+ * cannot be compared caselessly (0x8000; the list is still sorted, those items last). */
 int QLIBCSzListSort(QLIBSZLIST *pList, int mode);
 int QLIBCSzListJoin(const QLIBSZLIST *pList, const char *szSep, char **ppBuf, int *pcbBuf);
 QLIBSZLIST *QLIBCSzListExpand(QLIBSZLIST *pList);

@@ -26,6 +26,7 @@ std::map<std::string, int> g_results;      // what a step returns; 0 when absent
 std::vector<std::string> g_events;         // steps and road operations, in order
 std::vector<std::string> g_progressSeen;   // the progress file as each step found it
 int g_mountResult = 0;
+int g_restoreResult = 0;
 std::string g_patchDir;  // as the first test step found it
 
 std::string Progress() {
@@ -53,7 +54,7 @@ int BootUnlock(UPDT_RUN *) {
 void BootLock(UPDT_RUN *) { g_events.push_back("unmount"); }
 int RestoreImages(UPDT_RUN *) {
     g_events.push_back("rollback-restore");
-    return 0;
+    return g_restoreResult;
 }
 int RemoveBackup(UPDT_RUN *) {
     g_events.push_back("remove-backup");
@@ -116,6 +117,7 @@ protected:
         g_results.clear();
         g_events.clear();
         g_progressSeen.clear();
+        g_restoreResult = 0;
         testsupport::WriteFile("/initrd", "");
         testsupport::MakeDirs("/volume1/upd@te");
     }
@@ -179,6 +181,17 @@ TEST_F(Road, ProgressBeforeEachStepAndSkippedStepsStillReport) {
     EXPECT_EQ(g_events, All({"mount", "table", "install", "release", "bios", "success",
                              "remove-backup"}));
     EXPECT_EQ(g_progressSeen, All({"P:0", "P:10", "P:40", "P:70", "P:80", "C:0"}));
+}
+
+TEST_F(Road, AFailedRestoreKeepsTheBackup) {
+    // The backup may hold the only copy of an image that was not put back.
+    testsupport::LogCapture log;
+    g_results = {{"staging", 26}};
+    g_restoreResult = -1;
+    EXPECT_EQ(RunUpdater({"/volume1/upd@te/updater"}), 26);
+    EXPECT_EQ(g_events, All({"analysis", "mount", "table", "backup", "install", "verify", "release",
+                             "bios", "staging", "rollback-mount", "rollback-restore", "unmount"}));
+    EXPECT_TRUE(log.Has("updater:[0-9]+ fail to rollback flash \\(restore\\)"));
 }
 
 TEST_F(Road, FailureLinesInLogs) {

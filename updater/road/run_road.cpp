@@ -19,8 +19,8 @@ void ReleaseBoot(UPDT_RUN *pRun, const UPDT_ROAD *pRoad) {
 
 // After a failure that may have touched the boot partition, and after success:
 // put the old images back unless -g, then remove the backup directory.
-// Returns false when the partition could not be mounted again: the backup is
-// then the only copy of the old images and must stay.
+// Returns false when the partition could not be mounted again or an image was
+// not restored: the backup is then the only copy of old images and must stay.
 bool RollbackDecision(UPDT_RUN *pRun, const UPDT_ROAD *pRoad) {
     if (pRun->code != 0 && !(pRun->flags & UPDT_FLAG_GROUP)) {
         if (pRoad->pfnBootUnlock != nullptr) {
@@ -30,9 +30,10 @@ bool RollbackDecision(UPDT_RUN *pRun, const UPDT_ROAD *pRoad) {
             }
             pRun->blBootMounted = 1;
         }
-        if (pRoad->pfnRestoreImages != nullptr && pRoad->pfnRestoreImages(pRun) != 0)
-            UPDT_LOG("fail to rollback flash (restore)");
+        bool restored = pRoad->pfnRestoreImages == nullptr || pRoad->pfnRestoreImages(pRun) == 0;
+        if (!restored) UPDT_LOG("fail to rollback flash (restore)");
         ReleaseBoot(pRun, pRoad);
+        if (!restored) return false;
     }
     if (pRoad->pfnRemoveBackup != nullptr) (void)pRoad->pfnRemoveBackup(pRun);
     return true;

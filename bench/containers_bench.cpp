@@ -1,0 +1,235 @@
+// The string list, the string hash and the caseless comparison beside the
+// standard containers on the same 100,000 names; prints each pair's ratio.
+#include <benchmark/benchmark.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/qlibc.h"
+
+namespace {
+
+constexpr int kNames = 100000;
+
+// Share and user names as the appliance sees them: mixed case, digits, a few
+// non-ASCII letters.
+const std::vector<std::string> &Names() {
+    static const std::vector<std::string> names = [] {
+        const char *pieces[] = {"a", "B", "c", "D", "e", "f", "G", "h", "\xc3\xa9", "\xc3\x84",
+                                "o", "P", "s", "T", "u", "\xc3\x9f", "z", "0", "7", "_"};
+        std::mt19937 rng(7);
+        std::vector<std::string> out;
+        for (int i = 0; i < kNames; ++i) {
+            std::string s;
+            int len = 4 + static_cast<int>(rng() % 12);
+            for (int k = 0; k < len; ++k) s += pieces[rng() % 20];
+            s += std::to_string(i);  // distinct
+            out.push_back(s);
+        }
+        return out;
+    }();
+    return names;
+}
+
+QLIBSZLIST *BuildList() {
+    QLIBSZLIST *p = QLIBCSzListAlloc(0);
+    for (const std::string &s : Names()) QLIBCSzListPush(&p, s.c_str());
+    return p;
+}
+
+QLIBSZLIST *Copy(const QLIBSZLIST *p) {
+    // Offsets make the block position-independent: a byte copy is a list.
+    auto *c = static_cast<QLIBSZLIST *>(malloc(static_cast<size_t>(p->cbSize)));
+    memcpy(c, p, static_cast<size_t>(p->cbSize));
+    return c;
+}
+
+void ListPush(benchmark::State &state) {
+    for (auto _ : state) {
+        QLIBSZLIST *p = BuildList();
+        benchmark::DoNotOptimize(p->nItem);
+        QLIBCSzListFree(p);
+    }
+}
+void VectorPush(benchmark::State &state) {
+    for (auto _ : state) {
+        std::vector<std::string> v;
+        for (const std::string &s : Names()) v.push_back(s);
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+
+void ListSortBytes(benchmark::State &state) {
+    QLIBSZLIST *base = BuildList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QLIBSZLIST *p = Copy(base);
+        state.ResumeTiming();
+        QLIBCSzListSort(p, QLIBC_SZLIST_SORT_BYTE);
+        benchmark::DoNotOptimize(p->offItem[0]);
+        state.PauseTiming();
+        QLIBCSzListFree(p);
+        state.ResumeTiming();
+    }
+    QLIBCSzListFree(base);
+}
+void VectorSortBytes(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> v = Names();
+        state.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+
+void ListSortCaseless(benchmark::State &state) {
+    QLIBSZLIST *base = BuildList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QLIBSZLIST *p = Copy(base);
+        state.ResumeTiming();
+        QLIBCSzListSort(p, QLIBC_SZLIST_SORT_CASE);
+        benchmark::DoNotOptimize(p->offItem[0]);
+        state.PauseTiming();
+        QLIBCSzListFree(p);
+        state.ResumeTiming();
+    }
+    QLIBCSzListFree(base);
+}
+void VectorSortCaseless(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> v = Names();
+        state.ResumeTiming();
+        std::sort(v.begin(), v.end(), [](const std::string &a, const std::string &b) {
+            return strcasecmp(a.c_str(), b.c_str()) < 0;
+        });
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+
+void ListFindKept(benchmark::State &state) {
+    QLIBSZLIST *p = BuildList();
+    QLIBCSzListSort(p, QLIBC_SZLIST_SORT_BYTE);
+    for (auto _ : state)
+        for (const std::string &s : Names()) benchmark::DoNotOptimize(QLIBCSzListFind(p, s.c_str()));
+    QLIBCSzListFree(p);
+}
+void VectorBinarySearch(benchmark::State &state) {
+    std::vector<std::string> v = Names();
+    std::sort(v.begin(), v.end());
+    for (auto _ : state)
+        for (const std::string &s : Names())
+            benchmark::DoNotOptimize(std::lower_bound(v.begin(), v.end(), s));
+}
+
+QLIBSZHASH *BuildHash() {
+    QLIBSZHASH *p = QLIBCSzHashAlloc(0);
+    for (const std::string &s : Names()) QLIBCSzHashSetValue(&p, s.c_str(), "yes");
+    return p;
+}
+
+void HashSet(benchmark::State &state) {
+    for (auto _ : state) {
+        QLIBSZHASH *p = BuildHash();
+        benchmark::DoNotOptimize(p->nItem);
+        QLIBCSzHashFree(p);
+    }
+}
+void UnorderedMapSet(benchmark::State &state) {
+    for (auto _ : state) {
+        std::unordered_map<std::string, std::string> m;
+        for (const std::string &s : Names()) m[s] = "yes";
+        benchmark::DoNotOptimize(m.size());
+    }
+}
+
+void HashGet(benchmark::State &state) {
+    QLIBSZHASH *p = BuildHash();
+    for (auto _ : state)
+        for (const std::string &s : Names())
+            benchmark::DoNotOptimize(QLIBCSzHashGetValue(p, s.c_str()));
+    QLIBCSzHashFree(p);
+}
+void UnorderedMapGet(benchmark::State &state) {
+    std::unordered_map<std::string, std::string> m;
+    for (const std::string &s : Names()) m[s] = "yes";
+    for (auto _ : state)
+        for (const std::string &s : Names()) benchmark::DoNotOptimize(m.find(s));
+}
+
+void CaseCmp(benchmark::State &state) {
+    const auto &names = Names();
+    for (auto _ : state)
+        for (size_t i = 1; i < names.size(); ++i)
+            benchmark::DoNotOptimize(
+                QLIBCUnicodeUTF8StrCaseCmp(names[i - 1].c_str(), names[i].c_str()));
+}
+void StrCaseCmp(benchmark::State &state) {
+    const auto &names = Names();
+    for (auto _ : state)
+        for (size_t i = 1; i < names.size(); ++i)
+            benchmark::DoNotOptimize(strcasecmp(names[i - 1].c_str(), names[i].c_str()));
+}
+
+BENCHMARK(ListPush)->Unit(benchmark::kMillisecond);
+BENCHMARK(VectorPush)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListSortBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(VectorSortBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListSortCaseless)->Unit(benchmark::kMillisecond);
+BENCHMARK(VectorSortCaseless)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListFindKept)->Unit(benchmark::kMillisecond);
+BENCHMARK(VectorBinarySearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(HashSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(UnorderedMapSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(HashGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(UnorderedMapGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(CaseCmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(StrCaseCmp)->Unit(benchmark::kMillisecond);
+
+// Prints as usual and keeps each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const {
+        const std::pair<const char *, const char *> pairs[] = {
+            {"ListPush", "VectorPush"},          {"ListSortBytes", "VectorSortBytes"},
+            {"ListSortCaseless", "VectorSortCaseless"}, {"ListFindKept", "VectorBinarySearch"},
+            {"HashSet", "UnorderedMapSet"},      {"HashGet", "UnorderedMapGet"},
+            {"CaseCmp", "StrCaseCmp"},
+        };
+        printf("\n%-18s %-20s %8s\n", "library", "standard", "ratio");
+        for (const auto &[mine, theirs] : pairs) {
+            auto a = m_times.find(mine), b = m_times.find(theirs);
+            if (a == m_times.end() || b == m_times.end() || b->second <= 0) continue;
+            printf("%-18s %-20s %8.2f\n", mine, theirs, a->second / b->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include <climits>
+#include <cstring>
+
+#include "core/file/file_internal.h"
+
+using namespace qlibc::file;
+
+int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, int cbValue,
+                         int flags) {
+    if (szFile == nullptr || szKey == nullptr || flags < 0 ||
+        (szValue == nullptr && cbValue != 0)) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    FilePtr fp(OpenStream(szFile, "r"));
+    if (fp == nullptr) {
+        QLIBC_ERR(QLIBC_E_OPEN);
+        return -1;
+    }
+    const std::string_view key(szKey);
+    LineReader reader(fp.get());
+    std::string_view line;
+    std::string value;
+    bool present = false;
+    bool stopped = false;
+    while (reader.Next(&line)) {
+        if (IsCommentLine(line)) continue;
+        KeyField field = SplitKey(line);
+        if (!field.found || field.key != key) continue;
+        std::string_view v;
+        present = field.hasEquals && ValueOf(field.rest, &v);
+        if (present) value.assign(v);
+        // Without 0x1 the first line of the key decides, with it the last one.
+        if ((flags & 0x1) == 0) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped && reader.Failed()) {
+        // A file that could not be read to its end must not pass for one without the key.
+        QLIBC_ERR(QLIBC_E_READ);
+        return -1;
+    }
+    if (!present) {
+        QLIBC_ERR(QLIBC_E_NOTFOUND);
+        return 0;
+    }
+    if (value.size() >= static_cast<size_t>(INT_MAX) ||
+        (szValue != nullptr && value.size() + 1 > static_cast<size_t>(cbValue))) {
+        QLIBC_ERR(QLIBC_E_BUFFER);
+        return -1;
+    }
+    if (szValue != nullptr) memcpy(szValue, value.c_str(), value.size() + 1);
+    return static_cast<int>(value.size() + 1);
+}

@@ -1,0 +1,57 @@
+#include <memory>
+
+#include "core/file/file_internal.h"
+
+using namespace qlibc::file;
+
+int QLIBCFileGetKeys(const char *szFile, QLIBSZLIST *pKeys, QLIBSZHASH **ppHash,
+                     const char *szSep) {
+    if (szFile == nullptr || ppHash == nullptr || szSep == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    std::unique_ptr<QLIBSZLIST, decltype(&QLIBCSzListFree)> wanted(QLIBCSzListAlloc(512),
+                                                                   QLIBCSzListFree);
+    if (wanted == nullptr) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return -1;
+    }
+    FilePtr fp(OpenStream(szFile, "r"));
+    if (fp == nullptr) {
+        QLIBC_ERR(QLIBC_E_OPEN);
+        return -1;
+    }
+    if (pKeys != nullptr) {
+        QLIBSZLIST *p = wanted.release();
+        QLIBSZLIST *merged = QLIBCSzListOr(&p, pKeys, 0);
+        wanted.reset(p);
+        if (merged == nullptr) {
+            QLIBC_LOG(LOG_ERR, "QLIBCSzListOr() failed!! draverr=[0x%04X]", QLIBCErrGet());
+            return -1;
+        }
+    }
+    const bool all = wanted->nItem == 0;
+    LineReader reader(fp.get());
+    std::string_view line;
+    std::string key, value;
+    while (reader.Next(&line)) {
+        if (IsCommentLine(line)) continue;
+        KeyField field = SplitKey(line, szSep);
+        if (!field.found || !field.hasEquals) continue;
+        key.assign(field.key);
+        int index = -1;
+        if (!all && (index = QLIBCSzListFind(wanted.get(), key.c_str())) < 0) continue;
+        value.assign(TrimField(field.rest));
+        (void)QLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str());  // a failed store is skipped
+        if (all) continue;
+        // The first occurrence of a wanted key wins; reading ends with the last one.
+        (void)QLIBCSzListRemove(wanted.get(), index);
+        if (wanted->nItem == 0) break;
+    }
+    if ((all || wanted->nItem > 0) && reader.Failed()) {
+        // Pairs that could not be read must not pass for absent ones.
+        QLIBC_ERR(QLIBC_E_READ);
+        return -1;
+    }
+    return *ppHash != nullptr ? (*ppHash)->nItem : 0;
+}

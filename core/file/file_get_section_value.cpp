@@ -1,0 +1,33 @@
+#include <cstring>
+
+#include "core/file/file_internal.h"
+
+int QLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey,
+                             char *szValue, int cbValue) {
+    if (!QLIBC_CHECK_ARG(szFile != nullptr, "((void *)0) != szFile") ||
+        !QLIBC_CHECK_ARG(szSection != nullptr, "((void *)0) != szSection") ||
+        !QLIBC_CHECK_ARG(szKey != nullptr, "((void *)0) != szKey") ||
+        !QLIBC_CHECK_ARG(szValue != nullptr, "((void *)0) != szValue") ||
+        !QLIBC_CHECK_ARG(0 < cbValue, "0 < cbValue"))
+        return -1;
+    qlibc::file::HashOwner hash;
+    int n = qlibc::file::LoadSection(szFile, szSection, &hash);
+    if (n < 0) return -1;
+    if (n == 0) {
+        QLIBC_ERR(QLIBC_E_SECTION);
+        return -1;
+    }
+    const char *value = QLIBCSzHashGetValue(hash.p, szKey);
+    if (value == nullptr) {
+        QLIBC_ERR(QLIBC_E_NOTFOUND);
+        return -1;
+    }
+    // A value that does not fit is a failure, never a truncation.
+    size_t len = strlen(value);
+    if (len >= static_cast<size_t>(cbValue)) {
+        QLIBC_ERR(QLIBC_E_BUFFER);
+        return -1;
+    }
+    memcpy(szValue, value, len + 1);
+    return 0;
+}

@@ -1,0 +1,224 @@
+// Helpers shared by the configuration-file modules: the line rules that every
+// reader and writer applies alike, a line reader that reuses one buffer, and the
+// one rewrite through a temporary file that every change of a stored file uses.
+//
+// Helpers that can fail return 0 or the library error code, and the public module
+// records it, so that the error state names the module that failed.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/internal.h"
+
+namespace qlibc::file {
+
+struct FileCloser {
+    void operator()(FILE *fp) const { (void)fclose(fp); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Streams of this library serve one thread (the library's processes have no others),
+// so they skip the per-call stream locking that dominates reading line by line.
+FILE *Unlocked(FILE *fp);
+// fopen with the mode and "e" (close on exec), as an unlocked stream.
+FILE *OpenStream(const char *szPath, const char *szMode);
+
+// Owns a string hash that the calls it is handed to may move.
+struct HashOwner {
+    QLIBSZHASH *p = nullptr;
+    ~HashOwner() { QLIBCSzHashFree(p); }
+};
+// Reads a section into a new hash: its pair count, 0 for an absent or empty
+// section, -1 with the reader's code (or 0x0200).
+int LoadSection(const char *szFile, const char *szSection, HashOwner *hash);
+
+// ---- line rules ----
+
+// Blanks trimmed around keys and values: space, tab, CR and LF (not VT or FF).
+std::string_view TrimBlanks(std::string_view text);
+// TrimBlanks, then one pair of enclosing double quotes when at least two bytes remain.
+std::string_view TrimField(std::string_view text);
+
+inline bool IsCommentLine(std::string_view line) {
+    return !line.empty() && (line.front() == '#' || line.front() == ';');
+}
+
+// The line without its newline, and with alsoCR without a CR before it.
+std::string_view WithoutNewline(std::string_view line, bool alsoCR = false);
+
+// A line split as the key readers split it: the key is the first non-empty field
+// before a delimiter ('=' unless others are given; leading delimiters are skipped),
+// the rest what follows the delimiter that ends it.
+struct KeyField {
+    bool found = false;      // the line has a non-empty field at all
+    std::string_view raw;    // the line from its start to the end of the key field
+    std::string_view key;    // the key field, trimmed and unquoted
+    bool hasEquals = false;  // an '=' ended the field
+    std::string_view rest;   // after that '=' (empty without one)
+};
+KeyField SplitKey(std::string_view line, std::string_view delims = "=");
+
+// A line split as a pair of a section or of the whole file: key before the first
+// '=', key and value trimmed and unquoted; false without '=' or with an empty key.
+bool SplitPair(std::string_view line, std::string_view *key, std::string_view *value);
+
+// Whether a line that is no comment has the key, byte for byte after trimming.
+bool LineHasKey(std::string_view line, std::string_view key);
+
+// The value in the rest of a pair line: up to the newline, trimmed. Nothing but
+// blanks is no value (false); two double quotes are an empty value (true).
+bool ValueOf(std::string_view rest, std::string_view *value);
+
+// The line matcher: flags 0x2 prefix, 0x4 suffix, 0x400 caseless; a comment line
+// never matches. The scratch strings hold the caseless copies and keep their room
+// from line to line.
+struct MatchScratch {
+    std::string copy;         // a NUL-ended copy for the upper-casing
+    std::string line;         // the upper-cased line
+    std::string patternFrom;  // the pattern that `pattern` holds upper-cased
+    std::string pattern;
+    bool patternSet = false;
+    bool patternOk = false;
+};
+bool LineMatches(std::string_view line, std::string_view pattern, int flags, MatchScratch *scratch);
+
+// Text that a writer puts into a file must not begin lines of its own.
+bool HasLineBreak(const char *text);
+// Whether a key or value of the hash (NULL: none) holds a line break.
+bool HashHasLineBreak(const QLIBSZHASH *pHash);
+
+// ---- sections ----
+
+// A header: first byte '[', last byte that is not white space (isspace) ']'.
+bool IsSectionHeader(std::string_view line);
+// The header names the section: '[', the name, ']', then only white space.
+bool NamesSection(std::string_view line, std::string_view name);
+// What a section write takes: a usable pair format (0x4000 and then 0x0D00 when not),
+// and a name and pairs that cannot begin lines of their own (0x0D00). 0 or the code.
+int CheckSectionInput(const char *szSection, const QLIBSZHASH *pHash, const char *szFormat);
+// Writes "[name]\n" (when a name is given) and every pair in slot order: 0 or 0x0B00.
+int WriteSection(FILE *fp, const char *szSection, const QLIBSZHASH *pHash, const char *szFormat);
+
+// ---- reading ----
+
+// Reads a file's lines in one pass over large chunks of its descriptor, into one
+// buffer that grows only to hold the longest line: no allocation per line. Lines
+// may hold any byte, NUL included; the last one may lack its newline.
+class LineReader {
+  public:
+    explicit LineReader(FILE *fp) : fd_(fileno(fp)) {}
+    ~LineReader() { free(buf_); }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // The next line, newline included; valid until the next call. False at the end
+    // or on a read error.
+    bool Next(std::string_view *line);
+    // After Next gave false: the file could not be read to its end.
+    bool Failed() const { return failed_; }
+    // Whether the last line read ended with a newline (true before any line).
+    bool LastHadNewline() const { return lastNewline_; }
+    // Back to the first line; false when the file cannot be rewound.
+    bool Rewind();
+
+  private:
+    bool Fill();
+
+    int fd_;
+    char *buf_ = nullptr;
+    size_t cap_ = 0;
+    size_t begin_ = 0;  // unread bytes are buf_[begin_, end_)
+    size_t end_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+    bool lastNewline_ = true;
+};
+
+// ---- writing: each gives 0 or 0x0B00 ----
+
+int PutText(FILE *fp, std::string_view text);
+int PutLine(FILE *fp, std::string_view text);  // the text and "\n"
+int PutPair(FILE *fp, const char *szFormat, std::string_view key, std::string_view value);
+
+// Owner, group and permission bits that a rewritten file gets.
+struct FileOwner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+FileOwner OwnerOf(const struct stat &st);
+// A file made from nothing: 0644, the real user and group of the process.
+FileOwner NewFileOwner();
+
+// Results of the helpers below besides 0 and the error codes.
+inline constexpr int kMissing = -1;  // the file does not exist (nothing recorded)
+inline constexpr int kRaced = -2;    // the file appeared while it was being created
+inline constexpr int kCreated = -3;  // the file was missing and has been made
+
+// Opens an existing file with the fopen mode (without "e", which is added) and
+// fstats it: 0, kMissing, 0x0900 (cannot open, or a directory) or 0x2700.
+int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st);
+
+// Makes a missing file in place (0666 less the umask) and lets fill write it; flushed
+// and synced. A file that appeared meanwhile is left alone (kRaced); what was made is
+// removed again when a step fails. 0, kRaced, 0x0900 or the code of fill or 0x0B00.
+int CreateInPlace(const char *szPath, const std::function<int(FILE *)> &fill);
+
+// Opens the file, or makes it with fill when it is missing: 0 (fp and st set),
+// kCreated, or an error code. Only a missing file is made: one that exists but cannot
+// be opened is never truncated.
+int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
+                 const std::function<int(FILE *)> &fill);
+
+// The number (from 1) of the first line that matches, with 0x1 of the last; 0 when
+// none does. 0, or 0x0A00 when the file cannot be read to its end.
+int FindLine(LineReader *reader, const char *szPattern, int flags, long *number);
+
+// Opens an existing file for reading and its rewrite beside it; a missing file is
+// not made (0x0900). 0 or the error code.
+class Rewrite;
+int OpenForRewrite(const char *szFile, FilePtr *fp, Rewrite *rw);
+
+// Rewrites a file with one change at the line numbered target (from 1): the new line
+// goes before it, or replaces it (and with no new line the line is dropped). A target
+// past the last line puts the new line at the end. The reader is rewound first.
+// 0 or the error code.
+enum class AtLine { kInsertBefore, kReplace };
+int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader, long target,
+                  AtLine how, const char *szLine);
+
+// The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made with
+// mkstemp), written by the caller, flushed, given the owner and mode, synced, renamed
+// over the file; then the directory is synced. Until Commit succeeds the file is
+// untouched; a temporary file that is not committed is removed.
+class Rewrite {
+  public:
+    Rewrite() = default;
+    ~Rewrite() { Abandon(); }
+    Rewrite(const Rewrite &) = delete;
+    Rewrite &operator=(const Rewrite &) = delete;
+
+    // Makes the temporary file: 0 or 0x0900.
+    int Open(const char *szPath, const FileOwner &owner);
+    FILE *Stream() const { return fp_; }
+    const std::string &TempName() const { return temp_; }
+    // 0; 0x0B00 for flush, owner, mode, sync or close; 0x2800 for the rename.
+    int Commit();
+    // Gives up: the temporary file is removed and the file stays as it was.
+    void Abandon();
+
+  private:
+    std::string path_;
+    std::string temp_;
+    FileOwner owner_{};
+    FILE *fp_ = nullptr;
+};
+
+}  // namespace qlibc::file

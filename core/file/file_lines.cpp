@@ -1,0 +1,213 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/file/file_internal.h"
+
+namespace qlibc::file {
+namespace {
+
+inline bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+std::string_view TrimField(std::string_view text) {
+    text = TrimBlanks(text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+std::string_view WithoutNewline(std::string_view line, bool alsoCR) {
+    size_t nl = line.find('\n');
+    if (nl != std::string_view::npos) line = line.substr(0, nl);
+    if (alsoCR && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+KeyField SplitKey(std::string_view line, std::string_view delims) {
+    KeyField f;
+    // One delimiter, the common case, is searched with memchr.
+    bool one = delims.size() == 1;
+    size_t start = one ? line.find_first_not_of(delims[0]) : line.find_first_not_of(delims);
+    if (start == std::string_view::npos) return f;
+    size_t end = one ? line.find(delims[0], start) : line.find_first_of(delims, start);
+    f.found = true;
+    if (end == std::string_view::npos) {
+        f.raw = line;
+        f.key = TrimField(line.substr(start));
+        return f;
+    }
+    f.raw = line.substr(0, end);
+    f.key = TrimField(line.substr(start, end - start));
+    f.hasEquals = true;
+    f.rest = line.substr(end + 1);
+    return f;
+}
+
+bool SplitPair(std::string_view line, std::string_view *key, std::string_view *value) {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    *key = TrimField(line.substr(0, eq));
+    *value = TrimField(line.substr(eq + 1));
+    return !key->empty();
+}
+
+bool LineHasKey(std::string_view line, std::string_view key) {
+    if (IsCommentLine(line)) return false;
+    KeyField f = SplitKey(line);
+    return f.found && f.key == key;
+}
+
+bool ValueOf(std::string_view rest, std::string_view *value) {
+    std::string_view v = TrimBlanks(WithoutNewline(rest));
+    if (v.empty()) return false;
+    *value = TrimField(v);
+    return true;
+}
+
+namespace {
+
+// Upper-cases text into out, in the room of the text's own size plus its NUL: a
+// text that grows when upper-cased does not fit, and then the line cannot match.
+bool UpperInto(std::string_view text, std::string *copy, std::string *out) {
+    copy->assign(text);
+    out->resize(text.size() + 1);
+    int n = QLIBCUnicodeUTF8StrUpper(copy->c_str(), out->data(), static_cast<int>(out->size()));
+    if (n < 0 || static_cast<size_t>(n) > text.size()) return false;
+    out->resize(static_cast<size_t>(n));
+    return true;
+}
+
+}  // namespace
+
+bool LineMatches(std::string_view line, std::string_view pattern, int flags,
+                 MatchScratch *scratch) {
+    if (IsCommentLine(line)) return false;
+    if (flags & 0x400) {
+        // The pattern is the same for every line of a file: upper-cased once.
+        if (!scratch->patternSet || scratch->patternFrom != pattern) {
+            scratch->patternSet = true;
+            scratch->patternFrom.assign(pattern);
+            scratch->patternOk = UpperInto(pattern, &scratch->copy, &scratch->pattern);
+        }
+        if (!scratch->patternOk || !UpperInto(line, &scratch->copy, &scratch->line)) return false;
+        line = scratch->line;
+        pattern = scratch->pattern;
+    }
+    if (flags & 0x2) return line.starts_with(pattern);
+    if (flags & 0x4) return WithoutNewline(line).ends_with(pattern);
+    return line.find(pattern) != std::string_view::npos;
+}
+
+bool HasLineBreak(const char *text) {
+    return strpbrk(text, "\r\n") != nullptr;
+}
+
+bool HashHasLineBreak(const QLIBSZHASH *pHash) {
+    for (int i = 0; pHash != nullptr && i < pHash->nSlot; ++i) {
+        const QLIBSZHASHSLOT &s = pHash->slot[i];
+        if (s.key != nullptr && (HasLineBreak(s.key) || HasLineBreak(s.value))) return true;
+    }
+    return false;
+}
+
+bool LineReader::Fill() {
+    if (begin_ > 0) {  // keep the unfinished line at the front
+        memmove(buf_, buf_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == cap_) {
+        size_t cap = cap_ == 0 ? 65536 : cap_ * 2;
+        char *grown = static_cast<char *>(realloc(buf_, cap));
+        if (grown == nullptr) return false;
+        buf_ = grown;
+        cap_ = cap;
+    }
+    for (;;) {
+        ssize_t n = read(fd_, buf_ + end_, cap_ - end_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) eof_ = true;
+        end_ += static_cast<size_t>(n);
+        return true;
+    }
+}
+
+bool LineReader::Next(std::string_view *line) {
+    size_t scanned = begin_;
+    for (;;) {
+        const void *nl = end_ > scanned ? memchr(buf_ + scanned, '\n', end_ - scanned) : nullptr;
+        if (nl != nullptr) {
+            size_t stop = static_cast<const char *>(nl) - buf_ + 1;
+            *line = std::string_view(buf_ + begin_, stop - begin_);
+            begin_ = stop;
+            lastNewline_ = true;
+            return true;
+        }
+        if (eof_) {
+            if (begin_ == end_) return false;
+            *line = std::string_view(buf_ + begin_, end_ - begin_);
+            begin_ = end_;
+            lastNewline_ = false;
+            return true;
+        }
+        size_t unfinished = end_ - begin_;
+        if (!Fill()) {
+            failed_ = true;
+            return false;
+        }
+        scanned = begin_ + unfinished;
+    }
+}
+
+bool LineReader::Rewind() {
+    begin_ = end_ = 0;
+    eof_ = failed_ = false;
+    lastNewline_ = true;
+    return lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+int FindLine(LineReader *reader, const char *szPattern, int flags, long *number) {
+    MatchScratch scratch;
+    std::string_view line;
+    long n = 0;
+    *number = 0;
+    while (reader->Next(&line)) {
+        ++n;
+        if (!LineMatches(line, szPattern, flags, &scratch)) continue;
+        *number = n;
+        if ((flags & 0x1) == 0) return 0;
+    }
+    return reader->Failed() ? QLIBC_E_READ : 0;
+}
+
+int PutText(FILE *fp, std::string_view text) {
+    if (text.empty()) return 0;
+    return fwrite(text.data(), 1, text.size(), fp) == text.size() ? 0 : QLIBC_E_WRITE;
+}
+
+int PutLine(FILE *fp, std::string_view text) {
+    if (int e = PutText(fp, text)) return e;
+    return fputc('\n', fp) == EOF ? QLIBC_E_WRITE : 0;
+}
+
+int PutPair(FILE *fp, const char *szFormat, std::string_view key, std::string_view value) {
+    // The format takes C strings; keys and values cut from a line are copied out.
+    std::string k(key), v(value);
+    return fprintf(fp, szFormat, k.c_str(), v.c_str()) < 0 ? QLIBC_E_WRITE : 0;
+}
+
+}  // namespace qlibc::file

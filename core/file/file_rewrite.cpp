@@ -1,0 +1,155 @@
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/file/file_internal.h"
+
+namespace qlibc::file {
+namespace {
+
+// Fsync the directory after the rename: until then a crash can bring the old file
+// back. A failure here cannot undo the rename, so it is not reported.
+void SyncParentDir(const std::string &path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    (void)close(fd);
+}
+
+}  // namespace
+
+FILE *Unlocked(FILE *fp) {
+    if (fp != nullptr) (void)__fsetlocking(fp, FSETLOCKING_BYCALLER);
+    return fp;
+}
+
+FILE *OpenStream(const char *szPath, const char *szMode) {
+    std::string mode = std::string(szMode) + "e";
+    return Unlocked(fopen(szPath, mode.c_str()));
+}
+
+FileOwner OwnerOf(const struct stat &st) {
+    return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+FileOwner NewFileOwner() {
+    return {getuid(), getgid(), 0644};
+}
+
+int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st) {
+    fp->reset(OpenStream(szPath, szMode));
+    if (*fp == nullptr) return errno == ENOENT ? kMissing : QLIBC_E_OPEN;
+    if (fstat(fileno(fp->get()), st) != 0) return QLIBC_E_FSTAT;
+    if (S_ISDIR(st->st_mode)) return QLIBC_E_OPEN;
+    return 0;
+}
+
+int CreateInPlace(const char *szPath, const std::function<int(FILE *)> &fill) {
+    // O_EXCL: a file that another process made in the meantime is never truncated.
+    int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? kRaced : QLIBC_E_OPEN;
+    FILE *fp = Unlocked(fdopen(fd, "w"));
+    if (fp == nullptr) {
+        (void)close(fd);
+        (void)unlink(szPath);
+        return QLIBC_E_OPEN;
+    }
+    int code = fill(fp);
+    if (code == 0 && (fflush(fp) != 0 || fsync(fd) != 0)) code = QLIBC_E_WRITE;
+    if (fclose(fp) != 0 && code == 0) code = QLIBC_E_WRITE;
+    // What this call made and could not finish goes again: the file stays missing.
+    if (code != 0) (void)unlink(szPath);
+    return code;
+}
+
+int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
+                 const std::function<int(FILE *)> &fill) {
+    // A second round only follows a file that appeared while it was being made.
+    for (int round = 0; round < 2; ++round) {
+        int code = OpenExisting(szPath, szMode, fp, st);
+        if (code != kMissing) return code;
+        code = CreateInPlace(szPath, fill);
+        if (code != kRaced) return code == 0 ? kCreated : code;
+    }
+    return QLIBC_E_OPEN;
+}
+
+int OpenForRewrite(const char *szFile, FilePtr *fp, Rewrite *rw) {
+    struct stat st;
+    int code = OpenExisting(szFile, "r", fp, &st);
+    if (code != 0) return code == kMissing ? QLIBC_E_OPEN : code;
+    return rw->Open(szFile, OwnerOf(st));
+}
+
+int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader, long target,
+                  AtLine how, const char *szLine) {
+    if (!reader->Rewind()) return QLIBC_E_READ;
+    Rewrite rw;
+    int code = rw.Open(szFile, OwnerOf(st));
+    std::string_view line;
+    long n = 0;
+    while (code == 0 && reader->Next(&line)) {
+        bool at = ++n == target;
+        if (at && szLine != nullptr) code = PutLine(rw.Stream(), szLine);
+        if (code == 0 && !(at && how == AtLine::kReplace)) code = PutText(rw.Stream(), line);
+    }
+    if (code == 0 && reader->Failed()) code = QLIBC_E_READ;
+    if (code == 0 && target > n && szLine != nullptr) {
+        // Never run on from a last line without its newline.
+        if (!reader->LastHadNewline()) code = PutText(rw.Stream(), "\n");
+        if (code == 0) code = PutLine(rw.Stream(), szLine);
+    }
+    return code == 0 ? rw.Commit() : code;
+}
+
+int Rewrite::Open(const char *szPath, const FileOwner &owner) {
+    Abandon();
+    path_ = szPath;
+    owner_ = owner;
+    // Beside the file, so that the rename stays within one file system.
+    std::string temp = path_ + ".XXXXXX";
+    if (temp.size() >= 4096) return QLIBC_E_OPEN;
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return QLIBC_E_OPEN;
+    temp_ = temp;
+    fp_ = Unlocked(fdopen(fd, "w"));
+    if (fp_ == nullptr) {
+        (void)close(fd);
+        Abandon();
+        return QLIBC_E_OPEN;
+    }
+    // Whole files are written: large blocks save most of the write calls.
+    (void)setvbuf(fp_, nullptr, _IOFBF, 65536);
+    return 0;
+}
+
+int Rewrite::Commit() {
+    if (fp_ == nullptr) return QLIBC_E_WRITE;
+    int fd = fileno(fp_);
+    // Owner before mode (a change of owner drops the set-id bits), and both before
+    // the sync, so that the new file is durable as a whole before it is visible.
+    if (fflush(fp_) != 0 || fchown(fd, owner_.uid, owner_.gid) != 0 ||
+        fchmod(fd, owner_.mode) != 0 || fsync(fd) != 0)
+        return QLIBC_E_WRITE;
+    int closed = fclose(fp_);
+    fp_ = nullptr;
+    if (closed != 0) return QLIBC_E_WRITE;
+    if (rename(temp_.c_str(), path_.c_str()) != 0) return QLIBC_E_RENAME;
+    temp_.clear();
+    SyncParentDir(path_);
+    return 0;
+}
+
+void Rewrite::Abandon() {
+    if (fp_ != nullptr) (void)fclose(fp_);
+    fp_ = nullptr;
+    if (!temp_.empty()) (void)unlink(temp_.c_str());
+    temp_.clear();
+}
+
+}  // namespace qlibc::file

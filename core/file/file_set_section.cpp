@@ -1,0 +1,10 @@
+#include "core/file/file_internal.h"
+
+int QLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewName,
+                        const QLIBSZHASH *pHash, const char *szFormat) {
+    if (pHash == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    return QLIBCFileModifySection(szFile, szSection, szNewName, pHash, 0x1, szFormat);
+}

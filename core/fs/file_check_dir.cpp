@@ -1,0 +1,17 @@
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "core/internal.h"
+
+int QLIBCFileCheckDir(const char *szPath) {
+    // Only absolute paths below the root are asked about; "/" itself is refused.
+    if (szPath == nullptr || strlen(szPath) < 2 || szPath[0] != '/') {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        QLIBC_LOG(LOG_ERR, "Parameters error. [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
+                  QLIBCErrGetLine());
+        return 0;
+    }
+    struct stat st;
+    return (stat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+}

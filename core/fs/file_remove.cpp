@@ -1,0 +1,12 @@
+#include <cerrno>
+#include <cstdio>
+
+#include "core/internal.h"
+
+int QLIBCFileRemove(const char *szPath) {
+    if (szPath == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return remove(szPath);
+}

@@ -1,0 +1,12 @@
+#include <cerrno>
+#include <cstdio>
+
+#include "core/internal.h"
+
+int QLIBCFileRename(const char *szOld, const char *szNew) {
+    if (szOld == nullptr || szNew == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return rename(szOld, szNew);
+}

@@ -1,0 +1,22 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "core/internal.h"
+
+int QLIBCFileTouch(const char *szPath) {
+    if (szPath == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters");
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    // An existing file keeps its content and its times.
+    if (QLIBCFileIsRegular(szPath)) return 0;
+    FILE *fp = fopen(szPath, "we");
+    if (fp == nullptr) {
+        QLIBC_LOG(LOG_ERR, "file exist: %s, errno=%m", szPath);
+        return -1;
+    }
+    (void)fclose(fp);
+    return 0;
+}

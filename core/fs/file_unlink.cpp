@@ -1,0 +1,13 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/internal.h"
+
+int QLIBCFileUnlink(const char *szPath) {
+    if (szPath == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return unlink(szPath);
+}

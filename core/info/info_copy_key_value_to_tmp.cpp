@@ -1,0 +1,45 @@
+#include <sys/stat.h>
+
+#include "core/file/file_internal.h"
+#include "core/info/info_internal.h"
+
+using namespace qlibc::file;
+
+int QLIBCINFOCopyKeyValueToTmp(const char *szKey) {
+    if (szKey == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    std::string path;
+    if (!qlibc::info::TmpCopyPath(szKey, &path)) return -1;
+    char szValue[64] = {};
+    if (QLIBCFileGetKeyValue(qlibc::info::kInfoFile, szKey, szValue, sizeof(szValue), 0) <= 0)
+        return -1;
+
+    // The copy is written whole beside its name and renamed over it, so that its
+    // readers never see it empty or half written.
+    struct stat st;
+    FileOwner owner =
+        lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? OwnerOf(st) : NewFileOwner();
+    Rewrite rw;
+    if (int code = rw.Open(path.c_str(), owner)) {
+        QLIBC_LOG(LOG_ERR, "failed to create/truncate file %s", (path + ".XXXXXX").c_str());
+        QLIBC_ERR(code);
+        return -1;
+    }
+    if (PutText(rw.Stream(), szValue) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to write %s to file %s", szValue, rw.TempName().c_str());
+        QLIBC_ERR(QLIBC_E_WRITE);
+        return -1;
+    }
+    std::string temp = rw.TempName();
+    if (int code = rw.Commit()) {
+        if (code == QLIBC_E_RENAME)
+            QLIBC_LOG(LOG_ERR, "failed to rename %s to %s", temp.c_str(), path.c_str());
+        else
+            QLIBC_LOG(LOG_ERR, "failed to write %s to file %s", szValue, temp.c_str());
+        QLIBC_ERR(code);
+        return -1;
+    }
+    return 0;
+}

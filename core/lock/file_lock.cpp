@@ -1,0 +1,94 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "core/lock/lock_internal.h"
+
+namespace {
+
+enum class Attempt { kHeld, kRetry, kRefused };
+
+void ReleaseTaken(uint32_t taken) {
+    for (QLIBLOCKENTRY *row = qlibc::lock::g_table; row->bit != 0; ++row)
+        if ((taken & row->bit) != 0 && row->fp != nullptr) (void)qlibc::lock::ReleaseRow(row);
+}
+
+// One pass over the table in its order; what it took is given back unless it got all.
+Attempt TryOnce(uint32_t bits, int op) {
+    uint32_t taken = 0;
+    uint32_t missing = bits;
+    for (QLIBLOCKENTRY *row = qlibc::lock::g_table; row->bit != 0; ++row) {
+        if ((bits & row->bit) == 0) continue;
+        if (row->fp != nullptr) {
+            // A shared hold is no exclusive one, and waiting for the upgrade could
+            // never succeed while this process holds the shared lock itself.
+            if ((row->op & LOCK_SH) != 0 && (op & LOCK_EX) != 0) {
+                ReleaseTaken(taken);
+                return Attempt::kRefused;
+            }
+            ++row->refcount;
+        } else {
+            int fd = open(row->path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;  // stays missing in this attempt
+            FILE *fp = fdopen(fd, "r");
+            if (fp == nullptr) {
+                (void)close(fd);
+                continue;
+            }
+            if (flock(fd, op) != 0) {
+                (void)fclose(fp);
+                ReleaseTaken(taken);
+                return Attempt::kRetry;
+            }
+            row->fp = fp;
+            row->refcount = 1;
+            row->op = op;
+        }
+        taken |= row->bit;
+        missing &= ~row->bit;
+    }
+    if (missing == 0) return Attempt::kHeld;
+    ReleaseTaken(taken);
+    return Attempt::kRetry;
+}
+
+void SleepHundredths(long hundredths) {
+    struct timespec left = {0, hundredths * 10000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+int QLIBCFileLock(unsigned int bitsAndOp, int timeout) {
+    if (QLIBCFileLockCheckDir() != 0) return -1;
+    int op = static_cast<int>(bitsAndOp & 0xF);
+    uint32_t bits = bitsAndOp & ~0xFu;
+    if (timeout < -1) {
+        QLIBC_ERR(QLIBC_E_LOCK);
+        return -1;
+    }
+    // Only a shared or an exclusive take is a lock: LOCK_UN or no operation at all
+    // would report a lock as held that nobody holds.
+    if ((op & LOCK_UN) != 0 || (op & (LOCK_SH | LOCK_EX)) == 0 ||
+        (op & (LOCK_SH | LOCK_EX)) == (LOCK_SH | LOCK_EX)) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    const long long limit = timeout * 100LL;  // hundredths of a second
+    long long elapsed = 0;
+    for (;;) {
+        Attempt a = TryOnce(bits, op);
+        if (a == Attempt::kHeld) return 0;
+        // Retries 50 ms apart while the elapsed time stays within the limit.
+        if (a == Attempt::kRefused || (timeout != -1 && elapsed + 5 > limit)) {
+            QLIBC_ERR(QLIBC_E_LOCK);
+            return -1;
+        }
+        SleepHundredths(5);
+        elapsed += 5;
+    }
+}

@@ -1,0 +1,167 @@
+#include "core/platform/machine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace qlibc::platform {
+namespace {
+
+// Waits on fd (or nothing) for ms milliseconds in all, across interruptions.
+int PollFor(int fd, long ms) {
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        long left = ms - spent;
+        if (left < 0) left = 0;
+        struct pollfd p = {fd, POLLIN, 0};
+        int n = poll(&p, fd >= 0 ? 1 : 0, static_cast<int>(left));
+        if (n > 0) return 1;
+        if (n == 0) return 0;
+        if (errno != EINTR) return -1;
+    }
+}
+
+int RealMakeNode(const char *szPath, mode_t mode, dev_t dev) {
+    return mknod(szPath, mode, dev);
+}
+int RealOpenNode(const char *szPath, int flags) {
+    return open(szPath, flags | O_CLOEXEC);
+}
+ssize_t RealWriteByte(int fd, off_t offset, unsigned char byte) {
+    return pwrite(fd, &byte, 1, offset);
+}
+int RealUname(struct utsname *pName) {
+    return uname(pName);
+}
+int RealWait(int fd, unsigned seconds) {
+    return PollFor(fd, static_cast<long>(seconds) * 1000);
+}
+
+std::string FixturePath(const char *szName) {
+    return std::string(kMachineFixtureDir) + (szName[0] == '/' ? "" : "/") + szName;
+}
+
+// One line per call, for the test to read.
+void Record(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void Record(const char *fmt, ...) {
+    FILE *f = fopen(FixturePath("calls").c_str(), "ae");
+    if (f == nullptr) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(f, fmt, ap);
+    va_end(ap);
+    fputc('\n', f);
+    fclose(f);
+}
+
+// A node of the fixture is a plain file at the same path under the fixture's directory.
+int FixtureMakeNode(const char *szPath, mode_t mode, dev_t dev) {
+    Record("mknod %s %c %u:%u %04o", szPath, S_ISBLK(mode) ? 'b' : 'c', major(dev), minor(dev),
+           static_cast<unsigned>(mode & 07777));
+    std::string p = FixturePath(szPath);
+    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    int rc = fchmod(fd, mode & 07777);
+    int e = errno;
+    close(fd);
+    errno = e;
+    return rc;
+}
+
+int FixtureOpenNode(const char *szPath, int flags) {
+    Record("open %s", szPath);
+    return open(FixturePath(szPath).c_str(), flags | O_CLOEXEC);
+}
+
+// The node file keeps the last byte written to each port. A byte written to a
+// CMOS data port (0x71 lower bank, 0x73 upper bank) lands in the file "cmos"
+// (256 bytes, the upper bank from 128) at the index last written to the index
+// port before it, as the chip would store it.
+ssize_t FixtureWriteByte(int fd, off_t offset, unsigned char byte) {
+    Record("outb 0x%02lx 0x%02x", static_cast<long>(offset), byte);
+    if (pwrite(fd, &byte, 1, offset) != 1) return -1;
+    if (offset != 0x71 && offset != 0x73) return 1;
+    unsigned char index = 0;
+    if (pread(fd, &index, 1, offset - 1) != 1) index = 0;
+    int cmos = open(FixturePath("cmos").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (cmos < 0) return -1;
+    off_t at = (offset == 0x73 ? 128 : 0) + (index & 0x7f);
+    ssize_t n = pwrite(cmos, &byte, 1, at);
+    close(cmos);
+    return n == 1 ? 1 : -1;
+}
+
+// "uname" in the fixture: the machine name on the first line, the release on
+// the second; without it the real kernel answers.
+int FixtureUname(struct utsname *pName) {
+    if (uname(pName) != 0) return -1;
+    FILE *f = fopen(FixturePath("uname").c_str(), "re");
+    if (f == nullptr) return 0;
+    static_assert(sizeof(pName->machine) == sizeof(pName->release));
+    char line[256];
+    for (char *field : {pName->machine, pName->release}) {
+        if (fgets(line, sizeof(line), f) == nullptr) break;
+        line[strcspn(line, "\n")] = '\0';
+        size_t n = strnlen(line, sizeof(pName->release) - 1);
+        memcpy(field, line, n);
+        field[n] = '\0';
+    }
+    fclose(f);
+    return 0;
+}
+
+// Waits are recorded and shortened: "ms-per-second" holds how many
+// milliseconds stand for one second (10 when absent).
+int FixtureWait(int fd, unsigned seconds) {
+    Record("wait %u", seconds);
+    long scale = 10;
+    if (FILE *f = fopen(FixturePath("ms-per-second").c_str(), "re")) {
+        if (fscanf(f, "%ld", &scale) != 1 || scale < 0) scale = 10;
+        fclose(f);
+    }
+    return PollFor(fd, scale * static_cast<long>(seconds));
+}
+
+const MachineOps kReal = {RealMakeNode, RealOpenNode, RealWriteByte, RealUname, RealWait};
+const MachineOps kFixture = {FixtureMakeNode, FixtureOpenNode, FixtureWriteByte, FixtureUname,
+                             FixtureWait};
+const MachineOps *g_installed = nullptr;
+
+}  // namespace
+
+const MachineOps &DefaultMachine() {
+    return kReal;
+}
+const MachineOps &FixtureMachine() {
+    return kFixture;
+}
+
+const MachineOps &Machine() {
+    if (g_installed != nullptr) return *g_installed;
+    // Asked at every use, so that a fixture made after the first call counts.
+    struct stat st;
+    if (stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode)) return kFixture;
+    return kReal;
+}
+
+const MachineOps *SetMachine(const MachineOps *pOps) {
+    const MachineOps *old = g_installed;
+    g_installed = pOps;
+    return old;
+}
+
+}  // namespace qlibc::platform

@@ -1,0 +1,44 @@
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/internal.h"
+#include "core/proc/proc_internal.h"
+
+int QLIBCExec(const char *szPath, const char *szArg1, const char *szArg2, const char *szArg3,
+              const char *szArg4) {
+    if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath")) return -1;
+    std::vector<char *> argv{const_cast<char *>(szPath)};
+    for (const char *arg : {szArg1, szArg2, szArg3, szArg4}) {
+        if (arg == nullptr) break;
+        argv.push_back(const_cast<char *>(arg));
+    }
+    argv.push_back(nullptr);
+    // The program sees PATH and nothing else of the caller's environment.
+    std::string pathVar;
+    std::vector<char *> envp;
+    if (const char *path = getenv("PATH")) {
+        pathVar = std::string("PATH=") + path;
+        envp.push_back(pathVar.data());
+    }
+    envp.push_back(nullptr);
+
+    int result = -1;
+    {
+        qlibc::proc::SigchldGuard guard;
+        qlibc::proc::Child child;
+        qlibc::proc::ChildPlan plan;
+        plan.detach = true;
+        plan.envp = envp.data();
+        if (child.Spawn(szPath, argv.data(), plan)) {
+            int startError = child.StartError();
+            int status = 0;
+            // Only this child is waited for; one collected elsewhere (ECHILD)
+            // has an unknown end and counts as a failure.
+            if (qlibc::proc::WaitFor(child.Pid(), &status) == child.Pid() && startError == 0)
+                result = qlibc::proc::ExitStatus(status);
+        }
+    }
+    if (result == -1) QLIBC_ERR(QLIBC_E_CHILD);
+    return result;
+}

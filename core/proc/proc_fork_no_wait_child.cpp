@@ -1,0 +1,31 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/internal.h"
+#include "core/lock/lock_internal.h"
+#include "core/proc/proc_internal.h"
+
+int QLIBCProcForkNoWaitChild(void) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid > 0) {
+        // The intermediate child ends at once; only it is collected here,
+        // never another child of the caller.
+        int status = 0;
+        (void)qlibc::proc::WaitFor(pid, &status);
+        return 1;
+    }
+    pid_t grandchild = fork();
+    if (grandchild < 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to fork(). errno=[%d/%m]", errno);
+        _exit(255);
+    }
+    if (grandchild > 0) _exit(0);
+    // The grandchild, now a child of init, goes on in the caller's code.
+    qlibc::proc::NullStdio();
+    // It runs on without exec: it must neither hold nor release the caller's named locks.
+    qlibc::CloseNamedLockFiles();
+    (void)sleep(1);
+    return 0;
+}

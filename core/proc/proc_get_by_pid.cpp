@@ -1,0 +1,87 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/internal.h"
+
+namespace {
+
+struct ListFree {
+    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
+};
+
+// The line of the status file that carries the label, wherever it stands:
+// kernels differ in which lines come first.
+const char *FindLabel(const QLIBSZLIST *pList, const char *szLabel) {
+    size_t len = strlen(szLabel);
+    for (int i = 0; i < pList->nItem; ++i) {
+        const char *line = QLIBCSzListGet(pList, i);
+        if (line != nullptr && strncmp(line, szLabel, len) == 0 && line[len] == ':' &&
+            line[len + 1] == '\t')
+            return line;
+    }
+    return nullptr;
+}
+
+bool ParseFailed(const char *szLabel, const char *line) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const char *file = QLIBCErrGetFile();
+    QLIBC_LOG(LOG_ERR, "Fail to parse %s from %s[0x%04X %s:%d]", szLabel, text.c_str(),
+              QLIBCErrGet(), file != nullptr ? file : "", QLIBCErrGetLine());
+    QLIBC_ERR(QLIBC_E_SYSCALL);
+    return false;
+}
+
+bool Parse(const QLIBSZLIST *pList, QLIBPROCINFO *pInfo) {
+    static const char *const kLabels[] = {"Name", "State", "PPid", "Uid", "Gid"};
+    const char *lines[5];
+    for (int i = 0; i < 5; ++i) {
+        lines[i] = FindLabel(pList, kLabels[i]);
+        if (lines[i] == nullptr) {
+            QLIBC_ERR(QLIBC_E_SYSCALL);
+            return false;
+        }
+    }
+    // The whole name, blanks included, cut to the record's 15 bytes.
+    const char *name = lines[0] + strlen("Name:\t");
+    size_t len = strcspn(name, "\n");
+    if (len >= sizeof(pInfo->name)) len = sizeof(pInfo->name) - 1;
+    memcpy(pInfo->name, name, len);
+    pInfo->name[len] = '\0';
+    if (sscanf(lines[1], "State:\t%c", &pInfo->state) != 1) return ParseFailed("State", lines[1]);
+    if (sscanf(lines[2], "PPid:\t%d", &pInfo->ppid) != 1) return ParseFailed("PPid", lines[2]);
+    if (sscanf(lines[3], "Uid:\t%d\t%d\t%*d\t%*d", &pInfo->uid, &pInfo->euid) != 2)
+        return ParseFailed("Uid", lines[3]);
+    if (sscanf(lines[4], "Gid:\t%d\t%d\t%*d\t%*d", &pInfo->gid, &pInfo->egid) != 2)
+        return ParseFailed("Gid", lines[4]);
+    return true;
+}
+
+}  // namespace
+
+int QLIBCProcGetByPid(int pid, QLIBPROCINFO **ppInfo) {
+    if (!QLIBC_CHECK_ARG(0 < pid, "0 < pid") ||
+        !QLIBC_CHECK_ARG(nullptr != ppInfo, "((void *)0) != ppInfo"))
+        return -1;
+    std::unique_ptr<QLIBPROCINFO, void (*)(QLIBPROCINFO *)> info(
+        static_cast<QLIBPROCINFO *>(calloc(1, sizeof(QLIBPROCINFO))), QLIBCProcInfoFree);
+    if (!info) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return -1;
+    }
+    info->pid = pid;
+    char szPath[4096];
+    snprintf(szPath, sizeof(szPath), "/proc/%d/status", pid);
+    std::unique_ptr<QLIBSZLIST, ListFree> lines(QLIBCSzListAlloc(512));
+    if (!lines) return -1;
+    QLIBSZLIST *pList = lines.get();
+    int read = QLIBCFileReadLines(szPath, &pList);
+    (void)lines.release();
+    lines.reset(pList);  // the list may have moved while it grew
+    if (read != 0 || !Parse(lines.get(), info.get())) return -1;
+    *ppInfo = info.release();
+    return 0;
+}

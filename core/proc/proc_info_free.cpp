@@ -1,0 +1,7 @@
+#include <cstdlib>
+
+#include "core/internal.h"
+
+void QLIBCProcInfoFree(QLIBPROCINFO *pInfo) {
+    free(pInfo);
+}

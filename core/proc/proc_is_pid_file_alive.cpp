@@ -1,0 +1,5 @@
+#include "core/internal.h"
+
+int QLIBCProcIsPidFileAlive(const char *szPath) {
+    return QLIBCProcSignalByPidFile(szPath, 0) == 0 ? 1 : 0;
+}

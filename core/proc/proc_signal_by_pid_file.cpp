@@ -1,0 +1,19 @@
+#include <signal.h>
+
+#include "core/internal.h"
+
+int QLIBCProcSignalByPidFile(const char *szPath, int sig) {
+    if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath") ||
+        !QLIBC_CHECK_ARG(0 <= sig, "0 <= sig"))
+        return -1;
+    int pid = QLIBCProcPidFileRead(szPath);
+    if (pid <= 0) {
+        QLIBC_ERR(QLIBC_E_OPEN);
+        return -1;
+    }
+    if (kill(pid, sig) != 0) {
+        QLIBC_ERR(QLIBC_E_SYSCALL);
+        return -1;
+    }
+    return 0;
+}

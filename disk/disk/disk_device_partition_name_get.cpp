@@ -1,0 +1,22 @@
+#include <cstdio>
+
+#include "disk/disk/disk_internal.h"
+
+int DRAVDiskDevicePartitionNameGet(const char *szDiskPath, int partNum, char *szPartitionPath,
+                                   int cbPartitionPath) {
+    if (szPartitionPath == nullptr || cbPartitionPath <= 0 || szDiskPath == nullptr ||
+        partNum < 1) {
+        QLIBC_LOG(LOG_ERR, "out put szPartitionPath can not be NULL and path length can't be zero");
+        return -1;
+    }
+    char disk[32];
+    int n = snprintf(disk, sizeof(disk), "%s", drav::disk::SkipDevPrefix(szDiskPath));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(disk)) return -1;
+    if (drav::disk::StartsWith(disk, "dravboot")) {
+        QLIBC_LOG(LOG_ERR, "we don't generate dravboot partition name here");
+        return -1;
+    }
+    n = snprintf(szPartitionPath, static_cast<size_t>(cbPartitionPath),
+                 QLIBCINFOSupportSas() ? "%sp%d" : "%s%d", disk, partNum);
+    return n >= 0 && n < cbPartitionPath ? 0 : -1;
+}

@@ -1,0 +1,57 @@
+// Helpers shared by the disk-name modules.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/internal.h"
+#include "drav_disk.h"
+
+namespace drav::disk {
+
+inline constexpr const char kDefaultsFile[] = "/etc.defaults/dravinfo.conf";
+inline constexpr int kErrListFull = 0xBE00;  // the caller's buffer cannot take the next name
+
+// The port masks of a SATA model: bit n stands for the port letter 'a' + n.
+struct PortMasks {
+    uint64_t usb, esata, internal, cache;
+};
+
+// The masks, loaded from the defaults file whenever the cached USB mask is 0
+// (a model without USB ports reads them on every call). False when
+// "usbportcfg" cannot be read.
+bool PortMasksGet(PortMasks *pMasks);
+// The USB port count of a SAS model, read while the cached count is 0.
+unsigned UsbPortNumGet();
+// Forget both caches (tests change the defaults file within one process).
+void PortCachesReset();
+
+// The text behind a leading "/dev/" (when the name starts "/dev" and its fifth
+// character is '/'), else the name itself.
+inline const char *SkipDevPrefix(const char *sz) {
+    std::string_view v(sz);
+    return v.size() >= 5 && v.substr(0, 4) == "/dev" && v[4] == '/' ? sz + 5 : sz;
+}
+
+// The text 5 characters behind the first "/dev" in the name (or the name when
+// it holds none); never beyond the end of a name that ends in "/dev".
+inline const char *AfterDevOccurrence(const char *sz) {
+    std::string_view v(sz);
+    size_t at = v.find("/dev");
+    if (at == std::string_view::npos) return sz;
+    return at + 5 <= v.size() ? sz + at + 5 : sz + v.size();
+}
+
+inline bool StartsWith(const char *sz, std::string_view prefix) {
+    return std::string_view(sz).substr(0, prefix.size()) == prefix;
+}
+
+// The system or first data device of the model: szRaidDev on models with RAID
+// support, else partition szPart of the first "sd" disk; 0 or -1.
+int ModelDevicePathGet(char *szDevPath, int cbDevPath, const char *szRaidDev, const char *szPart);
+
+// Port type to container bit: 0 with the bit, -1 (nothing written) for a type
+// without one.
+int DiskPortTypeToCnr(int portType, int *pCnr);
+
+}  // namespace drav::disk

@@ -1,0 +1,48 @@
+#include <cstring>
+#include <string>
+
+#include "disk/disk/disk_internal.h"
+
+int DRAVDiskPathParse(const char *szDiskPath, DISK_ID *pDiskId) {
+    using namespace drav::disk;
+    if (szDiskPath == nullptr || pDiskId == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    int slot = 0, cnr = DISK_CNR_INTERNAL, port = 0, partNum = 0, enclosureId = 0;
+    int type = DISK_PORT_NONE;
+    if (QLIBCINFOSupportSas()) {
+        if (DRAVDiskSASPathParse(szDiskPath, &slot, &enclosureId, &partNum, &type) != 0) {
+            QLIBC_LOG(LOG_ERR, "failed to parse sas disk: %s", szDiskPath);
+            return -1;
+        }
+        (void)DiskPortTypeToCnr(type, &cnr);
+    } else {
+        type = DRAVExternalDiskPortCheck(szDiskPath);
+        if (type == DISK_PORT_NONE) {
+            QLIBC_LOG(LOG_ERR, "bad paramters: unknown device, disk path: %s", szDiskPath);
+            return -1;
+        }
+        const char *shortName = SkipDevPrefix(szDiskPath);
+        char whole[128];
+        partNum = DRAVDiskPartitionNumGet(shortName, whole, sizeof(whole));
+        if (partNum < 0) partNum = 0;
+        if (DiskPortTypeToCnr(type, &cnr) != 0) QLIBC_LOG(LOG_ERR, "Unknown diskType");
+        const char *letters = StartsWith(shortName, "sd") ? shortName + 2 : shortName;
+        if (type == DISK_PORT_EUNIT) {
+            port = letters[0] - 'a' + 1;
+            // The unit's own position of a disk comes from the expansion-unit
+            // records, which this library does not enumerate yet: such a disk
+            // cannot be placed (slot 0), as when the lookup fails.
+            slot = letters[1] == '\0' || (letters[1] >= '0' && letters[1] <= '9') ? port : 0;
+        } else {
+            slot = letters[0] - 'a' + 1;
+        }
+    }
+    pDiskId->slot = slot;
+    pDiskId->cnr = cnr;
+    pDiskId->port = port;
+    pDiskId->partNum = partNum;
+    pDiskId->enclosureId = enclosureId;
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "disk/disk/disk_internal.h"
+
+namespace {
+constexpr char kFunc[] = "DRAVReadOneSectorFromDev";
+}
+
+int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf) {
+    if (szDevPath == nullptr || pBuf == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    char path[128];
+    int n = drav::disk::StartsWith(szDevPath, "/dev/")
+                ? snprintf(path, sizeof(path), "%s", szDevPath)
+                : snprintf(path, sizeof(path), "/dev/%s", szDevPath);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ::qlibc::Log(LOG_ERR, "%s(%d): failed to open device [%s] (errno = %d)", kFunc, __LINE__,
+                     path, errno);
+        QLIBC_ERR(QLIBC_E_OPEN);
+        return -1;
+    }
+    // The offset is taken in 64 bits: every sector of a large disk is reachable.
+    if (index != 0 && lseek(fd, static_cast<off_t>(index) * 512, SEEK_SET) < 0) {
+        ::qlibc::Log(LOG_ERR, "%s(%d): failed to seek device [%s] (errno = %d)", kFunc, __LINE__,
+                     path, errno);
+        close(fd);
+        return -1;
+    }
+    size_t got = 0;
+    while (got < 512) {
+        ssize_t r = read(fd, pBuf + got, 512 - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    if (got != 512) {
+        ::qlibc::Log(LOG_ERR, "%s(%d): failed to read device [%s] (errno = %d)", kFunc, __LINE__,
+                     path, errno);
+        close(fd);
+        QLIBC_ERR(QLIBC_E_IO);
+        return -1;
+    }
+    close(fd);
+    return 0;
+}

@@ -1,0 +1,71 @@
+/*
+ * Disks and devices: disk names and their places in the appliance, partition
+ * names, the system and first data devices, one partition of a disk and one
+ * raw sector of a device.
+ */
+#ifndef DRAV_DISK_H
+#define DRAV_DISK_H
+
+#include <stdint.h>
+
+#include "qlibc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The port kind of a disk; 0 is also the failure result of the port check. */
+typedef int DISK_PORT_TYPE;
+#define DISK_PORT_NONE 0     /* not a known disk name, or the check failed */
+#define DISK_PORT_INTERNAL 1 /* internal bay */
+#define DISK_PORT_ESATA 2    /* disk on an eSATA port */
+#define DISK_PORT_EUNIT 3    /* disk in an expansion unit */
+#define DISK_PORT_USB 4      /* USB disk */
+#define DISK_PORT_BOOT 5     /* the boot device ("dravboot") */
+#define DISK_PORT_ISCSI 6    /* iSCSI disk */
+#define DISK_PORT_CACHE 7    /* cache (SSD) slot */
+#define DISK_PORT_OTHER 8    /* in no port mask, or a USB disk beyond the USB port count */
+
+/* Container bits of DISK_ID.cnr. */
+#define DISK_CNR_INTERNAL 1
+#define DISK_CNR_EUNIT 2
+#define DISK_CNR_USB 4
+#define DISK_CNR_ESATA 8
+#define DISK_CNR_CACHE 32
+
+/* A disk's place parsed from its device name (caller's record). */
+typedef struct _tag_DISK_ID_ {
+    int32_t slot;        /* 1-based place in its container; 0 when it cannot be placed */
+    int32_t cnr;         /* container bit: DISK_CNR_*; 1 for kinds without a bit */
+    int32_t port;        /* SATA models, expansion-unit disk: its eSATA port letter ('a' is 1) */
+    int32_t partNum;     /* partition number, 0 for a whole disk */
+    int32_t enclosureId; /* SAS models: id of the enclosure that holds the disk */
+} DISK_ID;
+
+int DRAVDiskPathParse(const char *szDiskPath, DISK_ID *pDiskId);
+DISK_PORT_TYPE DRAVExternalDiskPortCheck(const char *szDiskPath);
+int DRAVExternalDiskPortEnumEunit(int fCheckOpen, char *szBuf, int cbBuf);
+int DRAVDiskSASPathParse(const char *szDiskPath, int *pSlot, int *pEnclosureId, int *pPartNum,
+                         int *pPortType);
+int DRAVDiskPartitionNumGet(const char *szPath, char *szDiskPath, int cbDiskPath);
+int DRAVDiskPartitionNumRemove(const char *szPartPath, char *szDiskPath, int cbDiskPath);
+int DRAVDiskDevicePartitionNameGet(const char *szDiskPath, int partNum, char *szPartitionPath,
+                                   int cbPartitionPath);
+int DRAVDiskDevicePartitionPathGet(const char *szDiskPath, int partNum, char *szPartitionPath,
+                                   int cbPartitionPath);
+int DRAVDiskSysDevicePathGet(char *szDevPath, int cbDevPath);
+int DRAVDiskFirstDataDevicePathGet(char *szDevPath, int cbDevPath);
+
+/* Partition partNum of a disk as the partitioning tool lists it: its size in
+ * sectors, its start and type; -1 when it cannot be read. */
+long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long long *pStart,
+                             int *pType);
+
+/* The 512 bytes of sector index of a device ("/dev/" put before a bare name). */
+int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRAV_DISK_H */

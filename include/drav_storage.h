@@ -1,0 +1,115 @@
+/*
+ * Storage spaces and volumes: mounted file systems and their kinds, volume
+ * paths and the records of mounted volumes.
+ */
+#ifndef DRAV_STORAGE_H
+#define DRAV_STORAGE_H
+
+#include <stdint.h>
+
+#include "qlibc.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* File-system ids; bit masks use 1 shifted left by the id. */
+#define DRAV_FS_REISERFS 0
+#define DRAV_FS_VFAT 1
+#define DRAV_FS_EXT3 2
+#define DRAV_FS_EXT4 3
+#define DRAV_FS_NTFS 4
+#define DRAV_FS_CIFS 5
+#define DRAV_FS_HFSPLUS 6
+#define DRAV_FS_ISO9660 7
+#define DRAV_FS_UDF 8
+
+/* Mount modes of FS_INFO.mode and of the path filter. */
+#define DRAV_FS_MODE_RW 1
+#define DRAV_FS_MODE_RO 2
+
+/* One mounted file system (allocated by FSInfoGetAll, freed with FSInfoFree). */
+typedef struct _tag_FS_INFO_ {
+    char szMountPath[256];
+    char szDevice[256];
+    uint64_t ullAvail; /* bytes available to users */
+    uint64_t ullTotal; /* bytes in all */
+    int32_t mode;      /* DRAV_FS_MODE_RW or DRAV_FS_MODE_RO */
+    int32_t fsId;      /* DRAV_FS_* */
+} FS_INFO;
+
+/* Which mount points DRAVFSPathEnum lists: those that begin with szPrefix (all
+ * when NULL) and are mounted as mode says (0 all, or DRAV_FS_MODE_* bits). */
+typedef struct _tag_FS_PATH_FILTER_ {
+    const char *szPrefix;
+    int mode;
+} FS_PATH_FILTER;
+
+int FSInfoGetAll(const QLIBSZLIST *pList, FS_INFO ***pppInfo);
+int FSInfoGet(const char *szMountPath, FS_INFO **ppInfo);
+void FSInfoFree(FS_INFO *pInfo);
+uint64_t DRAVFSGetFSAvailSize(const char *szPath);
+int DRAVFSPathEnum(const FS_PATH_FILTER *pFilter, QLIBSZLIST **ppList);
+int DRAVGetFSType(const char *szPath, int fUseWorkDir);
+int DRAVFSTypeBitGet(const char *szFSName);
+int DRAVFSGetFSIdByName(const char *szFSName);
+int DRAVFSHasMountPoint(const char *szPath);
+int DRAVFSVolPathToDevPath(const char *szVolPath, char *szDevPath, int cbDevPath);
+int DRAVFSGetExtType(const char *szDevPath);
+int DRAVFSGetExtVersion(const char *szDevPath);
+int DRAVFSGetExtTypeByPath(const char *szFSPath);
+int DRAVFSIsDravRs2Fs(const char *szDevPath);
+int DRAVFSMkfsStatusGet(const char *szDevPath, uint64_t *pDone, uint64_t *pTotal);
+int DRAVFSExpandProgress(const char *szDevPath, float *pPercent);
+int DRAVFSProgressDevNameGet(const char *szDevPath, char *szName, int cbName);
+uint64_t DRAVFSGetFullDirSize(const char *szDirPath);
+int CheckTargetFolderSize(const char *szFolder, const char *szSubFolder, const char *szBasePath,
+                          const char *szTargetVolume);
+int DRAVFSMkdirP(const char *szPath, const char **pszEnd, int fRemoveNonDir, int uid, int gid,
+                 int mode);
+int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow);
+int DRAVFSExtDevGUIDPartNumGet(const char *szPath, char *szGUID, int cbGUID, int *pPartNum);
+
+/* Volume kinds (bits). */
+#define DRAV_VOLUME_INTERNAL 1   /* "/volume" and a number, snapshots included */
+#define DRAV_VOLUME_INTERNAL_X 2 /* "/volumeX" and a number */
+#define DRAV_VOLUME_USB 4        /* "/volumeUSB" */
+#define DRAV_VOLUME_ESATA 8      /* "/volumeSATA" */
+
+/* The volume root of a path and its kind (caller's record). */
+typedef struct _tag_DRAV_VOLUME_PATH_ {
+    char szVolPath[128];
+    int kind;
+} DRAV_VOLUME_PATH;
+
+/* The number and kind of a volume root (caller's record). */
+typedef struct _tag_DRAV_VOLUME_ID_ {
+    int number;
+    int kind;
+} DRAV_VOLUME_ID;
+
+/* One mounted volume: a node of a singly linked list allocated zeroed. */
+typedef struct _tag_DRAVVOLINFOLIST_ {
+    int number;
+    int kind;
+    int container;
+    int fsId;
+    char szDevice[32];
+    int mounted;
+    char szPath[32];
+    uint64_t ullFreeBytes;
+    uint64_t ullTotalBytes;
+    int writable;
+    struct _tag_DRAVVOLINFOLIST_ *next;
+} DRAVVOLINFOLIST;
+
+int DRAVVolumePathParse(const char *szPath, DRAV_VOLUME_PATH *pOut);
+int DRAVVolumeTypeGet(const char *szPath, DRAV_VOLUME_ID *pOut);
+DRAVVOLINFOLIST *DRAVVolInfoListSort(DRAVVOLINFOLIST *pList);
+void DRAVVolInfoListFree(DRAVVOLINFOLIST *pList);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRAV_STORAGE_H */

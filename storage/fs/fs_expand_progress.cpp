@@ -1,0 +1,51 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "storage/storage_internal.h"
+
+int DRAVFSExpandProgress(const char *szDevPath, float *pPercent) {
+    if (szDevPath == nullptr || pPercent == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    char name[256];
+    (void)DRAVFSProgressDevNameGet(szDevPath, name, sizeof(name));
+    std::string file = std::string("/tmp/resize2fs.progress.") + name;
+    int result = -1;
+    float value = 0.0f;
+    // Looks while resize2fs runs; once it is gone (or never came) a few more
+    // looks give it the time to start or the file the time to appear.
+    for (int looks = 0;;) {
+        if (!QLIBCProcIsRunning("resize2fs")) {
+            if (looks == 4) break;
+            sleep(1);
+            ++looks;
+            continue;
+        }
+        result = -1;
+        value = 0.0f;
+        FILE *f = fopen(file.c_str(), "re");
+        if (f != nullptr) {
+            char text[8] = "";
+            if (fgets(text, sizeof(text), f) == nullptr) text[0] = '\0';
+            fclose(f);
+            double pct = atof(text);
+            if (pct >= 0) {
+                result = 0;
+                value = static_cast<float>(pct);
+                break;
+            }
+            QLIBC_LOG(LOG_ERR,
+                      "percent is illegal after fget and atof, progress file %s, percent=%f, "
+                      "errno=%m",
+                      file.c_str(), pct);
+        }
+        sleep(1);
+        looks = 1;
+    }
+    *pPercent = value;
+    return result;
+}

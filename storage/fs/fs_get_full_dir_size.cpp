@@ -1,0 +1,81 @@
+#include <fcntl.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "storage/storage_internal.h"
+
+namespace {
+
+using DirId = std::pair<dev_t, ino_t>;
+
+// Sums the regular files of the working directory, then of each directory
+// below it. Links are followed; a directory already on the way down (a link
+// back up) is not entered again, so a loop cannot recurse without end.
+uint64_t SumHere(const std::string &dir, std::set<DirId> *pOnPath) {
+    uint64_t total = 0;
+    glob_t g;
+    if (glob("*", 0, nullptr, &g) == 0) {
+        for (size_t i = 0; i < g.gl_pathc; ++i) {
+            struct stat st;
+            if (stat(g.gl_pathv[i], &st) == 0 && S_ISREG(st.st_mode))
+                total += static_cast<uint64_t>(st.st_size);
+        }
+    }
+    globfree(&g);
+    std::vector<std::string> subdirs;
+    if (glob("*", GLOB_ONLYDIR, nullptr, &g) == 0) {
+        for (size_t i = 0; i < g.gl_pathc; ++i) {
+            std::string name = g.gl_pathv[i];
+            if (name != "." && name != "..") subdirs.push_back(name);
+        }
+    }
+    globfree(&g);
+    for (const auto &name : subdirs) {
+        std::string sub = dir + "/" + name;
+        struct stat st;
+        if (stat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        DirId id{st.st_dev, st.st_ino};
+        if (!pOnPath->insert(id).second) continue;
+        if (chdir(sub.c_str()) == 0) {
+            total += SumHere(sub, pOnPath);
+        }
+        pOnPath->erase(id);
+        if (chdir(dir.c_str()) != 0) break;
+    }
+    return total;
+}
+
+}  // namespace
+
+uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
+    if (szDirPath == nullptr || szDirPath[0] == '\0') {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return 0;
+    }
+    int saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (saved < 0) {
+        ::qlibc::Log(LOG_ERR, "%s (%d) Failed to get current directory", "DRAVFSGetFullDirSize",
+                     __LINE__);
+        return 0;
+    }
+    struct stat st;
+    if (stat(szDirPath, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        close(saved);
+        QLIBC_ERR(drav::storage::kErrBadDir);
+        return 0;
+    }
+    uint64_t total = 0;
+    if (chdir(szDirPath) == 0) {
+        std::set<DirId> onPath{{st.st_dev, st.st_ino}};
+        total = SumHere(szDirPath, &onPath);
+    }
+    (void)fchdir(saved);
+    close(saved);
+    return total;
+}

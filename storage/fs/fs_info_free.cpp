@@ -1,0 +1,7 @@
+#include <cstdlib>
+
+#include "storage/storage_internal.h"
+
+void FSInfoFree(FS_INFO *pInfo) {
+    free(pInfo);
+}

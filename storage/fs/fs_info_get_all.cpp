@@ -1,0 +1,84 @@
+#include <sys/vfs.h>
+
+#include <cstdlib>
+
+#include "storage/storage_internal.h"
+
+using namespace drav::storage;
+
+namespace {
+
+// The record of one mount-table line, or NULL when it is not usable (statfs
+// fails, or a kind outside the table). *pNoMem is set when it cannot be made.
+FS_INFO *MakeRecord(const struct mntent &m, bool *pNoMem) {
+    FS_INFO *info = static_cast<FS_INFO *>(calloc(1, sizeof(FS_INFO)));
+    if (info == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Failed to calloc for %s", m.mnt_dir);
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        *pNoMem = true;
+        return nullptr;
+    }
+    snprintf(info->szMountPath, sizeof(info->szMountPath), "%s", m.mnt_dir);
+    snprintf(info->szDevice, sizeof(info->szDevice), "%s", m.mnt_fsname);
+    info->mode = strncmp(m.mnt_opts, "ro", 2) == 0 ? DRAV_FS_MODE_RO : DRAV_FS_MODE_RW;
+    struct statfs st;
+    if (statfs(m.mnt_dir, &st) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to statfs %s", m.mnt_dir);
+        free(info);
+        return nullptr;
+    }
+    info->ullAvail = static_cast<uint64_t>(st.f_bsize) * st.f_bavail;
+    info->ullTotal = static_cast<uint64_t>(st.f_bsize) * st.f_blocks;
+    // ext4 has no type number of its own: only the table's type names it.
+    info->fsId = strcmp(m.mnt_type, "ext4") == 0
+                     ? DRAV_FS_EXT4
+                     : FsIdFromMagic(static_cast<unsigned long>(st.f_type));
+    if (info->fsId < 0) {
+        free(info);
+        return nullptr;
+    }
+    return info;
+}
+
+}  // namespace
+
+int FSInfoGetAll(const QLIBSZLIST *pList, FS_INFO ***pppInfo) {
+    if (pList == nullptr || pppInfo == nullptr) {
+        QLIBC_LOG(LOG_ERR, "null input found in FSInfoGetAll()");
+        return -1;
+    }
+    *pppInfo = nullptr;
+    int nItems = pList->nItem;
+    FS_INFO **slots = static_cast<FS_INFO **>(calloc(nItems > 0 ? nItems : 1, sizeof(FS_INFO *)));
+    if (slots == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Failed to calloc for FS_INFO pointer array");
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return -1;
+    }
+    int count = 0, last = 0;
+    bool noMem = false;
+    bool opened = ForEachMount([&](const struct mntent &m) {
+        // Searched from the item of the previous match on: the table and the
+        // caller's list are often in the same order.
+        for (int k = 0; k < nItems; ++k) {
+            int i = (last + k) % nItems;
+            if (strcmp(QLIBCSzListGet(pList, i), m.mnt_dir) != 0) continue;
+            last = i;
+            // A later mount on the same point hides the earlier one.
+            free(slots[i]);
+            slots[i] = MakeRecord(m, &noMem);
+            if (noMem) return false;
+            if (slots[i] != nullptr) ++count;
+            break;
+        }
+        return true;
+    });
+    if (!opened) QLIBC_LOG(LOG_ERR, "Failed to open /proc/mounts, errno=%m");
+    if (noMem || !opened) {
+        for (int i = 0; i < nItems; ++i) free(slots[i]);
+        free(slots);
+        return -1;
+    }
+    *pppInfo = slots;
+    return count;
+}

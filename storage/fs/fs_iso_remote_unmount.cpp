@@ -1,0 +1,50 @@
+#include <string>
+#include <vector>
+
+#include "storage/storage_internal.h"
+
+using namespace drav::storage;
+
+namespace {
+constexpr int kRemovableMask = (1 << DRAV_FS_CIFS) | (1 << DRAV_FS_ISO9660) | (1 << DRAV_FS_UDF);
+}
+
+int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow) {
+    if (szPath == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    if ((fsMask & kRemovableMask) == 0) return 0;
+    size_t len = strlen(szPath);
+    if (len >= 4095) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        return -1;
+    }
+    len = LenWithoutTrailingSlash(szPath);
+    std::vector<std::string> points;
+    bool opened = ForEachMount([&](const struct mntent &m) {
+        if ((DRAVFSTypeBitGet(m.mnt_type) & fsMask) == 0) return true;
+        if (fBelow == 1) {
+            if (PathIsAtOrBelow(m.mnt_dir, szPath, len)) points.push_back(m.mnt_dir);
+            return true;
+        }
+        if (strlen(m.mnt_dir) == len && strncmp(m.mnt_dir, szPath, len) == 0) {
+            points.push_back(m.mnt_dir);
+            return false;
+        }
+        return true;
+    });
+    if (!opened) {
+        QLIBC_ERR(QLIBC_E_OPEN);
+        return -1;
+    }
+    for (const auto &point : points) {
+        if (QLIBCExec("/usr/drav/bin/dravmount", "--remove", point.c_str(), nullptr, nullptr) !=
+            0) {
+            QLIBC_LOG(LOG_ERR, "Fail to umount %s[0x%04X %s:%d]", point.c_str(), QLIBCErrGet(),
+                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            return -1;
+        }
+    }
+    return 0;
+}

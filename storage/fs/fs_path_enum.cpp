@@ -1,0 +1,36 @@
+#include "storage/storage_internal.h"
+
+using namespace drav::storage;
+
+namespace {
+
+bool ModeMatches(const char *szOpts, int mode) {
+    if (mode == 0) return true;
+    if (strncmp(szOpts, "ro", 2) == 0) return (mode & DRAV_FS_MODE_RO) != 0;
+    if (strncmp(szOpts, "rw", 2) == 0) return (mode & DRAV_FS_MODE_RW) != 0;
+    return false;
+}
+
+}  // namespace
+
+int DRAVFSPathEnum(const FS_PATH_FILTER *pFilter, QLIBSZLIST **ppList) {
+    if (ppList == nullptr || *ppList == nullptr) {
+        QLIBC_LOG(LOG_DEBUG, "bad parameter");
+        return -1;
+    }
+    const char *prefix = pFilter != nullptr ? pFilter->szPrefix : nullptr;
+    int mode = pFilter != nullptr ? pFilter->mode : 0;
+    size_t cbPrefix = prefix != nullptr ? strlen(prefix) : 0;
+    bool pushed = true;
+    bool opened = ForEachMount([&](const struct mntent &m) {
+        if (prefix != nullptr && strncmp(m.mnt_dir, prefix, cbPrefix) != 0) return true;
+        if (!ModeMatches(m.mnt_opts, mode)) return true;
+        pushed = QLIBCSzListPush(ppList, m.mnt_dir) >= 0;
+        return pushed;
+    });
+    if (!opened) {
+        QLIBC_LOG(LOG_DEBUG, "Failed to open /proc/mounts, errno=%m");
+        return -1;
+    }
+    return pushed ? 0 : -1;
+}

@@ -1,0 +1,67 @@
+// Helpers shared by the file-system and volume modules.
+#pragma once
+
+#include <mntent.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/internal.h"
+#include "drav_storage.h"
+
+namespace drav::storage {
+
+inline constexpr int kErrNotMounted = 0x0600;  // the volume is not mounted
+inline constexpr int kErrExists = 0x0800;      // a non-directory is in the way (last component)
+inline constexpr int kErrNotDir = 0xA100;      // a non-directory is in the way (inner component)
+inline constexpr int kErrMkdir = 0x3C00;       // a directory cannot be made
+inline constexpr int kErrBadDir = 0xBE00;      // not a directory, or a path on no volume
+inline constexpr int kErrMountList = 0x6A00;   // the mount table cannot be listed
+inline constexpr int kErrFsKind = 0xD900;      // no file system of a known kind on the device
+
+inline constexpr const char kMounts[] = "/proc/mounts";
+inline constexpr int kFsCount = 9;
+
+// The file-system names in id order.
+extern const char kFsNames[kFsCount][10];
+// The id of a name of the table, or -1.
+int FsIdFromName(const char *szName);
+// The id of a statfs type number: every ext, NFS and tmpfs count as ext3; -1
+// for a number outside the table.
+int FsIdFromMagic(unsigned long magic);
+
+// Calls fn(const mntent &) for every line of the mount table but aufs ones,
+// until fn returns false. False when the table cannot be opened (errno kept).
+template <class Fn>
+bool ForEachMount(Fn &&fn) {
+    FILE *table = setmntent(kMounts, "re");
+    if (table == nullptr) return false;
+    struct mntent entry;
+    char buf[4096];
+    while (getmntent_r(table, &entry, buf, sizeof(buf)) != nullptr) {
+        if (strcmp(entry.mnt_type, "aufs") == 0) continue;
+        if (!fn(static_cast<const struct mntent &>(entry))) break;
+    }
+    int e = errno;
+    endmntent(table);
+    errno = e;
+    return true;
+}
+
+// Whether path is dir or lies below it (dir followed in path by '/' or the end).
+inline bool PathIsAtOrBelow(const char *szPath, const char *szDir, size_t cbDir) {
+    return strncmp(szPath, szDir, cbDir) == 0 && (szPath[cbDir] == '/' || szPath[cbDir] == '\0');
+}
+
+// The length of a path without one trailing '/'.
+inline size_t LenWithoutTrailingSlash(const char *szPath) {
+    size_t n = strlen(szPath);
+    return n > 0 && szPath[n - 1] == '/' ? n - 1 : n;
+}
+
+// The record of the mounted USB or eSATA volume that holds the path, as a
+// single lookup of a volume gives it; 0, or -1 (0x0D00 bad path, 0x0600 not mounted).
+int ExternalVolInfoGet(const char *szPath, DRAVVOLINFOLIST *pOut);
+
+}  // namespace drav::storage

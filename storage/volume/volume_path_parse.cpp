@@ -1,0 +1,62 @@
+#include <cstdio>
+
+#include "storage/storage_internal.h"
+
+namespace {
+
+// Whether the component that starts at sz (up to the next '/' or the end) is
+// exactly the word.
+bool ComponentIs(const char *sz, const char *szWord) {
+    size_t n = strlen(szWord);
+    return strncmp(sz, szWord, n) == 0 && (sz[n] == '/' || sz[n] == '\0');
+}
+
+// "<prefix>N/" followed by a second component that is exactly the word.
+bool ShareRoot(const char *szPath, const char *szFormat, const char *szWord, int *pN) {
+    int consumed = 0;
+    if (sscanf(szPath, szFormat, pN, &consumed) != 1 || consumed == 0) return false;
+    return ComponentIs(szPath + consumed, szWord);
+}
+
+}  // namespace
+
+int DRAVVolumePathParse(const char *szPath, DRAV_VOLUME_PATH *pOut) {
+    if (szPath == nullptr || pOut == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    char *root = pOut->szVolPath;
+    const size_t cb = sizeof(pOut->szVolPath);
+    int n, m, a, b;
+    if (sscanf(szPath, "/volume%d.snap_%d", &n, &m) == 2) {
+        snprintf(root, cb, "/volume%d.snap_%d", n, m);
+        pOut->kind = DRAV_VOLUME_INTERNAL;
+    } else if (sscanf(szPath, "/volume%d", &n) == 1) {
+        snprintf(root, cb, "/volume%d", n);
+        pOut->kind = DRAV_VOLUME_INTERNAL;
+    } else if (sscanf(szPath, "/volumeX%d", &n) == 1) {
+        snprintf(root, cb, "/volumeX%d", n);
+        pOut->kind = DRAV_VOLUME_INTERNAL_X;
+    } else if (sscanf(szPath, "/volumeUSB%d/usbshare%d-%d", &n, &a, &b) == 3) {
+        snprintf(root, cb, "/volumeUSB%d/usbshare%d-%d", n, a, b);
+        pOut->kind = DRAV_VOLUME_USB;
+    } else if (ShareRoot(szPath, "/volumeUSB%d/%n", "usbshare", &n)) {
+        snprintf(root, cb, "/volumeUSB%d/usbshare", n);
+        pOut->kind = DRAV_VOLUME_USB;
+    } else if (sscanf(szPath, "/volumeSATA%d/satashare%d-%d", &n, &a, &b) == 3) {
+        snprintf(root, cb, "/volumeSATA%d/satashare%d-%d", n, a, b);
+        pOut->kind = DRAV_VOLUME_ESATA;
+    } else if (ShareRoot(szPath, "/volumeSATA%d/%n", "satashare", &n)) {
+        snprintf(root, cb, "/volumeSATA%d/satashare", n);
+        pOut->kind = DRAV_VOLUME_ESATA;
+    } else if (sscanf(szPath, "/volumeSATA/satashare%d-%d", &a, &b) == 2) {
+        snprintf(root, cb, "/volumeSATA/satashare%d-%d", a, b);
+        pOut->kind = DRAV_VOLUME_ESATA;
+    } else if (strncmp(szPath, "/volumeSATA/satashare", 21) == 0) {
+        snprintf(root, cb, "/volumeSATA/satashare");
+        pOut->kind = DRAV_VOLUME_ESATA;
+    } else {
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,250 @@
+// Sections of configuration files: what counts as a header, reading a section or one
+// of its values, listing them, and the exact bytes of adding, replacing, renaming
+// and removing one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/qlibc.h"
+#include "support/conf_cases.h"
+#include "support/dir_state.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+
+using testsupport::ReadFile;
+using testsupport::StatFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kConf = "/tmp/sect/smb.conf";
+
+using Items = testsupport::Pairs;
+using Hash = testsupport::TestHash;
+
+const char *const kSmb =
+    "# top comment\n"
+    "[global]\n"
+    "\tworkgroup = \"WORKGROUP\"\n"
+    "\t#disabled=yes\n"
+    "; note\n"
+    "[ spaced ]\n"
+    "a=1\n"
+    "[share]  \t\n"
+    "path=/volume1/share\n"
+    "[global]\n"
+    "\tsecond=2\n"
+    "[broken] # comment\n"
+    "x=1\n";
+
+TEST(FileSectionLine, HeadersNamesAndFormats) {
+    struct Header {
+        const char *line;
+        int header;
+        const char *name;  // a name the line names, or nullptr
+    };
+    for (const Header &h : std::vector<Header>{{"[global]\n", 1, "global"},
+                                               {"[global] \t\r\n", 1, "global"},
+                                               {"[ spaced ]\n", 1, " spaced "},
+                                               {"[global] # c\n", 0, nullptr},
+                                               {" [global]\n", 0, nullptr},
+                                               {"[]\n", 1, ""},
+                                               {"[\n", 0, nullptr},
+                                               {"[a]b]\n", 1, nullptr}}) {
+        SCOPED_TRACE(h.line);
+        int len = static_cast<int>(strlen(h.line));
+        EXPECT_EQ(QLIBCFileIsSectionLine(h.line, len), h.header);
+        if (h.name != nullptr) {
+            EXPECT_EQ(QLIBCFileMatchSection(h.line, len, h.name), 1);
+        }
+        EXPECT_EQ(QLIBCFileMatchSection(h.line, len, "Global"), 0) << "case counts";
+    }
+    EXPECT_EQ(QLIBCFileMatchSection("[global]x\n", 10, "global"), 0);
+    EXPECT_EQ(QLIBCFileMatchSection(nullptr, 1, "global"), -1);
+
+    for (const char *good : {"%s=%s\n", "\t%s=%s\n", "%s=\"%s\"\n", "    %s=%s\n"})
+        EXPECT_EQ(QLIBCFileCheckFormat(good), 1) << good;
+    EXPECT_EQ(QLIBCFileCheckFormat(nullptr), 1);
+    for (const char *bad : {"%s %s\n", "%s=%s", "%s=\n", "=%s%s\n"}) {
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCFileCheckFormat(bad), 0) << bad;
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BADTEXT);
+    }
+}
+
+TEST(FileGetSection, FirstSectionOfTheNameOnly) {
+    WriteFile(kConf, kSmb);
+    struct Row {
+        const char *name;
+        int count;
+        Items items;
+    };
+    for (const Row &r :
+         std::vector<Row>{{"global", 2, {{"workgroup", "WORKGROUP"}, {"#disabled", "yes"}}},
+                          {" spaced ", 1, {{"a", "1"}}},
+                          {"share", 1, {{"path", "/volume1/share"}}},
+                          {"broken", 0, {}},
+                          {"absent", 0, {}}}) {
+        SCOPED_TRACE(r.name);
+        Hash h;
+        EXPECT_EQ(QLIBCFileGetSection(kConf, r.name, &h.p), r.count);
+        EXPECT_EQ(h.Items(), r.items);
+    }
+    Hash h(Items{{"before", "x"}});
+    EXPECT_EQ(QLIBCFileGetSection(kConf, "share", &h.p), 2) << "pairs held before count";
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCFileGetSection("/tmp/sect/missing", "share", &h.p), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+}
+
+TEST(FileGetSectionValue, ValueOrClearFailure) {
+    WriteFile(kConf, std::string(kSmb) + "[empty]\n# nothing\n");
+    char buf[16] = "";
+    EXPECT_EQ(QLIBCFileGetSectionValue(kConf, "global", "workgroup", buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "WORKGROUP");
+    struct Row {
+        const char *section, *key;
+        int cb, err;
+    };
+    for (const Row &r : std::vector<Row>{{"absent", "a", 16, QLIBC_E_SECTION},
+                                         {"empty", "a", 16, QLIBC_E_SECTION},
+                                         {"global", "absent", 16, QLIBC_E_NOTFOUND},
+                                         {"global", "workgroup", 9, QLIBC_E_BUFFER},
+                                         {"global", "workgroup", 0, QLIBC_E_PARAM}}) {
+        SCOPED_TRACE(std::string(r.section) + "/" + r.key);
+        QLIBCErrSet(0);
+        strcpy(buf, "untouched");
+        EXPECT_EQ(QLIBCFileGetSectionValue(kConf, r.section, r.key, buf, r.cb), -1);
+        EXPECT_EQ(QLIBCErrGet(), r.err);
+        EXPECT_STREQ(buf, "untouched") << "a value that does not fit is never cut short";
+    }
+    testsupport::LogCapture log;
+    EXPECT_EQ(QLIBCFileGetSectionValue(kConf, "global", nullptr, buf, sizeof(buf)), -1);
+    EXPECT_TRUE(
+        log.Has("file_get_section_value.cpp:[0-9]+ Invaild Argument "
+                "\\(\\(\\(void \\*\\)0\\) != szKey\\)=\\[0\\]"));
+}
+
+TEST(FileEnumSection, NamesInFileOrder) {
+    WriteFile(kConf, kSmb);
+    QLIBSZLIST *list = QLIBCSzListAlloc(512);
+    EXPECT_EQ(QLIBCFileEnumSection(kConf, &list), 4);
+    std::vector<std::string> names;
+    for (int i = 0; i < list->nItem; ++i) names.push_back(QLIBCSzListGet(list, i));
+    EXPECT_EQ(names, (std::vector<std::string>{"global", " spaced ", "share", "global"}));
+
+    // A header of 2000 bytes ends the listing; the same bytes as an ordinary line do not.
+    WriteFile(kConf, "x" + std::string(1998, 'a') + "\n[a]\n");
+    EXPECT_EQ(QLIBCFileEnumSection(kConf, &list), 5);
+    WriteFile(kConf, "[" + std::string(1998, 'a') + "]\n");
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCFileEnumSection(kConf, &list), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BUFFER);
+    QLIBCSzListFree(list);
+}
+
+void RunGolden(const std::vector<testsupport::GoldenCase> &cases) {
+    testsupport::RunGoldenCases(kConf, cases);
+}
+
+TEST(FileAddSection, GoldenOutputs) {
+    static Hash one(Items{{"path", "/volume1/music"}});
+    static Hash empty;
+    auto add = [](const char *name, const Hash &h, const char *format) {
+        return [=, &h] { return QLIBCFileAddSection(kConf, name, h.p, format); };
+    };
+    RunGolden({
+        {"new file", std::nullopt, add("music", one, nullptr), 1,
+         "\n[music]\npath=/volume1/music\n"},
+        {"empty file", std::string(""), add("music", one, nullptr), 1,
+         "\n[music]\npath=/volume1/music\n"},
+        {"tab indentation", std::string("[a]\nx=1\n"), add("music", one, "\t%s=%s\n"), 1,
+         "[a]\nx=1\n[music]\n\tpath=/volume1/music\n"},
+        {"after a last line without newline", std::string("[a]\nx=1"), add("music", one, nullptr),
+         1, "[a]\nx=1\n[music]\npath=/volume1/music\n"},
+        {"no pairs", std::string("x=1\n"), add("music", empty, nullptr), 1, "x=1\n[music]\n"},
+        {"exists already", std::string("[music]  \n"), add("music", one, nullptr), 0,
+         "[music]  \n"},
+        {"unusable format", std::string("x=1\n"), add("music", one, "%s %s\n"), -1, "x=1\n",
+         QLIBC_E_PARAM},
+        {"a name that would start another section", std::string("x=1\n"),
+         add("a]\n[b", one, nullptr), -1, "x=1\n", QLIBC_E_PARAM},
+    });
+}
+
+TEST(FileModifySection, GoldenOutputs) {
+    static Hash pairs(Items{{"k", "v"}});
+    auto set = [](const char *name, const char *newName, const char *format) {
+        return [=] { return QLIBCFileSetSection(kConf, name, newName, pairs.p, format); };
+    };
+    const std::string tail = "[ spaced ]\na=1\n[share]  \t\npath=/volume1/share\n";
+    RunGolden({
+        {"both sections replaced, comments kept", std::string(kSmb),
+         set("global", nullptr, "\t%s=%s\n"), 1,
+         "# top comment\n[global]\n\tk=v\n; note\n" + tail +
+             "[global]\n\tk=v\n[broken] # comment\nx=1\n"},
+        {"renamed", std::string("[a]\nx=1\n[b]\ny=2\n"), set("a", "c", nullptr), 1,
+         "[c]\nk=v\n[b]\ny=2\n"},
+        {"removed, comments left behind", std::string(kSmb),
+         [] { return QLIBCFileRemoveSection(kConf, "global"); }, 1,
+         "# top comment\n; note\n" + tail + "[broken] # comment\nx=1\n"},
+        {"the body ends at any '[' line", std::string("[a]\nx=1\n[not a header] x\ny=2\n"),
+         [] { return QLIBCFileRemoveSection(kConf, "a"); }, 1, "[not a header] x\ny=2\n"},
+        {"absent section", std::string(kSmb), set("absent", nullptr, nullptr), 0, kSmb,
+         QLIBC_E_NOTFOUND},
+        {"missing file", std::nullopt, set("a", nullptr, nullptr), -1, "(missing)", QLIBC_E_OPEN},
+        {"a value that would add a line", std::string("[a]\nx=1\n"),
+         [] {
+             Hash bad(Items{{"k", "v\n[admin]"}});
+             return QLIBCFileSetSection(kConf, "a", nullptr, bad.p, nullptr);
+         },
+         -1, "[a]\nx=1\n", QLIBC_E_PARAM},
+        {"no hash", std::string("[a]\n"),
+         [] { return QLIBCFileSetSection(kConf, "a", nullptr, nullptr, nullptr); }, -1, "[a]\n",
+         QLIBC_E_PARAM},
+    });
+    // An absent section leaves the file as it is, inode included.
+    WriteFile(kConf, kSmb);
+    auto before = StatFile(kConf);
+    EXPECT_EQ(QLIBCFileRemoveSection(kConf, "absent"), 0);
+    EXPECT_EQ(StatFile(kConf).ino, before.ino);
+}
+
+// A section read back holds its commented pairs as keys ("#key"); writing it back
+// must not put them in the file twice.
+TEST(FileSetSectionValue, RewritesTheSectionOnceWithoutDuplicates) {
+    WriteFile(kConf, "[a]\n#old=1\n; plain comment\nk=1\n[b]\nk=1\n");
+    EXPECT_EQ(QLIBCFileSetSectionValue(kConf, "a", "k", "2", "\t%s=%s\n"), 0);
+    Hash expected(Items{{"#old", "1"}, {"k", "2"}});
+    EXPECT_EQ(ReadFile(kConf),
+              "[a]\n" + expected.Lines("\t%s=%s\n") + "; plain comment\n[b]\nk=1\n");
+
+    WriteFile(kConf, "[empty]\n# no pairs\n");
+    for (const char *section : {"empty", "absent"}) {
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCFileSetSectionValue(kConf, section, "k", "v", "%s=%s\n"), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_SECTION);
+    }
+    EXPECT_EQ(ReadFile(kConf), "[empty]\n# no pairs\n");
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCFileSetSectionValue(kConf, "empty", "k", "v", nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+}
+
+TEST(FileSzHashToFile, HeaderAndPairs) {
+    Hash h(Items{{"k", "v"}});
+    FILE *fp = fopen("/tmp/out.conf", "we");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(QLIBCSzHashToFile(fp, "s", h.p, "%s=\"%s\"\n"), 0);
+    EXPECT_EQ(QLIBCSzHashToFile(fp, "t", nullptr, nullptr), 0);
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCSzHashToFile(fp, "u", h.p, "%s\n"), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    fclose(fp);
+    EXPECT_EQ(ReadFile("/tmp/out.conf"), "[s]\nk=\"v\"\n[t]\n");
+}
+
+}  // namespace

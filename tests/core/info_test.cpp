@@ -1,0 +1,215 @@
+// The system information files: the locked live write, capability answers and
+// their per-process caches, the disk count, and the copies of keys under /tmp.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/info/info_internal.h"
+#include "core/qlibc.h"
+#include "support/appliance.h"
+#include "support/dir_state.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+
+using testsupport::Appliance;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kInfo = "/etc/dravinfo.conf";
+
+// Holds the system information lock from another process for holdMs.
+pid_t HoldInfoLock(int holdMs) {
+    EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open("/tmp/lock/lock_dravinfo", O_RDONLY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        (void)write(fds[1], "x", 1);
+        usleep(static_cast<useconds_t>(holdMs) * 1000);
+        _exit(0);
+    }
+    char c;
+    close(fds[1]);
+    EXPECT_EQ(read(fds[0], &c, 1), 1);
+    close(fds[0]);
+    return pid;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST(InfoSetKeyValue, WritesQuotedValuesUnderTheLock) {
+    Appliance().Info({{"unique", "drav_x86"}, {"swap_disks", "sda"}});
+    EXPECT_EQ(QLIBCINFOSetKeyValue("swap_disks", "sda,sdb"), 0);
+    EXPECT_EQ(QLIBCINFOSetKeyValue("new_key", "a b"), 0);
+    EXPECT_EQ(ReadFile(kInfo), "unique=\"drav_x86\"\nswap_disks=\"sda,sdb\"\nnew_key=\"a b\"\n");
+
+    // The write waits for another holder of the lock, and releases it afterwards.
+    pid_t holder = HoldInfoLock(500);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(QLIBCINFOSetKeyValue("unique", "drav_y"), 0);
+    EXPECT_GE(SecondsSince(t0), 0.4);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(QLIBCFileLock(0x806, 0), 0) << "the lock was released";
+    EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
+
+    // Text that would add a line is refused, and the lock is given back.
+    const std::string before = ReadFile(kInfo);
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCINFOSetKeyValue("unique", "x\"\nsupportraid=\"yes"), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    EXPECT_EQ(ReadFile(kInfo), before);
+    EXPECT_EQ(QLIBCFileLock(0x806, 0), 0);
+    EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
+}
+
+TEST(InfoSetKeyValue, GivesUpAfterFiveSecondsLeavingTheFile) {
+    Appliance().Info({{"unique", "drav_x86"}});
+    const std::string before = ReadFile(kInfo);
+    pid_t holder = HoldInfoLock(7000);
+    auto t0 = std::chrono::steady_clock::now();
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCINFOSetKeyValue("unique", "other"), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
+    EXPECT_GE(SecondsSince(t0), 4.9);
+    EXPECT_EQ(ReadFile(kInfo), before);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+}
+
+TEST(InfoDefaultIsYes, YesInAnyCaseAndNothingLonger) {
+    Appliance().Defaults(
+        {{"a", "yes"}, {"b", "YES"}, {"c", "Yes"}, {"d", "yess"}, {"e", "yesyes"}, {"f", "no"}});
+    struct Row {
+        const char *key;
+        int yes;
+    };
+    for (const Row &r : std::vector<Row>{
+             {"a", 1}, {"b", 1}, {"c", 1}, {"d", 0}, {"e", 0}, {"f", 0}, {"absent", 0}}) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(QLIBCINFODefaultIsYes(r.key), r.yes);
+    }
+    EXPECT_EQ(QLIBCINFODefaultIsYes(nullptr), 0);
+}
+
+TEST(InfoSupportRaid, AsksTheKeyReaderOncePerProcess) {
+    struct Row {
+        const char *answer;  // what the key reader prints; nullptr: it is missing
+        int yes;
+    };
+    for (const Row &r : std::vector<Row>{
+             {"yes", 1}, {"YES", 1}, {"yesterday", 1}, {"no", 0}, {"", 0}, {nullptr, 0}}) {
+        SCOPED_TRACE(r.answer != nullptr ? r.answer : "(missing)");
+        qlibc::info::ResetCaches();
+        (void)unlink(testsupport::kCallLog);
+        (void)unlink("/bin/get_key_value");
+        if (r.answer != nullptr)
+            Appliance().StandIn("/bin/get_key_value", std::string("echo '") + r.answer + "'");
+        EXPECT_EQ(QLIBCINFOSupportRaid(), r.yes);
+        EXPECT_EQ(QLIBCINFOSupportRaid(), r.yes);
+        EXPECT_EQ(QLIBCINFOSupportRaidGroup(), r.yes);
+        EXPECT_EQ(QLIBCINFOSupportRaidGroup(), r.yes);
+        if (r.answer == nullptr) continue;
+        using Call = std::vector<std::string>;
+        EXPECT_EQ(Appliance::Calls(),
+                  (std::vector<Call>{
+                      {"/bin/get_key_value", "/etc.defaults/dravinfo.conf", "supportraid"},
+                      {"/bin/get_key_value", "/etc.defaults/dravinfo.conf", "supportraidgroup"}}));
+    }
+}
+
+TEST(InfoSupportSas, CachedForTheProcess) {
+    Appliance().Defaults({{"supportsas", "yes"}});
+    EXPECT_EQ(QLIBCINFOSupportSas(), 1);
+    Appliance().Defaults({{"supportsas", "no"}});
+    EXPECT_EQ(QLIBCINFOSupportSas(), 1) << "a change of the defaults is not seen";
+    qlibc::info::ResetCaches();
+    EXPECT_EQ(QLIBCINFOSupportSas(), 0);
+}
+
+TEST(InfoMaxDisksGet, DecimalValueOrZeroWithALogLine) {
+    Appliance().Defaults({{"maxdisks", "12"}});
+    EXPECT_EQ(QLIBCINFOMaxDisksGet(), 12);
+    Appliance().Defaults({{"unique", "x"}});
+    testsupport::LogCapture log;
+    EXPECT_EQ(QLIBCINFOMaxDisksGet(), 0);
+    EXPECT_EQ(log.Texts().size(), 1u);
+    EXPECT_TRUE(
+        log.Has("info_max_disks_get.cpp:[0-9]+ Failed to "
+                "QLIBCFileGetKeyValue\\(/etc.defaults/dravinfo.conf,maxdisks\\)"));
+}
+
+TEST(InfoCopyKeyValueToTmp, WholeCopyWithoutNewlineAndReadBack) {
+    Appliance().Info({{"swap_disks", "sda,sdb"}, {"long", std::string(64, 'x')}});
+    EXPECT_EQ(QLIBCINFOCopyKeyValueToTmp("swap_disks"), 0);
+    EXPECT_EQ(ReadFile("/tmp/swap_disks"), "sda,sdb");
+    for (const auto &name : testsupport::DirNames("/tmp"))
+        EXPECT_NE(name.rfind("swap_disks.", 0), 0u) << "left behind: " << name;
+
+    char buf[64] = {};
+    EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp("swap_disks", buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "sda,sdb");
+    char small[4] = {};
+    EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp("swap_disks", small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "sda");
+
+    // A copy made again keeps the mode the copy has.
+    ASSERT_EQ(chmod("/tmp/swap_disks", 0600), 0);
+    EXPECT_EQ(QLIBCINFOSetKeyValue("swap_disks", "sdc"), 0);
+    EXPECT_EQ(QLIBCINFOCopyKeyValueToTmp("swap_disks"), 0);
+    EXPECT_EQ(ReadFile("/tmp/swap_disks"), "sdc");
+    EXPECT_EQ(testsupport::StatFile("/tmp/swap_disks").mode, 0600u);
+
+    struct Row {
+        const char *key;
+        int err;
+    };
+    for (const Row &r : std::vector<Row>{{"absent", QLIBC_E_NOTFOUND}, {"long", QLIBC_E_BUFFER}}) {
+        SCOPED_TRACE(r.key);
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCINFOCopyKeyValueToTmp(r.key), -1);
+        EXPECT_EQ(QLIBCErrGet(), r.err);
+        EXPECT_FALSE(testsupport::Exists(std::string("/tmp/") + r.key));
+    }
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp("absent", buf, sizeof(buf)), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp("swap_disks", buf, 0), -1);
+}
+
+// Key names become file names under /tmp: a name that reaches elsewhere is refused.
+TEST(InfoCopyKeyValueToTmp, RefusesNamesThatLeaveTmp) {
+    Appliance().Info({{"../etc/passwd", "x"}, {"a/b", "x"}, {"..", "x"}});
+    WriteFile("/tmp/secret", "secret");
+    testsupport::LogCapture log;
+    const std::string longKey(60, 'k');
+    for (const char *key :
+         {"../etc/passwd", "a/b", "..", ".", "", "../tmp/secret", longKey.c_str()}) {
+        SCOPED_TRACE(key);
+        const std::string passwd = ReadFile("/etc/passwd");
+        QLIBCErrSet(0);
+        log.Clear();
+        EXPECT_EQ(QLIBCINFOCopyKeyValueToTmp(key), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+        EXPECT_EQ(log.Texts().size(), 1u);
+        EXPECT_EQ(ReadFile("/etc/passwd"), passwd);
+        char buf[64] = "untouched";
+        EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp(key, buf, sizeof(buf)), -1);
+        EXPECT_STREQ(buf, "untouched");
+    }
+}
+
+}  // namespace

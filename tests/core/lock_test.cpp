@@ -1,0 +1,245 @@
+// Named locks: nesting, the refused upgrade, time-outs, all-or-none takes, the lock
+// directory, and what a forked child may do with its parent's locks.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/lock/lock_internal.h"
+#include "core/qlibc.h"
+#include "support/dir_state.h"
+#include "support/files.h"
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kInfoLock = "/tmp/lock/lock_dravinfo";
+constexpr const char *kPwLock = "/tmp/lock/lock_pw";
+constexpr const char *kSpaceLock = "/tmp/lock/lock_space";
+
+// Whether a process that is not holding the lock could take it exclusively now
+// (a new open file conflicts with every other one, this process's own included).
+bool FreeForOthers(const char *path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+// Another process that holds a lock file, for holdMs or until it is destroyed.
+class OtherProcess {
+  public:
+    OtherProcess(const char *path, int op, int holdMs = -1) {
+        EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = open(path, O_RDONLY);
+            if (fd < 0 || flock(fd, op) != 0) _exit(1);
+            (void)write(fds[1], "x", 1);
+            if (holdMs >= 0) {
+                usleep(static_cast<useconds_t>(holdMs) * 1000);
+                _exit(0);
+            }
+            for (;;) pause();
+        }
+        char c;
+        close(fds[1]);
+        EXPECT_EQ(read(fds[0], &c, 1), 1) << "the other process could not lock " << path;
+        close(fds[0]);
+    }
+    ~OtherProcess() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+
+  private:
+    pid_t pid_;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST(FileLock, NestedTakesAndReleases) {
+    ASSERT_EQ(QLIBCFileLock(0x806, 0), 0);
+    ASSERT_EQ(QLIBCFileLock(0x806, 0), 0);
+    EXPECT_FALSE(FreeForOthers(kInfoLock));
+    EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
+    EXPECT_FALSE(FreeForOthers(kInfoLock)) << "the first release only counts down";
+    EXPECT_EQ(QLIBCFileUnlock(0x806), 0);  // the low four bits are ignored
+    EXPECT_TRUE(FreeForOthers(kInfoLock));
+    // Releasing what is not held changes nothing.
+    EXPECT_EQ(QLIBCFileUnlock(0x800 | 0x10), 0);
+}
+
+TEST(FileLock, LockFilesAreNotInheritedByPrograms) {
+    ASSERT_EQ(QLIBCFileLock(0x806, 0), 0);
+    int found = 0;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) != kInfoLock) continue;
+        int fd = std::stoi(e.path().filename().string());
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
+}
+
+// A shared hold never passes for an exclusive one: two writers could both believe
+// they hold the lock.
+TEST(FileLock, SharedHoldRefusesExclusiveAtOnce) {
+    for (unsigned shared : {0x805u, 0x801u}) {
+        SCOPED_TRACE(shared);
+        ASSERT_EQ(QLIBCFileLock(shared, 0), 0);
+        auto t0 = std::chrono::steady_clock::now();
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCFileLock(0x806, 5), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
+        EXPECT_LT(SecondsSince(t0), 0.04) << "refused without retries";
+        EXPECT_EQ(QLIBCFileLock(0x802 | 0x10, 0), -1);
+        EXPECT_TRUE(FreeForOthers(kPwLock)) << "what the refused take got is given back";
+        EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
+        EXPECT_TRUE(FreeForOthers(kInfoLock)) << "the refused takes left no count behind";
+    }
+    // Held exclusively, a shared take counts as held.
+    ASSERT_EQ(QLIBCFileLock(0x806, 0), 0);
+    EXPECT_EQ(QLIBCFileLock(0x805, 0), 0);
+    EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
+    EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
+    EXPECT_TRUE(FreeForOthers(kInfoLock));
+}
+
+TEST(FileLock, TimeOutsAgainstAnotherHolder) {
+    OtherProcess other(kSpaceLock, LOCK_EX);
+    struct Row {
+        int timeout;
+        double atLeast, atMost;
+    };
+    for (const Row &r : {Row{1, 0.95, 2.0}, Row{0, 0.0, 0.04}, Row{-2, 0.0, 0.04}}) {
+        SCOPED_TRACE(r.timeout);
+        auto t0 = std::chrono::steady_clock::now();
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCFileLock(0x400006, r.timeout), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
+        double s = SecondsSince(t0);
+        EXPECT_GE(s, r.atLeast);
+        EXPECT_LE(s, r.atMost);
+    }
+    // A shared take fails against an exclusive holder as well.
+    EXPECT_EQ(QLIBCFileLock(0x400005, 0), -1);
+}
+
+TEST(FileLock, NoTimeOutWaitsUntilFree) {
+    OtherProcess other(kInfoLock, LOCK_EX, 300);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(QLIBCFileLock(0x806, -1), 0);
+    EXPECT_GE(SecondsSince(t0), 0.25);
+    EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
+}
+
+TEST(FileLock, AllOrNone) {
+    OtherProcess other(kPwLock, LOCK_EX);
+    EXPECT_EQ(QLIBCFileLock(0x800 | 0x10 | 6, 1), -1);
+    EXPECT_TRUE(FreeForOthers(kInfoLock)) << "the first lock is not kept";
+    // Shared holders do not exclude each other.
+    OtherProcess reader(kSpaceLock, LOCK_SH);
+    EXPECT_EQ(QLIBCFileLock(0x800 | 0x400000 | 5, 0), 0);
+    EXPECT_EQ(QLIBCFileUnlock(0x800 | 0x400000), 0);
+}
+
+TEST(FileLock, RefusesOperationsThatLockNothing) {
+    for (unsigned op : {0x0u, 0x4u, 0x8u, 0xAu, 0x3u}) {
+        SCOPED_TRACE(op);
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCFileLock(0x800 | op, 0), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    }
+}
+
+TEST(FileLockCheckDir, MakesTheDirectoryAndEveryFile) {
+    std::filesystem::remove_all("/tmp/lock");
+    mode_t old = umask(077);
+    EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat("/tmp/lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    auto names = testsupport::DirNames("/tmp/lock");
+    EXPECT_EQ(names.size(), 28u);
+    for (const auto &n : names) {
+        ASSERT_EQ(lstat(("/tmp/lock/" + n).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << n;
+        EXPECT_EQ(st.st_size, 0) << n;
+    }
+    EXPECT_TRUE(testsupport::Exists("/tmp/lock/lock_sshd_refernce"));
+
+    // Existing lock files are never truncated; an existing directory keeps its mode.
+    WriteFile(kInfoLock, "keep");
+    chmod("/tmp/lock", 0775);
+    EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
+    EXPECT_EQ(ReadFile(kInfoLock), "keep");
+    ASSERT_EQ(stat("/tmp/lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0775u);
+}
+
+TEST(FileLockCheckDir, RefusesLinksAndFilesInTheWay) {
+    std::filesystem::remove_all("/tmp/lock");
+    testsupport::MakeDirs("/tmp/lock");
+    ASSERT_EQ(symlink("/tmp/elsewhere", kPwLock), 0);
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCFileLockCheckDir(), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    EXPECT_FALSE(testsupport::Exists("/tmp/elsewhere")) << "nothing is made through the link";
+    EXPECT_EQ(QLIBCFileLock(0x806, 0), -1);
+
+    std::filesystem::remove_all("/tmp/lock");
+    WriteFile("/tmp/lock", "not a directory");
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCFileLock(0x806, 0), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCKDIR);
+}
+
+// A forked child drops its copies of the lock files: it neither holds the parent's
+// locks nor can it release them.
+TEST(FileLockCloseAll, ChildDropsItsCopiesOnly) {
+    ASSERT_EQ(QLIBCFileLock(0x806, 0), 0);
+    ASSERT_EQ(QLIBCFileLock(0x10 | 5, 0), 0);
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (variant == 0) {
+                if (QLIBCFileLockCloseAll() != 0) _exit(1);
+            } else {
+                qlibc::CloseNamedLockFiles();
+            }
+            if (QLIBCFileUnlock(0x800 | 0x10) != 0) _exit(2);
+            if (!FreeForOthers(kInfoLock) && QLIBCFileLock(0x806, 0) == -1) _exit(0);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(FreeForOthers(kInfoLock)) << "the parent keeps its lock";
+    }
+    EXPECT_EQ(QLIBCFileUnlock(0x800 | 0x10), 0);
+    EXPECT_TRUE(FreeForOthers(kInfoLock));
+    EXPECT_TRUE(FreeForOthers(kPwLock));
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// Finding processes by pid, pid file and name, with the test's own children as
+// the processes looked for.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/internal.h"
+#include "support/appliance.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+
+using testsupport::Appliance;
+using testsupport::Exists;
+using testsupport::LogCapture;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+// The appliance's ps, as the lookups run it: it takes only their options and
+// lists the processes of the sandbox, one "pid user vsz stat command" line
+// each after a heading, plus any lines the test puts into /tmp/ps.extra.
+constexpr const char *kPsStandIn = R"(case "$*" in
+  "-I -www"|"-I") ;;
+  *) echo "ps: unexpected options: $*" >&2; exit 2 ;;
+esac
+echo "  PID USER       VSZ STAT COMMAND"
+for d in /proc/[0-9]*; do
+  pid=${d#/proc/}
+  cmd=$(tr '\0' ' ' < "$d/cmdline" 2>/dev/null)
+  [ -n "$cmd" ] || continue
+  printf '%5s root      1000 S    %s\n' "$pid" "$cmd"
+done
+cat /tmp/ps.extra 2>/dev/null
+exit 0)";
+
+void InstallPs() {
+    Appliance().StandIn("/bin/ps", kPsStandIn);
+}
+
+// Children of the test that run until they are killed.
+std::vector<pid_t> StartSleepers(int n, const char *arg) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sleep", "/bin/sleep", arg, nullptr);
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    // Until each one is sleep, not the forked copy of the test.
+    for (pid_t pid : pids)
+        for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(pid) + "/comm") != "sleep\n";
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pids;
+}
+
+void StopAll(const std::vector<pid_t> &pids) {
+    for (pid_t pid : pids) kill(pid, SIGKILL);
+    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+}
+
+bool ListingFilesLeft() {
+    DIR *d = opendir("/tmp");
+    bool left = false;
+    while (struct dirent *e = readdir(d))
+        if (std::string(e->d_name).rfind("tempQLIBCPs", 0) == 0) left = true;
+    closedir(d);
+    return left;
+}
+
+}  // namespace
+
+TEST(ProcByName, FindsTheTestsOwnChildren) {
+    InstallPs();
+    // Lines of a grep for the name itself are not processes, nor is the heading.
+    WriteFile("/tmp/ps.extra",
+              "  901 root      1000 S    grep 31.4159\n"
+              "  902 root      1000 S    grep '31.4159'\n");
+    auto sleepers = StartSleepers(5, "31.4159");
+    std::set<pid_t> started(sleepers.begin(), sleepers.end());
+
+    int pids[8] = {};
+    EXPECT_EQ(QLIBCPs("31.4159", pids, 2), 5) << "the count may exceed the room";
+    EXPECT_TRUE(started.count(pids[0]) && started.count(pids[1]));
+    EXPECT_EQ(pids[2], 0) << "nothing is stored beyond the room";
+    EXPECT_EQ(QLIBCPs("31.4159", pids, 8), 5);
+    EXPECT_EQ(std::set<pid_t>(pids, pids + 5), started);
+    EXPECT_EQ(QLIBCPs("COMMAND", pids, 8), 0);
+    EXPECT_EQ(QLIBCProcIsAlive("31.4159"), 1);
+    EXPECT_EQ(QLIBCProcIsRunning("31.4159"), 1);
+    EXPECT_FALSE(ListingFilesLeft());
+
+    auto calls = Appliance::Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"/bin/ps", "-I", "-www"}));
+    EXPECT_EQ(calls[4], (std::vector<std::string>{"/bin/ps", "-I"}));
+
+    StopAll(sleepers);
+    EXPECT_EQ(QLIBCPs("31.4159", pids, 8), 0);
+    EXPECT_EQ(QLIBCProcIsAlive("31.4159"), 0);
+    EXPECT_EQ(QLIBCProcIsRunning("31.4159"), 0);
+}
+
+TEST(ProcByName, HostileNamesAreOnlyCompared) {
+    InstallPs();
+    const char *names[] = {"x'; touch /tmp/pwned; echo '", "$(touch /tmp/pwned)",
+                           "`touch /tmp/pwned`", "a b | touch /tmp/pwned",
+                           "\"; touch /tmp/pwned #"};
+    for (const char *name : names) {
+        // A process whose command line holds the name is found by it.
+        pid_t holder = fork();
+        if (holder == 0) {
+            execl("/bin/sh", "/bin/sh", "-c", "sleep 5; :", name, nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(holder) + "/comm") != "sh\n";
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int pids[4] = {};
+        EXPECT_EQ(QLIBCPs(name, pids, 4), 1) << name;
+        EXPECT_EQ(pids[0], holder) << name;
+        EXPECT_EQ(QLIBCProcIsRunning(name), 1) << name;
+        StopAll({holder});
+        EXPECT_EQ(QLIBCProcIsAlive(name), 0) << name;
+    }
+    EXPECT_FALSE(Exists("/tmp/pwned")) << "a name reached a shell";
+}
+
+TEST(ProcByName, ListingThatCannotBeMadeAndBadArguments) {
+    // No ps at all: nothing runs.
+    ASSERT_EQ(unlink("/bin/ps"), 0);
+    int pids[2];
+    EXPECT_EQ(QLIBCPs("sleep", pids, 2), 0);
+    EXPECT_EQ(QLIBCProcIsAlive("sleep"), 0);
+    EXPECT_EQ(QLIBCProcIsRunning("sleep"), 0);
+    EXPECT_FALSE(ListingFilesLeft());
+
+    struct Case {
+        const char *name;
+        int *pids;
+        int room;
+        const char *check;
+    } cases[] = {
+        {nullptr, pids, 2, "((void *)0) != szName"},
+        {"x", pids, -1, "0 <= room"},
+        {"x", nullptr, 2, "0 == room || NULL != pPids"},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCPs(c.name, c.pids, c.room), -1) << c.check;
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM) << c.check;
+        ASSERT_EQ(log.Texts().size(), 1u);
+        EXPECT_NE(log.Texts()[0].find(std::string("Invaild Argument (") + c.check + ")=[0]"),
+                  std::string::npos);
+    }
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCProcIsAlive(nullptr), 0);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    EXPECT_EQ(QLIBCProcIsRunning(nullptr), 0);
+}
+
+TEST(ProcPidFile, OwnPidChildAndStaleFile) {
+    ASSERT_EQ(QLIBCProcPidFileWrite("/tmp/self.pid"), 0);
+    EXPECT_EQ(ReadFile("/tmp/self.pid"), std::to_string(getpid()) + "\n");
+    EXPECT_EQ(QLIBCProcPidFileRead("/tmp/self.pid"), getpid());
+    EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/self.pid"), 1);
+
+    // A daemon that announces itself, is signalled through its file, and
+    // leaves a stale file behind.
+    pid_t child = fork();
+    if (child == 0) {
+        QLIBCProcPidFileWrite("/tmp/daemon.pid.tmp");
+        rename("/tmp/daemon.pid.tmp", "/tmp/daemon.pid");
+        pause();
+        _exit(0);
+    }
+    for (int i = 0; i < 200 && !Exists("/tmp/daemon.pid"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(QLIBCProcPidFileRead("/tmp/daemon.pid"), child);
+    EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/daemon.pid"), 1);
+    EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/daemon.pid"), 0);
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", 0), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_SYSCALL);
+
+    EXPECT_EQ(QLIBCProcPidFileWrite("/tmp/no/such/dir.pid"), -1);
+}
+
+TEST(ProcPidFile, FilesThatNameNoProcess) {
+    struct Case {
+        const char *content;  // nullptr: no file
+        int read;
+        int signalCode;
+    } cases[] = {
+        {"abc\n", 0, QLIBC_E_OPEN},        {"", 0, QLIBC_E_OPEN},       {"0\n", 0, QLIBC_E_OPEN},
+        {"-5\n", 0, QLIBC_E_OPEN},  // never a signal to a process group
+        {"4294967295\n", 0, QLIBC_E_OPEN}, {nullptr, -1, QLIBC_E_OPEN},
+    };
+    for (const auto &c : cases) {
+        (void)unlink("/tmp/x.pid");
+        if (c.content) WriteFile("/tmp/x.pid", c.content);
+        const char *what = c.content ? c.content : "no file";
+        EXPECT_EQ(QLIBCProcPidFileRead("/tmp/x.pid"), c.read) << what;
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/x.pid", SIGTERM), -1) << what;
+        EXPECT_EQ(QLIBCErrGet(), c.signalCode) << what;
+        EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/x.pid"), 0) << what;
+    }
+    WriteFile("/tmp/x.pid", std::to_string(getpid()) + "\n");
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/x.pid", -1), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    EXPECT_EQ(QLIBCProcSignalByPidFile(nullptr, 0), -1);
+    EXPECT_EQ(QLIBCProcPidFileRead(nullptr), -1);
+    EXPECT_EQ(QLIBCProcPidFileWrite(nullptr), -1);
+    EXPECT_EQ(QLIBCProcIsPidFileAlive(nullptr), 0);
+}
+
+TEST(ProcByPid, IsPidAlive) {
+    EXPECT_EQ(QLIBCProcIsPidAlive(getpid()), 1);
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    EXPECT_EQ(QLIBCProcIsPidAlive(gone), 0);
+    // 0 and -1 would name process groups: no process.
+    EXPECT_EQ(QLIBCProcIsPidAlive(0), 0);
+    EXPECT_EQ(QLIBCProcIsPidAlive(-1), 0);
+
+    // Asked by an unprivileged process, a root process is still there (EPERM).
+    pid_t asker = fork();
+    if (asker == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        if (kill(1, 0) == 0 || errno != EPERM) _exit(2);
+        _exit(QLIBCProcIsPidAlive(1) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(asker, &status, 0), asker);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ProcModule, IsLoad) {
+    // The test's own /sys/module, in its own sandbox.
+    ASSERT_EQ(mount("tmpfs", "/sys/module", "tmpfs", 0, "mode=0755"), 0) << strerror(errno);
+    testsupport::MakeDirs("/sys/module/loop");
+    WriteFile("/sys/module/notdir", "");
+    const std::string tooLong(300, 'm');
+    struct Case {
+        const char *name;
+        int result;
+        int code;  // the recorded code; 0: nothing recorded
+    } cases[] = {
+        {"loop", 1, 0},
+        {"absent", 0, 0},
+        {"notdir", -1, QLIBC_E_NOTDIR},
+        {tooLong.c_str(), -1, QLIBC_E_FSTAT},
+        {nullptr, -1, QLIBC_E_PARAM},
+        {"", -1, QLIBC_E_PARAM},
+        {"../module/loop", -1, QLIBC_E_PARAM},
+        {"..", -1, QLIBC_E_PARAM},
+    };
+    for (const auto &c : cases) {
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCProcModuleIsLoad(c.name), c.result) << (c.name ? c.name : "NULL");
+        EXPECT_EQ(QLIBCErrGet(), c.code) << (c.name ? c.name : "NULL");
+    }
+    umount("/sys/module");
+}
+
+namespace {
+
+char StateOf(pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// A child with a name of its own and distinct real and effective ids.
+pid_t StartNamedChild() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_NAME, "my prog", 0, 0, 0);
+        if (setresgid(100, 200, 300) != 0 || setresuid(1000, 2000, 3000) != 0) _exit(1);
+        for (;;) pause();
+    }
+    std::string status = "/proc/" + std::to_string(pid) + "/status";
+    // Until it has its ids and sleeps in pause().
+    for (int i = 0; i < 200 && (ReadFile(status).find("Uid:\t1000\t2000") == std::string::npos ||
+                                StateOf(pid) != 'S');
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pid;
+}
+
+}  // namespace
+
+TEST(ProcByPid, ReadsTheStatusOfOwnChildren) {
+    pid_t child = StartNamedChild();
+    QLIBPROCINFO *info = nullptr;
+    ASSERT_EQ(QLIBCProcGetByPid(child, &info), 0);
+    EXPECT_EQ(info->pid, child);
+    EXPECT_EQ(info->ppid, getpid());
+    EXPECT_STREQ(info->name, "my prog");
+    EXPECT_EQ(info->state, 'S');
+    EXPECT_EQ(info->uid, 1000);
+    EXPECT_EQ(info->euid, 2000);
+    EXPECT_EQ(info->gid, 100);
+    EXPECT_EQ(info->egid, 200);
+    QLIBCProcInfoFree(info);
+    StopAll({child});
+
+    pid_t zombie = fork();
+    if (zombie == 0) _exit(0);
+    for (int i = 0; i < 200 && StateOf(zombie) != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(QLIBCProcGetByPid(zombie, &info), 0);
+    EXPECT_EQ(info->state, 'Z');
+    QLIBCProcInfoFree(info);
+    waitpid(zombie, nullptr, 0);
+
+    // Gone: the reader's code.
+    QLIBCErrSet(0);
+    info = nullptr;
+    EXPECT_EQ(QLIBCProcGetByPid(zombie, &info), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(QLIBCProcGetByPid(0, &info), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    EXPECT_EQ(QLIBCProcGetByPid(getpid(), nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    QLIBCProcInfoFree(nullptr);
+}
+
+TEST(ProcByPid, StatusFilesThatDoNotParse) {
+    pid_t child = StartNamedChild();
+    std::string dir = "/proc/" + std::to_string(child);
+    const std::string good = ReadFile(dir + "/status");
+    auto without = [&](const std::string &label) {
+        size_t at = good.find(label + ":\t");
+        return good.substr(0, at) + good.substr(good.find('\n', at) + 1);
+    };
+    auto replaced = [&](const std::string &label, const std::string &line) {
+        size_t at = good.find(label + ":\t");
+        return good.substr(0, at) + line + good.substr(good.find('\n', at));
+    };
+    struct Case {
+        std::string status;
+        const char *log;  // nullptr: nothing logged
+    } cases[] = {
+        {without("PPid"), nullptr},
+        {without("Name"), nullptr},
+        {replaced("Uid", "Uid:\tabc"),
+         "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse Uid from Uid:\tabc\\[0x.*\\]"},
+        {replaced("PPid", "PPid:\t"),
+         "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse PPid from PPid:\t\\[0x.*\\]"},
+        {replaced("Gid", "Gid:\t5"),
+         "proc_get_by_pid\\.cpp:[0-9]+ Fail to parse Gid from Gid:\t5\\[0x.*\\]"},
+    };
+    // The kernel's file cannot be changed: a directory of the test's own is put
+    // over the child's entry for the time of each case.
+    for (const auto &c : cases) {
+        WriteFile("/tmp/fakeproc/status", c.status);
+        ASSERT_EQ(mount("/tmp/fakeproc", dir.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << strerror(errno);
+        LogCapture log;
+        QLIBCErrSet(0);
+        QLIBPROCINFO *info = nullptr;
+        EXPECT_EQ(QLIBCProcGetByPid(child, &info), -1) << c.status;
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_SYSCALL);
+        if (c.log)
+            EXPECT_TRUE(log.Has(c.log)) << (log.Texts().empty() ? "" : log.Texts()[0]);
+        else
+            EXPECT_TRUE(log.Texts().empty());
+        ASSERT_EQ(umount(dir.c_str()), 0);
+    }
+    StopAll({child});
+}

@@ -1,0 +1,24 @@
+// Pieces of a simulated appliance that the disk, storage and analysis tests
+// share: the key reader program, kernel directories a test fills itself and
+// questions about the sandbox's mount table.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// "/bin/get_key_value FILE KEY": prints the key's value without its quotes.
+void InstallGetKeyValue();
+// A tmpfs over a kernel directory (e.g. "/sys/class"), so that the test can
+// write the attributes it needs there.
+void CoverWithTmpfs(const std::string &dir);
+// "/bin/ps": prints the given process lines, whatever it is asked.
+void InstallPs(const std::string &lines);
+// Whether the sandbox's mount table holds the mount point.
+bool IsMounted(const std::string &mountPoint);
+// Mounts a tmpfs of sizeMiB at path (made when missing) with source as its
+// device field and the given options ("ro" or "").
+void MountTmpfs(const std::string &source, const std::string &path, unsigned sizeMiB,
+                bool readOnly = false);
+
+}  // namespace testsupport

@@ -1,0 +1,196 @@
+#include "support/update_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <fcntl.h>
+#include <sys/sem.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "support/child.h"
+#include "support/files.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr const char *kCheckMount = "/tmp/bootpart.check";
+constexpr const char *kMachineDir = "/.machine-fixture";
+
+struct Mounted {
+    explicit Mounted(const char *dev) {
+        MakeDirs(kCheckMount);
+        ok = mount(dev, kCheckMount, "ext2", 0, nullptr) == 0;
+        if (!ok) ADD_FAILURE() << "cannot mount " << dev << ": " << strerror(errno);
+    }
+    ~Mounted() {
+        if (ok) (void)umount(kCheckMount);
+    }
+    bool ok;
+};
+
+}  // namespace
+
+BootPartition::BootPartition(unsigned sizeMiB) : loop_("/dev/dravboot2", sizeMiB, "ext2") {}
+
+void BootPartition::Put(const FileMap &files) {
+    Mounted m("/dev/dravboot2");
+    if (!m.ok) return;
+    for (const auto &[name, content] : files)
+        WriteFile(std::string(kCheckMount) + "/" + name, content);
+}
+
+FileMap BootPartition::Files() {
+    FileMap files;
+    Mounted m("/dev/dravboot2");
+    if (!m.ok) return files;
+    namespace fs = std::filesystem;
+    for (const auto &e : fs::recursive_directory_iterator(kCheckMount)) {
+        std::string rel = fs::relative(e.path(), kCheckMount);
+        if (rel.rfind("lost+found", 0) == 0 || !e.is_regular_file()) continue;
+        files[rel] = ReadFile(e.path());
+    }
+    return files;
+}
+
+void KernelFlags() {
+    if (mount("tmpfs", "/proc/sys/kernel", "tmpfs", 0, "mode=0755") != 0)
+        ADD_FAILURE() << "tmpfs on /proc/sys/kernel: " << strerror(errno);
+    WriteFile("/proc/sys/kernel/drav_install_flag", "0");
+}
+
+std::string InstallFlag() {
+    return ReadFile("/proc/sys/kernel/drav_install_flag");
+}
+
+int BootSemaphoreValue() {
+    int id = semget(0x16550646, 1, 0);
+    return id < 0 ? -1 : semctl(id, 0, GETVAL);
+}
+
+MachineFixture::MachineFixture(unsigned msPerSecond) {
+    MakeDirs(std::string(kMachineDir) + "/dev");
+    WriteFile(std::string(kMachineDir) + "/ms-per-second", std::to_string(msPerSecond));
+}
+
+void MachineFixture::Uname(const std::string &machine, const std::string &release) {
+    WriteFile(std::string(kMachineDir) + "/uname", machine + "\n" + release + "\n");
+}
+
+std::vector<std::string> MachineFixture::Calls() const {
+    return ReadLines(std::string(kMachineDir) + "/calls");
+}
+
+std::string MachineFixture::Cmos() const {
+    return ReadFile(std::string(kMachineDir) + "/cmos");
+}
+
+void CksumStandIn() {
+    if (!Exists(kRealCksum)) {
+        auto r = RunChild({"/bin/cp", "/usr/bin/cksum", kRealCksum});
+        if (r.status != 0) ADD_FAILURE() << "cannot keep the real cksum: " << r.err;
+    }
+    // The appliance's tool takes "-o 3" for the POSIX checksum; this machine's
+    // prints that one by default and knows no -o.
+    WriteFile(
+        "/usr/bin/cksum",
+        "#!/bin/sh\n"
+        "[ \"$1\" = -o ] && [ \"$2\" = 3 ] && [ $# -eq 3 ] || { echo \"cksum: bad call $*\" >&2; "
+        "exit 2; }\n"
+        "exec " +
+            std::string(kRealCksum) + " \"$3\"\n",
+        0755);
+}
+
+void GetKeyValueStandIn() {
+    WriteFile("/bin/get_key_value",
+              "#!/bin/sh\n"
+              "[ $# -eq 2 ] || exit 2\n"
+              "[ -r \"$1\" ] || exit 1\n"
+              "sed -n \"s/^$2=//p\" \"$1\" | head -n 1 | sed 's/^\"//; s/\"$//'\n",
+              0755);
+}
+
+std::string ChecksumLine(const std::string &dir, const std::string &name, long offset) {
+    std::string path = dir + "/" + name;
+    const char *tool = Exists(kRealCksum) ? kRealCksum : "/usr/bin/cksum";
+    auto r = RunChild({tool, path});
+    std::istringstream s(r.out);
+    std::string crc, size;
+    s >> crc >> size;
+    std::string data = ReadFile(path);
+    if (offset < 0 || static_cast<size_t>(offset) + 4 > data.size())
+        ADD_FAILURE() << "sample offset " << offset << " outside " << path;
+    int sum = 0;
+    for (size_t i = 0; i < 4 && offset + i < data.size(); ++i)
+        sum += static_cast<unsigned char>(data[offset + i]);
+    return crc + " " + size + " " + name + " " +
+           std::to_string(offset + static_cast<long>(data.size())) + " " + std::to_string(sum) +
+           "\n";
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto &c : s) c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+std::string Progress() {
+    std::string p = ReadFile("/tmp/update.progress");
+    return p.substr(0, p.find(':', 2));
+}
+
+int RunAs(const std::string &program, const std::string &argv0,
+          const std::vector<std::string> &args) {
+    std::vector<char *> argv = {const_cast<char *>(argv0.c_str())};
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ProgressWatcher::ProgressWatcher() {
+    thread_ = std::thread([this] {
+        std::string last;
+        while (!stop_) {
+            std::string now = Progress();
+            if (!now.empty() && now != last) {
+                std::lock_guard<std::mutex> g(mu_);
+                seen_.push_back(now);
+                last = now;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+}
+
+ProgressWatcher::~ProgressWatcher() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+std::vector<std::string> ProgressWatcher::Seen() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> g(mu_);
+    return seen_;
+}
+
+}  // namespace testsupport

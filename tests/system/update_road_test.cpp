@@ -1,0 +1,587 @@
+// The whole update road: the updater program run on a simulated appliance with
+// a real boot partition (an ext2 image as "/dev/dravboot2"), a real patch and
+// stand-ins for the flash tool, cksum and the key reader. One row per end state.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/sem.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "support/appliance.h"
+#include "support/child.h"
+#include "support/files.h"
+#include "support/loop_device.h"
+#include "support/syslog_capture.h"
+#include "support/update_fixture.h"
+
+using testsupport::FileMap;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kPatch = "/volume1/upd@te";
+const std::string kUpdater = kPatch + "/updater";
+const char *const kImages[] = {"zImage",   "rd.gz",   "vender", "grub_cksum.drav",
+                               "hda1.tgz", "updater", "VERSION"};
+
+// What a row changes in the appliance before the run.
+struct Scene {
+    FileMap patch;                   // patch files (name -> content); "" removes a file
+    FileMap oldBoot;                 // the boot partition before the run
+    unsigned bootMiB = 16;           // its size
+    std::string xzMode;              // "", "fail" or "kill": what the decompressor does halfway
+    std::string biosMachine = "95";  // the machine's BIOS version (the image's is 95)
+    bool efi = false;
+    bool bootDevice = true;  // "/dev/dravboot2" exists
+    int indexdbKB = 0;       // indexdbextractsize: large values leave no room to decompress
+    std::string buildnumber = "3701";
+    bool wrongSum = false;  // the checksum line of rd.gz has a wrong crc
+    bool lockHeld = false;  // another program holds the boot semaphore at the start
+    bool netInstall = false;
+    testsupport::KeyValues version;  // keys of the patch's VERSION that differ
+    unsigned systemMiB = 24;         // the system partition ("/dev/md0")
+};
+
+// Another program of the appliance that holds the boot semaphore until
+// Release(); the kernel gives it back when the holder exits.
+class LockHolder {
+  public:
+    LockHolder() {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0)
+            ADD_FAILURE() << "pipe";
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release_[1]);
+            int id = semget(0x16550646, 1, IPC_CREAT | IPC_EXCL | 0666);
+            if (id >= 0)
+                semctl(id, 0, SETVAL, 1);
+            else
+                id = semget(0x16550646, 1, 0666);
+            struct sembuf take = {0, -1, SEM_UNDO};
+            if (semop(id, &take, 1) != 0) _exit(1);
+            (void)!write(ready[1], "x", 1);
+            char c;
+            (void)!read(release_[0], &c, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release_[0]);
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1) ADD_FAILURE() << "the holder did not take the lock";
+        close(ready[0]);
+    }
+    void Release() {
+        if (release_[1] >= 0) close(release_[1]);
+        release_[1] = -1;
+        int status;
+        (void)waitpid(pid_, &status, 0);
+    }
+    ~LockHolder() { Release(); }
+
+  private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+};
+
+struct Expect {
+    int exitStatus;
+    std::string progress;
+    enum { kOld, kNew, kCustom } boot;
+    bool backup;                   // "dravb@ckup" stays on the volume
+    std::set<std::string> staged;  // staged names on the volume
+    std::string lastLogLine;
+};
+
+struct Row {
+    const char *name;
+    std::vector<std::string> args;
+    std::function<void(Scene &)> change;
+    Expect expect;
+    // Further checks of the row, given the boot partition's files after the run.
+    std::function<void(const FileMap &boot, const Scene &)> check;
+};
+
+void PrintTo(const Row &row, std::ostream *os) {
+    *os << row.name;
+}
+
+std::vector<std::string> seen_;  // the progress values of the last run
+
+// The names whose contents differ, are missing or are extra; "" when the same.
+std::string Differences(const FileMap &got, const FileMap &want) {
+    std::string d;
+    for (const auto &[name, content] : want) {
+        auto it = got.find(name);
+        if (it == got.end())
+            d += " missing:" + name;
+        else if (it->second != content)
+            d += " differs:" + name;
+    }
+    for (const auto &[name, content] : got)
+        if (!want.count(name)) d += " extra:" + name;
+    return d;
+}
+
+const std::string kSuccess = "Congratulation!! The update has been completed!!";
+std::string Failed(int code) {
+    return "Failed to accomplish the update! (errno = " + std::to_string(code) + ")";
+}
+
+// A tar of a few hundred KB whose size is a whole number of KB, so that half
+// of it is exactly half of extractsize.
+std::string MakeSystemArchive(std::string *pTar) {
+    testsupport::MakeDirs("/tmp/sysroot/etc");
+    WriteFile("/tmp/sysroot/etc/os-release", "KVX 4.1\n");
+    WriteFile("/tmp/sysroot/kernel.bin", testsupport::RandomBytes(300 * 1024, 7));
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i) + " of the new system\n";
+    WriteFile("/tmp/sysroot/etc/notes", text);
+    auto r =
+        testsupport::RunChild({"/bin/tar", "-cf", "/tmp/system.tar", "-C", "/tmp/sysroot", "."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = testsupport::RunChild({"/usr/bin/xz", "-k", "-f", "-0", "/tmp/system.tar"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    *pTar = ReadFile("/tmp/system.tar");
+    return ReadFile("/tmp/system.tar.xz");
+}
+
+// The decompressor: writes half, then (unless told to fail) waits for the
+// updater to report it, records what it saw and writes the rest.
+void XzWrapper() {
+    if (!testsupport::Exists("/usr/libexec/xz.real")) {
+        ASSERT_EQ(testsupport::RunChild({"/bin/cp", "/usr/bin/xz", "/usr/libexec/xz.real"}).status,
+                  0);
+    }
+    WriteFile("/usr/bin/xz",
+              std::string("#!/bin/sh\n"
+                          "[ \"$1\" = -cd ] && [ $# -eq 2 ] || exec /usr/libexec/xz.real \"$@\"\n"
+                          "/usr/libexec/xz.real -cd \"$2\" > /tmp/xz.out || exit 1\n"
+                          "size=$(stat -c %s /tmp/xz.out); half=$((size / 2))\n"
+                          "head -c $half /tmp/xz.out\n"
+                          "mode=$(cat /tmp/xz.mode 2>/dev/null)\n"
+                          "[ \"$mode\" = fail ] && exit 1\n"
+                          "[ \"$mode\" = kill ] && kill -9 $$\n"
+                          "i=0; while [ $i -lt 500 ]; do p=$(") +
+                  testsupport::kProgressProbe +
+                  "); [ \"$p\" = C:35 ] && break; sleep 0.01; i=$((i + 1)); done\n"
+                  "echo \"$p\" > /tmp/probe.xz\n"
+                  "tail -c +$((half + 1)) /tmp/xz.out\n",
+              0755);
+}
+
+// The vendor's flash tool: reports the machine's and the image's BIOS
+// versions and "flashes" by taking the image's version as the machine's.
+std::string FlashTool() {
+    return std::string(
+               "case \"$*\" in\n"
+               "/s) echo \"System ROM ID=$(cat /tmp/bios.machine)\" ;;\n"
+               "'bios.ROM /u') echo \"ROM File ROM ID=$(sed -n 's/^id=//p' bios.ROM)\" ;;\n"
+               "'bios.ROM /p /b /n /x') ") +
+           testsupport::kProgressProbe +
+           " > /tmp/probe.flash; sed -n 's/^id=//p' bios.ROM > /tmp/bios.machine ;;\n"
+           "*) exit 2 ;;\n"
+           "esac\n";
+}
+
+class UpdateRoad : public ::testing::TestWithParam<Row> {
+  protected:
+    // The patch files of a good patch; the checksum file lists every image.
+    FileMap GoodPatch() {
+        FileMap p;
+        p["zImage"] = testsupport::RandomBytes(200 * 1024, 1);
+        p["rd.gz"] = testsupport::RandomBytes(120 * 1024, 2);
+        p["vender"] = testsupport::RandomBytes(3000, 3);
+        p["grub_cksum.drav"] = "grub checksum of the new release\n";
+        p["hda1.tgz"] = archive_;
+        p["updater"] = testsupport::RandomBytes(50 * 1024, 4);
+        p["bios.ROM"] = "id=95\n" + testsupport::RandomBytes(4096, 5);
+        p["amifldrv_mod64_2_6_32.o"] = "module";
+        p["isflashx64.efi"] = "efi tool";
+        p["platform.ini"] = "[platform]\n";
+        p["uboot_do_upd.sh"] =
+            std::string(testsupport::kProgressProbe) + " > /tmp/probe.bootloader\n";
+        p["indexdb.tgz"] = "index database";
+        p["packages/app.spk"] = "a package";
+        return p;
+    }
+    FileMap OldBoot() {
+        FileMap b;
+        b["zImage"] = "old kernel " + testsupport::RandomBytes(1000, 11);
+        b["rd.gz"] = "old ramdisk " + testsupport::RandomBytes(1000, 12);
+        b["vender"] = "old vendor";
+        b["grub_cksum.drav"] = "old grub checksum\n";
+        b["checksum.drav"] = "1 10 zImage 10 0\n123 4 other.bin 5 6\n";
+        return b;
+    }
+
+    void Build(Scene &s, const Row &row) {
+        testsupport::Appliance app;
+        app.SystemVersion({{"majorversion", "4"},
+                           {"minorversion", "1"},
+                           {"buildphase", "0"},
+                           {"buildnumber", "3700"}})
+            .Defaults({{"unique", "dravonix_kelvadon_test"}, {"supportraid", "yes"}})
+            .Volume("/volume1", 64);
+        testsupport::KernelFlags();
+        testsupport::CksumStandIn();
+        testsupport::GetKeyValueStandIn();
+        machine_ = std::make_unique<testsupport::MachineFixture>(10);
+        machine_->Uname("x86_64", "2.6.32-drav");
+        archive_ = MakeSystemArchive(&tar_);
+        XzWrapper();
+        s.patch = GoodPatch();
+        s.oldBoot = OldBoot();
+        if (row.change) row.change(s);
+
+        int extractKB = static_cast<int>(tar_.size() / 1024);
+        testsupport::KeyValues version = {{"majorversion", "4"},
+                                          {"minorversion", "1"},
+                                          {"buildphase", "0"},
+                                          {"buildnumber", s.buildnumber},
+                                          {"unique", "dravonix_kelvadon_test"},
+                                          {"extractsize", std::to_string(extractKB)},
+                                          {"packageextractsize", "10"},
+                                          {"indexdbextractsize", std::to_string(s.indexdbKB)}};
+        // A row's keys replace these; "-" leaves the key out.
+        for (const auto &[key, value] : s.version) {
+            auto it = std::find_if(version.begin(), version.end(),
+                                   [&](const auto &kv) { return kv.first == key; });
+            if (it == version.end())
+                version.push_back({key, value});
+            else
+                it->second = value;
+        }
+        std::erase_if(version, [](const auto &kv) { return kv.second == "-"; });
+        app.Patch(kPatch, version);
+        if (s.netInstall) app.NetworkInstall();
+        for (const auto &[name, content] : s.patch)
+            if (!content.empty()) WriteFile(kPatch + "/" + name, content);
+        app.StandIn(kPatch + "/afulnx_26_64", FlashTool());
+        std::string sums;
+        for (const char *image : kImages) {
+            if (!testsupport::Exists(kPatch + "/" + image)) continue;
+            patchImages_[image] = ReadFile(kPatch + "/" + image);
+            std::string line = testsupport::ChecksumLine(kPatch, image, 16);
+            if (s.wrongSum && std::string(image) == "rd.gz") line = "1" + line;
+            sums += line;
+        }
+        WriteFile(kPatch + "/checksum.drav", sums);
+        patchSums_ = ReadFile(kPatch + "/checksum.drav");
+        WriteFile("/tmp/bios.machine", s.biosMachine + "\n");
+        WriteFile("/tmp/xz.mode", s.xzMode);
+        if (s.efi) {
+            ASSERT_EQ(mount("tmpfs", "/sys/class", "tmpfs", 0, "mode=0755"), 0);
+            WriteFile("/sys/class/dmi/id/product_name", "Dravden\n");
+        }
+        // The system partition, whose size the analysis checks and on which
+        // the migration backup lands.
+        system_ = std::make_unique<testsupport::LoopDevice>("/dev/md0", s.systemMiB, "ext4");
+        if (!system_->Ok()) GTEST_SKIP() << system_->Reason();
+        boot_ = std::make_unique<testsupport::BootPartition>(s.bootMiB);
+        if (!boot_->Ok()) GTEST_SKIP() << boot_->Reason();
+        boot_->Put(s.oldBoot);
+        if (!s.bootDevice) {
+            ASSERT_EQ(unlink("/dev/dravboot2"), 0);
+        }
+    }
+
+    // The boot partition after a good install: the patch's images and the
+    // checksum file rebuilt from the patch's lines, image by image.
+    FileMap NewBoot(const Scene &s) {
+        FileMap b = s.oldBoot;
+        (void)s;
+        for (const auto &[name, content] : patchImages_) b[name] = content;
+        b["checksum.drav"] = patchSums_;
+        return b;
+    }
+
+    std::unique_ptr<testsupport::MachineFixture> machine_;
+    std::unique_ptr<testsupport::LoopDevice> system_;
+    std::unique_ptr<testsupport::BootPartition> boot_;
+    std::string archive_, tar_, patchSums_;
+    FileMap patchImages_;
+};
+
+TEST_P(UpdateRoad, EndsAsItShould) {
+    const Row &row = GetParam();
+    Scene s;
+    Build(s, row);
+    if (IsSkipped() || HasFatalFailure()) return;
+
+    int status;
+    testsupport::SyslogCapture syslog;
+    {
+        testsupport::ProgressWatcher watch;
+        if (s.lockHeld) {
+            LockHolder holder;
+            auto run = std::async(std::launch::async, [&] {
+                return testsupport::RunAs(UPDATER_BINARY, kUpdater, row.args);
+            });
+            // The updater reaches the lock and waits there: nothing of the boot
+            // partition yet.
+            for (int i = 0; i < 1000 && testsupport::Progress() != "P:0"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+            EXPECT_EQ(testsupport::Progress(), "P:0");
+            EXPECT_EQ(testsupport::InstallFlag(), "0");
+            holder.Release();
+            status = run.get();
+        } else {
+            status = testsupport::RunAs(UPDATER_BINARY, kUpdater, row.args);
+        }
+        seen_ = watch.Seen();
+    }
+    const Expect &e = row.expect;
+    EXPECT_EQ(status, e.exitStatus) << [&] {
+        std::string all;
+        for (const auto &t : syslog.Texts()) all += t + "\n";
+        return all;
+    }();
+    EXPECT_EQ(testsupport::Progress(), e.progress);
+
+    FileMap boot;
+    if (s.bootDevice) {
+        boot = boot_->Files();
+        if (e.boot == Expect::kOld) {
+            EXPECT_EQ(Differences(boot, s.oldBoot), "") << "the old images, byte for byte";
+        } else if (e.boot == Expect::kNew) {
+            EXPECT_EQ(Differences(boot, NewBoot(s)), "") << "the new images, byte for byte";
+        }
+    }
+    EXPECT_EQ(testsupport::Exists("/volume1/dravb@ckup"), e.backup);
+    std::set<std::string> staged;
+    for (const char *name :
+         {"DravUpgrade.tar", "DravUpgrade.tar.gz", "DravUpgradePackages", "DravUpgradeIndexdb.tgz"})
+        if (testsupport::Exists(std::string("/volume1/") + name)) staged.insert(name);
+    EXPECT_EQ(staged, e.staged);
+    if (staged.count("DravUpgrade.tar")) {
+        EXPECT_TRUE(ReadFile("/volume1/DravUpgrade.tar") == tar_);
+    }
+    if (staged.count("DravUpgrade.tar.gz")) {
+        EXPECT_TRUE(ReadFile("/volume1/DravUpgrade.tar.gz") == archive_);
+    }
+
+    auto log = testsupport::ReadLines("/var/log/dravupdate.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.front().find("\tStart of the update..."), std::string::npos);
+    EXPECT_EQ(log.back().substr(log.back().find('\t') + 1), e.lastLogLine);
+
+    EXPECT_EQ(testsupport::InstallFlag(), "0") << "the install flag is lowered";
+    // Free: back at 1, or never made when the run ended before the boot partition.
+    EXPECT_NE(testsupport::BootSemaphoreValue(), 0) << "the boot semaphore is free";
+    if (row.check) row.check(boot, s);
+}
+
+bool Saw(const std::vector<std::string> &seen, const std::string &value) {
+    return std::find(seen.begin(), seen.end(), value) != seen.end();
+}
+
+const std::set<std::string> kAllStaged = {"DravUpgrade.tar", "DravUpgradePackages",
+                                          "DravUpgradeIndexdb.tgz"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateRoad,
+    ::testing::Values(
+        Row{"SuccessWithDecompression",
+            {},
+            nullptr,
+            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
+            [](const FileMap &, const Scene &) {
+                EXPECT_EQ(ReadFile("/tmp/probe.bootloader"), "P:0");
+                EXPECT_EQ(ReadFile("/tmp/probe.xz"), "C:35\n") << "0.7 times half of it";
+                EXPECT_FALSE(testsupport::Exists("/tmp/probe.flash")) << "same BIOS: no flash";
+                EXPECT_FALSE(Saw(seen_, "P:90"));
+                EXPECT_EQ(ReadFile("/volume1/DravUpgradePackages/app.spk"), "a package");
+                EXPECT_FALSE(testsupport::Exists(kPatch + "/packages"));
+            }},
+        Row{"SuccessMovesTheArchiveOnASmallVolume",
+            {},
+            [](Scene &s) { s.indexdbKB = 100000; },
+            {0,
+             "R:0",
+             Expect::kNew,
+             false,
+             {"DravUpgrade.tar.gz", "DravUpgradePackages", "DravUpgradeIndexdb.tgz"},
+             kSuccess},
+            [](const FileMap &, const Scene &) {
+                EXPECT_FALSE(testsupport::Exists("/tmp/probe.xz")) << "no decompressor ran";
+                EXPECT_FALSE(testsupport::Exists(kPatch + "/hda1.tgz"));
+            }},
+        // The analysis refuses before anything is touched.
+        Row{"AnalysisBadPatchVersion",
+            {},
+            [](Scene &s) {
+                s.version = {{"majorversion", "-"}};
+            },
+            {7, "A:-7", Expect::kOld, false, {}, Failed(7)},
+            nullptr},
+        Row{"AnalysisPatchWithoutModel",
+            {},
+            [](Scene &s) {
+                s.version = {{"unique", "-"}};
+            },
+            {9, "A:-9", Expect::kOld, false, {}, Failed(9)},
+            nullptr},
+        Row{"AnalysisSameBuild",
+            {},
+            [](Scene &s) { s.buildnumber = "3700"; },
+            {10, "A:-10", Expect::kOld, false, {}, Failed(10)},
+            nullptr},
+        Row{"AnalysisOtherModel",
+            {},
+            [](Scene &s) {
+                s.version = {{"unique", "dravonix_other_model"}};
+            },
+            {12, "A:-12", Expect::kOld, false, {}, Failed(12)},
+            nullptr},
+        Row{"AnalysisMajorVersionOne",
+            {},
+            [](Scene &s) {
+                s.version = {{"majorversion", "1"}};
+            },
+            {13, "A:-13", Expect::kOld, false, {}, Failed(13)},
+            nullptr},
+        Row{"AnalysisSystemPartitionTooSmall",
+            {},
+            [](Scene &s) { s.systemMiB = 8; },
+            {16, "A:-16", Expect::kOld, false, {}, Failed(16)},
+            [](const FileMap &, const Scene &) {
+                EXPECT_NE(ReadFile("/tmp/update.message").find("System volume is insufficient"),
+                          std::string::npos);
+            }},
+        Row{"AnalysisNoRoomForThePackages",
+            {},
+            [](Scene &s) {
+                s.version = {{"packageextractsize", "100000"}};
+            },
+            {16, "A:-16", Expect::kOld, false, {}, Failed(16)},
+            nullptr},
+        Row{"AnalysisInstalledReleaseTooOld",
+            {},
+            [](Scene &) {
+                testsupport::WriteKeyValues("/etc.defaults/VERSION", {{"majorversion", "3"},
+                                                                      {"minorversion", "2"},
+                                                                      {"buildphase", "0"},
+                                                                      {"buildnumber", "3700"}});
+            },
+            {20, "A:-20", Expect::kOld, false, {}, Failed(20)},
+            [](const FileMap &, const Scene &) {
+                EXPECT_NE(ReadFile("/tmp/update.message").find("Please upgrade to KVX 4.0 first."),
+                          std::string::npos);
+            }},
+        Row{"NetworkInstall",
+            {},
+            [](Scene &s) { s.netInstall = true; },
+            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
+            nullptr},
+        Row{"BootPartitionCannotBeMounted",
+            {},
+            [](Scene &s) { s.bootDevice = false; },
+            {21, "P:-21", Expect::kCustom, false, {}, Failed(21)},
+            nullptr},
+        Row{"MissingRequiredImage",
+            {},
+            [](Scene &s) { s.patch["rd.gz"] = ""; },
+            {19, "P:-19", Expect::kOld, false, {}, Failed(19)},
+            nullptr},
+        // "vender" is not a required image, yet it is there: its backup must not fail.
+        Row{"BackupFails",
+            {},
+            [](Scene &) { testsupport::MakeDirs("/volume1/dravb@ckup/vender"); },
+            {15, "P:-15", Expect::kOld, true, {}, Failed(15)},
+            nullptr},
+        Row{"InstallFailsOnAFullBootPartitionAndPutsTheOldImagesBack",
+            {},
+            [](Scene &s) {
+                s.bootMiB = 4;
+                s.patch["zImage"] = testsupport::RandomBytes(6 << 20, 9);
+            },
+            {16, "P:-16", Expect::kOld, true, {}, Failed(16)},
+            [](const FileMap &, const Scene &s) {
+                EXPECT_EQ(ReadFile("/volume1/dravb@ckup/zImage"), s.oldBoot.at("zImage"));
+            }},
+        Row{"VerificationFailsAndRollsBack",
+            {},
+            [](Scene &s) { s.wrongSum = true; },
+            {21, "P:-21", Expect::kOld, false, {}, Failed(21)},
+            nullptr},
+        Row{"NonEfiBoardWithoutBiosFilesRollsBack",
+            {},
+            [](Scene &s) { s.patch["bios.ROM"] = ""; },
+            {21, "P:-21", Expect::kOld, false, {}, Failed(21)},
+            nullptr},
+        Row{"BiosFlash",
+            {},
+            [](Scene &s) { s.biosMachine = "90"; },
+            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
+            [](const FileMap &, const Scene &) {
+                EXPECT_EQ(ReadFile("/tmp/probe.flash"), "P:80");
+                EXPECT_TRUE(Saw(seen_, "P:90"));
+                EXPECT_EQ(ReadFile("/tmp/bios.machine"), "95\n");
+            }},
+        Row{"EfiBoard",
+            {},
+            [](Scene &s) { s.efi = true; },
+            {0, "R:0", Expect::kCustom, false, kAllStaged, kSuccess},
+            [](const FileMap &boot, const Scene &s) {
+                EXPECT_EQ(boot.at("BIOS_Update/bios.ROM"), s.patch.at("bios.ROM"));
+                EXPECT_EQ(boot.at("BIOS_Update/isflashx64.efi"), "efi tool");
+                EXPECT_EQ(boot.at("BIOS_Update/platform.ini"), "[platform]\n");
+                EXPECT_TRUE(Saw(seen_, "P:90"));
+                std::string cmos = ReadFile("/.machine-fixture/cmos");
+                ASSERT_GT(cmos.size(), 128u + 0x60);
+                EXPECT_EQ(cmos[128 + 0x60], 1) << "CMOS byte 0x60 of the upper bank";
+                EXPECT_FALSE(testsupport::Exists("/tmp/probe.flash"));
+            }},
+        Row{"StagingFailsRemovesWhatWasStagedAndRollsBack",
+            {},
+            [](Scene &s) { s.xzMode = "fail"; },
+            {26, "C:-26", Expect::kOld, false, {}, Failed(26)},
+            [](const FileMap &, const Scene &) {
+                EXPECT_TRUE(testsupport::Exists(kPatch + "/packages/app.spk"));
+            }},
+        Row{"DecompressorKilledIsAFailure",
+            {},
+            [](Scene &s) { s.xzMode = "kill"; },
+            {26, "C:-26", Expect::kOld, false, {}, Failed(26)},
+            nullptr},
+        Row{"LockHeldByAnotherProgramTheRunWaits",
+            {},
+            [](Scene &s) { s.lockHeld = true; },
+            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
+            nullptr},
+        Row{"GroupUpdate",
+            {"-g"},
+            nullptr,
+            {0, "R:0", Expect::kNew, false, {}, kSuccess},
+            [](const FileMap &, const Scene &) {
+                EXPECT_TRUE(testsupport::Exists(kPatch + "/hda1.tgz"));
+            }},
+        Row{"ReinstallOfTheSameBuild",
+            {"-r", "/volume1"},
+            [](Scene &s) { s.buildnumber = "3700"; },
+            {0, "R:0", Expect::kCustom, false, {}, kSuccess},
+            [](const FileMap &boot, const Scene &s) {
+                // Each image's line is replaced by the patch's and moved to the end;
+                // a line of no image stays where it was.
+                std::string expected = "123 4 other.bin 5 6\n";
+                for (const char *image : kImages)
+                    if (testsupport::Exists(kPatch + "/" + image))
+                        expected += testsupport::ChecksumLine(kPatch, image, 16);
+                EXPECT_EQ(boot.at("checksum.drav"), expected);
+                EXPECT_EQ(boot.at("zImage"), s.patch.at("zImage"));
+            }}),
+    [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The image table, backup, install and restore on a real boot partition, and
+// the rollback's care for the only copy of an image.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/update_fixture.h"
+#include "updater/boot/boot.h"
+
+using testsupport::FileMap;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kPatch = "/tmp/patch";
+
+FileMap Dir(const std::string &dir, std::initializer_list<const char *> names) {
+    FileMap m;
+    for (const char *n : names)
+        if (testsupport::Exists(dir + "/" + n)) m[n] = ReadFile(dir + "/" + n);
+    return m;
+}
+
+}  // namespace
+
+class BootImages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::KernelFlags();
+        boot_ = std::make_unique<testsupport::BootPartition>(8);
+        if (!boot_->Ok()) GTEST_SKIP() << boot_->Reason();
+        boot_->Put({{"zImage", "old kernel"},
+                    {"rd.gz", "old ramdisk"},
+                    {"vender", "old vendor"},
+                    {"grub_cksum.drav", "old grub"}});
+        for (const char *n : {"zImage", "rd.gz", "grub_cksum.drav", "updater"})
+            WriteFile(kPatch + "/" + n, std::string("new ") + n);
+        ASSERT_EQ(chdir(kPatch.c_str()), 0);
+        testsupport::MakeDirs("/volume1");
+        UPDTImageTableLoad();
+        ASSERT_EQ(DRAVBootPartUnlock(), 0);
+    }
+    void TearDown() override {
+        if (boot_ && boot_->Ok()) (void)DRAVBootPartLock();
+    }
+    // Copies the patch's images as the install does, without the checksum file.
+    void CopyImages() {
+        for (int i = 0; i < g_patchInfoCount; ++i)
+            if (g_patchInfo[i].fneedupdate)
+                WriteFile(std::string("/tmp/bootmnt/") + g_patchInfo[i].file,
+                          ReadFile(g_patchInfo[i].file));
+    }
+    std::unique_ptr<testsupport::BootPartition> boot_;
+};
+
+TEST_F(BootImages, TheTableTakesWhatThePatchCarries) {
+    ASSERT_EQ(DRAVBootInitPatch(), 0);
+    struct {
+        const char *file;
+        int need;
+        uint32_t datalen;
+    } rows[] = {{"zImage", 1, 4096}, {"rd.gz", 1, 4096},
+                {"vender", 0, 1024}, {"grub_cksum.drav", 1, 4096},
+                {"hda1.tgz", 0, 0},  {"updater", 1, 4096},
+                {"VERSION", 0, 0},   {"checksum.drav", 0, 0}};
+    ASSERT_EQ(g_patchInfoCount, 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_STREQ(g_patchInfo[i].file, rows[i].file);
+        EXPECT_EQ(g_patchInfo[i].fneedupdate, rows[i].need) << rows[i].file;
+        // Occupied space: whole blocks (of the patch's file system, or of the
+        // boot partition for an image the patch lacks).
+        if (rows[i].datalen == 0)
+            EXPECT_EQ(g_patchInfo[i].datalen, 0u) << rows[i].file;
+        else
+            EXPECT_GT(g_patchInfo[i].datalen, 0u) << rows[i].file;
+    }
+    EXPECT_STREQ(g_patchInfo[2].partition, "vendor");
+
+    unlink((kPatch + "/rd.gz").c_str());
+    testsupport::LogCapture log;
+    UPDTImageTableLoad();
+    EXPECT_EQ(DRAVBootInitPatch(), -1);
+    EXPECT_TRUE(log.Has("updater:[0-9]+ Lake of rd.gz for upgrade"));
+}
+
+TEST_F(BootImages, BackUpThenRollBack) {
+    ASSERT_EQ(DRAVBootInitPatch(), 0);
+    ASSERT_EQ(UPDTBackupImages("/volume1"), 0);
+    EXPECT_EQ(
+        Dir("/volume1/dravb@ckup", {"zImage", "rd.gz", "grub_cksum.drav", "updater", "vender"}),
+        (FileMap{
+            {"zImage", "old kernel"}, {"rd.gz", "old ramdisk"}, {"grub_cksum.drav", "old grub"}}))
+        << "only the present images that the patch replaces";
+    CopyImages();
+    EXPECT_EQ(UPDTRestoreImages("/volume1"), 0);
+    EXPECT_EQ(Dir("/tmp/bootmnt", {"zImage", "rd.gz", "vender", "grub_cksum.drav", "updater"}),
+              (FileMap{{"zImage", "old kernel"},
+                       {"rd.gz", "old ramdisk"},
+                       {"vender", "old vendor"},
+                       {"grub_cksum.drav", "old grub"}}))
+        << "the old images back, the new one gone";
+}
+
+TEST_F(BootImages, WithoutABackupTheImagesThatAreThereStay) {
+    // A backup left by an earlier run is not this run's: it is never put back.
+    WriteFile("/volume1/dravb@ckup/zImage", "stale kernel");
+    WriteFile("/volume1/dravb@ckup/updater", "stale updater");
+    ASSERT_EQ(DRAVBootInitPatch(), 0);
+    WriteFile("/tmp/bootmnt/zImage", "new zImage");  // the install got this far
+    WriteFile("/tmp/bootmnt/updater", "new updater");
+    testsupport::LogCapture log;
+    EXPECT_EQ(UPDTRestoreImages("/volume1"), -1) << "not every image was restored";
+    EXPECT_EQ(
+        Dir("/tmp/bootmnt", {"zImage", "rd.gz", "grub_cksum.drav", "updater"}),
+        (FileMap{
+            {"zImage", "new zImage"}, {"rd.gz", "old ramdisk"}, {"grub_cksum.drav", "old grub"}}))
+        << "the only copies stay; the image new with the patch goes";
+    EXPECT_TRUE(log.Has("updater:[0-9]+ No backup of \\[rd.gz\\], left on dravboot"));
+}
+
+TEST_F(BootImages, ChecksumLineReplace) {
+    WriteFile("/tmp/src.drav", "1 2 zImage 3 4\n5 6 rd.gz 7 8\n");
+    WriteFile("/tmp/bootmnt/checksum.drav", "9 9 rd.gz 9 9\n0 0 other 0 0\n1 1 zImage 1 1");
+    EXPECT_EQ(UPDTChecksumLineReplace("/tmp/src.drav", "/tmp/bootmnt/checksum.drav", "rd.gz"), 0);
+    EXPECT_EQ(ReadFile("/tmp/bootmnt/checksum.drav"),
+              "0 0 other 0 0\n1 1 zImage 1 1\n5 6 rd.gz 7 8\n")
+        << "moved to the end; a last line without newline gets one";
+    testsupport::LogCapture log;
+    EXPECT_EQ(UPDTChecksumLineReplace("/tmp/src.drav", "/tmp/bootmnt/checksum.drav", "vender"), -1);
+    EXPECT_TRUE(
+        log.Has("updater:[0-9]+ Pattern \\[vender\\] doesn't present in \\[/tmp/src.drav\\]"));
+    EXPECT_EQ(UPDTChecksumLineReplace(nullptr, "/tmp/x", "p"), -1);
+    EXPECT_FALSE(testsupport::Exists("/tmp/bootmnt/checksum.drav.tmp." + std::to_string(getpid())));
+}

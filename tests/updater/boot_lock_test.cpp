@@ -1,0 +1,102 @@
+// The boot-partition lock on a real ext2 image as "/dev/dravboot2": the
+// semaphore, the install flag and the mount.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/sem.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/update_fixture.h"
+#include "updater/boot/boot.h"
+
+namespace {
+
+bool Mounted() {
+    std::ifstream in("/proc/self/mounts");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" /tmp/bootmnt ") != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+class BootLock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::KernelFlags();
+        boot_ = std::make_unique<testsupport::BootPartition>(8);
+        if (!boot_->Ok()) GTEST_SKIP() << boot_->Reason();
+    }
+    std::unique_ptr<testsupport::BootPartition> boot_;
+};
+
+TEST_F(BootLock, TakesAndReleasesAllThree) {
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), -1) << "a fresh system has no semaphore";
+    EXPECT_EQ(DRAVBootPartUnlock(), 0);
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), 0) << "created free, then taken";
+    EXPECT_EQ(testsupport::InstallFlag(), "1");
+    EXPECT_TRUE(Mounted());
+    testsupport::WriteFile("/tmp/bootmnt/zImage", "kernel");
+    EXPECT_EQ(DRAVBootPartLock(), 0);
+    EXPECT_FALSE(Mounted());
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), 1);
+    EXPECT_EQ(testsupport::InstallFlag(), "0");
+    EXPECT_EQ(boot_->Files().at("zImage"), "kernel");
+    EXPECT_EQ(DRAVBootPartLock(), 0) << "also when nothing is mounted";
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), 1) << "and it never frees more than it took";
+}
+
+TEST_F(BootLock, AlreadyMountedFailsSilentlyAndGivesEverythingBack) {
+    testsupport::MakeDirs("/tmp/bootmnt");
+    ASSERT_EQ(mount("/dev/dravboot2", "/tmp/bootmnt", "ext2", 0, nullptr), 0);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVBootPartUnlock(), -1);
+    EXPECT_TRUE(log.Texts().empty());
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), 1);
+    EXPECT_EQ(testsupport::InstallFlag(), "0");
+    (void)umount("/tmp/bootmnt");
+}
+
+TEST_F(BootLock, NoDeviceIsAFailureWithItsLogLine) {
+    ASSERT_EQ(unlink("/dev/dravboot2"), 0);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVBootPartMountSet(nullptr, 1), -1);
+    EXPECT_TRUE(
+        log.Has("boot_lock\\([0-9]+\\): failed to mount boot device /dev/dravboot2 "
+                "/tmp/bootmnt \\(errno:[0-9]+\\)"))
+        << (log.Texts().empty() ? "" : log.Texts().back());
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), 1);
+}
+
+TEST_F(BootLock, WithoutTheInstallFlagItStillMountsAndFreesTheSemaphoreOnce) {
+    ASSERT_EQ(unlink("/proc/sys/kernel/drav_install_flag"), 0);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVBootPartUnlock(), 0);
+    EXPECT_TRUE(
+        log.Has("boot_lock\\([0-9]+\\): failed to open "
+                "/proc/sys/kernel/drav_install_flag"));
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), 1) << "given back at once";
+    EXPECT_TRUE(Mounted());
+    EXPECT_EQ(DRAVBootPartLock(), 0);
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), 1) << "not above 1";
+}
+
+TEST_F(BootLock, AKilledHolderDoesNotKeepTheSemaphore) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (DRAVBootPartUnlock() != 0) _exit(1);
+        kill(getpid(), SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(testsupport::BootSemaphoreValue(), 1);
+    (void)umount("/tmp/bootmnt");
+}

@@ -1,0 +1,115 @@
+// Verification of a directory against its checksum file, with the platform's
+// checksum tool as a stand-in that takes "-o 3".
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/child.h"
+#include "support/files.h"
+#include "support/update_fixture.h"
+#include "updater/checksum/checksum.h"
+
+namespace {
+
+const std::string kDir = "/tmp/ck";
+
+std::string Summary(long size, long sample, long sum) {
+    return "#  Dravcksum " + std::to_string(size) + " " + std::to_string(sample) + " " +
+           std::to_string(sum) + "\n";
+}
+
+}  // namespace
+
+class Checksum : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::CksumStandIn();
+        testsupport::WriteFile(kDir + "/a", testsupport::RandomBytes(1000, 1));
+        testsupport::WriteFile(kDir + "/b", "abc");
+        ASSERT_EQ(mkfifo((kDir + "/fifo").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("a", (kDir + "/link").c_str()), 0);
+        a_ = testsupport::ChecksumLine(kDir, "a", 100);
+        aData_ = testsupport::ReadFile(kDir + "/a");
+    }
+    int Verify(const std::string &content, int required = 0) {
+        testsupport::WriteFile(kDir + "/checksum.drav", content);
+        return DRAVChecksumVerifyEx(kDir.c_str(), required);
+    }
+    std::string a_, aData_;
+};
+
+TEST_F(Checksum, FilesLinesAndSummaries) {
+    // "abc" sampled at 1: offset 1 + 4 runs past 3 bytes and the size is not
+    // above 3, so the sample starts at 0 and covers all three bytes.
+    std::string bCrc = testsupport::RunChild({testsupport::kRealCksum, kDir + "/b"}).out;
+    bCrc = bCrc.substr(0, bCrc.find(' '));
+    const std::string bLine = bCrc + " 3 b 4 294\n";
+    const std::string fifo = "0 0 fifo 0 1824\n";
+    const std::string link = "0 1 link 1 0\n";  // a link is sampled at its own size
+    long aSum = std::stol(a_.substr(a_.rfind(' ') + 1));
+    struct Case {
+        const char *name;
+        std::string content;
+        int required;
+        int expected;
+    } cases[] = {
+        {"plain lines", a_ + bLine + fifo + link, 0, 0},
+        {"last line without newline", a_ + bLine.substr(0, bLine.size() - 1), 0, 0},
+        {"blank line", a_ + "\n" + bLine, 0, 0x3800},
+        {"comment line", a_ + "# made by hand\n" + bLine, 0, 0x3800},
+        {"summary stops the reading", a_ + Summary(1000, 1100, aSum) + "garbage\n", 1, 0},
+        {"summary with a wrong total", a_ + Summary(1000, 1100, aSum + 1), 0, 0x3800},
+        {"summary optional", a_, 0, 0},
+        {"summary required", a_, 1, 0x3800},
+        {"only a summary", Summary(0, 0, 0), 0, 0x3800},
+        {"empty file", "", 0, 0x3800},
+        {"missing file", "1 2 nothere 3 4\n", 0, 0x2700},
+        {"wrong crc", "1" + a_, 0, 0x3800},
+        {"wrong byte sum", a_.substr(0, a_.rfind(' ')) + " 1\n", 0, 0x3800},
+        {"sample offset below 0",
+         a_.substr(0, a_.find(" a ")) + " a 999 " + std::to_string(aSum) + "\n", 0, 0x3200},
+        {"four fields", a_.substr(0, a_.rfind(' ')) + "\n", 0, 0x3800},
+        {"fifo with another sum", "0 0 fifo 0 1825\n", 0, 0x3800},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Verify(c.content, c.required), c.expected) << c.name;
+}
+
+TEST_F(Checksum, MissingDirectoryOrChecksumFile) {
+    EXPECT_EQ(DRAVChecksumVerify(nullptr), 0x3100);
+    EXPECT_EQ(DRAVChecksumVerify(""), 0x3100);
+    EXPECT_EQ(DRAVChecksumVerify("/tmp/nowhere"), 0x0900);
+    testsupport::WriteFile(kDir + "/checksum.drav", a_);
+    EXPECT_EQ(DRAVChecksumVerify(kDir.c_str()), 0);
+}
+
+TEST_F(Checksum, SampleOfEachKindOfFile) {
+    testsupport::WriteFile(kDir + "/empty", "");
+    struct Case {
+        const char *file;
+        int value;  // the sample field
+        int rc, offset, sum, size;
+    } cases[] = {
+        {"b", 4, 0, 0, 294, 3},
+        {"fifo", 7, 0, 51, 1824, 0},
+        {"empty", 9, 0, 0, 2767, 0},
+        {"link", 3, 0, 2, 2, 1},
+        {"/dev/null", 0, 0, 130, 1814, 0},
+        {"a", 1000 + 998, 0, 994, 0, 1000},  // past the end by 2: four bytes back
+        {"a", 999, 0x3200, 0, 0, 0},
+        {"nothere", 0, 0x2700, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        std::string path = c.file[0] == '/' ? c.file : kDir + "/" + c.file;
+        int offset = c.value, sum = -1, size = -1;
+        EXPECT_EQ(DRAVChecksumSampleGet(path.c_str(), &offset, &sum, &size), c.rc) << c.file;
+        if (c.rc != 0) continue;
+        int expectedSum = c.sum;
+        if (std::string(c.file) == "a")
+            for (int i = 0; i < 4; ++i) expectedSum += static_cast<unsigned char>(aData_[994 + i]);
+        EXPECT_EQ(offset, c.offset) << c.file;
+        EXPECT_EQ(sum, expectedSum) << c.file;
+        EXPECT_EQ(size, c.size) << c.file;
+    }
+}

@@ -1,0 +1,110 @@
+// Staging of the system archive with the real xz and tar: the choice between
+// decompressing and moving, the patch without an archive, the group-install tools.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <string>
+
+#include "support/appliance.h"
+#include "support/child.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/update_fixture.h"
+#include "updater/staging/staging.h"
+
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kPatch = "/tmp/patch";
+
+}  // namespace
+
+class Staging : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::Appliance().Volume("/volume1", 16);
+        WriteFile("/tmp/root/sbin/lvm", "lvm tool");
+        WriteFile("/tmp/root/usr/drav/bin/spacetool", "space tool");
+        WriteFile("/tmp/root/etc/release", "new");
+        ASSERT_EQ(testsupport::RunChild(
+                      {"/bin/tar", "-cf", "/tmp/sys.tar", "-C", "/tmp/root", "sbin", "usr", "etc"})
+                      .status,
+                  0);
+        ASSERT_EQ(testsupport::RunChild({"/usr/bin/xz", "-k", "-f", "/tmp/sys.tar"}).status, 0);
+        WriteFile(kPatch + "/hda1.tgz", ReadFile("/tmp/sys.tar.xz"));
+        WriteFile(kPatch + "/packages/a.spk", "pkg");
+        WriteFile(kPatch + "/indexdb.tgz", "idx");
+    }
+    int Stage(UPDT_STAGING_SIZES sizes, int decompress) {
+        return UPDTStagePatch(kPatch.c_str(), "/volume1", &sizes, decompress);
+    }
+};
+
+TEST_F(Staging, DecompressesWithRoomOrWhenToldElseMoves) {
+    struct Case {
+        const char *name;
+        UPDT_STAGING_SIZES sizes;
+        int decompress;
+        bool unpacked;
+        const char *logPattern;
+    } cases[] = {
+        {"room", {100, 10, 10}, 0, true, "updater:[0-9]+ Decompress hda1.tgz to DravUpgrade.tar"},
+        {"-x without room", {100000, 0, 0}, 1, true, ".*Decompress hda1.tgz to DravUpgrade.tar"},
+        {"no room",
+         {100, 0, 8000},
+         0,
+         false,
+         "updater:[0-9]+ Require 18340 KB > free space [0-9]+ KB"},
+        {"no sizes", {0, 0, 0}, 0, false, "updater:[0-9]+ Bad parameters 0"},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        testsupport::LogCapture log;
+        EXPECT_EQ(Stage(c.sizes, c.decompress), 0) << c.name;
+        EXPECT_TRUE(log.Has(c.logPattern)) << c.name;
+        EXPECT_EQ(Exists("/volume1/DravUpgrade.tar"), c.unpacked) << c.name;
+        EXPECT_EQ(Exists("/volume1/DravUpgrade.tar.gz"), !c.unpacked) << c.name;
+        if (c.unpacked) {
+            EXPECT_TRUE(ReadFile("/volume1/DravUpgrade.tar") == ReadFile("/tmp/sys.tar"));
+        }
+        EXPECT_EQ(ReadFile("/volume1/DravUpgradePackages/a.spk"), "pkg");
+        EXPECT_EQ(ReadFile("/volume1/DravUpgradeIndexdb.tgz"), "idx");
+        EXPECT_EQ(testsupport::Progress(), "C:70");
+        ASSERT_EQ(umount("/volume1"), 0);
+    }
+}
+
+TEST_F(Staging, APatchWithoutTheArchiveMovesOnlyPackagesAndIndex) {
+    ASSERT_EQ(unlink((kPatch + "/hda1.tgz").c_str()), 0);
+    EXPECT_EQ(Stage({100, 10, 10}, 0), 0);
+    EXPECT_FALSE(Exists("/volume1/DravUpgrade.tar"));
+    EXPECT_FALSE(Exists("/volume1/DravUpgrade.tar.gz"));
+    EXPECT_TRUE(Exists("/volume1/DravUpgradePackages/a.spk"));
+    EXPECT_TRUE(Exists("/volume1/DravUpgradeIndexdb.tgz"));
+}
+
+TEST_F(Staging, AGroupInstallTakesItsToolsFromTheNewSystem) {
+    WriteFile("/tmp/lock.grinst", "");
+    testsupport::LogCapture log;
+    EXPECT_EQ(Stage({100, 10, 10}, 0), 0);
+    EXPECT_TRUE(log.Has("updater:[0-9]+ Get tools for group install"));
+    EXPECT_EQ(ReadFile("/volume1/sbin/lvm"), "lvm tool");
+    EXPECT_EQ(ReadFile("/volume1/usr/drav/bin/spacetool"), "space tool");
+    EXPECT_FALSE(Exists("/volume1/etc/release"));
+}
+
+TEST_F(Staging, TheSystemPatchFileList) {
+    char names[1024];
+    int count = 0;
+    ASSERT_EQ(DRAVSystemPatchFileGet(names, sizeof(names), &count), 0);
+    EXPECT_EQ(count, 10);
+    EXPECT_STREQ(names, "zImage");
+    EXPECT_STREQ(names + 5 * 64, "bios.ROM");
+    EXPECT_STREQ(names + 9 * 64, "amifldrv_mod64.o");
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVSystemPatchFileGet(nullptr, 0, &count), -1);
+    EXPECT_TRUE(log.Has("updater:[0-9]+ parameter cannot be NULL"));
+}

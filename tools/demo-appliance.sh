@@ -1,0 +1,154 @@
+#!/bin/sh
+# Runs inside the sandbox: builds a simulated appliance and a real patch, runs
+# the updater on it while showing its progress, then shows what it did.
+#   demo-appliance.sh UPDATER_BINARY
+# SYSTEM_MB (default 3) sizes the system archive's content; with BENCH set the
+# script also times the staging and the checksum verification against the
+# bare tools (bench/update_bench.sh).
+set -eu
+system_mb=${SYSTEM_MB:-3}
+updater_bin=$1
+patch=/volume1/upd@te
+say() { printf '\n== %s\n' "$*"; }
+
+say "A simulated appliance: KVX 4.1 build 3700"
+touch /initrd                               # booted from its own disk
+mkdir -p /etc.defaults /volume1
+printf 'majorversion="4"\nminorversion="1"\nbuildphase="0"\nbuildnumber="3700"\n' \
+    > /etc.defaults/VERSION
+printf 'unique="dravonix_kelvadon_demo"\n' > /etc.defaults/dravinfo.conf
+cp /etc.defaults/dravinfo.conf /etc/dravinfo.conf
+mount -t tmpfs -o size=$((system_mb * 3 + 96))m tmpfs /volume1
+echo 0 > /proc/sys/kernel/drav_install_flag   # the kernel's install count
+# The machine's firmware ports and long waits go to this fixture, never to
+# the real hardware; one second of waiting lasts 200 ms here.
+mkdir -p /.machine-fixture/dev
+echo 200 > /.machine-fixture/ms-per-second
+printf 'x86_64\n2.6.32-drav\n' > /.machine-fixture/uname
+echo "Board: a non-EFI board with BIOS version 90"
+echo 90 > /tmp/bios.machine
+
+# Programs the appliance has and this machine lacks.
+cp /usr/bin/cksum /usr/libexec/cksum.posix
+cat > /usr/bin/cksum <<'X'
+#!/bin/sh
+[ "$1" = -o ] && [ "$2" = 3 ] && [ $# -eq 3 ] || exit 2
+exec /usr/libexec/cksum.posix "$3"
+X
+cat > /bin/get_key_value <<'X'
+#!/bin/sh
+sed -n "s/^$2=//p" "$1" | head -n 1 | sed 's/^"//; s/"$//'
+X
+chmod 755 /usr/bin/cksum /bin/get_key_value
+
+say "The boot partition: an ext2 image as /dev/dravboot2"
+truncate -s $((system_mb / 2 + 48))M /tmp/boot.img
+mkfs.ext2 -q -F /tmp/boot.img
+loop=$(losetup -f --show /tmp/boot.img) || { echo "demo: no loop device on this machine" >&2; exit 1; }
+mknod /dev/dravboot2 b "$(stat -c %t "$loop" | xargs printf '%d')" \
+    "$(stat -c %T "$loop" | xargs printf '%d')"
+mkdir -p /tmp/bootview
+mount -t ext2 /dev/dravboot2 /tmp/bootview
+head -c 150000 /dev/urandom > /tmp/bootview/zImage
+head -c 90000 /dev/urandom > /tmp/bootview/rd.gz
+echo "old grub checksum" > /tmp/bootview/grub_cksum.drav
+echo "old checksum list" > /tmp/bootview/checksum.drav
+ls -l /tmp/bootview | sed 1d
+umount /tmp/bootview
+
+say "The patch in $patch: KVX 4.1 build 3701"
+mkdir -p "$patch/packages" /tmp/newsys/etc /tmp/newsys/usr/lib
+head -c 262144 /dev/urandom > "$patch/zImage"
+head -c 131072 /dev/urandom > "$patch/rd.gz"
+head -c 4096 /dev/urandom > "$patch/vender"
+echo "grub checksum of build 3701" > "$patch/grub_cksum.drav"
+# Some data that does not compress, the rest text that does.
+head -c $((system_mb * 1048576 / 8 + 1)) /dev/urandom > /tmp/newsys/usr/lib/libkvx.so
+seq 1 $((system_mb * 26000)) | sed 's/^/setting of the new release /' > /tmp/newsys/etc/defaults
+echo "KVX 4.1 build 3701" > /tmp/newsys/etc/release
+tar -cf /tmp/system.tar -C /tmp/newsys .
+xz -0 -c /tmp/system.tar > "$patch/hda1.tgz"
+cp "$updater_bin" "$patch/updater"
+extract=$(( $(stat -c %s /tmp/system.tar) / 1024 ))
+printf 'majorversion="4"\nminorversion="1"\nbuildphase="0"\nbuildnumber="3701"\n' > "$patch/VERSION"
+printf 'unique="dravonix_kelvadon_demo"\nextractsize="%s"\n' "$extract" >> "$patch/VERSION"
+printf 'packageextractsize="8"\nindexdbextractsize="4"\n' >> "$patch/VERSION"
+echo "a package" > "$patch/packages/photo.spk"
+echo "index database" > "$patch/indexdb.tgz"
+# BIOS set: the image (version 95), its kernel module and a stand-in flash tool.
+{ echo "id=95"; head -c 8192 /dev/urandom; } > "$patch/bios.ROM"
+echo "module" > "$patch/amifldrv_mod64_2_6_32.o"
+cat > "$patch/afulnx_26_64" <<'X'
+#!/bin/sh
+case "$*" in
+/s) echo "System ROM ID=$(cat /tmp/bios.machine)" ;;
+"bios.ROM /u") echo "ROM File ROM ID=$(sed -n 's/^id=//p' bios.ROM)" ;;
+"bios.ROM /p /b /n /x") sed -n 's/^id=//p' bios.ROM > /tmp/bios.machine ;;
+*) exit 2 ;;
+esac
+X
+chmod 755 "$patch/afulnx_26_64"
+# The checksum file: crc and size, name, sample offset plus size, byte sum.
+for f in zImage rd.gz vender grub_cksum.drav hda1.tgz updater VERSION; do
+    set -- $(/usr/libexec/cksum.posix "$patch/$f")
+    sum=$(od -An -tu1 -j16 -N4 "$patch/$f" | awk '{s=0; for (i = 1; i <= NF; i++) s += $i; print s}')
+    echo "$1 $2 $f $(($2 + 16)) $sum"
+done > "$patch/checksum.drav"
+printf 'echo "boot loader: up to date"\nsleep 0.3\n' > "$patch/uboot_do_upd.sh"
+ls -l "$patch" | sed 1d
+
+say "Running $patch/updater (stage letter: A analysis, P boot partition and BIOS, C staging, R ready)"
+# Watch the progress file while the updater runs in the foreground.
+(
+    last=
+    while :; do
+        now=$(sed -n 's/^\([ACPR]:-\{0,1\}[0-9]*\):.*/\1/p' /tmp/update.progress 2>/dev/null || true)
+        if [ -n "$now" ] && [ "$now" != "$last" ]; then
+            echo "  progress $now"
+            [ -n "${BENCH:-}" ] && echo "$(date +%s.%N) $now" >> /tmp/progress.times
+            last=$now
+        fi
+        [ -e /tmp/demo.done ] && [ "$now" = "$last" ] && break
+        sleep 0.005
+    done
+) &
+watcher=$!
+status=0
+"$patch/updater" > /tmp/updater.out 2>&1 || status=$?
+touch /tmp/demo.done
+wait "$watcher"
+
+say "Exit status: $status"
+say "Update log /var/log/dravupdate.log"
+cat /var/log/dravupdate.log
+say "Staged on /volume1"
+ls -l /volume1 | sed 1d
+cmp -s /volume1/DravUpgrade.tar /tmp/system.tar && echo "DravUpgrade.tar is the new system archive, unpacked"
+say "The boot partition now"
+mount -t ext2 -o ro /dev/dravboot2 /tmp/bootview
+ls -l /tmp/bootview | sed 1d
+umount /tmp/bootview
+say "The machine: install flag $(cat /proc/sys/kernel/drav_install_flag), BIOS version $(cat /tmp/bios.machine)"
+echo "Hardware calls that went to the fixture:"
+sed 's/^/  /' /.machine-fixture/calls
+
+if [ -n "${BENCH:-}" ]; then
+    at() { awk -v v="$1" '$2 == v { print $1; exit }' /tmp/progress.times; }
+    stage=$(awk -v a="$(at C:0)" -v b="$(at C:70)" 'BEGIN { print b - a }')
+    verify=$(awk -v a="$(at P:60)" -v b="$(at P:70)" 'BEGIN { print b - a }')
+    rm -f /volume1/DravUpgrade.tar
+    t0=$(date +%s.%N); xz -dc "$patch/hda1.tgz" > /volume1/bare.tar; t1=$(date +%s.%N)
+    mount -t ext2 -o ro /dev/dravboot2 /tmp/bootview
+    t2=$(date +%s.%N)
+    (cd /tmp/bootview && /usr/libexec/cksum.posix zImage rd.gz vender grub_cksum.drav hda1.tgz \
+        updater VERSION > /dev/null)
+    t3=$(date +%s.%N)
+    umount /tmp/bootview
+    say "Bench: $(stat -c %s /tmp/system.tar) bytes unpacked"
+    awk -v s="$stage" -v v="$verify" -v a="$t0" -v b="$t1" -v c="$t2" -v d="$t3" 'BEGIN {
+        printf "staging by the updater %.3f s, bare xz -dc %.3f s, ratio %.3f\n", s, b - a, s / (b - a)
+        printf "verification by the updater %.3f s, one cksum run %.3f s, ratio %.2f\n", v, d - c, v / (d - c)
+    }'
+fi
+losetup -d "$loop" 2>/dev/null || true
+exit "$status"

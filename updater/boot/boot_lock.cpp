@@ -1,0 +1,127 @@
+// The boot-partition lock: one System V semaphore shared with the appliance's
+// other programs that change the boot partition, the kernel's install flag,
+// and the mount on DRAV_BOOT_MOUNT.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "updater/boot/boot.h"
+
+namespace {
+
+// Whether this process holds the semaphore. A holder whose flag could not be
+// raised gives the semaphore back at once; the release at the end must then
+// not give it back again, or it would raise the semaphore above 1 and let two
+// programs in.
+bool g_semHeld = false;
+
+// Writes "1" or "0" to the install flag; false with its log line on failure.
+bool WriteInstallFlag(char value, const char *szVerb) {
+    int fd = open(DRAV_INSTALL_FLAG, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        DRAV_BOOT_LOG("failed to open %s", DRAV_INSTALL_FLAG);
+        return false;
+    }
+    bool ok = write(fd, &value, 1) == 1;
+    if (!ok) DRAV_BOOT_LOG("failed to %s refcnt on %s", szVerb, DRAV_INSTALL_FLAG);
+    close(fd);
+    return ok;
+}
+
+bool SemOp(int semId, short delta) {
+    struct sembuf op = {0, delta, SEM_UNDO};
+    while (semop(semId, &op, 1) != 0) {
+        if (errno == EINTR) continue;
+        qlibc::Log(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DRAVBootSemGet(int *pSemId) {
+    int id = semget(DRAV_BOOT_SEM_KEY, 1, IPC_CREAT | IPC_EXCL | 0666);
+    if (id >= 0) {
+        union semun {
+            int val;
+        } arg;
+        arg.val = 1;
+        if (semctl(id, 0, SETVAL, arg) != 0) return 0;
+        *pSemId = id;
+        return 1;
+    }
+    if (errno != EEXIST) return 0;
+    *pSemId = semget(DRAV_BOOT_SEM_KEY, 1, 0666);
+    return 1;
+}
+
+int DRAVBootSemSignal(void) {
+    int semId = -1;
+    if (!DRAVBootSemGet(&semId)) {
+        qlibc::Log(LOG_ERR, "DRAVBootSemGet fail\n");
+        return 0;
+    }
+    if (!g_semHeld) return 1;  // nothing of ours to give back
+    if (!SemOp(semId, 1)) return 0;
+    g_semHeld = false;
+    return 1;
+}
+
+int DRAVBootRelease(void) {
+    int result = WriteInstallFlag('0', "dec") ? 1 : 0;
+    if (!DRAVBootSemSignal()) qlibc::Log(LOG_ERR, "Signal fail");
+    return result;
+}
+
+int DRAVBootPartMountSet(const char *szDevice, int mode) {
+    if (mode == 0) {
+        (void)umount(DRAV_BOOT_MOUNT);
+        (void)DRAVBootRelease();
+        return 0;
+    }
+    char device[4096];
+    snprintf(device, sizeof(device), "%s", szDevice != nullptr ? szDevice : DRAV_BOOT_DEVICE);
+
+    // Semaphore and flag failures are logged and the partition is mounted anyway.
+    int semId = -1;
+    if (!DRAVBootSemGet(&semId)) {
+        qlibc::Log(LOG_ERR, "DRAVBootSemGet fail\n");
+        qlibc::Log(LOG_ERR, "Wait fail");
+    } else if (!SemOp(semId, -1)) {
+        qlibc::Log(LOG_ERR, "Wait fail");
+    } else {
+        g_semHeld = true;
+        if (!WriteInstallFlag('1', "inc")) (void)DRAVBootSemSignal();
+    }
+
+    if (mkdir(DRAV_BOOT_MOUNT, 0777) != 0 && errno != EEXIST) {
+        DRAV_BOOT_LOG("failed to mkdir.");
+        (void)DRAVBootRelease();
+        return -1;
+    }
+    if (mount(device, DRAV_BOOT_MOUNT, "ext2", MS_SILENT, nullptr) == 0) return 0;
+    // Busy: mounted already (or in use); vfat would fail the same way.
+    if (errno != EBUSY) {
+        if (mount(device, DRAV_BOOT_MOUNT, "vfat", MS_SILENT, nullptr) == 0) return 0;
+        int e = errno;
+        if (e != EBUSY)
+            DRAV_BOOT_LOG("failed to mount boot device %s %s (errno:%d)", device, DRAV_BOOT_MOUNT,
+                          e);
+    }
+    (void)DRAVBootRelease();
+    return -1;
+}
+
+int DRAVBootPartUnlock(void) {
+    return DRAVBootPartMountSet(DRAV_BOOT_DEVICE, 1);
+}
+
+int DRAVBootPartLock(void) {
+    return DRAVBootPartMountSet(DRAV_BOOT_DEVICE, 0);
+}

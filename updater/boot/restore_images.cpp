@@ -1,0 +1,35 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "updater/boot/boot.h"
+
+int UPDTRestoreImages(const char *szVolume) {
+    int result = 0;
+    for (int i = 0; i < g_patchInfoCount; ++i) {
+        const PATCHINFO &row = g_patchInfo[i];
+        if (!row.fneedupdate) continue;
+        std::string backup = std::string(szVolume) + "/" + UPDT_BACKUP_DIR + "/" + row.file;
+        std::string dest = std::string(DRAV_BOOT_MOUNT) + "/" + row.file;
+        bool ok;
+        if (g_imageState[i].blBackedUp) {
+            ok = QLIBCExec("/bin/cp", "-f", backup.c_str(), dest.c_str(), nullptr) == 0;
+        } else if (!g_imageState[i].blOnBoot) {
+            // New with this patch: it goes again (the install may not have reached it).
+            ok = unlink(dest.c_str()) == 0 || errno == ENOENT;
+        } else {
+            // There before the install but not backed up by this run (-g): what
+            // is there now is the only copy left, so it stays.
+            UPDT_LOG("No backup of [%s], left on dravboot", row.file);
+            result = -1;
+            continue;
+        }
+        if (!ok) {
+            UPDT_LOG("Restore [%s] fail, remove it from dravboot", row.file);
+            result = -1;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,65 @@
+// The configuration-upgrade runner and its step tables, and the updater's
+// command runners.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "updater/updater.h"
+
+// Start-up phases of the appliance in which configuration-upgrade steps run.
+enum UPDT_CONFIG_EVENT {
+    UPDT_CONFIG_EVENT_BEFORE_NETWORK_START = 1,
+    UPDT_CONFIG_EVENT_BEFORE_SPACE_ASSEMBLE = 2,
+    UPDT_CONFIG_EVENT_BEFORE_VORXD_START = 3,
+    UPDT_CONFIG_EVENT_BEFORE_SERVICE_START = 4,
+    UPDT_CONFIG_EVENT_ALL = 5,
+};
+
+// The installed release as the runner needs it.
+struct UPDT_CONFIG_ORG_INFO {
+    int32_t build;
+    int32_t smallfix;  // -1 when absent
+    int32_t event;
+};
+
+// One row of a step table; a table ends with a row whose step is NULL.
+struct UPDT_CONFIG_UPDATE_ENTRY {
+    int32_t build;      // 0: at every upgrade of its phase
+    int (*step)(void);  // negative on failure
+    int32_t event;
+};
+
+extern const UPDT_CONFIG_UPDATE_ENTRY g_updtConfigTable1[];
+extern const UPDT_CONFIG_UPDATE_ENTRY g_updtConfigTable2[];
+
+int UPDTConfigUpdateOrgInfoGet(const char *szVersionFile, const char *szEvent,
+                               UPDT_CONFIG_ORG_INFO *pInfo);
+int UPDTConfigUpdateByVersion(uint32_t build, int event, const UPDT_CONFIG_UPDATE_ENTRY *pTable);
+int UpdateNoop(void);
+
+// The -c mode with the given tables: 0, or -1 when the version file cannot be
+// read or a step failed. UPDTConfigUpgradeMode runs it with the program's tables.
+int UPDTConfigUpgradeRun(UPDT_RUN *pRun, const UPDT_CONFIG_UPDATE_ENTRY *pFirst,
+                         const UPDT_CONFIG_UPDATE_ENTRY *pSecond);
+int UPDTConfigUpgradeMode(UPDT_RUN *pRun);
+
+// Runs a fixed shell command line: 0 when it ran and exited with 0, else -1.
+int UPDTExecute(const char *szCommand);
+// Runs a fixed shell command line: its exit status, or -1 when no shell ran.
+int UPDTSystem(const char *szCommand);
+
+// Starts argv[0] (an absolute path) with argv, without a shell, its standard
+// output on szOut (created or emptied) and its other streams on the null
+// device: the child's pid, or -1.
+pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut);
+// The same run to its end: the exit status, or -1 when it could not run or
+// was ended by a signal.
+int UPDTRunToFile(const char *const argv[], const char *szOut);
+
+// The places the runner's and the command runner's diagnostics carry.
+#define UPDT_CONFIG_LOG(fmt, ...) \
+    ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "libconfigupdate", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define UPDT_LIB_LOG(fmt, ...) \
+    ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "updater_lib", __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,5 @@
+#include "updater/configupdate/configupdate.h"
+
+int UpdateNoop(void) {
+    return 0;
+}

@@ -1,0 +1,81 @@
+// The steps on the boot partition: its lock, the images and their verification.
+#include <string>
+
+#include "updater/boot/boot.h"
+#include "updater/road/boot_steps.h"
+
+int UPDTStepImageTableLoad(UPDT_RUN *) {
+    UPDTImageTableLoad();
+    UPDT_LOG("The DravBoot partitions exist.");
+    return 0;
+}
+
+int UPDTStepBootMount(UPDT_RUN *pRun) {
+    if (DRAVBootPartUnlock() != 0) {
+        UPDT_LOG("fail to unlock boot partition");
+        return UPDT_ERR_BOOT;
+    }
+    pRun->blBootMounted = 1;
+    return 0;
+}
+
+int UPDTStepImageTable(UPDT_RUN *) {
+    if (DRAVBootInitPatch() != 0) {
+        UPDT_LOG("fail to initialize patch info");
+        return UPDT_ERR_BOOTLOADER;
+    }
+    return 0;
+}
+
+int UPDTStepBackup(UPDT_RUN *pRun) {
+    if (UPDTBackupImages(pRun->szVolume) != 0) {
+        UPDT_LOG("failed to backup images");
+        return UPDT_ERR_BACKUP;
+    }
+    return 0;
+}
+
+int UPDTStepInstall(UPDT_RUN *pRun) {
+    if (UPDTInstallImages(pRun->szPatchDir, (pRun->flags & UPDT_FLAG_REINSTALL) != 0) != 0) {
+        UPDT_LOG("failed to install images");
+        return UPDT_ERR_SPACE;
+    }
+    return 0;
+}
+
+void UPDTStepInstallUndo(UPDT_RUN *pRun) {
+    (void)UPDTRestoreImages(pRun->szVolume);
+}
+
+int UPDTStepVerify(UPDT_RUN *pRun) {
+    if (DRAVBootVerifyPatch((pRun->flags & UPDT_FLAG_GROUP) != 0) != 0) {
+        UPDT_LOG("failed to verify images");
+        return UPDT_ERR_BOOT;
+    }
+    return 0;
+}
+
+int UPDTStepRelease(UPDT_RUN *pRun) {
+    (void)DRAVBootPartLock();
+    pRun->blBootMounted = 0;
+    return 0;
+}
+
+int UPDTRoadBootUnlock(UPDT_RUN *) {
+    return DRAVBootPartUnlock();
+}
+
+void UPDTRoadBootLock(UPDT_RUN *) {
+    (void)DRAVBootPartLock();
+}
+
+int UPDTRoadRestoreImages(UPDT_RUN *pRun) {
+    return UPDTRestoreImages(pRun->szVolume);
+}
+
+int UPDTRoadRemoveBackup(UPDT_RUN *pRun) {
+    std::string path = std::string(pRun->szVolume) + "/" + UPDT_BACKUP_DIR;
+    int rc = QLIBCExec("/bin/rm", "-rf", path.c_str(), nullptr, nullptr);
+    if (rc != 0) UPDT_LOG("fail to remove %s [%d]", path.c_str(), rc);
+    return rc;
+}

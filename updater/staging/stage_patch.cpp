@@ -1,0 +1,155 @@
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/platform/machine.h"
+#include "updater/configupdate/configupdate.h"
+#include "updater/staging/staging.h"
+
+namespace {
+
+bool Exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Decompress when the volume has room for the unpacked sizes plus 10240 KB (or
+// -x says so), else move the archive as it is.
+bool ShouldDecompress(const char *szVolume, const UPDT_STAGING_SIZES &sizes, int blDecompress) {
+    if (blDecompress) return true;
+    long long need = sizes.extractsize + sizes.packageextractsize + sizes.indexdbextractsize;
+    if (need <= 0) {
+        UPDT_LOG("Bad parameters %lld", need);
+        return false;
+    }
+    struct statfs fs;
+    if (statfs(szVolume, &fs) != 0) {
+        UPDT_LOG("Failed to statfs %s [%m]", szVolume);
+        return false;
+    }
+    unsigned long long freeKB = (static_cast<unsigned long long>(fs.f_bsize) * fs.f_bavail) >> 10;
+    unsigned long long required = static_cast<unsigned long long>(need) + 10240;
+    if (freeKB >= required) return true;
+    UPDT_LOG("Require %llu KB > free space %llu KB", required, freeKB);
+    return false;
+}
+
+bool Move(const std::string &from, const std::string &to) {
+    return QLIBCExec("/bin/mv", "-f", from.c_str(), to.c_str(), nullptr) == 0;
+}
+
+// The decompressor runs in a child while this process reports its progress
+// once a second: C with 0.7 times the share of extractsize written so far.
+bool Decompress(const std::string &src, const std::string &tgt, int64_t extractsize) {
+    UPDT_LOG("Decompress hda1.tgz to DravUpgrade.tar");
+    std::string command = "/usr/bin/xz -cd " + src + " > " + tgt;
+    pid_t pid = QLIBCProcFork();
+    if (pid < 0) {
+        UPDT_LOG("QLIBCProcFork fail[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
+                 QLIBCErrGetLine());
+        return false;
+    }
+    if (pid == 0) {
+        // No shell: both paths come from outside.
+        const char *argv[] = {"/usr/bin/xz", "-cd", src.c_str(), nullptr};
+        if (UPDTRunToFile(argv, tgt.c_str()) != 0) {
+            UPDT_LOG("UPDTExecute(%s) fail.", command.c_str());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    // Woken at once when the child ends, so that the staging takes no longer
+    // than the decompression itself.
+    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const qlibc::platform::MachineOps &machine = qlibc::platform::Machine();
+    long long lastSize = 0;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (pidFd >= 0) close(pidFd);
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (r < 0 && errno != EINTR) {
+            if (pidFd >= 0) close(pidFd);
+            return false;
+        }
+        struct stat st;
+        if (stat(tgt.c_str(), &st) == 0) lastSize = st.st_size;
+        long long percent = extractsize > 0 ? (lastSize / 1024) * 100 / extractsize : 0;
+        (void)UPDTProgressSet('C', static_cast<int>(percent * 7 / 10));
+        (void)machine.wait(pidFd, 1);
+    }
+}
+
+// With a group install pending, its tools come out of the new system.
+bool GroupInstallTools(const std::string &tgt, const char *szVolume) {
+    if (!Exists("/tmp/lock.grinst")) return true;
+    UPDT_LOG("Get tools for group install");
+    const char *tools[] = {
+        "/bin/tar", "-xf", tgt.c_str(), "-C", szVolume, "sbin/lvm", "usr/drav/bin/spacetool",
+        nullptr};
+    if (QLIBCExecv("/bin/tar", const_cast<char *const *>(tools), 1) != 0) {
+        UPDT_LOG("UPDTExecute(%s) fail.",
+                 ("/bin/tar -xf " + tgt + " -C " + szVolume + " sbin/lvm usr/drav/bin/spacetool")
+                     .c_str());
+        return false;
+    }
+    const char *module[] = {"/bin/tar", "-xf", tgt.c_str(), "-C", szVolume, "lib/modules/dm-mod.ko",
+                            nullptr};
+    (void)QLIBCExecv("/bin/tar", const_cast<char *const *>(module), 1);
+    return true;
+}
+
+void CleanUp(const char *szVolume) {
+    for (const char *name : {UPDT_STAGED_TAR, UPDT_STAGED_TGZ}) {
+        std::string path = std::string(szVolume) + "/" + name;
+        if (Exists(path) && unlink(path.c_str()) != 0)
+            UPDT_LOG("unlink %s fail [%m]", path.c_str());
+    }
+    std::string packages = std::string(szVolume) + "/" + UPDT_STAGED_PACKAGES;
+    if (Exists(packages) && QLIBCExec("/bin/rm", "-rf", packages.c_str(), nullptr, nullptr) != 0)
+        UPDT_LOG("remove %s fail [%m]", packages.c_str());
+    UPDT_LOG("Fail to move/extract hda1 and packages!!");
+}
+
+bool StageArchive(const char *szPatchDir, const char *szVolume, const UPDT_STAGING_SIZES &sizes,
+                  int blDecompress) {
+    std::string src = std::string(szPatchDir) + "/hda1.tgz";
+    if (!Exists(src)) return true;
+    if (ShouldDecompress(szVolume, sizes, blDecompress)) {
+        std::string tgt = std::string(szVolume) + "/" + UPDT_STAGED_TAR;
+        return Decompress(src, tgt, sizes.extractsize) && GroupInstallTools(tgt, szVolume);
+    }
+    UPDT_LOG("Move hda1.tgz to DravUpgrade.tar.gz");
+    std::string tgt = std::string(szVolume) + "/" + UPDT_STAGED_TGZ;
+    if (!Move(src, tgt)) {
+        UPDT_LOG("UPDTExecute(%s) fail.", ("/bin/mv -f " + src + " " + tgt).c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int UPDTStagePatch(const char *szPatchDir, const char *szVolume, const UPDT_STAGING_SIZES *pSizes,
+                   int blDecompress) {
+    if (!StageArchive(szPatchDir, szVolume, *pSizes, blDecompress)) {
+        CleanUp(szVolume);
+        return -1;
+    }
+    (void)UPDTProgressSet('C', 70);
+    // The packages and the index database only log when they cannot be moved.
+    std::string packages = std::string(szPatchDir) + "/packages";
+    if (Exists(packages) && !Move(packages, std::string(szVolume) + "/" + UPDT_STAGED_PACKAGES))
+        UPDT_LOG("mv packages to %s/DravUpgradePackages fail.", szVolume);
+    std::string indexdb = std::string(szPatchDir) + "/indexdb.tgz";
+    if (Exists(indexdb) && !Move(indexdb, std::string(szVolume) + "/" + UPDT_STAGED_INDEXDB))
+        UPDT_LOG("mv indexdb.tgz to %s/DravUpgradeIndexdb.tgz fail.", szVolume);
+    return 0;
+}
