@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -16,8 +18,8 @@ struct KeyDefaults {
     const char *stateKey;
     const char *text;  // DES crypt reads its first 8 characters
     const char *salt;  // two characters of [./0-9A-Za-z]
-    int32_t state;  // mixed with the key text, whose last byte is 0: it has no effect
-                    // on the tables, but stays a setting of the stored format
+    int32_t state;     // mixed with the key text, whose last byte is 0: it has no effect
+                       // on the tables, but stays a setting of the stored format
 };
 
 // The built-in key material, indexed by KeyUse.
@@ -27,50 +29,15 @@ constexpr KeyDefaults kDefaults[] = {
     {"bdb_cipher_text", "bdb_cipher_salt", "bdb_cipher_state", "Kv7c@dbv", "bC", 0x61d3a857},
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The trimmed value of the first key="value" line of szKey in the key file:
-// 1 found, 0 absent (also when there is no file), -1 unreadable or too long.
+// The value of szKey in the key file: 1 found, 0 absent or empty, -1 when the
+// file cannot be read or the value is too long (logged, code recorded).
 int SettingRead(const char *szKey, char *szOut, size_t cbOut) {
-    FILE *fp = fopen(kKeyFile, "re");
-    if (fp == nullptr) {
-        if (errno == ENOENT) return 0;
-        QLIBC_LOG(LOG_ERR, "errno=%d/%m, cannot open %s", errno, kKeyFile);
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
-    char line[1024];
-    int found = 0;
-    size_t keyLen = strlen(szKey);
-    while (found == 0 && fgets(line, sizeof(line), fp) != nullptr) {
-        char *p = line;
-        while (IsBlank(*p)) p++;
-        if (strncmp(p, szKey, keyLen) != 0) continue;
-        char *q = p + keyLen;
-        while (*q == ' ' || *q == '\t') q++;
-        if (*q != '=') continue;
-        q++;
-        while (IsBlank(*q)) q++;
-        size_t n = strlen(q);
-        while (n > 0 && IsBlank(q[n - 1])) n--;
-        if (n >= 2 && q[0] == '"' && q[n - 1] == '"') {
-            q++;
-            n -= 2;
-        }
-        if (n >= cbOut) {
-            found = -1;
-            break;
-        }
-        memcpy(szOut, q, n);
-        szOut[n] = '\0';
-        found = 1;
-    }
-    (void)fclose(fp);
-    if (found < 0) {
-        QLIBC_LOG(LOG_ERR, "%s in %s is too long", szKey, kKeyFile);
-        QLIBC_ERR(QLIBC_E_BADTEXT);
-    }
-    return found;
+    int r = QLIBCFileGetKeyValue(kKeyFile, szKey, szOut, static_cast<int>(cbOut), 0);
+    if (r > 0) return 1;
+    if (r == 0) return 0;
+    QLIBC_LOG(LOG_ERR, "cannot read %s from %s [0x%04X %s:%d]", szKey, kKeyFile, QLIBCErrGet(),
+              QLIBCErrGetFile(), QLIBCErrGetLine());
+    return -1;
 }
 
 bool SaltIsValid(const char *s) {
@@ -87,10 +54,9 @@ bool Malformed(const char *szKey) {
     return false;
 }
 
-}  // namespace
-
-bool KeyMaterialGet(KeyUse use, char *szText, size_t cbText, char szSalt[3], int32_t *pState) {
-    const KeyDefaults &d = kDefaults[static_cast<int>(use)];
+// The defaults, each replaced by its line in the key file.
+bool ReadFromFile(const KeyDefaults &d, char *szText, size_t cbText, char szSalt[3],
+                  int32_t *pState) {
     int r = SettingRead(d.textKey, szText, cbText);
     if (r < 0) return false;
     if (r == 0) snprintf(szText, cbText, "%s", d.text);
@@ -114,6 +80,26 @@ bool KeyMaterialGet(KeyUse use, char *szText, size_t cbText, char szSalt[3], int
             return Malformed(d.stateKey);
         *pState = static_cast<int32_t>(static_cast<uint32_t>(v));
     }
+    return true;
+}
+
+}  // namespace
+
+bool KeyMaterialGet(KeyUse use, char *szText, size_t cbText, char szSalt[3], int32_t *pState) {
+    const KeyDefaults &d = kDefaults[static_cast<int>(use)];
+    struct stat st;
+    if (stat(kKeyFile, &st) != 0 && errno == ENOENT) {
+        snprintf(szText, cbText, "%s", d.text);
+        memcpy(szSalt, d.salt, 3);
+        *pState = d.state;
+        return true;
+    }
+    // A key merely absent from the file records "not found": no failure of the caller's.
+    const int code = QLIBCErrGet();
+    const char *szFile = QLIBCErrGetFile();
+    const int line = QLIBCErrGetLine();
+    if (!ReadFromFile(d, szText, cbText, szSalt, pState)) return false;
+    QLIBCErrSetEx(code, szFile, line);
     return true;
 }
 

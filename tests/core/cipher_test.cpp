@@ -388,7 +388,10 @@ TEST(Cipher, KeyFileReplacesTheBuiltInKey) {
     };
     for (const auto &c : cases) {
         WriteFile("/etc.defaults/dravcrypt.conf", c.file, 0600);
+        QLIBCErrSetEx(0x7700, "caller.c", 7);
         std::string text = SzEncrypt(plain);
+        // Keys absent from the file are no failure: the caller's code stays.
+        EXPECT_EQ(QLIBCErrGet(), 0x7700) << c.file;
         EXPECT_EQ(text == builtIn, c.same) << c.file;
         EXPECT_EQ(SzDecrypt(text), plain) << c.file;
     }
