@@ -16,7 +16,7 @@ touch /initrd                               # booted from its own disk
 mkdir -p /etc.defaults /volume1
 printf 'majorversion="4"\nminorversion="1"\nbuildphase="0"\nbuildnumber="3700"\n' \
     > /etc.defaults/VERSION
-printf 'unique="dravonix_kelvadon_demo"\n' > /etc.defaults/dravinfo.conf
+printf 'unique="dravonix_kelvadon_demo"\nsupportraid="yes"\n' > /etc.defaults/dravinfo.conf
 cp /etc.defaults/dravinfo.conf /etc/dravinfo.conf
 mount -t tmpfs -o size=$((system_mb * 3 + 96))m tmpfs /volume1
 echo 0 > /proc/sys/kernel/drav_install_flag   # the kernel's install count
@@ -74,6 +74,12 @@ printf 'majorversion="4"\nminorversion="1"\nbuildphase="0"\nbuildnumber="3701"\n
 printf 'unique="dravonix_kelvadon_demo"\nextractsize="%s"\n' "$extract" >> "$patch/VERSION"
 printf 'packageextractsize="8"\nindexdbextractsize="4"\n' >> "$patch/VERSION"
 echo "a package" > "$patch/packages/photo.spk"
+
+say "The system partition: an image as the array /dev/md0, room for the new system"
+truncate -s $((extract / 1024 + 10 + 16))M /tmp/md0.img
+mdloop=$(losetup -f --show /tmp/md0.img) || { echo "demo: no loop device on this machine" >&2; exit 1; }
+mknod /dev/md0 b "$(stat -c %t "$mdloop" | xargs printf '%d')" \
+    "$(stat -c %T "$mdloop" | xargs printf '%d')"
 echo "index database" > "$patch/indexdb.tgz"
 # BIOS set: the image (version 95), its kernel module and a stand-in flash tool.
 { echo "id=95"; head -c 8192 /dev/urandom; } > "$patch/bios.ROM"
@@ -151,4 +157,5 @@ if [ -n "${BENCH:-}" ]; then
     }'
 fi
 losetup -d "$loop" 2>/dev/null || true
+losetup -d "$mdloop" 2>/dev/null || true
 exit "$status"

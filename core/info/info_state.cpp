@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +5,7 @@
 #include <strings.h>
 
 #include "core/info/info_internal.h"
+#include "core/proc/proc_internal.h"
 
 namespace qlibc::info {
 
@@ -22,25 +21,22 @@ void ResetCaches() {
 
 namespace {
 
-// Runs the key reader without a shell and reads the first bytes of its answer.
-// Stands in for the library's exec helpers until they exist; replace it with them.
+// Runs the key reader without a shell and reads the first bytes of its answer;
+// -1 when it cannot be started.
 int RunKeyReader(const char *szKey, char *out, size_t cbOut) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-    pid_t pid = fork();
-    if (pid < 0) {
+    if (!qlibc::proc::MakePipe(fds, 0)) return -1;
+    const char *argv[] = {"/bin/get_key_value", kDefaultsFile, szKey, nullptr};
+    qlibc::proc::SigchldGuard guard;
+    qlibc::proc::Child child;
+    qlibc::proc::ChildPlan plan;
+    plan.outFd = fds[1];
+    bool spawned = child.Spawn(argv[0], const_cast<char *const *>(argv), plan);
+    (void)close(fds[1]);
+    if (!spawned) {
         (void)close(fds[0]);
-        (void)close(fds[1]);
         return -1;
     }
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(fds[1], 1) < 0) _exit(127);
-        const char *argv[] = {"/bin/get_key_value", kDefaultsFile, szKey, nullptr};
-        execv(argv[0], const_cast<char *const *>(argv));
-        _exit(127);
-    }
-    (void)close(fds[1]);
     size_t got = 0;
     while (got < cbOut) {
         ssize_t n = read(fds[0], out + got, cbOut - got);
@@ -50,8 +46,7 @@ int RunKeyReader(const char *szKey, char *out, size_t cbOut) {
     }
     (void)close(fds[0]);
     int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    (void)qlibc::proc::WaitFor(child.Pid(), &status);
     return static_cast<int>(got);
 }
 

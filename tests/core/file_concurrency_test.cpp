@@ -73,6 +73,15 @@ TEST(FileConcurrency, KilledWriterLeavesOneWholeVersion) {
                                            nullptr);
         }
         usleep(static_cast<useconds_t>(delayUs(rng)));
+        // On a loaded machine a short delay may never let a rewrite through;
+        // every twentieth round waits (up to 2 s) until one has landed.
+        for (int wait = 0; round % 20 == 19 && wait < 2000; ++wait) {
+            char seen[32] = {};
+            if (QLIBCFileGetKeyValue(path.c_str(), "version", seen, sizeof(seen), 0) > 0 &&
+                strtol(seen, nullptr, 10) > last)
+                break;
+            usleep(1000);
+        }
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
