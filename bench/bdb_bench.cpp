@@ -1,0 +1,108 @@
+// 100,000 records put and read back through the record database, beside SQLite
+// doing the same (puts and reads) in one transaction. Writes under /tmp: run it
+// in the sandbox.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/qlibc.h"
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+std::string Key(int i) {
+    char buf[32];
+    int n = snprintf(buf, sizeof(buf), "user%07d", i);
+    return std::string(buf, static_cast<size_t>(n) + 1);  // with its NUL, as callers store keys
+}
+
+std::string Value(int i) { return "uid=" + std::to_string(i) + ";gid=100;home=/volume1/homes/u"; }
+
+void BM_BdbPutAndRead(benchmark::State &state) {
+    for (auto _ : state) {
+        (void)unlink("/tmp/bench.db");
+        QLIBBDB *db = QLIBCBdbOpen("/tmp/bench.db", O_RDWR | O_CREAT, 0);
+        if (db == nullptr) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        for (int i = 0; i < kRecords; i++) {
+            std::string k = Key(i), v = Value(i);
+            if (QLIBCBdbSet(db, k.data(), static_cast<int>(k.size()), v.data(),
+                            static_cast<int>(v.size())) != 0) {
+                state.SkipWithError("set failed");
+                return;
+            }
+        }
+        void *buf = nullptr;
+        int cb = 0;
+        size_t total = 0;
+        for (int i = 0; i < kRecords; i++) {
+            std::string k = Key(i);
+            if (QLIBCBdbGet(db, k.data(), static_cast<int>(k.size()), &buf, &cb) != 0) {
+                state.SkipWithError("get failed");
+                return;
+            }
+            total += static_cast<size_t>(cb);
+        }
+        QLIBCBdbFree(buf);
+        benchmark::DoNotOptimize(total);
+        if (QLIBCBdbClose(db) != 0) state.SkipWithError("close failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_SqlitePutAndRead(benchmark::State &state) {
+    for (auto _ : state) {
+        (void)unlink("/tmp/bench.sqlite");
+        sqlite3 *db = nullptr;
+        if (sqlite3_open("/tmp/bench.sqlite", &db) != SQLITE_OK) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        sqlite3_exec(db, "CREATE TABLE r(k BLOB PRIMARY KEY, v BLOB)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *put = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO r VALUES(?, ?)", -1, &put, nullptr);
+        for (int i = 0; i < kRecords; i++) {
+            std::string k = Key(i), v = Value(i);
+            sqlite3_bind_blob(put, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(put, 2, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(put) != SQLITE_DONE) {
+                state.SkipWithError("insert failed");
+                return;
+            }
+            sqlite3_reset(put);
+        }
+        sqlite3_finalize(put);
+        sqlite3_stmt *get = nullptr;
+        sqlite3_prepare_v2(db, "SELECT v FROM r WHERE k = ?", -1, &get, nullptr);
+        size_t total = 0;
+        for (int i = 0; i < kRecords; i++) {
+            std::string k = Key(i);
+            sqlite3_bind_blob(get, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(get) != SQLITE_ROW) {
+                state.SkipWithError("select failed");
+                return;
+            }
+            total += static_cast<size_t>(sqlite3_column_bytes(get, 0));
+            sqlite3_reset(get);
+        }
+        sqlite3_finalize(get);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(total);
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BdbPutAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlitePutAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,6 @@
+#include "bdb_internal.h"
+
+int QLIBCBdbDeprecatedSet(QLIBBDB *pDb, int value) {
+    using namespace qlibc::bdb;
+    return IntRecordSet(pDb, kDeprecatedKey, kDeprecatedKeyLen, value);
+}

@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "core/internal.h"
+
+void QLIBCBdbFree(void *p) { free(p); }

@@ -1,0 +1,5 @@
+#include "core/internal.h"
+
+int QLIBCListDBSet(QLIBBDB *pDb, const char *szName, QLIBSZLIST *pList) {
+    return QLIBCListDBSetEx(pDb, szName, pList, 1);
+}

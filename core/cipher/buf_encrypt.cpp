@@ -1,0 +1,5 @@
+#include "core/internal.h"
+
+int DRAVBufEncrypt(const void *pData, int cbData, void *pOut, int *pcbOut) {
+    return DRAVBufCrypt(pData, cbData, pOut, pcbOut);
+}

@@ -1,0 +1,5 @@
+#include "core/internal.h"
+
+char *DRAVEncodingBase64EncodeBuf(const void *pBuf, int cb) {
+    return DRAVEncodingBase64EncodeStatic(pBuf, cb, 0);
+}

@@ -1,0 +1,5 @@
+#include "core/internal.h"
+
+char *DRAVEncodingBase64EncodeStr(const char *sz, int cb) {
+    return DRAVEncodingBase64EncodeStatic(sz, cb, 1);
+}

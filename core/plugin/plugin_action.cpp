@@ -1,0 +1,74 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/proc/proc_internal.h"
+#include "plugin_internal.h"
+
+namespace {
+
+constexpr const char *kPath =
+    "/sbin:/bin:/usr/sbin:/usr/bin:/usr/drav/sbin:/usr/drav/bin:/usr/local/sbin:/usr/local/bin";
+
+// The runner: an environment of PATH and the arguments, then every plug-in in
+// turn. It never returns.
+[[noreturn]] void RunPlugins(int type, const QLIBPLUGIN *pPlugin) {
+    if (clearenv() != 0 || setenv("PATH", kPath, 1) != 0) _exit(1);
+    QLIBSZLIST *pKeys = QLIBCSzListAlloc(512);
+    if (pKeys == nullptr || QLIBCSzHashEnumKey(pPlugin->pArgs, &pKeys) < 0) _exit(1);
+    for (int i = 0; i < pKeys->nItem; i++) {
+        const char *szKey = QLIBCSzListGet(pKeys, i);
+        const char *szValue = QLIBCSzHashGetValue(pPlugin->pArgs, szKey);
+        if (szValue == nullptr || setenv(szKey, szValue, 1) != 0) _exit(1);
+    }
+    const char *szAction = type == QLIBPLUGIN_ACTION_PRE ? "--pre" : "--post";
+    for (int i = 0; pPlugin->pPlugins != nullptr && i < pPlugin->pPlugins->nItem; i++) {
+        const char *szPath = QLIBCSzListGet(pPlugin->pPlugins, i);
+        if (!qlibc::plugin::IsTrusted(szPath)) {
+            QLIBC_LOG(LOG_ERR, "%s is no longer a plug-in to run [0x%04X %s:%d]", szPath,
+                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            continue;
+        }
+        // A plug-in's own exit status is its business; one that runs out of
+        // time has been killed and is not worth a line.
+        QLIBCErrSet(0);
+        if (QLIBCExecTimedWithEnv(qlibc::plugin::kTimeoutSec, szPath, szAction, nullptr) == -1 &&
+            QLIBCErrGet() != QLIBC_E_TIMEOUT)
+            QLIBC_LOG(LOG_ERR, "Fail to execute service plugin script (%s %d) [0x%04X %s:%d]",
+                      szPath, type, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+    }
+    _exit(0);
+}
+
+}  // namespace
+
+int QLIBPluginAction(int type, QLIBPLUGIN *pPlugin) {
+    QLIBC_PLUGIN_KEEP_CALLER_ERROR(true);
+    bool ok = QLIBC_CHECK_ARG(pPlugin != nullptr, "((void *)0) != pPlugin") &&
+              QLIBC_CHECK_ARG(type == QLIBPLUGIN_ACTION_PRE || type == QLIBPLUGIN_ACTION_POST,
+                              "4 == type || 5 == type");
+    if (ok && !pPlugin->bInit) return 0;
+    if (ok) {
+        qlibc::proc::SigchldGuard guard;
+        pid_t pid = QLIBCProcFork();
+        if (pid == 0) RunPlugins(type, pPlugin);
+        if (pid < 0) {
+            QLIBC_ERR(QLIBC_E_FORK);
+            ok = false;
+        } else {
+            int status = 0;
+            if (qlibc::proc::WaitFor(pid, &status) != pid || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0) {
+                QLIBC_ERR(QLIBC_E_UNICODE);  // 0x8000: the runner could not set up
+                ok = false;
+            }
+        }
+    }
+    if (!ok) {
+        QLIBC_LOG(LOG_ERR, "Plugin action Failed [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
+                  QLIBCErrGetLine());
+        return -1;
+    }
+    return 0;
+}

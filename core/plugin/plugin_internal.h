@@ -1,0 +1,43 @@
+// Helpers shared by the event plug-in operations.
+#pragma once
+
+#include <cstddef>
+
+#include "core/internal.h"
+
+namespace qlibc::plugin {
+
+// The time limit of a plug-in, for its version answer and for its run alike.
+inline constexpr unsigned kTimeoutSec = 2;
+
+// Records the caller's error code again when the scope ends: always, or only
+// when the call's own work changed it. The place is that of the declaration.
+class CallerError {
+public:
+    CallerError(const char *szFile, int line, bool fAlways)
+        : code_(QLIBCErrGet()), szFile_(szFile), line_(line), always_(fAlways) {}
+    ~CallerError() {
+        if (always_ || QLIBCErrGet() != code_) QLIBCErrSetEx(code_, szFile_, line_);
+    }
+    CallerError(const CallerError &) = delete;
+    CallerError &operator=(const CallerError &) = delete;
+
+private:
+    int code_;
+    const char *szFile_;
+    int line_;
+    bool always_;
+};
+#define QLIBC_PLUGIN_KEEP_CALLER_ERROR(always) \
+    ::qlibc::plugin::CallerError keepCallerError_(__FILE_NAME__, __LINE__, (always))
+
+// Whether a plug-in may run as root: a regular file (links followed) owned by
+// root and writable by no one else. 0x0700 for anything but a regular file.
+bool IsTrusted(const char *szPath);
+
+// Runs the plug-in with "--sdk-mod-ver" and no shell, within the time limit,
+// and gives the first line of its output (up to cbLine - 1 bytes). false with
+// 0x0900 (cannot run), 0x0A00 (no answer) or 0x2E00 (out of time).
+bool VersionAnswer(const char *szPath, char *szLine, size_t cbLine);
+
+}  // namespace qlibc::plugin

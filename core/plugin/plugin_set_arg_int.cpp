@@ -1,0 +1,9 @@
+#include <cstdio>
+
+#include "plugin_internal.h"
+
+int QLIBPluginSetArgInt(QLIBPLUGIN *pPlugin, const char *szName, int value) {
+    char sz[16];
+    (void)snprintf(sz, sizeof(sz), "%d", value);
+    return QLIBPluginSetArg(pPlugin, szName, sz);
+}
