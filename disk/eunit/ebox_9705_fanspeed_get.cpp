@@ -2,15 +2,8 @@
 
 int DRAVEBox9705FanSpeedGet(EBOX_HANDLE *pHandle) {
     using namespace drav::eunit;
-    if (pHandle == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 1;
-    }
-    int state = ChipErrorState(pHandle);
-    if (state < 0) {
-        QLIBC_ERR(QLIBC_E_CHILD);
-        return 1;
-    }
+    int state = ChipState9705(pHandle);
+    if (state < 0) return 1;
     if (state > 0) return 6;
     if (pHandle->ops.IsPowerOn == nullptr || pHandle->ops.WhichFanErr == nullptr) {
         QLIBC_ERR(kErrNoSlot);

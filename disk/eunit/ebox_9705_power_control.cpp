@@ -2,15 +2,8 @@
 
 int DRAVEBox9705PowerControl(EBOX_HANDLE *pHandle, int on) {
     using namespace drav::eunit;
-    if (pHandle == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
-    int state = ChipErrorState(pHandle);
-    if (state < 0) {
-        QLIBC_ERR(QLIBC_E_CHILD);
-        return 0;
-    }
+    int state = ChipState9705(pHandle);
+    if (state < 0) return 0;
     if (state > 0) return 1;
     if (pHandle->ops.IsPowerOn == nullptr) {
         QLIBC_ERR(kErrNoSlot);

@@ -2,16 +2,13 @@
 
 int DRAVEBox9705RedundantPowerStatGet(EBOX_HANDLE *pHandle, int *pFlags) {
     using namespace drav::eunit;
-    if (pHandle == nullptr || pFlags == nullptr) {
+    if (pFlags == nullptr) {
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;
     }
     *pFlags = 0;
-    int state = ChipErrorState(pHandle);
-    if (state < 0) {
-        QLIBC_ERR(QLIBC_E_CHILD);
-        return -1;
-    }
+    int state = ChipState9705(pHandle);
+    if (state < 0) return -1;
     if (state > 0) {
         *pFlags = 3;
         return 2;

@@ -3,15 +3,8 @@
 int DRAVEBox9705WhichFanErr(EBOX_HANDLE *pHandle, unsigned *pReg) {
     using namespace drav::eunit;
     (void)pReg;
-    if (pHandle == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
-    int state = ChipErrorState(pHandle);
-    if (state < 0) {
-        QLIBC_ERR(QLIBC_E_CHILD);
-        return -1;
-    }
+    int state = ChipState9705(pHandle);
+    if (state < 0) return -1;
     if (state > 0) return 0;
     if (pHandle->ops.IsPowerOn == nullptr) {
         QLIBC_ERR(kErrNoSlot);

@@ -23,6 +23,17 @@ bool DirInfoKeyGet(const char *szDir, const char *szKey, char *szBuf, int cbBuf)
     return InfoKeyGet((std::string(szDir) + kInfoName).c_str(), szKey, szBuf, cbBuf);
 }
 
+int ChipIdentityGet(EBOX_HANDLE *pHandle, const char *szKey, char *szBuf, int cbBuf) {
+    if (!QLIBC_CHECK_ARG(pHandle != nullptr, "((void *)0) != pHandle")) return 0;
+    if (!QLIBC_CHECK_ARG(szBuf != nullptr && cbBuf >= 32, "((void *)0) != szBuf && 32 <= cbBuf"))
+        return 0;
+    if (!InfoKeyGet(pHandle->infoPath, szKey, szBuf, cbBuf)) {
+        QLIBC_LOG(LOG_ERR, "Failed to get %s of host %u", szKey, static_cast<unsigned>(pHandle->host));
+        return 0;
+    }
+    return 1;
+}
+
 bool EBoxHostDirIsPortMultiplier(const char *szDir) {
     char list[128];
     return DRAVEBoxIsSupported() == 1 && DirInfoKeyGet(szDir, "drav_device_list", list, 128) &&
@@ -265,6 +276,16 @@ int ChipErrorState(EBOX_HANDLE *pHandle) {
     int inError = 0;
     if (!pHandle->ops.ErrorProcessGet(pHandle, &inError)) return -1;
     return inError ? 1 : 0;
+}
+
+int ChipState9705(EBOX_HANDLE *pHandle) {
+    if (pHandle == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -2;
+    }
+    int state = ChipErrorState(pHandle);
+    if (state < 0) QLIBC_ERR(QLIBC_E_CHILD);
+    return state;
 }
 
 void SleepMs(unsigned ms) {

@@ -27,6 +27,10 @@ bool InfoKeyGet(const char *szInfoPath, const char *szKey, char *szBuf, int cbBu
 // The same for the attribute of a host directory (ending in "/").
 bool DirInfoKeyGet(const char *szDir, const char *szKey, char *szBuf, int cbBuf);
 
+// Key "EMID" or "Unique" of a handle's information attribute (a buffer of at
+// least 32 bytes); a failed read is logged with the host number. 1/0.
+int ChipIdentityGet(EBOX_HANDLE *pHandle, const char *szKey, char *szBuf, int cbBuf);
+
 bool EBoxHostDirIsPortMultiplier(const char *szDir);
 int EBoxHostInfoInit(const char *szName, EBOX_HOST_INFO *pInfo);
 int EBoxHostInfoIdsLoad(EBOX_HOST_INFO *pInfo);
@@ -55,6 +59,10 @@ void EBox9705SlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary);
 // The chip's error handling as ErrorProcessGet tells it: -1 the call failed,
 // 1 in error handling, 0 not (or no such slot).
 int ChipErrorState(EBOX_HANDLE *pHandle);
+
+// ChipErrorState for the 9705 operations, which record their codes: a
+// missing handle (0x0D00) gives -2, a failed ErrorProcessGet (0x2A00) -1.
+int ChipState9705(EBOX_HANDLE *pHandle);
 
 // A chip register read through the handle's slots, without lock.
 inline bool RegRead(EBOX_HANDLE *pHandle, int reg, unsigned *pValue) {

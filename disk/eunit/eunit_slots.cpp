@@ -12,6 +12,18 @@ bool IsOneOf(const char *sz, std::initializer_list<const char *> names) {
     return false;
 }
 
+// The slots both families fill with the same implementations.
+void CommonSlotsFill(EBOX_SLOTS *pOps) {
+    pOps->VendorIdGet = DRAVEBoxVendorIdGet;
+    pOps->DeviceIdGet = DRAVEBoxDeviceIdGet;
+    pOps->DiskPathGet = DRAVEBoxDiskPathGet;
+    pOps->ErrorProcessGet = DRAVEBoxHostInfoErrorProcessGet;
+    pOps->DeviceListGet = DRAVEBoxDeviceListGet;
+    pOps->MaxDiskGet = EBoxModelDiskCountGet;
+    pOps->Wait = DRAVEBox3xxxWait;
+    pOps->Signal = DRAVEBox3xxxSignal;
+}
+
 }  // namespace
 
 void EBox3xxxSlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary) {
@@ -25,14 +37,7 @@ void EBox3xxxSlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary) {
     pOps->UniqueGet = DRAVEBox3xxxUniqueGet;
     pOps->LedDiskStatusControl = DRAVEBox3xxxLedDiskStatusControl;
     pOps->LedDiskStatusAllControl = DRAVEBox3xxxLedDiskStatusAllControl;
-    pOps->VendorIdGet = DRAVEBoxVendorIdGet;
-    pOps->DeviceIdGet = DRAVEBoxDeviceIdGet;
-    pOps->DiskPathGet = DRAVEBoxDiskPathGet;
-    pOps->ErrorProcessGet = DRAVEBoxHostInfoErrorProcessGet;
-    pOps->DeviceListGet = DRAVEBoxDeviceListGet;
-    pOps->MaxDiskGet = EBoxModelDiskCountGet;
-    pOps->Wait = DRAVEBox3xxxWait;
-    pOps->Signal = DRAVEBox3xxxSignal;
+    CommonSlotsFill(pOps);
     if (!primary) return;
     pOps->WhichFanErr = multiChip || strcmp(szUnique, "EQ743") == 0 ? DRAVEBox3xxxWhichFanErr
                                                                     : EBoxFanErrSimple;
@@ -62,14 +67,7 @@ void EBox9705SlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary) {
     pOps->UniqueGet = DRAVEBox9705UniqueGet;
     pOps->LedDiskStatusControl = DRAVEBox9705LedDiskStatusControl;
     pOps->LedDiskStatusAllControl = DRAVEBox9705LedDiskStatusAllControl;
-    pOps->VendorIdGet = DRAVEBoxVendorIdGet;
-    pOps->DeviceIdGet = DRAVEBoxDeviceIdGet;
-    pOps->DiskPathGet = DRAVEBoxDiskPathGet;
-    pOps->ErrorProcessGet = DRAVEBoxHostInfoErrorProcessGet;
-    pOps->DeviceListGet = DRAVEBoxDeviceListGet;
-    pOps->MaxDiskGet = EBoxModelDiskCountGet;
-    pOps->Wait = DRAVEBox3xxxWait;
-    pOps->Signal = DRAVEBox3xxxSignal;
+    CommonSlotsFill(pOps);
     pOps->LedDiskLight = DRAVEBox9705LedDiskLight;
     if (!primary) return;
     pOps->WhichFanErr = DRAVEBox9705WhichFanErr;
