@@ -22,8 +22,8 @@ int DRAVEBox3xxxAllInputInfoGet(EBOX_HANDLE *pHandle, unsigned *pWord) {
     if (!DRAVEBoxHostInfoDeviceUniqueGet(pHandle, unique, sizeof(unique)) ||
         !DRAVEBoxHostInfoDeviceEMIDGet(pHandle, emid, sizeof(emid)))
         return 0;
-    bool multiChip = PrefixOf(unique, "EV9544rp") || PrefixOf(unique, "EV9544") ||
-                     PrefixOf(unique, "EQ9544");
+    bool multiChip =
+        PrefixOf(unique, "EV9544rp") || PrefixOf(unique, "EV9544") || PrefixOf(unique, "EQ9544");
     int reg = multiChip && strncmp(emid, "0", strlen(emid)) != 0 ? 6 : 3;
     unsigned value = 0;
     if (!RegRead(pHandle, reg, &value)) return 0;

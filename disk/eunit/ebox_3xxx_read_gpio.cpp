@@ -6,7 +6,8 @@ int DRAVEBox3xxxReadGPIO(EBOX_HANDLE *pHandle, unsigned reg, unsigned *pValue) {
         QLIBC_ERR(QLIBC_E_PARAM);
         return 0;
     }
-    unsigned request = pHandle->ops.RegEncode != nullptr ? pHandle->ops.RegEncode(pHandle, reg) : reg;
+    unsigned request =
+        pHandle->ops.RegEncode != nullptr ? pHandle->ops.RegEncode(pHandle, reg) : reg;
     if (!EBoxSysfsGPIOWrite(pHandle, request) || !EBoxSysfsGPIORead(pHandle, pValue)) {
         QLIBC_ERR(QLIBC_E_CHILD);
         return 0;

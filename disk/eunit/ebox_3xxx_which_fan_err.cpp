@@ -29,7 +29,8 @@ int DRAVEBox3xxxWhichFanErr(EBOX_HANDLE *pHandle, unsigned *pReg) {
             return -1;
         }
         if (pHandle->ops.IsPowerOn(pHandle, &value) != 1) return 0;
-        for (int i = 0; i < n; ++i) ++((value >> (i + 2)) & 1 ? set : clear)[static_cast<size_t>(i)];
+        for (int i = 0; i < n; ++i)
+            ++((value >> (i + 2)) & 1 ? set : clear)[static_cast<size_t>(i)];
         if (clear[0] + set[0] < 3) SleepMs(100);
     }
     int mask = 0;
@@ -37,7 +38,8 @@ int DRAVEBox3xxxWhichFanErr(EBOX_HANDLE *pHandle, unsigned *pReg) {
         if (set[static_cast<size_t>(i)] > 0) mask |= 1 << i;
     // These models wire their first and third fans the other way round.
     size_t len = strlen(model);
-    if (strncmp(model, "Dravonix-EV9544rp", len) == 0 || strncmp(model, "Dravonix-EV9544", len) == 0)
+    if (strncmp(model, "Dravonix-EV9544rp", len) == 0 ||
+        strncmp(model, "Dravonix-EV9544", len) == 0)
         mask = (mask & ~0x5) | ((mask & 0x1) << 2) | ((mask & 0x4) >> 2);
     return mask;
 }

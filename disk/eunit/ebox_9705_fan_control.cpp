@@ -9,5 +9,9 @@ int DRAVEBox9705FanControl(EBOX_HANDLE *pHandle, int level) {
             QLIBC_ERR(QLIBC_E_PARAM);
             return 0;
         },
-        Replace9705(pHandle, 0x3, level == 1 ? 3u : level <= 4 ? 2u : level == 5 ? 1u : 0u));
+        Replace9705(pHandle, 0x3,
+                    level == 1   ? 3u
+                    : level <= 4 ? 2u
+                    : level == 5 ? 1u
+                                 : 0u));
 }

@@ -3,7 +3,8 @@
 int DRAVEBox9705LedDiskStatusControl(EBOX_HANDLE *pHandle, int mode, unsigned index) {
     using namespace drav::eunit;
     return Control9705(
-        pHandle, {17, 1, kErrNoSlot}, [&]() -> std::optional<int> {
+        pHandle, {17, 1, kErrNoSlot},
+        [&]() -> std::optional<int> {
             if (pHandle->ops.MaxDiskGet == nullptr) {
                 QLIBC_ERR(kErrNoSlot);
                 return 0;

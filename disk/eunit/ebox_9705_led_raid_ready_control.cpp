@@ -9,5 +9,8 @@ int DRAVEBox9705LedRaidReadyControl(EBOX_HANDLE *pHandle, int mode) {
             QLIBC_ERR(QLIBC_E_PARAM);
             return 0;
         },
-        Replace9705(pHandle, 0xc, mode == 1 ? 0x4u : mode == 2 ? 0x8u : 0u));
+        Replace9705(pHandle, 0xc,
+                    mode == 1   ? 0x4u
+                    : mode == 2 ? 0x8u
+                                : 0u));
 }

@@ -10,8 +10,9 @@ int DRAVEBox9705ReadGPIO(EBOX_HANDLE *pHandle, unsigned reg, unsigned *pValue) {
     }
     unsigned addr = pHandle->ops.RegEncode != nullptr ? pHandle->ops.RegEncode(pHandle, reg) : reg;
     unsigned w = addr | 0x300;
-    if (addr == 255 || !EBoxSysfsGPIOWrite(pHandle, w) || !EBoxSysfsGPIOWrite(pHandle, w & ~0x200u) ||
-        !EBoxSysfsGPIORead(pHandle, pValue) || !EBoxSysfsGPIOWrite(pHandle, w)) {
+    if (addr == 255 || !EBoxSysfsGPIOWrite(pHandle, w) ||
+        !EBoxSysfsGPIOWrite(pHandle, w & ~0x200u) || !EBoxSysfsGPIORead(pHandle, pValue) ||
+        !EBoxSysfsGPIOWrite(pHandle, w)) {
         QLIBC_ERR(QLIBC_E_CHILD);
         return 0;
     }

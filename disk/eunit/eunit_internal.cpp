@@ -28,7 +28,8 @@ int ChipIdentityGet(EBOX_HANDLE *pHandle, const char *szKey, char *szBuf, int cb
     if (!QLIBC_CHECK_ARG(szBuf != nullptr && cbBuf >= 32, "((void *)0) != szBuf && 32 <= cbBuf"))
         return 0;
     if (!InfoKeyGet(pHandle->infoPath, szKey, szBuf, cbBuf)) {
-        QLIBC_LOG(LOG_ERR, "Failed to get %s of host %u", szKey, static_cast<unsigned>(pHandle->host));
+        QLIBC_LOG(LOG_ERR, "Failed to get %s of host %u", szKey,
+                  static_cast<unsigned>(pHandle->host));
         return 0;
     }
     return 1;
@@ -82,16 +83,16 @@ struct ModelCount {
 };
 
 constexpr ModelCount kDiskCounts[] = {
-    {"Dravonix-EQ7", 5},      {"Dravonix-EQ740", 5},    {"Dravonix-EQ743", 5},
-    {"Dravonix-EV6", 4},      {"Dravonix-EV640", 4},    {"Dravonix-EV643", 4},
-    {"Dravonix-EV9544", 3},   {"Dravonix-EQ9544", 3},   {"Dravonix-EV9544rp", 3},
-    {"Dravonix-EV9547", 3},   {"Dravonix-EV9547rp", 3}, {"Dravonix-EQ343", 2},
+    {"Dravonix-EQ7", 5},    {"Dravonix-EQ740", 5},    {"Dravonix-EQ743", 5},
+    {"Dravonix-EV6", 4},    {"Dravonix-EV640", 4},    {"Dravonix-EV643", 4},
+    {"Dravonix-EV9544", 3}, {"Dravonix-EQ9544", 3},   {"Dravonix-EV9544rp", 3},
+    {"Dravonix-EV9547", 3}, {"Dravonix-EV9547rp", 3}, {"Dravonix-EQ343", 2},
 };
 constexpr ModelCount kFanCounts[] = {
-    {"Dravonix-EQ7", 1},     {"Dravonix-EQ740", 1},    {"Dravonix-EQ343", 1},
-    {"Dravonix-EQ743", 2},   {"Dravonix-EV6", 1},      {"Dravonix-EV640", 1},
-    {"Dravonix-EV9544", 4},  {"Dravonix-EQ9544", 4},   {"Dravonix-EV9544rp", 4},
-    {"Dravonix-EV9547", 4},  {"Dravonix-EV9547rp", 4}, {"Dravonix-EV643", 3},
+    {"Dravonix-EQ7", 1},    {"Dravonix-EQ740", 1},    {"Dravonix-EQ343", 1},
+    {"Dravonix-EQ743", 2},  {"Dravonix-EV6", 1},      {"Dravonix-EV640", 1},
+    {"Dravonix-EV9544", 4}, {"Dravonix-EQ9544", 4},   {"Dravonix-EV9544rp", 4},
+    {"Dravonix-EV9547", 4}, {"Dravonix-EV9547rp", 4}, {"Dravonix-EV643", 3},
 };
 
 template <size_t N>
@@ -207,8 +208,8 @@ int EBoxHostInfoMergeOne(EBOX_HOST_INFO **ppList, EBOX_HOST_INFO *pChip, QLIBSZL
     rec->host = pChip->host;
     rec->deepSleep = pChip->deepSleep;
     bool primary = EBoxHostInfoIsPrimary(pChip);
-    bool ok = primary ? UnitSetUp(rec, pSeq)
-                      : DRAVEBoxHandleGet(rec->dir, &rec->handle, rec->host) == 1;
+    bool ok =
+        primary ? UnitSetUp(rec, pSeq) : DRAVEBoxHandleGet(rec->dir, &rec->handle, rec->host) == 1;
     if (ok && *ppList == nullptr) {
         *ppList = rec;
         return 1;
@@ -329,8 +330,8 @@ const char *drav::eunit::FullModelName(EBOX_HANDLE *pHandle,
                                        int errCode) {
     // The full names live as long as the library: callers keep the pointer.
     static const char *const kFull[] = {
-        "Dravonix-EQ7",    "Dravonix-EQ740",  "Dravonix-EQ743",    "Dravonix-EQ343",
-        "Dravonix-EV6",    "Dravonix-EV640",  "Dravonix-EQ9544",   "Dravonix-EV9544",
+        "Dravonix-EQ7",      "Dravonix-EQ740", "Dravonix-EQ743",  "Dravonix-EQ343",
+        "Dravonix-EV6",      "Dravonix-EV640", "Dravonix-EQ9544", "Dravonix-EV9544",
         "Dravonix-EV9544rp", "Dravonix-EV643", "Dravonix-EV9547", "Dravonix-EV9547rp",
     };
     char unique[32];

@@ -179,8 +179,7 @@ namespace drav::eunit {
 // A unit operation that is its first chip's: the chip's slot with the
 // caller's arguments, or dflt when the unit has no chip or the chip no slot.
 template <class R, class... P, class... A>
-R ForwardFirst(EBOX_HANDLE *pUnit, R (*EBOX_SLOTS::*slot)(EBOX_HANDLE *, P...), R dflt,
-               A... args) {
+R ForwardFirst(EBOX_HANDLE *pUnit, R (*EBOX_SLOTS::*slot)(EBOX_HANDLE *, P...), R dflt, A... args) {
     EBOX_HANDLE *chip = pUnit != nullptr ? pUnit->next : nullptr;
     if (chip == nullptr || chip->ops.*slot == nullptr) return dflt;
     return (chip->ops.*slot)(chip, args...);
@@ -211,6 +210,6 @@ namespace drav::eunit {
 // handle records 0x0D00, a failed ErrorProcessGet failCode unless 0);
 // inErrorResult, with inErrorCode recorded unless 0, while the kernel handles
 // the chip.
-int RegisterBitGet(EBOX_HANDLE *pHandle, int reg, unsigned bit, int inErrorResult,
-                   int inErrorCode, int failCode = 0);
+int RegisterBitGet(EBOX_HANDLE *pHandle, int reg, unsigned bit, int inErrorResult, int inErrorCode,
+                   int failCode = 0);
 }  // namespace drav::eunit

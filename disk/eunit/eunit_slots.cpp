@@ -39,8 +39,8 @@ void EBox3xxxSlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary) {
     pOps->LedDiskStatusAllControl = DRAVEBox3xxxLedDiskStatusAllControl;
     CommonSlotsFill(pOps);
     if (!primary) return;
-    pOps->WhichFanErr = multiChip || strcmp(szUnique, "EQ743") == 0 ? DRAVEBox3xxxWhichFanErr
-                                                                    : EBoxFanErrSimple;
+    pOps->WhichFanErr =
+        multiChip || strcmp(szUnique, "EQ743") == 0 ? DRAVEBox3xxxWhichFanErr : EBoxFanErrSimple;
     pOps->FanSpeedGet = DRAVEBox3xxxFanSpeedGet;
     pOps->PowerControl = DRAVEBox3xxxPowerControl;
     pOps->LedRaidReadyControl = DRAVEBox3xxxLedRaidReadyControl;

@@ -44,7 +44,8 @@ struct Units {
     }
     std::vector<int> ChainHosts(const EBOX_HOST_INFO *u) const {
         std::vector<int> out;
-        for (const EBOX_HANDLE *c = u->handle.next; c != nullptr; c = c->next) out.push_back(c->host);
+        for (const EBOX_HANDLE *c = u->handle.next; c != nullptr; c = c->next)
+            out.push_back(c->host);
         return out;
     }
 };
@@ -142,11 +143,16 @@ TEST(EunitHandle, ModelNamesAndCounts) {
         const char *deviceId, *unique, *full;
         int disks, fans;
     } const rows[] = {
-        {k3726, "EV9544rp", "Dravonix-EV9544rp", 3, 4}, {k3726, "EV6", "Dravonix-EV6", 4, 1},
-        {k3726, "EQ7", "Dravonix-EQ7", 5, 1},           {"0x3826", "EQ743", "Dravonix-EQ743", 5, 2},
-        {k3726, "EQ343", "Dravonix-EQ343", 2, 1},       {k3726, "EV643", "Unknown", -1, -1},
-        {k3726, "EQ74", "Unknown", -1, -1},             {k9705, "EV643", "Dravonix-EV643", 4, 3},
-        {k9705, "EV9547rp", "Dravonix-EV9547rp", 3, 4}, {k9705, "EV9544", "Unknown", -1, -1},
+        {k3726, "EV9544rp", "Dravonix-EV9544rp", 3, 4},
+        {k3726, "EV6", "Dravonix-EV6", 4, 1},
+        {k3726, "EQ7", "Dravonix-EQ7", 5, 1},
+        {"0x3826", "EQ743", "Dravonix-EQ743", 5, 2},
+        {k3726, "EQ343", "Dravonix-EQ343", 2, 1},
+        {k3726, "EV643", "Unknown", -1, -1},
+        {k3726, "EQ74", "Unknown", -1, -1},
+        {k9705, "EV643", "Dravonix-EV643", 4, 3},
+        {k9705, "EV9547rp", "Dravonix-EV9547rp", 3, 4},
+        {k9705, "EV9544", "Unknown", -1, -1},
     };
     unsigned n = 0;
     for (const Row &r : rows) {
@@ -253,7 +259,14 @@ TEST(EunitUnits, EnumerationAndMerging) {
     fx.Chip(2, k3726, "EV9544", "0", "sdha,sdhb,sdhc", "7");
     fx.Chip(12, k3726, "EV9544", "2", "sdhg,sdhh,sdhi", "7");
     // A single-chip unit; a plain host and a chip without disks in between.
-    fx.Chip(10, k9705, "EV643", "0", "sdia,sdib,sdic,sdid", "8", "", "2");
+    fx.Host(10, {{"vendorid", "0x1b4b"},
+                 {"deviceid", k9705},
+                 {"EMID", "0"},
+                 {"Unique", "EV643"},
+                 {"drav_device_list", "/dev/sdia,/dev/sdib,/dev/sdic,/dev/sdid"},
+                 {"deepsleep_support", "yes"},
+                 {"sata_host", "8"},
+                 {"port_no", "2"}});
     testsupport::MakeDirs(EunitFixture::Dir(0));
     fx.Chip(11, k3726, "EQ740", "0", "");
     WriteFile("/tmp/eunitseq", "eunitseq=\"sdg,sdh\"\n");
@@ -267,14 +280,17 @@ TEST(EunitUnits, EnumerationAndMerging) {
     EXPECT_EQ(first->seq, 0) << "sdia matches no item";
     EXPECT_EQ(u.ChainHosts(first), (std::vector<int>{10}));
     EXPECT_STREQ(first->deviceid, k9705);
+    EXPECT_EQ(first->deepSleep, 1);
+    EXPECT_EQ(u.Disks(first), (Texts{"/dev/sdia", "/dev/sdib", "/dev/sdic", "/dev/sdid"}));
     EXPECT_STREQ(first->dir, "/sys/class/scsi_host/host10/");
     EXPECT_EQ(second->host, 2);
     EXPECT_EQ(second->seq, 2);
     EXPECT_STREQ(second->vendorid, "0x1095");
+    EXPECT_EQ(second->deepSleep, 0);
     EXPECT_EQ(u.ChainHosts(second), (std::vector<int>{2, 3, 12}));
-    EXPECT_EQ(u.Disks(second), (Texts{"/dev/sdha", "/dev/sdhb", "/dev/sdhc", "/dev/sdhd",
-                                      "/dev/sdhe", "/dev/sdhf", "/dev/sdhg", "/dev/sdhh",
-                                      "/dev/sdhi"}));
+    EXPECT_EQ(u.Disks(second),
+              (Texts{"/dev/sdha", "/dev/sdhb", "/dev/sdhc", "/dev/sdhd", "/dev/sdhe", "/dev/sdhf",
+                     "/dev/sdhg", "/dev/sdhh", "/dev/sdhi"}));
     EXPECT_STREQ(second->handle.ops.UniqueGet(&second->handle), "Dravonix-EV9544");
     EXPECT_EQ(second->handle.ops.MaxDiskGet(&second->handle), 9);
     EXPECT_EQ(second->handle.ops.FanCountGet(&second->handle), 4);
@@ -296,7 +312,8 @@ TEST(EunitUnits, EnumerationAndMerging) {
 
 TEST(EunitUnits, DiskUnitNameAndDiskPlace) {
     testsupport::Appliance appliance;
-    appliance.Defaults({{"internalportcfg", "0xF"}, {"esataportcfg", "0x40"}, {"usbportcfg", "0x300"}});
+    appliance.Defaults(
+        {{"internalportcfg", "0xF"}, {"esataportcfg", "0x40"}, {"usbportcfg", "0x300"}});
     EunitFixture fx;
     fx.Chip(3, k3726, "EQ740", "0", "sdga,sdgb,sdgc");
     char name[32] = "untouched";
@@ -312,7 +329,7 @@ TEST(EunitUnits, DiskUnitNameAndDiskPlace) {
         int slot, port, partNum;
     } const rows[] = {
         {"sdga", 1, 7, 0},  {"/dev/sdgb", 2, 7, 0}, {"sdgc2", 3, 7, 2},
-        {"sdgb1", 2, 7, 1}, {"sdg", 7, 0, 0},       // the disk on the port itself: eSATA
+        {"sdgb1", 2, 7, 1}, {"sdg", 7, 0, 0},  // the disk on the port itself: eSATA
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.disk);
@@ -462,9 +479,15 @@ TEST(Eunit3xxx, RebuildAndControl) {
 TEST(Eunit3xxx, ReadingsAndErrorHandling) {
     EunitFixture fx;
     // EV9544: register 6 shows fan 1's bit (0x04) in every sample; power supply 2 only.
-    fx.Chip(1, k3726, "EV9544", "0", "sdga", "1", "0x300=0x4\n0x200=0x40\n0x280=0x30\n");
+    fx.Chip(1, k3726, "EV9544", "0", "sdga", "1", "0x180=0x0\n0x300=0x4\n0x200=0x40\n0x280=0x30\n");
     Chip c(1);
     EXPECT_EQ(c.h.ops.WhichFanErr(&c.h, nullptr), 4) << "fans 1 and 3 are exchanged";
+    // The buzzer pulse on the rebuilt word (button disabled: bit 15).
+    fx.ClearCalls();
+    EXPECT_EQ(DRAVEBox3xxxPSUBuzzerMute(&c.h), 1);
+    Texts w = fx.GpioWrites(1);
+    ASSERT_GE(w.size(), 3u);
+    EXPECT_EQ(Texts(w.end() - 3, w.end()), (Texts{"0x8000", "0xa000", "0x8000"}));
     int flags = 0;
     EXPECT_EQ(DRAVEBox3xxxRedundantPowerStatGet(&c.h, &flags), 1);
     EXPECT_EQ(flags, 2);
@@ -504,7 +527,8 @@ TEST(Eunit9705, RegistersAndControl) {
     fx.Chip(1, k9705, "EV9547", "0", "sdga", "1",
             "0x1100=0x24\n0x500=0x5f\n0x900=0xe0\n0xd00=0x1\n");
     Chip c(1);
-    for (auto [reg, code] : {std::pair{16u, 0u}, {20u, 0x1000u}, {30u, 0x3800u}, {15u, 255u}, {31u, 255u}})
+    for (auto [reg, code] :
+         {std::pair{16u, 0u}, {20u, 0x1000u}, {30u, 0x3800u}, {15u, 255u}, {31u, 255u}})
         EXPECT_EQ(DRAVEBox9705RegEncode(&c.h, reg), code) << reg;
     unsigned v = 0;
     EXPECT_EQ(DRAVEBox9705ReadGPIO(&c.h, 18, &v), 1);
@@ -524,7 +548,10 @@ TEST(Eunit9705, RegistersAndControl) {
         {"all disks off", DRAVEBox9705LedDiskStatusAllControl, 3, 1, {"0x740", "0x640", "0x740"}},
         {"button already disabled", DRAVEBox9705PowerBtnDisableSet, 1, 1, {}},
         // The state is read first, then the register again for the change.
-        {"button enable", DRAVEBox9705PowerBtnDisableSet, 0, 1,
+        {"button enable",
+         DRAVEBox9705PowerBtnDisableSet,
+         0,
+         1,
          {"0x1300", "0x1100", "0x1300", "0x1304", "0x1204", "0x1304"}},
         {"fan level 0", DRAVEBox9705FanControl, 0, 0, {}},
         {"power on while on", DRAVEBox9705PowerControl, 1, 0, {}},
@@ -556,7 +583,8 @@ TEST(Eunit9705, RegistersAndControl) {
     EXPECT_EQ(DRAVEBox9705PowerControl(&c.h, 0), 0);
     EXPECT_EQ(DRAVEBox9705PowerControl(&c.h, 1), 1);
     Texts w = fx.GpioWrites(1);
-    EXPECT_EQ(Texts(w.end() - 6, w.end()), (Texts{"0x1310", "0x1210", "0x1310", "0x1300", "0x1200", "0x1300"}));
+    EXPECT_EQ(Texts(w.end() - 6, w.end()),
+              (Texts{"0x1310", "0x1210", "0x1310", "0x1300", "0x1200", "0x1300"}));
     // In error handling.
     WriteFile(c.h.infoPath, "Unique=EV9547\nEMID=0\nerror_handle=yes\n");
     fx.ClearCalls();
