@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 #include "core/internal.h"
@@ -167,15 +168,10 @@ inline std::optional<int> Proceed() {
     return std::nullopt;
 }
 
-}  // namespace drav::eunit
-
-namespace drav::eunit {
 // One step (-1 take, +1 release) on the host semaphore of a handle, obtaining
 // the set first when the handle has none; 1/0.
 int HostSemOp(EBOX_HANDLE *pHandle, short op);
-}  // namespace drav::eunit
 
-namespace drav::eunit {
 // A unit operation that is its first chip's: the chip's slot with the
 // caller's arguments, or dflt when the unit has no chip or the chip no slot.
 template <class R, class... P, class... A>
@@ -184,28 +180,20 @@ R ForwardFirst(EBOX_HANDLE *pUnit, R (*EBOX_SLOTS::*slot)(EBOX_HANDLE *, P...), 
     if (chip == nullptr || chip->ops.*slot == nullptr) return dflt;
     return (chip->ops.*slot)(chip, args...);
 }
-}  // namespace drav::eunit
 
-#include <initializer_list>
-
-namespace drav::eunit {
 // The full model name of a chip's "Unique" among the family's short names,
 // "Unknown" when none matches or the key cannot be read (then errCode is
 // recorded unless 0).
 const char *FullModelName(EBOX_HANDLE *pHandle, std::initializer_list<const char *> shortNames,
                           int errCode = 0);
-}  // namespace drav::eunit
 
-namespace drav::eunit {
 // The flags of the two power supplies (bit 0 the first, bit 1 the second);
 // the number of flags set.
 inline int PowerFlagsSet(int *pFlags, bool first, bool second) {
     *pFlags = (first ? 1 : 0) | (second ? 2 : 0);
     return (first ? 1 : 0) + (second ? 1 : 0);
 }
-}  // namespace drav::eunit
 
-namespace drav::eunit {
 // One bit of a register read with lock: 1 or 0, -1 on failure (a missing
 // handle records 0x0D00, a failed ErrorProcessGet failCode unless 0);
 // inErrorResult, with inErrorCode recorded unless 0, while the kernel handles
