@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "qlibc.h"
+#include "drav_eunit.h"
 
 #ifdef __cplusplus
 extern "C" {

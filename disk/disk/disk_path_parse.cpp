@@ -31,10 +31,15 @@ int DRAVDiskPathParse(const char *szDiskPath, DISK_ID *pDiskId) {
         const char *letters = StartsWith(shortName, "sd") ? shortName + 2 : shortName;
         if (type == DISK_PORT_EUNIT) {
             port = letters[0] - 'a' + 1;
-            // The unit's own position of a disk comes from the expansion-unit
-            // records, which this library does not enumerate yet: such a disk
-            // cannot be placed (slot 0), as when the lookup fails.
-            slot = letters[1] == '\0' || (letters[1] >= '0' && letters[1] <= '9') ? port : 0;
+            if (letters[1] == '\0' || (letters[1] >= '0' && letters[1] <= '9')) {
+                slot = port;
+            } else {
+                // The units list whole disks: a partition takes the place of its disk.
+                std::string path = std::string("/dev/") + whole;
+                char unit[32];
+                int at = DRAVEBoxDiskUnitNameGet(path.c_str(), unit, sizeof(unit));
+                slot = at < 0 ? 0 : at + 1;
+            }
         } else {
             slot = letters[0] - 'a' + 1;
         }

@@ -1,0 +1,121 @@
+#include "core/platform/ebox_hw.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "core/platform/machine.h"
+#include "core/qlibc.h"
+
+namespace qlibc::platform {
+namespace {
+
+constexpr unsigned long kEBoxSupportRequest = 0x80044b29;
+
+int RealSupportQuery(int *pAnswer) {
+    int fd = open("/dev/dravbios", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int answer = 0;
+    int rc = ioctl(fd, kEBoxSupportRequest, &answer);
+    int e = errno;
+    close(fd);
+    errno = e;
+    if (rc < 0) return -1;
+    *pAnswer = answer;
+    return 0;
+}
+
+int RealGpioWrite(const char *szPath, unsigned value) {
+    FILE *f = fopen(szPath, "we");
+    if (f == nullptr) return -1;
+    int n = fprintf(f, "0x%x", value);
+    // The kernel takes the request when the buffer is flushed at close.
+    if (fclose(f) != 0) return -1;
+    return n;
+}
+
+int RealGpioRead(const char *szPath, char *szValue, int cbValue) {
+    return QLIBCFileGetKeyValue(szPath, "gpio", szValue, cbValue, 0);
+}
+
+std::string FixturePath(const char *szName) {
+    return std::string(kMachineFixtureDir) + "/" + szName;
+}
+
+void Record(const std::string &line) {
+    if (FILE *f = fopen(FixturePath("calls").c_str(), "ae")) {
+        fprintf(f, "%s\n", line.c_str());
+        fclose(f);
+    }
+}
+
+// The last request written to each attribute, as the chip latches it.
+std::map<std::string, unsigned> &LastRequests() {
+    static std::map<std::string, unsigned> requests;
+    return requests;
+}
+
+int FixtureSupportQuery(int *pAnswer) {
+    Record("ioctl /dev/dravbios 0x80044b29");
+    FILE *f = fopen(FixturePath("ebox-support").c_str(), "re");
+    if (f == nullptr) return -1;
+    int answer = 0;
+    int n = fscanf(f, "%d", &answer);
+    fclose(f);
+    if (n != 1) {
+        errno = EIO;
+        return -1;
+    }
+    *pAnswer = answer;
+    return 0;
+}
+
+int FixtureGpioWrite(const char *szPath, unsigned value) {
+    char text[16];
+    int n = snprintf(text, sizeof(text), "0x%x", value);
+    Record(std::string("gpio write ") + szPath + " " + text);
+    struct stat st;
+    if (stat(szPath, &st) != 0) return -1;
+    LastRequests()[szPath] = value;
+    return n;
+}
+
+int FixtureGpioRead(const char *szPath, char *szValue, int cbValue) {
+    Record(std::string("gpio read ") + szPath);
+    auto it = LastRequests().find(szPath);
+    if (it == LastRequests().end()) {
+        QLIBCErrSet(QLIBC_E_NOTFOUND);
+        return 0;
+    }
+    char key[16];
+    snprintf(key, sizeof(key), "0x%x", it->second);
+    return QLIBCFileGetKeyValue(szPath, key, szValue, cbValue, 0);
+}
+
+const EBoxHwOps kReal = {RealSupportQuery, RealGpioWrite, RealGpioRead};
+const EBoxHwOps kFixture = {FixtureSupportQuery, FixtureGpioWrite, FixtureGpioRead};
+const EBoxHwOps *g_installed = nullptr;
+
+}  // namespace
+
+const EBoxHwOps &EBoxHw() {
+    if (g_installed != nullptr) return *g_installed;
+    struct stat st;
+    if (stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode)) return kFixture;
+    return kReal;
+}
+
+const EBoxHwOps *SetEBoxHw(const EBoxHwOps *pOps) {
+    const EBoxHwOps *old = g_installed;
+    g_installed = pOps;
+    return old;
+}
+
+}  // namespace qlibc::platform

@@ -1,0 +1,9 @@
+#include "disk/eunit/eunit_internal.h"
+
+const char *DRAVEBox9705UniqueGet(EBOX_HANDLE *pHandle) {
+    if (pHandle == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return drav::eunit::kUnknown;
+    }
+    return drav::eunit::FullModelName(pHandle, {"EV643", "EV9547", "EV9547rp"}, QLIBC_E_CHILD);
+}

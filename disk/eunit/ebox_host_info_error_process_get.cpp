@@ -1,0 +1,18 @@
+#include <cstring>
+
+#include "disk/eunit/eunit_internal.h"
+
+int DRAVEBoxHostInfoErrorProcessGet(EBOX_HANDLE *pHandle, int *pInError) {
+    if (!QLIBC_CHECK_ARG(pHandle != nullptr, "((void *)0) != pHandle")) return 0;
+    if (!QLIBC_CHECK_ARG(pInError != nullptr, "((void *)0) != pInError")) return 0;
+    *pInError = 0;
+    char value[256];
+    if (!drav::eunit::InfoKeyGet(pHandle->infoPath, "error_handle", value, sizeof(value))) return 0;
+    if (strncmp(value, "no", 2) == 0) return 1;
+    if (strncmp(value, "yes", 3) == 0) {
+        *pInError = 1;
+        return 1;
+    }
+    QLIBC_LOG(LOG_ERR, "value of [%s] is [%s]. Not right", "error_handle", value);
+    return 0;
+}
