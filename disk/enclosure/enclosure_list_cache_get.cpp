@@ -80,16 +80,6 @@ int Rebuild() {
 
 }  // namespace
 
-void CacheReset() {
-    free(g_cache);
-    g_cache = nullptr;
-    g_cacheSize = 0;
-    for (QLIBSZLIST *&names : g_names) {
-        QLIBCSzListFree(names);
-        names = nullptr;
-    }
-}
-
 }  // namespace drav::enclosure
 
 int DRAVEnclosureListCacheGet(ENCLOSURE_LIST **ppList) {

@@ -32,5 +32,8 @@ int EnclosureListSerialize(const ENCLOSURE_LIST *pList, void *pBuf, int cbBuf) {
                                static_cast<size_t>(cbBuf), &used, prev, &prev))
             return -1;
     }
-    return static_cast<int>(used);
+    // The length ends with the last block's id, without its padding.
+    NativeLayout last;
+    (void)NativeBlockIsLaidOut(prev, &last);
+    return static_cast<int>(reinterpret_cast<char *>(prev) - static_cast<char *>(pBuf) + last.end);
 }
