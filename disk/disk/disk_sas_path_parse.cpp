@@ -108,10 +108,17 @@ int LiveWalk(const char *szShort, int *pSlot, int *pPortType) {
     return 0;
 }
 
+// Slot and type of disk N in the enclosure, with the log line of a failure.
+bool PlaceInEnclosure(const ENCLOSURE_INFO *pInfo, int diskNum, const char *szShort, int *pSlot,
+                      int *pPortType) {
+    if (EnclosureDiskIdFind(pInfo, diskNum, pSlot, pPortType) == 0) return true;
+    QLIBC_LOG(LOG_ERR, "failed to get diskId in enclosure:%llx, disk name:%s",
+              static_cast<unsigned long long>(pInfo->ullSasAddr), szShort);
+    return false;
+}
+
 // The disk's place from the process's cached enclosure list.
-int ListMethod(const char *szShort, int *pSlot, int *pEnclosureId, int *pPortType) {
-    int diskNum;
-    if (sscanf(szShort, "sas%d", &diskNum) != 1) return -1;
+int ListMethod(const char *szShort, int diskNum, int *pSlot, int *pEnclosureId, int *pPortType) {
     ENCLOSURE_LIST *raw = nullptr;
     if (DRAVEnclosureListCacheGet(&raw) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to get enclosure lists");
@@ -123,11 +130,7 @@ int ListMethod(const char *szShort, int *pSlot, int *pEnclosureId, int *pPortTyp
         QLIBC_LOG(LOG_ERR, "failed to get enclosure info by disk id, %s", szShort);
         return -1;
     }
-    if (EnclosureDiskIdFind(info, diskNum, pSlot, pPortType) != 0) {
-        QLIBC_LOG(LOG_ERR, "failed to get diskId in enclosure:%llx, disk name:%s",
-                  static_cast<unsigned long long>(info->ullSasAddr), szShort);
-        return -1;
-    }
+    if (!PlaceInEnclosure(info, diskNum, szShort, pSlot, pPortType)) return -1;
     *pEnclosureId = 0;
     // An enclosure without an id yet still places the disk.
     if (DRAVEnclosureIdGet(info, pEnclosureId) != 0)
@@ -137,9 +140,8 @@ int ListMethod(const char *szShort, int *pSlot, int *pEnclosureId, int *pPortTyp
 }
 
 // The disk's place from the enclosure snapshot another program keeps.
-int DiskSASPathSnapshotParse(const char *szShort, int *pSlot, int *pEnclosureId, int *pPortType) {
-    int diskNum;
-    if (sscanf(szShort, "sas%d", &diskNum) != 1) return -1;
+int DiskSASPathSnapshotParse(const char *szShort, int diskNum, int *pSlot, int *pEnclosureId,
+                             int *pPortType) {
     ENCLOSURE_LIST *raw = nullptr;
     if (DRAVEnclosureListSnapshotGet(&raw) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to get enclosure snap shot list, %s", szShort);
@@ -151,19 +153,16 @@ int DiskSASPathSnapshotParse(const char *szShort, int *pSlot, int *pEnclosureId,
         QLIBC_LOG(LOG_ERR, "failed to get enclosure info by disk id from snapshot, %s", szShort);
         return -1;
     }
-    const unsigned long long addr = info->ullSasAddr;
     if (pEnclosureId != nullptr) {
         *pEnclosureId = 0;
+        // Unlike the live list, the snapshot must carry the id.
         if (EnclosureSerializedIdGet(info, pEnclosureId) != 0) {
-            QLIBC_LOG(LOG_ERR, "failed to get enclosure id:%llx, disk name:%s", addr, szShort);
+            QLIBC_LOG(LOG_ERR, "failed to get enclosure id:%llx, disk name:%s",
+                      static_cast<unsigned long long>(info->ullSasAddr), szShort);
             return -1;
         }
     }
-    if (EnclosureDiskIdFind(info, diskNum, pSlot, pPortType) != 0) {
-        QLIBC_LOG(LOG_ERR, "failed to get diskId in enclosure:%llx, disk name:%s", addr, szShort);
-        return -1;
-    }
-    return 0;
+    return PlaceInEnclosure(info, diskNum, szShort, pSlot, pPortType) ? 0 : -1;
 }
 
 }  // namespace
@@ -205,13 +204,18 @@ int DRAVDiskSASPathParse(const char *szDiskPath, int *pSlot, int *pEnclosureId, 
         return 0;
     }
     // Live sysfs without an enclosure-id pointer, else the cached enclosure
-    // list; the snapshot when either cannot place the disk.
+    // list; the snapshot when either cannot place the disk. The list and the
+    // snapshot know disks by their number N of "sas<N>".
+    int diskNum = 0;
+    const bool numbered = sscanf(shortName, "sas%d", &diskNum) == 1;
     int rc = pEnclosureId == nullptr ? LiveWalk(shortName, pSlot, pPortType)
-                                     : ListMethod(shortName, pSlot, pEnclosureId, pPortType);
+             : numbered ? ListMethod(shortName, diskNum, pSlot, pEnclosureId, pPortType)
+                        : -1;
     if (rc == 0) return 0;
     QLIBC_LOG(LOG_ERR, "failed to get disk info from current enclosure status, try snapshot, %s",
               shortName);
-    if (DiskSASPathSnapshotParse(shortName, pSlot, pEnclosureId, pPortType) != 0) {
+    if (!numbered ||
+        DiskSASPathSnapshotParse(shortName, diskNum, pSlot, pEnclosureId, pPortType) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to get disk info from snapshot, %s", shortName);
         return -1;
     }

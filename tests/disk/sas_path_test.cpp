@@ -52,23 +52,18 @@ const Place kPlaces[] = {
     {"/dev/sas21p2", DISK_PORT_EUNIT, 12, 2, 2, 2},
 };
 
-}  // namespace
-
-TEST(SasPath, LiveWalkAndListMethodPlaceEveryDisk) {
-    testsupport::Appliance appliance;
-    SasModel(appliance);
-    SasTopology sas;
-    TwoEnclosures(sas);
+// Every disk of TwoEnclosures placed without an enclosure-id pointer (the live
+// walk) and with it (DRAVDiskPathParse: the cached list), or from the snapshot
+// when the live state cannot place them.
+void ExpectEveryPlace() {
     for (const Place &p : kPlaces) {
         SCOPED_TRACE(p.name);
-        // Without an enclosure-id pointer: the live sysfs walk.
         int type = -9, slot = -9, part = -9;
         ASSERT_EQ(DRAVDiskSASPathParse(p.name, &slot, nullptr, &part, &type), 0);
         EXPECT_EQ(type, p.type);
         EXPECT_EQ(slot, p.slot);
         EXPECT_EQ(part, p.part);
         EXPECT_EQ(DRAVExternalDiskPortCheck(p.name), p.type);
-        // With it: the cached enclosure list.
         DISK_ID id = {-9, -9, -9, -9, -9};
         ASSERT_EQ(DRAVDiskPathParse(p.name, &id), 0);
         EXPECT_EQ(id.slot, p.slot);
@@ -77,6 +72,16 @@ TEST(SasPath, LiveWalkAndListMethodPlaceEveryDisk) {
         EXPECT_EQ(id.enclosureId, p.enclosure);
         EXPECT_EQ(id.port, 0);
     }
+}
+
+}  // namespace
+
+TEST(SasPath, LiveWalkAndListMethodPlaceEveryDisk) {
+    testsupport::Appliance appliance;
+    SasModel(appliance);
+    SasTopology sas;
+    TwoEnclosures(sas);
+    ExpectEveryPlace();
     // Names of other kinds are placed without enclosures.
     const Place others[] = {
         {"usb2p1", DISK_PORT_USB, 2, 1, 0, 4},
@@ -131,19 +136,7 @@ TEST(SasPath, SnapshotWhenTheLiveStateCannotPlaceTheDisk) {
     EXPECT_TRUE(log.Has(".*failed to get disk info from snapshot, sas21"));
 
     WriteFile("/tmp/.encSnapShot", snapshot);
-    for (const Place &p : kPlaces) {
-        SCOPED_TRACE(p.name);
-        int t = -9, s = -9, part = -9;
-        ASSERT_EQ(DRAVDiskSASPathParse(p.name, &s, nullptr, &part, &t), 0);
-        EXPECT_EQ(t, p.type);
-        EXPECT_EQ(s, p.slot);
-        EXPECT_EQ(part, p.part);
-        DISK_ID id = {-9, -9, -9, -9, -9};
-        ASSERT_EQ(DRAVDiskPathParse(p.name, &id), 0);
-        EXPECT_EQ(id.slot, p.slot);
-        EXPECT_EQ(id.cnr, p.cnr);
-        EXPECT_EQ(id.enclosureId, p.enclosure) << "the id stored with the record";
-    }
+    ExpectEveryPlace();
     log.Clear();
     EXPECT_EQ(DRAVDiskSASPathParse("sas7", &slot, nullptr, nullptr, &type), -1);
     EXPECT_TRUE(log.Has(".*failed to get enclosure info by disk id from snapshot, sas7"));
