@@ -1,12 +1,174 @@
+#include <glob.h>
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "disk/disk/disk_internal.h"
 
+namespace {
+
+using namespace drav::disk;
+
+struct CacheCopyFree {
+    void operator()(ENCLOSURE_LIST *p) const { (void)DRAVEnclosureListCacheFree(p); }
+};
+struct SnapshotCopyFree {
+    void operator()(ENCLOSURE_LIST *p) const { (void)DRAVEnclosureListSnapshotFree(p); }
+};
+
+// The text of sz from prefix up to the next '/' into a 32-byte buffer; false
+// when the prefix is absent or the name does not fit.
+bool ComponentFrom(const char *sz, const char *prefix, char (&out)[32]) {
+    const char *at = strstr(sz, prefix);
+    if (at == nullptr) return false;
+    size_t n = strcspn(at, "/");
+    if (n >= sizeof(out)) return false;
+    memcpy(out, at, n);
+    out[n] = '\0';
+    return true;
+}
+
+// Slot and type of disk N inside one enclosure: its disk slots first, then
+// its cache slots (numbered after the disk slots).
+int EnclosureDiskIdFind(const ENCLOSURE_INFO *pInfo, int diskNum, int *pSlot, int *pPortType) {
+    if (pInfo->kind == ENCLOSURE_MODEL_HEAD) *pPortType = DISK_PORT_INTERNAL;
+    if (pInfo->kind == ENCLOSURE_MODEL_EXPANSION) *pPortType = DISK_PORT_EUNIT;
+    for (int i = 0; pInfo->pDisks != nullptr && i < pInfo->diskCount; i++) {
+        if (pInfo->pDisks[i] != diskNum) continue;
+        if (pSlot != nullptr) *pSlot = i + 1;
+        return 0;
+    }
+    for (int i = 0; pInfo->pCaches != nullptr && i < pInfo->cacheCount; i++) {
+        if (pInfo->pCaches[i] != diskNum) continue;
+        if (pSlot != nullptr) *pSlot = pInfo->diskCount + i + 1;
+        *pPortType = DISK_PORT_CACHE;
+        return 0;
+    }
+    return -1;
+}
+
+// The disk's place from the live sysfs tree: its expander and the phy it hangs on.
+int LiveWalk(const char *szShort, int *pSlot, int *pPortType) {
+    char pattern[256];
+    snprintf(pattern, sizeof(pattern),
+             "/sys/class/sas_expander/expander-*/device/phy-*/port/end_device-*/target*/*/"
+             "block:%s",
+             szShort);
+    glob_t g = {};
+    std::unique_ptr<glob_t, decltype(&globfree)> owner(&g, globfree);
+    // A name with pattern characters would match other disks' entries.
+    if (strpbrk(szShort, "*?[\\") != nullptr || glob(pattern, 0, nullptr, &g) != 0 ||
+        g.gl_pathc == 0) {
+        QLIBC_LOG(LOG_ERR, "failed to use glob to find disk path:%s", pattern);
+        return -1;
+    }
+    const char *match = g.gl_pathv[0];
+    char expander[32];
+    char phy[32];
+    if (!ComponentFrom(match, "expander-", expander)) {
+        QLIBC_LOG(LOG_ERR, "failed to find expander name in:%s", match);
+        return -1;
+    }
+    if (!ComponentFrom(match, "phy-", phy)) {
+        QLIBC_LOG(LOG_ERR, "failed to find phy name in:%s", match);
+        return -1;
+    }
+    char phyFile[128];
+    snprintf(phyFile, sizeof(phyFile), "/sys/class/sas_phy/%s/phy_identifier", phy);
+    FILE *f = fopen(phyFile, "re");
+    if (f == nullptr) {
+        QLIBC_LOG(LOG_ERR, "failed to get phy id file:%s", phyFile);
+        return -1;
+    }
+    int phyId = -1;
+    int n = fscanf(f, "%d", &phyId);
+    fclose(f);
+    if (n != 1) {
+        QLIBC_LOG(LOG_ERR, "failed to read phy idx from:%s", phyFile);
+        return -1;
+    }
+    int model = DRAVEnclosureModelIdGet(expander);
+    if (model != ENCLOSURE_MODEL_HEAD && model != ENCLOSURE_MODEL_EXPANSION) return 0;
+    int v = EnclosureModelPhySlotGet(model, phyId);
+    if (v < 0) return -1;
+    int slot = v - 5;
+    int type = model == ENCLOSURE_MODEL_HEAD ? DISK_PORT_INTERNAL : DISK_PORT_EUNIT;
+    if (model == ENCLOSURE_MODEL_HEAD && (v == 19 || v == 20)) {
+        int maxDisk = EnclosureModelMaxDiskGet(ENCLOSURE_MODEL_HEAD);
+        if (maxDisk < 0) {
+            QLIBC_LOG(LOG_ERR, "failed to get max disk of model");
+            return -1;
+        }
+        slot = v + maxDisk - 18;  // the cache slots follow the disk slots
+        type = DISK_PORT_CACHE;
+    }
+    if (pSlot != nullptr) *pSlot = slot;
+    *pPortType = type;
+    return 0;
+}
+
+// Slot and type of disk N in the enclosure, with the log line of a failure.
+bool PlaceInEnclosure(const ENCLOSURE_INFO *pInfo, int diskNum, const char *szShort, int *pSlot,
+                      int *pPortType) {
+    if (EnclosureDiskIdFind(pInfo, diskNum, pSlot, pPortType) == 0) return true;
+    QLIBC_LOG(LOG_ERR, "failed to get diskId in enclosure:%llx, disk name:%s",
+              static_cast<unsigned long long>(pInfo->ullSasAddr), szShort);
+    return false;
+}
+
+// The disk's place from the process's cached enclosure list.
+int ListMethod(const char *szShort, int diskNum, int *pSlot, int *pEnclosureId, int *pPortType) {
+    ENCLOSURE_LIST *raw = nullptr;
+    if (DRAVEnclosureListCacheGet(&raw) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to get enclosure lists");
+        return -1;
+    }
+    std::unique_ptr<ENCLOSURE_LIST, CacheCopyFree> list(raw);
+    ENCLOSURE_INFO *info = nullptr;
+    if (EnclosureListDiskFind(list.get(), &info, diskNum) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to get enclosure info by disk id, %s", szShort);
+        return -1;
+    }
+    if (!PlaceInEnclosure(info, diskNum, szShort, pSlot, pPortType)) return -1;
+    *pEnclosureId = 0;
+    // An enclosure without an id yet still places the disk.
+    if (DRAVEnclosureIdGet(info, pEnclosureId) != 0)
+        QLIBC_LOG(LOG_ERR, "failed to get enclosure id:%llx, disk name:%s",
+                  static_cast<unsigned long long>(info->ullSasAddr), szShort);
+    return 0;
+}
+
+// The disk's place from the enclosure snapshot another program keeps.
+int DiskSASPathSnapshotParse(const char *szShort, int diskNum, int *pSlot, int *pEnclosureId,
+                             int *pPortType) {
+    ENCLOSURE_LIST *raw = nullptr;
+    if (DRAVEnclosureListSnapshotGet(&raw) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to get enclosure snap shot list, %s", szShort);
+        return -1;
+    }
+    std::unique_ptr<ENCLOSURE_LIST, SnapshotCopyFree> list(raw);
+    ENCLOSURE_INFO *info = nullptr;
+    if (EnclosureListDiskFind(list.get(), &info, diskNum) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to get enclosure info by disk id from snapshot, %s", szShort);
+        return -1;
+    }
+    if (pEnclosureId != nullptr) {
+        *pEnclosureId = 0;
+        // Unlike the live list, the snapshot must carry the id.
+        if (EnclosureSerializedIdGet(info, pEnclosureId) != 0) {
+            QLIBC_LOG(LOG_ERR, "failed to get enclosure id:%llx, disk name:%s",
+                      static_cast<unsigned long long>(info->ullSasAddr), szShort);
+            return -1;
+        }
+    }
+    return PlaceInEnclosure(info, diskNum, szShort, pSlot, pPortType) ? 0 : -1;
+}
+
+}  // namespace
+
 int DRAVDiskSASPathParse(const char *szDiskPath, int *pSlot, int *pEnclosureId, int *pPartNum,
                          int *pPortType) {
-    using namespace drav::disk;
-    (void)pEnclosureId;
     if (!QLIBCINFOSupportSas()) {
         QLIBC_LOG(LOG_ERR, "This model doesn't support SAS, don't waste your time");
         return -1;
@@ -41,9 +203,21 @@ int DRAVDiskSASPathParse(const char *szDiskPath, int *pSlot, int *pEnclosureId, 
         // A name of no known kind is no error: the type stays as the caller set it.
         return 0;
     }
-    // A SAS disk is placed through the enclosure records (live, cached or from
-    // their snapshot); this library does not read them yet, so no SAS disk can
-    // be placed.
-    QLIBC_LOG(LOG_ERR, "failed to get disk info from snapshot, %s", shortName);
-    return -1;
+    // Live sysfs without an enclosure-id pointer, else the cached enclosure
+    // list; the snapshot when either cannot place the disk. The list and the
+    // snapshot know disks by their number N of "sas<N>".
+    int diskNum = 0;
+    const bool numbered = sscanf(shortName, "sas%d", &diskNum) == 1;
+    int rc = pEnclosureId == nullptr ? LiveWalk(shortName, pSlot, pPortType)
+             : numbered ? ListMethod(shortName, diskNum, pSlot, pEnclosureId, pPortType)
+                        : -1;
+    if (rc == 0) return 0;
+    QLIBC_LOG(LOG_ERR, "failed to get disk info from current enclosure status, try snapshot, %s",
+              shortName);
+    if (!numbered ||
+        DiskSASPathSnapshotParse(shortName, diskNum, pSlot, pEnclosureId, pPortType) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to get disk info from snapshot, %s", shortName);
+        return -1;
+    }
+    return 0;
 }

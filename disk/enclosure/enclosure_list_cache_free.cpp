@@ -1,0 +1,5 @@
+#include "disk/enclosure/enclosure_internal.h"
+
+int DRAVEnclosureListCacheFree(ENCLOSURE_LIST *pList) {
+    return EnclosureSerializedListFree(pList);
+}

@@ -1,0 +1,14 @@
+#include <cstdlib>
+
+#include "disk/enclosure/enclosure_internal.h"
+
+int DRAVEnclosureListFree(ENCLOSURE_LIST *pList) {
+    if (pList == nullptr) return -1;
+    while (pList != nullptr) {
+        ENCLOSURE_LIST *next = pList->pNext;
+        if (pList->pInfo != nullptr) DRAVEnclosureInfoFree(pList->pInfo);
+        free(pList);
+        pList = next;
+    }
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "disk/enclosure/enclosure_internal.h"
+
+namespace {
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+}  // namespace
+
+int DRAVEnclosureListSnapshotGet(ENCLOSURE_LIST **ppList) {
+    using namespace drav::enclosure;
+    if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
+    *ppList = nullptr;
+    struct stat st;
+    if (stat(kSnapshotFile, &st) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to stat shared status file, errno:%d", errno);
+        return -1;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    unsigned char *buf = st.st_size <= INT_MAX
+                             ? static_cast<unsigned char *>(calloc(1, size > 0 ? size : 1))
+                             : nullptr;
+    if (buf == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Failed to create memory for enclosure status");
+        return -1;
+    }
+    Fd f{open(kSnapshotFile, O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to open shared status file, %s", kSnapshotFile);
+        free(buf);
+        return -1;
+    }
+    // The writer holds the same lock while it writes the file.
+    (void)flock(f.fd, LOCK_EX);
+    ssize_t n = read(f.fd, buf, size);
+    int readErrno = errno;
+    (void)flock(f.fd, LOCK_UN);
+    if (n != static_cast<ssize_t>(size)) {
+        QLIBC_LOG(LOG_ERR, "Failed to read whole file information, read size:%d, errno:%d",
+                  static_cast<int>(n), readErrno);
+        free(buf);
+        return -1;
+    }
+    ENCLOSURE_LIST *list = nullptr;
+    int rc = EnclosureListDeserialize(buf, static_cast<int>(size), &list);
+    free(buf);
+    if (rc != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to transfer list info from read buffer");
+        return -1;
+    }
+    *ppList = list;
+    return 0;
+}

@@ -1,0 +1,18 @@
+#include <cstring>
+
+#include "disk/enclosure/enclosure_internal.h"
+
+int DRAVEnclosureModelIdGet(const char *szExpander) {
+    using namespace drav::enclosure;
+    char model[64];
+    if (DRAVEnclosureExpanderModelGet(szExpander, model, sizeof(model)) != 0) {
+        QLIBC_LOG(LOG_ERR, "DRAVEnclosureExpanderModelGet() failed. expandername:%s [0x%04X]",
+                  szExpander != nullptr ? szExpander : "(null)", QLIBCErrGet());
+        return 0;
+    }
+    for (int id : {1, 2}) {
+        const char *prefix = ModelSpecGet(id)->szPrefix;
+        if (strncmp(model, prefix, strlen(prefix)) == 0) return id;
+    }
+    return 0;
+}

@@ -1,0 +1,54 @@
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/platform/machine.h"
+#include "disk/enclosure/enclosure_internal.h"
+
+int DRAVSESExpanderDevNodeGet(const char *szExpander, char *szBuf, int cbBuf) {
+    using namespace drav::enclosure;
+    if (!QLIBC_CHECK_ARG(szExpander != nullptr, "((void *)0) != szExpanderName") ||
+        !QLIBC_CHECK_ARG(szBuf != nullptr, "((void *)0) != szBuf") ||
+        !QLIBC_CHECK_ARG(cbBuf > 0, "0 < cbBuf"))
+        return -1;
+    char pattern[512];
+    snprintf(pattern, sizeof(pattern),
+             "%s/%s/device/port-*/end_device-*/target*/*/enclosure/*/device/scsi_generic/*",
+             kExpanderDir, szExpander);
+    Glob g;
+    int rc = g.Run(pattern);
+    if (rc == GLOB_NOMATCH) return 0;
+    if (rc != 0) {
+        QLIBC_ERR(QLIBC_E_READ);
+        return -1;
+    }
+    const char *match = g.Path(0);
+    const char *slash = strrchr(match, '/');
+    const char *node = slash != nullptr ? slash + 1 : match;
+    if (!CopyText(szBuf, static_cast<size_t>(cbBuf), node)) return -1;
+
+    std::string devPath = std::string("/dev/") + node;
+    struct stat st;
+    if (stat(devPath.c_str(), &st) == 0) return 0;
+    std::string devFile = std::string(match) + "/dev";
+    FILE *f = fopen(devFile.c_str(), "re");
+    if (f == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Open %s failed. ", devFile.c_str());
+        return 0;
+    }
+    char line[64];
+    if (fgets(line, sizeof(line), f) == nullptr) line[0] = '\0';
+    fclose(f);
+    char *end = nullptr;
+    unsigned long maj = strtoul(line, &end, 10);
+    if (*end == ':') end++;
+    unsigned long min = strtoul(end, nullptr, 10);
+    (void)qlibc::platform::Machine().makeNode(
+        devPath.c_str(), S_IFCHR | 0644,
+        makedev(static_cast<unsigned>(maj), static_cast<unsigned>(min)));
+    return 0;
+}

@@ -1,0 +1,161 @@
+// SAS disk names placed by the live sysfs walk, by the cached enclosure list
+// and by the enclosure snapshot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drav_disk.h"
+#include "support/appliance.h"
+#include "support/drav_fixture.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/sas_fixture.h"
+
+using testsupport::SasTopology;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr uint64_t kHead = 0x500605b000000100ULL;
+constexpr uint64_t kUnit = 0x500605b000000200ULL;
+
+void SasModel(testsupport::Appliance &appliance) {
+    testsupport::InstallGetKeyValue();
+    appliance.Defaults({{"supportsas", "yes"}, {"supportraid", "yes"}, {"usbportnum", "2"}});
+}
+
+// A head unit with sas1 (phy 16), sas4 and sas12 in its cache slots (phys 19
+// and 23), and an expansion unit on its port 1 with sas20 (phy 16) and sas21
+// (phy 27); ids 1 and 2 for their SES nodes.
+void TwoEnclosures(SasTopology &sas) {
+    sas.Expander("0:1", kHead, testsupport::kHeadProduct, "sg3");
+    sas.Expander("0:2", kUnit, testsupport::kUnitProduct, "sg4");
+    sas.Cable(kHead, true, 1, kUnit, false, 1);
+    sas.Disk("0:1", kHead, 16, 1, 0x5000c50000000001ULL);
+    sas.Disk("0:1", kHead, 19, 4, 0x5000c50000000004ULL);
+    sas.Disk("0:1", kHead, 23, 12, 0x5000c50000000012ULL);
+    sas.Disk("0:2", kUnit, 16, 20, 0x5000c50000000020ULL);
+    sas.Disk("0:2", kUnit, 27, 21, 0x5000c50000000021ULL);
+    WriteFile("/tmp/sas_enclosure_id_mapping", "/dev/sg3=\"1\"\n/dev/sg4=\"2\"\n");
+}
+
+struct Place {
+    const char *name;
+    int type, slot, part, enclosure, cnr;
+};
+
+const Place kPlaces[] = {
+    {"sas1", DISK_PORT_INTERNAL, 1, 0, 1, 1},       {"/dev/sas4", DISK_PORT_CACHE, 11, 0, 1, 32},
+    {"sas12p3", DISK_PORT_CACHE, 12, 3, 1, 32},     {"sas20", DISK_PORT_EUNIT, 1, 0, 2, 2},
+    {"/dev/sas21p2", DISK_PORT_EUNIT, 12, 2, 2, 2},
+};
+
+// Every disk of TwoEnclosures placed without an enclosure-id pointer (the live
+// walk) and with it (DRAVDiskPathParse: the cached list), or from the snapshot
+// when the live state cannot place them.
+void ExpectEveryPlace() {
+    for (const Place &p : kPlaces) {
+        SCOPED_TRACE(p.name);
+        int type = -9, slot = -9, part = -9;
+        ASSERT_EQ(DRAVDiskSASPathParse(p.name, &slot, nullptr, &part, &type), 0);
+        EXPECT_EQ(type, p.type);
+        EXPECT_EQ(slot, p.slot);
+        EXPECT_EQ(part, p.part);
+        EXPECT_EQ(DRAVExternalDiskPortCheck(p.name), p.type);
+        DISK_ID id = {-9, -9, -9, -9, -9};
+        ASSERT_EQ(DRAVDiskPathParse(p.name, &id), 0);
+        EXPECT_EQ(id.slot, p.slot);
+        EXPECT_EQ(id.cnr, p.cnr);
+        EXPECT_EQ(id.partNum, p.part);
+        EXPECT_EQ(id.enclosureId, p.enclosure);
+        EXPECT_EQ(id.port, 0);
+    }
+}
+
+}  // namespace
+
+TEST(SasPath, LiveWalkAndListMethodPlaceEveryDisk) {
+    testsupport::Appliance appliance;
+    SasModel(appliance);
+    SasTopology sas;
+    TwoEnclosures(sas);
+    ExpectEveryPlace();
+    // Names of other kinds are placed without enclosures.
+    const Place others[] = {
+        {"usb2p1", DISK_PORT_USB, 2, 1, 0, 4},
+        {"usb3", DISK_PORT_OTHER, 3, 0, 0, 1},
+        {"iscsi0", DISK_PORT_ISCSI, 0, 0, 0, 1},
+        {"dravboot", DISK_PORT_BOOT, 0, 0, 0, 1},
+    };
+    for (const Place &p : others) {
+        DISK_ID id = {-9, -9, -9, -9, -9};
+        ASSERT_EQ(DRAVDiskPathParse(p.name, &id), 0) << p.name;
+        EXPECT_EQ(DRAVExternalDiskPortCheck(p.name), p.type) << p.name;
+        EXPECT_EQ(id.slot, p.slot) << p.name;
+        EXPECT_EQ(id.cnr, p.cnr) << p.name;
+    }
+    // An enclosure without an id still places its disk.
+    WriteFile("/tmp/sas_enclosure_id_mapping", "/dev/sg3=\"1\"\n");
+    testsupport::LogCapture log;
+    int type = 0, slot = 0, enclosure = -9;
+    ASSERT_EQ(DRAVDiskSASPathParse("sas20", &slot, &enclosure, nullptr, &type), 0);
+    EXPECT_EQ(enclosure, 0);
+    EXPECT_EQ(slot, 1);
+    EXPECT_TRUE(log.Has(".*failed to get enclosure id:500605b000000200, disk name:sas20"));
+}
+
+TEST(SasPath, SnapshotWhenTheLiveStateCannotPlaceTheDisk) {
+    testsupport::Appliance appliance;
+    SasModel(appliance);
+    // The snapshot another program wrote while both enclosures were there.
+    std::string snapshot;
+    {
+        SasTopology sas;
+        TwoEnclosures(sas);
+        void *buf = nullptr;
+        int size = DRAVEnclosureSerializedListGet(&buf);
+        ASSERT_GT(size, 0);
+        snapshot.resize(static_cast<size_t>(size));
+        int n = EnclosureListSerializedToOffsets(static_cast<ENCLOSURE_LIST *>(buf),
+                                                 snapshot.data(), size);
+        free(buf);
+        ASSERT_GT(n, 0);
+        snapshot.resize(static_cast<size_t>(n));
+    }
+    // Now the sysfs tree is gone: the live walk and the list both fail.
+    testsupport::CoverWithTmpfs("/sys/class");
+    testsupport::LogCapture log;
+    int type = 0, slot = 0;
+    EXPECT_EQ(DRAVDiskSASPathParse("sas21", &slot, nullptr, nullptr, &type), -1);
+    EXPECT_TRUE(log.Has(".*failed to use glob to find disk path:.*block:sas21"));
+    EXPECT_TRUE(
+        log.Has(".*failed to get disk info from current enclosure status, try snapshot, sas21"));
+    EXPECT_TRUE(log.Has(".*failed to get enclosure snap shot list, sas21"));
+    EXPECT_TRUE(log.Has(".*failed to get disk info from snapshot, sas21"));
+
+    WriteFile("/tmp/.encSnapShot", snapshot);
+    ExpectEveryPlace();
+    log.Clear();
+    EXPECT_EQ(DRAVDiskSASPathParse("sas7", &slot, nullptr, nullptr, &type), -1);
+    EXPECT_TRUE(log.Has(".*failed to get enclosure info by disk id from snapshot, sas7"));
+}
+
+TEST(SasPath, NamesThatCannotBePlaced) {
+    testsupport::Appliance appliance;
+    SasModel(appliance);
+    SasTopology sas;
+    TwoEnclosures(sas);
+    testsupport::LogCapture log;
+    int type = 0, slot = 0, enclosure = 0;
+    // A pattern character would let the walk match another disk's entry.
+    EXPECT_EQ(DRAVDiskSASPathParse("sas*", &slot, nullptr, nullptr, &type), -1);
+    EXPECT_TRUE(log.Has(".*failed to use glob to find disk path:.*block:sas\\*"));
+    // A disk in no enclosure.
+    EXPECT_EQ(DRAVDiskSASPathParse("sas9", &slot, &enclosure, nullptr, &type), -1);
+    EXPECT_TRUE(log.Has(".*failed to get enclosure info by disk id, sas9"));
+    EXPECT_EQ(DRAVDiskSASPathParse("sasx", &slot, &enclosure, nullptr, &type), -1);
+    EXPECT_EQ(DRAVDiskSASPathParse("sas1", &slot, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+}
