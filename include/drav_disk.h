@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "qlibc.h"
+#include "drav_enclosure.h"
 #include "drav_eunit.h"
 
 #ifdef __cplusplus
@@ -64,8 +65,6 @@ long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long 
 
 /* The 512 bytes of sector index of a device ("/dev/" put before a bare name). */
 int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf);
-
-#include "drav_enclosure.h"
 
 #ifdef __cplusplus
 }
