@@ -27,19 +27,22 @@ namespace {
 void InstallLvmTools(Appliance &appliance) {
     testsupport::MakeDirs("/tmp/lvm");
     appliance
-        .StandIn("/sbin/vgs",
-                 "if [ \"$3\" = pv_name ]; then cat \"/tmp/lvm/pvs.${4##*/}\" 2>/dev/null; exit 0; fi\n"
-                 "if [ \"$4\" = lv_name,lv_uuid,lv_size ]; then cat \"/tmp/lvm/lvs.${2##*/}\" "
-                 "2>/dev/null; exit 0; fi\n"
-                 "cat /tmp/lvm/vgs 2>/dev/null")
-        .StandIn("/sbin/pvs",
-                 "if [ \"$2\" = pv_name,vg_name,lv_name,origin ]; then cat /tmp/lvm/map; exit 0; fi\n"
-                 "cat /tmp/lvm/pvs 2>/dev/null")
-        .StandIn("/sbin/pvremove",
-                 "d=\"$3\"; [ \"$2\" = -f ] && d=\"$3\"\n"
-                 "[ -f /tmp/lvm/pvs ] || exit 0\n"
-                 "[ -f /tmp/lvm/sticky ] && exit 5\n"
-                 "grep -v \"^  $d|\" /tmp/lvm/pvs > /tmp/lvm/pvs.new; mv /tmp/lvm/pvs.new /tmp/lvm/pvs")
+        .StandIn(
+            "/sbin/vgs",
+            "if [ \"$3\" = pv_name ]; then cat \"/tmp/lvm/pvs.${4##*/}\" 2>/dev/null; exit 0; fi\n"
+            "if [ \"$4\" = lv_name,lv_uuid,lv_size ]; then cat \"/tmp/lvm/lvs.${2##*/}\" "
+            "2>/dev/null; exit 0; fi\n"
+            "cat /tmp/lvm/vgs 2>/dev/null")
+        .StandIn(
+            "/sbin/pvs",
+            "if [ \"$2\" = pv_name,vg_name,lv_name,origin ]; then cat /tmp/lvm/map; exit 0; fi\n"
+            "cat /tmp/lvm/pvs 2>/dev/null")
+        .StandIn(
+            "/sbin/pvremove",
+            "d=\"$3\"; [ \"$2\" = -f ] && d=\"$3\"\n"
+            "[ -f /tmp/lvm/pvs ] || exit 0\n"
+            "[ -f /tmp/lvm/sticky ] && exit 5\n"
+            "grep -v \"^  $d|\" /tmp/lvm/pvs > /tmp/lvm/pvs.new; mv /tmp/lvm/pvs.new /tmp/lvm/pvs")
         .StandIn("/sbin/lvm")
         .StandIn("/sbin/vgremove")
         .StandIn("/sbin/lvremove")
@@ -134,8 +137,9 @@ TEST(LvmVgSb, EnumeratesGroupsWithTheirPvsAndLvs) {
     log.Clear();
     EXPECT_EQ(DRAVLvmVgSbEnum(&pList), -1);
     EXPECT_EQ(pList, nullptr);
-    EXPECT_TRUE(log.Has(".*Failed to get pv by doing '/sbin/vgs --noheading -o pv_name /dev/vg2 "
-                        "2>/dev/null'"));
+    EXPECT_TRUE(
+        log.Has(".*Failed to get pv by doing '/sbin/vgs --noheading -o pv_name /dev/vg2 "
+                "2>/dev/null'"));
 
     // No groups: the caller's list is left as it was.
     testsupport::WriteFile("/tmp/lvm/vgs", "");
@@ -148,9 +152,10 @@ TEST(LvmVgSb, EnumeratesGroupsWithTheirPvsAndLvs) {
     unlink("/sbin/vgs");
     log.Clear();
     EXPECT_EQ(DRAVLvmVgSbEnum(&pSame), -1);
-    EXPECT_TRUE(log.Has(".*Failed to do '/sbin/vgs --noheading -o "
-                        "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size --separator \\| --unit b "
-                        "2>/dev/null'"));
+    EXPECT_TRUE(
+        log.Has(".*Failed to do '/sbin/vgs --noheading -o "
+                "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size --separator \\| --unit b "
+                "2>/dev/null'"));
 }
 
 TEST(LvmVgSb, ModelWithoutRaidHasNoGroups) {
@@ -254,7 +259,7 @@ TEST(LvmRecords, ListsReferencesAndSpaceTypes) {
 
     struct {
         int type, flag, result;
-    } const types[] = {{1, 0, 1}, {1, 1, 0}, {2, 0, 1}, {2, 1, 0}, {4, 0, 1},
+    } const types[] = {{1, 0, 1}, {1, 1, 0},  {2, 0, 1}, {2, 1, 0}, {4, 0, 1},
                        {4, 1, 1}, {16, 1, 1}, {8, 0, 0}, {0, 0, 0}};
     for (const auto &t : types)
         EXPECT_EQ(DRAVSpaceTypeIsLvm(t.type, t.flag), t.result) << t.type << "/" << t.flag;
@@ -264,35 +269,49 @@ TEST(LvmOperations, CommandLinesAndFailures) {
     Appliance appliance = RaidModel();
     for (const char *tool : {"/sbin/vgchange", "/sbin/vgextend", "/sbin/pvcreate"})
         appliance.StandIn(tool, "[ -f /tmp/lvm/fail ] && exit 3\necho said-something; exit 0");
-    appliance.StandIn("/sbin/lvextend", "echo extending \"$4\"; [ -f /tmp/lvm/fail ] && exit 3; exit 0");
+    appliance.StandIn("/sbin/lvextend",
+                      "echo extending \"$4\"; [ -f /tmp/lvm/fail ] && exit 3; exit 0");
     struct {
         const char *what;
         int (*op)();
         std::vector<std::string> call;
         const char *failure;
     } const rows[] = {
-        {"activate all", [] { return DRAVLvmVgActivate(nullptr); }, {"/sbin/vgchange", "-ay"},
+        {"activate all",
+         [] { return DRAVLvmVgActivate(nullptr); },
+         {"/sbin/vgchange", "-ay"},
          ".*Failed to do '/sbin/vgchange -ay > /dev/null 2>&1'"},
-        {"activate", [] { return DRAVLvmVgActivate("/dev/vg1"); },
-         {"/sbin/vgchange", "-ay", "/dev/vg1"}, nullptr},
-        {"deactivate", [] { return DRAVLvmVgDeactivate("/dev/vg1"); },
-         {"/sbin/vgchange", "-an", "/dev/vg1"}, nullptr},
-        {"expand group", [] { return DRAVLvmVgExpand("/dev/vg1", "/dev/md3"); },
+        {"activate",
+         [] { return DRAVLvmVgActivate("/dev/vg1"); },
+         {"/sbin/vgchange", "-ay", "/dev/vg1"},
+         nullptr},
+        {"deactivate",
+         [] { return DRAVLvmVgDeactivate("/dev/vg1"); },
+         {"/sbin/vgchange", "-an", "/dev/vg1"},
+         nullptr},
+        {"expand group",
+         [] { return DRAVLvmVgExpand("/dev/vg1", "/dev/md3"); },
          {"/sbin/vgextend", "/dev/vg1", "/dev/md3"},
          ".*Failed to do '/sbin/vgextend /dev/vg1 /dev/md3 > /dev/null 2>&1'"},
-        {"expand volume by size", [] { return DRAVLvmLvExpand("/dev/vg1", "volume_1", 2048); },
+        {"expand volume by size",
+         [] { return DRAVLvmLvExpand("/dev/vg1", "volume_1", 2048); },
          {"/sbin/lvextend", "--alloc", "inherit", "/dev/vg1/volume_1", "--size", "2048M"},
          ".*Failed to do '/sbin/lvextend --alloc inherit /dev/vg1/volume_1 --size 2048M > "
          "/var/log/lv_log_expand 2>&1'"},
-        {"expand volume over all", [] { return DRAVLvmLvExpand("/dev/vg1", "volume_1", 0); },
-         {"/sbin/lvextend", "--alloc", "inherit", "/dev/vg1/volume_1", "-l100%VG"}, nullptr},
-        {"create pv", [] { return DRAVLvmPvCreate("/dev/md2"); },
+        {"expand volume over all",
+         [] { return DRAVLvmLvExpand("/dev/vg1", "volume_1", 0); },
+         {"/sbin/lvextend", "--alloc", "inherit", "/dev/vg1/volume_1", "-l100%VG"},
+         nullptr},
+        {"create pv",
+         [] { return DRAVLvmPvCreate("/dev/md2"); },
          {"/sbin/pvcreate", "-ff", "-y", "--metadatasize", "512K", "/dev/md2"},
          ".*Failed to '/sbin/pvcreate -ff -y --metadatasize 512K /dev/md2 > /dev/null 2>&1'"},
         {"pvscan", [] { return DRAVLvmPvscan(); }, {"/sbin/lvm", "pvscan"}, nullptr},
         // A name full of shell is one argument and nothing else.
-        {"hostile group", [] { return DRAVLvmVgActivate("/dev/vg1; touch /tmp/owned"); },
-         {"/sbin/vgchange", "-ay", "/dev/vg1; touch /tmp/owned"}, nullptr},
+        {"hostile group",
+         [] { return DRAVLvmVgActivate("/dev/vg1; touch /tmp/owned"); },
+         {"/sbin/vgchange", "-ay", "/dev/vg1; touch /tmp/owned"},
+         nullptr},
     };
     for (const auto &row : rows) {
         unlink(testsupport::kCallLog);
@@ -431,7 +450,8 @@ TEST(LvmOperations, RemovesEveryPvOnTheAppliancesDisks) {
     EXPECT_EQ(CallsOf("/sbin/lvm"), (Calls{{"pvscan"}, {"pvscan"}}));
     EXPECT_EQ(CallsOf("/sbin/vgremove"), (Calls{{"-f", "/dev/vg4"}, {"-f", "/dev/vg3"}}));
     Calls removed = CallsOf("/sbin/pvremove");
-    EXPECT_EQ(removed, (Calls{{"-ff", "-y", "/dev/sde1"}, {"-ff", "-y", "/dev/sdb5"},
+    EXPECT_EQ(removed, (Calls{{"-ff", "-y", "/dev/sde1"},
+                              {"-ff", "-y", "/dev/sdb5"},
                               {"-ff", "-y", "/dev/sda3"}}));
 
     // A volume that never goes away ends the passes after a bound.
