@@ -39,7 +39,7 @@ void InstallLvmTools(Appliance &appliance) {
             "cat /tmp/lvm/pvs 2>/dev/null")
         .StandIn(
             "/sbin/pvremove",
-            "d=\"$3\"; [ \"$2\" = -f ] && d=\"$3\"\n"
+            "d=\"$3\"; [ \"$1\" = -f ] && d=\"$2\"\n"
             "[ -f /tmp/lvm/pvs ] || exit 0\n"
             "[ -f /tmp/lvm/sticky ] && exit 5\n"
             "grep -v \"^  $d|\" /tmp/lvm/pvs > /tmp/lvm/pvs.new; mv /tmp/lvm/pvs.new /tmp/lvm/pvs")
