@@ -8,6 +8,8 @@
 #include <stdint.h>
 
 #include "qlibc.h"
+#include "drav_raid.h"
+#include "drav_lvm.h"
 
 #ifdef __cplusplus
 extern "C" {
