@@ -1,0 +1,181 @@
+#include "core/platform/md_request.h"
+
+#include <linux/fs.h>
+#include <linux/major.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/platform/machine.h"
+
+namespace qlibc::platform {
+namespace {
+
+// The appliance kernel's own md requests.
+constexpr unsigned long kSyncStatus = 0x80180960UL;
+constexpr unsigned long kArrayStatus = 0x80040961UL;
+
+int RealArrayInfo(int fd, mdu_array_info_t *pInfo) {
+    return ioctl(fd, GET_ARRAY_INFO, pInfo);
+}
+int RealSize64(int fd, uint64_t *pBytes) {
+    return ioctl(fd, BLKGETSIZE64, pBytes);
+}
+int RealSyncStatus(int fd, uint64_t pValues[3]) {
+    return ioctl(fd, kSyncStatus, pValues);
+}
+int RealArrayStatus(int fd, int *pStatus) {
+    return ioctl(fd, kArrayStatus, pStatus);
+}
+int RealDeviceNumber(int fd, dev_t *pDev) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return -1;
+    *pDev = st.st_rdev;
+    return 0;
+}
+
+// The fixture directory of the device behind fd: "<fixture>/md/<name>".
+bool FixtureDir(int fd, std::string *pDir) {
+    char link[64];
+    snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    char target[256];
+    ssize_t n = readlink(link, target, sizeof(target) - 1);
+    if (n < 0) return false;
+    target[n] = '\0';
+    const char *name = strrchr(target, '/');
+    *pDir = std::string(kMachineFixtureDir) + "/md/" + (name != nullptr ? name + 1 : target);
+    return true;
+}
+
+// Opens the answer file of one request; nullptr with errno set (the file's
+// "<file>.errno" when present, else absentErrno) when there is none.
+FILE *OpenAnswer(int fd, const char *szFile, int absentErrno) {
+    std::string dir;
+    if (!FixtureDir(fd, &dir)) return nullptr;
+    std::string path = dir + "/" + szFile;
+    if (FILE *f = fopen((path + ".errno").c_str(), "re")) {
+        int e = EIO;
+        if (fscanf(f, "%d", &e) != 1) e = EIO;
+        fclose(f);
+        errno = e;
+        return nullptr;
+    }
+    FILE *f = fopen(path.c_str(), "re");
+    if (f == nullptr) errno = absentErrno;
+    return f;
+}
+
+// Reads count unsigned numbers from the answer file.
+int ReadNumbers(int fd, const char *szFile, unsigned long long *pValues, int count) {
+    FILE *f = OpenAnswer(fd, szFile, ENOTTY);
+    if (f == nullptr) return -1;
+    int got = 0;
+    while (got < count && fscanf(f, "%llu", &pValues[got]) == 1) ++got;
+    fclose(f);
+    if (got == count) return 0;
+    errno = EIO;
+    return -1;
+}
+
+int FixtureArrayInfo(int fd, mdu_array_info_t *pInfo) {
+    FILE *f = OpenAnswer(fd, "array_info", ENODEV);
+    if (f == nullptr) return -1;
+    struct Field {
+        const char *name;
+        int *value;
+    };
+    const Field fields[] = {
+        {"major_version", &pInfo->major_version}, {"minor_version", &pInfo->minor_version},
+        {"patch_version", &pInfo->patch_version}, {"level", &pInfo->level},
+        {"size", &pInfo->size},                   {"nr_disks", &pInfo->nr_disks},
+        {"raid_disks", &pInfo->raid_disks},       {"md_minor", &pInfo->md_minor},
+        {"active_disks", &pInfo->active_disks},   {"working_disks", &pInfo->working_disks},
+        {"failed_disks", &pInfo->failed_disks},   {"spare_disks", &pInfo->spare_disks},
+        {"layout", &pInfo->layout},               {"chunk_size", &pInfo->chunk_size},
+    };
+    memset(pInfo, 0, sizeof(*pInfo));
+    char key[64];
+    int value;
+    while (fscanf(f, "%63s %d", key, &value) == 2) {
+        for (const Field &field : fields) {
+            if (strcmp(field.name, key) == 0) *field.value = value;
+        }
+    }
+    fclose(f);
+    return 0;
+}
+
+int FixtureSize64(int fd, uint64_t *pBytes) {
+    unsigned long long v;
+    if (ReadNumbers(fd, "size", &v, 1) != 0) return -1;
+    *pBytes = v;
+    return 0;
+}
+
+int FixtureSyncStatus(int fd, uint64_t pValues[3]) {
+    unsigned long long v[3];
+    if (ReadNumbers(fd, "sync_status", v, 3) != 0) return -1;
+    for (int i = 0; i < 3; ++i) pValues[i] = v[i];
+    return 0;
+}
+
+int FixtureArrayStatus(int fd, int *pStatus) {
+    FILE *f = OpenAnswer(fd, "array_status", ENOTTY);
+    if (f == nullptr) return -1;
+    int ok = fscanf(f, "%d", pStatus);
+    fclose(f);
+    if (ok == 1) return 0;
+    errno = EIO;
+    return -1;
+}
+
+int FixtureDeviceNumber(int fd, dev_t *pDev) {
+    FILE *f = OpenAnswer(fd, "dev", ENOENT);
+    if (f == nullptr) return RealDeviceNumber(fd, pDev);
+    unsigned maj = 0, min = 0;
+    int ok = fscanf(f, "%u:%u", &maj, &min);
+    fclose(f);
+    if (ok != 2) {
+        errno = EIO;
+        return -1;
+    }
+    *pDev = makedev(maj, min);
+    return 0;
+}
+
+const MdRequestOps kReal = {RealArrayInfo, RealSize64, RealSyncStatus, RealArrayStatus,
+                            RealDeviceNumber};
+const MdRequestOps kFixture = {FixtureArrayInfo, FixtureSize64, FixtureSyncStatus,
+                               FixtureArrayStatus, FixtureDeviceNumber};
+const MdRequestOps *g_installed = nullptr;
+
+}  // namespace
+
+const MdRequestOps &DefaultMdRequest() {
+    return kReal;
+}
+const MdRequestOps &FixtureMdRequest() {
+    return kFixture;
+}
+
+const MdRequestOps &MdRequest() {
+    if (g_installed != nullptr) return *g_installed;
+    // Asked at every use, so that a fixture made after the first call counts.
+    struct stat st;
+    if (stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode)) return kFixture;
+    return kReal;
+}
+
+const MdRequestOps *SetMdRequest(const MdRequestOps *pOps) {
+    const MdRequestOps *old = g_installed;
+    g_installed = pOps;
+    return old;
+}
+
+}  // namespace qlibc::platform

@@ -1,0 +1,62 @@
+#include "storage/raid/raid_internal.h"
+
+#include <glob.h>
+
+#include <cstdio>
+
+namespace drav::raid {
+
+bool ParseArrayPath(const char *szPath, int *pNumber) {
+    return sscanf(szPath, "/dev/md%d", pNumber) == 1;
+}
+
+int LevelBitFromKernel(int kernelLevel) {
+    switch (kernelLevel) {
+        case 0: return DRAV_RAID_LEVEL_0;
+        case 1: return DRAV_RAID_LEVEL_1;
+        case 5: return DRAV_RAID_LEVEL_5;
+        case 6: return DRAV_RAID_LEVEL_6;
+        case 10: return DRAV_RAID_LEVEL_10;
+        case -1: return DRAV_RAID_LEVEL_LINEAR;
+        default: return 0;
+    }
+}
+
+void RequestFailed(const char *szFile, int line, const char *szWhat) {
+    if (errno == ENODEV) {
+        QLIBCErrSetEx(kErrNoArray, szFile, line);
+        return;
+    }
+    ::qlibc::Log(LOG_DEBUG, "%s:%d %s, errno=%m", szFile, line, szWhat);
+    QLIBCErrSetEx(kErrRequest, szFile, line);
+}
+
+int OpenArray(const char *szFile, int line, int prio, const char *szPath) {
+    int fd = open(szPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ::qlibc::Log(prio, "%s:%d Failed to open %s, errno=%m", szFile, line, szPath);
+        QLIBCErrSetEx(QLIBC_E_OPEN, szFile, line);
+    }
+    return fd;
+}
+
+bool GlobSorted(const char *szFile, int line, const char *szPattern,
+                std::vector<std::string> *pNames) {
+    glob_t g;
+    int rc = glob(szPattern, 0, nullptr, &g);
+    if (rc == GLOB_NOMATCH) {
+        globfree(&g);
+        return true;
+    }
+    if (rc != 0) {
+        ::qlibc::Log(LOG_DEBUG, "%s:%d failed to glob '%s', errno=%m", szFile, line, szPattern);
+        QLIBCErrSetEx(kErrRequest, szFile, line);
+        globfree(&g);
+        return false;
+    }
+    for (size_t i = 0; i < g.gl_pathc; ++i) pNames->emplace_back(g.gl_pathv[i]);
+    globfree(&g);
+    return true;
+}
+
+}  // namespace drav::raid

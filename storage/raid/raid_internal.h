@@ -1,0 +1,58 @@
+// Helpers shared by the RAID modules.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/internal.h"
+#include "drav_disk.h"
+#include "drav_storage.h"
+
+namespace drav::raid {
+
+inline constexpr int kErrNoArray = 0x0600;   // no array runs on the device (ENODEV)
+inline constexpr int kErrRequest = 0x8000;   // an md request or a glob failed
+inline constexpr int kErrNoName = 0x9A00;    // a member directory without "dev-"
+inline constexpr int kErrBadPath = 0xBE00;   // not an md array path
+
+// The number N of "/dev/mdN"; false when the path has another form.
+bool ParseArrayPath(const char *szPath, int *pNumber);
+
+// The level bit of a kernel md level, 0 for a level outside the table.
+int LevelBitFromKernel(int kernelLevel);
+
+// After a failed md request: ENODEV records kErrNoArray, anything else logs
+// szWhat ("Failed to ioctl for ...") with errno and records kErrRequest.
+void RequestFailed(const char *szFile, int line, const char *szWhat);
+
+// An open descriptor that closes itself.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int Get() const { return fd_; }
+    bool Ok() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+// Opens an array read-only; on failure logs "Failed to open %s, errno=%m" at
+// the given priority and records 0x0900.
+int OpenArray(const char *szFile, int line, int prio, const char *szPath);
+
+// The sorted names that match the pattern (none is no failure); false after
+// "failed to glob '%s', errno=%m" and kErrRequest.
+bool GlobSorted(const char *szFile, int line, const char *szPattern,
+                std::vector<std::string> *pNames);
+
+}  // namespace drav::raid

@@ -1,0 +1,15 @@
+#include <cstring>
+
+#include "storage/raid/raid_internal.h"
+
+int DRAVRaidIsDetected(const char *szPath) {
+    if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath")) return -1;
+    drav::raid::Fd fd(drav::raid::OpenArray(__FILE_NAME__, __LINE__, LOG_DEBUG, szPath));
+    if (!fd.Ok()) return -1;
+    mdu_array_info_t array;
+    memset(&array, 0, sizeof(array));
+    if (DRAVRaidIoctlInfo(fd.Get(), &array) == 0) return 1;
+    if (QLIBCErrGet() == drav::raid::kErrNoArray) return 0;
+    QLIBC_LOG(LOG_DEBUG, "Failed to ioctl %s, errno=0X%X", szPath, QLIBCErrGet());
+    return -1;
+}
