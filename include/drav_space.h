@@ -129,6 +129,31 @@ void DRAVSpaceBuildListFree(SPACE_BUILD *pList);
 void DRAVSpaceBuildPush(SPACE_BUILD **ppList, SPACE_BUILD *pBuild);
 int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList);
 
+/* The description and reuse id of one space (list node; allocated zeroed by
+ * DRAVSpaceMetaAlloc, a list freed by DRAVSpaceMetaListFree), as the status
+ * file "/tmp/space/space_meta.status" holds them. */
+typedef struct _tag_SPACE_META_ {
+    char szPath[128]; /* identity path, or "<pool path>/volume_<n>" */
+    char szReuseSpaceId[128];
+    char szDesc[512];
+    struct _tag_SPACE_META_ *pNext;
+} SPACE_META;
+
+/* Which records of the status file; NULL is any. */
+typedef struct _tag_SPACE_META_FILTER_ {
+    const char *szPath;
+    const char *szReuseSpaceId;
+    const char *szDesc;
+} SPACE_META_FILTER;
+
+SPACE_META *DRAVSpaceMetaAlloc(void);
+void DRAVSpaceMetaListFree(SPACE_META *pList);
+int DRAVSpaceMetaPush(SPACE_META **ppList, SPACE_META *pMeta);
+int DRAVSpaceMetaDump2File(const SPACE_META *pList);
+int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList);
+int DRAVSpaceMetaSearch(const SPACE_META_FILTER *pFilter, SPACE_META *pList, SPACE_META **ppFound);
+int DRAVSpaceMetaGet(const char *szPath, SPACE_META **ppList);
+
 #ifdef __cplusplus
 }
 #endif

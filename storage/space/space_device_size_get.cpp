@@ -1,8 +1,7 @@
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "core/platform/md_request.h"
 #include "storage/space/space_internal.h"
 
 int DRAVSpaceDeviceSizeGet(const char *szDevPath, uint64_t *pSize) {
@@ -16,7 +15,8 @@ int DRAVSpaceDeviceSizeGet(const char *szDevPath, uint64_t *pSize) {
         return -1;
     }
     uint64_t bytes = 0;
-    int rc = ioctl(fd, BLKGETSIZE64, &bytes);
+    // BLKGETSIZE64 through the table of block requests, which the sandbox answers.
+    int rc = qlibc::platform::MdRequest().getSize64(fd, &bytes);
     close(fd);
     if (rc != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to get size of device : %s , errno = %m", szDevPath);

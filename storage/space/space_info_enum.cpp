@@ -237,7 +237,11 @@ int DRAVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList) {
     }
     SpacePtr mapOwner(map);
     SPACE_INFO *result = nullptr, **tail = &result;
-    AddMapRecords(map, filter, &tail);
+    // The status of a mapped space is only known once the build files are
+    // merged: an early status test would lose the spaces being built.
+    SPACE_FILTER early = filter;
+    early.pStatus = nullptr;
+    AddMapRecords(map, early, &tail);
     SpacePtr resultOwner(result);
 
     SpacePtr builds;

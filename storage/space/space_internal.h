@@ -14,6 +14,7 @@ namespace drav::space {
 
 inline constexpr const char kSpaceDir[] = "/tmp/space";
 inline constexpr const char kMapFile[] = "/tmp/space/space_mapping.xml";
+inline constexpr const char kMetaFile[] = "/tmp/space/space_meta.status";
 
 // Copies a text into a fixed field, cut to fit.
 template <size_t N>
