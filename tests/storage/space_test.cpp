@@ -14,7 +14,8 @@
 #include "support/log_capture.h"
 #include "support/space_fixture.h"
 
-using testsupport::AddMdArray;
+using testsupport::Mirror;
+using testsupport::WriteMdArray;
 using testsupport::Exists;
 using testsupport::LogCapture;
 using testsupport::MdArray;
@@ -63,16 +64,6 @@ const std::string kPool =
     "\t\t\t</iscsitrgs>\n"
     "\t\t</reference>\n"
     "\t</space>\n";
-
-MdArray Mirror(int number, std::vector<std::string> members) {
-    MdArray a;
-    a.number = number;
-    a.kernelLevel = 1;
-    a.raidDisks = static_cast<int>(members.size());
-    int slot = 0;
-    for (const auto &m : members) a.members.push_back({m, "in_sync", std::to_string(slot++)});
-    return a;
-}
 
 std::vector<std::string> Paths(const SPACE_INFO *list) {
     std::vector<std::string> v;
@@ -187,9 +178,9 @@ TEST(SpaceMap, BadFilesAndBadElements) {
     struct {
         const char *content, *logged;
     } const bad[] = {
-        {"<?xml version=\"1.0\"?>\n<volumes></volumes>\n", ".*Bad root tag name volumes\n"},
-        {"<spaces><space path=\"/dev/md2\"", ".*Failed to parse /tmp/space/space_mapping.xml\n"},
-        {"", ".*Failed to parse /tmp/space/space_mapping.xml\n"},
+        {"<?xml version=\"1.0\"?>\n<volumes></volumes>\n", ".*Bad root tag name volumes"},
+        {"<spaces><space path=\"/dev/md2\"", ".*Failed to parse /tmp/space/space_mapping.xml"},
+        {"", ".*Failed to parse /tmp/space/space_mapping.xml"},
     };
     for (const auto &row : bad) {
         LogCapture log;
@@ -283,7 +274,7 @@ TEST(SpaceEnum, PoolLogicalVolumesByTypeMask) {
     WriteSpaceMap(Spaces(kPool));
     MdArray md2 = Mirror(2, {"sda3", "sdb3"});
     md2.kernelLevel = 5;
-    AddMdArray(md2);
+    WriteMdArray(md2);
     testsupport::AddBlockDevice("/dev/mapper/vg1-volume_1", 3 << 20);
     testsupport::AddBlockDevice("/dev/mapper/vg1-iscsi_0", 1 << 20);
 
@@ -326,12 +317,12 @@ TEST(SpaceEnum, PoolLogicalVolumesByTypeMask) {
 
 TEST(SpaceEnum, PoolWithoutRunningArraysIsLeftOut) {
     WriteSpaceMap(Spaces(kPool + VolumeOnMd(3, "/volume2")));
-    AddMdArray(Mirror(3, {"sdc3", "sdd3"}));
+    WriteMdArray(Mirror(3, {"sdc3", "sdd3"}));
     SPACE_INFO *list = nullptr;
     SPACE_FILTER all = {};
     ASSERT_EQ(DRAVSpaceInfoEnum(&all, &list), 1);
     EXPECT_STREQ(list->szPath, "/dev/md3");
-    EXPECT_EQ(list->size, 1u << 20);
+    EXPECT_EQ(list->size, 3u << 20);  // the size of the array's device
     DRAVSpaceInfoListFree(list);
 }
 
@@ -341,16 +332,16 @@ TEST(SpaceEnum, ArrayStatesGiveStatusAndProgress) {
                          VolumeOnMd(4, "/volume3") + VolumeOnMd(5, "/volume4", "raid0")));
     MdArray resync = Mirror(2, {"sda3", "sdb3"});
     resync.sync[0] = 1, resync.sync[1] = 30, resync.sync[2] = 100;
-    AddMdArray(resync);
+    WriteMdArray(resync);
     MdArray degraded = Mirror(3, {"sdc3", "sdd3"});
     degraded.members[1].state = "faulty";
-    AddMdArray(degraded);
+    WriteMdArray(degraded);
     MdArray crashed = Mirror(4, {"sda4", "sdb4"});
     crashed.members[0].state = "error";
-    AddMdArray(crashed);
+    WriteMdArray(crashed);
     MdArray copy = Mirror(5, {"sdc5"});
     copy.kernelLevel = 0;
-    AddMdArray(copy);
+    WriteMdArray(copy);
     WriteFile("/tmp/dravdd.md5." + std::to_string(getpid()), "1048576/4194304\n");
 
     SPACE_INFO *list = nullptr;
@@ -379,7 +370,7 @@ TEST(SpaceEnum, SpacesBeingBuilt) {
     const int me = getpid();
     const std::string pid = std::to_string(me);
     WriteSpaceMap(Spaces(VolumeOnMd(2, "/volume1")));
-    AddMdArray(Mirror(2, {"sda3", "sdb3"}));
+    WriteMdArray(Mirror(2, {"sda3", "sdb3"}));
     // The mapped volume is being expanded, with a dd run on sda.
     WriteBuildFile(me, 1, "pid=" + pid + "\npath=/volume1\nspace_type=1\ndevice_type=2\n"
                           "step=3\nbuild_task=2\nbuilding_devices=sda\n");
@@ -430,8 +421,8 @@ TEST(SpaceEnum, SpacesBeingBuilt) {
 
 TEST(SpaceEnum, FoundByTheDeviceOfItsTopLayer) {
     WriteSpaceMap(Spaces(VolumeOnMd(2, "/volume1") + VolumeOnMd(3, "/volume2")));
-    AddMdArray(Mirror(2, {"sda3", "sdb3"}));
-    AddMdArray(Mirror(3, {"sdc3", "sdd3"}));
+    WriteMdArray(Mirror(2, {"sda3", "sdb3"}));
+    WriteMdArray(Mirror(3, {"sdc3", "sdd3"}));
     WriteFile("/tmp/vspace_layer.status",
               "uuid-md3=\"SPACE:/dev/md3,HA:/dev/drbd3,SNAPSHOT_ORG:/dev/mapper/origin3,"
               "FCACHE:/dev/mapper/cache3,REFERENCE:/volume2\"\n");
@@ -477,29 +468,39 @@ TEST(SpaceFilter, Criteria) {
     md->layoutKind = 3;
     md->status = 1;
     int one = 1, two = 2, pools = 4, volumesAndUnused = 17;
-    struct {
-        SPACE_FILTER f;
+    struct Row {
+        const char *what;
+        void (*set)(SPACE_FILTER &, int *, int *, int *, int *);
         int lv, md;
-    } const rows[] = {
-        {{}, 1, 1},
-        {{.szReference = "/volume1"}, 1, 0},
-        {{.szPath = "/dev/sdc3"}, 0, 1},
-        {{.szDiskPath = "/dev/sdb5"}, 1, 0},
-        {{.szDiskPath = "/dev/sdc1"}, 0, 1},
-        {{.szVgPath = "/dev/vg1"}, 1, 0},
-        {{.szVgUuid = "vg-uuid"}, 1, 0},
-        {{.szVgUuid = "other"}, 0, 0},
-        {{.szRaidPath = "/dev/md2"}, 1, 0},
-        {{.szDevPath = "/dev/vg1"}, 1, 0},
-        {{.szDevPath = "/dev/sdc3"}, 0, 0},
-        {{.pStatus = &one}, 0, 1},
-        {{.pStatus = &two}, 1, 0},
-        {{.pTypeMask = &pools}, 0, 0},
-        {{.szRaidPath = "/dev/md2", .pTypeMask = &volumesAndUnused}, 1, 0},
     };
-    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
-        EXPECT_EQ(DRAVSpaceFilterMatch(&rows[i].f, lv), rows[i].lv) << "row " << i;
-        EXPECT_EQ(DRAVSpaceFilterMatch(&rows[i].f, md), rows[i].md) << "row " << i;
+    using F = SPACE_FILTER &;
+    const Row rows[] = {
+        {"none", [](F, int *, int *, int *, int *) {}, 1, 1},
+        {"reference", [](F f, int *, int *, int *, int *) { f.szReference = "/volume1"; }, 1, 0},
+        {"path", [](F f, int *, int *, int *, int *) { f.szPath = "/dev/sdc3"; }, 0, 1},
+        {"member disk", [](F f, int *, int *, int *, int *) { f.szDiskPath = "/dev/sdb5"; }, 1, 0},
+        {"partition disk", [](F f, int *, int *, int *, int *) { f.szDiskPath = "/dev/sdc1"; }, 0, 1},
+        {"vg path", [](F f, int *, int *, int *, int *) { f.szVgPath = "/dev/vg1"; }, 1, 0},
+        {"vg uuid", [](F f, int *, int *, int *, int *) { f.szVgUuid = "vg-uuid"; }, 1, 0},
+        {"other vg uuid", [](F f, int *, int *, int *, int *) { f.szVgUuid = "other"; }, 0, 0},
+        {"raid", [](F f, int *, int *, int *, int *) { f.szRaidPath = "/dev/md2"; }, 1, 0},
+        {"dev path", [](F f, int *, int *, int *, int *) { f.szDevPath = "/dev/vg1"; }, 1, 0},
+        {"dev path = path", [](F f, int *, int *, int *, int *) { f.szDevPath = "/dev/sdc3"; }, 0, 0},
+        {"status 1", [](F f, int *one, int *, int *, int *) { f.pStatus = one; }, 0, 1},
+        {"status 2", [](F f, int *, int *two, int *, int *) { f.pStatus = two; }, 1, 0},
+        {"pools", [](F f, int *, int *, int *pools, int *) { f.pTypeMask = pools; }, 0, 0},
+        {"raid and mask",
+         [](F f, int *, int *, int *, int *mask) {
+             f.szRaidPath = "/dev/md2";
+             f.pTypeMask = mask;
+         },
+         1, 0},
+    };
+    for (const Row &row : rows) {
+        SPACE_FILTER f = {};
+        row.set(f, &one, &two, &pools, &volumesAndUnused);
+        EXPECT_EQ(DRAVSpaceFilterMatch(&f, lv), row.lv) << row.what;
+        EXPECT_EQ(DRAVSpaceFilterMatch(&f, md), row.md) << row.what;
     }
     lv->pNext = md;
     SPACE_FILTER unused = {};
@@ -533,4 +534,100 @@ TEST(SpaceFilter, Criteria) {
     EXPECT_EQ(DRAVSpaceIsUnavailable(nullptr), 1);
     EXPECT_EQ(DRAVSpaceUUIDGet(nullptr), nullptr);
     DRAVSpaceInfoListFree(lv);
+}
+
+TEST(SpaceMeta, StatusFileWrittenAndRead) {
+    SPACE_META *list = nullptr;
+    EXPECT_EQ(DRAVSpaceMetaEnum(nullptr, &list), 0);  // no file
+    const char *rows[][3] = {{"/dev/md2", "reuse_1", "data"},
+                             {"/dev/vg1/volume_1", "reuse_2", "photos \"2024\""}};
+    for (const auto &row : rows) {
+        SPACE_META *m = DRAVSpaceMetaAlloc();
+        strcpy(m->szPath, row[0]);
+        strcpy(m->szReuseSpaceId, row[1]);
+        strcpy(m->szDesc, row[2]);
+        ASSERT_EQ(DRAVSpaceMetaPush(&list, m), 0);
+    }
+    testsupport::MakeDirs("/tmp/space");
+    ASSERT_EQ(DRAVSpaceMetaDump2File(list), 0);
+    EXPECT_EQ(testsupport::ReadFile("/tmp/space/space_meta.status"),
+              "[/dev/md2]\n\t desc=\"data\"\n\t reuse_space_id=\"reuse_1\"\n"
+              "[/dev/vg1/volume_1]\n\t desc=\"photos \"2024\"\"\n\t reuse_space_id=\"reuse_2\"\n");
+    DRAVSpaceMetaListFree(list);
+
+    list = nullptr;
+    EXPECT_EQ(DRAVSpaceMetaEnum(nullptr, &list), 2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->szDesc, "data");
+    EXPECT_STREQ(list->pNext->szDesc, "photos \"2024\"");
+    SPACE_META_FILTER reuse2 = {nullptr, "reuse_2", nullptr};
+    SPACE_META *found = nullptr;
+    EXPECT_EQ(DRAVSpaceMetaSearch(&reuse2, list, &found), 1);
+    EXPECT_STREQ(found->szPath, "/dev/vg1/volume_1");
+    EXPECT_EQ(DRAVSpaceMetaSearch(nullptr, list, &found), 0);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    DRAVSpaceMetaListFree(list);
+
+    list = nullptr;
+    EXPECT_EQ(DRAVSpaceMetaEnum(&reuse2, &list), 1);
+    EXPECT_STREQ(list->szPath, "/dev/vg1/volume_1");
+    DRAVSpaceMetaListFree(list);
+    list = nullptr;
+    EXPECT_EQ(DRAVSpaceMetaGet("/dev/md2", &list), 0);
+    EXPECT_STREQ(list->szReuseSpaceId, "reuse_1");
+    DRAVSpaceMetaListFree(list);
+    list = nullptr;
+    EXPECT_EQ(DRAVSpaceMetaGet("/dev/md9", &list), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x2200);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST(VirtualSpaceLayer, EntriesAndLookups) {
+    QLIBSZHASH *hash = QLIBCSzHashAlloc(512);
+    VSPACE_LAYER_ENTRY *items = nullptr;
+    LogCapture log;
+    ASSERT_EQ(DRAVVirtualSpaceLayerEntryParse("SPACE:/dev/md2,,HA:/dev/drbd0,broken,FCACHE:x",
+                                              &hash, &items),
+              0);
+    EXPECT_TRUE(log.Has(".*bad entry \\[broken\\]"));
+    EXPECT_EQ(hash->nItem, 2);
+    EXPECT_STREQ(QLIBCSzHashGetValue(hash, "HA"), "/dev/drbd0");
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->type, -1);
+    ASSERT_NE(items->pNext, nullptr);
+    EXPECT_EQ(items->pNext->type, 4);
+    EXPECT_EQ(items->pNext->pNext, nullptr);
+    DRAVVirtualSpaceLayerListFree(&items);
+    EXPECT_EQ(items, nullptr);
+    QLIBSZHASH *none = nullptr;
+    EXPECT_EQ(DRAVVirtualSpaceLayerEntryParse("SPACE:x", &none, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+
+    WriteFile("/tmp/vspace_layer.status",
+              "k1=\"SPACE:/dev/vg1/volume_1,SNAPSHOT_ORG:/dev/mapper/org1,REFERENCE:/volume1\"\n"
+              "k2=\"SPACE:/dev/md3,HA:/dev/drbd3,REFERENCE:/volume2\"\n");
+    QLIBCSzHashRemoveAll(hash);
+    const VSPACE_LAYER_KEY byPath = {nullptr, "/dev/md3"}, byKey = {"k1", nullptr},
+                           absent = {"k9", nullptr};
+    ASSERT_EQ(DRAVVirtualSpaceLayerGet("/tmp/vspace_layer.status", &byPath, &hash, nullptr), 0);
+    EXPECT_STREQ(QLIBCSzHashGetValue(hash, "UUID"), "k2");
+    EXPECT_STREQ(QLIBCSzHashGetValue(hash, "HA"), "/dev/drbd3");
+    QLIBCSzHashRemoveAll(hash);
+    ASSERT_EQ(DRAVVirtualSpaceLayerGet("/tmp/vspace_layer.status", &byKey, &hash, nullptr), 0);
+    EXPECT_STREQ(QLIBCSzHashGetValue(hash, "SNAPSHOT_ORG"), "/dev/mapper/org1");
+    EXPECT_STREQ(QLIBCSzHashGetValue(hash, "UUID"), "");
+    EXPECT_EQ(DRAVVirtualSpaceLayerGet("/tmp/vspace_layer.status", &absent, &hash, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x2000);
+    QLIBCSzHashFree(hash);
+
+    char space[128];
+    ASSERT_EQ(DRAVVirtualSpaceLayerSpacePathGet("/dev/mapper/org1", space, sizeof(space)), 0);
+    EXPECT_STREQ(space, "/dev/vg1/volume_1");
+    EXPECT_EQ(DRAVVirtualSpaceLayerSpacePathGet("/dev/sdz", space, sizeof(space)), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0600);
+    EXPECT_EQ(DRAVVirtualSpaceLayerSpacePathGet("/dev/mapper/org1", space, 4), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0100);
+    unlink("/tmp/vspace_layer.status");
+    EXPECT_EQ(DRAVVirtualSpaceLayerSpacePathGet("/dev/mapper/org1", space, sizeof(space)), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x8100);
 }

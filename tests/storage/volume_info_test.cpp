@@ -25,10 +25,9 @@ std::string VolumeOnMd(int md, int volume) {
 }
 
 void AddMirror(int number, const std::string &a, const std::string &b, bool crashed = false) {
-    testsupport::MdArray md;
-    md.number = number;
-    md.members = {{a, crashed ? "error" : "in_sync", "0"}, {b, "in_sync", "1"}};
-    testsupport::AddMdArray(md);
+    testsupport::MdArray md = testsupport::Mirror(number, {a, b});
+    if (crashed) md.members[0].state = "error";
+    testsupport::WriteMdArray(md);
 }
 
 // Volume 3 on a crashed array, volume 2 read-only, volume 1 behind a flash
@@ -63,7 +62,9 @@ TEST(MountedVolumes, InternalVolumesSortedWithTheirState) {
     for (const DRAVVOLINFOLIST *p = list; p != nullptr; p = p->next) {
         got.push_back({p->number, p->kind, p->container, p->mounted, p->writable, p->szDevice,
                        p->szPath, p->ullTotalBytes > 0});
-        if (!p->mounted) EXPECT_EQ(p->fsId, -1);
+        if (!p->mounted) {
+            EXPECT_EQ(p->fsId, -1);
+        }
     }
     EXPECT_EQ(got, (std::vector<Row>{{1, 1, 2, 1, 1, "/dev/mapper/cache1", "/volume1", true},
                                      {2, 1, 2, 1, 0, "/dev/md3", "/volume2", true},
