@@ -21,9 +21,9 @@ extern "C" {
 #define DRAV_SPACE_TYPE_SSD_CACHE 8
 
 /* Layout kinds (SPACE_INFO.layoutKind); build files bring others (4, 5). */
-#define DRAV_SPACE_LAYOUT_FXR 1       /* a group whose arrays use data partitions from 5 up */
-#define DRAV_SPACE_LAYOUT_RAID 2      /* one array, or a group of arrays */
-#define DRAV_SPACE_LAYOUT_PARTITION 3 /* a plain partition without an array */
+#define DRAV_SPACE_LAYOUT_FXR 1        /* a group whose arrays use data partitions from 5 up */
+#define DRAV_SPACE_LAYOUT_RAID 2       /* one array, or a group of arrays */
+#define DRAV_SPACE_LAYOUT_PARTITION 3  /* a plain partition without an array */
 #define DRAV_SPACE_LAYOUT_MULTI_RAID 6 /* a group of arrays on partition 3 only */
 
 /* Status flags (SPACE_INFO.statusFlags). */
@@ -45,17 +45,17 @@ extern "C" {
 /* One storage space, a list node (allocated zeroed by DRAVSpaceInfoAlloc,
  * a list freed whole by DRAVSpaceInfoListFree). */
 typedef struct _tag_SPACE_INFO_ {
-    char szPath[128];      /* identity path */
-    char szReference[257]; /* what the space is for */
-    char szDevPath[128];   /* device path; szPath when no logical volume lies between */
+    char szPath[128];       /* identity path */
+    char szReference[257];  /* what the space is for */
+    char szDevPath[128];    /* device path; szPath when no logical volume lies between */
     char szSnapOrgDev[128]; /* device of the snapshot-origin layer, empty when none */
     char szVSpaceDev[128];  /* device of the top virtual-space layer, empty when none */
     uint32_t layoutKind;
     /* The status block: from statusFlags to buildPid, copied as one unit. */
-    uint32_t statusFlags;   /* DRAV_SPACE_FLAG_* */
-    uint32_t status;        /* DRAV_SPACE_STATUS_* */
-    int32_t buildStep;      /* build step, or the kind of resync; -1 when none */
-    int32_t buildTask;      /* build task of a space being built */
+    uint32_t statusFlags; /* DRAV_SPACE_FLAG_* */
+    uint32_t status;      /* DRAV_SPACE_STATUS_* */
+    int32_t buildStep;    /* build step, or the kind of resync; -1 when none */
+    int32_t buildTask;    /* build task of a space being built */
     uint64_t progressDone;
     uint64_t progressTotal; /* 0 when nothing progresses */
     int32_t buildPid;
@@ -108,13 +108,13 @@ int DRAVSpaceMapFileParse(const char *szPath, SPACE_INFO **ppList);
 /* One build file "/tmp/space/space_building_<pid>_<n>" (list node). */
 typedef struct _tag_SPACE_BUILD_ {
     int32_t pid;
-    char szPath[257];     /* reference of a volume or LUN, else the identity path */
-    int32_t spaceType;    /* DRAV_SPACE_TYPE_* */
-    int32_t deviceType;   /* layout kind */
+    char szPath[257];   /* reference of a volume or LUN, else the identity path */
+    int32_t spaceType;  /* DRAV_SPACE_TYPE_* */
+    int32_t deviceType; /* layout kind */
     int32_t step;
-    int32_t buildTask;    /* selects the progress source */
-    int32_t isAddSpare;   /* non-zero: the last of pDisks is a spare */
-    char szPoolPath[128]; /* group path of the pool of a volume or LUN */
+    int32_t buildTask;            /* selects the progress source */
+    int32_t isAddSpare;           /* non-zero: the last of pDisks is a spare */
+    char szPoolPath[128];         /* group path of the pool of a volume or LUN */
     QLIBSZLIST *pBuildingDevices; /* devices whose progress is measured */
     QLIBSZLIST *pDisks;           /* member disks */
     int32_t raidLevel;            /* DRAV_RAID_LEVEL_* */

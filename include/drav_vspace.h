@@ -48,8 +48,8 @@ int DRAVVirtualSpaceLayerConfArchive(void);
 int DRAVVirtualSpaceLayerEntryParse(const char *szEntry, QLIBSZHASH **ppHash,
                                     VSPACE_LAYER_ENTRY **ppList);
 void DRAVVirtualSpaceLayerListFree(VSPACE_LAYER_ENTRY **ppList);
-int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey,
-                             QLIBSZHASH **ppHash, VSPACE_LAYER_ENTRY **ppList);
+int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, QLIBSZHASH **ppHash,
+                             VSPACE_LAYER_ENTRY **ppList);
 int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, int cbSpacePath);
 int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace);
 

@@ -12,20 +12,10 @@
 
 namespace {
 
-constexpr const char *kKeys[] = {"pid",         "path",         "space_type",  "device_type",
-                                 "step",        "build_task",   "is_add_spare", "pool_path",
-                                 "building_devices", "disks",   "raid_level",  "reuse_space_id",
-                                 "target_space_path"};
-
-struct ListFree {
-    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
-};
-struct HashFree {
-    void operator()(QLIBSZHASH *p) const { QLIBCSzHashFree(p); }
-};
-struct BuildFree {
-    void operator()(SPACE_BUILD *p) const { DRAVSpaceBuildListFree(p); }
-};
+constexpr const char *kKeys[] = {
+    "pid",        "path",           "space_type",       "device_type",      "step",
+    "build_task", "is_add_spare",   "pool_path",        "building_devices", "disks",
+    "raid_level", "reuse_space_id", "target_space_path"};
 
 const char *Value(const QLIBSZHASH *pHash, const char *szKey) {
     const char *v = QLIBCSzHashGetValue(pHash, szKey);
@@ -43,7 +33,7 @@ bool SplitInto(const char *szValue, QLIBSZLIST **ppList) {
 // One build file into a record: 1 read, 0 no key could be read, -1 failure.
 int ReadBuildFile(const std::string &path, const QLIBSZLIST *pKeys, int fileNumber,
                   SPACE_BUILD **ppOut) {
-    std::unique_ptr<QLIBSZHASH, HashFree> hash(QLIBCSzHashAlloc(1024));
+    drav::space::HashPtr hash(QLIBCSzHashAlloc(1024));
     if (hash == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to alloc hash, drav_err = 0x%X", QLIBCErrGet());
         return -1;
@@ -56,7 +46,7 @@ int ReadBuildFile(const std::string &path, const QLIBSZLIST *pKeys, int fileNumb
         QLIBC_LOG(LOG_DEBUG, "Failed to alloc open %s, errno=%m", path.c_str());
         return 0;
     }
-    std::unique_ptr<SPACE_BUILD, BuildFree> build(DRAVSpaceBuildAlloc());
+    drav::space::BuildPtr build(DRAVSpaceBuildAlloc());
     if (build == nullptr) return -1;
     SPACE_BUILD *b = build.get();
     b->fileNumber = fileNumber;
@@ -92,7 +82,7 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         QLIBC_LOG(LOG_ERR, "Failed to access /tmp/space, errno=%m");
         return -1;
     }
-    std::unique_ptr<QLIBSZLIST, ListFree> keys(QLIBCSzListAlloc(512));
+    drav::space::ListPtr keys(QLIBCSzListAlloc(512));
     for (const char *key : kKeys) {
         QLIBSZLIST *k = keys.release();
         if (k == nullptr || QLIBCSzListPush(&k, key) < 0) {
@@ -108,7 +98,7 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         QLIBC_LOG(LOG_ERR, "Failed to alloc open dir %s, errno=%m", kSpaceDir);
         return -1;
     }
-    std::unique_ptr<SPACE_BUILD, BuildFree> list;
+    drav::space::BuildPtr list;
     int result = 0;
     while (struct dirent *e = readdir(dir)) {
         int pid, number;

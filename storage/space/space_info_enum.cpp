@@ -9,14 +9,6 @@ namespace {
 
 using namespace drav::space;
 
-struct SpaceFree {
-    void operator()(SPACE_INFO *p) const { DRAVSpaceInfoListFree(p); }
-};
-using SpacePtr = std::unique_ptr<SPACE_INFO, SpaceFree>;
-struct BuildFree {
-    void operator()(SPACE_BUILD *p) const { DRAVSpaceBuildListFree(p); }
-};
-
 // Appends a record at the tail that *ppTail points to and moves the tail on.
 void Append(SPACE_INFO ***pppTail, SPACE_INFO *p) {
     p->pNext = nullptr;
@@ -113,7 +105,7 @@ bool BuildRecords(SpacePtr *pOut) {
         QLIBC_LOG(LOG_ERR, "failed to parse building space file");
         return false;
     }
-    std::unique_ptr<SPACE_BUILD, BuildFree> owner(builds);
+    drav::space::BuildPtr owner(builds);
     SPACE_INFO *head = nullptr, **tail = &head;
     for (const SPACE_BUILD *b = builds; b != nullptr; b = b->pNext) {
         SPACE_INFO *rec = DRAVSpaceInfoAlloc();
@@ -132,22 +124,22 @@ bool BuildRecords(SpacePtr *pOut) {
         rec->buildPid = b->pid;
         rec->statusFlags = b->step == 3 || b->step == 15 ? DRAV_SPACE_FLAG_BUILDING : 0;
         switch (rec->type) {
-        case DRAV_SPACE_TYPE_VOLUME:
-        case DRAV_SPACE_TYPE_ISCSI_LUN:
-            CopyText(rec->szReference, b->szPath);
-            CopyText(rec->szDevPath, b->szPoolPath);
-            if (QLIBCINFOSupportRaidGroup()) CopyText(rec->szPath, b->szPoolPath);
-            break;
-        case DRAV_SPACE_TYPE_POOL:
-        case DRAV_SPACE_TYPE_UNUSED:
-            CopyText(rec->szPath, b->szPath);
-            CopyText(rec->szDevPath, b->szPath);
-            break;
-        case DRAV_SPACE_TYPE_SSD_CACHE:
-            CopyText(rec->szPath, b->szPath);
-            break;
-        default:
-            break;
+            case DRAV_SPACE_TYPE_VOLUME:
+            case DRAV_SPACE_TYPE_ISCSI_LUN:
+                CopyText(rec->szReference, b->szPath);
+                CopyText(rec->szDevPath, b->szPoolPath);
+                if (QLIBCINFOSupportRaidGroup()) CopyText(rec->szPath, b->szPoolPath);
+                break;
+            case DRAV_SPACE_TYPE_POOL:
+            case DRAV_SPACE_TYPE_UNUSED:
+                CopyText(rec->szPath, b->szPath);
+                CopyText(rec->szDevPath, b->szPath);
+                break;
+            case DRAV_SPACE_TYPE_SSD_CACHE:
+                CopyText(rec->szPath, b->szPath);
+                break;
+            default:
+                break;
         }
         SpaceBuildProgressGet(b, &rec->progressDone, &rec->progressTotal);
         const uint32_t kind = rec->layoutKind;
@@ -163,15 +155,15 @@ bool BuildRecords(SpacePtr *pOut) {
 // A build record (a) and another record (b) stand for the same space.
 bool SameSpace(const SPACE_INFO *a, const SPACE_INFO *b) {
     switch (a->type) {
-    case DRAV_SPACE_TYPE_POOL:
-    case DRAV_SPACE_TYPE_SSD_CACHE:
-    case DRAV_SPACE_TYPE_UNUSED:
-        return strcmp(a->szPath, b->szPath) == 0;
-    case DRAV_SPACE_TYPE_VOLUME:
-    case DRAV_SPACE_TYPE_ISCSI_LUN:
-        return strcmp(a->szReference, b->szReference) == 0;
-    default:
-        return false;
+        case DRAV_SPACE_TYPE_POOL:
+        case DRAV_SPACE_TYPE_SSD_CACHE:
+        case DRAV_SPACE_TYPE_UNUSED:
+            return strcmp(a->szPath, b->szPath) == 0;
+        case DRAV_SPACE_TYPE_VOLUME:
+        case DRAV_SPACE_TYPE_ISCSI_LUN:
+            return strcmp(a->szReference, b->szReference) == 0;
+        default:
+            return false;
     }
 }
 
@@ -203,7 +195,8 @@ void Merge(SPACE_INFO *builds, SPACE_INFO **ppResult) {
         SPACE_INFO *b = *pb;
         const int step = b->buildStep;
         bool known = false;
-        for (SPACE_INFO *m = *ppResult; m != nullptr && !known; m = m->pNext) known = SameSpace(b, m);
+        for (SPACE_INFO *m = *ppResult; m != nullptr && !known; m = m->pNext)
+            known = SameSpace(b, m);
         if (known || (step != 1 && step != 2 && step != 15 && step != 17)) {
             pb = &b->pNext;
             continue;

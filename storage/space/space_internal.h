@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/internal.h"
 #include "drav_disk.h"
@@ -15,6 +16,24 @@ namespace drav::space {
 inline constexpr const char kSpaceDir[] = "/tmp/space";
 inline constexpr const char kMapFile[] = "/tmp/space/space_mapping.xml";
 inline constexpr const char kMetaFile[] = "/tmp/space/space_meta.status";
+
+// Owners of the library's heap records.
+struct ListFree {
+    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
+};
+struct HashFree {
+    void operator()(QLIBSZHASH *p) const { QLIBCSzHashFree(p); }
+};
+struct SpaceFree {
+    void operator()(SPACE_INFO *p) const { DRAVSpaceInfoListFree(p); }
+};
+struct BuildFree {
+    void operator()(SPACE_BUILD *p) const { DRAVSpaceBuildListFree(p); }
+};
+using ListPtr = std::unique_ptr<QLIBSZLIST, ListFree>;
+using HashPtr = std::unique_ptr<QLIBSZHASH, HashFree>;
+using SpacePtr = std::unique_ptr<SPACE_INFO, SpaceFree>;
+using BuildPtr = std::unique_ptr<SPACE_BUILD, BuildFree>;
 
 // Copies a text into a fixed field, cut to fit.
 template <size_t N>

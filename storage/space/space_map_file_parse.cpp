@@ -233,8 +233,8 @@ int DRAVSpaceMapFileParse(const char *szPath, SPACE_INFO **ppList) {
     if (stat(szPath, &st) != 0 && errno == ENOENT) return 0;
     // No network, no entities from elsewhere: the file is the appliance's own,
     // but nothing in it may reach outside.
-    xmlDoc *doc = xmlReadFile(szPath, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                    XML_PARSE_NOWARNING);
+    xmlDoc *doc =
+        xmlReadFile(szPath, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to parse %s\n", szPath);
         return -1;

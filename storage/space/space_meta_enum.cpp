@@ -7,13 +7,6 @@
 
 namespace {
 
-struct ListFree {
-    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
-};
-struct HashFree {
-    void operator()(QLIBSZHASH *p) const { QLIBCSzHashFree(p); }
-};
-
 // A given criterion needs the key present with that value.
 bool Holds(const QLIBSZHASH *pHash, const char *szKey, const char *szWanted) {
     if (szWanted == nullptr) return true;
@@ -24,11 +17,11 @@ bool Holds(const QLIBSZHASH *pHash, const char *szKey, const char *szWanted) {
 }  // namespace
 
 int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList) {
-    using drav::space::kMetaFile;
     using drav::space::CopyText;
+    using drav::space::kMetaFile;
     struct stat st;
     if (stat(kMetaFile, &st) != 0) return 0;
-    std::unique_ptr<QLIBSZLIST, ListFree> sections(QLIBCSzListAlloc(512));
+    drav::space::ListPtr sections(QLIBCSzListAlloc(512));
     if (sections == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
         return -1;
@@ -46,7 +39,7 @@ int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList) {
         const char *name = QLIBCSzListGet(l, i);
         if (pFilter != nullptr && pFilter->szPath != nullptr && strcmp(pFilter->szPath, name) != 0)
             continue;
-        std::unique_ptr<QLIBSZHASH, HashFree> hash(QLIBCSzHashAlloc(1024));
+        drav::space::HashPtr hash(QLIBCSzHashAlloc(1024));
         if (hash == nullptr) {
             QLIBC_ERR(QLIBC_E_NOMEM);
             return -1;

@@ -21,8 +21,8 @@ DRAVVOLINFOLIST *NodeOf(const SPACE_INFO &space) {
     node->kind = id.kind;
     node->container = static_cast<int>(space.containerKind);
     const char *device = space.szVSpaceDev[0] != '\0' ? space.szVSpaceDev : space.szPath;
-    snprintf(node->szPath, sizeof(node->szPath), "%.*s",
-             static_cast<int>(sizeof(node->szPath) - 1), space.szReference);
+    snprintf(node->szPath, sizeof(node->szPath), "%.*s", static_cast<int>(sizeof(node->szPath) - 1),
+             space.szReference);
     snprintf(node->szDevice, sizeof(node->szDevice), "%.*s",
              static_cast<int>(sizeof(node->szDevice) - 1), device);
     FS_INFO *fs = nullptr;

@@ -12,8 +12,8 @@ int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
     pSpace->szVSpaceDev[0] = '\0';
     HashPtr hash(QLIBCSzHashAlloc(512));
     if (hash == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Failed to alloc list, [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to alloc list, [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
+                  QLIBCErrGetLine());
         return -1;
     }
     QLIBSZHASH *h = hash.release();

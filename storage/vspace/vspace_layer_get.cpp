@@ -40,8 +40,8 @@ bool FindBySpacePath(const char *szFile, const char *szPath, std::string *pKey,
 
 }  // namespace
 
-int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey,
-                             QLIBSZHASH **ppHash, VSPACE_LAYER_ENTRY **ppList) {
+int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, QLIBSZHASH **ppHash,
+                             VSPACE_LAYER_ENTRY **ppList) {
     if (szFile == nullptr || pKey == nullptr ||
         (pKey->szKey == nullptr && pKey->szSpacePath == nullptr)) {
         QLIBC_ERR(QLIBC_E_PARAM);

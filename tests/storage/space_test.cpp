@@ -14,13 +14,13 @@
 #include "support/log_capture.h"
 #include "support/space_fixture.h"
 
-using testsupport::Mirror;
-using testsupport::WriteMdArray;
 using testsupport::Exists;
 using testsupport::LogCapture;
 using testsupport::MdArray;
+using testsupport::Mirror;
 using testsupport::WriteBuildFile;
 using testsupport::WriteFile;
+using testsupport::WriteMdArray;
 using testsupport::WriteSpaceMap;
 
 namespace {
@@ -35,8 +35,8 @@ std::string Spaces(const std::string &body) {
 std::string VolumeOnMd(int md, const std::string &ref, const std::string &level = "raid1") {
     const std::string dev = "/dev/md" + std::to_string(md);
     return "\t<space path=\"" + dev + "\" reference=\"" + ref + "\" >\n\t\t<device>\n" +
-           "\t\t\t<raid path=\"" + dev + "\" uuid=\"uuid-md" + std::to_string(md) +
-           "\" level=\"" + level + "\" version=\"1.2\">\n\t\t\t</raid>\n\t\t</device>\n" +
+           "\t\t\t<raid path=\"" + dev + "\" uuid=\"uuid-md" + std::to_string(md) + "\" level=\"" +
+           level + "\" version=\"1.2\">\n\t\t\t</raid>\n\t\t</device>\n" +
            "\t\t<reference>\n\t\t\t<volume path=\"" + ref + "\" dev_path=\"" + dev +
            "\">\n\t\t\t</volume>\n\t\t</reference>\n\t</space>\n";
 }
@@ -78,9 +78,8 @@ int ArrayCount(const SPACE_INFO *s) {
 }
 
 void InternalDisks() {
-    testsupport::Appliance().Defaults({{"internalportcfg", "0xF"},
-                                       {"usbportcfg", "0x300"},
-                                       {"supportraid", "yes"}});
+    testsupport::Appliance().Defaults(
+        {{"internalportcfg", "0xF"}, {"usbportcfg", "0x300"}, {"supportraid", "yes"}});
 }
 
 }  // namespace
@@ -191,12 +190,13 @@ TEST(SpaceMap, BadFilesAndBadElements) {
     }
     // An array or a group with an attribute of its own is dropped, the space stays.
     LogCapture log;
-    WriteSpaceMap(Spaces("<space path=\"/dev/md2\" reference=\"/volume1\"><device>"
-                         "<raid path=\"/dev/md2\" color=\"red\"/></device></space>"
-                         "<space path=\"/dev/vg2\" reference=\"@storage_pool\"><device>"
-                         "<lvm path=\"/dev/vg2\" owner=\"x\"/></device><reference><volumes>"
-                         "<volume path=\"/volume2\" dev_path=\"/dev/vg2/volume_1\"/>"
-                         "</volumes></reference></space>"));
+    WriteSpaceMap(
+        Spaces("<space path=\"/dev/md2\" reference=\"/volume1\"><device>"
+               "<raid path=\"/dev/md2\" color=\"red\"/></device></space>"
+               "<space path=\"/dev/vg2\" reference=\"@storage_pool\"><device>"
+               "<lvm path=\"/dev/vg2\" owner=\"x\"/></device><reference><volumes>"
+               "<volume path=\"/volume2\" dev_path=\"/dev/vg2/volume_1\"/>"
+               "</volumes></reference></space>"));
     ASSERT_EQ(DRAVSpaceMapFileParse(kMap.c_str(), &list), 2);
     EXPECT_EQ(list->pRaidList, nullptr);
     EXPECT_EQ(list->pNext->pVg, nullptr);
@@ -295,8 +295,8 @@ TEST(SpaceEnum, PoolLogicalVolumesByTypeMask) {
 
     list = nullptr;
     ASSERT_EQ(DRAVSpaceInfoEnumByType(7, &list), 3);
-    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/dev/vg1/volume_1", "/dev/vg1/iscsi_0",
-                                                      "/dev/vg1"}));
+    EXPECT_EQ(Paths(list),
+              (std::vector<std::string>{"/dev/vg1/volume_1", "/dev/vg1/iscsi_0", "/dev/vg1"}));
     const SPACE_INFO *pool = list->pNext->pNext;
     EXPECT_EQ(pool->type, 4u);
     EXPECT_STREQ(pool->szReference, "/dev/vg1");  // "@storage_pool" gives way to the device
@@ -372,13 +372,17 @@ TEST(SpaceEnum, SpacesBeingBuilt) {
     WriteSpaceMap(Spaces(VolumeOnMd(2, "/volume1")));
     WriteMdArray(Mirror(2, {"sda3", "sdb3"}));
     // The mapped volume is being expanded, with a dd run on sda.
-    WriteBuildFile(me, 1, "pid=" + pid + "\npath=/volume1\nspace_type=1\ndevice_type=2\n"
-                          "step=3\nbuild_task=2\nbuilding_devices=sda\n");
+    WriteBuildFile(me, 1,
+                   "pid=" + pid +
+                       "\npath=/volume1\nspace_type=1\ndevice_type=2\n"
+                       "step=3\nbuild_task=2\nbuilding_devices=sda\n");
     WriteFile("/tmp/dravdd.sda." + pid, "2097152/8388608\n");
     // A new volume on a new array, not mapped yet, in step 1.
-    WriteBuildFile(me, 2, "pid=" + pid + "\npath=/volume2\nspace_type=1\ndevice_type=2\n"
-                          "step=1\nbuild_task=8\ndisks=/dev/sdc3,/dev/sdd3,/dev/sde3\n"
-                          "is_add_spare=1\nraid_level=4\nbuilding_devices=/dev/md3\n");
+    WriteBuildFile(me, 2,
+                   "pid=" + pid +
+                       "\npath=/volume2\nspace_type=1\ndevice_type=2\n"
+                       "step=1\nbuild_task=8\ndisks=/dev/sdc3,/dev/sdd3,/dev/sde3\n"
+                       "is_add_spare=1\nraid_level=4\nbuilding_devices=/dev/md3\n");
     // One in step 4 that the map does not hold yet is not shown.
     WriteBuildFile(me, 3, "pid=" + pid + "\npath=/volume3\nspace_type=1\nstep=4\n");
 
@@ -405,7 +409,8 @@ TEST(SpaceEnum, SpacesBeingBuilt) {
     EXPECT_EQ(r->level, 4);
     EXPECT_EQ(r->raidDisks, 2);
     std::vector<std::pair<std::string, int>> members;
-    for (const RAID_DISK *d = r->disks; d != nullptr; d = d->next) members.push_back({d->path, d->state});
+    for (const RAID_DISK *d = r->disks; d != nullptr; d = d->next)
+        members.push_back({d->path, d->state});
     EXPECT_EQ(members, (std::vector<std::pair<std::string, int>>{
                            {"/dev/sdc3", 1}, {"/dev/sdd3", 1}, {"/dev/sde3", 16}}));
     DRAVSpaceInfoListFree(list);
@@ -479,13 +484,15 @@ TEST(SpaceFilter, Criteria) {
         {"reference", [](F f, int *, int *, int *, int *) { f.szReference = "/volume1"; }, 1, 0},
         {"path", [](F f, int *, int *, int *, int *) { f.szPath = "/dev/sdc3"; }, 0, 1},
         {"member disk", [](F f, int *, int *, int *, int *) { f.szDiskPath = "/dev/sdb5"; }, 1, 0},
-        {"partition disk", [](F f, int *, int *, int *, int *) { f.szDiskPath = "/dev/sdc1"; }, 0, 1},
+        {"partition disk", [](F f, int *, int *, int *, int *) { f.szDiskPath = "/dev/sdc1"; }, 0,
+         1},
         {"vg path", [](F f, int *, int *, int *, int *) { f.szVgPath = "/dev/vg1"; }, 1, 0},
         {"vg uuid", [](F f, int *, int *, int *, int *) { f.szVgUuid = "vg-uuid"; }, 1, 0},
         {"other vg uuid", [](F f, int *, int *, int *, int *) { f.szVgUuid = "other"; }, 0, 0},
         {"raid", [](F f, int *, int *, int *, int *) { f.szRaidPath = "/dev/md2"; }, 1, 0},
         {"dev path", [](F f, int *, int *, int *, int *) { f.szDevPath = "/dev/vg1"; }, 1, 0},
-        {"dev path = path", [](F f, int *, int *, int *, int *) { f.szDevPath = "/dev/sdc3"; }, 0, 0},
+        {"dev path = path", [](F f, int *, int *, int *, int *) { f.szDevPath = "/dev/sdc3"; }, 0,
+         0},
         {"status 1", [](F f, int *one, int *, int *, int *) { f.pStatus = one; }, 0, 1},
         {"status 2", [](F f, int *, int *two, int *, int *) { f.pStatus = two; }, 1, 0},
         {"pools", [](F f, int *, int *, int *pools, int *) { f.pTypeMask = pools; }, 0, 0},

@@ -34,8 +34,8 @@ void AddMirror(int number, const std::string &a, const std::string &b, bool cras
 // cache, volume 4 not mounted; the map lists them out of order.
 void FourVolumes() {
     testsupport::Appliance().Defaults({{"internalportcfg", "0xF"}, {"usbportcfg", "0x300"}});
-    testsupport::WriteSpaceMap("<spaces>" + VolumeOnMd(4, 3) + VolumeOnMd(2, 1) +
-                               VolumeOnMd(3, 2) + VolumeOnMd(5, 4) + "</spaces>");
+    testsupport::WriteSpaceMap("<spaces>" + VolumeOnMd(4, 3) + VolumeOnMd(2, 1) + VolumeOnMd(3, 2) +
+                               VolumeOnMd(5, 4) + "</spaces>");
     AddMirror(2, "sda3", "sdb3");
     AddMirror(3, "sdc3", "sdd3");
     AddMirror(4, "sda5", "sdb5", true);
@@ -112,11 +112,16 @@ TEST(MountedVolumes, VolumeOfAPathAndWhetherItCanBeWritten) {
         const char *path;
         int writable;
     } const rows[] = {
-        {"/volume1/share/a", 1},  {"/volume2/share", 0},        {"/volume3", 0},
-        {"/volume4/x", 0},        {"/volume9/x", 0},            {"/tmp/x", 0},
+        {"/volume1/share/a", 1},
+        {"/volume2/share", 0},
+        {"/volume3", 0},
+        {"/volume4/x", 0},
+        {"/volume9/x", 0},
+        {"/tmp/x", 0},
         {"/volumeUSB1/usbshare/a", 1},
     };
-    for (const auto &row : rows) EXPECT_EQ(DRAVVolumeIsWritable(row.path), row.writable) << row.path;
+    for (const auto &row : rows)
+        EXPECT_EQ(DRAVVolumeIsWritable(row.path), row.writable) << row.path;
     testsupport::LogCapture log;
     EXPECT_EQ(DRAVVolumeIsWritable("/tmp/x"), 0);
     EXPECT_EQ(QLIBCErrGet(), 0xBE00);
