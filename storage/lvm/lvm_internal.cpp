@@ -1,0 +1,147 @@
+#include "storage/lvm/lvm_internal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/proc/proc_internal.h"
+
+namespace drav::lvm {
+
+namespace {
+
+// A bare program name is looked up in PATH, as the shell would.
+std::string ProgramPath(const std::string &name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char *path = getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/bin:/usr/bin:/sbin:/usr/sbin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start);
+        candidate = (candidate.empty() ? "." : candidate) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return name;
+}
+
+std::vector<char *> Argv(const Args &args) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts the program with its output on outFd; the child's pid, or -1.
+pid_t Start(const Args &args, int outFd, bool errToOut, qlibc::proc::Child *pChild) {
+    std::string program = ProgramPath(args[0]);
+    std::vector<char *> argv = Argv(args);
+    qlibc::proc::ChildPlan plan;
+    plan.outFd = outFd;
+    plan.errToOut = errToOut;
+    if (!pChild->Spawn(program.c_str(), argv.data(), plan)) return -1;
+    if (pChild->StartError() != 0) {
+        int status;
+        (void)qlibc::proc::WaitFor(pChild->Pid(), &status);
+        return -1;
+    }
+    return pChild->Pid();
+}
+
+}  // namespace
+
+std::string CommandText(const Args &args, const char *szSuffix) {
+    std::string text;
+    for (const std::string &a : args) {
+        if (!text.empty()) text += ' ';
+        text += a;
+    }
+    return text + szSuffix;
+}
+
+int Run(const Args &args, const char *szOut, int *pStatus) {
+    if (pStatus != nullptr) *pStatus = -1;
+    int out = open(szOut, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return -1;
+    qlibc::proc::SigchldGuard guard;
+    qlibc::proc::Child child;
+    pid_t pid = Start(args, out, true, &child);
+    close(out);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (qlibc::proc::WaitFor(pid, &status) < 0) return -1;
+    int exitStatus = qlibc::proc::ExitStatus(status);
+    if (pStatus != nullptr) *pStatus = exitStatus;
+    return exitStatus == 0 ? 0 : -1;
+}
+
+bool ReadLines(const Args &args, std::vector<std::string> *pLines) {
+    int fds[2];
+    if (!qlibc::proc::MakePipe(fds, 0)) return false;
+    qlibc::proc::SigchldGuard guard;
+    qlibc::proc::Child child;
+    pid_t pid = Start(args, fds[1], false, &child);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    // Read to the end, so that the child never blocks on a full pipe.
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status;
+    (void)qlibc::proc::WaitFor(pid, &status);
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        pLines->push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsGroupDir(const char *szPath) {
+    if (strncmp(szPath, "/dev/", 5) != 0) return false;
+    const char *name = szPath + 5;
+    return name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, "..") != 0 &&
+           strcmp(name, ".") != 0;
+}
+
+bool IsVolumeName(const char *szName) {
+    return szName[0] != '\0' && strchr(szName, '/') == nullptr && strstr(szName, "..") == nullptr;
+}
+
+std::vector<std::string> Tokens(const std::string &text, const char *szDelims) {
+    std::vector<std::string> out;
+    size_t start = text.find_first_not_of(szDelims);
+    while (start != std::string::npos) {
+        size_t end = text.find_first_of(szDelims, start);
+        out.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        start = end == std::string::npos ? end : text.find_first_not_of(szDelims, end);
+    }
+    return out;
+}
+
+void CopyField(char *szField, size_t cbField, const std::string &text) {
+    size_t n = text.size() < cbField - 1 ? text.size() : cbField - 1;
+    memcpy(szField, text.data(), n);
+    szField[n] = '\0';
+}
+
+}  // namespace drav::lvm

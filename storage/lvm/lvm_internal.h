@@ -1,0 +1,47 @@
+// Helpers shared by the LVM modules: the LVM tools run without a shell, with
+// every name as an argument of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/internal.h"
+#include "drav_disk.h"
+#include "drav_storage.h"
+
+namespace drav::lvm {
+
+using Args = std::vector<std::string>;
+
+inline constexpr char kDevNull[] = "/dev/null";
+
+// The command as a shell line would read, for the log only: the words joined
+// by blanks, then szSuffix (a redirection such as " > /dev/null 2>&1").
+std::string CommandText(const Args &args, const char *szSuffix);
+
+// Runs args[0] (an absolute path, or a bare name looked up in PATH) with its
+// standard output and error written to szOut (created or emptied). 0 when it
+// exited with 0; otherwise -1 (not started, killed, or another exit status),
+// with the exit status in *pStatus when given (-1 when there is none).
+int Run(const Args &args, const char *szOut = kDevNull, int *pStatus = nullptr);
+
+// Runs the program and collects the lines of its standard output (newlines
+// cut); its standard error goes to the null device. False when it cannot be
+// started.
+bool ReadLines(const Args &args, std::vector<std::string> *pLines);
+
+// A volume-group path that names one entry of "/dev" (as "/dev/vg1" does):
+// no further '/', no "..". Anything else could make a removal reach outside
+// the group's own directory.
+bool IsGroupDir(const char *szPath);
+
+// A logical-volume name that stays inside its group: not empty, no '/', no "..".
+bool IsVolumeName(const char *szName);
+
+// Splits at any of szDelims, dropping empty fields.
+std::vector<std::string> Tokens(const std::string &text, const char *szDelims);
+
+// Copies text into a fixed field of cbField bytes, cut to fit.
+void CopyField(char *szField, size_t cbField, const std::string &text);
+
+}  // namespace drav::lvm

@@ -1,0 +1,14 @@
+#include <string>
+
+#include "storage/lvm/lvm_internal.h"
+
+int DRAVLvmLvRemove(const char *szVgPath, const char *szLvName) {
+    if (szVgPath == nullptr || szLvName == nullptr || !drav::lvm::IsVolumeName(szLvName)) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters");
+        return -1;
+    }
+    if (drav::lvm::Run({"/sbin/lvremove", "-f", std::string(szVgPath) + "/" + szLvName}) == 0)
+        return 0;
+    QLIBC_LOG(LOG_ERR, "Failed to lvremove %s/%s", szVgPath, szLvName);
+    return -1;
+}

@@ -1,0 +1,47 @@
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "storage/lvm/lvm_internal.h"
+
+namespace {
+
+constexpr char kMapperDir[] = "/dev/mapper";
+
+// Removes the device-mapper entries of group number ("vg<number>-...").
+void RemoveMapperEntries(int number) {
+    DIR *dir = opendir(kMapperDir);
+    if (dir == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Failed to opendir %s, errno=%m", kMapperDir);
+        return;
+    }
+    std::string prefix = "vg" + std::to_string(number) + "-";
+    std::vector<std::string> names;
+    while (struct dirent *e = readdir(dir)) {
+        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    // What the mapper says is not looked at: the entry goes either way.
+    for (const std::string &name : names) {
+        (void)drav::lvm::Run({"/sbin/dmsetup", "remove", name});
+        (void)unlink((std::string(kMapperDir) + "/" + name).c_str());
+    }
+}
+
+}  // namespace
+
+void DRAVLvmRemoveDev(const char *szVgPath) {
+    if (szVgPath == nullptr || strncmp(szVgPath, "/dev/vg", 7) != 0) return;
+    int number = 0;
+    if (sscanf(szVgPath, "/dev/vg%d", &number) != 1) {
+        QLIBC_LOG(LOG_ERR, "Failed to parse '%s'", szVgPath);
+    } else {
+        RemoveMapperEntries(number);
+    }
+    // Only one group directory of "/dev" is removed recursively.
+    if (!drav::lvm::IsGroupDir(szVgPath) || drav::lvm::Run({"/bin/rm", "-rf", szVgPath}) != 0)
+        QLIBC_LOG(LOG_ERR, "Failed to rm -rf '%s'", szVgPath);
+}

@@ -1,0 +1,62 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/platform/machine.h"
+#include "storage/lvm/lvm_internal.h"
+#include "storage/storage_internal.h"
+
+namespace {
+
+// Runs one step; a failure is logged and the teardown goes on.
+void Step(const drav::lvm::Args &args) {
+    if (drav::lvm::Run(args) != 0)
+        QLIBC_LOG(LOG_ERR, "Failed to %s",
+                  drav::lvm::CommandText(args, " > /dev/null 2>&1").c_str());
+}
+
+}  // namespace
+
+int DRAVLvmRmLvpath(const char *szPvPath) {
+    if (szPvPath == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters");
+        return -1;
+    }
+    char lvPath[512];
+    if (DRAVLvmGetLvpath(szPvPath, lvPath, sizeof(lvPath)) != 0) return 0;
+
+    // The volume's snapshots ("<volume>s...") are unmounted and removed first.
+    std::string prefix = std::string(lvPath) + "s";
+    struct Mounted {
+        std::string device, dir;
+    };
+    std::vector<Mounted> snapshots;
+    bool read = drav::storage::ForEachMount([&](const struct mntent &m) {
+        if (strncmp(m.mnt_fsname, prefix.c_str(), prefix.size()) == 0)
+            snapshots.push_back({m.mnt_fsname, m.mnt_dir});
+        return true;
+    });
+    if (!read) {
+        QLIBC_LOG(LOG_ERR, "Failed to open %s", drav::storage::kMounts);
+        return -1;
+    }
+    for (const Mounted &s : snapshots) {
+        Step({"/bin/umount", "-f", "-k", s.dir});
+        (void)qlibc::platform::Machine().wait(-1, 1);
+        if (rmdir(s.dir.c_str()) != 0) QLIBC_LOG(LOG_ERR, "Failed to rmdir(%s)", s.dir.c_str());
+        Step({"/sbin/lvremove", "-f", s.device});
+    }
+
+    Step({"/sbin/lvremove", "-f", lvPath});
+    char *slash = strrchr(lvPath, '/');
+    if (slash == nullptr) {
+        QLIBC_LOG(LOG_ERR, "szLVPath=[%s]", lvPath);
+        return -1;
+    }
+    *slash = '\0';
+    Step({"/sbin/vgremove", "-f", lvPath});
+    Step({"/sbin/pvremove", "-f", szPvPath});
+    return 0;
+}

@@ -1,0 +1,13 @@
+#include "storage/lvm/lvm_internal.h"
+
+int DRAVLvmVgDeactivate(const char *szVgPath) {
+    if (szVgPath == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters");
+        return -1;
+    }
+    drav::lvm::Args args = {"/sbin/vgchange", "-an", szVgPath};
+    if (drav::lvm::Run(args) == 0) return 0;
+    QLIBC_LOG(LOG_ERR, "Failed to do '%s'",
+              drav::lvm::CommandText(args, " > /dev/null 2>&1").c_str());
+    return -1;
+}

@@ -1,0 +1,22 @@
+#include <cstring>
+
+#include "storage/lvm/lvm_internal.h"
+
+int DRAVLvmVgRemove(const char *szVgPath) {
+    // The group's directory is removed recursively afterwards: only a path
+    // that is one group directory of "/dev" is taken.
+    if (szVgPath == nullptr || strncmp(szVgPath, "/dev/vg", 7) != 0 ||
+        !drav::lvm::IsGroupDir(szVgPath)) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters");
+        return -1;
+    }
+    if (drav::lvm::Run({"/sbin/vgremove", "-f", szVgPath}) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to vgremove '%s'", szVgPath);
+        return -1;
+    }
+    if (drav::lvm::Run({"/bin/rm", "-rf", szVgPath}) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to rm -rf '%s'", szVgPath);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "storage/lvm/lvm_internal.h"
+
+int DRAVLvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppList) {
+    if (szVgPath == nullptr || ppList == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters");
+        return -1;
+    }
+    drav::lvm::Args args = {"/sbin/vgs", "--noheading", szVgPath, "-o", "lv_name,lv_uuid,lv_size",
+                            "--units",   "b",           "--nosuffix", "--separator", "|"};
+    std::vector<std::string> lines;
+    if (!drav::lvm::ReadLines(args, &lines)) {
+        QLIBC_LOG(LOG_ERR, "Failed to do '%s'",
+                  drav::lvm::CommandText(args, " 2>/dev/null").c_str());
+        return -1;
+    }
+    LVM_LV_INFO *pRead = nullptr;
+    for (const std::string &line : lines) {
+        std::vector<std::string> t = drav::lvm::Tokens(line, " |");
+        if (t.size() < 3) {
+            QLIBC_LOG(LOG_ERR, "Failed to get lv_name lv_uuid from '%s'", line.c_str());
+            DRAVLvmLvInfoListFree(pRead);
+            return -1;
+        }
+        LVM_LV_INFO *pInfo = DRAVLvmLvInfoAlloc();
+        if (pInfo == nullptr) {
+            QLIBC_LOG(LOG_ERR, "Failed to alloc lv info for '%s'", line.c_str());
+            DRAVLvmLvInfoListFree(pRead);
+            return -1;
+        }
+        drav::lvm::CopyField(pInfo->name, sizeof(pInfo->name), t[0]);
+        snprintf(pInfo->path, sizeof(pInfo->path), "%s/%s", szVgPath, pInfo->name);
+        drav::lvm::CopyField(pInfo->uuid, sizeof(pInfo->uuid), t[1]);
+        pInfo->size = strtoull(t[2].c_str(), nullptr, 10);
+        DRAVLvmLvInfoListPush(&pRead, pInfo);
+    }
+    while (*ppList != nullptr) ppList = &(*ppList)->next;
+    *ppList = pRead;
+    return 0;
+}
