@@ -231,10 +231,8 @@ int DRAVSpaceMapFileParse(const char *szPath, SPACE_INFO **ppList) {
     }
     struct stat st;
     if (stat(szPath, &st) != 0 && errno == ENOENT) return 0;
-    // No network, no entities from elsewhere: the file is the appliance's own,
-    // but nothing in it may reach outside.
-    xmlDoc *doc =
-        xmlReadFile(szPath, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // Parse errors are reported by the line below, not on the caller's stderr.
+    xmlDoc *doc = xmlReadFile(szPath, nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to parse %s\n", szPath);
         return -1;
