@@ -170,8 +170,10 @@ bool SameSpace(const SPACE_INFO *a, const SPACE_INFO *b) {
 void Merge(SPACE_INFO *builds, SPACE_INFO **ppResult) {
     for (SPACE_INFO *b = builds; b != nullptr; b = b->pNext)
         for (SPACE_INFO *m = *ppResult; m != nullptr; m = m->pNext)
+            // A volume's build file names no identity path on models without
+            // RAID groups: an empty path is no device of anything.
             if ((m->type == DRAV_SPACE_TYPE_POOL && SameSpace(b, m)) ||
-                strcmp(m->szDevPath, b->szPath) == 0)
+                (b->szPath[0] != '\0' && strcmp(m->szDevPath, b->szPath) == 0))
                 StatusBlockTake(m, b);
     for (SPACE_INFO *b = builds; b != nullptr; b = b->pNext)
         for (SPACE_INFO *m = *ppResult; m != nullptr; m = m->pNext)

@@ -369,7 +369,9 @@ TEST(SpaceEnum, SpacesBeingBuilt) {
     InternalDisks();
     const int me = getpid();
     const std::string pid = std::to_string(me);
-    WriteSpaceMap(Spaces(VolumeOnMd(2, "/volume1")));
+    // A mapped space without a path is no device of the new volume below,
+    // whose build file names no identity path either.
+    WriteSpaceMap(Spaces(VolumeOnMd(2, "/volume1") + "<space reference=\"/volume5\"/>\n"));
     WriteMdArray(Mirror(2, {"sda3", "sdb3"}));
     // The mapped volume is being expanded, with a dd run on sda.
     WriteBuildFile(me, 1,
@@ -388,8 +390,10 @@ TEST(SpaceEnum, SpacesBeingBuilt) {
 
     SPACE_INFO *list = nullptr;
     SPACE_FILTER all = {};
-    ASSERT_EQ(DRAVSpaceInfoEnum(&all, &list), 2);
-    const SPACE_INFO *mapped = list, *added = list->pNext;
+    ASSERT_EQ(DRAVSpaceInfoEnum(&all, &list), 3);
+    const SPACE_INFO *mapped = list, *added = list->pNext->pNext;
+    EXPECT_STREQ(list->pNext->szReference, "/volume5");
+    EXPECT_EQ(list->pNext->status, 1u);
     EXPECT_STREQ(mapped->szReference, "/volume1");
     EXPECT_EQ(mapped->status, 3u);
     EXPECT_EQ(mapped->statusFlags, 8u);
