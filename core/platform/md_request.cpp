@@ -91,13 +91,20 @@ int FixtureArrayInfo(int fd, mdu_array_info_t *pInfo) {
         int *value;
     };
     const Field fields[] = {
-        {"major_version", &pInfo->major_version}, {"minor_version", &pInfo->minor_version},
-        {"patch_version", &pInfo->patch_version}, {"level", &pInfo->level},
-        {"size", &pInfo->size},                   {"nr_disks", &pInfo->nr_disks},
-        {"raid_disks", &pInfo->raid_disks},       {"md_minor", &pInfo->md_minor},
-        {"active_disks", &pInfo->active_disks},   {"working_disks", &pInfo->working_disks},
-        {"failed_disks", &pInfo->failed_disks},   {"spare_disks", &pInfo->spare_disks},
-        {"layout", &pInfo->layout},               {"chunk_size", &pInfo->chunk_size},
+        {"major_version", &pInfo->major_version},
+        {"minor_version", &pInfo->minor_version},
+        {"patch_version", &pInfo->patch_version},
+        {"level", &pInfo->level},
+        {"size", &pInfo->size},
+        {"nr_disks", &pInfo->nr_disks},
+        {"raid_disks", &pInfo->raid_disks},
+        {"md_minor", &pInfo->md_minor},
+        {"active_disks", &pInfo->active_disks},
+        {"working_disks", &pInfo->working_disks},
+        {"failed_disks", &pInfo->failed_disks},
+        {"spare_disks", &pInfo->spare_disks},
+        {"layout", &pInfo->layout},
+        {"chunk_size", &pInfo->chunk_size},
     };
     memset(pInfo, 0, sizeof(*pInfo));
     char key[64];

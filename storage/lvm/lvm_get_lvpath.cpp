@@ -21,8 +21,8 @@ int DRAVLvmGetLvpath(const char *szPvPath, char *szBuf, int cbBuf) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    drav::lvm::Args args = {"/sbin/pvs", "-o", "pv_name,vg_name,lv_name,origin", "--noheading",
-                            "--separator", ":"};
+    drav::lvm::Args args = {"/sbin/pvs",   "-o",          "pv_name,vg_name,lv_name,origin",
+                            "--noheading", "--separator", ":"};
     std::vector<std::string> lines;
     if (!drav::lvm::ReadLines(args, &lines)) return -1;
     // The line of this very volume: a text search over whole lines would take

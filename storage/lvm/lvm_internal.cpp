@@ -116,6 +116,14 @@ bool ReadLines(const Args &args, std::vector<std::string> *pLines) {
     return true;
 }
 
+bool ReadToolLines(const char *szFile, int line, const Args &args, const char *szSuffix,
+                   std::vector<std::string> *pLines) {
+    if (ReadLines(args, pLines)) return true;
+    ::qlibc::Log(LOG_ERR, "%s:%d Failed to do '%s'", szFile, line,
+                 CommandText(args, szSuffix).c_str());
+    return false;
+}
+
 bool IsGroupDir(const char *szPath) {
     if (strncmp(szPath, "/dev/", 5) != 0) return false;
     const char *name = szPath + 5;

@@ -38,6 +38,11 @@ bool IsGroupDir(const char *szPath);
 // A logical-volume name that stays inside its group: not empty, no '/', no "..".
 bool IsVolumeName(const char *szName);
 
+// ReadLines for a reader: a program that cannot be started logs
+// "Failed to do '<command><szSuffix>'".
+bool ReadToolLines(const char *szFile, int line, const Args &args, const char *szSuffix,
+                   std::vector<std::string> *pLines);
+
 // Splits at any of szDelims, dropping empty fields.
 std::vector<std::string> Tokens(const std::string &text, const char *szDelims);
 

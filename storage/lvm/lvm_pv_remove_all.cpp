@@ -23,7 +23,8 @@ int DRAVLvmPvRemoveAll(void) {
         for (LVM_PV_SB_LIST *p = pList; p != nullptr; p = p->next) {
             if (!OnOwnOrAttachedDisk(p->sb->pvName)) continue;
             ++taken;
-            if (strncmp(p->sb->vgPath, "/dev/vg", 7) == 0) (void)DRAVLvmRemove(p->sb->vgPath, nullptr);
+            if (strncmp(p->sb->vgPath, "/dev/vg", 7) == 0)
+                (void)DRAVLvmRemove(p->sb->vgPath, nullptr);
             (void)DRAVLvmPvRemove(p->sb->pvName);
         }
         DRAVLvmPvSbListFree(pList);

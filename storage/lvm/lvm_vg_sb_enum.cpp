@@ -39,16 +39,11 @@ int DRAVLvmVgSbEnum(LVM_VG_SB_LIST **ppList) {
         return -1;
     }
     if (!DRAVLvmIsSupported()) return 0;
-    drav::lvm::Args args = {"/sbin/vgs",  "--noheading",
-                            "-o",         "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
-                            "--separator", "|",
-                            "--unit",     "b"};
+    drav::lvm::Args args = {
+        "/sbin/vgs",   "--noheading", "-o",     "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
+        "--separator", "|",           "--unit", "b"};
     std::vector<std::string> lines;
-    if (!drav::lvm::ReadLines(args, &lines)) {
-        QLIBC_LOG(LOG_ERR, "Failed to do '%s'",
-                  drav::lvm::CommandText(args, " 2>/dev/null").c_str());
-        return -1;
-    }
+    if (!drav::lvm::ReadToolLines(__FILE_NAME__, __LINE__, args, " 2>/dev/null", &lines)) return -1;
     LVM_VG_SB_LIST *pList = nullptr;
     int count = 0;
     for (const std::string &line : lines) {
@@ -61,8 +56,8 @@ int DRAVLvmVgSbEnum(LVM_VG_SB_LIST **ppList) {
         if (pSb == nullptr) continue;
         if (DRAVLvmVgSbEnumPv(pSb->path, &pSb->pvList) != 0 || pSb->pvList->nItem == 0) {
             QLIBC_LOG(LOG_ERR, "Failed to get pv by doing '%s'",
-                      drav::lvm::CommandText({"/sbin/vgs", "--noheading", "-o", "pv_name", pSb->path},
-                                             " 2>/dev/null")
+                      drav::lvm::CommandText(
+                          {"/sbin/vgs", "--noheading", "-o", "pv_name", pSb->path}, " 2>/dev/null")
                           .c_str());
             DRAVLvmVgSbFree(pSb);
             DRAVLvmVgSbListFree(pList);

@@ -8,14 +8,11 @@ int DRAVLvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppList) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    drav::lvm::Args args = {"/sbin/vgs", "--noheading", szVgPath, "-o", "lv_name,lv_uuid,lv_size",
-                            "--units",   "b",           "--nosuffix", "--separator", "|"};
+    drav::lvm::Args args = {
+        "/sbin/vgs", "--noheading", szVgPath,     "-o",          "lv_name,lv_uuid,lv_size",
+        "--units",   "b",           "--nosuffix", "--separator", "|"};
     std::vector<std::string> lines;
-    if (!drav::lvm::ReadLines(args, &lines)) {
-        QLIBC_LOG(LOG_ERR, "Failed to do '%s'",
-                  drav::lvm::CommandText(args, " 2>/dev/null").c_str());
-        return -1;
-    }
+    if (!drav::lvm::ReadToolLines(__FILE_NAME__, __LINE__, args, " 2>/dev/null", &lines)) return -1;
     LVM_LV_INFO *pRead = nullptr;
     for (const std::string &line : lines) {
         std::vector<std::string> t = drav::lvm::Tokens(line, " |");

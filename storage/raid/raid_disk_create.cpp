@@ -70,8 +70,8 @@ int StateFromFiles(const char *szDir, int *pState, int *pSlot) {
         *pState = DRAV_RAID_DISK_IN_SYNC;
     } else if (strstr(state, "spare") != nullptr) {
         // A spare that already holds a slot is being rebuilt into it.
-        *pState = strstr(slot, "none") != nullptr ? DRAV_RAID_DISK_SPARE
-                                                  : DRAV_RAID_DISK_RECOVERING;
+        *pState =
+            strstr(slot, "none") != nullptr ? DRAV_RAID_DISK_SPARE : DRAV_RAID_DISK_RECOVERING;
     } else {
         *pState = DRAV_RAID_DISK_IN_SYNC;
     }

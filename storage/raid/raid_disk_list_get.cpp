@@ -9,11 +9,7 @@ int DRAVRaidDiskListGet(const char *szPath, RAID_DISK **ppList) {
         !QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList"))
         return -1;
     int number = 0;
-    if (!drav::raid::ParseArrayPath(szPath, &number)) {
-        QLIBC_LOG(LOG_DEBUG, "invalide path %s, errno=%m", szPath);
-        QLIBC_ERR(drav::raid::kErrBadPath);
-        return -1;
-    }
+    if (!drav::raid::CheckArrayPath(__FILE_NAME__, __LINE__, LOG_DEBUG, szPath, &number)) return -1;
     char pattern[64];
     snprintf(pattern, sizeof(pattern), "/sys/block/md%d/md/dev-*", number);
     std::vector<std::string> dirs;

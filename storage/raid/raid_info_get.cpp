@@ -111,11 +111,7 @@ int DRAVRaidInfoGet(const char *szPath, RAID_INFO **ppInfo) {
         !QLIBC_CHECK_ARG(ppInfo != nullptr, "((void *)0) != ppInfo"))
         return -1;
     int number = 0;
-    if (!drav::raid::ParseArrayPath(szPath, &number)) {
-        QLIBC_LOG(LOG_DEBUG, "invalide path %s, errno=%m", szPath);
-        QLIBC_ERR(drav::raid::kErrBadPath);
-        return -1;
-    }
+    if (!drav::raid::CheckArrayPath(__FILE_NAME__, __LINE__, LOG_DEBUG, szPath, &number)) return -1;
     auto *pInfo = static_cast<RAID_INFO *>(calloc(1, sizeof(RAID_INFO)));
     if (pInfo == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to calloc, errno=%m");

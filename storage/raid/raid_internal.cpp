@@ -6,19 +6,29 @@
 
 namespace drav::raid {
 
-bool ParseArrayPath(const char *szPath, int *pNumber) {
-    return sscanf(szPath, "/dev/md%d", pNumber) == 1;
+bool CheckArrayPath(const char *szFile, int line, int prio, const char *szPath, int *pNumber) {
+    if (sscanf(szPath, "/dev/md%d", pNumber) == 1) return true;
+    ::qlibc::Log(prio, "%s:%d invalide path %s, errno=%m", szFile, line, szPath);
+    QLIBCErrSetEx(kErrBadPath, szFile, line);
+    return false;
 }
 
 int LevelBitFromKernel(int kernelLevel) {
     switch (kernelLevel) {
-        case 0: return DRAV_RAID_LEVEL_0;
-        case 1: return DRAV_RAID_LEVEL_1;
-        case 5: return DRAV_RAID_LEVEL_5;
-        case 6: return DRAV_RAID_LEVEL_6;
-        case 10: return DRAV_RAID_LEVEL_10;
-        case -1: return DRAV_RAID_LEVEL_LINEAR;
-        default: return 0;
+        case 0:
+            return DRAV_RAID_LEVEL_0;
+        case 1:
+            return DRAV_RAID_LEVEL_1;
+        case 5:
+            return DRAV_RAID_LEVEL_5;
+        case 6:
+            return DRAV_RAID_LEVEL_6;
+        case 10:
+            return DRAV_RAID_LEVEL_10;
+        case -1:
+            return DRAV_RAID_LEVEL_LINEAR;
+        default:
+            return 0;
     }
 }
 

@@ -15,13 +15,14 @@
 
 namespace drav::raid {
 
-inline constexpr int kErrNoArray = 0x0600;   // no array runs on the device (ENODEV)
-inline constexpr int kErrRequest = 0x8000;   // an md request or a glob failed
-inline constexpr int kErrNoName = 0x9A00;    // a member directory without "dev-"
-inline constexpr int kErrBadPath = 0xBE00;   // not an md array path
+inline constexpr int kErrNoArray = 0x0600;  // no array runs on the device (ENODEV)
+inline constexpr int kErrRequest = 0x8000;  // an md request or a glob failed
+inline constexpr int kErrNoName = 0x9A00;   // a member directory without "dev-"
+inline constexpr int kErrBadPath = 0xBE00;  // not an md array path
 
-// The number N of "/dev/mdN"; false when the path has another form.
-bool ParseArrayPath(const char *szPath, int *pNumber);
+// The number N of "/dev/mdN"; another form logs "invalide path %s" at prio,
+// records kErrBadPath and gives false.
+bool CheckArrayPath(const char *szFile, int line, int prio, const char *szPath, int *pNumber);
 
 // The level bit of a kernel md level, 0 for a level outside the table.
 int LevelBitFromKernel(int kernelLevel);

@@ -9,9 +9,15 @@ int DRAVRaidIoctlStatus(int fd, int *pStatus) {
         return -1;
     }
     switch (answer) {
-        case 0: *pStatus = DRAV_RAID_STATUS_NORMAL; return 0;
-        case 1: *pStatus = DRAV_RAID_STATUS_DEGRADED; return 0;
-        case 2: *pStatus = DRAV_RAID_STATUS_CRASHED; return 0;
+        case 0:
+            *pStatus = DRAV_RAID_STATUS_NORMAL;
+            return 0;
+        case 1:
+            *pStatus = DRAV_RAID_STATUS_DEGRADED;
+            return 0;
+        case 2:
+            *pStatus = DRAV_RAID_STATUS_CRASHED;
+            return 0;
         default:
             QLIBC_LOG(LOG_DEBUG, "unknown raid status, status=%d", answer);
             QLIBC_ERR(drav::raid::kErrRequest);

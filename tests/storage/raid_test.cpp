@@ -51,10 +51,8 @@ TEST(RaidInfo, LevelsSizesAndVersions) {
         int level;
         uint64_t componentSize;
     } const rows[] = {
-        {0, DRAV_RAID_LEVEL_0, 0},
-        {1, DRAV_RAID_LEVEL_1, 1024 * 1024},
-        {5, DRAV_RAID_LEVEL_5, 1024 * 1024},
-        {6, DRAV_RAID_LEVEL_6, 1024 * 1024},
+        {0, DRAV_RAID_LEVEL_0, 0},           {1, DRAV_RAID_LEVEL_1, 1024 * 1024},
+        {5, DRAV_RAID_LEVEL_5, 1024 * 1024}, {6, DRAV_RAID_LEVEL_6, 1024 * 1024},
         {-1, DRAV_RAID_LEVEL_LINEAR, 0},
     };
     int number = 0;
@@ -79,8 +77,8 @@ TEST(RaidInfo, LevelsSizesAndVersions) {
         EXPECT_EQ(pInfo->spareDisks, 1);
         EXPECT_EQ(pInfo->status, DRAV_RAID_STATUS_NORMAL) << path;
         // Sorted member names, each put in front: the list runs backwards.
-        EXPECT_EQ(Paths(pInfo->disks), (std::vector<std::string>{"/dev/sdd5", "/dev/sdc5",
-                                                                 "/dev/sdb5", "/dev/sda5"}));
+        EXPECT_EQ(Paths(pInfo->disks),
+                  (std::vector<std::string>{"/dev/sdd5", "/dev/sdc5", "/dev/sdb5", "/dev/sda5"}));
         DRAVRaidInfoFree(pInfo);
     }
 }
@@ -139,16 +137,13 @@ TEST(RaidInfo, StatusFromMembers) {
         {"error member",
          5,
          3,
-         {{"sda1", "in_sync", "0"}, {"sdb1", "in_sync", "1"}, {"sdc1", "in_sync", "2"},
+         {{"sda1", "in_sync", "0"},
+          {"sdb1", "in_sync", "1"},
+          {"sdc1", "in_sync", "2"},
           {"sdd1", "error", "3"}},
          -1,
          4},
-        {"rebuilding spare",
-         1,
-         2,
-         {{"sda1", "in_sync", "0"}, {"sdb1", "spare", "1"}},
-         -1,
-         2},
+        {"rebuilding spare", 1, 2, {{"sda1", "in_sync", "0"}, {"sdb1", "spare", "1"}}, -1, 2},
         {"no members", 1, 2, {}, -1, 4},
         // RAID 10 asks the kernel instead of counting.
         {"raid10 degraded", 10, 4, InSync({"sda1", "sdb1", "sdc1", "sdd1"}), 1, 2},
@@ -204,7 +199,8 @@ TEST(RaidInfo, MemberStatesAndSlots) {
     ASSERT_EQ(DRAVRaidDiskListGet("/dev/md1", &pList), 0);
     EXPECT_EQ(Paths(pList).size(), 5u);
     EXPECT_TRUE(log.Has(".*failed to fopen /sys/block/md1/md/dev-sdb1/slot, errno=.*"));
-    EXPECT_TRUE(log.Has(".*Failed to create disk info from /sys/block/md1/md/dev-sdb1 ,errno=0X900"));
+    EXPECT_TRUE(
+        log.Has(".*Failed to create disk info from /sys/block/md1/md/dev-sdb1 ,errno=0X900"));
     DRAVRaidDiskListFree(pList);
 
     // No member directories at all: the caller's list stays as it was.
@@ -358,10 +354,10 @@ TEST(RaidList, PushOrderReferencesCountAndDup) {
     RAID_INFO *pCopy = DRAVRaidInfoDup(pInfo);
     ASSERT_NE(pCopy, nullptr);
     EXPECT_EQ(pCopy->number, 1);
-    EXPECT_EQ(Paths(pCopy->disks), (std::vector<std::string>{"/dev/sda1", "/dev/sdb1",
-                                                             "/dev/sdc1"}));
-    EXPECT_EQ(Paths(pInfo->disks), (std::vector<std::string>{"/dev/sdc1", "/dev/sdb1",
-                                                             "/dev/sda1"}));
+    EXPECT_EQ(Paths(pCopy->disks),
+              (std::vector<std::string>{"/dev/sda1", "/dev/sdb1", "/dev/sdc1"}));
+    EXPECT_EQ(Paths(pInfo->disks),
+              (std::vector<std::string>{"/dev/sdc1", "/dev/sdb1", "/dev/sda1"}));
     DRAVRaidInfoFree(pCopy);
     EXPECT_EQ(DRAVRaidInfoDup(nullptr), nullptr);
     EXPECT_EQ(DRAVRaidDiskCount(nullptr, 1), 0);
@@ -371,7 +367,8 @@ TEST(RaidList, PushOrderReferencesCountAndDup) {
 
 TEST(RaidList, SearchModes) {
     testsupport::Appliance appliance;
-    appliance.Defaults({{"internalportcfg", "0xF"}, {"esataportcfg", "0x0"}, {"usbportcfg", "0x0"}});
+    appliance.Defaults(
+        {{"internalportcfg", "0xF"}, {"esataportcfg", "0x0"}, {"usbportcfg", "0x0"}});
     // md0: RAID 1 on partition 1 of sda/sdb, resyncing; md2: RAID 5 on
     // partition 3 of sdb/sdc/sdd, idle; md3: RAID 0 on sda/sdd, resyncing.
     struct {
@@ -384,8 +381,8 @@ TEST(RaidList, SearchModes) {
                         {3, 0, {"sda4", "sdd4"}, {1, 0, 100}}};
     RAID_LIST *pList = nullptr;
     for (const auto &a : arrays) {
-        MdArray md = Array(a.number, a.kernelLevel, static_cast<int>(a.members.size()),
-                           InSync(a.members));
+        MdArray md =
+            Array(a.number, a.kernelLevel, static_cast<int>(a.members.size()), InSync(a.members));
         memcpy(md.sync, a.sync, sizeof(md.sync));
         testsupport::WriteMdArray(md);
         RAID_INFO *pInfo = nullptr;

@@ -27,13 +27,13 @@ void WriteMdArray(const MdArray &a) {
     std::string fx = FixtureDir(a.number);
     MakeDirs(fx);
     if (a.running) {
-        WriteFile(fx + "/array_info",
-                  "major_version " + std::to_string(a.sbMajor) + "\nminor_version " +
-                      std::to_string(a.sbMinor) + "\nlevel " + std::to_string(a.kernelLevel) +
-                      "\nsize " + std::to_string(a.sizeKiB) + "\nraid_disks " +
-                      std::to_string(a.raidDisks) + "\nactive_disks " +
-                      std::to_string(a.activeDisks) + "\nspare_disks " +
-                      std::to_string(a.spareDisks) + "\n");
+        WriteFile(fx + "/array_info", "major_version " + std::to_string(a.sbMajor) +
+                                          "\nminor_version " + std::to_string(a.sbMinor) +
+                                          "\nlevel " + std::to_string(a.kernelLevel) + "\nsize " +
+                                          std::to_string(a.sizeKiB) + "\nraid_disks " +
+                                          std::to_string(a.raidDisks) + "\nactive_disks " +
+                                          std::to_string(a.activeDisks) + "\nspare_disks " +
+                                          std::to_string(a.spareDisks) + "\n");
     }
     WriteFile(fx + "/size", std::to_string(a.bytes) + "\n");
     WriteFile(fx + "/sync_status", std::to_string(a.sync[0]) + " " + std::to_string(a.sync[1]) +

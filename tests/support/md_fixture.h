@@ -19,14 +19,14 @@ struct MdArray {
     int number = 0;
     int kernelLevel = 5;  // md level: 0, 1, 5, 6, 10, -1
     int sbMajor = 1, sbMinor = 2;
-    int sizeKiB = 1024;   // the request's member size
+    int sizeKiB = 1024;  // the request's member size
     int raidDisks = 0, activeDisks = 0, spareDisks = 0;
     uint64_t bytes = 3 * 1024 * 1024;  // BLKGETSIZE64
-    uint64_t sync[3] = {0, 0, 0};       // sync-status request
-    int arrayStatus = -1;               // array-status request; -1: no answer file
-    std::string componentSize;          // sysfs component_size; empty: none
-    std::string arrayState = "clean";   // sysfs array_state
-    bool running = true;                // false: GET_ARRAY_INFO fails with ENODEV
+    uint64_t sync[3] = {0, 0, 0};      // sync-status request
+    int arrayStatus = -1;              // array-status request; -1: no answer file
+    std::string componentSize;         // sysfs component_size; empty: none
+    std::string arrayState = "clean";  // sysfs array_state
+    bool running = true;               // false: GET_ARRAY_INFO fails with ENODEV
     std::vector<MdMember> members;
 };
 
