@@ -66,6 +66,8 @@ long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long 
 /* The 512 bytes of sector index of a device ("/dev/" put before a bare name). */
 int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf);
 
+#include "drav_disk_dd.h"
+
 #ifdef __cplusplus
 }
 #endif

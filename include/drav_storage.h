@@ -109,6 +109,12 @@ int DRAVVolumePathParse(const char *szPath, DRAV_VOLUME_PATH *pOut);
 int DRAVVolumeTypeGet(const char *szPath, DRAV_VOLUME_ID *pOut);
 DRAVVOLINFOLIST *DRAVVolInfoListSort(DRAVVOLINFOLIST *pList);
 void DRAVVolInfoListFree(DRAVVOLINFOLIST *pList);
+int DRAVMountVolInfoGet(const char *szPath, DRAVVOLINFOLIST *pOut);
+DRAVVOLINFOLIST *DRAVMountVolInfoEnum(int fFirstOnly);
+int DRAVVolumeIsWritable(const char *szPath);
+
+#include "drav_space.h"
+#include "drav_vspace.h"
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,34 @@
+#include <glob.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "disk/ddstatus/dd_status_internal.h"
+
+namespace drav::disk {
+
+bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid) {
+    const char *name = strrchr(szDisk, '/');
+    name = name != nullptr ? name + 1 : szDisk;
+    std::string pattern = std::string("/tmp/dravdd.") + name + ".*";
+    glob_t g;
+    if (glob(pattern.c_str(), 0, nullptr, &g) != 0) return false;
+    bool found = false;
+    for (size_t i = 0; i < g.gl_pathc && !found; ++i) {
+        const char *path = g.gl_pathv[i];
+        int pid = atoi(strrchr(path, '.') + 1);
+        if (pid > 0 && QLIBCProcIsPidAlive(pid)) {
+            if (pPath != nullptr) *pPath = path;
+            if (pPid != nullptr) *pPid = pid;
+            found = true;
+        } else {
+            // The run is over and nobody else cleans up after it.
+            (void)unlink(path);
+        }
+    }
+    globfree(&g);
+    return found;
+}
+
+}  // namespace drav::disk

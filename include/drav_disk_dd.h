@@ -1,0 +1,22 @@
+/*
+ * Disks and devices: the progress of a copy or wipe that the appliance's dd
+ * makes on a disk ("/tmp/dravdd.<disk>.<pid>" holds "done/total" in bytes).
+ */
+#ifndef DRAV_DISK_DD_H
+#define DRAV_DISK_DD_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Done and total MiB of the live dd run on the disk: 0 (outputs untouched
+ * when none runs), -1 for bad arguments or a file of another form. */
+int DRAVDiskDDStatusGet(const char *szDisk, uint64_t *pDoneMiB, uint64_t *pTotalMiB);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRAV_DISK_DD_H */

@@ -1,0 +1,161 @@
+/*
+ * Storage spaces: the record of one space and the filter that chooses spaces,
+ * their enumeration from the space map, the live arrays and volume groups,
+ * the spaces being built and the virtual-space layers; the space map reader
+ * and the build files that the programs building spaces leave in "/tmp/space".
+ */
+#ifndef DRAV_SPACE_H
+#define DRAV_SPACE_H
+
+#include <stdint.h>
+
+#include "qlibc.h"
+#include "drav_lvm.h"
+#include "drav_raid.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Space type bits (1, 2, 4 and 16 come with the LVM header). */
+#define DRAV_SPACE_TYPE_SSD_CACHE 8
+
+/* Layout kinds (SPACE_INFO.layoutKind); build files bring others (4, 5). */
+#define DRAV_SPACE_LAYOUT_FXR 1        /* a group whose arrays use data partitions from 5 up */
+#define DRAV_SPACE_LAYOUT_RAID 2       /* one array, or a group of arrays */
+#define DRAV_SPACE_LAYOUT_PARTITION 3  /* a plain partition without an array */
+#define DRAV_SPACE_LAYOUT_MULTI_RAID 6 /* a group of arrays on partition 3 only */
+
+/* Status flags (SPACE_INFO.statusFlags). */
+#define DRAV_SPACE_FLAG_CRASHED 1
+#define DRAV_SPACE_FLAG_DEGRADED 2
+#define DRAV_SPACE_FLAG_VG_ABNORMAL 4
+#define DRAV_SPACE_FLAG_BUILDING 8 /* being built in step 3 or 15 */
+
+/* Status (SPACE_INFO.status). */
+#define DRAV_SPACE_STATUS_NORMAL 1
+#define DRAV_SPACE_STATUS_SYNCING 2
+#define DRAV_SPACE_STATUS_BUILDING 3
+
+/* Container kinds (SPACE_INFO.containerKind). */
+#define DRAV_SPACE_CONTAINER_MIXED 1    /* internal disks and expansion units, or several units */
+#define DRAV_SPACE_CONTAINER_INTERNAL 2 /* internal disks only */
+#define DRAV_SPACE_CONTAINER_EUNIT 4    /* the disks of one expansion unit */
+
+/* One storage space, a list node (allocated zeroed by DRAVSpaceInfoAlloc,
+ * a list freed whole by DRAVSpaceInfoListFree). */
+typedef struct _tag_SPACE_INFO_ {
+    char szPath[128];       /* identity path */
+    char szReference[257];  /* what the space is for */
+    char szDevPath[128];    /* device path; szPath when no logical volume lies between */
+    char szSnapOrgDev[128]; /* device of the snapshot-origin layer, empty when none */
+    char szVSpaceDev[128];  /* device of the top virtual-space layer, empty when none */
+    uint32_t layoutKind;
+    /* The status block: from statusFlags to buildPid, copied as one unit. */
+    uint32_t statusFlags; /* DRAV_SPACE_FLAG_* */
+    uint32_t status;      /* DRAV_SPACE_STATUS_* */
+    int32_t buildStep;    /* build step, or the kind of resync; -1 when none */
+    int32_t buildTask;    /* build task of a space being built */
+    uint64_t progressDone;
+    uint64_t progressTotal; /* 0 when nothing progresses */
+    int32_t buildPid;
+    uint32_t containerKind; /* DRAV_SPACE_CONTAINER_* */
+    uint32_t type;          /* DRAV_SPACE_TYPE_* */
+    uint32_t raidParity;    /* layout kind 1: 1 for RAID 1 or 5, 2 for RAID 6; else 0 */
+    uint64_t size;          /* bytes */
+    LVM_VG_INFO *pVg;       /* reference counted; NULL when none */
+    RAID_LIST *pRaidList;   /* the arrays in order; reference counted */
+    struct _tag_SPACE_INFO_ *pNext;
+} SPACE_INFO;
+
+/* Criteria for choosing spaces; NULL is a criterion not used, all given ones must hold. */
+typedef struct _tag_SPACE_FILTER_ {
+    const char *szReference;
+    const char *szPath;
+    const char *szDiskPath;
+    const char *szVgPath;
+    const char *szVgUuid;
+    const char *szRaidPath;
+    const char *szDevPath; /* a device path that differs from the identity path */
+    int *pStatus;
+    int *pTypeMask;
+} SPACE_FILTER;
+
+/* Where the member disks of a space are. */
+typedef struct _tag_SPACE_CONTAINER_TYPE_ {
+    int kind; /* DRAV_SPACE_CONTAINER_* */
+    int internalCount;
+    int eboxCount;
+} SPACE_CONTAINER_TYPE;
+
+SPACE_INFO *DRAVSpaceInfoAlloc(void);
+void DRAVSpaceInfoListFree(SPACE_INFO *pList);
+int DRAVSpaceInfoPush(SPACE_INFO **ppList, SPACE_INFO *pInfo);
+int DRAVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList);
+int DRAVSpaceInfoEnumByType(int typeMask, SPACE_INFO **ppList);
+int DRAVSpaceInfoGet(const char *szPath, SPACE_INFO **ppList);
+int DRAVSpaceInfoSearch(SPACE_INFO *pList, const SPACE_FILTER *pFilter, SPACE_INFO **ppFound);
+int DRAVSpaceFilterMatch(const SPACE_FILTER *pFilter, const SPACE_INFO *pInfo);
+char *DRAVSpaceUUIDGet(const SPACE_INFO *pInfo);
+int DRAVSpaceIsUnavailable(const SPACE_INFO *pInfo);
+int DRAVSpaceDeviceSizeGet(const char *szDevPath, uint64_t *pSize);
+int DRAVSpaceDiskListContainerType(const QLIBSZLIST *pDisks, SPACE_CONTAINER_TYPE *pOut);
+
+/* The space map "/tmp/space/space_mapping.xml": the number of spaces read
+ * into *ppList, 0 when the file does not exist, -1. */
+int DRAVSpaceMapFileParse(const char *szPath, SPACE_INFO **ppList);
+
+/* One build file "/tmp/space/space_building_<pid>_<n>" (list node). */
+typedef struct _tag_SPACE_BUILD_ {
+    int32_t pid;
+    char szPath[257];   /* reference of a volume or LUN, else the identity path */
+    int32_t spaceType;  /* DRAV_SPACE_TYPE_* */
+    int32_t deviceType; /* layout kind */
+    int32_t step;
+    int32_t buildTask;            /* selects the progress source */
+    int32_t isAddSpare;           /* non-zero: the last of pDisks is a spare */
+    char szPoolPath[128];         /* group path of the pool of a volume or LUN */
+    QLIBSZLIST *pBuildingDevices; /* devices whose progress is measured */
+    QLIBSZLIST *pDisks;           /* member disks */
+    int32_t raidLevel;            /* DRAV_RAID_LEVEL_* */
+    char szReuseSpaceId[128];
+    char szTargetSpacePath[257];
+    int32_t fileNumber; /* second number of the file name */
+    struct _tag_SPACE_BUILD_ *pNext;
+} SPACE_BUILD;
+
+SPACE_BUILD *DRAVSpaceBuildAlloc(void);
+void DRAVSpaceBuildListFree(SPACE_BUILD *pList);
+void DRAVSpaceBuildPush(SPACE_BUILD **ppList, SPACE_BUILD *pBuild);
+int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList);
+
+/* The description and reuse id of one space (list node; allocated zeroed by
+ * DRAVSpaceMetaAlloc, a list freed by DRAVSpaceMetaListFree), as the status
+ * file "/tmp/space/space_meta.status" holds them. */
+typedef struct _tag_SPACE_META_ {
+    char szPath[128]; /* identity path, or "<pool path>/volume_<n>" */
+    char szReuseSpaceId[128];
+    char szDesc[512];
+    struct _tag_SPACE_META_ *pNext;
+} SPACE_META;
+
+/* Which records of the status file; NULL is any. */
+typedef struct _tag_SPACE_META_FILTER_ {
+    const char *szPath;
+    const char *szReuseSpaceId;
+    const char *szDesc;
+} SPACE_META_FILTER;
+
+SPACE_META *DRAVSpaceMetaAlloc(void);
+void DRAVSpaceMetaListFree(SPACE_META *pList);
+int DRAVSpaceMetaPush(SPACE_META **ppList, SPACE_META *pMeta);
+int DRAVSpaceMetaDump2File(const SPACE_META *pList);
+int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList);
+int DRAVSpaceMetaSearch(const SPACE_META_FILTER *pFilter, SPACE_META *pList, SPACE_META **ppFound);
+int DRAVSpaceMetaGet(const char *szPath, SPACE_META **ppList);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRAV_SPACE_H */

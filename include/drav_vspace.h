@@ -1,0 +1,60 @@
+/*
+ * Virtual-space layers: the status file "/tmp/vspace_layer.status" (one line
+ * per space that carries a layer, under flock on "/tmp/vspace_layer.lock",
+ * archived to "/etc/space/vspace_layer.conf"), its entries and the lookups
+ * that the space enumeration makes in it.
+ */
+#ifndef DRAV_VSPACE_H
+#define DRAV_VSPACE_H
+
+#include <stdio.h>
+
+#include "qlibc.h"
+#include "drav_space.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Layer type bits, in the stacking order HA, SNAPSHOT_ORG, FCACHE. */
+#define DRAV_VSPACE_LAYER_FCACHE 1
+#define DRAV_VSPACE_LAYER_SNAPSHOT_ORG 2
+#define DRAV_VSPACE_LAYER_HA 4
+
+/* Lock modes. */
+#define DRAV_VSPACE_LOCK_SHARED 1
+#define DRAV_VSPACE_LOCK_EXCLUSIVE 2
+
+/* One item of an entry (list node). */
+typedef struct _tag_VSPACE_LAYER_ENTRY_ {
+    int type; /* the type bit of the layer the item names, -1 for another name */
+    char *szKey;
+    char *szValue;
+    struct _tag_VSPACE_LAYER_ENTRY_ *pNext;
+} VSPACE_LAYER_ENTRY;
+
+/* Which entry DRAVVirtualSpaceLayerGet reads: by its status key, or else by
+ * the space path of its "SPACE" item. */
+typedef struct _tag_VSPACE_LAYER_KEY_ {
+    const char *szKey;
+    const char *szSpacePath;
+} VSPACE_LAYER_KEY;
+
+int DRAVVirtualSpaceLayerLock(int mode, FILE **ppLock);
+void DRAVVirtualSpaceLayerUnlock(FILE **ppLock);
+FILE *DRAVVirtualSpaceLayerOpen(FILE **ppLock, const char *szMode);
+void DRAVVirtualSpaceLayerClose(FILE *fp, FILE **ppLock);
+int DRAVVirtualSpaceLayerConfArchive(void);
+int DRAVVirtualSpaceLayerEntryParse(const char *szEntry, QLIBSZHASH **ppHash,
+                                    VSPACE_LAYER_ENTRY **ppList);
+void DRAVVirtualSpaceLayerListFree(VSPACE_LAYER_ENTRY **ppList);
+int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, QLIBSZHASH **ppHash,
+                             VSPACE_LAYER_ENTRY **ppList);
+int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, int cbSpacePath);
+int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRAV_VSPACE_H */

@@ -1,0 +1,125 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "storage/space/space_internal.h"
+
+namespace {
+
+constexpr const char *kKeys[] = {
+    "pid",        "path",           "space_type",       "device_type",      "step",
+    "build_task", "is_add_spare",   "pool_path",        "building_devices", "disks",
+    "raid_level", "reuse_space_id", "target_space_path"};
+
+const char *Value(const QLIBSZHASH *pHash, const char *szKey) {
+    const char *v = QLIBCSzHashGetValue(pHash, szKey);
+    return v != nullptr ? v : "";
+}
+
+// The comma-separated items of a key, empty ones dropped, onto the list.
+bool SplitInto(const char *szValue, QLIBSZLIST **ppList) {
+    if (szValue[0] == '\0') return true;
+    if (QLIBCStrTok(szValue, ",", ppList) >= 0) return true;
+    QLIBC_LOG(LOG_DEBUG, "Failed to QLIBCStrTok, val='%s'", szValue);
+    return false;
+}
+
+// One build file into a record: 1 read, 0 no key could be read, -1 failure.
+int ReadBuildFile(const std::string &path, const QLIBSZLIST *pKeys, int fileNumber,
+                  SPACE_BUILD **ppOut) {
+    drav::space::HashPtr hash(QLIBCSzHashAlloc(1024));
+    if (hash == nullptr) {
+        QLIBC_LOG(LOG_DEBUG, "Failed to alloc hash, drav_err = 0x%X", QLIBCErrGet());
+        return -1;
+    }
+    QLIBSZHASH *h = hash.release();
+    int n = QLIBCFileGetKeys(path.c_str(), const_cast<QLIBSZLIST *>(pKeys), &h, "=");
+    hash.reset(h);
+    if (n <= 0) {
+        if (QLIBCErrGet() == QLIBC_E_OPEN) QLIBC_ERR(QLIBC_E_NOENT);
+        QLIBC_LOG(LOG_DEBUG, "Failed to alloc open %s, errno=%m", path.c_str());
+        return 0;
+    }
+    drav::space::BuildPtr build(DRAVSpaceBuildAlloc());
+    if (build == nullptr) return -1;
+    SPACE_BUILD *b = build.get();
+    b->fileNumber = fileNumber;
+    b->pid = atoi(Value(h, "pid"));
+    drav::space::CopyText(b->szPath, Value(h, "path"));
+    b->spaceType = atoi(Value(h, "space_type"));
+    b->deviceType = atoi(Value(h, "device_type"));
+    b->step = atoi(Value(h, "step"));
+    b->buildTask = atoi(Value(h, "build_task"));
+    b->isAddSpare = atoi(Value(h, "is_add_spare"));
+    drav::space::CopyText(b->szPoolPath, Value(h, "pool_path"));
+    b->raidLevel = atoi(Value(h, "raid_level"));
+    drav::space::CopyText(b->szReuseSpaceId, Value(h, "reuse_space_id"));
+    drav::space::CopyText(b->szTargetSpacePath, Value(h, "target_space_path"));
+    if (!SplitInto(Value(h, "building_devices"), &b->pBuildingDevices) ||
+        !SplitInto(Value(h, "disks"), &b->pDisks))
+        return -1;
+    *ppOut = build.release();
+    return 1;
+}
+
+}  // namespace
+
+int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
+    using namespace drav::space;
+    if (ppList == nullptr || *ppList != nullptr) {
+        QLIBC_LOG(LOG_DEBUG, "Parameter error");
+        return -1;
+    }
+    struct stat st;
+    if (stat(kSpaceDir, &st) != 0) {
+        if (errno == ENOENT) return 0;
+        QLIBC_LOG(LOG_ERR, "Failed to access /tmp/space, errno=%m");
+        return -1;
+    }
+    drav::space::ListPtr keys(QLIBCSzListAlloc(512));
+    for (const char *key : kKeys) {
+        QLIBSZLIST *k = keys.release();
+        if (k == nullptr || QLIBCSzListPush(&k, key) < 0) {
+            QLIBCSzListFree(k);
+            QLIBC_LOG(LOG_DEBUG, "Failed to alloc hash, drav_err = 0x%X", QLIBCErrGet());
+            return -1;
+        }
+        keys.reset(k);
+    }
+    DIR *dir = opendir(kSpaceDir);
+    if (dir == nullptr) {
+        if (errno == ENOENT) QLIBC_ERR(QLIBC_E_NOENT);
+        QLIBC_LOG(LOG_ERR, "Failed to alloc open dir %s, errno=%m", kSpaceDir);
+        return -1;
+    }
+    drav::space::BuildPtr list;
+    int result = 0;
+    while (struct dirent *e = readdir(dir)) {
+        int pid, number;
+        if (sscanf(e->d_name, "space_building_%d_%d", &pid, &number) != 2) continue;
+        std::string path = std::string(kSpaceDir) + "/" + e->d_name;
+        if (pid <= 0 || !QLIBCProcIsPidAlive(pid)) {
+            // Left behind by a builder that is gone: nobody else removes it.
+            (void)unlink(path.c_str());
+            continue;
+        }
+        SPACE_BUILD *build = nullptr;
+        int rc = ReadBuildFile(path, keys.get(), number, &build);
+        if (rc <= 0) {
+            result = -1;
+            break;
+        }
+        SPACE_BUILD *l = list.release();
+        DRAVSpaceBuildPush(&l, build);
+        list.reset(l);
+    }
+    closedir(dir);
+    if (result == 0) *ppList = list.release();
+    return result;
+}

@@ -1,0 +1,27 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/platform/md_request.h"
+#include "storage/space/space_internal.h"
+
+int DRAVSpaceDeviceSizeGet(const char *szDevPath, uint64_t *pSize) {
+    if (szDevPath == nullptr || pSize == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    int fd = open(szDevPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        QLIBC_ERR(QLIBC_E_OPEN);
+        return -1;
+    }
+    uint64_t bytes = 0;
+    // BLKGETSIZE64 through the table of block requests, which the sandbox answers.
+    int rc = qlibc::platform::MdRequest().getSize64(fd, &bytes);
+    close(fd);
+    if (rc != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to get size of device : %s , errno = %m", szDevPath);
+        return -1;
+    }
+    *pSize = bytes;
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include "storage/space/space_internal.h"
+
+int DRAVSpaceInfoSearch(SPACE_INFO *pList, const SPACE_FILTER *pFilter, SPACE_INFO **ppFound) {
+    if (ppFound != nullptr) *ppFound = nullptr;
+    if (pFilter == nullptr) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    for (SPACE_INFO *p = pList; p != nullptr; p = p->pNext) {
+        if (!DRAVSpaceFilterMatch(pFilter, p)) continue;
+        if (ppFound != nullptr) *ppFound = p;
+        return 1;
+    }
+    return 0;
+}

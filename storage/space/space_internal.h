@@ -1,0 +1,76 @@
+// Helpers shared by the modules of the storage spaces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/internal.h"
+#include "drav_disk.h"
+#include "drav_space.h"
+
+namespace drav::space {
+
+inline constexpr const char kSpaceDir[] = "/tmp/space";
+inline constexpr const char kMapFile[] = "/tmp/space/space_mapping.xml";
+inline constexpr const char kMetaFile[] = "/tmp/space/space_meta.status";
+
+// Owners of the library's heap records.
+struct ListFree {
+    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
+};
+struct HashFree {
+    void operator()(QLIBSZHASH *p) const { QLIBCSzHashFree(p); }
+};
+struct SpaceFree {
+    void operator()(SPACE_INFO *p) const { DRAVSpaceInfoListFree(p); }
+};
+struct BuildFree {
+    void operator()(SPACE_BUILD *p) const { DRAVSpaceBuildListFree(p); }
+};
+using ListPtr = std::unique_ptr<QLIBSZLIST, ListFree>;
+using HashPtr = std::unique_ptr<QLIBSZHASH, HashFree>;
+using SpacePtr = std::unique_ptr<SPACE_INFO, SpaceFree>;
+using BuildPtr = std::unique_ptr<SPACE_BUILD, BuildFree>;
+
+// Copies a text into a fixed field, cut to fit.
+template <size_t N>
+void CopyText(char (&dst)[N], const char *src) {
+    snprintf(dst, N, "%.*s", static_cast<int>(N - 1), src);
+}
+
+// Whether the value is one of the five space type bits.
+inline bool IsSpaceType(uint32_t type) {
+    return type == 1 || type == 2 || type == 4 || type == 8 || type == 16;
+}
+
+// The status block (statusFlags to buildPid) of src into dst; dst keeps its
+// own flags when those of src are 0 or negative.
+void StatusBlockTake(SPACE_INFO *pDst, const SPACE_INFO *pSrc);
+
+// One more holder of a shared list or group: both free only when their last
+// holder lets go, so a count of 0 (a single holder so far) counts as 1.
+inline RAID_LIST *RaidListShare(RAID_LIST *pList) {
+    if (pList != nullptr) pList->references = (pList->references < 1 ? 1 : pList->references) + 1;
+    return pList;
+}
+inline LVM_VG_INFO *VgShare(LVM_VG_INFO *pVg) {
+    if (pVg != nullptr) pVg->references = (pVg->references < 1 ? 1 : pVg->references) + 1;
+    return pVg;
+}
+
+// Appends an array at the tail of a list (the list's own push puts it after
+// the head); 0, or -1 with the array not taken.
+int RaidListAppend(RAID_LIST **ppList, RAID_INFO *pInfo);
+
+// A live record made from a map record: with fFull its arrays are read
+// again from the kernel and its group copied with fresh LV sizes; without,
+// a plain copy without either. NULL when out of memory.
+SPACE_INFO *SpaceInfoComplete(const SPACE_INFO *pMap, bool fFull);
+
+// Done and total of a space being built, by the build task of its file.
+void SpaceBuildProgressGet(const SPACE_BUILD *pBuild, uint64_t *pDone, uint64_t *pTotal);
+
+}  // namespace drav::space

@@ -1,0 +1,39 @@
+// Helpers shared by the modules of the virtual-space layer status file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/internal.h"
+#include "drav_vspace.h"
+
+namespace drav::vspace {
+
+inline constexpr const char kStatusFile[] = "/tmp/vspace_layer.status";
+inline constexpr const char kLockFile[] = "/tmp/vspace_layer.lock";
+inline constexpr const char kArchiveFile[] = "/etc/space/vspace_layer.conf";
+
+inline constexpr int kErrNoEntry = 0x0600;  // no entry holds what was asked
+
+// The layers in stacking order: the first lies on the space's own device.
+struct Layer {
+    const char *name;
+    int type;
+};
+inline constexpr Layer kLayers[] = {
+    {"HA", DRAV_VSPACE_LAYER_HA},
+    {"SNAPSHOT_ORG", DRAV_VSPACE_LAYER_SNAPSHOT_ORG},
+    {"FCACHE", DRAV_VSPACE_LAYER_FCACHE},
+};
+
+struct HashFree {
+    void operator()(QLIBSZHASH *p) const { QLIBCSzHashFree(p); }
+};
+using HashPtr = std::unique_ptr<QLIBSZHASH, HashFree>;
+
+// A line of the status file split into its key (before '="') and its entry
+// (after it, up to the line's last '"'); false for a line of another form.
+bool SplitLine(std::string_view line, std::string *pKey, std::string *pEntry);
+
+}  // namespace drav::vspace

@@ -1,0 +1,84 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "storage/vspace/vspace_internal.h"
+
+namespace {
+
+// The key and entry of the first line whose "SPACE" item is the path.
+bool FindBySpacePath(const char *szFile, const char *szPath, std::string *pKey,
+                     std::string *pEntry) {
+    FILE *fp = fopen(szFile, "re");
+    if (fp == nullptr) return false;
+    bool found = false;
+    char *line = nullptr;
+    size_t cap = 0;
+    ssize_t n;
+    while (!found && (n = getline(&line, &cap, fp)) >= 0) {
+        std::string key, entry;
+        if (!drav::vspace::SplitLine(std::string_view(line, n), &key, &entry)) continue;
+        size_t at = entry.find("SPACE:");
+        // The item must begin the entry or follow a comma, so that another
+        // name ending in "SPACE" is not taken for it.
+        while (at != std::string::npos && at != 0 && entry[at - 1] != ',')
+            at = entry.find("SPACE:", at + 1);
+        if (at == std::string::npos) continue;
+        size_t from = at + 6, to = entry.find(',', from);
+        if (entry.substr(from, to == std::string::npos ? std::string::npos : to - from) != szPath)
+            continue;
+        *pKey = key;
+        *pEntry = entry;
+        found = true;
+    }
+    free(line);
+    fclose(fp);
+    return found;
+}
+
+}  // namespace
+
+int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, QLIBSZHASH **ppHash,
+                             VSPACE_LAYER_ENTRY **ppList) {
+    if (szFile == nullptr || pKey == nullptr ||
+        (pKey->szKey == nullptr && pKey->szSpacePath == nullptr)) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    struct stat st;
+    if (stat(szFile, &st) != 0) {
+        QLIBC_ERR(QLIBC_E_NOTFOUND);
+        return -1;
+    }
+    FILE *lock = nullptr;
+    if (DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_SHARED, &lock) != 0) {
+        QLIBC_ERR(QLIBC_E_LOCK);
+        return -1;
+    }
+    std::string uuid, entry;
+    bool found;
+    if (pKey->szKey != nullptr) {
+        std::vector<char> value(8192);
+        int rc = QLIBCFileGetKeyValue(szFile, pKey->szKey, value.data(),
+                                      static_cast<int>(value.size()), 0);
+        found = rc > 0;
+        if (found) {
+            entry = value.data();
+        } else if (rc < 0 && QLIBCErrGet() != QLIBC_E_OPEN) {
+            QLIBC_LOG(LOG_ERR, "failed to get key (%s) from %s. [0x%04X %s:%d]", pKey->szKey,
+                      szFile, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        }
+    } else {
+        found = FindBySpacePath(szFile, pKey->szSpacePath, &uuid, &entry);
+    }
+    DRAVVirtualSpaceLayerUnlock(&lock);
+    if (!found) {
+        QLIBC_ERR(QLIBC_E_NOTFOUND);
+        return -1;
+    }
+    if (DRAVVirtualSpaceLayerEntryParse(entry.c_str(), ppHash, ppList) != 0) return -1;
+    if (ppHash != nullptr && QLIBCSzHashSetValue(ppHash, "UUID", uuid.c_str()) < 0) return -1;
+    return 0;
+}

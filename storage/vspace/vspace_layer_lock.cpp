@@ -1,0 +1,33 @@
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "storage/vspace/vspace_internal.h"
+
+int DRAVVirtualSpaceLayerLock(int mode, FILE **ppLock) {
+    using namespace drav::vspace;
+    if (ppLock == nullptr ||
+        (mode != DRAV_VSPACE_LOCK_SHARED && mode != DRAV_VSPACE_LOCK_EXCLUSIVE)) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    FILE *fp = fopen(kLockFile, "we");
+    if (fp == nullptr) {
+        QLIBC_LOG(LOG_ERR, "failed to fopen %s, errno=%m", kLockFile);
+        return -1;
+    }
+    const int op = (mode == DRAV_VSPACE_LOCK_SHARED ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    // 201 tries 50 ms apart: a holder gets about ten seconds before we give up.
+    for (int tries = 0; tries < 201; ++tries) {
+        if (flock(fileno(fp), op) == 0) {
+            *ppLock = fp;
+            return 0;
+        }
+        QLIBC_LOG(LOG_ERR, "failed to lock %s, errno=%m", kLockFile);
+        usleep(50 * 1000);
+    }
+    fclose(fp);
+    return -1;
+}

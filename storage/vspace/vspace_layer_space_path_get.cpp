@@ -1,0 +1,58 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "storage/vspace/vspace_internal.h"
+
+int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, int cbSpacePath) {
+    using namespace drav::vspace;
+    if (szDevPath == nullptr || szSpacePath == nullptr || cbSpacePath <= 0) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return -1;
+    }
+    FILE *lock = nullptr;
+    FILE *fp = DRAVVirtualSpaceLayerOpen(&lock, "r");
+    if (fp == nullptr) {
+        QLIBC_ERR(QLIBC_E_SYSCALL);
+        return -1;
+    }
+    int result = -1;
+    int code = kErrNoEntry;
+    char *line = nullptr;
+    size_t cap = 0;
+    ssize_t n;
+    while (result != 0 && code == kErrNoEntry && (n = getline(&line, &cap, fp)) >= 0) {
+        std::string key, entry;
+        if (!SplitLine(std::string_view(line, n), &key, &entry)) continue;
+        HashPtr hash(QLIBCSzHashAlloc(512));
+        if (hash == nullptr) {
+            code = QLIBC_E_NOMEM;
+            break;
+        }
+        QLIBSZHASH *h = hash.release();
+        int rc = DRAVVirtualSpaceLayerEntryParse(entry.c_str(), &h, nullptr);
+        hash.reset(h);
+        if (rc != 0) {
+            QLIBC_LOG(LOG_ERR, "failed to parse config entry: [%s] [0x%04X %s:%d]", entry.c_str(),
+                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            continue;
+        }
+        bool holds = false;
+        for (int i = 0; i < h->nSlot && !holds; ++i)
+            holds = h->slot[i].key != nullptr && strcmp(h->slot[i].value, szDevPath) == 0;
+        if (!holds) continue;
+        const char *space = QLIBCSzHashGetValue(h, "SPACE");
+        if (space == nullptr || strlen(space) >= static_cast<size_t>(cbSpacePath)) {
+            code = space == nullptr ? kErrNoEntry : QLIBC_E_BUFFER;
+            if (space == nullptr) continue;
+            break;
+        }
+        memcpy(szSpacePath, space, strlen(space) + 1);
+        result = 0;
+    }
+    free(line);
+    DRAVVirtualSpaceLayerClose(fp, &lock);
+    if (result != 0) QLIBC_ERR(code);
+    return result;
+}

@@ -1,0 +1,23 @@
+// Storage spaces of a simulated appliance: block devices of a given size (the
+// sandbox's answer to the size request), the space map and the files that
+// programs building spaces leave behind. md arrays come from md_fixture.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/md_fixture.h"
+
+namespace testsupport {
+
+// A RAID 1 array of the members, all in sync.
+MdArray Mirror(int number, const std::vector<std::string> &members);
+// A block device node (a plain file) whose size request answers bytes.
+void AddBlockDevice(const std::string &path, uint64_t bytes);
+// "/tmp/space/space_mapping.xml".
+void WriteSpaceMap(const std::string &xml);
+// "/tmp/space/space_building_<pid>_<n>" with the given lines.
+void WriteBuildFile(int pid, int n, const std::string &content);
+
+}  // namespace testsupport
