@@ -106,10 +106,7 @@ const EBoxHwOps *g_installed = nullptr;
 }  // namespace
 
 const EBoxHwOps &EBoxHw() {
-    if (g_installed != nullptr) return *g_installed;
-    struct stat st;
-    if (stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode)) return kFixture;
-    return kReal;
+    return ChooseOps(g_installed, kReal, kFixture);
 }
 
 const EBoxHwOps *SetEBoxHw(const EBoxHwOps *pOps) {

@@ -150,12 +150,13 @@ const MachineOps &FixtureMachine() {
     return kFixture;
 }
 
-const MachineOps &Machine() {
-    if (g_installed != nullptr) return *g_installed;
-    // Asked at every use, so that a fixture made after the first call counts.
+bool MachineFixturePresent() {
     struct stat st;
-    if (stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode)) return kFixture;
-    return kReal;
+    return stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const MachineOps &Machine() {
+    return ChooseOps(g_installed, kReal, kFixture);
 }
 
 const MachineOps *SetMachine(const MachineOps *pOps) {

@@ -29,8 +29,19 @@ struct MachineOps {
     int (*wait)(int fd, unsigned seconds);
 };
 
-// The table in force: the installed one, else the fixture's when its directory
-// exists, else the real one.
+// True when the fixture directory exists. Asked at every use, so that a
+// fixture made after the first call counts.
+bool MachineFixturePresent();
+
+// The table in force for one seam: the installed one, else the fixture's when
+// the fixture directory exists, else the real one.
+template <class Ops>
+const Ops &ChooseOps(const Ops *pInstalled, const Ops &real, const Ops &fixture) {
+    if (pInstalled != nullptr) return *pInstalled;
+    return MachineFixturePresent() ? fixture : real;
+}
+
+// The table in force, chosen as ChooseOps does.
 const MachineOps &Machine();
 // Installs another table (tests); nullptr restores the choice above. Returns the previous one.
 const MachineOps *SetMachine(const MachineOps *pOps);

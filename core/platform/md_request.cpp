@@ -172,11 +172,7 @@ const MdRequestOps &FixtureMdRequest() {
 }
 
 const MdRequestOps &MdRequest() {
-    if (g_installed != nullptr) return *g_installed;
-    // Asked at every use, so that a fixture made after the first call counts.
-    struct stat st;
-    if (stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode)) return kFixture;
-    return kReal;
+    return ChooseOps(g_installed, kReal, kFixture);
 }
 
 const MdRequestOps *SetMdRequest(const MdRequestOps *pOps) {

@@ -95,9 +95,7 @@ const SmpOps kFixture = {FixtureOpen, FixtureSend, FixtureClose};
 }  // namespace
 
 const SmpOps &Smp() {
-    struct stat st;
-    if (stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode)) return kFixture;
-    return kReal;
+    return ChooseOps<SmpOps>(nullptr, kReal, kFixture);
 }
 
 }  // namespace qlibc::platform
