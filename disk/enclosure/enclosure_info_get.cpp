@@ -144,7 +144,7 @@ int DiskStatusGet(ENCLOSURE_INFO *pInfo, const char *szExpander, const ENCLOSURE
                 } else {
                     QLIBC_LOG(LOG_ERR,
                               "diskIdx:%d of diskId:%d exceeds diskMax:%d in enclosure %llx, "
-                              "please check enclosure hw spec, model:%s",
+                              "please check the enclosure model table, model:%s",
                               idx, diskNum, pInfo->diskCount, encAddr, pInfo->handler.szModel);
                 }
             } else if (v == 19 || v == 20) {
@@ -154,7 +154,7 @@ int DiskStatusGet(ENCLOSURE_INFO *pInfo, const char *szExpander, const ENCLOSURE
                 } else {
                     QLIBC_LOG(LOG_ERR,
                               "diskIdx:%d of diskId:%d exceeds cacheMax:%d in enclosure %llx, "
-                              "please check enclosure hw spec, model:%s",
+                              "please check the enclosure model table, model:%s",
                               idx, diskNum, pInfo->cacheCount, encAddr, pInfo->handler.szModel);
                 }
             }

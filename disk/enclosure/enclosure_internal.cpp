@@ -5,7 +5,7 @@
 namespace drav::enclosure {
 namespace {
 
-const ModelSpec kModels[] = {
+const ModelTable kModels[] = {
     {"Dravonix-HN27846kv+",
      1,
      1,
@@ -32,7 +32,7 @@ size_t AlignUp(size_t n, size_t to) {
 
 }  // namespace
 
-const ModelSpec *ModelSpecGet(int modelId) {
+const ModelTable *ModelTableGet(int modelId) {
     return modelId == 1 || modelId == 2 ? &kModels[modelId - 1] : nullptr;
 }
 

@@ -19,7 +19,7 @@ inline constexpr const char kHostAddrPath[] =
 inline constexpr int kPhyMapLen = 28;
 
 // The fixed description of one enclosure model.
-struct ModelSpec {
+struct ModelTable {
     const char *szPrefix;  // compared over its whole length
     int kind;
     int isHead;
@@ -32,7 +32,7 @@ struct ModelSpec {
 };
 
 // Model 1 or 2; nullptr for any other id.
-const ModelSpec *ModelSpecGet(int modelId);
+const ModelTable *ModelTableGet(int modelId);
 
 // A glob result that is released on every path.
 class Glob {

@@ -6,8 +6,8 @@
 int EnclosureModelGet(int modelId, ENCLOSURE_MODEL **ppModel) {
     using namespace drav::enclosure;
     if (!QLIBC_CHECK_ARG(ppModel != nullptr, "((void *)0) != ppModel")) return -1;
-    const ModelSpec *spec = ModelSpecGet(modelId);
-    if (spec == nullptr) {
+    const ModelTable *row = ModelTableGet(modelId);
+    if (row == nullptr) {
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;
     }
@@ -16,7 +16,7 @@ int EnclosureModelGet(int modelId, ENCLOSURE_MODEL **ppModel) {
     if (model != nullptr) {
         model->pPhyMap = static_cast<int *>(calloc(kPhyMapLen, sizeof(int)));
         model->pSlotValues = static_cast<int *>(calloc(kSlotValues, sizeof(int)));
-        model->pPortDirections = static_cast<int *>(calloc(spec->portCount, sizeof(int)));
+        model->pPortDirections = static_cast<int *>(calloc(row->portCount, sizeof(int)));
     }
     if (model == nullptr || model->pPhyMap == nullptr || model->pSlotValues == nullptr ||
         model->pPortDirections == nullptr) {
@@ -25,19 +25,19 @@ int EnclosureModelGet(int modelId, ENCLOSURE_MODEL **ppModel) {
         return -1;
     }
     model->phyMapLen = kPhyMapLen;
-    memcpy(model->modelConst, spec->modelConst, sizeof(model->modelConst));
-    model->diskCount = spec->diskCount;
-    model->portCount = spec->portCount;
-    model->kind = spec->kind;
-    model->szModel = spec->szPrefix;
-    model->isHead = spec->isHead;
+    memcpy(model->modelConst, row->modelConst, sizeof(model->modelConst));
+    model->diskCount = row->diskCount;
+    model->portCount = row->portCount;
+    model->kind = row->kind;
+    model->szModel = row->szPrefix;
+    model->isHead = row->isHead;
     model->slotValueCount = kSlotValues;
-    model->cacheCount = spec->cacheCount;
-    memcpy(model->pPhyMap, spec->phyMap, sizeof(spec->phyMap));
+    model->cacheCount = row->cacheCount;
+    memcpy(model->pPhyMap, row->phyMap, sizeof(row->phyMap));
     // The disk phys are the last twelve of the map.
-    memcpy(model->pSlotValues, spec->phyMap + kPhyMapLen - kSlotValues, kSlotValues * sizeof(int));
-    memcpy(model->pPortDirections, spec->portDirections,
-           sizeof(int) * static_cast<size_t>(spec->portCount));
+    memcpy(model->pSlotValues, row->phyMap + kPhyMapLen - kSlotValues, kSlotValues * sizeof(int));
+    memcpy(model->pPortDirections, row->portDirections,
+           sizeof(int) * static_cast<size_t>(row->portCount));
     *ppModel = model;
     return 0;
 }

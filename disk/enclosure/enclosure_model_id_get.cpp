@@ -11,7 +11,7 @@ int DRAVEnclosureModelIdGet(const char *szExpander) {
         return 0;
     }
     for (int id : {1, 2}) {
-        const char *prefix = ModelSpecGet(id)->szPrefix;
+        const char *prefix = ModelTableGet(id)->szPrefix;
         if (strncmp(model, prefix, strlen(prefix)) == 0) return id;
     }
     return 0;
