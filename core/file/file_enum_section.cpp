@@ -7,31 +7,22 @@ int QLIBCFileEnumSection(const char *szFile, QLIBSZLIST **ppList) {
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;
     }
-    FilePtr fp(OpenStream(szFile, "r"));
-    if (fp == nullptr) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
-    LineReader reader(fp.get());
-    std::string_view line;
     std::string name;
-    while (reader.Next(&line)) {
-        if (!IsSectionHeader(line)) continue;
+    int rc = ReadLines(szFile, [&](std::string_view line) {
+        if (!IsSectionHeader(line)) return Visit::kNext;
         if (line.size() >= 1024) {
             QLIBC_LOG(LOG_ERR, "section header of %zu bytes in %s", line.size(), szFile);
             QLIBC_ERR(QLIBC_E_BUFFER);
-            return -1;
+            return Visit::kFail;
         }
         std::string_view header = TrimField(line);
         size_t open = header.find('['), close = header.rfind(']');
         if (open == std::string_view::npos || close == std::string_view::npos || close < open)
-            continue;
+            return Visit::kNext;
         name.assign(header.substr(open + 1, close - open - 1));
-        if (QLIBCSzListPush(ppList, name.c_str()) < 0) return -1;
-    }
-    if (reader.Failed()) {
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
-    }
+        return QLIBCSzListPush(ppList, name.c_str()) < 0 ? Visit::kFail : Visit::kNext;
+    });
+    if (rc > 0) QLIBC_ERR(rc);
+    if (rc != 0) return -1;
     return *ppList != nullptr ? (*ppList)->nItem : 0;
 }

@@ -12,33 +12,22 @@ int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;
     }
-    FilePtr fp(OpenStream(szFile, "r"));
-    if (fp == nullptr) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
     const std::string_view key(szKey);
-    LineReader reader(fp.get());
-    std::string_view line;
     std::string value;
     bool present = false;
-    bool stopped = false;
-    while (reader.Next(&line)) {
-        if (IsCommentLine(line)) continue;
+    int rc = ReadLines(szFile, [&](std::string_view line) {
+        if (IsCommentLine(line)) return Visit::kNext;
         KeyField field = SplitKey(line);
-        if (!field.found || field.key != key) continue;
+        if (!field.found || field.key != key) return Visit::kNext;
         std::string_view v;
         present = field.hasEquals && ValueOf(field.rest, &v);
         if (present) value.assign(v);
         // Without 0x1 the first line of the key decides, with it the last one.
-        if ((flags & 0x1) == 0) {
-            stopped = true;
-            break;
-        }
-    }
-    if (!stopped && reader.Failed()) {
-        // A file that could not be read to its end must not pass for one without the key.
-        QLIBC_ERR(QLIBC_E_READ);
+        return (flags & 0x1) == 0 ? Visit::kStop : Visit::kNext;
+    });
+    // A file that could not be read to its end must not pass for one without the key.
+    if (rc != 0) {
+        QLIBC_ERR(rc);
         return -1;
     }
     if (!present) {

@@ -12,28 +12,17 @@ int QLIBCFileGetLine(const char *szFile, const char *szPattern, char *szLine, in
         QLIBC_ERR(QLIBC_E_PARAM);
         return -1;
     }
-    FilePtr fp(OpenStream(szFile, "r"));
-    if (fp == nullptr) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
-    LineReader reader(fp.get());
     MatchScratch scratch;
-    std::string_view line;
     std::string found;
     bool matched = false;
-    bool stopped = false;
-    while (reader.Next(&line)) {
-        if (!LineMatches(line, szPattern, flags, &scratch)) continue;
+    int rc = ReadLines(szFile, [&](std::string_view line) {
+        if (!LineMatches(line, szPattern, flags, &scratch)) return Visit::kNext;
         matched = true;
         found.assign(WithoutNewline(line));
-        if ((flags & 0x1) == 0) {
-            stopped = true;
-            break;
-        }
-    }
-    if (!stopped && reader.Failed()) {
-        QLIBC_ERR(QLIBC_E_READ);
+        return (flags & 0x1) == 0 ? Visit::kStop : Visit::kNext;
+    });
+    if (rc != 0) {
+        QLIBC_ERR(rc);
         return -1;
     }
     if (!matched) {

@@ -141,6 +141,34 @@ class LineReader {
     bool lastNewline_ = true;
 };
 
+// What a visitor of ReadLines asks for after each line.
+enum class Visit { kNext, kStop, kFail };
+inline constexpr int kVisitFailed = -1;
+
+// Opens a file for reading and gives each of its lines (newline included) to
+// visit, in order. 0 when the file was read to its end or visit stopped; 0x0900
+// when it does not open; 0x0A00 when it could not be read to its end (a stop
+// before the fault counts as read); kVisitFailed when visit failed. The caller
+// records a positive code, so that the error state names its own module.
+template <class F>
+int ReadLines(const char *szFile, F &&visit) {
+    FilePtr fp(OpenStream(szFile, "r"));
+    if (fp == nullptr) return QLIBC_E_OPEN;
+    LineReader reader(fp.get());
+    std::string_view line;
+    while (reader.Next(&line)) {
+        switch (visit(line)) {
+            case Visit::kNext:
+                break;
+            case Visit::kStop:
+                return 0;
+            case Visit::kFail:
+                return kVisitFailed;
+        }
+    }
+    return reader.Failed() ? QLIBC_E_READ : 0;
+}
+
 // ---- writing: each gives 0 or 0x0B00 ----
 
 int PutText(FILE *fp, std::string_view text);
