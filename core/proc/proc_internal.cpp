@@ -132,4 +132,34 @@ int Child::StartError() {
     return n == static_cast<ssize_t>(sizeof(err)) ? (err != 0 ? err : ENOEXEC) : 0;
 }
 
+bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,
+                   size_t keep) {
+    *pStatus = -1;
+    int fds[2];
+    if (!MakePipe(fds, 0)) return false;
+    SigchldGuard guard;
+    Child child;
+    ChildPlan plan;
+    plan.outFd = fds[1];
+    bool spawned = child.Spawn(szPath, argv, plan);
+    close(fds[1]);
+    if (!spawned || child.StartError() != 0) {
+        close(fds[0]);
+        int status;
+        if (spawned) (void)WaitFor(child.Pid(), &status);
+        return false;
+    }
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    (void)WaitFor(child.Pid(), pStatus);
+    return true;
+}
+
 }  // namespace qlibc::proc

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace qlibc::proc {
 
 // For the time of one run, lets the status of the caller's children be kept for
@@ -66,5 +68,12 @@ class Child {
     pid_t pid_ = -1;
     int report_[2] = {-1, -1};
 };
+
+// Runs szPath with argv without a shell, its standard input and error on the
+// null device, and reads its standard output to the end, so that it never
+// blocks on a full pipe; at most about keep bytes are kept. False when the
+// pipe fails or the program cannot be started; else true with the wait status.
+bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,
+                   size_t keep = std::string::npos);
 
 }  // namespace qlibc::proc

@@ -1,16 +1,9 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/proc/proc_internal.h"
 #include "disk/disk/disk_internal.h"
-
-extern char **environ;
 
 namespace {
 
@@ -18,36 +11,10 @@ namespace {
 // output. It runs without a shell, so a disk name reaches it as one argument
 // and nothing else; its standard error goes to the null device.
 bool FirstOutputLine(const char *const argv[], std::string *pLine) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc =
-        posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return false;
-    }
-    // Read to the end, so that the child never blocks on a full pipe.
     std::string out;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (out.size() < 256) out.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
     int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (!qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), &out, &status, 256))
+        return false;
     size_t eol = out.find('\n');
     *pLine = out.substr(0, std::min<size_t>(eol, 255));
     return true;

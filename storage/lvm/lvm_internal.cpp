@@ -83,29 +83,11 @@ int Run(const Args &args, const char *szOut, int *pStatus) {
 }
 
 bool ReadLines(const Args &args, std::vector<std::string> *pLines) {
-    int fds[2];
-    if (!qlibc::proc::MakePipe(fds, 0)) return false;
-    qlibc::proc::SigchldGuard guard;
-    qlibc::proc::Child child;
-    pid_t pid = Start(args, fds[1], false, &child);
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return false;
-    }
-    // Read to the end, so that the child never blocks on a full pipe.
+    std::string program = ProgramPath(args[0]);
+    std::vector<char *> argv = Argv(args);
     std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
     int status;
-    (void)qlibc::proc::WaitFor(pid, &status);
+    if (!qlibc::proc::CaptureOutput(program.c_str(), argv.data(), &out, &status)) return false;
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
