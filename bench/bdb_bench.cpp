@@ -21,7 +21,9 @@ std::string Key(int i) {
     return std::string(buf, static_cast<size_t>(n) + 1);  // with its NUL, as callers store keys
 }
 
-std::string Value(int i) { return "uid=" + std::to_string(i) + ";gid=100;home=/volume1/homes/u"; }
+std::string Value(int i) {
+    return "uid=" + std::to_string(i) + ";gid=100;home=/volume1/homes/u";
+}
 
 void BM_BdbPutAndRead(benchmark::State &state) {
     for (auto _ : state) {

@@ -23,8 +23,9 @@ constexpr int kNames = 100000;
 // non-ASCII letters.
 const std::vector<std::string> &Names() {
     static const std::vector<std::string> names = [] {
-        const char *pieces[] = {"a", "B", "c", "D", "e", "f", "G", "h", "\xc3\xa9", "\xc3\x84",
-                                "o", "P", "s", "T", "u", "\xc3\x9f", "z", "0", "7", "_"};
+        const char *pieces[] = {"a", "B",        "c",        "D", "e", "f", "G",
+                                "h", "\xc3\xa9", "\xc3\x84", "o", "P", "s", "T",
+                                "u", "\xc3\x9f", "z",        "0", "7", "_"};
         std::mt19937 rng(7);
         std::vector<std::string> out;
         for (int i = 0; i < kNames; ++i) {
@@ -121,7 +122,8 @@ void ListFindKept(benchmark::State &state) {
     QLIBSZLIST *p = BuildList();
     QLIBCSzListSort(p, QLIBC_SZLIST_SORT_BYTE);
     for (auto _ : state)
-        for (const std::string &s : Names()) benchmark::DoNotOptimize(QLIBCSzListFind(p, s.c_str()));
+        for (const std::string &s : Names())
+            benchmark::DoNotOptimize(QLIBCSzListFind(p, s.c_str()));
     QLIBCSzListFree(p);
 }
 void VectorBinarySearch(benchmark::State &state) {
@@ -198,17 +200,21 @@ BENCHMARK(StrCaseCmp)->Unit(benchmark::kMillisecond);
 
 // Prints as usual and keeps each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration)
+                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {
         const std::pair<const char *, const char *> pairs[] = {
-            {"ListPush", "VectorPush"},          {"ListSortBytes", "VectorSortBytes"},
-            {"ListSortCaseless", "VectorSortCaseless"}, {"ListFindKept", "VectorBinarySearch"},
-            {"HashSet", "UnorderedMapSet"},      {"HashGet", "UnorderedMapGet"},
+            {"ListPush", "VectorPush"},
+            {"ListSortBytes", "VectorSortBytes"},
+            {"ListSortCaseless", "VectorSortCaseless"},
+            {"ListFindKept", "VectorBinarySearch"},
+            {"HashSet", "UnorderedMapSet"},
+            {"HashGet", "UnorderedMapGet"},
             {"CaseCmp", "StrCaseCmp"},
         };
         printf("\n%-18s %-20s %8s\n", "library", "standard", "ratio");
@@ -219,7 +225,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> m_times;
 };
 

@@ -16,13 +16,13 @@ extern "C" {
 
 /* One logical volume: a list node, allocated zeroed by DRAVLvmLvInfoAlloc. */
 typedef struct _tag_LVM_LV_INFO_ {
-    char name[128];        /* the logical-volume name */
-    char path[257];        /* group path, "/" and the name */
-    char uuid[256];        /* the LV UUID as vgs reports it */
-    char mapperPath[269];  /* "/dev/mapper/%s-%s" of group name and volume name */
-    char reference[1024];  /* what uses the volume */
-    uint32_t type;         /* type bits of the user */
-    uint64_t size;         /* bytes */
+    char name[128];       /* the logical-volume name */
+    char path[257];       /* group path, "/" and the name */
+    char uuid[256];       /* the LV UUID as vgs reports it */
+    char mapperPath[269]; /* "/dev/mapper/%s-%s" of group name and volume name */
+    char reference[1024]; /* what uses the volume */
+    uint32_t type;        /* type bits of the user */
+    uint64_t size;        /* bytes */
     struct _tag_LVM_LV_INFO_ *next;
 } LVM_LV_INFO;
 
@@ -34,9 +34,9 @@ typedef struct _tag_LVM_VG_INFO_ {
     char path[128]; /* "/dev/" and the name */
     char uuid[256];
     uint32_t designedPvCount;
-    uint64_t totalSize; /* bytes */
-    uint64_t freeSize;  /* bytes */
-    uint64_t peSize;    /* bytes */
+    uint64_t totalSize;    /* bytes */
+    uint64_t freeSize;     /* bytes */
+    uint64_t peSize;       /* bytes */
     uint32_t statusNormal; /* 1 when the map says "normal" */
     QLIBSZLIST *pvList;    /* md paths of the physical volumes */
     LVM_LV_INFO *lvList;

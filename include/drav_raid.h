@@ -43,7 +43,7 @@ extern "C" {
 #define DRAV_RAID_SYNC_PENDING 2
 
 /* Path modes of RAID_SEARCH_FILTER.mode. */
-#define DRAV_RAID_SEARCH_ARRAY_PATH 1 /* compare with the array path */
+#define DRAV_RAID_SEARCH_ARRAY_PATH 1  /* compare with the array path */
 #define DRAV_RAID_SEARCH_MEMBER_DISK 2 /* a member on the same whole disk */
 
 /* Resync progress of an array; done and total are in one unit. */
@@ -63,13 +63,13 @@ typedef struct _tag_RAID_DISK_ {
 
 /* One array (allocated zeroed by DRAVRaidInfoAlloc, freed by DRAVRaidInfoFree). */
 typedef struct _tag_RAID_INFO_ {
-    int32_t number;         /* N of /dev/mdN */
-    char path[128];         /* "/dev/md%d" */
-    char uuid[64];          /* empty after DRAVRaidInfoGet, filled on request */
-    int32_t level;          /* DRAV_RAID_LEVEL_*, 0 for another kernel level */
-    int32_t sbMajor;        /* md superblock version */
+    int32_t number;  /* N of /dev/mdN */
+    char path[128];  /* "/dev/md%d" */
+    char uuid[64];   /* empty after DRAVRaidInfoGet, filled on request */
+    int32_t level;   /* DRAV_RAID_LEVEL_*, 0 for another kernel level */
+    int32_t sbMajor; /* md superblock version */
     int32_t sbMinor;
-    int32_t status;         /* DRAV_RAID_STATUS_* */
+    int32_t status; /* DRAV_RAID_STATUS_* */
     RAID_SYNC_STATUS resync;
     uint64_t arraySize;     /* bytes */
     uint64_t componentSize; /* bytes used on each member; 0 for RAID 0 and linear */

@@ -81,11 +81,11 @@ struct UPDT_PATCH_VERSION {
 
 // Run flags of the options.
 enum {
-    UPDT_FLAG_GROUP = 1 << 0,      // -g
-    UPDT_FLAG_REINSTALL = 1 << 1,  // -r
-    UPDT_FLAG_DECOMPRESS = 1 << 2, // -x
-    UPDT_FLAG_CONFIG = 1 << 3,     // -c
-    UPDT_FLAG_DISKCHECK = 1 << 4,  // -d
+    UPDT_FLAG_GROUP = 1 << 0,       // -g
+    UPDT_FLAG_REINSTALL = 1 << 1,   // -r
+    UPDT_FLAG_DECOMPRESS = 1 << 2,  // -x
+    UPDT_FLAG_CONFIG = 1 << 3,      // -c
+    UPDT_FLAG_DISKCHECK = 1 << 4,   // -d
 };
 
 // The process-wide state of one run.
@@ -99,7 +99,7 @@ struct UPDT_RUN {
     char stage;
     int code;
     int fdSavedDir;
-    int blBootMounted;  // the boot partition is mounted and must be released
+    int blBootMounted;                // the boot partition is mounted and must be released
     UPDT_PATCH_VERSION patchVersion;  // filled by the analysis
     const char *szArgv0;
 };
@@ -125,12 +125,12 @@ enum { UPDT_NO_PROGRESS = -1000 };
 
 struct UPDT_ROAD_STEP {
     const char *szName;
-    char stage;            // the stage the step runs in
-    int progressBefore;    // written before the step, or UPDT_NO_PROGRESS
-    unsigned skip;         // UPDT_SKIP_* bits
+    char stage;          // the stage the step runs in
+    int progressBefore;  // written before the step, or UPDT_NO_PROGRESS
+    unsigned skip;       // UPDT_SKIP_* bits
     int (*pfnRun)(UPDT_RUN *pRun);
     UPDT_ON_FAIL onFail;
-    int progressAfter;     // written after the step succeeded, or UPDT_NO_PROGRESS
+    int progressAfter;  // written after the step succeeded, or UPDT_NO_PROGRESS
     // Undo of the step's own half-done work, run at once when it fails (before
     // the boot partition is released); may be NULL.
     void (*pfnOnFail)(UPDT_RUN *pRun);

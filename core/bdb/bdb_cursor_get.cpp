@@ -6,11 +6,16 @@ namespace {
 
 unsigned EngineFlag(int mode) {
     switch (mode) {
-    case QLIBBDB_CURSOR_SET: return R_CURSOR;
-    case QLIBBDB_CURSOR_FIRST: return R_FIRST;
-    case QLIBBDB_CURSOR_LAST: return R_LAST;
-    case QLIBBDB_CURSOR_PREV: return R_PREV;
-    default: return R_NEXT;
+        case QLIBBDB_CURSOR_SET:
+            return R_CURSOR;
+        case QLIBBDB_CURSOR_FIRST:
+            return R_FIRST;
+        case QLIBBDB_CURSOR_LAST:
+            return R_LAST;
+        case QLIBBDB_CURSOR_PREV:
+            return R_PREV;
+        default:
+            return R_NEXT;
     }
 }
 
@@ -18,10 +23,13 @@ unsigned EngineFlag(int mode) {
 // A positioned read moves on forward: read again, it would return the same record.
 int ModeAfterSkip(int mode) {
     switch (mode) {
-    case QLIBBDB_CURSOR_SET:
-    case QLIBBDB_CURSOR_FIRST: return QLIBBDB_CURSOR_NEXT;
-    case QLIBBDB_CURSOR_LAST: return QLIBBDB_CURSOR_PREV;
-    default: return mode;
+        case QLIBBDB_CURSOR_SET:
+        case QLIBBDB_CURSOR_FIRST:
+            return QLIBBDB_CURSOR_NEXT;
+        case QLIBBDB_CURSOR_LAST:
+            return QLIBBDB_CURSOR_PREV;
+        default:
+            return mode;
     }
 }
 

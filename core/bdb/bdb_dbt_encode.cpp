@@ -14,8 +14,7 @@ int QLIBCBdbDbtEncode(const DBT *pDbt, void *pData, int *pcbData) {
     // Counters start at 0 for every value, so a value keeps its length. The room
     // past the value is zeroed after, so that the value may be scrambled in place.
     if (pDbt->size > 0 && !qlibc::bdb::Scramble(pDbt->data, pData, pDbt->size)) return -1;
-    memset(static_cast<char *>(pData) + pDbt->size, 0,
-           static_cast<size_t>(*pcbData) - pDbt->size);
+    memset(static_cast<char *>(pData) + pDbt->size, 0, static_cast<size_t>(*pcbData) - pDbt->size);
     *pcbData = static_cast<int>(pDbt->size);
     return 0;
 }

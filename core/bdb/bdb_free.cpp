@@ -2,4 +2,6 @@
 
 #include "core/internal.h"
 
-void QLIBCBdbFree(void *p) { free(p); }
+void QLIBCBdbFree(void *p) {
+    free(p);
+}

@@ -16,11 +16,16 @@ cipher::Rotor g_scrambler;
 
 int EngineCode(int err, int other) {
     switch (err) {
-    case EIO: return QLIBC_E_IO;
-    case EINTR: return QLIBC_E_INTR;
-    case ENOSPC: return QLIBC_E_NOSPACE;
-    case EROFS: return QLIBC_E_ROFS;
-    default: return other;
+        case EIO:
+            return QLIBC_E_IO;
+        case EINTR:
+            return QLIBC_E_INTR;
+        case ENOSPC:
+            return QLIBC_E_NOSPACE;
+        case EROFS:
+            return QLIBC_E_ROFS;
+        default:
+            return other;
     }
 }
 
@@ -42,8 +47,8 @@ bool Scramble(const void *pIn, void *pOut, size_t n) {
         if (!cipher::RotorInit(cipher::KeyUse::kBdb, &g_scrambler)) return false;
         g_scramblerReady = true;
     }
-    cipher::RotorApply(g_scrambler, static_cast<const uint8_t *>(pIn),
-                       static_cast<uint8_t *>(pOut), n);
+    cipher::RotorApply(g_scrambler, static_cast<const uint8_t *>(pIn), static_cast<uint8_t *>(pOut),
+                       n);
     return true;
 }
 

@@ -63,19 +63,26 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
     int err = errno;
     free(pDb);
     switch (err) {
-    case EACCES: QLIBC_ERR(QLIBC_E_ACCESS); return nullptr;
-    case ENOSPC: QLIBC_ERR(QLIBC_E_NOSPACE); return nullptr;
-    case ENOENT: QLIBC_ERR(QLIBC_E_NOENT); return nullptr;
-    case EINVAL:
-        if (IsForeignFormat(szPath)) {
-            // Removed so that a caller that opens again with create starts afresh.
-            QLIBC_ERR(QLIBC_E_DBFORMAT);
-            QLIBC_LOG(LOG_ERR, "[%s] format error, remove it.", szPath);
-            (void)unlink(szPath);
+        case EACCES:
+            QLIBC_ERR(QLIBC_E_ACCESS);
             return nullptr;
-        }
-        break;
-    default: break;
+        case ENOSPC:
+            QLIBC_ERR(QLIBC_E_NOSPACE);
+            return nullptr;
+        case ENOENT:
+            QLIBC_ERR(QLIBC_E_NOENT);
+            return nullptr;
+        case EINVAL:
+            if (IsForeignFormat(szPath)) {
+                // Removed so that a caller that opens again with create starts afresh.
+                QLIBC_ERR(QLIBC_E_DBFORMAT);
+                QLIBC_LOG(LOG_ERR, "[%s] format error, remove it.", szPath);
+                (void)unlink(szPath);
+                return nullptr;
+            }
+            break;
+        default:
+            break;
     }
     errno = err;
     QLIBC_LOG(LOG_NOTICE, "errno=%d/%m, dbopen failed.", err);

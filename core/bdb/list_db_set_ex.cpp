@@ -23,8 +23,7 @@ int QLIBCListDBSetEx(QLIBBDB *pDb, const char *szName, QLIBSZLIST *pList, int fI
         QLIBC_ERR(QLIBC_E_BUFFER);
     } else if (up >= 0) {
         void *pPacked = QLIBCListDBPack(pList, pList->cbSize);
-        if (pPacked != nullptr &&
-            QLIBCBdbSet(pDb, key, off + up + 1, pPacked, pList->cbSize) == 0)
+        if (pPacked != nullptr && QLIBCBdbSet(pDb, key, off + up + 1, pPacked, pList->cbSize) == 0)
             result = 0;
         free(pPacked);
     }

@@ -9,8 +9,7 @@ int DRAVBufCrypt(const void *pData, int cbData, void *pOut, int *pcbOut) {
         return -1;
     }
     if (*pcbOut < cbData) {
-        qlibc::Log(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, __func__,
-                   __LINE__);
+        qlibc::Log(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, __func__, __LINE__);
         return -1;
     }
     qlibc::cipher::Rotor rotor;

@@ -10,8 +10,7 @@ int DRAVStrCrypt(const char *sz, char *szOut, int cbOut) {
     size_t len = strlen(sz);
     // Strictly shorter than the room, so that the zero-filled output stays terminated.
     if (cbOut <= 0 || len >= static_cast<size_t>(cbOut)) {
-        qlibc::Log(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, __func__,
-                   __LINE__);
+        qlibc::Log(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, __func__, __LINE__);
         return -1;
     }
     int room = cbOut;

@@ -1,4 +1,6 @@
 #include "core/qlibc.h"
 #include "err_internal.h"
 
-const char *QLIBCErrGetFile(void) { return qlibc::err::g_state.szFile; }
+const char *QLIBCErrGetFile(void) {
+    return qlibc::err::g_state.szFile;
+}

@@ -1,4 +1,6 @@
 #include "core/qlibc.h"
 #include "err_internal.h"
 
-int QLIBCErrGetLine(void) { return qlibc::err::g_state.line; }
+int QLIBCErrGetLine(void) {
+    return qlibc::err::g_state.line;
+}

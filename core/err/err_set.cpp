@@ -1,4 +1,6 @@
 #include "core/qlibc.h"
 #include "err_internal.h"
 
-void QLIBCErrSet(int code) { qlibc::err::g_state = {code, nullptr, 0}; }
+void QLIBCErrSet(int code) {
+    qlibc::err::g_state = {code, nullptr, 0};
+}

@@ -6,7 +6,9 @@
 namespace qlibc {
 namespace {
 
-void SyslogSink(int priority, const char *text) { syslog(priority, "%s", text); }
+void SyslogSink(int priority, const char *text) {
+    syslog(priority, "%s", text);
+}
 
 LogSink g_sink = SyslogSink;
 

@@ -2,4 +2,6 @@
 
 #include "core/qlibc.h"
 
-void QLIBCSzHashFree(QLIBSZHASH *pHash) { free(pHash); }
+void QLIBCSzHashFree(QLIBSZHASH *pHash) {
+    free(pHash);
+}

@@ -21,7 +21,9 @@ int Lookup(const QLIBSZHASH *p, const char *szKey);
 // The slot where the key is or would be stored, or -1 when the table has none free.
 int Place(const QLIBSZHASH *p, const char *szKey);
 
-inline char *Area(QLIBSZHASH *p) { return reinterpret_cast<char *>(&p->slot[p->nSlot]); }
+inline char *Area(QLIBSZHASH *p) {
+    return reinterpret_cast<char *>(&p->slot[p->nSlot]);
+}
 
 // A new zero-filled block of nSlot slots and cbData string bytes; NULL with 0x0200.
 QLIBSZHASH *NewBlock(int64_t nSlot, int64_t cbData);

@@ -28,8 +28,10 @@ std::vector<Pick> Intersection(const QLIBSZLIST *p, const QLIBSZLIST *pOther, bo
             }
             int c = Compare(mode1, Item(p, i), Item(pOther, j));
             if (c == 0) out.push_back(fNew ? Pick{true, j} : Pick{false, i});
-            if (c <= 0) ++i;  // equal, smaller or not comparable: the first list moves on
-            else ++j;
+            if (c <= 0)
+                ++i;  // equal, smaller or not comparable: the first list moves on
+            else
+                ++j;
         }
         return out;
     }

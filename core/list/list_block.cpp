@@ -23,8 +23,10 @@ int Bisect(const QLIBSZLIST *p, const char *sz, int mode, bool *pfFound) {
             *pfFound = true;
             return mid;
         }
-        if (c < 0) hi = mid - 1;
-        else lo = mid + 1;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
     }
     return lo;
 }
@@ -106,6 +108,8 @@ StableString::StableString(const QLIBSZLIST *p, const char *sz) : m_sz(sz) {
     m_sz = m_pCopy;
 }
 
-StableString::~StableString() { free(m_pCopy); }
+StableString::~StableString() {
+    free(m_pCopy);
+}
 
 }  // namespace qlibc::szlist

@@ -5,8 +5,7 @@ int QLIBCSzListFind(const QLIBSZLIST *pList, const char *sz) {
     using namespace qlibc::szlist;
     if (!QLIBC_CHECK_ARG(pList != nullptr, "((void *)0) != pList")) return -1;
     if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szStr")) return -1;
-    if (!QLIBC_CHECK_ARG(pList->sortMode != QLIBC_SZLIST_SORT_CASE,
-                         "0x10 != pList->sortMode"))
+    if (!QLIBC_CHECK_ARG(pList->sortMode != QLIBC_SZLIST_SORT_CASE, "0x10 != pList->sortMode"))
         return -1;
     if (pList->sortMode == QLIBC_SZLIST_SORT_BYTE) {
         bool fFound = false;

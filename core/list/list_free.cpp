@@ -2,4 +2,6 @@
 
 #include "core/qlibc.h"
 
-void QLIBCSzListFree(QLIBSZLIST *pList) { free(pList); }
+void QLIBCSzListFree(QLIBSZLIST *pList) {
+    free(pList);
+}

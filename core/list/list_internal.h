@@ -19,9 +19,15 @@ static_assert(sizeof(QLIBSZLIST::offItem[0]) == kItem);
 inline const char *At(const QLIBSZLIST *p, uint32_t off) {
     return reinterpret_cast<const char *>(p) + off;
 }
-inline char *At(QLIBSZLIST *p, uint32_t off) { return reinterpret_cast<char *>(p) + off; }
-inline const char *Item(const QLIBSZLIST *p, int i) { return At(p, p->offItem[i]); }
-inline bool IsFiller(const QLIBSZLIST *p, int i) { return p->offItem[i] == p->offEmpty; }
+inline char *At(QLIBSZLIST *p, uint32_t off) {
+    return reinterpret_cast<char *>(p) + off;
+}
+inline const char *Item(const QLIBSZLIST *p, int i) {
+    return At(p, p->offItem[i]);
+}
+inline bool IsFiller(const QLIBSZLIST *p, int i) {
+    return p->offItem[i] == p->offEmpty;
+}
 inline bool IsKept(int mode) {
     return mode == QLIBC_SZLIST_SORT_BYTE || mode == QLIBC_SZLIST_SORT_CASE;
 }
@@ -62,14 +68,14 @@ int Append(QLIBSZLIST **pp, const char *sz);
 
 // A string that stays valid while the list it may point into moves.
 class StableString {
-public:
+  public:
     StableString(const QLIBSZLIST *p, const char *sz);
     ~StableString();
     StableString(const StableString &) = delete;
     StableString &operator=(const StableString &) = delete;
     const char *Get() const { return m_sz; }  // NULL (0x0200 recorded) when the copy failed
 
-private:
+  private:
     const char *m_sz;
     char *m_pCopy = nullptr;
 };
@@ -85,17 +91,19 @@ int ApplyInPlace(QLIBSZLIST **pp, const QLIBSZLIST *pOther, const std::vector<Pi
 QLIBSZLIST *BuildNew(const QLIBSZLIST *pFirst, const QLIBSZLIST *pOther,
                      const std::vector<Pick> &picks, int64_t cbInitial, int mode);
 // Bytes in use: the block less its free space.
-inline int64_t UsedBytes(const QLIBSZLIST *p) { return int64_t{p->cbSize} - p->cbFree; }
+inline int64_t UsedBytes(const QLIBSZLIST *p) {
+    return int64_t{p->cbSize} - p->cbFree;
+}
 
 }  // namespace qlibc::szlist
 
 // The argument checks of union and intersection; a macro, so that a failure
 // records the calling module's own file and line.
-#define QLIBC_SZLIST_SET_OP_ARGS_OK(ppList, pOther)                                     \
-    (QLIBC_CHECK_ARG((ppList) != nullptr, "((void *)0) != ppList") &&                   \
-     QLIBC_CHECK_ARG(*(ppList) != nullptr, "((void *)0) != *ppList") &&                 \
-     QLIBC_CHECK_ARG((pOther) != nullptr, "((void *)0) != pOther") &&                   \
-     QLIBC_CHECK_ARG(!::qlibc::szlist::IsKept((*(ppList))->sortMode) ||                 \
-                         !::qlibc::szlist::IsKept((pOther)->sortMode) ||                \
-                         (*(ppList))->sortMode == (pOther)->sortMode,                   \
+#define QLIBC_SZLIST_SET_OP_ARGS_OK(ppList, pOther)                      \
+    (QLIBC_CHECK_ARG((ppList) != nullptr, "((void *)0) != ppList") &&    \
+     QLIBC_CHECK_ARG(*(ppList) != nullptr, "((void *)0) != *ppList") &&  \
+     QLIBC_CHECK_ARG((pOther) != nullptr, "((void *)0) != pOther") &&    \
+     QLIBC_CHECK_ARG(!::qlibc::szlist::IsKept((*(ppList))->sortMode) ||  \
+                         !::qlibc::szlist::IsKept((pOther)->sortMode) || \
+                         (*(ppList))->sortMode == (pOther)->sortMode,    \
                      "(*ppList)->sortMode == pOther->sortMode"))

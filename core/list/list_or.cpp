@@ -35,9 +35,12 @@ std::vector<Pick> Merge(const QLIBSZLIST *p, const QLIBSZLIST *pOther, int mode,
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         int c = Compare(mode, Text(p, pOther, a[i]), Text(p, pOther, b[j]));
-        if (c == 0 && fDropEqual) ++j;
-        else if (c <= 0) out.push_back(a[i++]);  // a failed comparison (-2) keeps the first
-        else out.push_back(b[j++]);
+        if (c == 0 && fDropEqual)
+            ++j;
+        else if (c <= 0)
+            out.push_back(a[i++]);  // a failed comparison (-2) keeps the first
+        else
+            out.push_back(b[j++]);
     }
     out.insert(out.end(), a.begin() + static_cast<long>(i), a.end());
     out.insert(out.end(), b.begin() + static_cast<long>(j), b.end());
@@ -61,8 +64,10 @@ std::vector<Pick> Missing(const QLIBSZLIST *p, const QLIBSZLIST *pOther,
         if (Holds(p, sz)) continue;
         std::string key;
         bool fKey = true;
-        if (p->sortMode == QLIBC_SZLIST_SORT_CASE) fKey = qlibc::unicode::CaseKey(sz, &key);
-        else key = sz;
+        if (p->sortMode == QLIBC_SZLIST_SORT_CASE)
+            fKey = qlibc::unicode::CaseKey(sz, &key);
+        else
+            key = sz;
         // An item without a key (not UTF-8) cannot be matched caselessly: it is added.
         if (fKey && !seen.insert(key).second) continue;
         out.push_back(b);

@@ -1,3 +1,5 @@
 #include "core/qlibc.h"
 
-const char *QLIBCSzListShift(QLIBSZLIST *pList) { return QLIBCSzListRemove(pList, 0); }
+const char *QLIBCSzListShift(QLIBSZLIST *pList) {
+    return QLIBCSzListRemove(pList, 0);
+}

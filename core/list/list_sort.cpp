@@ -57,10 +57,9 @@ int QLIBCSzListSort(QLIBSZLIST *pList, int mode) {
     if (pList->sortMode == QLIBC_SZLIST_UNSORTED && mode != QLIBC_SZLIST_UNSORTED) {
         DropFillers(pList);
         if (mode == QLIBC_SZLIST_SORT_BYTE) {
-            std::stable_sort(pList->offItem, pList->offItem + pList->nItem,
-                             [pList](uint32_t a, uint32_t b) {
-                                 return strcmp(At(pList, a), At(pList, b)) < 0;
-                             });
+            std::stable_sort(
+                pList->offItem, pList->offItem + pList->nItem,
+                [pList](uint32_t a, uint32_t b) { return strcmp(At(pList, a), At(pList, b)) < 0; });
         } else {
             try {
                 if (!SortCaseless(pList)) result = -1;

@@ -2,4 +2,6 @@
 
 #include "core/qlibc.h"
 
-void QLIBCMResultFree(QLIBMRESULT *pMResult) { free(pMResult); }
+void QLIBCMResultFree(QLIBMRESULT *pMResult) {
+    free(pMResult);
+}

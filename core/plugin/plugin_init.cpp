@@ -93,8 +93,9 @@ int QLIBPluginInit(const char *szModule, const char *szEvent, QLIBPLUGIN *pPlugi
     }
     if (!ok) {
         QLIBC_LOG(LOG_ERR, "Plugin init Failed (module %s envent %s) [0x%04X %s:%d]",
-                  szModule != nullptr ? szModule : "(null)", szEvent != nullptr ? szEvent : "(null)",
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+                  szModule != nullptr ? szModule : "(null)",
+                  szEvent != nullptr ? szEvent : "(null)", QLIBCErrGet(), QLIBCErrGetFile(),
+                  QLIBCErrGetLine());
         if (pPlugin != nullptr) {
             QLIBCSzListFree(pPlugin->pPlugins);
             QLIBCSzHashFree(pPlugin->pArgs);

@@ -13,7 +13,7 @@ inline constexpr unsigned kTimeoutSec = 2;
 // Records the caller's error code again when the scope ends: always, or only
 // when the call's own work changed it. The place is that of the declaration.
 class CallerError {
-public:
+  public:
     CallerError(const char *szFile, int line, bool fAlways)
         : code_(QLIBCErrGet()), szFile_(szFile), line_(line), always_(fAlways) {}
     ~CallerError() {
@@ -22,7 +22,7 @@ public:
     CallerError(const CallerError &) = delete;
     CallerError &operator=(const CallerError &) = delete;
 
-private:
+  private:
     int code_;
     const char *szFile_;
     int line_;

@@ -20,12 +20,12 @@ typedef struct {
 
 /* One heap block: this header, nSlot slots, then the string area of cbData bytes. */
 typedef struct {
-    int cbData;             /* size of the string area in bytes */
-    int cbFree;             /* bytes of the string area not yet used */
-    int nSlot;              /* number of slots; 31 in a new hash */
-    int nItem;              /* number of keys present */
-    char *pStrNext;         /* first free byte of the string area */
-    QLIBSZHASHSLOT slot[];  /* in slot order, the order of enumeration */
+    int cbData;            /* size of the string area in bytes */
+    int cbFree;            /* bytes of the string area not yet used */
+    int nSlot;             /* number of slots; 31 in a new hash */
+    int nItem;             /* number of keys present */
+    char *pStrNext;        /* first free byte of the string area */
+    QLIBSZHASHSLOT slot[]; /* in slot order, the order of enumeration */
 } QLIBSZHASH;
 
 QLIBSZHASH *QLIBCSzHashAlloc(int cbData);

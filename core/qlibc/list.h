@@ -9,7 +9,7 @@ extern "C" {
 #endif
 
 /* Sort modes of a list. */
-#define QLIBC_SZLIST_UNSORTED  0x0  /* items stay where they are put */
+#define QLIBC_SZLIST_UNSORTED 0x0   /* items stay where they are put */
 #define QLIBC_SZLIST_SORT_BYTE 0x1  /* kept in byte order (strcmp) */
 #define QLIBC_SZLIST_SORT_CASE 0x10 /* kept in caseless order (QLIBCUnicodeUTF8StrCaseCmp) */
 

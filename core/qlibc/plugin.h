@@ -10,14 +10,14 @@ extern "C" {
 #endif
 
 /* Action types of QLIBPluginAction. */
-#define QLIBPLUGIN_ACTION_PRE  4 /* runs the plug-ins with "--pre" */
+#define QLIBPLUGIN_ACTION_PRE 4  /* runs the plug-ins with "--pre" */
 #define QLIBPLUGIN_ACTION_POST 5 /* runs the plug-ins with "--post" */
 
 /* The caller-owned handle of one event's plug-ins. */
 typedef struct _tag_QLIBPLUGIN_ {
-    int bInit;             /* 1 once the plug-ins were collected */
-    QLIBSZLIST *pPlugins;  /* paths of the compatible plug-ins, in run order */
-    QLIBSZHASH *pArgs;     /* argument name to value: the plug-ins' environment */
+    int bInit;            /* 1 once the plug-ins were collected */
+    QLIBSZLIST *pPlugins; /* paths of the compatible plug-ins, in run order */
+    QLIBSZHASH *pArgs;    /* argument name to value: the plug-ins' environment */
 } QLIBPLUGIN;
 
 /* Every call leaves the error code that the caller had recorded before it. */

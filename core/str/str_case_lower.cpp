@@ -5,7 +5,8 @@
 char *QLIBCStrCaseLower(char *szIn, int, char *szOut, int cbOut) {
     if (!QLIBC_CHECK_ARG(szIn != nullptr, "((void *)0) != szIn")) return nullptr;
     size_t n = strlen(szIn);
-    if (szOut == nullptr) szOut = szIn;
+    if (szOut == nullptr)
+        szOut = szIn;
     else if (cbOut < 0 || static_cast<size_t>(cbOut) < n + 1) {
         QLIBC_ERR(QLIBC_E_BUFFER);
         return nullptr;

@@ -17,9 +17,12 @@ int QLIBCStrDecodeColon(const char *szIn, char *szOut, int cbOut) {
             szOut[o++] = szIn[i];
             continue;
         }
-        if (szIn[i + 1] == ',') szOut[o++] = ':';
-        else if (szIn[i + 1] == ';') szOut[o++] = ';';
-        else break;  // any other escape ends the value
+        if (szIn[i + 1] == ',')
+            szOut[o++] = ':';
+        else if (szIn[i + 1] == ';')
+            szOut[o++] = ';';
+        else
+            break;  // any other escape ends the value
         ++i;
     }
     szOut[o] = '\0';

@@ -2,4 +2,6 @@
 
 #include "core/qlibc.h"
 
-void QLIBCStrFree(char *sz) { free(sz); }
+void QLIBCStrFree(char *sz) {
+    free(sz);
+}

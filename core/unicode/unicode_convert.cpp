@@ -11,7 +11,9 @@
 
 namespace qlibc::unicode {
 
-const char *CurrentLocale() { return ""; }
+const char *CurrentLocale() {
+    return "";
+}
 
 U16Buf::~U16Buf() {
     if (m_p != m_small) free(m_p);
@@ -62,8 +64,8 @@ bool Upper(const U16Buf &in, U16Buf *pOut) {
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         if (!pOut->Reserve(static_cast<size_t>(len) + 1)) return false;
         status = U_ZERO_ERROR;
-        len = u_strToUpper(pOut->Data(), pOut->Capacity(), in.Data(), in.Length(),
-                           CurrentLocale(), &status);
+        len = u_strToUpper(pOut->Data(), pOut->Capacity(), in.Data(), in.Length(), CurrentLocale(),
+                           &status);
     }
     if (U_FAILURE(status)) {
         QLIBC_ERR(QLIBC_E_UNICODE);
@@ -82,9 +84,12 @@ int Collate(const U16Buf &a, const U16Buf &b) {
     UCollator *pColl = QLIBCUnicodeOpenCollator();
     if (pColl == nullptr) return -2;
     switch (ucol_strcoll(pColl, a.Data(), a.Length(), b.Data(), b.Length())) {
-        case UCOL_LESS: return -1;
-        case UCOL_EQUAL: return 0;
-        case UCOL_GREATER: return 1;
+        case UCOL_LESS:
+            return -1;
+        case UCOL_EQUAL:
+            return 0;
+        case UCOL_GREATER:
+            return 1;
     }
     return -2;
 }

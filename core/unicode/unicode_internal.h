@@ -17,7 +17,7 @@ const char *CurrentLocale();
 // A UTF-16 working buffer. Short texts stay in the inline array, so that a
 // caseless comparison of two names costs no allocation.
 class U16Buf {
-public:
+  public:
     U16Buf() = default;
     ~U16Buf();
     U16Buf(const U16Buf &) = delete;
@@ -31,7 +31,7 @@ public:
     int Length() const { return m_len; }
     void SetLength(int n) { m_len = n; }
 
-private:
+  private:
     UChar m_small[128];
     UChar *m_p = m_small;
     int m_cap = 128;

@@ -37,7 +37,9 @@ int QLIBCUnicodeUTF8StrUpper(const char *sz, char *szOut, int cbOut) {
         QLIBC_ERR(QLIBC_E_UNICODE);
         return -1;
     }
-    if (len < cbOut) memcpy(szOut, utf8.get(), static_cast<size_t>(len) + 1);
-    else if (cbOut > 0) *szOut = '\0';
+    if (len < cbOut)
+        memcpy(szOut, utf8.get(), static_cast<size_t>(len) + 1);
+    else if (cbOut > 0)
+        *szOut = '\0';
     return len;
 }

@@ -93,5 +93,4 @@ inline uint64_t Get64(const unsigned char *p) {
 bool NativeBlockAppend(const ENCLOSURE_INFO *pInfo, int notReady, int id, char *pBuf, size_t cbBuf,
                        size_t *pcbUsed, ENCLOSURE_LIST *pPrev, ENCLOSURE_LIST **ppNode);
 
-
 }  // namespace drav::enclosure

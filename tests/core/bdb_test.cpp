@@ -30,7 +30,9 @@ using testsupport::WriteFile;
 namespace {
 
 // A key as callers write them: the text with its NUL.
-std::string K(const std::string &s) { return std::string(s.c_str(), s.size() + 1); }
+std::string K(const std::string &s) {
+    return std::string(s.c_str(), s.size() + 1);
+}
 
 QLIBBDB *OpenNew(const std::string &path, int dup = 0) {
     QLIBBDB *db = QLIBCBdbOpen(path.c_str(), O_RDWR | O_CREAT, dup);
@@ -49,11 +51,13 @@ std::vector<Record> Walk(QLIBBDB *db, int first, int next, int skip, const std::
     return out;
 }
 
-bool IsInternal(const std::string &k) { return !k.empty() && k[0] == '#'; }
+bool IsInternal(const std::string &k) {
+    return !k.empty() && k[0] == '#';
+}
 
 // What the database must hold: keys in byte order, duplicates in insertion order.
 class Model {
-public:
+  public:
     explicit Model(bool dup) : dup_(dup) {}
     void Set(const std::string &k, const std::string &v) {
         if (!dup_ || IsInternal(k)) m_.erase(k);
@@ -80,7 +84,7 @@ public:
     }
     const std::multimap<std::string, std::string> &Map() const { return m_; }
 
-private:
+  private:
     bool dup_;
     std::multimap<std::string, std::string> m_;
 };
@@ -255,7 +259,8 @@ TEST(Bdb, ValuesAreStoredScrambledAndReadBackPlain) {
     ASSERT_EQ(QLIBCBdbGet(db, K("user").data(), 5, &buf, &cb), 0);
     EXPECT_EQ(cb, static_cast<int>(value.size()));
     ASSERT_EQ(QLIBCBdbGet(db, K("big").data(), 4, &buf, &cb), 0);
-    EXPECT_EQ(std::string(static_cast<char *>(buf), static_cast<size_t>(cb)), std::string(5000, 'b'));
+    EXPECT_EQ(std::string(static_cast<char *>(buf), static_cast<size_t>(cb)),
+              std::string(5000, 'b'));
     QLIBCBdbFree(buf);
     EXPECT_EQ(QLIBCBdbClose(db), 0);
 }
@@ -266,7 +271,8 @@ TEST(Bdb, ScramblerKeyComesFromTheKeyFile) {
     ASSERT_NE(db, nullptr);
     ASSERT_EQ(BdbSet(db, K("k"), "secret value"), 0);
     std::string got;
-    WriteFile("/etc.defaults/dravcrypt.conf", "bdb_cipher_text=\"other\"\nbdb_cipher_salt=oT\n", 0600);
+    WriteFile("/etc.defaults/dravcrypt.conf", "bdb_cipher_text=\"other\"\nbdb_cipher_salt=oT\n",
+              0600);
     qlibc::bdb::ScramblerReset();
     ASSERT_TRUE(BdbGet(db, K("k"), &got));
     EXPECT_NE(got, "secret value");  // written under the built-in key
@@ -305,7 +311,8 @@ TEST(Bdb, OpenFailuresAndWhatIsRemoved) {
     // A valid database with several pages, to be damaged below.
     QLIBBDB *db = OpenNew("/tmp/good.db");
     ASSERT_NE(db, nullptr);
-    for (int i = 0; i < 300; i++) ASSERT_EQ(BdbSet(db, K("key" + std::to_string(i)), std::string(100, 'v')), 0);
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(BdbSet(db, K("key" + std::to_string(i)), std::string(100, 'v')), 0);
     ASSERT_EQ(QLIBCBdbClose(db), 0);
     std::string good = ReadFile("/tmp/good.db");
     ASSERT_GT(good.size(), 16384u);
@@ -389,8 +396,8 @@ TEST(Bdb, ArgumentAndMissingKeyFailures) {
         {"mode 0", [&] { return QLIBCBdbCursorSetType(db, 0); }, QLIBC_E_PARAM},
         {"mode 6", [&] { return QLIBCBdbCursorSetType(db, 6); }, QLIBC_E_PARAM},
         {"mode NULL db", [&] { return QLIBCBdbCursorSetType(nullptr, 2); }, QLIBC_E_PARAM},
-        {"cursor NULL key",
-         [&] { return QLIBCBdbCursorGet(db, 0, nullptr, &cb, &buf, &cb); }, QLIBC_E_PARAM},
+        {"cursor NULL key", [&] { return QLIBCBdbCursorGet(db, 0, nullptr, &cb, &buf, &cb); },
+         QLIBC_E_PARAM},
         {"close NULL", [&] { return QLIBCBdbClose(nullptr); }, QLIBC_E_PARAM},
         {"dbt NULL", [&] { return QLIBCBdbDbtSet(nullptr, "k", 1); }, QLIBC_E_PARAM},
         {"deprecated NULL", [&] { return QLIBCBdbDeprecatedGet(nullptr); }, QLIBC_E_PARAM},
@@ -419,9 +426,8 @@ TEST(Bdb, InternalRecords) {
     ASSERT_EQ(BdbSet(db, K("user"), "a"), 0);
     ASSERT_EQ(BdbSet(db, K("user"), "b"), 0);  // ordinary keys do take duplicates
     auto all = testsupport::BdbWalk(db, 0);
-    std::vector<Record> want = {{"#DRAV@SYNC@TIME", std::string("\x64\0\0\0", 4)},
-                                {K("user"), "a"},
-                                {K("user"), "b"}};
+    std::vector<Record> want = {
+        {"#DRAV@SYNC@TIME", std::string("\x64\0\0\0", 4)}, {K("user"), "a"}, {K("user"), "b"}};
     EXPECT_EQ(all, want);
     EXPECT_EQ(QLIBCBdbIsNeedToRebuild(db, 100), 0);
     EXPECT_EQ(QLIBCBdbIsNeedToRebuild(db, 101), 1);
@@ -462,7 +468,8 @@ TEST(Bdb, InternalRecords) {
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCBdbFileSyncTimeSet(db, tooLong.c_str()), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BUFFER);
-    EXPECT_TRUE(log.Has("bdb_file_sync_time_set\\.cpp:[0-9]+ Invaild Argument \\(NULL != szFileName\\)=\\[0\\]"));
+    EXPECT_TRUE(log.Has(
+        "bdb_file_sync_time_set\\.cpp:[0-9]+ Invaild Argument \\(NULL != szFileName\\)=\\[0\\]"));
     EXPECT_EQ(QLIBCBdbFileSyncTimeSet(nullptr, "/tmp/source.conf"), -1);
     EXPECT_TRUE(log.Has(".*Invaild Argument \\(\\(\\(void \\*\\)0\\) != pDb\\)=\\[0\\]"));
     QLIBCErrSet(0);
@@ -492,7 +499,8 @@ TEST(Bdb, RebuildWhileAnotherProcessHoldsTheOldFile) {
         QLIBBDB *r = QLIBCBdbOpen(path, O_RDWR, 0);
         std::string v;
         int status = 0;
-        if (r == nullptr || QLIBCBdbDeprecatedGet(r) != 0 || !BdbGet(r, K("share"), &v) || v != "old")
+        if (r == nullptr || QLIBCBdbDeprecatedGet(r) != 0 || !BdbGet(r, K("share"), &v) ||
+            v != "old")
             status = 10;
         char c = 'r';
         if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(11);

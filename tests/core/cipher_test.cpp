@@ -32,8 +32,8 @@ struct Decoded {
 Decoded Decode(const std::string &text, int room = 256) {
     std::string out(static_cast<size_t>(room), '\0');
     int count = room;
-    int r = DRAVEncodingBase64Decode(text.data(), static_cast<int>(text.size()), out.data(),
-                                     &count);
+    int r =
+        DRAVEncodingBase64Decode(text.data(), static_cast<int>(text.size()), out.data(), &count);
     return {r, count, out.substr(0, static_cast<size_t>(count < 0 ? 0 : count))};
 }
 
@@ -73,10 +73,18 @@ TEST(Base64, KnownTexts) {
         std::string src;
         std::string text;
     } cases[] = {
-        {"", ""},          {"a", "YQ=="},         {"ab", "YWI="},         {"abc", "YWJj"},
-        {"f", "Zg=="},     {"fo", "Zm8="},        {"foo", "Zm9v"},        {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-        {std::string("\0\0\0", 3), "AAAA"},       {"\xff\xfe\xfd", "//79"},
+        {"", ""},
+        {"a", "YQ=="},
+        {"ab", "YWI="},
+        {"abc", "YWJj"},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\0\0\0", 3), "AAAA"},
+        {"\xff\xfe\xfd", "//79"},
         {std::string("\xfb\xef\x00", 3), "++8A"},
     };
     for (const auto &c : cases) {
@@ -107,8 +115,9 @@ TEST(Base64, EveryLengthMatchesTheSystemToolAndRoundTrips) {
     }
     // One shell for all lengths: a line of base64 output per source.
     auto child = testsupport::RunChild(
-        {"/bin/sh", "-c", "n=0; while [ $n -le 64 ]; do /usr/bin/base64 -w0 /tmp/b64/$n; echo; "
-                          "n=$((n + 1)); done"});
+        {"/bin/sh", "-c",
+         "n=0; while [ $n -le 64 ]; do /usr/bin/base64 -w0 /tmp/b64/$n; echo; "
+         "n=$((n + 1)); done"});
     ASSERT_EQ(child.status, 0);
     std::vector<std::string> expected;
     std::string line;
@@ -183,8 +192,7 @@ TEST(Base64, StaticBufferIsSharedAndBounded) {
     EXPECT_EQ(strlen(fits), 3068u);
     std::string tooBig(2302, 'z');
     QLIBCErrSet(0);
-    EXPECT_EQ(DRAVEncodingBase64EncodeBuf(tooBig.data(), static_cast<int>(tooBig.size())),
-              nullptr);
+    EXPECT_EQ(DRAVEncodingBase64EncodeBuf(tooBig.data(), static_cast<int>(tooBig.size())), nullptr);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BUFFER);
 }
 
@@ -195,21 +203,15 @@ TEST(Base64, DecodeStopsWhereTheTextIsNotComplete) {
         int result;
         std::string bytes;
     } cases[] = {
-        {"YWI=", 16, 1, "ab"},
-        {"YWJ", 16, 0, "ab"},       // three characters: no complete group
-        {"YW I=", 16, 0, "a"},      // a blank stops it
-        {"YWJj\n", 16, 0, "abc"},   // so does a line break
-        {"Y", 16, 0, ""},
-        {"YQ", 16, 0, "a"},
-        {"YQ=", 16, 0, "a"},
-        {"YQ=a", 16, 0, "a"},       // "=" third only with "=" fourth
-        {"YQ==YWJj", 16, 0, "a"},   // padding only in the last group
-        {"YWI=YWJj", 16, 0, "ab"},
-        {"YWJj", 1, 0, "a"},        // the room ends it
-        {"YWJj", 3, 1, "abc"},
-        {"YWJjYQ==", 3, 0, "abc"},
-        {"====", 16, 0, ""},
-        {"YWJj$", 16, 0, "abc"},
+        {"YWI=", 16, 1, "ab"},     {"YWJ", 16, 0, "ab"},  // three characters: no complete group
+        {"YW I=", 16, 0, "a"},                            // a blank stops it
+        {"YWJj\n", 16, 0, "abc"},                         // so does a line break
+        {"Y", 16, 0, ""},          {"YQ", 16, 0, "a"},
+        {"YQ=", 16, 0, "a"},       {"YQ=a", 16, 0, "a"},  // "=" third only with "=" fourth
+        {"YQ==YWJj", 16, 0, "a"},                         // padding only in the last group
+        {"YWI=YWJj", 16, 0, "ab"}, {"YWJj", 1, 0, "a"},   // the room ends it
+        {"YWJj", 3, 1, "abc"},     {"YWJjYQ==", 3, 0, "abc"},
+        {"====", 16, 0, ""},       {"YWJj$", 16, 0, "abc"},
     };
     for (const auto &c : cases) {
         Decoded d = Decode(c.text, c.room);
@@ -305,8 +307,9 @@ TEST(Cipher, SzEncryptDecryptRoundTripEveryLength) {
         std::string plain = Crypt(std::string(n, '\0'));
         ASSERT_EQ(plain.find('\0'), std::string::npos);
         std::string text = SzEncrypt(plain);
-        std::string zeros = std::string(4 * (n / 3), 'A') +
-                            (n % 3 == 1 ? "AA==" : n % 3 == 2 ? "AAA=" : "");
+        std::string zeros = std::string(4 * (n / 3), 'A') + (n % 3 == 1   ? "AA=="
+                                                             : n % 3 == 2 ? "AAA="
+                                                                          : "");
         EXPECT_EQ(text, zeros) << n;
         std::vector<char> out(text.size() + 8);
         ASSERT_NE(QLIBCryptSzDecrypt(text.c_str(), out.data(), static_cast<int>(out.size())),
@@ -345,9 +348,9 @@ TEST(Cipher, SzRoomAndArgumentChecks) {
 
 TEST(Cipher, TamperedTextFailsCleanly) {
     std::string text = SzEncrypt("a secret of some length");
-    for (const std::string &bad : {std::string("not base64!"), text.substr(0, text.size() - 1),
-                                   text + "=", text + "\n", "$" + text.substr(1),
-                                   text.substr(0, 5) + " " + text.substr(6)}) {
+    for (const std::string &bad :
+         {std::string("not base64!"), text.substr(0, text.size() - 1), text + "=", text + "\n",
+          "$" + text.substr(1), text.substr(0, 5) + " " + text.substr(6)}) {
         QLIBCErrSet(0);
         char out[64];
         memset(out, 'x', sizeof(out));
@@ -396,15 +399,16 @@ TEST(Cipher, KeyFileReplacesTheBuiltInKey) {
         EXPECT_EQ(SzDecrypt(text), plain) << c.file;
     }
     testsupport::LogCapture log;
-    for (const char *bad : {"string_cipher_salt=toolong\n", "string_cipher_salt=a\n",
-                            "string_cipher_salt=\"a*\"\n", "string_cipher_state=12x\n",
-                            "string_cipher_state=0x1ffffffff\n"}) {
+    for (const char *bad :
+         {"string_cipher_salt=toolong\n", "string_cipher_salt=a\n", "string_cipher_salt=\"a*\"\n",
+          "string_cipher_state=12x\n", "string_cipher_state=0x1ffffffff\n"}) {
         WriteFile("/etc.defaults/dravcrypt.conf", bad, 0600);
         QLIBCErrSet(0);
         char out[64];
         EXPECT_EQ(QLIBCryptSzEncrypt(plain.c_str(), out, sizeof(out)), nullptr) << bad;
         EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BADTEXT) << bad;
     }
-    EXPECT_TRUE(log.Has("cipher_key\\.cpp:[0-9]+ string_cipher_s.* in "
-                        "/etc\\.defaults/dravcrypt\\.conf is malformed"));
+    EXPECT_TRUE(
+        log.Has("cipher_key\\.cpp:[0-9]+ string_cipher_s.* in "
+                "/etc\\.defaults/dravcrypt\\.conf is malformed"));
 }

@@ -49,10 +49,8 @@ TEST(ErrLog, SetFailures) {
         const char *text;
         int code;
     } cases[] = {
-        {"/tmp/adir", "x", QLIBC_E_OPEN},
-        {"/tmp/missing/dir/x.log", "x", QLIBC_E_OPEN},
-        {nullptr, "x", QLIBC_E_PARAM},
-        {"/tmp/x.log", nullptr, QLIBC_E_PARAM},
+        {"/tmp/adir", "x", QLIBC_E_OPEN},  {"/tmp/missing/dir/x.log", "x", QLIBC_E_OPEN},
+        {nullptr, "x", QLIBC_E_PARAM},     {"/tmp/x.log", nullptr, QLIBC_E_PARAM},
         {"/dev/full", "x", QLIBC_E_WRITE},  // the write fails: never reported as success
     };
     for (const auto &c : cases) {
@@ -88,8 +86,8 @@ TEST(ErrCheck, ParameterCheckLogsTheSystemsTextAndRecordsPlace) {
     bool ok = QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath");
     EXPECT_FALSE(ok);
     ASSERT_EQ(log.Texts().size(), 1u);
-    EXPECT_EQ(log.Texts()[0],
-              "err_test.cpp:" + std::to_string(line) + " Invaild Argument (((void *)0) != szPath)=[0]");
+    EXPECT_EQ(log.Texts()[0], "err_test.cpp:" + std::to_string(line) +
+                                  " Invaild Argument (((void *)0) != szPath)=[0]");
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
     EXPECT_STREQ(QLIBCErrGetFile(), "err_test.cpp");
     EXPECT_EQ(QLIBCErrGetLine(), line);

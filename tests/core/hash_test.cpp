@@ -32,7 +32,9 @@ int Hash(const std::string &key, int nSlot) {
     return static_cast<int>(sum % static_cast<uint32_t>(nSlot));
 }
 
-bool NeverUsed(const QLIBSZHASHSLOT &s) { return s.key == nullptr && s.value == nullptr; }
+bool NeverUsed(const QLIBSZHASHSLOT &s) {
+    return s.key == nullptr && s.value == nullptr;
+}
 
 // The slot a new key takes when the block stays: its home when never used,
 // else the first keyless slot met after it before a never-used one.
@@ -206,9 +208,9 @@ TEST(SzHash, ModelBasedRandomOperations) {
                 int nSlot = h->nSlot, nItem = h->nItem, cbData = h->cbData, cbFree = h->cbFree;
                 int expectedSlots = 4 * (nSlot - nItem) < nSlot ? 4 * nSlot - 5 : nSlot;
                 int64_t expectedData =
-                    cbFree > need ? cbData
-                                  : need + cbData +
-                                        int64_t{nSlot - nItem} * (nItem ? cbData / nItem : need);
+                    cbFree > need
+                        ? cbData
+                        : need + cbData + int64_t{nSlot - nItem} * (nItem ? cbData / nItem : need);
                 bool fRebuild = !fInPlace && (expectedSlots != nSlot || cbFree <= need);
                 int expectedPlace = fPresent || fRebuild ? -1 : ExpectedPlace(h.Get(), key);
                 if (expectedPlace >= 0 && h->slot[expectedPlace].value != nullptr)
@@ -254,7 +256,8 @@ TEST(SzHash, ModelBasedRandomOperations) {
             ASSERT_EQ(h->nItem, static_cast<int>(model.size()));
             ASSERT_NO_FATAL_FAILURE(ExpectSound(h.Get()));
         }
-        for (const auto &[key, value] : model) EXPECT_EQ(QLIBCSzHashGetValue(h.Get(), key.c_str()), value);
+        for (const auto &[key, value] : model)
+            EXPECT_EQ(QLIBCSzHashGetValue(h.Get(), key.c_str()), value);
         EXPECT_EQ(QLIBCSzHashEnumKey(h.Get(), nullptr), static_cast<int>(model.size()));
         EXPECT_GE(h->nSlot, 1879);
         EXPECT_GE(rebuilds, 5);

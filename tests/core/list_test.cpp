@@ -19,7 +19,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-void ClearErr() { QLIBCErrSetEx(0, nullptr, 0); }
+void ClearErr() {
+    QLIBCErrSetEx(0, nullptr, 0);
+}
 
 const char *BlockByte(const QLIBSZLIST *p, uint32_t off) {
     return reinterpret_cast<const char *>(p) + off;
@@ -192,8 +194,10 @@ TEST(SzList, RemoveJoinAndRemoveAll) {
 
 TEST(SzList, StringsFromTheListItselfSurviveGrowth) {
     OwnedList l{"0123456789012345678901234567890123456789"};
-    for (int i = 0; i < 200; ++i) ASSERT_GE(QLIBCSzListPush(l.Addr(), QLIBCSzListGet(l.Get(), i)), 0);
-    for (int i = 0; i < 20; ++i) ASSERT_GE(QLIBCSzListSet(l.Addr(), i, QLIBCSzListGet(l.Get(), 0)), 0);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_GE(QLIBCSzListPush(l.Addr(), QLIBCSzListGet(l.Get(), i)), 0);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_GE(QLIBCSzListSet(l.Addr(), i, QLIBCSzListGet(l.Get(), 0)), 0);
     Strings items = Items(l.Get());
     EXPECT_EQ(std::count(items.begin(), items.end(), items[0]), 201);
     EXPECT_GT(l->cbSize, 8192);
@@ -223,34 +227,134 @@ TEST(SzList, UnionAndIntersection) {
     const int U = QLIBC_SZLIST_UNSORTED, B = QLIBC_SZLIST_SORT_BYTE, C = QLIBC_SZLIST_SORT_CASE;
     const int N = QLIBC_SZLIST_NEW;
     const SetOpCase cases[] = {
-        {"or unsorted, in place", true, {"a", "b", "c"}, U, {"c", "d", "a", "d"}, U, 0,
-         {"a", "b", "c", "d"}, U},
-        {"or unsorted, new", true, {"a", "b", "c"}, U, {"c", "d", "a"}, U, N, {"a", "b", "c", "d"}, U},
-        {"or byte, in place", true, {"a", "c", "e"}, B, {"b", "c", "f"}, B, 0,
-         {"a", "b", "c", "e", "f"}, B},
+        {"or unsorted, in place",
+         true,
+         {"a", "b", "c"},
+         U,
+         {"c", "d", "a", "d"},
+         U,
+         0,
+         {"a", "b", "c", "d"},
+         U},
+        {"or unsorted, new",
+         true,
+         {"a", "b", "c"},
+         U,
+         {"c", "d", "a"},
+         U,
+         N,
+         {"a", "b", "c", "d"},
+         U},
+        {"or byte, in place",
+         true,
+         {"a", "c", "e"},
+         B,
+         {"b", "c", "f"},
+         B,
+         0,
+         {"a", "b", "c", "e", "f"},
+         B},
         {"or byte, new", true, {"a", "c"}, B, {"b", "c"}, B, N, {"a", "b", "c"}, B},
-        {"or caseless", true, {"Alpha", "gamma"}, C, {"ALPHA", "Beta"}, C, 0,
-         {"Alpha", "Beta", "gamma"}, C},
-        {"or kept with unsorted, in place", true, {"b", "d"}, B, {"e", "a", "d", "a"}, U, 0,
-         {"a", "b", "d", "e"}, B},
-        {"or kept with unsorted, new", true, {"b", "d"}, B, {"e", "a", "d", "a"}, U, N,
-         {"b", "d", "e", "a"}, U},
-        {"or caseless kept with unsorted", true, {"Émile"}, C, {"ÉMILE", "adam", "ADAM"}, U, 0,
-         {"adam", "Émile"}, C},
-        {"or unsorted with kept, in place", true, {"x", "a", "y"}, U, {"a", "b"}, B, 0,
-         {"x", "y", "a", "b"}, U},
-        {"or unsorted with kept, new", true, {"x", "a", "y"}, U, {"a", "b"}, B, N,
-         {"a", "b", "x", "y"}, U},
-        {"and unsorted, in place", false, {"c", "a", "b", "a"}, U, {"a", "c", "z"}, U, 0,
-         {"c", "a", "a"}, U},
-        {"and unsorted, new, twice in the other", false, {"a", "b"}, U, {"a", "a", "c"}, U, N,
-         {"a", "a"}, U},
-        {"and byte, in place", false, {"a", "b", "c", "d"}, B, {"b", "d", "e"}, B, 0, {"b", "d"}, B},
-        {"and caseless, new takes the other's item", false, {"Alpha", "beta"}, C,
-         {"ALPHA", "Gamma"}, C, N, {"ALPHA"}, C},
+        {"or caseless",
+         true,
+         {"Alpha", "gamma"},
+         C,
+         {"ALPHA", "Beta"},
+         C,
+         0,
+         {"Alpha", "Beta", "gamma"},
+         C},
+        {"or kept with unsorted, in place",
+         true,
+         {"b", "d"},
+         B,
+         {"e", "a", "d", "a"},
+         U,
+         0,
+         {"a", "b", "d", "e"},
+         B},
+        {"or kept with unsorted, new",
+         true,
+         {"b", "d"},
+         B,
+         {"e", "a", "d", "a"},
+         U,
+         N,
+         {"b", "d", "e", "a"},
+         U},
+        {"or caseless kept with unsorted",
+         true,
+         {"Émile"},
+         C,
+         {"ÉMILE", "adam", "ADAM"},
+         U,
+         0,
+         {"adam", "Émile"},
+         C},
+        {"or unsorted with kept, in place",
+         true,
+         {"x", "a", "y"},
+         U,
+         {"a", "b"},
+         B,
+         0,
+         {"x", "y", "a", "b"},
+         U},
+        {"or unsorted with kept, new",
+         true,
+         {"x", "a", "y"},
+         U,
+         {"a", "b"},
+         B,
+         N,
+         {"a", "b", "x", "y"},
+         U},
+        {"and unsorted, in place",
+         false,
+         {"c", "a", "b", "a"},
+         U,
+         {"a", "c", "z"},
+         U,
+         0,
+         {"c", "a", "a"},
+         U},
+        {"and unsorted, new, twice in the other",
+         false,
+         {"a", "b"},
+         U,
+         {"a", "a", "c"},
+         U,
+         N,
+         {"a", "a"},
+         U},
+        {"and byte, in place",
+         false,
+         {"a", "b", "c", "d"},
+         B,
+         {"b", "d", "e"},
+         B,
+         0,
+         {"b", "d"},
+         B},
+        {"and caseless, new takes the other's item",
+         false,
+         {"Alpha", "beta"},
+         C,
+         {"ALPHA", "Gamma"},
+         C,
+         N,
+         {"ALPHA"},
+         C},
         {"and unsorted with kept", false, {"d", "a", "q"}, U, {"a", "d"}, B, 0, {"d", "a"}, U},
-        {"and kept with unsorted, new", false, {"a", "b", "c"}, B, {"c", "a", "c"}, U, N,
-         {"a", "c", "c"}, B},
+        {"and kept with unsorted, new",
+         false,
+         {"a", "b", "c"},
+         B,
+         {"c", "a", "c"},
+         U,
+         N,
+         {"a", "c", "c"},
+         B},
     };
     for (const SetOpCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,8 +410,9 @@ TEST(SzList, ModelBasedRandomOperations) {
         std::vector<Entry> model;
         int mode = QLIBC_SZLIST_UNSORTED, growths = 0;
         auto insertSorted = [&](const std::string &s) {
-            auto it = std::lower_bound(model.begin(), model.end(), s,
-                                       [](const Entry &e, const std::string &v) { return e.text < v; });
+            auto it =
+                std::lower_bound(model.begin(), model.end(), s,
+                                 [](const Entry &e, const std::string &v) { return e.text < v; });
             model.insert(it, {s, false});
         };
         for (int step = 0; step < 1500; ++step) {
@@ -367,13 +472,14 @@ TEST(SzList, ModelBasedRandomOperations) {
                     EXPECT_EQ(model[static_cast<size_t>(got)].text, wanted);
                 }
             } else if (op < 96) {  // sort, or back to unsorted
-                int newMode = mode == QLIBC_SZLIST_UNSORTED ? QLIBC_SZLIST_SORT_BYTE
-                                                            : QLIBC_SZLIST_UNSORTED;
+                int newMode =
+                    mode == QLIBC_SZLIST_UNSORTED ? QLIBC_SZLIST_SORT_BYTE : QLIBC_SZLIST_UNSORTED;
                 ASSERT_EQ(QLIBCSzListSort(l.Get(), newMode), 0);
                 if (mode == QLIBC_SZLIST_UNSORTED) {
                     std::erase_if(model, [](const Entry &e) { return e.fFiller; });
-                    std::stable_sort(model.begin(), model.end(),
-                                     [](const Entry &a, const Entry &b) { return a.text < b.text; });
+                    std::stable_sort(
+                        model.begin(), model.end(),
+                        [](const Entry &a, const Entry &b) { return a.text < b.text; });
                 }
                 mode = newMode;
             } else if (op == 99) {

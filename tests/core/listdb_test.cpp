@@ -27,7 +27,9 @@ uint32_t Word(const std::string &v, size_t off) {
     return w;
 }
 
-void PutWord(std::string *v, size_t off, uint32_t w) { memcpy(v->data() + off, &w, sizeof(w)); }
+void PutWord(std::string *v, size_t off, uint32_t w) {
+    memcpy(v->data() + off, &w, sizeof(w));
+}
 
 QLIBSZLIST *Unpack(const std::string &v) {
     return QLIBCListDBUnpack(v.data(), static_cast<int>(v.size()));
@@ -68,7 +70,8 @@ TEST(ListDb, PackAndUnpackKeepItemsOrderModeAndFreeSpace) {
     EXPECT_EQ(back->cbSize, 512);
     // An ordinary list: it keeps its order and grows.
     ASSERT_GE(QLIBCSzListPush(&back, "ab"), 0);
-    for (int i = 0; i < 200; i++) ASSERT_GE(QLIBCSzListPush(&back, ("item" + std::to_string(i)).c_str()), 0);
+    for (int i = 0; i < 200; i++)
+        ASSERT_GE(QLIBCSzListPush(&back, ("item" + std::to_string(i)).c_str()), 0);
     EXPECT_EQ(QLIBCSzListGet(back, 1), std::string("ab"));
     EXPECT_GT(back->cbSize, 512);
     QLIBCSzListFree(back);
@@ -117,10 +120,10 @@ TEST(ListDb, StoredUnderTheUpperCasedNameAsTheWholeBlock) {
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCListDBSet(db, "\xc8\xbf", list), -1);  // U+023F, 3 bytes upper-cased
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BUFFER);
-    for (auto call : std::vector<std::function<int()>>{
-             [&] { return QLIBCListDBSet(nullptr, "x", list); },
-             [&] { return QLIBCListDBSet(db, nullptr, list); },
-             [&] { return QLIBCListDBSetEx(db, "x", nullptr, 1); }}) {
+    for (auto call :
+         std::vector<std::function<int()>>{[&] { return QLIBCListDBSet(nullptr, "x", list); },
+                                           [&] { return QLIBCListDBSet(db, nullptr, list); },
+                                           [&] { return QLIBCListDBSetEx(db, "x", nullptr, 1); }}) {
         QLIBCErrSet(0);
         EXPECT_EQ(call(), -1);
         EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);

@@ -6,7 +6,9 @@
 
 namespace {
 
-void ClearErr() { QLIBCErrSetEx(0, nullptr, 0); }
+void ClearErr() {
+    QLIBCErrSetEx(0, nullptr, 0);
+}
 
 }  // namespace
 

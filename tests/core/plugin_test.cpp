@@ -30,7 +30,8 @@ std::string Plugin(const std::string &dir, const std::string &name, const std::s
     WriteFile(path,
               "#!/bin/sh\n"
               "if [ \"$1\" = --sdk-mod-ver ]; then\n" +
-                  answer + "\nexit 0\nfi\necho \"" + name + " $*\" >> " + kCalls + "\n" + run + "\n",
+                  answer + "\nexit 0\nfi\necho \"" + name + " $*\" >> " + kCalls + "\n" + run +
+                  "\n",
               mode);
     return path;
 }
@@ -134,8 +135,9 @@ TEST(Plugin, DirectoriesInOrderAndMissingOnes) {
     testsupport::LogCapture log;
     WriteFile("/usr/local/libexec/notadir", "");
     EXPECT_EQ(QLIBPluginInit("net", "notadir", &h), -1);
-    EXPECT_TRUE(log.Has("plugin_init\\.cpp:[0-9]+ Plugin file enum fail!:/usr/local/libexec/"
-                        "notadir\\[0x0900 .*\\]"));
+    EXPECT_TRUE(
+        log.Has("plugin_init\\.cpp:[0-9]+ Plugin file enum fail!:/usr/local/libexec/"
+                "notadir\\[0x0900 .*\\]"));
 }
 
 // Every call leaves the caller's error code as it was, also when it fails.
@@ -144,8 +146,9 @@ TEST(Plugin, CallerErrorCodeSurvivesEveryCall) {
     QLIBPLUGIN h;
     QLIBCErrSetEx(0x7700, "caller.c", 7);
     EXPECT_EQ(QLIBPluginInit("disk", "disk_event", &h), -1);
-    EXPECT_TRUE(log.Has("plugin_init\\.cpp:[0-9]+ Plugin init Failed \\(module disk envent "
-                        "disk_event\\) \\[0x0D00 plugin_init\\.cpp:[0-9]+\\]"));
+    EXPECT_TRUE(
+        log.Has("plugin_init\\.cpp:[0-9]+ Plugin init Failed \\(module disk envent "
+                "disk_event\\) \\[0x0D00 plugin_init\\.cpp:[0-9]+\\]"));
     EXPECT_EQ(QLIBCErrGet(), 0x7700);
     EXPECT_STREQ(QLIBCErrGetFile(), "plugin_init.cpp");
     EXPECT_EQ(h.bInit, 0);

@@ -16,7 +16,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-void ClearErr() { QLIBCErrSetEx(0, nullptr, 0); }
+void ClearErr() {
+    QLIBCErrSetEx(0, nullptr, 0);
+}
 
 struct TrimCase {
     std::string in;
@@ -27,9 +29,9 @@ struct TrimCase {
 
 TEST(Str, TrimSpace) {
     const TrimCase cases[] = {
-        {"  \"a b\"  ", "a b"}, {"\"", "\""},          {"\"\"", ""},          {" \t\r\n ", ""},
-        {"", ""},               {"\t key \n", "key"}, {"\"\"x\"\"", "\"x\""}, {"\"a", "\"a"},
-        {"\" a \"", " a "},
+        {"  \"a b\"  ", "a b"}, {"\"", "\""},   {"\"\"", ""},
+        {" \t\r\n ", ""},       {"", ""},       {"\t key \n", "key"},
+        {"\"\"x\"\"", "\"x\""}, {"\"a", "\"a"}, {"\" a \"", " a "},
     };
     for (const TrimCase &c : cases) {
         SCOPED_TRACE(c.in);
@@ -93,7 +95,9 @@ TEST(Str, SplittingOntoLists) {
 
     // Splitting an item of the list itself: the list moves while it is split.
     OwnedList self;
-    ASSERT_EQ(QLIBCSzListPush(self.Addr(), std::string(300, 'x').append(",").append(300, 'y').c_str()), 0);
+    ASSERT_EQ(
+        QLIBCSzListPush(self.Addr(), std::string(300, 'x').append(",").append(300, 'y').c_str()),
+        0);
     EXPECT_EQ(QLIBCStrSep(QLIBCSzListGet(self.Get(), 0), ",", self.Addr()), 2);
     EXPECT_EQ(Items(self.Get())[2], std::string(300, 'y'));
 
@@ -187,7 +191,8 @@ TEST(Str, FormatArgumentChecksAndLogTexts) {
     EXPECT_STREQ(buf, "keep");
     EXPECT_TRUE(log.Has(R"(str_set\.cpp:\d+ Invaild Argument \(0 != \*pcbAlloc\)=\[0\])"));
     EXPECT_EQ(QLIBCStrSet(buf, nullptr, nullptr, "%s", "x"), buf);
-    EXPECT_TRUE(log.Has(R"(str_set\.cpp:\d+ Invaild Argument \(\(\(void \*\)0\) != pcbAlloc\)=\[0\])"));
+    EXPECT_TRUE(
+        log.Has(R"(str_set\.cpp:\d+ Invaild Argument \(\(\(void \*\)0\) != pcbAlloc\)=\[0\])"));
     free(buf);
 
     void *block = malloc(4);

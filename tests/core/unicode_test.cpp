@@ -8,7 +8,9 @@
 
 namespace {
 
-void ClearErr() { QLIBCErrSetEx(0, nullptr, 0); }
+void ClearErr() {
+    QLIBCErrSetEx(0, nullptr, 0);
+}
 
 struct CmpCase {
     const char *a;
@@ -20,10 +22,10 @@ struct CmpCase {
 
 TEST(Unicode, CaselessComparison) {
     const CmpCase cases[] = {
-        {"Share", "SHARE", 0},      {"apple", "Banana", -1}, {"Banana", "apple", 1},
-        {"", "", 0},                {"", "a", -1},           {"straße", "STRASSE", 0},
-        {"émile", "ÉMILE", 0},      {"emile", "émile", -1},  {"Ärger", "adam", 1},
-        {"zoë", "Zebra", 1},        {"ΑΒΓ", "αβγ", 0},       {"user10", "user9", -1},
+        {"Share", "SHARE", 0}, {"apple", "Banana", -1}, {"Banana", "apple", 1},
+        {"", "", 0},           {"", "a", -1},           {"straße", "STRASSE", 0},
+        {"émile", "ÉMILE", 0}, {"emile", "émile", -1},  {"Ärger", "adam", 1},
+        {"zoë", "Zebra", 1},   {"ΑΒΓ", "αβγ", 0},       {"user10", "user9", -1},
     };
     for (const CmpCase &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);

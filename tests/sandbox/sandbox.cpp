@@ -97,8 +97,8 @@ Options Parse(int argc, char **argv) {
     return o;
 }
 
-void MountOrDie(const char *src, const std::string &target, const char *type,
-                unsigned long flags, const char *data = nullptr) {
+void MountOrDie(const char *src, const std::string &target, const char *type, unsigned long flags,
+                const char *data = nullptr) {
     if (mount(src, target.c_str(), type, flags, data) != 0) Die("mount", target);
 }
 

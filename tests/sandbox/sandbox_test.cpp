@@ -13,7 +13,9 @@ using testsupport::RunChild;
 
 namespace {
 
-std::string SandboxBinary() { return std::string(PROJECT_BINARY_DIR) + "/tests/sandbox"; }
+std::string SandboxBinary() {
+    return std::string(PROJECT_BINARY_DIR) + "/tests/sandbox";
+}
 
 }  // namespace
 
@@ -47,9 +49,9 @@ TEST(Sandbox, PrivateDevProcAndExitStatus) {
 TEST(Sandbox, FixtureTreeAndKernelTmpfs) {
     testsupport::WriteFile("/tmp/fixture/etc/dravinfo.conf", "unique=\"drav_x86\"\n");
     testsupport::WriteFile("/tmp/fixture/sys/block/sda/size", "100\n");
-    auto r = RunChild({SandboxBinary(), "--tmpfs", "/sys/block", "--fixture", "/tmp/fixture",
-                       "--", "/bin/sh", "-c",
-                       "cat /etc/dravinfo.conf /sys/block/sda/size; ls /sys/block"});
+    auto r =
+        RunChild({SandboxBinary(), "--tmpfs", "/sys/block", "--fixture", "/tmp/fixture", "--",
+                  "/bin/sh", "-c", "cat /etc/dravinfo.conf /sys/block/sda/size; ls /sys/block"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "unique=\"drav_x86\"\n100\nsda\n");
 }

@@ -12,7 +12,9 @@
 
 namespace testsupport {
 
-Appliance::Appliance() { WriteFile("/initrd", ""); }
+Appliance::Appliance() {
+    WriteFile("/initrd", "");
+}
 
 Appliance &Appliance::SystemVersion(const KeyValues &keys) {
     WriteKeyValues("/etc.defaults/VERSION", keys);
@@ -55,9 +57,10 @@ Appliance &Appliance::PatchFile(const std::string &dir, const std::string &name,
 }
 
 Appliance &Appliance::StandIn(const std::string &path, const std::string &body) {
-    std::string script = "#!/bin/sh\n{ printf '%s' \"$0\"; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; "
-                         "printf '\\n'; } >> " +
-                         std::string(kCallLog) + "\n" + body + "\n";
+    std::string script =
+        "#!/bin/sh\n{ printf '%s' \"$0\"; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; "
+        "printf '\\n'; } >> " +
+        std::string(kCallLog) + "\n" + body + "\n";
     WriteFile(path, script, 0755);
     return *this;
 }

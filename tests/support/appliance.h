@@ -17,7 +17,7 @@ using KeyValues = std::vector<std::pair<std::string, std::string>>;
 inline constexpr const char *kCallLog = "/tmp/standin.calls";
 
 class Appliance {
-public:
+  public:
     // A booted appliance ("/initrd" present), nothing else yet.
     Appliance();
 

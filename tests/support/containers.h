@@ -10,7 +10,7 @@ namespace testsupport {
 
 // Owns a string list; growing calls take Addr(), since the block moves.
 class OwnedList {
-public:
+  public:
     explicit OwnedList(int cbSize = 0) : m_p(QLIBCSzListAlloc(cbSize)) {}
     OwnedList(std::initializer_list<const char *> items, int sortMode = QLIBC_SZLIST_UNSORTED);
     ~OwnedList() { QLIBCSzListFree(m_p); }
@@ -21,7 +21,7 @@ public:
     QLIBSZLIST **Addr() { return &m_p; }
     QLIBSZLIST *operator->() const { return m_p; }
 
-private:
+  private:
     QLIBSZLIST *m_p;
 };
 
@@ -30,7 +30,7 @@ std::vector<std::string> Items(const QLIBSZLIST *p);
 
 // Owns a string hash.
 class OwnedHash {
-public:
+  public:
     explicit OwnedHash(int cbData = 0) : m_p(QLIBCSzHashAlloc(cbData)) {}
     ~OwnedHash() { QLIBCSzHashFree(m_p); }
     OwnedHash(const OwnedHash &) = delete;
@@ -40,7 +40,7 @@ public:
     QLIBSZHASH **Addr() { return &m_p; }
     QLIBSZHASH *operator->() const { return m_p; }
 
-private:
+  private:
     QLIBSZHASH *m_p;
 };
 

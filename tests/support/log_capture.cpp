@@ -23,9 +23,13 @@ LogCapture::LogCapture() {
     g_previous = qlibc::SetLogSink(Sink);
 }
 
-LogCapture::~LogCapture() { qlibc::SetLogSink(g_previous); }
+LogCapture::~LogCapture() {
+    qlibc::SetLogSink(g_previous);
+}
 
-const std::vector<std::string> &LogCapture::Texts() const { return g_texts; }
+const std::vector<std::string> &LogCapture::Texts() const {
+    return g_texts;
+}
 
 bool LogCapture::Has(const std::string &pattern) const {
     std::regex re(pattern);
@@ -34,6 +38,8 @@ bool LogCapture::Has(const std::string &pattern) const {
     return false;
 }
 
-void LogCapture::Clear() { g_texts.clear(); }
+void LogCapture::Clear() {
+    g_texts.clear();
+}
 
 }  // namespace testsupport

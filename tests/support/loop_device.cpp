@@ -45,7 +45,8 @@ LoopDevice::LoopDevice(const std::string &devName, unsigned sizeMiB, const std::
         if (n < 0) break;
         loop_ = "/dev/loop" + std::to_string(n);
         struct stat st;
-        if (stat(loop_.c_str(), &st) != 0) (void)mknod(loop_.c_str(), S_IFBLK | 0660, makedev(7, n));
+        if (stat(loop_.c_str(), &st) != 0)
+            (void)mknod(loop_.c_str(), S_IFBLK | 0660, makedev(7, n));
         int fd = open(loop_.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) break;
         loop_config cfg;

@@ -8,7 +8,7 @@
 namespace testsupport {
 
 class LoopDevice {
-public:
+  public:
     // Makes an image of sizeMiB, formats it with mkfs.<fsType> ("ext4", "ext2",
     // or "" for none), attaches it and creates a block node at devName.
     // Ok() is false (with Reason()) when this machine cannot attach loop devices:
@@ -23,7 +23,7 @@ public:
     const std::string &Loop() const { return loop_; }    // "/dev/loopN"
     const std::string &Image() const { return image_; }  // the backing file
 
-private:
+  private:
     bool ok_ = false;
     std::string reason_;
     std::string devName_, loop_, image_;

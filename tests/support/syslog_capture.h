@@ -18,7 +18,7 @@ struct SyslogMessage {
 };
 
 class SyslogCapture {
-public:
+  public:
     SyslogCapture();  // binds /dev/log (the sandbox's own)
     ~SyslogCapture();
     SyslogCapture(const SyslogCapture &) = delete;
@@ -30,7 +30,7 @@ public:
     // Whether some message matches the whole regular expression.
     bool Has(const std::string &pattern);
 
-private:
+  private:
     void Loop();
     int fd_ = -1;
     std::atomic<bool> stop_{false};

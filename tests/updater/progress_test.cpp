@@ -21,11 +21,9 @@ TEST(Progress, RewrittenInPlaceNeverGrowingPastOneLine) {
         int value;
         const char *file;  // the whole file after the write
     } steps[] = {
-        {'A', 0, "A:0:      "},
-        {'A', 100, "A:100:      "},
+        {'A', 0, "A:0:      "},           {'A', 100, "A:100:      "},
         {'P', 0, "P:0:        "},  // two blanks left over from the longer line
-        {'P', -21, "P:-21:      "},
-        {'C', -2147483647, "C:-2147483647:      "},
+        {'P', -21, "P:-21:      "},       {'C', -2147483647, "C:-2147483647:      "},
         {'R', 0, "R:0:      647:      "},  // readers stop at the second colon
     };
     for (const auto &s : steps) {
@@ -44,7 +42,7 @@ TEST(Progress, StatusFileResults) {
 
 // Another process of the appliance holds the file's lock.
 class LockedByOther : public ::testing::Test {
-protected:
+  protected:
     void Hold(int seconds) {
         WriteFile(UPDT_PROGRESS_FILE, "A:10:      ");
         int ready[2];

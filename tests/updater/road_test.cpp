@@ -16,15 +16,26 @@ using testsupport::ReadFile;
 
 namespace {
 
-enum Step { kAnalysis, kMount, kImageTable, kBackup, kInstall, kVerify, kRelease, kBios,
-            kStaging, kConfig, kSuccess, kSteps };
-const char *const kNames[kSteps] = {"analysis", "mount",   "table",   "backup",
-                                    "install",  "verify",  "release", "bios",
-                                    "staging",  "config",  "success"};
+enum Step {
+    kAnalysis,
+    kMount,
+    kImageTable,
+    kBackup,
+    kInstall,
+    kVerify,
+    kRelease,
+    kBios,
+    kStaging,
+    kConfig,
+    kSuccess,
+    kSteps
+};
+const char *const kNames[kSteps] = {"analysis", "mount", "table",   "backup", "install", "verify",
+                                    "release",  "bios",  "staging", "config", "success"};
 
-std::map<std::string, int> g_results;      // what a step returns; 0 when absent
-std::vector<std::string> g_events;         // steps and road operations, in order
-std::vector<std::string> g_progressSeen;   // the progress file as each step found it
+std::map<std::string, int> g_results;     // what a step returns; 0 when absent
+std::vector<std::string> g_events;        // steps and road operations, in order
+std::vector<std::string> g_progressSeen;  // the progress file as each step found it
 int g_mountResult = 0;
 int g_restoreResult = 0;
 std::string g_patchDir;  // as the first test step found it
@@ -46,12 +57,16 @@ int TestStep(UPDT_RUN *pRun) {
     return rc;
 }
 
-void RestoreAtOnce(UPDT_RUN *) { g_events.push_back("restore-at-once"); }
+void RestoreAtOnce(UPDT_RUN *) {
+    g_events.push_back("restore-at-once");
+}
 int BootUnlock(UPDT_RUN *) {
     g_events.push_back("rollback-mount");
     return g_mountResult;
 }
-void BootLock(UPDT_RUN *) { g_events.push_back("unmount"); }
+void BootLock(UPDT_RUN *) {
+    g_events.push_back("unmount");
+}
 int RestoreImages(UPDT_RUN *) {
     g_events.push_back("rollback-restore");
     return g_restoreResult;
@@ -84,8 +99,8 @@ const UPDT_ROAD_STEP kRoad[] = {
     {"success", 'C', UPDT_NO_PROGRESS, 0, TestStep<kSuccess>, UPDT_FAIL_END, UPDT_NO_PROGRESS,
      nullptr},
 };
-const UPDT_ROAD kTestRoad = {kRoad, sizeof(kRoad) / sizeof(kRoad[0]), BootUnlock, BootLock,
-                             RestoreImages, RemoveBackup};
+const UPDT_ROAD kTestRoad = {
+    kRoad, sizeof(kRoad) / sizeof(kRoad[0]), BootUnlock, BootLock, RestoreImages, RemoveBackup};
 const UPDT_MODES kModes = {&kTestRoad, nullptr, nullptr};
 
 struct Row {
@@ -98,9 +113,13 @@ struct Row {
     std::vector<std::string> events;
 };
 
-void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const Row &row, std::ostream *os) {
+    *os << row.name;
+}
 
-std::vector<std::string> All(std::initializer_list<const char *> l) { return {l.begin(), l.end()}; }
+std::vector<std::string> All(std::initializer_list<const char *> l) {
+    return {l.begin(), l.end()};
+}
 
 int RunUpdater(std::vector<std::string> args) {
     std::vector<char *> argv;
@@ -112,7 +131,7 @@ int RunUpdater(std::vector<std::string> args) {
 }  // namespace
 
 class Road : public ::testing::TestWithParam<Row> {
-protected:
+  protected:
     void SetUp() override {
         g_results.clear();
         g_events.clear();
@@ -139,37 +158,96 @@ const auto kUpToInstall = All({"analysis", "mount", "table", "backup", "install"
 INSTANTIATE_TEST_SUITE_P(
     Table, Road,
     ::testing::Values(
-        Row{"Success", {}, {}, 0, 0, "R:0",
+        Row{"Success",
+            {},
+            {},
+            0,
+            0,
+            "R:0",
             All({"analysis", "mount", "table", "backup", "install", "verify", "release", "bios",
                  "staging", "config", "success", "remove-backup"})},
-        Row{"AnalysisRefusesWithItsCode", {}, {{"analysis", 12}}, 0, 12, "A:-12", All({"analysis"})},
+        Row{"AnalysisRefusesWithItsCode",
+            {},
+            {{"analysis", 12}},
+            0,
+            12,
+            "A:-12",
+            All({"analysis"})},
         Row{"MountFails", {}, {{"mount", 21}}, 0, 21, "P:-21", All({"analysis", "mount"})},
-        Row{"BackupFailsReleasesWithoutRollback", {}, {{"backup", 15}}, 0, 15, "P:-15",
+        Row{"BackupFailsReleasesWithoutRollback",
+            {},
+            {{"backup", 15}},
+            0,
+            15,
+            "P:-15",
             All({"analysis", "mount", "table", "backup", "unmount"})},
-        Row{"InstallFailsRestoresAtOnceWithoutRollback", {}, {{"install", 16}}, 0, 16, "P:-16",
-            All({"analysis", "mount", "table", "backup", "install", "restore-at-once",
-                 "unmount"})},
-        Row{"VerifyFailsRollsBack", {}, {{"verify", 21}}, 0, 21, "P:-21",
+        Row{"InstallFailsRestoresAtOnceWithoutRollback",
+            {},
+            {{"install", 16}},
+            0,
+            16,
+            "P:-16",
+            All({"analysis", "mount", "table", "backup", "install", "restore-at-once", "unmount"})},
+        Row{"VerifyFailsRollsBack",
+            {},
+            {{"verify", 21}},
+            0,
+            21,
+            "P:-21",
             All({"analysis", "mount", "table", "backup", "install", "verify", "unmount",
                  "rollback-mount", "rollback-restore", "unmount", "remove-backup"})},
-        Row{"BiosFailsRollsBack", {}, {{"bios", 21}}, 0, 21, "P:-21",
+        Row{"BiosFailsRollsBack",
+            {},
+            {{"bios", 21}},
+            0,
+            21,
+            "P:-21",
             All({"analysis", "mount", "table", "backup", "install", "verify", "release", "bios",
                  "rollback-mount", "rollback-restore", "unmount", "remove-backup"})},
-        Row{"StagingFailsRollsBack", {}, {{"staging", 26}}, 0, 26, "C:-26",
+        Row{"StagingFailsRollsBack",
+            {},
+            {{"staging", 26}},
+            0,
+            26,
+            "C:-26",
             All({"analysis", "mount", "table", "backup", "install", "verify", "release", "bios",
-                 "staging", "rollback-mount", "rollback-restore", "unmount",
-                 "remove-backup"})},
-        Row{"RollbackMountFailsKeepsTheBackup", {}, {{"staging", 26}}, 1, 26, "C:-26",
+                 "staging", "rollback-mount", "rollback-restore", "unmount", "remove-backup"})},
+        Row{"RollbackMountFailsKeepsTheBackup",
+            {},
+            {{"staging", 26}},
+            1,
+            26,
+            "C:-26",
             All({"analysis", "mount", "table", "backup", "install", "verify", "release", "bios",
                  "staging", "rollback-mount"})},
-        Row{"GroupUpdateSkipsAndNeverRollsBack", {"-g"}, {{"bios", 21}}, 0, 21, "P:-21",
+        Row{"GroupUpdateSkipsAndNeverRollsBack",
+            {"-g"},
+            {{"bios", 21}},
+            0,
+            21,
+            "P:-21",
             All({"mount", "table", "install", "release", "bios", "remove-backup"})},
-        Row{"GroupUpdateSuccess", {"-g"}, {}, 0, 0, "R:0",
+        Row{"GroupUpdateSuccess",
+            {"-g"},
+            {},
+            0,
+            0,
+            "R:0",
             All({"mount", "table", "install", "release", "bios", "success", "remove-backup"})},
-        Row{"ReinstallSkipsAnalysisVerifyStaging", {"-r", "/volume1"}, {}, 0, 0, "R:0",
+        Row{"ReinstallSkipsAnalysisVerifyStaging",
+            {"-r", "/volume1"},
+            {},
+            0,
+            0,
+            "R:0",
             All({"mount", "table", "backup", "install", "release", "bios", "config", "success",
                  "remove-backup"})},
-        Row{"ConfigLeavesWithoutCode", {}, {{"config", UPDT_STEP_LEAVE}}, 0, 0, "C:0",
+        Row{"ConfigLeavesWithoutCode",
+            {},
+            {{"config", UPDT_STEP_LEAVE}},
+            0,
+            0,
+            "C:0",
             All({"analysis", "mount", "table", "backup", "install", "verify", "release", "bios",
                  "staging", "config", "remove-backup"})}),
     [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
@@ -178,8 +256,8 @@ TEST_F(Road, ProgressBeforeEachStepAndSkippedStepsStillReport) {
     EXPECT_EQ(RunUpdater({"/volume1/upd@te/updater", "-g"}), 0);
     // With -g the backup and verification are skipped, yet P:30 and P:60 were
     // written on the way; each step finds the value written just before it.
-    EXPECT_EQ(g_events, All({"mount", "table", "install", "release", "bios", "success",
-                             "remove-backup"}));
+    EXPECT_EQ(g_events,
+              All({"mount", "table", "install", "release", "bios", "success", "remove-backup"}));
     EXPECT_EQ(g_progressSeen, All({"P:0", "P:10", "P:40", "P:70", "P:80", "C:0"}));
 }
 

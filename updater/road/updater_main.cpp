@@ -10,14 +10,16 @@ namespace {
 
 void PrintUsage() {
     printf("KVX updater: upgrades this appliance from an unpacked upgrade patch.\n");
-    printf("updater [-h] [[-g][-v vol][-x]] [[-c before_network_start|before_service_start]"
-           "[-p version file]] [-d vol]\n");
+    printf(
+        "updater [-h] [[-g][-v vol][-x]] [[-c before_network_start|before_service_start]"
+        "[-p version file]] [-d vol]\n");
     printf(" -g: for group update\n");
     printf(" -c: Do configuration upgrade\n");
     printf(" -p: version file path for '-c' option \n");
     printf(" -v: specify an avaible volume for upgrade task.\n");
-    printf(" -x: decompress hda1.tgz to DravUpgrade.tar, default to mv hda1.tgz to "
-           "DravUpgrade.tar.gz\n");
+    printf(
+        " -x: decompress hda1.tgz to DravUpgrade.tar, default to mv hda1.tgz to "
+        "DravUpgrade.tar.gz\n");
     printf(" -d: specify an upd@ter path and check version of system on disk.\n");
     fflush(stdout);
 }
@@ -28,7 +30,9 @@ void CopyCut(char (&dst)[N], const char *src) {
 }
 
 // The mode's own status, taken modulo 256 as the exit status.
-int ExitStatus(int code) { return code & 0xFF; }
+int ExitStatus(int code) {
+    return code & 0xFF;
+}
 
 int RunMode(UPDT_RUN *pRun, int (*pfnMode)(UPDT_RUN *), const char *szMode) {
     if (pfnMode == nullptr) {
