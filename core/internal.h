@@ -23,6 +23,11 @@ void InvalidArgument(const char *file, int line, const char *check);
 // Record a failure with the module's own file name and line.
 #define QLIBC_ERR(code) QLIBCErrSetEx((code), __FILE_NAME__, __LINE__)
 
+// A failure in one line: `return QLIBC_FAIL(code);` records the code at this place and
+// gives -1; QLIBC_FAIL_AS gives the function's own failure value instead.
+#define QLIBC_FAIL(code) (QLIBC_ERR(code), -1)
+#define QLIBC_FAIL_AS(code, value) (QLIBC_ERR(code), (value))
+
 // Log at the given priority as "<file>:<line> " and the text.
 #define QLIBC_LOG(prio, fmt, ...) \
     ::qlibc::Log((prio), "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -8,10 +8,7 @@ int QLIBCBdbConfSyncTimeGet(QLIBBDB *pDb, void **ppTime) {
     int time = 0;
     if (IntRecordGet(pDb, kConfSyncTimeKey, kConfSyncTimeKeyLen, &time) != 0) return -1;
     auto *p = static_cast<int *>(malloc(sizeof(int)));
-    if (p == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (p == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     *p = time;
     *ppTime = p;
     return 0;

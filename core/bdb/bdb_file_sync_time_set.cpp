@@ -11,15 +11,9 @@ int QLIBCBdbFileSyncTimeSet(QLIBBDB *pDb, const char *szFileName) {
         return -1;
     // The key with its NUL stays within 256 bytes.
     char key[256];
-    if (strlen(szFileName) > 239) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
-    }
+    if (strlen(szFileName) > 239) return QLIBC_FAIL(QLIBC_E_BUFFER);
     struct stat st;
-    if (stat(szFileName, &st) != 0) {
-        QLIBC_ERR(QLIBC_E_FSTAT);
-        return -1;
-    }
+    if (stat(szFileName, &st) != 0) return QLIBC_FAIL(QLIBC_E_FSTAT);
     int len = snprintf(key, sizeof(key), "#DRAV@SYNC@TIME@%s", szFileName);
     return qlibc::bdb::IntRecordSet(pDb, key, len + 1, static_cast<int>(st.st_mtime));
 }

@@ -44,10 +44,7 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
         !QLIBC_CHECK_ARG(szPath[0] != '\0', "'\\0' != szPath[0]"))
         return nullptr;
     auto *pDb = static_cast<QLIBBDB *>(calloc(1, sizeof(QLIBBDB)));
-    if (pDb == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (pDb == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     BTREEINFO info;
     memset(&info, 0, sizeof(info));
     info.flags = R_DUP;
@@ -64,14 +61,11 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
     free(pDb);
     switch (err) {
         case EACCES:
-            QLIBC_ERR(QLIBC_E_ACCESS);
-            return nullptr;
+            return QLIBC_FAIL_AS(QLIBC_E_ACCESS, nullptr);
         case ENOSPC:
-            QLIBC_ERR(QLIBC_E_NOSPACE);
-            return nullptr;
+            return QLIBC_FAIL_AS(QLIBC_E_NOSPACE, nullptr);
         case ENOENT:
-            QLIBC_ERR(QLIBC_E_NOENT);
-            return nullptr;
+            return QLIBC_FAIL_AS(QLIBC_E_NOENT, nullptr);
         case EINVAL:
             if (IsForeignFormat(szPath)) {
                 // Removed so that a caller that opens again with create starts afresh.
@@ -86,6 +80,5 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
     }
     errno = err;
     QLIBC_LOG(LOG_NOTICE, "errno=%d/%m, dbopen failed.", err);
-    QLIBC_ERR(QLIBC_E_OPEN);
-    return nullptr;
+    return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
 }

@@ -11,10 +11,7 @@ int QLIBCBdbSet(QLIBBDB *pDb, const void *pKey, int cbKey, const void *pData, in
         !QLIBC_CHECK_ARG(cbData > 0, "0 < cbData"))
         return -1;
     void *pScrambled = calloc(1, static_cast<size_t>(cbData));
-    if (pScrambled == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (pScrambled == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     DBT key;
     DBT value;
     (void)QLIBCBdbDbtSet(&key, pKey, cbKey);

@@ -15,10 +15,7 @@ void *QLIBCListDBPack(QLIBSZLIST *pList, int cbSize) {
     // Any other size would copy past the block or cut its strings off.
     if (!QLIBC_CHECK_ARG(cbSize == pList->cbSize, "pList->cbSize == cbSize")) return nullptr;
     void *p = malloc(static_cast<size_t>(cbSize));
-    if (p == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (p == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     memcpy(p, pList, static_cast<size_t>(cbSize));
     return p;
 }

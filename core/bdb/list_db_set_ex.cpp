@@ -10,10 +10,7 @@ int QLIBCListDBSetEx(QLIBBDB *pDb, const char *szName, QLIBSZLIST *pList, int fI
         return -1;
     size_t len = strlen(szName);
     auto *key = static_cast<char *>(malloc(len + 2));
-    if (key == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (key == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     int off = fInternal ? 1 : 0;
     key[0] = '#';
     int result = -1;

@@ -38,10 +38,7 @@ QLIBSZLIST *QLIBCListDBUnpack(const void *pValue, int cbValue) {
         !QLIBC_CHECK_ARG(cbValue > 0, "0 < cbValue"))
         return nullptr;
     auto *p = static_cast<QLIBSZLIST *>(malloc(static_cast<size_t>(cbValue)));
-    if (p == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (p == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     memset(p, 0, static_cast<size_t>(cbValue));
     memcpy(p, pValue, static_cast<size_t>(cbValue));
     if (!IsSound(p, cbValue)) {

@@ -50,8 +50,7 @@ bool SaltIsValid(const char *s) {
 
 bool Malformed(const char *szKey) {
     QLIBC_LOG(LOG_ERR, "%s in %s is malformed", szKey, kKeyFile);
-    QLIBC_ERR(QLIBC_E_BADTEXT);
-    return false;
+    return QLIBC_FAIL_AS(QLIBC_E_BADTEXT, false);
 }
 
 // The defaults, each replaced by its line in the key file.

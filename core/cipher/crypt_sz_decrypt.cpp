@@ -11,14 +11,10 @@ char *QLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, int cbPlain) {
     size_t len = strlen(szEncrypted);
     if (len > static_cast<size_t>(INT32_MAX / 2) || cbPlain < 0 ||
         static_cast<size_t>(cbPlain) < 3 * ((len + 3) / 4) + 1) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_BUFFER, nullptr);
     }
     auto *decoded = static_cast<char *>(calloc(len + 1, 1));
-    if (decoded == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (decoded == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     int cb = static_cast<int>(len + 1);
     char *result = nullptr;
     if (!DRAVEncodingBase64Decode(szEncrypted, static_cast<int>(len), decoded, &cb)) {

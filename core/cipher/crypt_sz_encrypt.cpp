@@ -11,14 +11,10 @@ char *QLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int cbEncrypted
     size_t n = strlen(szPlain);
     if (n > static_cast<size_t>(INT32_MAX / 2) || cbEncrypted < 0 ||
         static_cast<size_t>(cbEncrypted) < 4 * ((n + 2) / 3) + 1) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_BUFFER, nullptr);
     }
     auto *cipher = static_cast<char *>(calloc(n + 1, 1));
-    if (cipher == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (cipher == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     int cb = static_cast<int>(n + 1);
     char *result = nullptr;
     // The cipher bytes may hold NULs: they are encoded by length, never as a string.

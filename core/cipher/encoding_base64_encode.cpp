@@ -6,10 +6,7 @@ int DRAVEncodingBase64Encode(const void *pSrc, int cbSrc, char *szOut, int cbOut
                              int fStopAtNul) {
     (void)unused;
     if (pSrc == nullptr || szOut == nullptr) return 0;
-    if (cbOut <= 0) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return 0;
-    }
+    if (cbOut <= 0) return QLIBC_FAIL_AS(QLIBC_E_BUFFER, 0);
     memset(szOut, 0, static_cast<size_t>(cbOut));
     const auto *src = static_cast<const unsigned char *>(pSrc);
     int out = 0;
@@ -17,10 +14,7 @@ int DRAVEncodingBase64Encode(const void *pSrc, int cbSrc, char *szOut, int cbOut
         if (fStopAtNul && src[i] == '\0') break;
         // Room for the group's four characters and the terminating NUL. Stopping
         // short is a failure: a truncated text would decode to other bytes.
-        if (out + 5 > cbOut) {
-            QLIBC_ERR(QLIBC_E_BUFFER);
-            return 0;
-        }
+        if (out + 5 > cbOut) return QLIBC_FAIL_AS(QLIBC_E_BUFFER, 0);
         int left = cbSrc - i;
         unsigned v = static_cast<unsigned>(src[i]) << 16;
         if (left > 1) v |= static_cast<unsigned>(src[i + 1]) << 8;

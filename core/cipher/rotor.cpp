@@ -56,8 +56,7 @@ bool RotorInit(KeyUse use, Rotor *rotor) {
     // A refused salt or method gives NULL or a text beginning with '*'.
     if (hashed == nullptr || hashed[0] == '*' || strlen(hashed) < kKeyLen - 1) {
         QLIBC_LOG(LOG_ERR, "crypt failed, the cipher key cannot be derived");
-        QLIBC_ERR(QLIBC_E_SYSCALL);
-        return false;
+        return QLIBC_FAIL_AS(QLIBC_E_SYSCALL, false);
     }
     char key[kKeyLen] = {};
     memcpy(key, hashed, kKeyLen - 1);

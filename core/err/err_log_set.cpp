@@ -4,15 +4,9 @@
 #include "core/internal.h"
 
 int QLIBCErrLogSet(const char *szPath, const char *szText) {
-    if (szPath == nullptr || szText == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr || szText == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     FILE *fp = fopen(szPath, "a+e");
-    if (fp == nullptr) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
+    if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
     // The text is written as it stands, never as a format. A buffered write only
     // fails for certain at the flush, so a failed flush counts as a failed write.
     if (fputs(szText, fp) == EOF || fputc('\n', fp) == EOF || fflush(fp) == EOF) {

@@ -21,10 +21,7 @@ int AppendInPlace(FILE *fp, const struct stat &st, const char *szLine) {
 }  // namespace
 
 int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLine, int flags) {
-    if (szFile == nullptr || szLine == nullptr || flags < 0) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || szLine == nullptr || flags < 0) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (!QLIBC_CHECK_ARG(!HasLineBreak(szLine), "((void *)0) == strpbrk(szLine, \"\\r\\n\")"))
         return -1;
     FilePtr fp;
@@ -32,19 +29,10 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
     int code =
         OpenOrCreate(szFile, "r+", &fp, &st, [&](FILE *out) { return PutLine(out, szLine); });
     if (code == kCreated) return 1;
-    if (code != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if (code != 0) return QLIBC_FAIL(code);
     if (szPattern == nullptr && (flags & 0x200)) {
-        if ((code = AppendInPlace(fp.get(), st, szLine)) != 0) {
-            QLIBC_ERR(code);
-            return -1;
-        }
-        if (fclose(fp.release()) != 0) {
-            QLIBC_ERR(QLIBC_E_WRITE);
-            return -1;
-        }
+        if ((code = AppendInPlace(fp.get(), st, szLine)) != 0) return QLIBC_FAIL(code);
+        if (fclose(fp.release()) != 0) return QLIBC_FAIL(QLIBC_E_WRITE);
         return 1;
     }
 
@@ -52,19 +40,11 @@ int QLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
     long target = 1;  // the new line goes before this line
     if (szPattern != nullptr) {
         long found = 0;
-        if ((code = FindLine(&reader, szPattern, flags, &found)) != 0) {
-            QLIBC_ERR(code);
-            return -1;
-        }
-        if (found == 0) {
-            QLIBC_ERR(QLIBC_E_NOTFOUND);
-            return 0;
-        }
+        if ((code = FindLine(&reader, szPattern, flags, &found)) != 0) return QLIBC_FAIL(code);
+        if (found == 0) return QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
         target = (flags & 0x200) ? found + 1 : found;
     }
-    if ((code = RewriteAtLine(szFile, st, &reader, target, AtLine::kInsertBefore, szLine)) != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if ((code = RewriteAtLine(szFile, st, &reader, target, AtLine::kInsertBefore, szLine)) != 0)
+        return QLIBC_FAIL(code);
     return 1;
 }

@@ -9,9 +9,6 @@ int QLIBCFileCheckFormat(const char *szFormat) {
     if (p != nullptr) p = strchr(p + 2, '=');
     if (p != nullptr) p = strstr(p + 1, "%s");
     if (p != nullptr) p = strchr(p + 2, '\n');
-    if (p == nullptr) {
-        QLIBC_ERR(QLIBC_E_BADTEXT);
-        return 0;
-    }
+    if (p == nullptr) return QLIBC_FAIL_AS(QLIBC_E_BADTEXT, 0);
     return 1;
 }

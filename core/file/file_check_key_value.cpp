@@ -3,10 +3,8 @@
 #include "core/file/file_internal.h"
 
 int QLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szText, int dflt) {
-    if (szFile == nullptr || szKey == nullptr || szText == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
+    if (szFile == nullptr || szKey == nullptr || szText == nullptr)
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     char szValue[512] = {};
     int r = QLIBCFileGetKeyValue(szFile, szKey, szValue, sizeof(szValue), 0);
     if (r < 0) {

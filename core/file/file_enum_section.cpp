@@ -3,17 +3,13 @@
 using namespace qlibc::file;
 
 int QLIBCFileEnumSection(const char *szFile, QLIBSZLIST **ppList) {
-    if (szFile == nullptr || ppList == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || ppList == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string name;
     int rc = ReadLines(szFile, [&](std::string_view line) {
         if (!IsSectionHeader(line)) return Visit::kNext;
         if (line.size() >= 1024) {
             QLIBC_LOG(LOG_ERR, "section header of %zu bytes in %s", line.size(), szFile);
-            QLIBC_ERR(QLIBC_E_BUFFER);
-            return Visit::kFail;
+            return QLIBC_FAIL_AS(QLIBC_E_BUFFER, Visit::kFail);
         }
         std::string_view header = TrimField(line);
         size_t open = header.find('['), close = header.rfind(']');

@@ -9,8 +9,7 @@ int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
                          int flags) {
     if (szFile == nullptr || szKey == nullptr || flags < 0 ||
         (szValue == nullptr && cbValue != 0)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const std::string_view key(szKey);
     std::string value;
@@ -26,18 +25,11 @@ int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
         return (flags & 0x1) == 0 ? Visit::kStop : Visit::kNext;
     });
     // A file that could not be read to its end must not pass for one without the key.
-    if (rc != 0) {
-        QLIBC_ERR(rc);
-        return -1;
-    }
-    if (!present) {
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return 0;
-    }
+    if (rc != 0) return QLIBC_FAIL(rc);
+    if (!present) return QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
     if (value.size() >= static_cast<size_t>(INT_MAX) ||
         (szValue != nullptr && value.size() + 1 > static_cast<size_t>(cbValue))) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_BUFFER);
     }
     if (szValue != nullptr) memcpy(szValue, value.c_str(), value.size() + 1);
     return static_cast<int>(value.size() + 1);

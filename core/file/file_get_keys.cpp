@@ -6,21 +6,13 @@ using namespace qlibc::file;
 
 int QLIBCFileGetKeys(const char *szFile, QLIBSZLIST *pKeys, QLIBSZHASH **ppHash,
                      const char *szSep) {
-    if (szFile == nullptr || ppHash == nullptr || szSep == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || ppHash == nullptr || szSep == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     std::unique_ptr<QLIBSZLIST, decltype(&QLIBCSzListFree)> wanted(QLIBCSzListAlloc(512),
                                                                    QLIBCSzListFree);
-    if (wanted == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (wanted == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     FilePtr fp(OpenStream(szFile, "r"));
-    if (fp == nullptr) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
+    if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
     if (pKeys != nullptr) {
         QLIBSZLIST *p = wanted.release();
         QLIBSZLIST *merged = QLIBCSzListOr(&p, pKeys, 0);
@@ -50,8 +42,7 @@ int QLIBCFileGetKeys(const char *szFile, QLIBSZLIST *pKeys, QLIBSZHASH **ppHash,
     }
     if ((all || wanted->nItem > 0) && reader.Failed()) {
         // Pairs that could not be read must not pass for absent ones.
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_READ);
     }
     return *ppHash != nullptr ? (*ppHash)->nItem : 0;
 }

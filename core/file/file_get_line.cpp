@@ -9,8 +9,7 @@ int QLIBCFileGetLine(const char *szFile, const char *szPattern, char *szLine, in
                      int flags) {
     if (szFile == nullptr || szPattern == nullptr || szLine == nullptr || cbLine <= 0 ||
         flags < 0) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     MatchScratch scratch;
     std::string found;
@@ -21,18 +20,9 @@ int QLIBCFileGetLine(const char *szFile, const char *szPattern, char *szLine, in
         found.assign(WithoutNewline(line));
         return (flags & 0x1) == 0 ? Visit::kStop : Visit::kNext;
     });
-    if (rc != 0) {
-        QLIBC_ERR(rc);
-        return -1;
-    }
-    if (!matched) {
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return 0;
-    }
-    if (found.size() + 1 > static_cast<size_t>(cbLine)) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
-    }
+    if (rc != 0) return QLIBC_FAIL(rc);
+    if (!matched) return QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
+    if (found.size() + 1 > static_cast<size_t>(cbLine)) return QLIBC_FAIL(QLIBC_E_BUFFER);
     memset(szLine, 0, static_cast<size_t>(cbLine));
     memcpy(szLine, found.data(), found.size());
     return static_cast<int>(found.size() + 1);

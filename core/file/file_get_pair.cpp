@@ -3,10 +3,7 @@
 using namespace qlibc::file;
 
 int QLIBCFileGetPair(const char *szFile, QLIBSZHASH **ppHash) {
-    if (szFile == nullptr || ppHash == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || ppHash == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string_view k, v;
     std::string key, value;
     // Section headers hold no '=' and fall out here: all pairs land in one hash.

@@ -3,10 +3,8 @@
 using namespace qlibc::file;
 
 int QLIBCFileGetSection(const char *szFile, const char *szSection, QLIBSZHASH **ppHash) {
-    if (szFile == nullptr || szSection == nullptr || ppHash == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || szSection == nullptr || ppHash == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string_view k, v;
     std::string key, value;
     bool inside = false;

@@ -13,21 +13,12 @@ int QLIBCFileGetSectionValue(const char *szFile, const char *szSection, const ch
     qlibc::file::HashOwner hash;
     int n = qlibc::file::LoadSection(szFile, szSection, &hash);
     if (n < 0) return -1;
-    if (n == 0) {
-        QLIBC_ERR(QLIBC_E_SECTION);
-        return -1;
-    }
+    if (n == 0) return QLIBC_FAIL(QLIBC_E_SECTION);
     const char *value = QLIBCSzHashGetValue(hash.p, szKey);
-    if (value == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return -1;
-    }
+    if (value == nullptr) return QLIBC_FAIL(QLIBC_E_NOTFOUND);
     // A value that does not fit is a failure, never a truncation.
     size_t len = strlen(value);
-    if (len >= static_cast<size_t>(cbValue)) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
-    }
+    if (len >= static_cast<size_t>(cbValue)) return QLIBC_FAIL(QLIBC_E_BUFFER);
     memcpy(szValue, value, len + 1);
     return 0;
 }

@@ -1,10 +1,7 @@
 #include "core/file/file_internal.h"
 
 int QLIBCFileLineKeyMatch(char *line, const char *szKey) {
-    if (line == nullptr || szKey == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
+    if (line == nullptr || szKey == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     std::string_view text(line);
     if (qlibc::file::IsCommentLine(text)) return 0;
     qlibc::file::KeyField field = qlibc::file::SplitKey(text);

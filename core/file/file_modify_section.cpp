@@ -4,20 +4,14 @@ using namespace qlibc::file;
 
 int QLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewName,
                            const QLIBSZHASH *pHash, int flags, const char *szFormat) {
-    if (szFile == nullptr || szSection == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || szSection == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     const bool replace = (flags & 0x1) != 0;
     const char *name = szNewName != nullptr ? szNewName : szSection;
     if (replace && CheckSectionInput(name, pHash, szFormat) != 0) return -1;
     FilePtr fp;
     Rewrite rw;
     int code = OpenForRewrite(szFile, &fp, &rw);
-    if (code != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if (code != 0) return QLIBC_FAIL(code);
     LineReader reader(fp.get());
     std::string_view line, k, v;
     std::string key;
@@ -43,19 +37,12 @@ int QLIBCFileModifySection(const char *szFile, const char *szSection, const char
         }
     }
     if (code == 0 && reader.Failed()) code = QLIBC_E_READ;
-    if (code != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if (code != 0) return QLIBC_FAIL(code);
     if (!found) {
         // Nothing to change: the file is left as it is, inode and all.
         rw.Abandon();
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return 0;
+        return QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
     }
-    if ((code = rw.Commit()) != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if ((code = rw.Commit()) != 0) return QLIBC_FAIL(code);
     return 1;
 }

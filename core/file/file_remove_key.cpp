@@ -3,17 +3,11 @@
 using namespace qlibc::file;
 
 int QLIBCFileRemoveKey(const char *szFile, const char *szKey) {
-    if (szFile == nullptr || szKey == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || szKey == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     FilePtr fp;
     Rewrite rw;
     int code = OpenForRewrite(szFile, &fp, &rw);
-    if (code != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if (code != 0) return QLIBC_FAIL(code);
     LineReader reader(fp.get());
     std::string_view line;
     int removed = 0;
@@ -22,24 +16,14 @@ int QLIBCFileRemoveKey(const char *szFile, const char *szKey) {
             ++removed;
             continue;
         }
-        if ((code = PutText(rw.Stream(), line)) != 0) {
-            QLIBC_ERR(code);
-            return -1;
-        }
+        if ((code = PutText(rw.Stream(), line)) != 0) return QLIBC_FAIL(code);
     }
-    if (reader.Failed()) {
-        QLIBC_ERR(QLIBC_E_WRITE);
-        return -1;
-    }
+    if (reader.Failed()) return QLIBC_FAIL(QLIBC_E_WRITE);
     if (removed == 0) {
         // Nothing to change: the file keeps its inode.
         rw.Abandon();
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return 0;
+        return QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
     }
-    if ((code = rw.Commit()) != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if ((code = rw.Commit()) != 0) return QLIBC_FAIL(code);
     return removed;
 }

@@ -31,10 +31,7 @@ bool NamesSection(std::string_view line, std::string_view name) {
 }
 
 int CheckSectionInput(const char *szSection, const QLIBSZHASH *pHash, const char *szFormat) {
-    if (QLIBCFileCheckFormat(szFormat) != 1) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return QLIBC_E_PARAM;
-    }
+    if (QLIBCFileCheckFormat(szFormat) != 1) return QLIBC_FAIL_AS(QLIBC_E_PARAM, QLIBC_E_PARAM);
     // A line break in the name or in a pair would add lines, pairs or sections.
     if (!QLIBC_CHECK_ARG(szSection == nullptr || !HasLineBreak(szSection),
                          "((void *)0) == strpbrk(szSection, \"\\r\\n\")") ||

@@ -4,10 +4,8 @@ using namespace qlibc::file;
 
 int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
                          const char *szFormat) {
-    if (szFile == nullptr || szKey == nullptr || szValue == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || szKey == nullptr || szValue == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     // A line break in the key or value would add lines of its own to the file.
     if (!QLIBC_CHECK_ARG(!HasLineBreak(szKey), "((void *)0) == strpbrk(szKey, \"\\r\\n\")") ||
         !QLIBC_CHECK_ARG(!HasLineBreak(szValue), "((void *)0) == strpbrk(szValue, \"\\r\\n\")"))
@@ -19,15 +17,9 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
     int code = OpenOrCreate(szFile, "r", &fp, &st,
                             [&](FILE *out) { return PutPair(out, format, szKey, szValue); });
     if (code == kCreated) return 1;
-    if (code != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if (code != 0) return QLIBC_FAIL(code);
     Rewrite rw;
-    if ((code = rw.Open(szFile, OwnerOf(st))) != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if ((code = rw.Open(szFile, OwnerOf(st))) != 0) return QLIBC_FAIL(code);
     const std::string_view key(szKey);
     LineReader reader(fp.get());
     std::string_view line;
@@ -45,23 +37,14 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
             code = PutPair(rw.Stream(), format,
                            field.hasEquals ? field.raw : WithoutNewline(field.raw, true), szValue);
         }  // later lines of the key are dropped
-        if (code != 0) {
-            QLIBC_ERR(code);
-            return -1;
-        }
+        if (code != 0) return QLIBC_FAIL(code);
     }
-    if (reader.Failed()) {
-        QLIBC_ERR(QLIBC_E_WRITE);
-        return -1;
-    }
+    if (reader.Failed()) return QLIBC_FAIL(QLIBC_E_WRITE);
     if (!replaced) {
         if (!empty && !reader.LastHadNewline()) code = PutText(rw.Stream(), "\n");
         if (code == 0) code = PutPair(rw.Stream(), format, szKey, szValue);
     }
     if (code == 0) code = rw.Commit();
-    if (code != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if (code != 0) return QLIBC_FAIL(code);
     return 1;
 }

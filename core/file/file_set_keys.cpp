@@ -4,10 +4,7 @@ using namespace qlibc::file;
 
 int QLIBCFileSetKeys(const char *szFile, QLIBSZHASH *pSet, QLIBSZHASH *pRemove,
                      const char *szFormat) {
-    if (szFile == nullptr || pSet == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szFile == nullptr || pSet == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (!QLIBC_CHECK_ARG(!HashHasLineBreak(pSet), "no \"\\r\" or \"\\n\" in the pairs of pSet"))
         return -1;
     const char *format = szFormat != nullptr ? szFormat : "%s=%s\n";
@@ -15,16 +12,11 @@ int QLIBCFileSetKeys(const char *szFile, QLIBSZHASH *pSet, QLIBSZHASH *pRemove,
     FilePtr fp;
     struct stat st;
     int code = OpenExisting(szFile, "r", &fp, &st);
-    if (code != 0 && code != kMissing) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if (code != 0 && code != kMissing) return QLIBC_FAIL(code);
     // A missing file is made from nothing, through the same rewrite.
     Rewrite rw;
-    if ((code = rw.Open(szFile, code == kMissing ? NewFileOwner() : OwnerOf(st))) != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if ((code = rw.Open(szFile, code == kMissing ? NewFileOwner() : OwnerOf(st))) != 0)
+        return QLIBC_FAIL(code);
     int changed = 0;
     bool lastNewline = true;
     if (fp != nullptr) {
@@ -55,15 +47,9 @@ int QLIBCFileSetKeys(const char *szFile, QLIBSZHASH *pSet, QLIBSZHASH *pRemove,
             } else {
                 code = PutText(rw.Stream(), line);
             }
-            if (code != 0) {
-                QLIBC_ERR(code);
-                return -1;
-            }
+            if (code != 0) return QLIBC_FAIL(code);
         }
-        if (reader.Failed()) {
-            QLIBC_ERR(QLIBC_E_WRITE);
-            return -1;
-        }
+        if (reader.Failed()) return QLIBC_FAIL(QLIBC_E_WRITE);
         lastNewline = reader.LastHadNewline();
     }
     // The keys left are added at the end in slot order, and stay in pSet; a last line
@@ -77,9 +63,6 @@ int QLIBCFileSetKeys(const char *szFile, QLIBSZHASH *pSet, QLIBSZHASH *pRemove,
         ++changed;
     }
     if (code == 0) code = rw.Commit();
-    if (code != 0) {
-        QLIBC_ERR(code);
-        return -1;
-    }
+    if (code != 0) return QLIBC_FAIL(code);
     return changed;
 }

@@ -2,9 +2,6 @@
 
 int QLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewName,
                         const QLIBSZHASH *pHash, const char *szFormat) {
-    if (pHash == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (pHash == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     return QLIBCFileModifySection(szFile, szSection, szNewName, pHash, 0x1, szFormat);
 }

@@ -12,10 +12,7 @@ int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const ch
     int n = qlibc::file::LoadSection(szFile, szSection, &hash);
     if (n < 0) return -1;
     // Only a section with pairs is changed here; QLIBCFileSetSection fills an empty one.
-    if (n == 0) {
-        QLIBC_ERR(QLIBC_E_SECTION);
-        return -1;
-    }
+    if (n == 0) return QLIBC_FAIL(QLIBC_E_SECTION);
     if (QLIBCSzHashSetValue(&hash.p, szKey, szValue) < 0) return -1;
     return QLIBCFileSetSection(szFile, szSection, nullptr, hash.p, szFormat) == 1 ? 0 : -1;
 }

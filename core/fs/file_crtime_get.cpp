@@ -15,10 +15,8 @@ int QLIBCFileCrtimeGet(const char *szFilePath, const DRAVSTAT *pKnown, int fCase
                      (fCaseless == 1 ? DRAVST_IS_CASELESS : 0);
     DRAVSTAT st;
     memset(&st, 0, sizeof(st));
-    if (qlibc::platform::ExtStat().statPath(szFilePath, flags, &st) < 0) {
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
-    }
+    if (qlibc::platform::ExtStat().statPath(szFilePath, flags, &st) < 0)
+        return QLIBC_FAIL(QLIBC_E_READ);
     if (!qlibc::fs::TimeUnset(st.st_crtime_sec)) {
         pTimeSpec->tv_sec = st.st_crtime_sec;
         pTimeSpec->tv_nsec = static_cast<int32_t>(st.st_crtime_nsec);

@@ -21,10 +21,7 @@ int QLIBCFileEnumDir(const char *szDir, const char *szPattern, QLIBSZLIST **ppLi
         !QLIBC_CHECK_ARG(0 <= flags, "0 <= flags"))
         return -1;
     std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(szDir), closedir);
-    if (!dir) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
+    if (!dir) return QLIBC_FAIL(QLIBC_E_OPEN);
     bool wantDirs = (flags & kWantDirs) != 0, wantFiles = (flags & kWantFiles) != 0;
     if (!wantDirs && !wantFiles) wantDirs = wantFiles = true;
     int matchFlags = flags & ~(kWantDirs | kWantFiles);

@@ -9,10 +9,7 @@ int QLIBCFileReadLines(const char *szPath, QLIBSZLIST **ppList) {
                          "((void *)0) != ppList && ((void *)0) != *ppList"))
         return -1;
     std::unique_ptr<FILE, int (*)(FILE *)> fp(fopen(szPath, "re"), fclose);
-    if (!fp) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
+    if (!fp) return QLIBC_FAIL(QLIBC_E_OPEN);
     // A line longer than the buffer comes as several items; each keeps what
     // it holds of the newline.
     char buf[1024];

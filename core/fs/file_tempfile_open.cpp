@@ -7,15 +7,9 @@
 #include "core/internal.h"
 
 FILE *QLIBCFileTempfileOpen(char *szTemplate) {
-    if (szTemplate == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return nullptr;
-    }
+    if (szTemplate == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     int fd = mkostemp(szTemplate, O_CLOEXEC);
-    if (fd < 0) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return nullptr;
-    }
+    if (fd < 0) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
     FILE *fp = fdopen(fd, "we");
     if (fp == nullptr) {
         QLIBC_ERR(QLIBC_E_OPEN);

@@ -7,8 +7,7 @@
 int QLIBCFileTouch(const char *szPath) {
     if (szPath == nullptr) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     // An existing file keeps its content and its times.
     if (QLIBCFileIsRegular(szPath)) return 0;

@@ -56,10 +56,7 @@ bool Stable(const QLIBSZHASH *p, const char **psz, Owned *pOwned) {
     auto *e = reinterpret_cast<const char *>(&p->slot[p->nSlot]) + p->cbData;
     if (*psz < b || *psz >= e) return true;
     pOwned->reset(strdup(*psz));
-    if (*pOwned == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return false;
-    }
+    if (*pOwned == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, false);
     *psz = pOwned->get();
     return true;
 }

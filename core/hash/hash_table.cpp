@@ -53,15 +53,10 @@ int Place(const QLIBSZHASH *p, const char *szKey) {
 QLIBSZHASH *NewBlock(int64_t nSlot, int64_t cbData) {
     int64_t cb = static_cast<int64_t>(sizeof(QLIBSZHASH)) +
                  nSlot * static_cast<int64_t>(sizeof(QLIBSZHASHSLOT)) + cbData;
-    if (nSlot > INT_MAX || cbData > INT_MAX || cb > INT_MAX) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (nSlot > INT_MAX || cbData > INT_MAX || cb > INT_MAX)
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     auto *p = static_cast<QLIBSZHASH *>(calloc(1, static_cast<size_t>(cb)));
-    if (p == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (p == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     p->cbData = static_cast<int>(cbData);
     p->cbFree = p->cbData;
     p->nSlot = static_cast<int>(nSlot);

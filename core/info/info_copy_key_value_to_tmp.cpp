@@ -6,10 +6,7 @@
 using namespace qlibc::file;
 
 int QLIBCINFOCopyKeyValueToTmp(const char *szKey) {
-    if (szKey == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szKey == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string path;
     if (!qlibc::info::TmpCopyPath(szKey, &path)) return -1;
     char szValue[64] = {};
@@ -24,13 +21,11 @@ int QLIBCINFOCopyKeyValueToTmp(const char *szKey) {
     Rewrite rw;
     if (int code = rw.Open(path.c_str(), owner)) {
         QLIBC_LOG(LOG_ERR, "failed to create/truncate file %s", (path + ".XXXXXX").c_str());
-        QLIBC_ERR(code);
-        return -1;
+        return QLIBC_FAIL(code);
     }
     if (PutText(rw.Stream(), szValue) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to write %s to file %s", szValue, rw.TempName().c_str());
-        QLIBC_ERR(QLIBC_E_WRITE);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_WRITE);
     }
     std::string temp = rw.TempName();
     if (int code = rw.Commit()) {
@@ -38,8 +33,7 @@ int QLIBCINFOCopyKeyValueToTmp(const char *szKey) {
             QLIBC_LOG(LOG_ERR, "failed to rename %s to %s", temp.c_str(), path.c_str());
         else
             QLIBC_LOG(LOG_ERR, "failed to write %s to file %s", szValue, temp.c_str());
-        QLIBC_ERR(code);
-        return -1;
+        return QLIBC_FAIL(code);
     }
     return 0;
 }

@@ -3,10 +3,7 @@
 #include "core/info/info_internal.h"
 
 int QLIBCINFODefaultIsYes(const char *szKey) {
-    if (szKey == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
+    if (szKey == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     // Five bytes: "yes" in any case fits, anything longer fails to and counts as no.
     char szValue[5] = {};
     if (QLIBCFileGetKeyValue(qlibc::info::kDefaultsFile, szKey, szValue, sizeof(szValue), 0) <= 0)

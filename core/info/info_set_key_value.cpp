@@ -1,10 +1,7 @@
 #include "core/info/info_internal.h"
 
 int QLIBCINFOSetKeyValue(const char *szKey, const char *szValue) {
-    if (szKey == nullptr || szValue == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szKey == nullptr || szValue == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (QLIBCFileLock(0x800 | 6, 5) != 0) return -1;
     int written = QLIBCFileSetKeyValue(qlibc::info::kInfoFile, szKey, szValue, "%s=\"%s\"\n");
     // Released also after a failed write; the write's code stays the one recorded.

@@ -70,7 +70,6 @@ QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int fl
         if (ApplyInPlace(ppList, pOther, picks) < 0) return nullptr;
         return *ppList;
     } catch (const std::bad_alloc &) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }
 }

@@ -40,16 +40,10 @@ uint32_t Store(QLIBSZLIST *p, const char *sz, size_t len) {
 }
 
 QLIBSZLIST *Repack(const QLIBSZLIST *p, int64_t cbSize) {
-    if (cbSize > INT_MAX) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (cbSize > INT_MAX) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     // Zeroed: a list block may be stored whole, free space included.
     auto *pNew = static_cast<QLIBSZLIST *>(calloc(1, static_cast<size_t>(cbSize)));
-    if (pNew == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (pNew == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     pNew->cbSize = static_cast<int>(cbSize);
     pNew->nItem = p->nItem;
     pNew->sortMode = p->sortMode;

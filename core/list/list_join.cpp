@@ -9,8 +9,7 @@ int QLIBCSzListJoin(const QLIBSZLIST *pList, const char *szSep, char **ppBuf, in
     if (pList == nullptr || szSep == nullptr || ppBuf == nullptr || *ppBuf == nullptr ||
         pcbBuf == nullptr || *pcbBuf < 0) {
         QLIBC_LOG(LOG_ERR, "Parameter error");
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     if (pList->nItem == 0) return 0;
     size_t cbSep = strlen(szSep);
@@ -19,8 +18,7 @@ int QLIBCSzListJoin(const QLIBSZLIST *pList, const char *szSep, char **ppBuf, in
         cbNeed += static_cast<int64_t>(strlen(Item(pList, i)) + cbSep);
     if (cbNeed > INT_MAX) {
         QLIBC_LOG(LOG_ERR, "Out of memory!!");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
     if (*pcbBuf < cbNeed) {
         // QLIBCRealloc frees the old block when it fails: the caller must not keep it.

@@ -131,10 +131,7 @@ QLIBSZLIST *QLIBCSzListOr(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int fla
     std::unique_ptr<QLIBSZLIST, decltype(&free)> copy(nullptr, free);
     if (!fNew && pOther == p) {
         copy.reset(static_cast<QLIBSZLIST *>(malloc(static_cast<size_t>(p->cbSize))));
-        if (copy == nullptr) {
-            QLIBC_ERR(QLIBC_E_NOMEM);
-            return nullptr;
-        }
+        if (copy == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
         memcpy(copy.get(), p, static_cast<size_t>(p->cbSize));  // offsets: a copy is a list
         pOther = copy.get();
     }
@@ -146,7 +143,6 @@ QLIBSZLIST *QLIBCSzListOr(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int fla
         (*ppList)->sortMode = mode;
         return *ppList;
     } catch (const std::bad_alloc &) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }
 }

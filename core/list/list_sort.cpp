@@ -64,8 +64,7 @@ int QLIBCSzListSort(QLIBSZLIST *pList, int mode) {
             try {
                 if (!SortCaseless(pList)) result = -1;
             } catch (const std::bad_alloc &) {
-                QLIBC_ERR(QLIBC_E_NOMEM);
-                return -1;
+                return QLIBC_FAIL(QLIBC_E_NOMEM);
             }
         }
     }

@@ -67,16 +67,12 @@ int QLIBCFileLock(unsigned int bitsAndOp, int timeout) {
     if (QLIBCFileLockCheckDir() != 0) return -1;
     int op = static_cast<int>(bitsAndOp & 0xF);
     uint32_t bits = bitsAndOp & ~0xFu;
-    if (timeout < -1) {
-        QLIBC_ERR(QLIBC_E_LOCK);
-        return -1;
-    }
+    if (timeout < -1) return QLIBC_FAIL(QLIBC_E_LOCK);
     // Only a shared or an exclusive take is a lock: LOCK_UN or no operation at all
     // would report a lock as held that nobody holds.
     if ((op & LOCK_UN) != 0 || (op & (LOCK_SH | LOCK_EX)) == 0 ||
         (op & (LOCK_SH | LOCK_EX)) == (LOCK_SH | LOCK_EX)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const long long limit = timeout * 100LL;  // hundredths of a second
     long long elapsed = 0;
@@ -84,10 +80,8 @@ int QLIBCFileLock(unsigned int bitsAndOp, int timeout) {
         Attempt a = TryOnce(bits, op);
         if (a == Attempt::kHeld) return 0;
         // Retries 50 ms apart while the elapsed time stays within the limit.
-        if (a == Attempt::kRefused || (timeout != -1 && elapsed + 5 > limit)) {
-            QLIBC_ERR(QLIBC_E_LOCK);
-            return -1;
-        }
+        if (a == Attempt::kRefused || (timeout != -1 && elapsed + 5 > limit))
+            return QLIBC_FAIL(QLIBC_E_LOCK);
         SleepHundredths(5);
         elapsed += 5;
     }

@@ -21,20 +21,14 @@ int QLIBCFileLockCheckDir(void) {
     if (!IsDirectory(kLockDir)) {
         // 0755 whatever the umask: other programs of the appliance open the lock files.
         bool made = mkdir(kLockDir, 0755) == 0 || (errno == EEXIST && IsDirectory(kLockDir));
-        if (!made || chmod(kLockDir, 0755) != 0) {
-            QLIBC_ERR(QLIBC_E_LOCKDIR);
-            return -1;
-        }
+        if (!made || chmod(kLockDir, 0755) != 0) return QLIBC_FAIL(QLIBC_E_LOCKDIR);
     }
     for (const QLIBLOCKENTRY *row = qlibc::lock::g_table; row->bit != 0; ++row) {
         struct stat st;
         if (lstat(row->path, &st) == 0 && S_ISREG(st.st_mode)) continue;
         // Never truncated, and never through a link that someone left in /tmp.
         int fd = open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            QLIBC_ERR(QLIBC_E_OPEN);
-            return -1;
-        }
+        if (fd < 0) return QLIBC_FAIL(QLIBC_E_OPEN);
         (void)close(fd);
     }
     return 0;

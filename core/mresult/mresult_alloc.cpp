@@ -5,10 +5,7 @@
 
 QLIBMRESULT *QLIBCMResultAlloc(void) {
     auto *p = static_cast<QLIBMRESULT *>(calloc(1, qlibc::mresult::kFirstSize));
-    if (p == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
-    }
+    if (p == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     p->cbAlloc = qlibc::mresult::kFirstSize;
     return p;
 }

@@ -14,8 +14,7 @@ QLIBMRESULT *QLIBCMResultExpand(QLIBMRESULT *pMResult, int cbSize) {
     void *p = cbNew > INT_MAX ? nullptr : realloc(pMResult, static_cast<size_t>(cbNew));
     if (p == nullptr) {
         free(pMResult);
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }
     pMResult = static_cast<QLIBMRESULT *>(p);
     pMResult->cbAlloc = static_cast<int>(cbNew);

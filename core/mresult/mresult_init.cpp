@@ -9,8 +9,7 @@ QLIBMRESULT *QLIBCMResultInit(QLIBMRESULT *pMResult, int nItems, int initValue) 
     int64_t cbNeed = qlibc::mresult::kHeaderNeed + 4 * int64_t{nItems};
     if (cbNeed > INT_MAX - 8) {
         QLIBCMResultFree(pMResult);
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }
     if (pMResult->cbAlloc < cbNeed) {
         pMResult = QLIBCMResultExpand(pMResult, static_cast<int>(cbNeed));

@@ -43,26 +43,19 @@ bool EndChild(pid_t pid, const struct timespec &start, long limitMs) {
 
 bool IsTrusted(const char *szPath) {
     struct stat st;
-    if (stat(szPath, &st) != 0 || !S_ISREG(st.st_mode)) {
-        QLIBC_ERR(QLIBC_E_NOENT);
-        return false;
-    }
+    if (stat(szPath, &st) != 0 || !S_ISREG(st.st_mode)) return QLIBC_FAIL_AS(QLIBC_E_NOENT, false);
     // It runs as root with the event's data: anyone who could change it could
     // run anything as root.
     if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         QLIBC_LOG(LOG_ERR, "%s is not owned by root or is writable by others, not run", szPath);
-        QLIBC_ERR(QLIBC_E_ACCESS);
-        return false;
+        return QLIBC_FAIL_AS(QLIBC_E_ACCESS, false);
     }
     return true;
 }
 
 bool VersionAnswer(const char *szPath, char *szLine, size_t cbLine) {
     int out[2] = {-1, -1};
-    if (!proc::MakePipe(out, 0)) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return false;
-    }
+    if (!proc::MakePipe(out, 0)) return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
     proc::SigchldGuard guard;
     char *argv[] = {const_cast<char *>(szPath), const_cast<char *>("--sdk-mod-ver"), nullptr};
     proc::ChildPlan plan;
@@ -75,8 +68,7 @@ bool VersionAnswer(const char *szPath, char *szLine, size_t cbLine) {
     (void)close(out[1]);
     if (!spawned) {
         (void)close(out[0]);
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return false;
+        return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
     }
     const long limitMs = kTimeoutSec * 1000L;
     size_t n = 0;
@@ -100,18 +92,9 @@ bool VersionAnswer(const char *szPath, char *szLine, size_t cbLine) {
     szLine[n] = '\0';
     if (char *nl = strchr(szLine, '\n')) *nl = '\0';
     bool inTime = EndChild(child.Pid(), start, limitMs);
-    if (!started) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return false;
-    }
-    if (!inTime) {
-        QLIBC_ERR(QLIBC_E_TIMEOUT);
-        return false;
-    }
-    if (szLine[0] == '\0') {
-        QLIBC_ERR(QLIBC_E_READ);
-        return false;
-    }
+    if (!started) return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
+    if (!inTime) return QLIBC_FAIL_AS(QLIBC_E_TIMEOUT, false);
+    if (szLine[0] == '\0') return QLIBC_FAIL_AS(QLIBC_E_READ, false);
     return true;
 }
 

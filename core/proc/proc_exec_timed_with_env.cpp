@@ -124,10 +124,7 @@ int QLIBCExecTimedWithEnv(unsigned long ulSecTimeout, const char *szfProg, ...) 
         }
     }
     ClosePipe();
-    if (timedOut) {
-        QLIBC_ERR(QLIBC_E_TIMEOUT);
-        return -1;
-    }
+    if (timedOut) return QLIBC_FAIL(QLIBC_E_TIMEOUT);
     if (result == -1) QLIBC_ERR(QLIBC_E_CHILD);
     return result;
 }

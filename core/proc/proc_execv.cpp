@@ -13,8 +13,7 @@ int QLIBCExecv(const char *szPath, char *const argv[], int fWait) {
     // be run is a failure, and its child is collected here.
     if (child.StartError() != 0) {
         (void)qlibc::proc::WaitFor(child.Pid(), &status);
-        QLIBC_ERR(QLIBC_E_CHILD);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_CHILD);
     }
     if (!fWait) return 0;
     if (qlibc::proc::WaitFor(child.Pid(), &status) != child.Pid()) return -1;

@@ -31,8 +31,7 @@ bool ParseFailed(const char *szLabel, const char *line) {
     const char *file = QLIBCErrGetFile();
     QLIBC_LOG(LOG_ERR, "Fail to parse %s from %s[0x%04X %s:%d]", szLabel, text.c_str(),
               QLIBCErrGet(), file != nullptr ? file : "", QLIBCErrGetLine());
-    QLIBC_ERR(QLIBC_E_SYSCALL);
-    return false;
+    return QLIBC_FAIL_AS(QLIBC_E_SYSCALL, false);
 }
 
 bool Parse(const QLIBSZLIST *pList, QLIBPROCINFO *pInfo) {
@@ -40,10 +39,7 @@ bool Parse(const QLIBSZLIST *pList, QLIBPROCINFO *pInfo) {
     const char *lines[5];
     for (int i = 0; i < 5; ++i) {
         lines[i] = FindLabel(pList, kLabels[i]);
-        if (lines[i] == nullptr) {
-            QLIBC_ERR(QLIBC_E_SYSCALL);
-            return false;
-        }
+        if (lines[i] == nullptr) return QLIBC_FAIL_AS(QLIBC_E_SYSCALL, false);
     }
     // The whole name, blanks included, cut to the record's 15 bytes.
     const char *name = lines[0] + strlen("Name:\t");
@@ -68,10 +64,7 @@ int QLIBCProcGetByPid(int pid, QLIBPROCINFO **ppInfo) {
         return -1;
     std::unique_ptr<QLIBPROCINFO, void (*)(QLIBPROCINFO *)> info(
         static_cast<QLIBPROCINFO *>(calloc(1, sizeof(QLIBPROCINFO))), QLIBCProcInfoFree);
-    if (!info) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (!info) return QLIBC_FAIL(QLIBC_E_NOMEM);
     info->pid = pid;
     char szPath[4096];
     snprintf(szPath, sizeof(szPath), "/proc/%d/status", pid);

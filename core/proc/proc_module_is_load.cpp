@@ -20,12 +20,8 @@ int QLIBCProcModuleIsLoad(const char *szModule) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return 0;
-        QLIBC_ERR(QLIBC_E_FSTAT);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_FSTAT);
     }
-    if (!S_ISDIR(st.st_mode)) {
-        QLIBC_ERR(QLIBC_E_NOTDIR);
-        return -1;
-    }
+    if (!S_ISDIR(st.st_mode)) return QLIBC_FAIL(QLIBC_E_NOTDIR);
     return 1;
 }

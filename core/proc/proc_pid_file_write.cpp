@@ -11,9 +11,6 @@ int QLIBCProcPidFileWrite(const char *szPath) {
     // A pid file that did not reach the disk whole is a failure, not a success.
     bool written = fprintf(fp, "%u\n", static_cast<unsigned>(getpid())) > 0;
     if (fclose(fp) != 0) written = false;
-    if (!written) {
-        QLIBC_ERR(QLIBC_E_WRITE);
-        return -1;
-    }
+    if (!written) return QLIBC_FAIL(QLIBC_E_WRITE);
     return 0;
 }

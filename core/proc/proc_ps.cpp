@@ -29,10 +29,7 @@ int QLIBCPs(const char *szName, int *pPids, int room) {
     char szList[128];
     snprintf(szList, sizeof(szList), "/tmp/tempQLIBCPs%u.XXXXXX", static_cast<unsigned>(getpid()));
     int fd = mkostemp(szList, O_CLOEXEC);
-    if (fd < 0) {
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
-    }
+    if (fd < 0) return QLIBC_FAIL(QLIBC_E_READ);
     (void)unlink(szList);  // the open descriptor is all that is needed
     {
         char *argv[] = {const_cast<char *>("/bin/ps"), const_cast<char *>("-I"),
@@ -49,8 +46,7 @@ int QLIBCPs(const char *szName, int *pPids, int room) {
     FILE *fp = (lseek(fd, 0, SEEK_SET) == 0) ? fdopen(fd, "re") : nullptr;
     if (fp == nullptr) {
         (void)close(fd);
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_READ);
     }
     int count = 0;
     char line[1024];

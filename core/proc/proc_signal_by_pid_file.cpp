@@ -7,13 +7,7 @@ int QLIBCProcSignalByPidFile(const char *szPath, int sig) {
         !QLIBC_CHECK_ARG(0 <= sig, "0 <= sig"))
         return -1;
     int pid = QLIBCProcPidFileRead(szPath);
-    if (pid <= 0) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
-    if (kill(pid, sig) != 0) {
-        QLIBC_ERR(QLIBC_E_SYSCALL);
-        return -1;
-    }
+    if (pid <= 0) return QLIBC_FAIL(QLIBC_E_OPEN);
+    if (kill(pid, sig) != 0) return QLIBC_FAIL(QLIBC_E_SYSCALL);
     return 0;
 }

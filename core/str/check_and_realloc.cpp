@@ -14,8 +14,7 @@ int QLIBCCheckAndRealloc(void **ppData, int *pcbAlloc, int cbNeed) {
             int e = errno;
             QLIBC_LOG(LOG_ERR, "NULL == *ppData, NULL == malloc(%zd). errno=%d/%s",
                       static_cast<ssize_t>(cbNeed), e, strerror(e));
-            QLIBC_ERR(QLIBC_E_NOMEM);
-            return -1;
+            return QLIBC_FAIL(QLIBC_E_NOMEM);
         }
         *pcbAlloc = cbNeed;
         return 0;

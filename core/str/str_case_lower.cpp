@@ -7,10 +7,8 @@ char *QLIBCStrCaseLower(char *szIn, int, char *szOut, int cbOut) {
     size_t n = strlen(szIn);
     if (szOut == nullptr)
         szOut = szIn;
-    else if (cbOut < 0 || static_cast<size_t>(cbOut) < n + 1) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return nullptr;
-    }
+    else if (cbOut < 0 || static_cast<size_t>(cbOut) < n + 1)
+        return QLIBC_FAIL_AS(QLIBC_E_BUFFER, nullptr);
     // The C locale's table: only A to Z change.
     for (size_t i = 0; i <= n; ++i) {
         char c = szIn[i];

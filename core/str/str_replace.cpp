@@ -8,10 +8,8 @@ int QLIBCStrReplace(char *sz, const char *szOld, const char *szNew, char *szOut,
     if (!QLIBC_CHECK_ARG(szNew != nullptr, "((void *)0) != szNew")) return -1;
     size_t cbS = strlen(sz), cbO = strlen(szOld), cbN = strlen(szNew);
     // The room is tested before the search, whether or not a replacement follows.
-    if (cbOut < 0 || static_cast<size_t>(cbOut) + cbO < cbS + cbN + 1) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
-    }
+    if (cbOut < 0 || static_cast<size_t>(cbOut) + cbO < cbS + cbN + 1)
+        return QLIBC_FAIL(QLIBC_E_BUFFER);
     const char *pHit = strstr(sz, szOld);
     bool fInPlace = szOut == nullptr || szOut == sz;
     if (pHit == nullptr) {

@@ -8,10 +8,7 @@ int QLIBCStrSepPair(const char *sz, QLIBSZLIST **ppList) {
     if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szStr")) return -1;
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
     std::unique_ptr<char, decltype(&free)> copy(strdup(sz), free);
-    if (copy == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (copy == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     char *pEq = strchr(copy.get(), '=');
     if (!QLIBC_CHECK_ARG(pEq != nullptr, "((void *)0) != pEq")) return -1;
     *pEq = '\0';

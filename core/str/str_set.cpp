@@ -10,10 +10,7 @@ char *QLIBCStrSet(char *szBuf, int *pcbBuf, int *pcbLen, const char *szFormat, .
     if (szBuf == nullptr) {
         cb = qlibc::str::kFormatFirstBlock;
         szBuf = static_cast<char *>(malloc(static_cast<size_t>(cb)));
-        if (szBuf == nullptr) {
-            QLIBC_ERR(QLIBC_E_NOMEM);
-            return nullptr;
-        }
+        if (szBuf == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     } else {
         if (!QLIBC_CHECK_ARG(pcbBuf != nullptr, "((void *)0) != pcbAlloc")) return szBuf;
         if (!QLIBC_CHECK_ARG(*pcbBuf > 0, "0 != *pcbAlloc")) return szBuf;

@@ -15,10 +15,7 @@ int Split(const char *sz, const char *szDelim, QLIBSZLIST **ppList, bool fKeepEm
     if (!QLIBC_CHECK_ARG(*ppList != nullptr, "((void *)0) != *ppList")) return -1;
     // A copy: the text may lie inside the list, which moves when it grows.
     std::unique_ptr<char, decltype(&free)> copy(strdup(sz), free);
-    if (copy == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (copy == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     int nField = 0;
     char *pCursor = copy.get();
     while (pCursor != nullptr) {

@@ -21,15 +21,9 @@ U16Buf::~U16Buf() {
 
 bool U16Buf::Reserve(size_t nUnits) {
     if (nUnits <= static_cast<size_t>(m_cap)) return true;
-    if (nUnits > static_cast<size_t>(INT32_MAX)) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return false;
-    }
+    if (nUnits > static_cast<size_t>(INT32_MAX)) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, false);
     auto *p = static_cast<UChar *>(malloc(nUnits * sizeof(UChar)));
-    if (p == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return false;
-    }
+    if (p == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, false);
     if (m_p != m_small) free(m_p);
     m_p = p;
     m_cap = static_cast<int>(nUnits);
@@ -38,18 +32,12 @@ bool U16Buf::Reserve(size_t nUnits) {
 
 bool FromUTF8(const char *sz, U16Buf *pOut) {
     size_t n = strlen(sz);
-    if (n > static_cast<size_t>(INT32_MAX / 2 - 1)) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return false;
-    }
+    if (n > static_cast<size_t>(INT32_MAX / 2 - 1)) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, false);
     if (!pOut->Reserve(2 * n + 1)) return false;
     UErrorCode status = U_ZERO_ERROR;
     int32_t len = 0;
     u_strFromUTF8(pOut->Data(), pOut->Capacity(), &len, sz, static_cast<int32_t>(n), &status);
-    if (U_FAILURE(status)) {
-        QLIBC_ERR(QLIBC_E_UNICODE);
-        return false;
-    }
+    if (U_FAILURE(status)) return QLIBC_FAIL_AS(QLIBC_E_UNICODE, false);
     pOut->SetLength(len);
     return true;
 }
@@ -67,10 +55,7 @@ bool Upper(const U16Buf &in, U16Buf *pOut) {
         len = u_strToUpper(pOut->Data(), pOut->Capacity(), in.Data(), in.Length(), CurrentLocale(),
                            &status);
     }
-    if (U_FAILURE(status)) {
-        QLIBC_ERR(QLIBC_E_UNICODE);
-        return false;
-    }
+    if (U_FAILURE(status)) return QLIBC_FAIL_AS(QLIBC_E_UNICODE, false);
     pOut->SetLength(len);
     return true;
 }
@@ -105,10 +90,7 @@ bool CaseKey(const char *sz, std::string *pKey) {
             int32_t n = ucol_getSortKey(pColl, up.Data(), up.Length(),
                                         reinterpret_cast<uint8_t *>(pKey->data()),
                                         static_cast<int32_t>(pKey->size()));
-            if (n <= 0) {
-                QLIBC_ERR(QLIBC_E_UNICODE);
-                return false;
-            }
+            if (n <= 0) return QLIBC_FAIL_AS(QLIBC_E_UNICODE, false);
             if (static_cast<size_t>(n) <= pKey->size()) {
                 pKey->resize(static_cast<size_t>(n) - 1);  // without the terminating 0
                 return true;
@@ -116,8 +98,7 @@ bool CaseKey(const char *sz, std::string *pKey) {
             pKey->resize(static_cast<size_t>(n));
         }
     } catch (const std::bad_alloc &) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return false;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, false);
     }
 }
 

@@ -19,10 +19,7 @@ int QLIBCUnicodeGetLocale(const void *pForce, const char **pszLocale) {
         bool fFound = false;
         for (const char *const *p = kLocales; *p != nullptr && !fFound; ++p)
             fFound = strcmp(*p, szLocale) == 0;
-        if (!fFound) {
-            QLIBC_ERR(QLIBC_E_NOTFOUND);
-            return -1;
-        }
+        if (!fFound) return QLIBC_FAIL(QLIBC_E_NOTFOUND);
         g_fLocaleChecked = true;
     }
     if (pszLocale != nullptr) *pszLocale = szLocale;

@@ -15,10 +15,7 @@ UCollator *QLIBCUnicodeOpenCollator(void) {
     if (QLIBCUnicodeGetLocale(nullptr, &szLocale) < 0) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
     UCollator *pColl = ucol_open(szLocale, &status);
-    if (U_FAILURE(status) || pColl == nullptr) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return nullptr;
-    }
+    if (U_FAILURE(status) || pColl == nullptr) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
     g_pCollator = pColl;
     return g_pCollator;
 }

@@ -15,26 +15,14 @@ int QLIBCUnicodeUTF16StrUpper(const UChar *src, UChar **ppDest, int cchDest) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t n = u_strToUpper(*ppDest, cchDest, src, -1, szLocale, &status);
     // A result that fills the buffer exactly has no room for its NUL: grow for that too.
-    if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
-        QLIBC_ERR(QLIBC_E_UNICODE);
-        return -1;
-    }
+    if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return QLIBC_FAIL(QLIBC_E_UNICODE);
     if (n < cchDest) return n;
-    if (n == INT_MAX) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (n == INT_MAX) return QLIBC_FAIL(QLIBC_E_NOMEM);
     auto *p = static_cast<UChar *>(realloc(*ppDest, (static_cast<size_t>(n) + 1) * sizeof(UChar)));
-    if (p == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (p == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     *ppDest = p;
     status = U_ZERO_ERROR;
     n = u_strToUpper(p, n + 1, src, -1, szLocale, &status);
-    if (U_FAILURE(status)) {
-        QLIBC_ERR(QLIBC_E_UNICODE);
-        return -1;
-    }
+    if (U_FAILURE(status)) return QLIBC_FAIL(QLIBC_E_UNICODE);
     return n;
 }

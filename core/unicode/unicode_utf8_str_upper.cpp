@@ -21,22 +21,13 @@ int QLIBCUnicodeUTF8StrUpper(const char *sz, char *szOut, int cbOut) {
     if (!qlibc::unicode::UpperFromUTF8(sz, &up)) return -1;
     // At most 3 bytes per unit; 6k+1 leaves the margin the conversion was given always.
     size_t cbUtf8 = 6 * static_cast<size_t>(up.Length()) + 1;
-    if (cbUtf8 > static_cast<size_t>(INT32_MAX)) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (cbUtf8 > static_cast<size_t>(INT32_MAX)) return QLIBC_FAIL(QLIBC_E_NOMEM);
     std::unique_ptr<char, decltype(&free)> utf8(static_cast<char *>(malloc(cbUtf8)), free);
-    if (utf8 == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (utf8 == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     UErrorCode status = U_ZERO_ERROR;
     int32_t len = 0;
     u_strToUTF8(utf8.get(), static_cast<int32_t>(cbUtf8), &len, up.Data(), up.Length(), &status);
-    if (U_FAILURE(status)) {
-        QLIBC_ERR(QLIBC_E_UNICODE);
-        return -1;
-    }
+    if (U_FAILURE(status)) return QLIBC_FAIL(QLIBC_E_UNICODE);
     if (len < cbOut)
         memcpy(szOut, utf8.get(), static_cast<size_t>(len) + 1);
     else if (cbOut > 0)

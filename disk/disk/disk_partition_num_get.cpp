@@ -4,10 +4,8 @@
 #include "disk/disk/disk_internal.h"
 
 int DRAVDiskPartitionNumGet(const char *szPath, char *szDiskPath, int cbDiskPath) {
-    if (szPath == nullptr || szDiskPath == nullptr || cbDiskPath <= 0) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr || szDiskPath == nullptr || cbDiskPath <= 0)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     // SAS names put a 'p' before the number (sas12p3); SATA names end in it
     // behind the first digit 1 to 9 (sda10; md0 is a whole name).
     char format[32];

@@ -5,10 +5,7 @@
 
 int DRAVDiskPathParse(const char *szDiskPath, DISK_ID *pDiskId) {
     using namespace drav::disk;
-    if (szDiskPath == nullptr || pDiskId == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szDiskPath == nullptr || pDiskId == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int slot = 0, cnr = DISK_CNR_INTERNAL, port = 0, partNum = 0, enclosureId = 0;
     int type = DISK_PORT_NONE;
     if (QLIBCINFOSupportSas()) {

@@ -174,16 +174,11 @@ int DRAVDiskSASPathParse(const char *szDiskPath, int *pSlot, int *pEnclosureId, 
         return -1;
     }
     unsigned usbPorts = UsbPortNumGet();
-    if (szDiskPath == nullptr || szDiskPath[0] == '\0' || pPortType == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szDiskPath == nullptr || szDiskPath[0] == '\0' || pPortType == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     char copy[128];
     int n = snprintf(copy, sizeof(copy), "%s", szDiskPath);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(copy)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(copy)) return QLIBC_FAIL(QLIBC_E_PARAM);
     const char *name = AfterDevOccurrence(copy);
     char shortName[32];
     int partNum = DRAVDiskPartitionNumGet(name, shortName, sizeof(shortName));

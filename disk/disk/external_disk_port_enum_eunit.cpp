@@ -29,10 +29,7 @@ bool NodeOpens(const char *szName) {
 }  // namespace
 
 int DRAVExternalDiskPortEnumEunit(int fCheckOpen, char *szBuf, int cbBuf) {
-    if (szBuf == nullptr || cbBuf <= 0) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szBuf == nullptr || cbBuf <= 0) return QLIBC_FAIL(QLIBC_E_PARAM);
     szBuf[0] = '\0';
     struct dirent **entries = nullptr;
     int n = scandir(kHostDir, &entries, IsHost, alphasort);

@@ -11,24 +11,17 @@ constexpr char kFunc[] = "DRAVReadOneSectorFromDev";
 }
 
 int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf) {
-    if (szDevPath == nullptr || pBuf == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szDevPath == nullptr || pBuf == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     char path[128];
     int n = drav::disk::StartsWith(szDevPath, "/dev/")
                 ? snprintf(path, sizeof(path), "%s", szDevPath)
                 : snprintf(path, sizeof(path), "/dev/%s", szDevPath);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) return QLIBC_FAIL(QLIBC_E_PARAM);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         ::qlibc::Log(LOG_ERR, "%s(%d): failed to open device [%s] (errno = %d)", kFunc, __LINE__,
                      path, errno);
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     // The offset is taken in 64 bits: every sector of a large disk is reachable.
     if (index != 0 && lseek(fd, static_cast<off_t>(index) * 512, SEEK_SET) < 0) {
@@ -48,8 +41,7 @@ int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned cha
         ::qlibc::Log(LOG_ERR, "%s(%d): failed to read device [%s] (errno = %d)", kFunc, __LINE__,
                      path, errno);
         close(fd);
-        QLIBC_ERR(QLIBC_E_IO);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_IO);
     }
     close(fd);
     return 0;

@@ -10,10 +10,7 @@ int DRAVEnclosureExpanderEnum(QLIBSZLIST **ppList) {
     std::string pattern = std::string(kExpanderDir) + "*";
     int rc = g.Run(pattern.c_str());
     if (rc == GLOB_NOMATCH) return 0;
-    if (rc != 0) {
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
-    }
+    if (rc != 0) return QLIBC_FAIL(QLIBC_E_READ);
     const size_t prefix = strlen(kExpanderDir);
     for (size_t i = 0; i < g.Count(); i++) {
         if (strlen(g.Path(i)) <= prefix) continue;

@@ -16,9 +16,6 @@ int DRAVEnclosureExpanderModelGet(const char *szExpander, char *szBuf, int cbBuf
     snprintf(path, sizeof(path), "%s%s/%s", kExpanderDir, szExpander, "product_id");
     if (DRAVEnclosureFileContentGet(path, product, sizeof(product)) != 0) return -1;
     int n = snprintf(szBuf, static_cast<size_t>(cbBuf), "%s-%s", vendor, product);
-    if (n < 0 || n >= cbBuf) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
-    }
+    if (n < 0 || n >= cbBuf) return QLIBC_FAIL(QLIBC_E_BUFFER);
     return 0;
 }

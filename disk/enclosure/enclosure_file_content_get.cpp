@@ -11,8 +11,7 @@ int DRAVEnclosureFileContentGet(const char *szPath, char *szBuf, int cbBuf) {
     FILE *f = fopen(szPath, "re");
     if (f == nullptr) {
         QLIBC_LOG(LOG_ERR, "Unable to retrieve file %s", szPath);
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     // At most the buffer's room of the first line: the attributes are short,
     // and the model texts are recognised by their beginnings.

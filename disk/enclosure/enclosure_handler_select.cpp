@@ -11,12 +11,8 @@ int DRAVEnclosureHandlerSelect(const ENCLOSURE_INFO *pInfo, char *szBuf, int cbB
         if (h->valid != 1) continue;
         int n = snprintf(szBuf, static_cast<size_t>(cbBuf), "/dev/%.*s",
                          static_cast<int>(sizeof(h->szSesNode)), h->szSesNode);
-        if (n < 0 || n >= cbBuf) {
-            QLIBC_ERR(QLIBC_E_BUFFER);
-            return -1;
-        }
+        if (n < 0 || n >= cbBuf) return QLIBC_FAIL(QLIBC_E_BUFFER);
         return 0;
     }
-    QLIBC_ERR(QLIBC_E_NOTFOUND);
-    return -1;
+    return QLIBC_FAIL(QLIBC_E_NOTFOUND);
 }

@@ -23,8 +23,7 @@ int DRAVEnclosureInfoInit(ENCLOSURE_INFO **ppInfo, int modelId) {
     if (!ok) {
         if (info != nullptr) DRAVEnclosureInfoFree(info);
         EnclosureModelFree(model);
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
     for (int i = 0; i < model->portCount; i++) {
         info->pPorts[i].valid = 1;

@@ -38,10 +38,7 @@ const ModelTable *ModelTableGet(int modelId) {
 
 bool CopyText(char *szBuf, size_t cbBuf, const char *sz) {
     size_t n = strlen(sz);
-    if (n >= cbBuf) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return false;
-    }
+    if (n >= cbBuf) return QLIBC_FAIL_AS(QLIBC_E_BUFFER, false);
     memcpy(szBuf, sz, n + 1);
     return true;
 }
@@ -98,13 +95,9 @@ bool NativeBlockAppend(const ENCLOSURE_INFO *pInfo, int notReady, int id, char *
         (pInfo->pDisks == nullptr && pInfo->diskCount > 0) ||
         (pInfo->pCaches == nullptr && pInfo->cacheCount > 0) ||
         (pInfo->pPorts == nullptr && pInfo->portCount > 0)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return false;
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, false);
     }
-    if (cbBuf < *pcbUsed || cbBuf - *pcbUsed < l.end) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return false;
-    }
+    if (cbBuf < *pcbUsed || cbBuf - *pcbUsed < l.end) return QLIBC_FAIL_AS(QLIBC_E_BUFFER, false);
     char *base = pBuf + *pcbUsed;
     auto *node = reinterpret_cast<ENCLOSURE_LIST *>(base);
     auto *info = reinterpret_cast<ENCLOSURE_INFO *>(base + sizeof(ENCLOSURE_LIST));

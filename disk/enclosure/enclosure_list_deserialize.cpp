@@ -59,10 +59,7 @@ int EnclosureListDeserialize(const void *pStored, int cbStored, ENCLOSURE_LIST *
     size_t native = 0;
     for (size_t pos = 0;;) {
         StoredBlock b;
-        if (!StoredBlockParse(in + pos, cb - pos, &b)) {
-            QLIBC_ERR(QLIBC_E_PARAM);
-            return -1;
-        }
+        if (!StoredBlockParse(in + pos, cb - pos, &b)) return QLIBC_FAIL(QLIBC_E_PARAM);
         NativeLayout l;
         (void)NativeLayoutGet(b.nDisks, b.nCaches, b.nPorts, &l);
         native += NativeBlockSize(l);
@@ -70,10 +67,7 @@ int EnclosureListDeserialize(const void *pStored, int cbStored, ENCLOSURE_LIST *
         pos += b.size;
     }
     char *buf = static_cast<char *>(calloc(1, native));
-    if (buf == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (buf == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     size_t used = 0;
     ENCLOSURE_LIST *prev = nullptr;
     for (size_t pos = 0;;) {

@@ -5,10 +5,7 @@
 int DRAVEnclosureListInit(ENCLOSURE_LIST **ppNode) {
     if (!QLIBC_CHECK_ARG(ppNode != nullptr, "((void *)0) != ppNode")) return -1;
     auto *node = static_cast<ENCLOSURE_LIST *>(calloc(1, sizeof(ENCLOSURE_LIST)));
-    if (node == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (node == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     *ppNode = node;
     return 0;
 }

@@ -11,17 +11,11 @@ int EnclosureListSerialize(const ENCLOSURE_LIST *pList, void *pBuf, int cbBuf) {
                          "aligned pBuf"))
         return -1;
     memset(pBuf, 0, static_cast<size_t>(cbBuf));
-    if (static_cast<size_t>(cbBuf) <= sizeof(ENCLOSURE_LIST)) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
-    }
+    if (static_cast<size_t>(cbBuf) <= sizeof(ENCLOSURE_LIST)) return QLIBC_FAIL(QLIBC_E_BUFFER);
     size_t used = 0;
     ENCLOSURE_LIST *prev = nullptr;
     for (const ENCLOSURE_LIST *node = pList; node != nullptr; node = node->pNext) {
-        if (node->pInfo == nullptr) {
-            QLIBC_ERR(QLIBC_E_PARAM);
-            return -1;
-        }
+        if (node->pInfo == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
         int id = 0;
         if (DRAVEnclosureIdGet(node->pInfo, &id) != 0) {
             QLIBC_LOG(LOG_ERR, "Failed to get enclosure id, it may not be assigned yet %llx",

@@ -66,10 +66,7 @@ int EnclosureListSerializedToOffsets(const ENCLOSURE_LIST *pSerialized, void *pS
         size_t size = kStoredHeader + kStoredRecord +
                       4 * static_cast<size_t>(info->diskCount + info->cacheCount) +
                       kStoredPort * static_cast<size_t>(info->portCount) + 4;
-        if (static_cast<size_t>(cbStored) - pos < size) {
-            QLIBC_ERR(QLIBC_E_BUFFER);
-            return -1;
-        }
+        if (static_cast<size_t>(cbStored) - pos < size) return QLIBC_FAIL(QLIBC_E_BUFFER);
         int id = 0;
         (void)EnclosureSerializedIdGet(info, &id);
         Put32(out + pos, static_cast<uint32_t>(kStoredHeader));

@@ -7,10 +7,7 @@ int EnclosureModelGet(int modelId, ENCLOSURE_MODEL **ppModel) {
     using namespace drav::enclosure;
     if (!QLIBC_CHECK_ARG(ppModel != nullptr, "((void *)0) != ppModel")) return -1;
     const ModelTable *row = ModelTableGet(modelId);
-    if (row == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (row == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     constexpr int kSlotValues = 12;
     auto *model = static_cast<ENCLOSURE_MODEL *>(calloc(1, sizeof(ENCLOSURE_MODEL)));
     if (model != nullptr) {
@@ -21,8 +18,7 @@ int EnclosureModelGet(int modelId, ENCLOSURE_MODEL **ppModel) {
     if (model == nullptr || model->pPhyMap == nullptr || model->pSlotValues == nullptr ||
         model->pPortDirections == nullptr) {
         EnclosureModelFree(model);
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
     model->phyMapLen = kPhyMapLen;
     memcpy(model->modelConst, row->modelConst, sizeof(model->modelConst));

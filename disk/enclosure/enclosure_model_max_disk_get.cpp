@@ -2,9 +2,6 @@
 
 int EnclosureModelMaxDiskGet(int modelId) {
     const drav::enclosure::ModelTable *row = drav::enclosure::ModelTableGet(modelId);
-    if (row == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (row == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     return row->diskCount;
 }

@@ -3,9 +3,6 @@
 int EnclosureModelPhySlotGet(int modelId, int phyId) {
     using namespace drav::enclosure;
     const ModelTable *row = ModelTableGet(modelId);
-    if (row == nullptr || phyId < 0 || phyId >= kPhyMapLen) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (row == nullptr || phyId < 0 || phyId >= kPhyMapLen) return QLIBC_FAIL(QLIBC_E_PARAM);
     return row->phyMap[phyId];
 }

@@ -11,8 +11,7 @@ int DRAVEnclosureSASAddressGet(const char *szPath, uint64_t *pullAddr) {
     FILE *f = fopen(szPath, "re");
     if (f == nullptr) {
         QLIBC_LOG(LOG_ERR, "Open %s failed. ", szPath);
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     char line[128];
     if (fgets(line, sizeof(line), f) == nullptr) line[0] = '\0';
@@ -20,8 +19,7 @@ int DRAVEnclosureSASAddressGet(const char *szPath, uint64_t *pullAddr) {
     line[strcspn(line, "\r\n")] = '\0';
     if (line[0] == '\0') {
         QLIBC_LOG(LOG_ERR, "%s have no address. ", szPath);
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_READ);
     }
     // The text behind the "0x"; a line shorter than that has nothing behind it.
     const char *hex = strlen(line) >= 2 ? line + 2 : "";

@@ -5,10 +5,8 @@
 int EnclosureSerializedIdGet(const ENCLOSURE_INFO *pInfo, int *pId) {
     using namespace drav::enclosure;
     NativeLayout l;
-    if (pInfo == nullptr || pId == nullptr || !NativeRecordIsLaidOut(pInfo, &l)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (pInfo == nullptr || pId == nullptr || !NativeRecordIsLaidOut(pInfo, &l))
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     int32_t id;
     memcpy(&id, reinterpret_cast<const char *>(pInfo) + (l.id - sizeof(ENCLOSURE_LIST)),
            sizeof(id));

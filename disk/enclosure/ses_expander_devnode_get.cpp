@@ -22,10 +22,7 @@ int DRAVSESExpanderDevNodeGet(const char *szExpander, char *szBuf, int cbBuf) {
     Glob g;
     int rc = g.Run(pattern);
     if (rc == GLOB_NOMATCH) return 0;
-    if (rc != 0) {
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
-    }
+    if (rc != 0) return QLIBC_FAIL(QLIBC_E_READ);
     const char *match = g.Path(0);
     const char *slash = strrchr(match, '/');
     const char *node = slash != nullptr ? slash + 1 : match;

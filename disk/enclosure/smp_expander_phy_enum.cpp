@@ -90,8 +90,7 @@ int DRAVSMPExpanderPhyEnum(uint64_t ullSasAddr, ENCLOSURE_PHY **ppList) {
         auto *phy = static_cast<ENCLOSURE_PHY *>(calloc(1, sizeof(ENCLOSURE_PHY)));
         if (phy == nullptr) {
             DRAVSMPPhyListFree(head);
-            QLIBC_ERR(QLIBC_E_NOMEM);
-            return -1;
+            return QLIBC_FAIL(QLIBC_E_NOMEM);
         }
         phy->phyId = i;
         phy->attachedDeviceType = (d[2] & 0x70) >> 4;

@@ -6,8 +6,7 @@ int DRAVEBox9705FanControl(EBOX_HANDLE *pHandle, int level) {
         pHandle, {20, 1, QLIBC_E_CHILD}, Proceed,
         [&]() -> std::optional<int> {
             if (level >= 1 && level <= 9) return std::nullopt;
-            QLIBC_ERR(QLIBC_E_PARAM);
-            return 0;
+            return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
         },
         Replace9705(pHandle, 0x3,
                     level == 1   ? 3u

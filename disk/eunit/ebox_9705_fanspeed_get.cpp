@@ -5,10 +5,8 @@ int DRAVEBox9705FanSpeedGet(EBOX_HANDLE *pHandle) {
     int state = ChipState9705(pHandle);
     if (state < 0) return 1;
     if (state > 0) return 6;
-    if (pHandle->ops.IsPowerOn == nullptr || pHandle->ops.WhichFanErr == nullptr) {
-        QLIBC_ERR(kErrNoSlot);
-        return 1;
-    }
+    if (pHandle->ops.IsPowerOn == nullptr || pHandle->ops.WhichFanErr == nullptr)
+        return QLIBC_FAIL_AS(kErrNoSlot, 1);
     if (pHandle->ops.IsPowerOn(pHandle, nullptr) != 1) return 1;
     if (pHandle->ops.WhichFanErr(pHandle, nullptr) != 0) return 1;
     unsigned value = 0;

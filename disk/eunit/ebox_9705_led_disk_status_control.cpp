@@ -5,18 +5,14 @@ int DRAVEBox9705LedDiskStatusControl(EBOX_HANDLE *pHandle, int mode, unsigned in
     return Control9705(
         pHandle, {17, 1, kErrNoSlot},
         [&]() -> std::optional<int> {
-            if (pHandle->ops.MaxDiskGet == nullptr) {
-                QLIBC_ERR(kErrNoSlot);
-                return 0;
-            }
+            if (pHandle->ops.MaxDiskGet == nullptr) return QLIBC_FAIL_AS(kErrNoSlot, 0);
             int n = pHandle->ops.MaxDiskGet(pHandle);
             if (n == 0 || index >= static_cast<unsigned>(n)) return 0;
             return std::nullopt;
         },
         [&]() -> std::optional<int> {
             if (mode == 3 || mode == 4) return std::nullopt;
-            QLIBC_ERR(QLIBC_E_PARAM);
-            return 0;
+            return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
         },
         Replace9705(pHandle, 1u << index, mode == 4 ? 1u << index : 0u));
 }

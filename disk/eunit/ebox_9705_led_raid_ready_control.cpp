@@ -6,8 +6,7 @@ int DRAVEBox9705LedRaidReadyControl(EBOX_HANDLE *pHandle, int mode) {
         pHandle, {20, 1, QLIBC_E_CHILD}, Proceed,
         [&]() -> std::optional<int> {
             if (mode >= 0 && mode <= 2) return std::nullopt;
-            QLIBC_ERR(QLIBC_E_PARAM);
-            return 0;
+            return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
         },
         Replace9705(pHandle, 0xc,
                     mode == 1   ? 0x4u

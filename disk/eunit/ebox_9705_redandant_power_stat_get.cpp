@@ -2,10 +2,7 @@
 
 int DRAVEBox9705RedundantPowerStatGet(EBOX_HANDLE *pHandle, int *pFlags) {
     using namespace drav::eunit;
-    if (pFlags == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (pFlags == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     *pFlags = 0;
     int state = ChipState9705(pHandle);
     if (state < 0) return -1;
@@ -13,10 +10,7 @@ int DRAVEBox9705RedundantPowerStatGet(EBOX_HANDLE *pHandle, int *pFlags) {
         *pFlags = 3;
         return 2;
     }
-    if (pHandle->ops.IsPowerOn == nullptr) {
-        QLIBC_ERR(kErrNoSlot);
-        return -1;
-    }
+    if (pHandle->ops.IsPowerOn == nullptr) return QLIBC_FAIL(kErrNoSlot);
     int on = pHandle->ops.IsPowerOn(pHandle, nullptr);
     if (on <= 0) return on;
     unsigned value = 0;

@@ -6,16 +6,10 @@ int DRAVEBox9705WhichFanErr(EBOX_HANDLE *pHandle, unsigned *pReg) {
     int state = ChipState9705(pHandle);
     if (state < 0) return -1;
     if (state > 0) return 0;
-    if (pHandle->ops.IsPowerOn == nullptr) {
-        QLIBC_ERR(kErrNoSlot);
-        return -1;
-    }
+    if (pHandle->ops.IsPowerOn == nullptr) return QLIBC_FAIL(kErrNoSlot);
     // Fans of a unit that is off are not running: no failure to report.
     if (pHandle->ops.IsPowerOn(pHandle, nullptr) <= 0) return 0;
-    if (pHandle->ops.FanCountGet == nullptr) {
-        QLIBC_ERR(kErrNoSlot);
-        return -1;
-    }
+    if (pHandle->ops.FanCountGet == nullptr) return QLIBC_FAIL(kErrNoSlot);
     int n = pHandle->ops.FanCountGet(pHandle);
     if (n <= 0) return n;
     unsigned value = 0;

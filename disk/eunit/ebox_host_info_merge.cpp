@@ -23,10 +23,7 @@ EBOX_HOST_INFO *UnitByKey(EBOX_HOST_INFO *pUnits, const char *szKey, const char 
 // or else the same "port_no". The chip's handle is owned by the unit after.
 bool JoinSecondary(EBOX_HOST_INFO *pUnits, EBOX_HOST_INFO *pChip) {
     auto *h = static_cast<EBOX_HANDLE *>(calloc(1, sizeof(EBOX_HANDLE)));
-    if (h == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return false;
-    }
+    if (h == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, false);
     char value[32];
     if (DRAVEBoxHandleGet(pChip->dir, h, pChip->host) &&
         InfoKeyGet(h->infoPath, "sata_host", value, sizeof(value))) {

@@ -18,10 +18,7 @@ int DRAVEBoxUnitDiskPathGet(EBOX_HANDLE *pHandle, char *szBuf, int cbBuf) {
         if (!all.empty()) all += ',';
         all += list;
     }
-    if (all.size() + 1 > static_cast<size_t>(cbBuf)) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return 0;
-    }
+    if (all.size() + 1 > static_cast<size_t>(cbBuf)) return QLIBC_FAIL_AS(QLIBC_E_BUFFER, 0);
     all.copy(szBuf, all.size());
     szBuf[all.size()] = '\0';
     return 1;

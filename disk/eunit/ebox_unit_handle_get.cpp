@@ -43,9 +43,6 @@ int DRAVEBoxUnitHandleGet(const char *szDir, EBOX_HANDLE *pHandle, int host) {
     o.LedDiskLight = DRAVEBoxUnitLedDiskLight;
     if (!HandleCommonSet(pHandle, szDir, host)) return 0;
     pHandle->next = static_cast<EBOX_HANDLE *>(calloc(1, sizeof(EBOX_HANDLE)));
-    if (pHandle->next == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return 0;
-    }
+    if (pHandle->next == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, 0);
     return 1;
 }

@@ -1,10 +1,7 @@
 #include "disk/eunit/eunit_internal.h"
 
 int DRAVEBoxUnitLedDiskLight(EBOX_HANDLE *pHandle, int on) {
-    if (pHandle == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
+    if (pHandle == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     for (EBOX_HANDLE *chip = pHandle->next; chip != nullptr; chip = chip->next)
         if (chip->ops.LedDiskLight != nullptr && !chip->ops.LedDiskLight(chip, on)) return 0;
     return 1;

@@ -198,10 +198,7 @@ bool UnitSetUp(EBOX_HOST_INFO *pRec, QLIBSZLIST *pSeq) {
 
 int EBoxHostInfoMergeOne(EBOX_HOST_INFO **ppList, EBOX_HOST_INFO *pChip, QLIBSZLIST *pSeq) {
     auto *rec = static_cast<EBOX_HOST_INFO *>(calloc(1, sizeof(EBOX_HOST_INFO)));
-    if (rec == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return 0;
-    }
+    if (rec == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, 0);
     memcpy(rec->vendorid, pChip->vendorid, sizeof(rec->vendorid));
     memcpy(rec->deviceid, pChip->deviceid, sizeof(rec->deviceid));
     memcpy(rec->dir, pChip->dir, sizeof(rec->dir));
@@ -280,10 +277,7 @@ int ChipErrorState(EBOX_HANDLE *pHandle) {
 }
 
 int ChipState9705(EBOX_HANDLE *pHandle) {
-    if (pHandle == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -2;
-    }
+    if (pHandle == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, -2);
     int state = ChipErrorState(pHandle);
     if (state < 0) QLIBC_ERR(QLIBC_E_CHILD);
     return state;
@@ -349,10 +343,7 @@ const char *drav::eunit::FullModelName(EBOX_HANDLE *pHandle,
 
 int drav::eunit::RegisterBitGet(EBOX_HANDLE *pHandle, int reg, unsigned bit, int inErrorResult,
                                 int inErrorCode, int failCode) {
-    if (pHandle == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (pHandle == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int state = ChipErrorState(pHandle);
     if (state < 0) {
         if (failCode != 0) QLIBC_ERR(failCode);

@@ -120,10 +120,7 @@ struct Frame9705 {
 };
 template <class Early, class Check, class Bits>
 int Control9705(EBOX_HANDLE *pHandle, Frame9705 frame, Early early, Check check, Bits bits) {
-    if (pHandle == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
+    if (pHandle == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     int state = ChipErrorState(pHandle);
     if (state < 0) {
         if (frame.errCode != 0) QLIBC_ERR(frame.errCode);
@@ -131,20 +128,12 @@ int Control9705(EBOX_HANDLE *pHandle, Frame9705 frame, Early early, Check check,
     }
     if (state > 0) return frame.inErrorResult;
     if (std::optional<int> r = early()) return *r;
-    if (pHandle->ops.RegEncode == nullptr) {
-        QLIBC_ERR(kErrNoSlot);
-        return 0;
-    }
+    if (pHandle->ops.RegEncode == nullptr) return QLIBC_FAIL_AS(kErrNoSlot, 0);
     unsigned addr = pHandle->ops.RegEncode(pHandle, static_cast<unsigned>(frame.reg));
-    if (addr == 255) {
-        QLIBC_ERR(QLIBC_E_CHILD);
-        return 0;
-    }
+    if (addr == 255) return QLIBC_FAIL_AS(QLIBC_E_CHILD, 0);
     if (std::optional<int> r = check()) return *r;
-    if (pHandle->ops.Wait != nullptr && !pHandle->ops.Wait(pHandle)) {
-        QLIBC_ERR(QLIBC_E_CHILD);
-        return 0;
-    }
+    if (pHandle->ops.Wait != nullptr && !pHandle->ops.Wait(pHandle))
+        return QLIBC_FAIL_AS(QLIBC_E_CHILD, 0);
     int result = 0;
     unsigned value = 0;
     if (!RegRead(pHandle, frame.reg, &value)) {

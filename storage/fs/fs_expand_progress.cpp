@@ -7,10 +7,7 @@
 #include "storage/storage_internal.h"
 
 int DRAVFSExpandProgress(const char *szDevPath, float *pPercent) {
-    if (szDevPath == nullptr || pPercent == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szDevPath == nullptr || pPercent == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     char name[256];
     (void)DRAVFSProgressDevNameGet(szDevPath, name, sizeof(name));
     std::string file = std::string("/tmp/resize2fs.progress.") + name;

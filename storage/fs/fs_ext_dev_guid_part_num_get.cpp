@@ -4,10 +4,8 @@
 #include "storage/storage_internal.h"
 
 int DRAVFSExtDevGUIDPartNumGet(const char *szPath, char *szGUID, int cbGUID, int *pPartNum) {
-    if (szPath == nullptr || szGUID == nullptr || cbGUID <= 0 || pPartNum == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr || szGUID == nullptr || cbGUID <= 0 || pPartNum == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     DRAV_VOLUME_PATH vol;
     if (DRAVVolumePathParse(szPath, &vol) != 0) {
         QLIBC_LOG(LOG_ERR, "Fail to parse volume path of [%s]", szPath);

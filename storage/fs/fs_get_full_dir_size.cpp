@@ -54,10 +54,7 @@ uint64_t SumHere(const std::string &dir, std::set<DirId> *pOnPath) {
 }  // namespace
 
 uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
-    if (szDirPath == nullptr || szDirPath[0] == '\0') {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
+    if (szDirPath == nullptr || szDirPath[0] == '\0') return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     int saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (saved < 0) {
         ::qlibc::Log(LOG_ERR, "%s (%d) Failed to get current directory", "DRAVFSGetFullDirSize",
@@ -67,8 +64,7 @@ uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
     struct stat st;
     if (stat(szDirPath, &st) != 0 || !S_ISDIR(st.st_mode)) {
         close(saved);
-        QLIBC_ERR(drav::storage::kErrBadDir);
-        return 0;
+        return QLIBC_FAIL_AS(drav::storage::kErrBadDir, 0);
     }
     uint64_t total = 0;
     if (chdir(szDirPath) == 0) {

@@ -3,19 +3,12 @@
 using namespace drav::storage;
 
 int DRAVFSHasMountPoint(const char *szPath) {
-    if (szPath == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     QLIBSZLIST *list = QLIBCSzListAlloc(1024);
-    if (list == nullptr) {
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
-    }
+    if (list == nullptr) return QLIBC_FAIL(QLIBC_E_BUFFER);
     if (DRAVFSPathEnum(nullptr, &list) != 0) {
         QLIBCSzListFree(list);
-        QLIBC_ERR(kErrMountList);
-        return -1;
+        return QLIBC_FAIL(kErrMountList);
     }
     size_t len = LenWithoutTrailingSlash(szPath);
     int found = 0;

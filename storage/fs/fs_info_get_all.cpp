@@ -52,8 +52,7 @@ int FSInfoGetAll(const QLIBSZLIST *pList, FS_INFO ***pppInfo) {
     FS_INFO **slots = static_cast<FS_INFO **>(calloc(nItems > 0 ? nItems : 1, sizeof(FS_INFO *)));
     if (slots == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to calloc for FS_INFO pointer array");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
     int count = 0, last = 0;
     bool noMem = false;

@@ -10,16 +10,10 @@ constexpr int kRemovableMask = (1 << DRAV_FS_CIFS) | (1 << DRAV_FS_ISO9660) | (1
 }
 
 int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow) {
-    if (szPath == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if ((fsMask & kRemovableMask) == 0) return 0;
     size_t len = strlen(szPath);
-    if (len >= 4095) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (len >= 4095) return QLIBC_FAIL(QLIBC_E_NOMEM);
     len = LenWithoutTrailingSlash(szPath);
     std::vector<std::string> points;
     bool opened = ForEachMount([&](const struct mntent &m) {
@@ -34,10 +28,7 @@ int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow) {
         }
         return true;
     });
-    if (!opened) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
+    if (!opened) return QLIBC_FAIL(QLIBC_E_OPEN);
     for (const auto &point : points) {
         if (QLIBCExec("/usr/drav/bin/dravmount", "--remove", point.c_str(), nullptr, nullptr) !=
             0) {

@@ -30,15 +30,11 @@ int MakeOne(const char *szPrefix, bool blLast, int fRemoveNonDir, int uid, int g
         if (S_ISDIR(st.st_mode)) return 0;
         if (!fRemoveNonDir) {
             errno = blLast ? EEXIST : ENOTDIR;
-            QLIBC_ERR(blLast ? kErrExists : kErrNotDir);
-            return -1;
+            return QLIBC_FAIL(blLast ? kErrExists : kErrNotDir);
         }
         (void)unlink(szPrefix);
     }
-    if (mkdir(szPrefix, mode) != 0) {
-        QLIBC_ERR(kErrMkdir);
-        return -1;
-    }
+    if (mkdir(szPrefix, mode) != 0) return QLIBC_FAIL(kErrMkdir);
     if (uid != -1 || gid != -1) {
         uid_t u = uid == -1 ? geteuid() : static_cast<uid_t>(uid);
         gid_t g = gid == -1 ? getegid() : static_cast<gid_t>(gid);
@@ -55,10 +51,7 @@ int DRAVFSMkdirP(const char *szPath, const char **pszEnd, int fRemoveNonDir, int
     if (!QLIBC_CHECK_ARG(*szPath != '\0', "0 != *szPath")) return -1;
     size_t len = strlen(szPath);
     char *copy = static_cast<char *>(malloc(len + 1));
-    if (copy == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (copy == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     memcpy(copy, szPath, len + 1);
     UmaskScope scope(mode != -1);
     mode_t dirMode = mode == -1 ? 0777 : static_cast<mode_t>(mode);

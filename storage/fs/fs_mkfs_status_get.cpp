@@ -4,10 +4,8 @@
 #include "storage/storage_internal.h"
 
 int DRAVFSMkfsStatusGet(const char *szDevPath, uint64_t *pDone, uint64_t *pTotal) {
-    if (szDevPath == nullptr || pDone == nullptr || pTotal == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szDevPath == nullptr || pDone == nullptr || pTotal == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     char name[256];
     (void)DRAVFSProgressDevNameGet(szDevPath, name, sizeof(name));
     std::string file = std::string("/tmp/mkfs.progress.") + name;

@@ -6,22 +6,16 @@
 using namespace drav::storage;
 
 int DRAVFSVolPathToDevPath(const char *szVolPath, char *szDevPath, int cbDevPath) {
-    if (szVolPath == nullptr || szDevPath == nullptr || cbDevPath <= 0) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szVolPath == nullptr || szDevPath == nullptr || cbDevPath <= 0)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     auto copy = [&](const char *sz) {
         int n = snprintf(szDevPath, static_cast<size_t>(cbDevPath), "%s", sz);
         if (n >= 0 && n < cbDevPath) return 0;
-        QLIBC_ERR(QLIBC_E_BUFFER);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_BUFFER);
     };
     if (strncmp(szVolPath, "/dev/", 5) == 0) return copy(szVolPath);
     char resolved[PATH_MAX];
-    if (realpath(szVolPath, resolved) == nullptr) {
-        QLIBC_ERR(QLIBC_E_CHILD);
-        return -1;
-    }
+    if (realpath(szVolPath, resolved) == nullptr) return QLIBC_FAIL(QLIBC_E_CHILD);
     int result = -1;
     bool opened = ForEachMount([&](const struct mntent &m) {
         if (strncmp(m.mnt_dir, "/volume", 7) != 0) return true;
@@ -29,9 +23,6 @@ int DRAVFSVolPathToDevPath(const char *szVolPath, char *szDevPath, int cbDevPath
         result = copy(m.mnt_fsname);
         return false;
     });
-    if (!opened) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
+    if (!opened) return QLIBC_FAIL(QLIBC_E_OPEN);
     return result;
 }

@@ -53,10 +53,7 @@ int DRAVLvmGetLvpath(const char *szPvPath, char *szBuf, int cbBuf) {
         if (group.empty() || volume.empty()) return -1;
         int n = snprintf(szBuf, static_cast<size_t>(cbBuf), "/dev/%s/%s", group.c_str(),
                          volume.c_str());
-        if (n < 0 || n >= cbBuf) {
-            QLIBC_ERR(QLIBC_E_BUFFER);
-            return -1;
-        }
+        if (n < 0 || n >= cbBuf) return QLIBC_FAIL(QLIBC_E_BUFFER);
         return 0;
     }
     return -1;

@@ -10,8 +10,7 @@ LVM_PV_SB_LIST *DRAVLvmPvSbListPush(LVM_PV_SB_LIST **ppList, LVM_PV_SB *pSb) {
     auto *pNode = static_cast<LVM_PV_SB_LIST *>(calloc(1, sizeof(LVM_PV_SB_LIST)));
     if (pNode == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to calloc, errno=%m");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }
     pNode->sb = pSb;
     pNode->next = *ppList;

@@ -6,8 +6,7 @@ LVM_VG_INFO *DRAVLvmVgInfoAlloc(void) {
     auto *pInfo = static_cast<LVM_VG_INFO *>(calloc(1, sizeof(LVM_VG_INFO)));
     if (pInfo == nullptr) {
         QLIBC_LOG(LOG_ERR, "failed to alloc VG info, errno=%m");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }
     pInfo->pvList = QLIBCSzListAlloc(128);
     if (pInfo->pvList == nullptr) {

@@ -12,8 +12,7 @@ int DRAVRaidCheckActive(const char *szPath) {
     FILE *f = fopen(file, "re");
     if (f == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to open %s, errno=%m", file);
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     char line[64];
     char *got = fgets(line, sizeof(line), f);

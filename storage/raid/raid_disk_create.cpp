@@ -11,14 +11,12 @@ namespace {
 int RaidDiskAttrRead(const char *szFile, char *buf, int cbBuf) {
     if (szFile == nullptr || buf == nullptr || cbBuf <= 0) {
         QLIBC_LOG(LOG_DEBUG, "parameter error");
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     FILE *f = fopen(szFile, "re");
     if (f == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to fopen %s, errno=%m", szFile);
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     char *line = fgets(buf, cbBuf, f);
     int e = errno;
@@ -26,8 +24,7 @@ int RaidDiskAttrRead(const char *szFile, char *buf, int cbBuf) {
     if (line == nullptr) {
         errno = e;
         QLIBC_LOG(LOG_DEBUG, "Failed to fgets %s, errno=%m", szFile);
-        QLIBC_ERR(QLIBC_E_READ);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_READ);
     }
     return 0;
 }
@@ -88,8 +85,7 @@ int DRAVRaidDiskCreate(const char *szDir, RAID_DISK **ppDisk) {
     auto *pDisk = static_cast<RAID_DISK *>(calloc(1, sizeof(RAID_DISK)));
     if (pDisk == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to calloc, errno=%m");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
     const char *name = strstr(szDir, "dev-");
     if (name == nullptr) {

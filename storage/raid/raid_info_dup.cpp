@@ -8,8 +8,7 @@ RAID_INFO *DRAVRaidInfoDup(const RAID_INFO *pInfo) {
     auto *pCopy = static_cast<RAID_INFO *>(malloc(sizeof(RAID_INFO)));
     if (pCopy == nullptr) {
         QLIBC_LOG(LOG_ERR, "failed to alloc, errno=%m");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }
     memcpy(pCopy, pInfo, sizeof(RAID_INFO));
     pCopy->disks = nullptr;

@@ -13,8 +13,7 @@ bool Vanished(int code) {
 int DRAVRaidInfoEnum(RAID_LIST **ppList) {
     if (ppList == nullptr) {
         QLIBC_LOG(LOG_ERR, "bad parameters");
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     QLIBSZLIST *pPaths = QLIBCSzListAlloc(512);
     if (pPaths == nullptr) {

@@ -115,8 +115,7 @@ int DRAVRaidInfoGet(const char *szPath, RAID_INFO **ppInfo) {
     auto *pInfo = static_cast<RAID_INFO *>(calloc(1, sizeof(RAID_INFO)));
     if (pInfo == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to calloc, errno=%m");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
     pInfo->number = number;
     snprintf(pInfo->path, sizeof(pInfo->path), "/dev/md%d", number);

@@ -20,7 +20,6 @@ int DRAVRaidIoctlStatus(int fd, int *pStatus) {
             return 0;
         default:
             QLIBC_LOG(LOG_DEBUG, "unknown raid status, status=%d", answer);
-            QLIBC_ERR(drav::raid::kErrRequest);
-            return -1;
+            return QLIBC_FAIL(drav::raid::kErrRequest);
     }
 }

@@ -9,8 +9,7 @@ int DRAVRaidListPush(RAID_LIST **ppList, RAID_INFO *pInfo) {
     auto *pNode = static_cast<RAID_LIST *>(calloc(1, sizeof(RAID_LIST)));
     if (pNode == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to allocate, errno=%m");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
     pNode->info = pInfo;
     if (*ppList == nullptr) {

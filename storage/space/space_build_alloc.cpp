@@ -6,8 +6,7 @@ SPACE_BUILD *DRAVSpaceBuildAlloc(void) {
     auto *p = static_cast<SPACE_BUILD *>(calloc(1, sizeof(SPACE_BUILD)));
     if (p == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to alloc space building object, errno=%m");
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return nullptr;
+        return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }
     p->pBuildingDevices = QLIBCSzListAlloc(64);
     p->pDisks = QLIBCSzListAlloc(64);

@@ -5,15 +5,9 @@
 #include "storage/space/space_internal.h"
 
 int DRAVSpaceDeviceSizeGet(const char *szDevPath, uint64_t *pSize) {
-    if (szDevPath == nullptr || pSize == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szDevPath == nullptr || pSize == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int fd = open(szDevPath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return -1;
-    }
+    if (fd < 0) return QLIBC_FAIL(QLIBC_E_OPEN);
     uint64_t bytes = 0;
     // BLKGETSIZE64 through the table of block requests, which the sandbox answers.
     int rc = qlibc::platform::MdRequest().getSize64(fd, &bytes);

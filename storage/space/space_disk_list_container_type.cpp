@@ -1,10 +1,7 @@
 #include "storage/space/space_internal.h"
 
 int DRAVSpaceDiskListContainerType(const QLIBSZLIST *pDisks, SPACE_CONTAINER_TYPE *pOut) {
-    if (pDisks == nullptr || pOut == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (pDisks == nullptr || pOut == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int internal = 0, ebox = 0;
     bool severalUnits = false;
     DISK_ID first = {};

@@ -214,8 +214,7 @@ void Merge(SPACE_INFO *builds, SPACE_INFO **ppResult) {
 int DRAVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList) {
     if (pFilter == nullptr || ppList == nullptr || *ppList != nullptr) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     SPACE_FILTER filter = *pFilter;
     char spacePath[128];

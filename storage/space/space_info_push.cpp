@@ -3,8 +3,7 @@
 int DRAVSpaceInfoPush(SPACE_INFO **ppList, SPACE_INFO *pInfo) {
     if (ppList == nullptr || pInfo == nullptr) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     while (*ppList != nullptr) ppList = &(*ppList)->pNext;
     *ppList = pInfo;

@@ -2,10 +2,7 @@
 
 int DRAVSpaceInfoSearch(SPACE_INFO *pList, const SPACE_FILTER *pFilter, SPACE_INFO **ppFound) {
     if (ppFound != nullptr) *ppFound = nullptr;
-    if (pFilter == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (pFilter == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     for (SPACE_INFO *p = pList; p != nullptr; p = p->pNext) {
         if (!DRAVSpaceFilterMatch(pFilter, p)) continue;
         if (ppFound != nullptr) *ppFound = p;

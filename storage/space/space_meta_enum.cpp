@@ -22,10 +22,7 @@ int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList) {
     struct stat st;
     if (stat(kMetaFile, &st) != 0) return 0;
     drav::space::ListPtr sections(QLIBCSzListAlloc(512));
-    if (sections == nullptr) {
-        QLIBC_ERR(QLIBC_E_NOMEM);
-        return -1;
-    }
+    if (sections == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     QLIBSZLIST *l = sections.release();
     int rc = QLIBCFileEnumSection(kMetaFile, &l);
     sections.reset(l);
@@ -40,10 +37,7 @@ int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList) {
         if (pFilter != nullptr && pFilter->szPath != nullptr && strcmp(pFilter->szPath, name) != 0)
             continue;
         drav::space::HashPtr hash(QLIBCSzHashAlloc(1024));
-        if (hash == nullptr) {
-            QLIBC_ERR(QLIBC_E_NOMEM);
-            return -1;
-        }
+        if (hash == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
         QLIBSZHASH *h = hash.release();
         int pairs = QLIBCFileGetSection(kMetaFile, name, &h);
         hash.reset(h);

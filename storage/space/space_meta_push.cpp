@@ -3,8 +3,7 @@
 int DRAVSpaceMetaPush(SPACE_META **ppList, SPACE_META *pMeta) {
     if (ppList == nullptr || pMeta == nullptr) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     while (*ppList != nullptr) ppList = &(*ppList)->pNext;
     *ppList = pMeta;

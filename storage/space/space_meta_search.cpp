@@ -12,10 +12,7 @@ bool Equal(const char *szWanted, const char *sz) {
 
 int DRAVSpaceMetaSearch(const SPACE_META_FILTER *pFilter, SPACE_META *pList, SPACE_META **ppFound) {
     if (ppFound != nullptr) *ppFound = nullptr;
-    if (pFilter == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
+    if (pFilter == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     for (SPACE_META *m = pList; m != nullptr; m = m->pNext) {
         if (!Equal(pFilter->szPath, m->szPath) || !Equal(pFilter->szDesc, m->szDesc) ||
             !Equal(pFilter->szReuseSpaceId, m->szReuseSpaceId))

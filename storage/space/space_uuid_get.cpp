@@ -14,10 +14,7 @@ char *Copy(const char *sz) {
 }  // namespace
 
 char *DRAVSpaceUUIDGet(const SPACE_INFO *pInfo) {
-    if (pInfo == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return nullptr;
-    }
+    if (pInfo == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     switch (pInfo->type) {
         case DRAV_SPACE_TYPE_VOLUME:
         case DRAV_SPACE_TYPE_ISCSI_LUN:

@@ -5,15 +5,9 @@
 
 int DRAVMountVolInfoGet(const char *szPath, DRAVVOLINFOLIST *pOut) {
     using namespace drav::storage;
-    if (szPath == nullptr || szPath[0] != '/') {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr || szPath[0] != '/') return QLIBC_FAIL(QLIBC_E_PARAM);
     DRAV_VOLUME_ID id;
-    if (DRAVVolumeTypeGet(szPath, &id) != 1) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (DRAVVolumeTypeGet(szPath, &id) != 1) return QLIBC_FAIL(QLIBC_E_PARAM);
     DRAVVOLINFOLIST scratch = {};
     DRAVVOLINFOLIST *out = pOut != nullptr ? pOut : &scratch;
     if (id.kind == DRAV_VOLUME_USB || id.kind == DRAV_VOLUME_ESATA)

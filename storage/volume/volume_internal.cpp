@@ -10,10 +10,7 @@ namespace {
 // The path cut to its first n components ("/a/b/c" to 2 gives "/a/b"); false
 // (0x0D00) when it is not absolute or has fewer components.
 bool FirstComponents(const char *szPath, int n, std::string *pOut) {
-    if (szPath[0] != '/' || n <= 0) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return false;
-    }
+    if (szPath[0] != '/' || n <= 0) return QLIBC_FAIL_AS(QLIBC_E_PARAM, false);
     std::string path = szPath;
     int slashes = 0;
     for (size_t i = 1; i < path.size(); ++i) {
@@ -23,10 +20,7 @@ bool FirstComponents(const char *szPath, int n, std::string *pOut) {
         }
     }
     int components = slashes + (path.back() == '/' ? 0 : 1);
-    if (components < n) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return false;
-    }
+    if (components < n) return QLIBC_FAIL_AS(QLIBC_E_PARAM, false);
     *pOut = path;
     return true;
 }
@@ -36,13 +30,9 @@ int RootInfoGet(const std::string &root, const DRAV_VOLUME_ID &id, DRAVVOLINFOLI
     FS_INFO *info = nullptr;
     if (FSInfoGet(root.c_str(), &info) < 0) {
         QLIBC_LOG(LOG_ERR, "Failed to FSInfoGet (%s)", root.c_str());
-        QLIBC_ERR(kErrNotMounted);
-        return -1;
+        return QLIBC_FAIL(kErrNotMounted);
     }
-    if (info == nullptr) {
-        QLIBC_ERR(kErrNotMounted);
-        return -1;
-    }
+    if (info == nullptr) return QLIBC_FAIL(kErrNotMounted);
     DRAVVOLINFOLIST *next = pOut->next;
     memset(pOut, 0, sizeof(*pOut));
     pOut->next = next;
@@ -65,15 +55,11 @@ int RootInfoGet(const std::string &root, const DRAV_VOLUME_ID &id, DRAVVOLINFOLI
 }  // namespace
 
 int ExternalVolInfoGet(const char *szPath, DRAVVOLINFOLIST *pOut) {
-    if (szPath == nullptr || pOut == nullptr || szPath[0] != '/') {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr || pOut == nullptr || szPath[0] != '/') return QLIBC_FAIL(QLIBC_E_PARAM);
     DRAV_VOLUME_ID id;
     if (DRAVVolumeTypeGet(szPath, &id) != 1 ||
         (id.kind != DRAV_VOLUME_USB && id.kind != DRAV_VOLUME_ESATA)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     // The share directory of a partitioned disk first, then the disk's root.
     std::string root;

@@ -2,10 +2,7 @@
 
 int DRAVVolumeIsWritable(const char *szPath) {
     using namespace drav::storage;
-    if (szPath == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return 0;
-    }
+    if (szPath == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     DRAV_VOLUME_PATH vol;
     if (DRAVVolumePathParse(szPath, &vol) != 0) {
         QLIBC_ERR(kErrBadDir);

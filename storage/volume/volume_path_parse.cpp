@@ -21,10 +21,7 @@ bool ShareRoot(const char *szPath, const char *szFormat, const char *szWord, int
 }  // namespace
 
 int DRAVVolumePathParse(const char *szPath, DRAV_VOLUME_PATH *pOut) {
-    if (szPath == nullptr || pOut == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr || pOut == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     char *root = pOut->szVolPath;
     const size_t cb = sizeof(pOut->szVolPath);
     int n, m, a, b;

@@ -24,10 +24,7 @@ int Digits(const char *sz, const char **pEnd) {
 }  // namespace
 
 int DRAVVolumeTypeGet(const char *szPath, DRAV_VOLUME_ID *pOut) {
-    if (szPath == nullptr || pOut == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szPath == nullptr || pOut == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     const char *rest, *end;
     int kind;
     if (StartsWith(szPath, "/volumeX", &rest)) {

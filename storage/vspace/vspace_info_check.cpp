@@ -4,10 +4,7 @@
 
 int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
     using namespace drav::vspace;
-    if (pSpace == nullptr) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (pSpace == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     pSpace->szSnapOrgDev[0] = '\0';
     pSpace->szVSpaceDev[0] = '\0';
     HashPtr hash(QLIBCSzHashAlloc(512));

@@ -17,10 +17,8 @@ int TypeOfName(const std::string &name) {
 
 int DRAVVirtualSpaceLayerEntryParse(const char *szEntry, QLIBSZHASH **ppHash,
                                     VSPACE_LAYER_ENTRY **ppList) {
-    if (szEntry == nullptr || (ppHash != nullptr && *ppHash == nullptr)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szEntry == nullptr || (ppHash != nullptr && *ppHash == nullptr))
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     VSPACE_LAYER_ENTRY **tail = ppList;
     while (tail != nullptr && *tail != nullptr) tail = &(*tail)->pNext;
     std::string_view rest(szEntry);
@@ -43,8 +41,7 @@ int DRAVVirtualSpaceLayerEntryParse(const char *szEntry, QLIBSZHASH **ppHash,
             (node->szValue = strdup(value.c_str())) == nullptr) {
             if (node != nullptr) free(node->szKey);
             free(node);
-            QLIBC_ERR(QLIBC_E_NOMEM);
-            return -1;
+            return QLIBC_FAIL(QLIBC_E_NOMEM);
         }
         node->type = TypeOfName(key);
         *tail = node;

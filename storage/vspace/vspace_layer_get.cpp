@@ -44,19 +44,13 @@ int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, Q
                              VSPACE_LAYER_ENTRY **ppList) {
     if (szFile == nullptr || pKey == nullptr ||
         (pKey->szKey == nullptr && pKey->szSpacePath == nullptr)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     struct stat st;
-    if (stat(szFile, &st) != 0) {
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return -1;
-    }
+    if (stat(szFile, &st) != 0) return QLIBC_FAIL(QLIBC_E_NOTFOUND);
     FILE *lock = nullptr;
-    if (DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_SHARED, &lock) != 0) {
-        QLIBC_ERR(QLIBC_E_LOCK);
-        return -1;
-    }
+    if (DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_SHARED, &lock) != 0)
+        return QLIBC_FAIL(QLIBC_E_LOCK);
     std::string uuid, entry;
     bool found;
     if (pKey->szKey != nullptr) {
@@ -74,10 +68,7 @@ int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, Q
         found = FindBySpacePath(szFile, pKey->szSpacePath, &uuid, &entry);
     }
     DRAVVirtualSpaceLayerUnlock(&lock);
-    if (!found) {
-        QLIBC_ERR(QLIBC_E_NOTFOUND);
-        return -1;
-    }
+    if (!found) return QLIBC_FAIL(QLIBC_E_NOTFOUND);
     if (DRAVVirtualSpaceLayerEntryParse(entry.c_str(), ppHash, ppList) != 0) return -1;
     if (ppHash != nullptr && QLIBCSzHashSetValue(ppHash, "UUID", uuid.c_str()) < 0) return -1;
     return 0;

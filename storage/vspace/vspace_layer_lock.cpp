@@ -10,8 +10,7 @@ int DRAVVirtualSpaceLayerLock(int mode, FILE **ppLock) {
     using namespace drav::vspace;
     if (ppLock == nullptr ||
         (mode != DRAV_VSPACE_LOCK_SHARED && mode != DRAV_VSPACE_LOCK_EXCLUSIVE)) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     FILE *fp = fopen(kLockFile, "we");
     if (fp == nullptr) {

@@ -7,16 +7,11 @@
 
 int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, int cbSpacePath) {
     using namespace drav::vspace;
-    if (szDevPath == nullptr || szSpacePath == nullptr || cbSpacePath <= 0) {
-        QLIBC_ERR(QLIBC_E_PARAM);
-        return -1;
-    }
+    if (szDevPath == nullptr || szSpacePath == nullptr || cbSpacePath <= 0)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     FILE *lock = nullptr;
     FILE *fp = DRAVVirtualSpaceLayerOpen(&lock, "r");
-    if (fp == nullptr) {
-        QLIBC_ERR(QLIBC_E_SYSCALL);
-        return -1;
-    }
+    if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_SYSCALL);
     int result = -1;
     int code = kErrNoEntry;
     char *line = nullptr;
