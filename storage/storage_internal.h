@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "drav_storage.h"
 
 namespace drav::storage {

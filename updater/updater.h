@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 // Run codes (positive; 0 is success). -1 exits with 255.
 enum UPDT_ERROR_CODE {

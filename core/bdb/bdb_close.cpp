@@ -11,7 +11,7 @@ int QLIBCBdbClose(QLIBBDB *pDb) {
         // The close writes the cached pages: its failure means records were lost,
         // so it is reported, not only logged. The engine may leave errno at 0.
         int r = pDb->db->close(pDb->db) == RET_SUCCESS ? RET_SUCCESS : RET_ERROR;
-        result = QLIBC_BDB_RESULT(r, "close", QLIBC_E_WRITE, QLIBC_E_WRITE);
+        result = qlibc::bdb::EngineResult(r, errno, "close", QLIBC_E_WRITE, QLIBC_E_WRITE);
     }
     free(pDb);
     return result;

@@ -52,7 +52,7 @@ int QLIBCBdbCursorGet(QLIBBDB *pDb, int fSkipInternal, void **ppKey, int *pcbKey
         if (pDb->cursorMode == QLIBBDB_CURSOR_SET) (void)QLIBCBdbDbtSet(&key, *ppKey, *pcbKey);
         errno = 0;
         int r = pDb->db->seq(pDb->db, &key, &value, EngineFlag(pDb->cursorMode));
-        if (QLIBC_BDB_RESULT(r, "seq", QLIBC_E_DBEND, QLIBC_E_DBGET) != 0) return -1;
+        if (qlibc::bdb::EngineResult(r, errno, "seq", QLIBC_E_DBEND, QLIBC_E_DBGET) != 0) return -1;
         if (QLIBCBdbDbtCopyout(&key, ppKey, pcbKey, 0) != 0 ||
             QLIBCBdbDbtCopyout(&value, ppData, pcbData, 1) != 0)
             return -1;

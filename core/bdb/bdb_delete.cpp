@@ -11,5 +11,5 @@ int QLIBCBdbDelete(QLIBBDB *pDb, const void *pKey, int cbKey) {
     (void)QLIBCBdbDbtSet(&key, pKey, cbKey);
     errno = 0;
     int r = pDb->db->del(pDb->db, &key, 0);
-    return QLIBC_BDB_RESULT(r, "del", QLIBC_E_NOTFOUND, QLIBC_E_DBDEL);
+    return qlibc::bdb::EngineResult(r, errno, "del", QLIBC_E_NOTFOUND, QLIBC_E_DBDEL);
 }

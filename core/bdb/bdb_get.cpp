@@ -14,6 +14,6 @@ int QLIBCBdbGet(QLIBBDB *pDb, const void *pKey, int cbKey, void **ppData, int *p
     (void)QLIBCBdbDbtSet(&key, pKey, cbKey);
     errno = 0;
     int r = pDb->db->get(pDb->db, &key, &value, 0);
-    if (QLIBC_BDB_RESULT(r, "get", QLIBC_E_NOTFOUND, QLIBC_E_DBGET) != 0) return -1;
+    if (qlibc::bdb::EngineResult(r, errno, "get", QLIBC_E_NOTFOUND, QLIBC_E_DBGET) != 0) return -1;
     return QLIBCBdbDbtCopyout(&value, ppData, pcbData, 1);
 }

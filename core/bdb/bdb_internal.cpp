@@ -29,16 +29,16 @@ int EngineCode(int err, int other) {
     }
 }
 
-int EngineResult(int r, int err, const char *szFile, int line, const char *szOp, int notFound,
-                 int other) {
+int EngineResult(int r, int err, const char *szOp, int notFound, int other,
+                 std::source_location where) {
     if (r == RET_SUCCESS) return 0;
     if (r == RET_SPECIAL) {
-        QLIBCErrSetEx(notFound, szFile, line);
+        ErrAt(notFound, where);
         return -1;
     }
     errno = err;  // for %m
-    Log(LOG_ERR, "%s:%d errno=%d/%m, db->%s failed.", szFile, line, err, szOp);
-    QLIBCErrSetEx(EngineCode(err, other), szFile, line);
+    Log(LOG_ERR, "%s:%d errno=%d/%m, db->%s failed.", FileName(where), Line(where), err, szOp);
+    ErrAt(EngineCode(err, other), where);
     return -1;
 }
 

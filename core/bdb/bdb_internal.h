@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace qlibc::bdb {
 
@@ -22,10 +22,8 @@ int EngineCode(int err, int other);
 // The outcome of an engine call that returned r with errno err: 0 on success;
 // -1 with notFound recorded when it found nothing (RET_SPECIAL); else -1 after
 // "errno=%d/%m, db->OP failed." and the errno's code, both at the caller's place.
-int EngineResult(int r, int err, const char *szFile, int line, const char *szOp, int notFound,
-                 int other);
-#define QLIBC_BDB_RESULT(r, op, notFound, other) \
-    ::qlibc::bdb::EngineResult((r), errno, __FILE_NAME__, __LINE__, (op), (notFound), (other))
+int EngineResult(int r, int err, const char *szOp, int notFound, int other,
+                 std::source_location where = std::source_location::current());
 
 // The value scrambler: the rotor under the record database's own key, set up at
 // the first use of the process and kept. false when the key cannot be derived.

@@ -28,7 +28,7 @@ int QLIBCBdbSet(QLIBBDB *pDb, const void *pKey, int cbKey, const void *pData, in
         } else {
             // put without flags never finds "nothing": any non-zero result failed.
             int r = pDb->db->put(pDb->db, &key, &value, 0) == RET_SUCCESS ? RET_SUCCESS : RET_ERROR;
-            result = QLIBC_BDB_RESULT(r, "put", QLIBC_E_DBPUT, QLIBC_E_DBPUT);
+            result = qlibc::bdb::EngineResult(r, errno, "put", QLIBC_E_DBPUT, QLIBC_E_DBPUT);
         }
     }
     free(pScrambled);

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 // The list block keeps 32-bit offsets from its own start, in the byte order of
 // the stored form: the block is the stored value as it stands.

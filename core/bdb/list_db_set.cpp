@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCListDBSet(QLIBBDB *pDb, const char *szName, QLIBSZLIST *pList) {
     return QLIBCListDBSetEx(pDb, szName, pList, 1);

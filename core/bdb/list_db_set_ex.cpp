@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCListDBSetEx(QLIBBDB *pDb, const char *szName, QLIBSZLIST *pList, int fInternal) {
     if (!QLIBC_CHECK_ARG(pDb != nullptr, "((void *)0) != pDb") ||

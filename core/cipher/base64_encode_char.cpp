@@ -1,5 +1,5 @@
 #include "cipher_internal.h"
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "cipher_internal.h"
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int DRAVBufCrypt(const void *pData, int cbData, void *pOut, int *pcbOut) {
     if (pData == nullptr || pOut == nullptr || pcbOut == nullptr || cbData < 0) {

@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int DRAVBufDecrypt(const void *pData, int cbData, void *pOut, int *pcbOut) {
     return DRAVBufCrypt(pData, cbData, pOut, pcbOut);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cipher_internal.h"
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace qlibc::cipher {
 namespace {

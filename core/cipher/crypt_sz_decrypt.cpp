@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 char *QLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, int cbPlain) {
     if (!QLIBC_CHECK_ARG(szPlain != nullptr, "((void *)0) != szPlain") ||

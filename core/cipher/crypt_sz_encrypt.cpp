@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 char *QLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int cbEncrypted) {
     if (!QLIBC_CHECK_ARG(szPlain != nullptr, "((void *)0) != szPlain") ||

@@ -1,5 +1,5 @@
 #include "cipher_internal.h"
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 using qlibc::cipher::Base64Value;
 

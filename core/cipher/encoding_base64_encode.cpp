@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int DRAVEncodingBase64Encode(const void *pSrc, int cbSrc, char *szOut, int cbOut, int unused,
                              int fStopAtNul) {

@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace {
 char g_base64Static[DRAV_BASE64_STATIC_SIZE];

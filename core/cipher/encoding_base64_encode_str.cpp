@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 char *DRAVEncodingBase64EncodeStr(const char *sz, int cb) {
     return DRAVEncodingBase64EncodeStatic(sz, cb, 1);

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "cipher_internal.h"
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace qlibc::cipher {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int DRAVStrCrypt(const char *sz, char *szOut, int cbOut) {
     if (sz == nullptr || szOut == nullptr) {

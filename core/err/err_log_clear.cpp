@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 void QLIBCErrLogClear(const char *szPath) {
     if (szPath == nullptr) return;

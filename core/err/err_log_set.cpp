@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCErrLogSet(const char *szPath, const char *szText) {
     if (szPath == nullptr || szText == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);

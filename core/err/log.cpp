@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace qlibc {
 namespace {

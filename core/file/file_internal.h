@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace qlibc::file {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCFileCheckDir(const char *szPath) {
     // Only absolute paths below the root are asked about; "/" itself is refused.

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "core/fs/fs_internal.h"
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/platform/ext_stat.h"
 
 int QLIBCFileCrtimeGet(const char *szFilePath, const DRAVSTAT *pKnown, int fCaseless,

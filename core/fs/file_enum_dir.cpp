@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace {
 

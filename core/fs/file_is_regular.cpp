@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCFileIsRegular(const char *szPath) {
     struct stat st;

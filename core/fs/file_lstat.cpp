@@ -1,10 +1,10 @@
 #include "core/fs/fs_internal.h"
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCFileLStat(const char *szFilePath, unsigned int flags, DRAVSTAT *pSt) {
     if (!QLIBC_CHECK_ARG(nullptr != szFilePath, "((void *)0) != szFilePath") ||
         !QLIBC_CHECK_ARG(nullptr != pSt, "((void *)0) != pSt") ||
         !QLIBC_CHECK_ARG(!(flags & DRAVST_IS_CASELESS), "!(flags & DRAVST_IS_CASELESS)"))
         return -1;
-    return QLIBC_FS_EXT_STAT(qlibc::fs::StatCall::PathNoFollow, szFilePath, -1, flags, pSt);
+    return qlibc::fs::ExtStat(qlibc::fs::StatCall::PathNoFollow, szFilePath, -1, flags, pSt);
 }

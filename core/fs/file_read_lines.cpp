@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCFileReadLines(const char *szPath, QLIBSZLIST **ppList) {
     if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath") ||

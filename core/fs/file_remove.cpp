@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCFileRemove(const char *szPath) {
     if (szPath == nullptr) {

@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCFileRename(const char *szOld, const char *szNew) {
     if (szOld == nullptr || szNew == nullptr) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 FILE *QLIBCFileTempfileOpen(char *szTemplate) {
     if (szTemplate == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCFileTouch(const char *szPath) {
     if (szPath == nullptr) {

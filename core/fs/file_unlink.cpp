@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCFileUnlink(const char *szPath) {
     if (szPath == nullptr) {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/platform/ext_stat.h"
 
 namespace {

@@ -37,9 +37,9 @@ struct timespec FallbackCrtime(const DRAVSTAT &st) {
 }
 
 int ExtStat(StatCall call, const char *szPath, int fd, unsigned flags, DRAVSTAT *pSt,
-            const char *szFile, int line) {
+            std::source_location where) {
     if (Call(call, szPath, fd, flags, pSt) < 0) {
-        QLIBCErrSetEx(QLIBC_E_READ, szFile, line);
+        ErrAt(QLIBC_E_READ, where);
         return -1;
     }
     if (!(flags & DRAVST_CRTIME) || !TimeUnset(pSt->st_crtime_sec)) return 0;
@@ -52,7 +52,7 @@ int ExtStat(StatCall call, const char *szPath, int fd, unsigned flags, DRAVSTAT 
         DRAVSTAT own;
         memset(&own, 0, sizeof(own));
         if (Call(call, szPath, fd, DRAVST_BASIC | (flags & DRAVST_IS_CASELESS), &own) < 0) {
-            QLIBCErrSetEx(QLIBC_E_READ, szFile, line);
+            ErrAt(QLIBC_E_READ, where);
             return -1;
         }
         crtime = FallbackCrtime(own);

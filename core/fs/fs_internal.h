@@ -3,7 +3,7 @@
 
 #include <time.h>
 
-#include "core/qlibc.h"
+#include "core/cxx/log.h"
 
 namespace qlibc::fs {
 
@@ -22,8 +22,6 @@ enum class StatCall { Path, PathNoFollow, Fd };
 // Asks the kernel and, with DRAVST_CRTIME, completes a missing creation time.
 // 0, or -1 with errno set and 0x0A00 recorded at the caller's place.
 int ExtStat(StatCall call, const char *szPath, int fd, unsigned flags, DRAVSTAT *pSt,
-            const char *szFile, int line);
-#define QLIBC_FS_EXT_STAT(call, path, fd, flags, pSt) \
-    ::qlibc::fs::ExtStat((call), (path), (fd), (flags), (pSt), __FILE_NAME__, __LINE__)
+            std::source_location where = std::source_location::current());
 
 }  // namespace qlibc::fs

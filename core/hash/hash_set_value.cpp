@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "hash_internal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "list_internal.h"
 
 namespace {

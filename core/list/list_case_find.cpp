@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/unicode/unicode_internal.h"
 #include "list_internal.h"
 

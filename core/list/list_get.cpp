@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "list_internal.h"
 
 const char *QLIBCSzListGet(const QLIBSZLIST *pList, int index) {

@@ -1,7 +1,7 @@
 #include <climits>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "list_internal.h"
 
 int QLIBCSzListJoin(const QLIBSZLIST *pList, const char *szSep, char **ppBuf, int *pcbBuf) {

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/unicode/unicode_internal.h"
 #include "list_internal.h"
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "list_internal.h"
 
 namespace qlibc::szlist {

@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "list_internal.h"
 
 int QLIBCSzListSet(QLIBSZLIST **ppList, int index, const char *sz) {

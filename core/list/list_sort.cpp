@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/unicode/unicode_internal.h"
 #include "list_internal.h"
 

@@ -1,7 +1,7 @@
 // The process-wide table of named locks, shared by the lock modules.
 #pragma once
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace qlibc {
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "mresult_internal.h"
 
 QLIBMRESULT *QLIBCMResultAlloc(void) {

@@ -1,7 +1,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "mresult_internal.h"
 
 QLIBMRESULT *QLIBCMResultExpand(QLIBMRESULT *pMResult, int cbSize) {

@@ -1,6 +1,6 @@
 #include <climits>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "mresult_internal.h"
 
 QLIBMRESULT *QLIBCMResultInit(QLIBMRESULT *pMResult, int nItems, int initValue) {

@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCMResultSetPluginError(QLIBMRESULT *pMResult) {
     if (!QLIBC_CHECK_ARG(pMResult != nullptr, "((void *)0) != pMResult")) return -1;

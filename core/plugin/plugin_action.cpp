@@ -44,7 +44,7 @@ constexpr const char *kPath =
 }  // namespace
 
 int QLIBPluginAction(int type, QLIBPLUGIN *pPlugin) {
-    QLIBC_PLUGIN_KEEP_CALLER_ERROR(true);
+    qlibc::plugin::CallerError keepCallerError(true);
     bool ok = QLIBC_CHECK_ARG(pPlugin != nullptr, "((void *)0) != pPlugin") &&
               QLIBC_CHECK_ARG(type == QLIBPLUGIN_ACTION_PRE || type == QLIBPLUGIN_ACTION_POST,
                               "4 == type || 5 == type");

@@ -1,7 +1,7 @@
 #include "plugin_internal.h"
 
 int QLIBPluginExit(QLIBPLUGIN *pPlugin) {
-    QLIBC_PLUGIN_KEEP_CALLER_ERROR(false);
+    qlibc::plugin::CallerError keepCallerError(false);
     if (!QLIBC_CHECK_ARG(pPlugin != nullptr, "((void *)0) != pPlugin")) return -1;
     QLIBCSzListFree(pPlugin->pPlugins);
     QLIBCSzHashFree(pPlugin->pArgs);

@@ -62,7 +62,7 @@ bool Collect(const char *szDir, const Module &module, QLIBSZLIST **ppPlugins) {
 }  // namespace
 
 int QLIBPluginInit(const char *szModule, const char *szEvent, QLIBPLUGIN *pPlugin) {
-    QLIBC_PLUGIN_KEEP_CALLER_ERROR(false);
+    qlibc::plugin::CallerError keepCallerError(false);
     if (pPlugin != nullptr) memset(pPlugin, 0, sizeof(*pPlugin));
     bool ok = QLIBC_CHECK_ARG(szModule != nullptr, "((void *)0) != szModule") &&
               QLIBC_CHECK_ARG(szEvent != nullptr, "((void *)0) != szEvent") &&

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace qlibc::plugin {
 
@@ -14,22 +14,19 @@ inline constexpr unsigned kTimeoutSec = 2;
 // when the call's own work changed it. The place is that of the declaration.
 class CallerError {
   public:
-    CallerError(const char *szFile, int line, bool fAlways)
-        : code_(QLIBCErrGet()), szFile_(szFile), line_(line), always_(fAlways) {}
+    explicit CallerError(bool fAlways, std::source_location where = std::source_location::current())
+        : code_(QLIBCErrGet()), where_(where), always_(fAlways) {}
     ~CallerError() {
-        if (always_ || QLIBCErrGet() != code_) QLIBCErrSetEx(code_, szFile_, line_);
+        if (always_ || QLIBCErrGet() != code_) ErrAt(code_, where_);
     }
     CallerError(const CallerError &) = delete;
     CallerError &operator=(const CallerError &) = delete;
 
   private:
     int code_;
-    const char *szFile_;
-    int line_;
+    std::source_location where_;
     bool always_;
 };
-#define QLIBC_PLUGIN_KEEP_CALLER_ERROR(always) \
-    ::qlibc::plugin::CallerError keepCallerError_(__FILE_NAME__, __LINE__, (always))
 
 // Whether a plug-in may run as root: a regular file (links followed) owned by
 // root and writable by no one else. 0x0700 for anything but a regular file.

@@ -1,7 +1,7 @@
 #include "plugin_internal.h"
 
 int QLIBPluginSetArg(QLIBPLUGIN *pPlugin, const char *szName, const char *szValue) {
-    QLIBC_PLUGIN_KEEP_CALLER_ERROR(false);
+    qlibc::plugin::CallerError keepCallerError(false);
     if (!QLIBC_CHECK_ARG(pPlugin != nullptr && pPlugin->pArgs != nullptr,
                          "((void *)0) != pPlugin && ((void *)0) != pPlugin->pArgs") ||
         !QLIBC_CHECK_ARG(szName != nullptr && szName[0] != '\0',

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/proc/proc_internal.h"
 
 int QLIBCExec(const char *szPath, const char *szArg1, const char *szArg2, const char *szArg3,

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/proc/proc_internal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/proc/proc_internal.h"
 
 int QLIBCExecv(const char *szPath, char *const argv[], int fWait) {

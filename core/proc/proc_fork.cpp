@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/proc/proc_internal.h"
 
 int QLIBCProcFork(void) {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/lock/lock_internal.h"
 #include "core/proc/proc_internal.h"
 

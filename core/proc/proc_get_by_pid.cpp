@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace {
 

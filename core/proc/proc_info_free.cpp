@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 void QLIBCProcInfoFree(QLIBPROCINFO *pInfo) {
     free(pInfo);

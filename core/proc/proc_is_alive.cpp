@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCProcIsAlive(const char *szName) {
     if (!QLIBC_CHECK_ARG(nullptr != szName, "((void *)0) != szName")) return 0;

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCProcIsPidAlive(int pid) {
     // 0 and negative numbers stand for process groups, not for one process.

@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCProcIsPidFileAlive(const char *szPath) {
     return QLIBCProcSignalByPidFile(szPath, 0) == 0 ? 1 : 0;

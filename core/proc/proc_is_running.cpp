@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/proc/proc_internal.h"
 
 int QLIBCProcIsRunning(const char *szName) {

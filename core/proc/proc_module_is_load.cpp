@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCProcModuleIsLoad(const char *szModule) {
     if (!QLIBC_CHECK_ARG(nullptr != szModule, "((void *)0) != szModule") ||

@@ -1,7 +1,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCProcPidFileRead(const char *szPath) {
     if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath")) return -1;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCProcPidFileWrite(const char *szPath) {
     if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath")) return -1;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/proc/proc_internal.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <signal.h>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCProcSignalByPidFile(const char *szPath, int sig) {
     if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath") ||

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCCheckAndRealloc(void **ppData, int *pcbAlloc, int cbNeed) {
     if (!QLIBC_CHECK_ARG(ppData != nullptr, "((void *)0) != ppData")) return -1;

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 char *QLIBCStrCaseLower(char *szIn, int, char *szOut, int cbOut) {
     if (!QLIBC_CHECK_ARG(szIn != nullptr, "((void *)0) != szIn")) return nullptr;

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCStrCat(char **pszBuf, int *pcbBuf, const char *sz) {
     if (!QLIBC_CHECK_ARG(pszBuf != nullptr, "((void *)0) != pszBuf")) return -1;

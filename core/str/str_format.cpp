@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <climits>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "str_internal.h"
 
 namespace qlibc::str {

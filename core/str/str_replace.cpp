@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCStrReplace(char *sz, const char *szOld, const char *szNew, char *szOut, int cbOut) {
     if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szStr")) return -1;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 int QLIBCStrSepPair(const char *sz, QLIBSZLIST **ppList) {
     if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szStr")) return -1;

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "str_internal.h"
 
 char *QLIBCStrSet(char *szBuf, int *pcbBuf, int *pcbLen, const char *szFormat, ...) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "str_internal.h"
 
 namespace qlibc::str {

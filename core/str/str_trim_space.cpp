@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "str_internal.h"
 
 int QLIBCStrTrimSpace(char *szIn, char *szOut) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "unicode_internal.h"
 
 namespace qlibc::unicode {

@@ -1,6 +1,6 @@
 #include <unicode/ucol.h>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace {
 

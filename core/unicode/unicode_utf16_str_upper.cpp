@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "unicode_internal.h"
 
 int QLIBCUnicodeUTF16StrUpper(const UChar *src, UChar **ppDest, int cchDest) {

@@ -1,4 +1,4 @@
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "unicode_internal.h"
 
 int QLIBCUnicodeUTF8StrCaseCmp(const char *sz1, const char *sz2) {

@@ -1,6 +1,6 @@
 #include <unicode/ustring.h>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "unicode_internal.h"
 
 int QLIBCUnicodeUTF8StrCountChar(const char *sz) {

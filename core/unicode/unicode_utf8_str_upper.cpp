@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "unicode_internal.h"
 
 int QLIBCUnicodeUTF8StrUpper(const char *sz, char *szOut, int cbOut) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace drav::disk {
 

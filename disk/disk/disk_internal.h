@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "drav_disk.h"
 
 namespace drav::disk {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "drav_enclosure.h"
 
 namespace drav::enclosure {

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "drav_eunit.h"
 
 namespace drav::eunit {

@@ -98,10 +98,10 @@ bool ReadLines(const Args &args, std::vector<std::string> *pLines) {
     return true;
 }
 
-bool ReadToolLines(const char *szFile, int line, const Args &args, const char *szSuffix,
-                   std::vector<std::string> *pLines) {
+bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::string> *pLines,
+                   std::source_location where) {
     if (ReadLines(args, pLines)) return true;
-    ::qlibc::Log(LOG_ERR, "%s:%d Failed to do '%s'", szFile, line,
+    ::qlibc::Log(LOG_ERR, "%s:%d Failed to do '%s'", ::qlibc::FileName(where), ::qlibc::Line(where),
                  CommandText(args, szSuffix).c_str());
     return false;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "drav_disk.h"
 #include "drav_storage.h"
 
@@ -40,8 +40,8 @@ bool IsVolumeName(const char *szName);
 
 // ReadLines for a reader: a program that cannot be started logs
 // "Failed to do '<command><szSuffix>'".
-bool ReadToolLines(const char *szFile, int line, const Args &args, const char *szSuffix,
-                   std::vector<std::string> *pLines);
+bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::string> *pLines,
+                   std::source_location where = std::source_location::current());
 
 // Splits at any of szDelims, dropping empty fields.
 std::vector<std::string> Tokens(const std::string &text, const char *szDelims);

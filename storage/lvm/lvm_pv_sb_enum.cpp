@@ -10,7 +10,7 @@ int DRAVLvmPvSbEnum(LVM_PV_SB_LIST **ppList) {
     drav::lvm::Args args = {
         "/sbin/pvs", "--noheading", "-o", "pv_name,vg_name,vg_uuid,pv_count", "--separator", "|"};
     std::vector<std::string> lines;
-    if (!drav::lvm::ReadToolLines(__FILE_NAME__, __LINE__, args, " 2>/dev/null", &lines)) return -1;
+    if (!drav::lvm::ReadToolLines(args, " 2>/dev/null", &lines)) return -1;
     LVM_PV_SB_LIST *pList = nullptr;
     int count = 0;
     for (const std::string &line : lines) {

@@ -43,7 +43,7 @@ int DRAVLvmVgSbEnum(LVM_VG_SB_LIST **ppList) {
         "/sbin/vgs",   "--noheading", "-o",     "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
         "--separator", "|",           "--unit", "b"};
     std::vector<std::string> lines;
-    if (!drav::lvm::ReadToolLines(__FILE_NAME__, __LINE__, args, " 2>/dev/null", &lines)) return -1;
+    if (!drav::lvm::ReadToolLines(args, " 2>/dev/null", &lines)) return -1;
     LVM_VG_SB_LIST *pList = nullptr;
     int count = 0;
     for (const std::string &line : lines) {

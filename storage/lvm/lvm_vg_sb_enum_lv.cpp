@@ -12,7 +12,7 @@ int DRAVLvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppList) {
         "/sbin/vgs", "--noheading", szVgPath,     "-o",          "lv_name,lv_uuid,lv_size",
         "--units",   "b",           "--nosuffix", "--separator", "|"};
     std::vector<std::string> lines;
-    if (!drav::lvm::ReadToolLines(__FILE_NAME__, __LINE__, args, " 2>/dev/null", &lines)) return -1;
+    if (!drav::lvm::ReadToolLines(args, " 2>/dev/null", &lines)) return -1;
     LVM_LV_INFO *pRead = nullptr;
     for (const std::string &line : lines) {
         std::vector<std::string> t = drav::lvm::Tokens(line, " |");

@@ -7,7 +7,7 @@ int DRAVLvmVgSbEnumPv(const char *szVgPath, QLIBSZLIST **ppList) {
     }
     drav::lvm::Args args = {"/sbin/vgs", "--noheading", "-o", "pv_name", szVgPath};
     std::vector<std::string> lines;
-    if (!drav::lvm::ReadToolLines(__FILE_NAME__, __LINE__, args, " 2>/dev/null", &lines)) return -1;
+    if (!drav::lvm::ReadToolLines(args, " 2>/dev/null", &lines)) return -1;
     for (const std::string &line : lines) {
         // The tool indents every name by two blanks.
         if (line.size() <= 2) continue;

@@ -6,7 +6,7 @@
 int DRAVRaidCheckActive(const char *szPath) {
     if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath")) return -1;
     int number = 0;
-    if (!drav::raid::CheckArrayPath(__FILE_NAME__, __LINE__, LOG_ERR, szPath, &number)) return -1;
+    if (!drav::raid::CheckArrayPath(LOG_ERR, szPath, &number)) return -1;
     char file[64];
     snprintf(file, sizeof(file), "/sys/block/md%d/md/array_state", number);
     FILE *f = fopen(file, "re");

@@ -9,11 +9,11 @@ int DRAVRaidDiskListGet(const char *szPath, RAID_DISK **ppList) {
         !QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList"))
         return -1;
     int number = 0;
-    if (!drav::raid::CheckArrayPath(__FILE_NAME__, __LINE__, LOG_DEBUG, szPath, &number)) return -1;
+    if (!drav::raid::CheckArrayPath(LOG_DEBUG, szPath, &number)) return -1;
     char pattern[64];
     snprintf(pattern, sizeof(pattern), "/sys/block/md%d/md/dev-*", number);
     std::vector<std::string> dirs;
-    if (!drav::raid::GlobSorted(__FILE_NAME__, __LINE__, pattern, &dirs)) return -1;
+    if (!drav::raid::GlobSorted(pattern, &dirs)) return -1;
     if (dirs.empty()) return 0;
     RAID_DISK *pList = nullptr;
     for (const std::string &dir : dirs) {

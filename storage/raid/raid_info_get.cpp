@@ -55,7 +55,7 @@ uint64_t RaidComponentSizeGet(int fd) {
 
 // Steps 2 to 7 on the record: 1, 0 (no array runs) or -1.
 int Fill(RAID_INFO *pInfo) {
-    drav::raid::Fd fd(drav::raid::OpenArray(__FILE_NAME__, __LINE__, LOG_DEBUG, pInfo->path));
+    drav::raid::Fd fd(drav::raid::OpenArray(LOG_DEBUG, pInfo->path));
     if (!fd.Ok()) return -1;
     mdu_array_info_t array;
     memset(&array, 0, sizeof(array));
@@ -111,7 +111,7 @@ int DRAVRaidInfoGet(const char *szPath, RAID_INFO **ppInfo) {
         !QLIBC_CHECK_ARG(ppInfo != nullptr, "((void *)0) != ppInfo"))
         return -1;
     int number = 0;
-    if (!drav::raid::CheckArrayPath(__FILE_NAME__, __LINE__, LOG_DEBUG, szPath, &number)) return -1;
+    if (!drav::raid::CheckArrayPath(LOG_DEBUG, szPath, &number)) return -1;
     auto *pInfo = static_cast<RAID_INFO *>(calloc(1, sizeof(RAID_INFO)));
     if (pInfo == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to calloc, errno=%m");

@@ -6,10 +6,11 @@
 
 namespace drav::raid {
 
-bool CheckArrayPath(const char *szFile, int line, int prio, const char *szPath, int *pNumber) {
+bool CheckArrayPath(int prio, const char *szPath, int *pNumber, std::source_location where) {
     if (sscanf(szPath, "/dev/md%d", pNumber) == 1) return true;
-    ::qlibc::Log(prio, "%s:%d invalide path %s, errno=%m", szFile, line, szPath);
-    QLIBCErrSetEx(kErrBadPath, szFile, line);
+    ::qlibc::Log(prio, "%s:%d invalide path %s, errno=%m", ::qlibc::FileName(where),
+                 ::qlibc::Line(where), szPath);
+    ::qlibc::ErrAt(kErrBadPath, where);
     return false;
 }
 
@@ -32,26 +33,28 @@ int LevelBitFromKernel(int kernelLevel) {
     }
 }
 
-void RequestFailed(const char *szFile, int line, const char *szWhat) {
+void RequestFailed(const char *szWhat, std::source_location where) {
     if (errno == ENODEV) {
-        QLIBCErrSetEx(kErrNoArray, szFile, line);
+        ::qlibc::ErrAt(kErrNoArray, where);
         return;
     }
-    ::qlibc::Log(LOG_DEBUG, "%s:%d %s, errno=%m", szFile, line, szWhat);
-    QLIBCErrSetEx(kErrRequest, szFile, line);
+    ::qlibc::Log(LOG_DEBUG, "%s:%d %s, errno=%m", ::qlibc::FileName(where), ::qlibc::Line(where),
+                 szWhat);
+    ::qlibc::ErrAt(kErrRequest, where);
 }
 
-int OpenArray(const char *szFile, int line, int prio, const char *szPath) {
+int OpenArray(int prio, const char *szPath, std::source_location where) {
     int fd = open(szPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ::qlibc::Log(prio, "%s:%d Failed to open %s, errno=%m", szFile, line, szPath);
-        QLIBCErrSetEx(QLIBC_E_OPEN, szFile, line);
+        ::qlibc::Log(prio, "%s:%d Failed to open %s, errno=%m", ::qlibc::FileName(where),
+                     ::qlibc::Line(where), szPath);
+        ::qlibc::ErrAt(QLIBC_E_OPEN, where);
     }
     return fd;
 }
 
-bool GlobSorted(const char *szFile, int line, const char *szPattern,
-                std::vector<std::string> *pNames) {
+bool GlobSorted(const char *szPattern, std::vector<std::string> *pNames,
+                std::source_location where) {
     glob_t g;
     int rc = glob(szPattern, 0, nullptr, &g);
     if (rc == GLOB_NOMATCH) {
@@ -59,8 +62,9 @@ bool GlobSorted(const char *szFile, int line, const char *szPattern,
         return true;
     }
     if (rc != 0) {
-        ::qlibc::Log(LOG_DEBUG, "%s:%d failed to glob '%s', errno=%m", szFile, line, szPattern);
-        QLIBCErrSetEx(kErrRequest, szFile, line);
+        ::qlibc::Log(LOG_DEBUG, "%s:%d failed to glob '%s', errno=%m", ::qlibc::FileName(where),
+                     ::qlibc::Line(where), szPattern);
+        ::qlibc::ErrAt(kErrRequest, where);
         globfree(&g);
         return false;
     }

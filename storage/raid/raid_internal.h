@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "drav_disk.h"
 #include "drav_storage.h"
 
@@ -22,14 +22,16 @@ inline constexpr int kErrBadPath = 0xBE00;  // not an md array path
 
 // The number N of "/dev/mdN"; another form logs "invalide path %s" at prio,
 // records kErrBadPath and gives false.
-bool CheckArrayPath(const char *szFile, int line, int prio, const char *szPath, int *pNumber);
+bool CheckArrayPath(int prio, const char *szPath, int *pNumber,
+                    std::source_location where = std::source_location::current());
 
 // The level bit of a kernel md level, 0 for a level outside the table.
 int LevelBitFromKernel(int kernelLevel);
 
 // After a failed md request: ENODEV records kErrNoArray, anything else logs
 // szWhat ("Failed to ioctl for ...") with errno and records kErrRequest.
-void RequestFailed(const char *szFile, int line, const char *szWhat);
+void RequestFailed(const char *szWhat,
+                   std::source_location where = std::source_location::current());
 
 // An open descriptor that closes itself.
 class Fd {
@@ -49,11 +51,12 @@ class Fd {
 
 // Opens an array read-only; on failure logs "Failed to open %s, errno=%m" at
 // the given priority and records 0x0900.
-int OpenArray(const char *szFile, int line, int prio, const char *szPath);
+int OpenArray(int prio, const char *szPath,
+              std::source_location where = std::source_location::current());
 
 // The sorted names that match the pattern (none is no failure); false after
 // "failed to glob '%s', errno=%m" and kErrRequest.
-bool GlobSorted(const char *szFile, int line, const char *szPattern,
-                std::vector<std::string> *pNames);
+bool GlobSorted(const char *szPattern, std::vector<std::string> *pNames,
+                std::source_location where = std::source_location::current());
 
 }  // namespace drav::raid

@@ -4,7 +4,7 @@
 int DRAVRaidIoctlInfo(int fd, mdu_array_info_t *pArrayInfo) {
     if (!QLIBC_CHECK_ARG(pArrayInfo != nullptr, "((void *)0) != pArrayInfo")) return -1;
     if (qlibc::platform::MdRequest().getArrayInfo(fd, pArrayInfo) != 0) {
-        drav::raid::RequestFailed(__FILE_NAME__, __LINE__, "Failed to ioctl for raid status");
+        drav::raid::RequestFailed("Failed to ioctl for raid status");
         return -1;
     }
     return 0;

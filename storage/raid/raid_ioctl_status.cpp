@@ -5,7 +5,7 @@ int DRAVRaidIoctlStatus(int fd, int *pStatus) {
     if (!QLIBC_CHECK_ARG(pStatus != nullptr, "((void *)0) != pStatus")) return -1;
     int answer = -1;
     if (qlibc::platform::MdRequest().getArrayStatus(fd, &answer) != 0) {
-        drav::raid::RequestFailed(__FILE_NAME__, __LINE__, "Failed to ioctl for raid status");
+        drav::raid::RequestFailed("Failed to ioctl for raid status");
         return -1;
     }
     switch (answer) {

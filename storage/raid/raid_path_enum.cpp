@@ -9,7 +9,7 @@ int DRAVRaidPathEnum(QLIBSZLIST **ppPaths) {
                          "((void *)0) != ppPaths && ((void *)0) != *ppPaths"))
         return -1;
     std::vector<std::string> entries;
-    if (!drav::raid::GlobSorted(__FILE_NAME__, __LINE__, "/sys/block/md*", &entries)) return -1;
+    if (!drav::raid::GlobSorted("/sys/block/md*", &entries)) return -1;
     for (const std::string &entry : entries) {
         int number = 0;
         if (sscanf(entry.c_str(), "/sys/block/md%d", &number) != 1) {

@@ -10,7 +10,7 @@ int DRAVRaidRebuildStatusGet(int fd, RAID_SYNC_STATUS *pStatus) {
     memset(pStatus, 0, sizeof(*pStatus));
     uint64_t answer[3] = {0, 0, 0};
     if (qlibc::platform::MdRequest().getSyncStatus(fd, answer) != 0) {
-        drav::raid::RequestFailed(__FILE_NAME__, __LINE__, "Failed to ioctl for sync status");
+        drav::raid::RequestFailed("Failed to ioctl for sync status");
         return -1;
     }
     if (answer[0] == 0) return 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "drav_disk.h"
 #include "drav_space.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "drav_vspace.h"
 
 namespace drav::vspace {

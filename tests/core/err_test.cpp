@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 
@@ -95,4 +95,26 @@ TEST(ErrCheck, ParameterCheckLogsTheSystemsTextAndRecordsPlace) {
     log.Clear();
     EXPECT_TRUE(QLIBC_CHECK_ARG(1 == 1, "1 == 1"));
     EXPECT_TRUE(log.Texts().empty());
+}
+
+namespace {
+int FailOnCallersBehalf(std::source_location where = std::source_location::current()) {
+    qlibc::ErrAt(QLIBC_E_READ, where);
+    return -1;
+}
+int FailHere() {
+    return QLIBC_FAIL(QLIBC_E_WRITE);
+}
+}  // namespace
+
+TEST(ErrState, OneLineFailuresAndHelpersRecordTheRightPlace) {
+    EXPECT_EQ(FailHere(), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_WRITE);
+    EXPECT_STREQ(QLIBCErrGetFile(), "err_test.cpp");
+
+    int line = __LINE__ + 1;
+    EXPECT_EQ(FailOnCallersBehalf(), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_READ);
+    EXPECT_STREQ(QLIBCErrGetFile(), "err_test.cpp");  // no folders, as the macros record it
+    EXPECT_EQ(QLIBCErrGetLine(), line);
 }

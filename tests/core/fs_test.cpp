@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "core/platform/ext_stat.h"
 #include "support/files.h"
 #include "support/log_capture.h"

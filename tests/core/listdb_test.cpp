@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "support/bdb_records.h"
 
 using testsupport::BdbGet;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 

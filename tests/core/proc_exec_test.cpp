@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 #include "support/drav_fixture.h"
 #include "support/appliance.h"
 #include "support/files.h"

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "core/internal.h"
+#include "core/cxx/log.h"
 
 namespace testsupport {
 namespace {

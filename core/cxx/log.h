@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <source_location>
 #include <syslog.h>
 
 #include "qlibc.h"
@@ -17,6 +18,24 @@ void LogV(int priority, const char *fmt, va_list ap);
 
 // Logs "<file>:<line> Invaild Argument (<check>)=[0]" and records 0x0D00.
 void InvalidArgument(const char *file, int line, const char *check);
+
+// A helper that records or logs on its caller's behalf takes a defaulted
+// `std::source_location where = std::source_location::current()`; these give the
+// caller's module file name (as __FILE_NAME__ spells it) and line.
+constexpr const char *FileName(const std::source_location &where) {
+    const char *name = where.file_name();
+    for (const char *p = name; *p != '\0'; ++p)
+        if (*p == '/') name = p + 1;
+    return name;
+}
+constexpr int Line(const std::source_location &where) {
+    return static_cast<int>(where.line());
+}
+
+// Records code at the caller's place.
+inline void ErrAt(int code, const std::source_location &where) {
+    QLIBCErrSetEx(code, FileName(where), Line(where));
+}
 
 }  // namespace qlibc
 
