@@ -57,6 +57,8 @@ int DRAVFSTypeBitGet(const char *szFSName);
 int DRAVFSGetFSIdByName(const char *szFSName);
 int DRAVFSHasMountPoint(const char *szPath);
 int DRAVFSVolPathToDevPath(const char *szVolPath, char *szDevPath, int cbDevPath);
+/* The kind from the device's superblock: DRAV_FS_EXT3 (ext2 or ext3),
+ * DRAV_FS_EXT4 or DRAV_FS_HFSPLUS, or -1; the version: only the two ext kinds. */
 int DRAVFSGetExtType(const char *szDevPath);
 int DRAVFSGetExtVersion(const char *szDevPath);
 int DRAVFSGetExtTypeByPath(const char *szFSPath);

@@ -2,5 +2,5 @@
 
 int DRAVFSGetExtVersion(const char *szDevPath) {
     int type = DRAVFSGetExtType(szDevPath);
-    return type == 2 || type == 3 ? type : -1;
+    return type == DRAV_FS_EXT3 || type == DRAV_FS_EXT4 ? type : -1;
 }

@@ -4,9 +4,9 @@
 
 namespace {
 
+// The live kinds with arrays and the two other kinds that build files bring.
 bool HasArrays(uint32_t layoutKind) {
-    return layoutKind == 1 || layoutKind == 2 || layoutKind == 4 || layoutKind == 5 ||
-           layoutKind == 6;
+    return drav::space::IsArrayLayout(layoutKind) || layoutKind == 4 || layoutKind == 5;
 }
 
 bool SameWholeDisk(const char *a, const char *b) {

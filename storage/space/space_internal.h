@@ -43,7 +43,22 @@ void CopyText(char (&dst)[N], const char *src) {
 
 // Whether the value is one of the five space type bits.
 inline bool IsSpaceType(uint32_t type) {
-    return type == 1 || type == 2 || type == 4 || type == 8 || type == 16;
+    return type == DRAV_SPACE_TYPE_VOLUME || type == DRAV_SPACE_TYPE_ISCSI_LUN ||
+           type == DRAV_SPACE_TYPE_POOL || type == DRAV_SPACE_TYPE_SSD_CACHE ||
+           type == DRAV_SPACE_TYPE_UNUSED;
+}
+
+// The layout kinds of live spaces whose storage is md arrays.
+inline bool IsArrayLayout(uint32_t kind) {
+    return kind == DRAV_SPACE_LAYOUT_FXR || kind == DRAV_SPACE_LAYOUT_RAID ||
+           kind == DRAV_SPACE_LAYOUT_MULTI_RAID;
+}
+
+// Appends a record at the tail that *pppTail points to and moves the tail on.
+inline void SpaceListAppend(SPACE_INFO ***pppTail, SPACE_INFO *p) {
+    p->pNext = nullptr;
+    **pppTail = p;
+    *pppTail = &p->pNext;
 }
 
 // The status block (statusFlags to buildPid) of src into dst; dst keeps its
@@ -69,6 +84,16 @@ int RaidListAppend(RAID_LIST **ppList, RAID_INFO *pInfo);
 // again from the kernel and its group copied with fresh LV sizes; without,
 // a plain copy without either. NULL when out of memory.
 SPACE_INFO *SpaceInfoComplete(const SPACE_INFO *pMap, bool fFull);
+
+// The steps of the enumeration, in the order DRAVSpaceInfoEnum takes them.
+// The live records of the map that match the filter, appended in map order
+// (a pool's matching logical volumes before the pool).
+void SpaceMapRecordsAdd(const SPACE_INFO *pMap, const SPACE_FILTER &filter, SPACE_INFO ***pppTail);
+// A record for every build file; false (logged) on failure.
+bool SpaceBuildRecordsGet(SpacePtr *pOut);
+// The build records' status into the records of the same spaces, and the
+// build records that stand for spaces of their own appended; takes pBuilds.
+void SpaceBuildRecordsMerge(SPACE_INFO *pBuilds, SPACE_INFO **ppResult);
 
 // Done and total of a space being built, by the build task of its file.
 void SpaceBuildProgressGet(const SPACE_BUILD *pBuild, uint64_t *pDone, uint64_t *pTotal);
