@@ -98,11 +98,11 @@ typedef struct _tag_DRAVVOLINFOLIST_ {
     int kind;
     int container;
     int fsId;
-    char szDevice[32];
+    char device[32];
     int mounted;
-    char szPath[32];
-    uint64_t ullFreeBytes;
-    uint64_t ullTotalBytes;
+    char path[32];
+    uint64_t freeBytes;
+    uint64_t totalBytes;
     int writable;
     struct _tag_DRAVVOLINFOLIST_ *next;
 } DRAVVOLINFOLIST;

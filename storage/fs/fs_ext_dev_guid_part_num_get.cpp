@@ -18,7 +18,7 @@ int DRAVFSExtDevGUIDPartNumGet(const char *szPath, char *szGUID, int cbGUID, int
         return -1;
     }
     const char *table;
-    switch (DRAVExternalDiskPortCheck(node.szDevice)) {
+    switch (DRAVExternalDiskPortCheck(node.device)) {
         case DISK_PORT_USB:
             table = "/tmp/usbguidtab";
             break;
@@ -30,11 +30,11 @@ int DRAVFSExtDevGUIDPartNumGet(const char *szPath, char *szGUID, int cbGUID, int
     }
     char disk[32];
     int partNum = 0;
-    int n = sscanf(node.szDevice, "/dev/%31[a-z]%d", disk, &partNum);
+    int n = sscanf(node.device, "/dev/%31[a-z]%d", disk, &partNum);
     if (n == 1) {
         partNum = 0;
     } else if (n != 2) {
-        QLIBC_LOG(LOG_ERR, "Fail to parse dev name and partition number from [%s]", node.szDevice);
+        QLIBC_LOG(LOG_ERR, "Fail to parse dev name and partition number from [%s]", node.device);
         return -1;
     }
     if (QLIBCFileGetKeyValue(table, disk, szGUID, cbGUID, 0) <= 0) {

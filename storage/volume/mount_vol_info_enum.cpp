@@ -21,15 +21,15 @@ DRAVVOLINFOLIST *NodeOf(const SPACE_INFO &space) {
     node->kind = id.kind;
     node->container = static_cast<int>(space.containerKind);
     const char *device = space.szVSpaceDev[0] != '\0' ? space.szVSpaceDev : space.szPath;
-    snprintf(node->szPath, sizeof(node->szPath), "%.*s", static_cast<int>(sizeof(node->szPath) - 1),
+    snprintf(node->path, sizeof(node->path), "%.*s", static_cast<int>(sizeof(node->path) - 1),
              space.szReference);
-    snprintf(node->szDevice, sizeof(node->szDevice), "%.*s",
-             static_cast<int>(sizeof(node->szDevice) - 1), device);
+    snprintf(node->device, sizeof(node->device), "%.*s", static_cast<int>(sizeof(node->device) - 1),
+             device);
     FS_INFO *fs = nullptr;
     if (FSInfoGet(space.szReference, &fs) >= 0 && fs != nullptr) {
         node->mounted = 1;
-        node->ullFreeBytes = fs->ullAvail;
-        node->ullTotalBytes = fs->ullTotal;
+        node->freeBytes = fs->ullAvail;
+        node->totalBytes = fs->ullTotal;
         node->fsId = fs->fsId;
         node->writable = !DRAVSpaceIsUnavailable(&space) && fs->mode == DRAV_FS_MODE_RW ? 1 : 0;
         FSInfoFree(fs);

@@ -20,7 +20,7 @@ int DRAVMountVolInfoGet(const char *szPath, DRAVVOLINFOLIST *pOut) {
     DRAVVOLINFOLIST *list = DRAVMountVolInfoEnum(0);
     int result = -1;
     for (const DRAVVOLINFOLIST *p = list; p != nullptr; p = p->next) {
-        if (root != p->szPath) continue;
+        if (root != p->path) continue;
         DRAVVOLINFOLIST *next = out->next;
         *out = *p;
         out->next = next;

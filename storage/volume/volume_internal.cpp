@@ -40,12 +40,12 @@ int RootInfoGet(const std::string &root, const DRAV_VOLUME_ID &id, DRAVVOLINFOLI
     pOut->kind = id.kind;
     pOut->container = 8;
     pOut->mounted = 1;
-    pOut->ullFreeBytes = info->ullAvail;
-    pOut->ullTotalBytes = info->ullTotal;
+    pOut->freeBytes = info->ullAvail;
+    pOut->totalBytes = info->ullTotal;
     pOut->fsId = info->fsId;
-    snprintf(pOut->szDevice, sizeof(pOut->szDevice), "%.*s",
-             static_cast<int>(sizeof(pOut->szDevice) - 1), info->szDevice);
-    snprintf(pOut->szPath, sizeof(pOut->szPath), "%.*s", static_cast<int>(sizeof(pOut->szPath) - 1),
+    snprintf(pOut->device, sizeof(pOut->device), "%.*s", static_cast<int>(sizeof(pOut->device) - 1),
+             info->szDevice);
+    snprintf(pOut->path, sizeof(pOut->path), "%.*s", static_cast<int>(sizeof(pOut->path) - 1),
              root.c_str());
     pOut->writable = info->mode == DRAV_FS_MODE_RW ? 1 : 0;
     FSInfoFree(info);

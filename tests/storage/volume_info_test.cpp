@@ -60,8 +60,8 @@ TEST(MountedVolumes, InternalVolumesSortedWithTheirState) {
     };
     std::vector<Row> got;
     for (const DRAVVOLINFOLIST *p = list; p != nullptr; p = p->next) {
-        got.push_back({p->number, p->kind, p->container, p->mounted, p->writable, p->szDevice,
-                       p->szPath, p->ullTotalBytes > 0});
+        got.push_back({p->number, p->kind, p->container, p->mounted, p->writable, p->device,
+                       p->path, p->totalBytes > 0});
         if (!p->mounted) {
             EXPECT_EQ(p->fsId, -1);
         }
@@ -70,7 +70,7 @@ TEST(MountedVolumes, InternalVolumesSortedWithTheirState) {
                                      {2, 1, 2, 1, 0, "/dev/md3", "/volume2", true},
                                      {3, 1, 2, 1, 0, "/dev/md4", "/volume3", true},
                                      {4, 1, 2, 0, 0, "/dev/md5", "/volume4", false}}));
-    EXPECT_EQ(list->ullTotalBytes, 8u << 20);
+    EXPECT_EQ(list->totalBytes, 8u << 20);
     DRAVVolInfoListFree(list);
 
     // The first space of the map alone.
@@ -86,7 +86,7 @@ TEST(MountedVolumes, VolumeOfAPathAndWhetherItCanBeWritten) {
     MountTmpfs("/dev/sdq1", "/volumeUSB1/usbshare", 2);
     DRAVVOLINFOLIST node = {};
     ASSERT_EQ(DRAVMountVolInfoGet("/volume2/share/dir", &node), 0);
-    EXPECT_STREQ(node.szPath, "/volume2");
+    EXPECT_STREQ(node.path, "/volume2");
     EXPECT_EQ(node.writable, 0);
     ASSERT_EQ(DRAVMountVolInfoGet("/volumeUSB1/usbshare/photos", &node), 0);
     EXPECT_EQ(node.container, 8);
