@@ -42,11 +42,11 @@ typedef struct _tag_ENCLOSURE_MODEL_ {
 /* The SES access of one enclosure. */
 typedef struct _tag_ENCLOSURE_HANDLER_ {
     int32_t valid;
-    uint64_t ullSasAddr;                   /* of the expander */
-    char szSesNode[32];                    /* a SCSI generic node, e.g. sg3 */
-    char szExpander[64];                   /* e.g. expander-0:1 */
-    char szModel[64];                      /* "%s-%s" of vendor and product id */
-    struct _tag_ENCLOSURE_HANDLER_ *pNext; /* always NULL */
+    uint64_t ullSasAddr;                  /* of the expander */
+    char szSesNode[32];                   /* a SCSI generic node, e.g. sg3 */
+    char szExpander[64];                  /* e.g. expander-0:1 */
+    char szModel[64];                     /* "%s-%s" of vendor and product id */
+    struct _tag_ENCLOSURE_HANDLER_ *next; /* always NULL */
 } ENCLOSURE_HANDLER;
 
 /* One wide port of an enclosure. */
@@ -73,13 +73,13 @@ typedef struct _tag_ENCLOSURE_INFO_ {
     int32_t cacheCount;
     int *pCaches; /* the same for the cache slots */
     ENCLOSURE_HANDLER handler;
-    ENCLOSURE_PORT *pPorts;
+    ENCLOSURE_PORT *ports;
 } ENCLOSURE_INFO;
 
 /* One node per enclosure; notReady is the same in every node. */
 typedef struct _tag_ENCLOSURE_LIST_ {
-    ENCLOSURE_INFO *pInfo;
-    struct _tag_ENCLOSURE_LIST_ *pNext;
+    ENCLOSURE_INFO *info;
+    struct _tag_ENCLOSURE_LIST_ *next;
     int32_t notReady; /* some enclosure failed to be read */
 } ENCLOSURE_LIST;
 
@@ -89,7 +89,7 @@ typedef struct _tag_ENCLOSURE_PHY_ {
     uint64_t ullAttachedSasAddr;
     int32_t attachedPhyId;
     int32_t attachedDeviceType; /* ENCLOSURE_PHY_* */
-    struct _tag_ENCLOSURE_PHY_ *pNext;
+    struct _tag_ENCLOSURE_PHY_ *next;
 } ENCLOSURE_PHY;
 
 /* Models. */

@@ -29,12 +29,12 @@ int DownLinkIsVaild(ENCLOSURE_INFO *pE, int d1, int d2) {
         QLIBC_LOG(LOG_ERR, "Fail to DRAVEnclosurePortCountGet().");
         return -1;
     }
-    if (count <= d2 - 1 || pE->pPorts == nullptr) {
+    if (count <= d2 - 1 || pE->ports == nullptr) {
         QLIBC_LOG(LOG_ERR, "Host doesn't have Link %d or Link %d", d1, d2);
         return -1;
     }
-    const ENCLOSURE_PORT &p1 = pE->pPorts[d1 - 1];
-    const ENCLOSURE_PORT &p2 = pE->pPorts[d2 - 1];
+    const ENCLOSURE_PORT &p1 = pE->ports[d1 - 1];
+    const ENCLOSURE_PORT &p2 = pE->ports[d2 - 1];
     if (p1.ullRemoteSasAddr != 0 && p1.remotePort != 1) (void)WidePortInvalidSet(pE, d1 - 1);
     if (p2.ullRemoteSasAddr != 0 && p2.remotePort != 2) (void)WidePortInvalidSet(pE, d2 - 1);
     if (p1.ullRemoteSasAddr != 0 && p2.ullRemoteSasAddr != 0 &&
@@ -58,12 +58,12 @@ int UpLinkIsVaild(const ENCLOSURE_INFO *pC, ENCLOSURE_INFO *pP, int d1, int d2) 
         QLIBC_LOG(LOG_ERR, "Fail to DRAVEnclosurePortCountGet().");
         return -1;
     }
-    if (count < 2 || pC->pPorts == nullptr) {
+    if (count < 2 || pC->ports == nullptr) {
         QLIBC_LOG(LOG_ERR, "Enclosure doesn't have Link %d or Link %d", 1, 2);
         return -1;
     }
-    const ENCLOSURE_PORT &u1 = pC->pPorts[0];
-    const ENCLOSURE_PORT &u2 = pC->pPorts[1];
+    const ENCLOSURE_PORT &u1 = pC->ports[0];
+    const ENCLOSURE_PORT &u2 = pC->ports[1];
     const uint64_t a1 = u1.ullRemoteSasAddr;
     const uint64_t a2 = u2.ullRemoteSasAddr;
     if (a1 != 0 && (a2 == 0 || a2 == a1)) {
@@ -94,10 +94,10 @@ int UpLinkIsVaild(const ENCLOSURE_INFO *pC, ENCLOSURE_INFO *pP, int d1, int d2) 
 
 // Takes node out of the list *ppList.
 void Unlink(ENCLOSURE_LIST **ppList, ENCLOSURE_LIST *pNode) {
-    for (ENCLOSURE_LIST **pp = ppList; *pp != nullptr; pp = &(*pp)->pNext) {
+    for (ENCLOSURE_LIST **pp = ppList; *pp != nullptr; pp = &(*pp)->next) {
         if (*pp == pNode) {
-            *pp = pNode->pNext;
-            pNode->pNext = nullptr;
+            *pp = pNode->next;
+            pNode->next = nullptr;
             return;
         }
     }
@@ -108,8 +108,8 @@ void Unlink(ENCLOSURE_LIST **ppList, ENCLOSURE_LIST *pNode) {
 int ListSort(ENCLOSURE_LIST **ppUnordered, ENCLOSURE_LIST **ppChain, int *pComplete) {
     *pComplete = 1;
     ENCLOSURE_LIST *e = nullptr;
-    for (ENCLOSURE_LIST *n = *ppUnordered; n != nullptr && e == nullptr; n = n->pNext) {
-        int head = DRAVEnclosureIsInternal(n->pInfo);
+    for (ENCLOSURE_LIST *n = *ppUnordered; n != nullptr && e == nullptr; n = n->next) {
+        int head = DRAVEnclosureIsInternal(n->info);
         if (head < 0) {
             QLIBC_LOG(LOG_ERR, "Fail to DRAVEnclosureIsInternal().");
             return -1;
@@ -120,22 +120,22 @@ int ListSort(ENCLOSURE_LIST **ppUnordered, ENCLOSURE_LIST **ppChain, int *pCompl
     for (int hops = 0; e != nullptr;) {
         Unlink(ppUnordered, e);
         *tail = e;
-        tail = &e->pNext;
+        tail = &e->next;
         int d1, d2;
-        if (!DownPorts(e->pInfo, &d1, &d2)) return -1;
-        int rc = DownLinkIsVaild(e->pInfo, d1, d2);
+        if (!DownPorts(e->info, &d1, &d2)) return -1;
+        int rc = DownLinkIsVaild(e->info, d1, d2);
         if (rc <= 0) {
             *pComplete = 0;
             return rc;
         }
-        const ENCLOSURE_PORT *ports = e->pInfo->pPorts;
+        const ENCLOSURE_PORT *ports = e->info->ports;
         uint64_t next = ports[d1 - 1].ullRemoteSasAddr != 0 ? ports[d1 - 1].ullRemoteSasAddr
                                                             : ports[d2 - 1].ullRemoteSasAddr;
         if (next == 0) return 0;
         ENCLOSURE_LIST *c = *ppUnordered;
-        while (c != nullptr && (c->pInfo == nullptr || c->pInfo->ullSasAddr != next)) c = c->pNext;
+        while (c != nullptr && (c->info == nullptr || c->info->ullSasAddr != next)) c = c->next;
         if (c == nullptr || ++hops > kMaxHops) return 0;
-        rc = UpLinkIsVaild(c->pInfo, e->pInfo, d1, d2);
+        rc = UpLinkIsVaild(c->info, e->info, d1, d2);
         if (rc <= 0) {
             *pComplete = 0;
             return rc;

@@ -28,6 +28,6 @@ int DRAVEnclosureExpanderInfoGet(const char *szExpander, ENCLOSURE_HANDLER *pHan
                   szExpander, QLIBCErrGet());
         return -1;
     }
-    pHandler->pNext = nullptr;
+    pHandler->next = nullptr;
     return 0;
 }

@@ -6,7 +6,7 @@ int DRAVEnclosureInfoFree(ENCLOSURE_INFO *pInfo) {
     if (pInfo == nullptr) return -1;
     free(pInfo->pDisks);
     free(pInfo->pCaches);
-    free(pInfo->pPorts);
+    free(pInfo->ports);
     free(pInfo);
     return 0;
 }

@@ -63,7 +63,7 @@ int PortStatusGet(ENCLOSURE_INFO *pInfo, const ENCLOSURE_PHY *pPhys, uint64_t ul
         QLIBC_LOG(LOG_ERR, "EnclosurePortStatusGet() failed. [0x%04X]", QLIBCErrGet());
         return -1;
     }
-    for (const ENCLOSURE_PHY *phy = pPhys; phy != nullptr; phy = phy->pNext) {
+    for (const ENCLOSURE_PHY *phy = pPhys; phy != nullptr; phy = phy->next) {
         if (phy->attachedDeviceType != ENCLOSURE_PHY_EXPANDER) continue;
         int c = EnclosureModelPhySlotGet(pInfo->kind, phy->phyId);
         if (!IsPort(c) || c > pInfo->portCount) continue;
@@ -77,7 +77,7 @@ int PortStatusGet(ENCLOSURE_INFO *pInfo, const ENCLOSURE_PHY *pPhys, uint64_t ul
         if (remoteModel == 0) continue;
         int f = EnclosureModelPhySlotGet(remoteModel, phy->attachedPhyId);
         if (!IsPort(f) || phy->ullAttachedSasAddr == ullHost) continue;
-        ENCLOSURE_PORT &port = pInfo->pPorts[c - 1];
+        ENCLOSURE_PORT &port = pInfo->ports[c - 1];
         if (port.ullRemoteSasAddr != 0 && port.ullRemoteSasAddr != phy->ullAttachedSasAddr) {
             QLIBC_LOG(LOG_ERR, "bind-4 linkage is illegal.[0x%04X]", QLIBCErrGet());
             continue;
@@ -131,7 +131,7 @@ int DiskStatusGet(ENCLOSURE_INFO *pInfo, const char *szExpander, const ENCLOSURE
                       addrPath.c_str(), QLIBCErrGet());
             continue;
         }
-        for (const ENCLOSURE_PHY *phy = pPhys; phy != nullptr; phy = phy->pNext) {
+        for (const ENCLOSURE_PHY *phy = pPhys; phy != nullptr; phy = phy->next) {
             if (phy->attachedDeviceType != ENCLOSURE_PHY_END_DEVICE ||
                 phy->ullAttachedSasAddr != addr)
                 continue;

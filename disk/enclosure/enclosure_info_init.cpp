@@ -17,7 +17,7 @@ int DRAVEnclosureInfoInit(ENCLOSURE_INFO **ppInfo, int modelId) {
             ok = (info->pCaches = static_cast<int *>(calloc(model->cacheCount, sizeof(int)))) !=
                  nullptr;
         if (ok && model->portCount > 0)
-            ok = (info->pPorts = static_cast<ENCLOSURE_PORT *>(
+            ok = (info->ports = static_cast<ENCLOSURE_PORT *>(
                       calloc(model->portCount, sizeof(ENCLOSURE_PORT)))) != nullptr;
     }
     if (!ok) {
@@ -26,8 +26,8 @@ int DRAVEnclosureInfoInit(ENCLOSURE_INFO **ppInfo, int modelId) {
         return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
     for (int i = 0; i < model->portCount; i++) {
-        info->pPorts[i].valid = 1;
-        info->pPorts[i].direction = model->pPortDirections[i];
+        info->ports[i].valid = 1;
+        info->ports[i].direction = model->pPortDirections[i];
     }
     info->diskCount = model->diskCount;
     info->cacheCount = model->cacheCount;

@@ -77,15 +77,15 @@ bool NativeRecordIsLaidOut(const ENCLOSURE_INFO *pInfo, NativeLayout *pLayout) {
     };
     if (!at(pInfo->pDisks, l.disks, pInfo->diskCount) ||
         !at(pInfo->pCaches, l.caches, pInfo->cacheCount) ||
-        !at(pInfo->pPorts, l.ports, pInfo->portCount))
+        !at(pInfo->ports, l.ports, pInfo->portCount))
         return false;
     *pLayout = l;
     return true;
 }
 
 bool NativeBlockIsLaidOut(const ENCLOSURE_LIST *pNode, NativeLayout *pLayout) {
-    return pNode->pInfo == reinterpret_cast<const ENCLOSURE_INFO *>(pNode + 1) &&
-           NativeRecordIsLaidOut(pNode->pInfo, pLayout);
+    return pNode->info == reinterpret_cast<const ENCLOSURE_INFO *>(pNode + 1) &&
+           NativeRecordIsLaidOut(pNode->info, pLayout);
 }
 
 bool NativeBlockAppend(const ENCLOSURE_INFO *pInfo, int notReady, int id, char *pBuf, size_t cbBuf,
@@ -94,7 +94,7 @@ bool NativeBlockAppend(const ENCLOSURE_INFO *pInfo, int notReady, int id, char *
     if (!NativeLayoutGet(pInfo->diskCount, pInfo->cacheCount, pInfo->portCount, &l) ||
         (pInfo->pDisks == nullptr && pInfo->diskCount > 0) ||
         (pInfo->pCaches == nullptr && pInfo->cacheCount > 0) ||
-        (pInfo->pPorts == nullptr && pInfo->portCount > 0)) {
+        (pInfo->ports == nullptr && pInfo->portCount > 0)) {
         return QLIBC_FAIL_AS(QLIBC_E_PARAM, false);
     }
     if (cbBuf < *pcbUsed || cbBuf - *pcbUsed < l.end) return QLIBC_FAIL_AS(QLIBC_E_BUFFER, false);
@@ -102,10 +102,10 @@ bool NativeBlockAppend(const ENCLOSURE_INFO *pInfo, int notReady, int id, char *
     auto *node = reinterpret_cast<ENCLOSURE_LIST *>(base);
     auto *info = reinterpret_cast<ENCLOSURE_INFO *>(base + sizeof(ENCLOSURE_LIST));
     memcpy(info, pInfo, sizeof(*info));
-    info->handler.pNext = nullptr;
+    info->handler.next = nullptr;
     info->pDisks = nullptr;
     info->pCaches = nullptr;
-    info->pPorts = nullptr;
+    info->ports = nullptr;
     if (pInfo->diskCount > 0) {
         info->pDisks = reinterpret_cast<int *>(base + l.disks);
         memcpy(info->pDisks, pInfo->pDisks, sizeof(int) * static_cast<size_t>(pInfo->diskCount));
@@ -115,16 +115,16 @@ bool NativeBlockAppend(const ENCLOSURE_INFO *pInfo, int notReady, int id, char *
         memcpy(info->pCaches, pInfo->pCaches, sizeof(int) * static_cast<size_t>(pInfo->cacheCount));
     }
     if (pInfo->portCount > 0) {
-        info->pPorts = reinterpret_cast<ENCLOSURE_PORT *>(base + l.ports);
-        memcpy(info->pPorts, pInfo->pPorts,
+        info->ports = reinterpret_cast<ENCLOSURE_PORT *>(base + l.ports);
+        memcpy(info->ports, pInfo->ports,
                sizeof(ENCLOSURE_PORT) * static_cast<size_t>(pInfo->portCount));
     }
     int32_t id32 = id;
     memcpy(base + l.id, &id32, sizeof(id32));
-    node->pInfo = info;
-    node->pNext = nullptr;
+    node->info = info;
+    node->next = nullptr;
     node->notReady = notReady;
-    if (pPrev != nullptr) pPrev->pNext = node;
+    if (pPrev != nullptr) pPrev->next = node;
     size_t block = NativeBlockSize(l);
     *pcbUsed += block < cbBuf - *pcbUsed ? block : cbBuf - *pcbUsed;
     *ppNode = node;

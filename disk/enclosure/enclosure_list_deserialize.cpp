@@ -107,7 +107,7 @@ int EnclosureListDeserialize(const void *pStored, int cbStored, ENCLOSURE_LIST *
         TextLoad(info.handler.szSesNode, r + 128, sizeof(info.handler.szSesNode));
         TextLoad(info.handler.szExpander, r + 160, sizeof(info.handler.szExpander));
         TextLoad(info.handler.szModel, r + 224, sizeof(info.handler.szModel));
-        info.pPorts = ports.data();
+        info.ports = ports.data();
         (void)NativeBlockAppend(&info, static_cast<int>(Get32(in + pos + 8)), id, buf, native,
                                 &used, prev, &prev);
         if (b.last) break;

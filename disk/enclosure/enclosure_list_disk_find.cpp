@@ -15,8 +15,8 @@ int EnclosureListDiskFind(ENCLOSURE_LIST *pList, ENCLOSURE_INFO **ppInfo, int di
         !QLIBC_CHECK_ARG(ppInfo != nullptr, "((void *)0) != ppInfo") ||
         !QLIBC_CHECK_ARG(diskNum != 0, "0 != diskId"))
         return -1;
-    for (ENCLOSURE_LIST *node = pList; node != nullptr; node = node->pNext) {
-        ENCLOSURE_INFO *info = node->pInfo;
+    for (ENCLOSURE_LIST *node = pList; node != nullptr; node = node->next) {
+        ENCLOSURE_INFO *info = node->info;
         if (info == nullptr) continue;
         if (Holds(info->pDisks, info->diskCount, diskNum) ||
             Holds(info->pCaches, info->cacheCount, diskNum)) {

@@ -51,12 +51,11 @@ int DRAVEnclosureListEnum(ENCLOSURE_LIST **ppList) {
             if (head != nullptr) DRAVEnclosureListFree(head);
             return -1;
         }
-        node->pInfo = info;
+        node->info = info;
         *tail = node;
-        tail = &node->pNext;
+        tail = &node->next;
     }
-    for (ENCLOSURE_LIST *node = head; node != nullptr; node = node->pNext)
-        node->notReady = notReady;
+    for (ENCLOSURE_LIST *node = head; node != nullptr; node = node->next) node->notReady = notReady;
     if (head == nullptr) {
         QLIBC_LOG(LOG_ERR,
                   "failed to get enclosure head, please check enclosure firmware/hardware");

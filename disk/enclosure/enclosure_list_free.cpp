@@ -5,8 +5,8 @@
 int DRAVEnclosureListFree(ENCLOSURE_LIST *pList) {
     if (pList == nullptr) return -1;
     while (pList != nullptr) {
-        ENCLOSURE_LIST *next = pList->pNext;
-        if (pList->pInfo != nullptr) DRAVEnclosureInfoFree(pList->pInfo);
+        ENCLOSURE_LIST *next = pList->next;
+        if (pList->info != nullptr) DRAVEnclosureInfoFree(pList->info);
         free(pList);
         pList = next;
     }

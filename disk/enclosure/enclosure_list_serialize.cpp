@@ -14,15 +14,15 @@ int EnclosureListSerialize(const ENCLOSURE_LIST *pList, void *pBuf, int cbBuf) {
     if (static_cast<size_t>(cbBuf) <= sizeof(ENCLOSURE_LIST)) return QLIBC_FAIL(QLIBC_E_BUFFER);
     size_t used = 0;
     ENCLOSURE_LIST *prev = nullptr;
-    for (const ENCLOSURE_LIST *node = pList; node != nullptr; node = node->pNext) {
-        if (node->pInfo == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    for (const ENCLOSURE_LIST *node = pList; node != nullptr; node = node->next) {
+        if (node->info == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
         int id = 0;
-        if (DRAVEnclosureIdGet(node->pInfo, &id) != 0) {
+        if (DRAVEnclosureIdGet(node->info, &id) != 0) {
             QLIBC_LOG(LOG_ERR, "Failed to get enclosure id, it may not be assigned yet %llx",
-                      static_cast<unsigned long long>(node->pInfo->ullSasAddr));
+                      static_cast<unsigned long long>(node->info->ullSasAddr));
             id = 0;
         }
-        if (!NativeBlockAppend(node->pInfo, node->notReady, id, static_cast<char *>(pBuf),
+        if (!NativeBlockAppend(node->info, node->notReady, id, static_cast<char *>(pBuf),
                                static_cast<size_t>(cbBuf), &used, prev, &prev))
             return -1;
     }

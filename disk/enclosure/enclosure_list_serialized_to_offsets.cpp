@@ -33,13 +33,13 @@ void RecordStore(const ENCLOSURE_INFO *pInfo, int32_t id, unsigned char *p) {
     memcpy(p + 160, pInfo->handler.szExpander, 64);
     memcpy(p + 224, pInfo->handler.szModel, 64);
     Put32(p + 288, 0);
-    Put32(p + 292, pInfo->pPorts != nullptr ? portsAt : 0);
+    Put32(p + 292, pInfo->ports != nullptr ? portsAt : 0);
     for (uint32_t i = 0; i < nDisks; i++)
         Put32(p + disksAt + 4 * i, static_cast<uint32_t>(pInfo->pDisks[i]));
     for (uint32_t i = 0; i < nCaches; i++)
         Put32(p + cachesAt + 4 * i, static_cast<uint32_t>(pInfo->pCaches[i]));
     for (uint32_t i = 0; i < nPorts; i++) {
-        const ENCLOSURE_PORT &port = pInfo->pPorts[i];
+        const ENCLOSURE_PORT &port = pInfo->ports[i];
         unsigned char *q = p + portsAt + kStoredPort * i;
         Put32(q, static_cast<uint32_t>(port.remotePort));
         Put64(q + 4, port.ullRemoteSasAddr);
@@ -61,8 +61,8 @@ int EnclosureListSerializedToOffsets(const ENCLOSURE_LIST *pSerialized, void *pS
     auto *out = static_cast<unsigned char *>(pStored);
     memset(out, 0, static_cast<size_t>(cbStored));
     size_t pos = 0;
-    for (const ENCLOSURE_LIST *node = pSerialized; node != nullptr; node = node->pNext) {
-        const ENCLOSURE_INFO *info = node->pInfo;
+    for (const ENCLOSURE_LIST *node = pSerialized; node != nullptr; node = node->next) {
+        const ENCLOSURE_INFO *info = node->info;
         size_t size = kStoredHeader + kStoredRecord +
                       4 * static_cast<size_t>(info->diskCount + info->cacheCount) +
                       kStoredPort * static_cast<size_t>(info->portCount) + 4;
@@ -70,7 +70,7 @@ int EnclosureListSerializedToOffsets(const ENCLOSURE_LIST *pSerialized, void *pS
         int id = 0;
         (void)EnclosureSerializedIdGet(info, &id);
         Put32(out + pos, static_cast<uint32_t>(kStoredHeader));
-        Put32(out + pos + 4, node->pNext != nullptr ? static_cast<uint32_t>(size) : 0);
+        Put32(out + pos + 4, node->next != nullptr ? static_cast<uint32_t>(size) : 0);
         Put32(out + pos + 8, static_cast<uint32_t>(node->notReady));
         RecordStore(info, id, out + pos + kStoredHeader);
         pos += size;

@@ -99,7 +99,7 @@ int DRAVSMPExpanderPhyEnum(uint64_t ullSasAddr, ENCLOSURE_PHY **ppList) {
         for (int b = 12; b < 20; b++) addr = addr << 8 | d[b];
         phy->ullAttachedSasAddr = addr;
         *tail = phy;
-        tail = &phy->pNext;
+        tail = &phy->next;
     }
     *ppList = head;
     return 0;

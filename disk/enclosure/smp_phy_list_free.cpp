@@ -5,7 +5,7 @@
 int DRAVSMPPhyListFree(ENCLOSURE_PHY *pList) {
     if (pList == nullptr) return -1;
     while (pList != nullptr) {
-        ENCLOSURE_PHY *next = pList->pNext;
+        ENCLOSURE_PHY *next = pList->next;
         free(pList);
         pList = next;
     }

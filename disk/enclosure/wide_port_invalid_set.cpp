@@ -10,10 +10,10 @@ int WidePortInvalidSet(ENCLOSURE_INFO *pInfo, int index) {
         QLIBC_LOG(LOG_ERR, "Fail to DRAVEnclosurePortCountGet().");
         return -1;
     }
-    if (index >= count || pInfo->pPorts == nullptr) {
+    if (index >= count || pInfo->ports == nullptr) {
         QLIBC_LOG(LOG_ERR, "Error Parameter for WidePortInvalidSet().");
         return -1;
     }
-    pInfo->pPorts[index].valid = 0;
+    pInfo->ports[index].valid = 0;
     return 0;
 }

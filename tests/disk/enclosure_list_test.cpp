@@ -40,8 +40,8 @@ ENCLOSURE_INFO *HeadRecord() {
     info->pDisks[0] = 4;
     info->pDisks[9] = 13;
     info->pCaches[1] = 12;
-    info->pPorts[0].ullRemoteSasAddr = kUnit;
-    info->pPorts[0].remotePort = 1;
+    info->ports[0].ullRemoteSasAddr = kUnit;
+    info->ports[0].remotePort = 1;
     return info;
 }
 
@@ -85,14 +85,14 @@ TEST(EnclosureList, StoredFormOfAHeadUnitAndItsRoundTrip) {
     ENCLOSURE_LIST *copy = nullptr;
     ASSERT_EQ(EnclosureListDeserialize(stored.data(), static_cast<int>(stored.size()), &copy), 0);
     ASSERT_EQ(EnclosureSerializedListIsValid(copy), 1);
-    EXPECT_EQ(copy->pNext, nullptr);
-    const ENCLOSURE_INFO *c = copy->pInfo;
+    EXPECT_EQ(copy->next, nullptr);
+    const ENCLOSURE_INFO *c = copy->info;
     EXPECT_EQ(c->ullSasAddr, kHead);
     EXPECT_EQ(std::vector<int>(c->pDisks, c->pDisks + 10),
               std::vector<int>(info->pDisks, info->pDisks + 10));
     EXPECT_EQ(c->pCaches[1], 12);
-    EXPECT_EQ(c->pPorts[0].ullRemoteSasAddr, kUnit);
-    EXPECT_EQ(c->pPorts[1].direction, 1);
+    EXPECT_EQ(c->ports[0].ullRemoteSasAddr, kUnit);
+    EXPECT_EQ(c->ports[1].direction, 1);
     EXPECT_STREQ(c->handler.szExpander, "expander-0:1");
     int id = 0;
     ASSERT_EQ(EnclosureSerializedIdGet(c, &id), 0);
@@ -105,10 +105,10 @@ TEST(EnclosureList, StoredFormOfAHeadUnitAndItsRoundTrip) {
     EXPECT_EQ(EnclosureSerializedRecordSize(info), 0);
 
     // A copy whose layout was altered is not freed.
-    int *disks = copy->pInfo->pDisks;
-    copy->pInfo->pDisks = copy->pInfo->pCaches;
+    int *disks = copy->info->pDisks;
+    copy->info->pDisks = copy->info->pCaches;
     EXPECT_EQ(EnclosureSerializedListFree(copy), -1);
-    copy->pInfo->pDisks = disks;
+    copy->info->pDisks = disks;
     EXPECT_EQ(DRAVEnclosureListCacheFree(copy), 0);
     EXPECT_EQ(DRAVEnclosureListSnapshotFree(nullptr), -1);
     DRAVEnclosureInfoFree(info);
@@ -141,10 +141,10 @@ TEST(EnclosureList, SerializerAndReaderRefuseWhatDoesNotFit) {
     EXPECT_EQ(U32(stored, 400 + 8), 1u);
     ENCLOSURE_LIST *copy = nullptr;
     ASSERT_EQ(EnclosureListDeserialize(stored.data(), static_cast<int>(stored.size()), &copy), 0);
-    ASSERT_NE(copy->pNext, nullptr);
-    EXPECT_EQ(copy->pNext->pInfo->pDisks[11], 30);
-    EXPECT_EQ(copy->pNext->pInfo->pCaches, nullptr);
-    EXPECT_EQ(copy->pNext->notReady, 1);
+    ASSERT_NE(copy->next, nullptr);
+    EXPECT_EQ(copy->next->info->pDisks[11], 30);
+    EXPECT_EQ(copy->next->info->pCaches, nullptr);
+    EXPECT_EQ(copy->next->notReady, 1);
     EXPECT_EQ(EnclosureSerializedListFree(copy), 0);
 
     // Stored lists whose offsets do not match their layout or their size.
@@ -184,7 +184,7 @@ TEST(EnclosureList, Snapshot) {
     // The writer's buffer may be longer than the list: the rest is ignored.
     WriteFile("/tmp/.encSnapShot", Stored(&node) + std::string(600, '\0'));
     ASSERT_EQ(DRAVEnclosureListSnapshotGet(&copy), 0);
-    EXPECT_EQ(copy->pInfo->pDisks[9], 13);
+    EXPECT_EQ(copy->info->pDisks[9], 13);
     EXPECT_EQ(DRAVEnclosureListSnapshotFree(copy), 0);
 
     WriteFile("/tmp/.encSnapShot", "garbage");
@@ -214,9 +214,9 @@ TEST(EnclosureList, CacheRebuildsWhenTheNamesChange) {
 
     ENCLOSURE_LIST *a = nullptr;
     ASSERT_EQ(DRAVEnclosureListCacheGet(&a), 0);
-    EXPECT_EQ(a->pInfo->pDisks[0], 1);
+    EXPECT_EQ(a->info->pDisks[0], 1);
     int id = 0;
-    ASSERT_EQ(EnclosureSerializedIdGet(a->pInfo, &id), 0);
+    ASSERT_EQ(EnclosureSerializedIdGet(a->info, &id), 0);
     EXPECT_EQ(id, 1);
 
     // With the names unchanged nothing is read again: not even a target that went away.
@@ -224,7 +224,7 @@ TEST(EnclosureList, CacheRebuildsWhenTheNamesChange) {
     ENCLOSURE_LIST *b = nullptr;
     ASSERT_EQ(DRAVEnclosureListCacheGet(&b), 0);
     EXPECT_NE(a, b) << "a copy of its own";
-    EXPECT_EQ(b->pInfo->pDisks[0], 1);
+    EXPECT_EQ(b->info->pDisks[0], 1);
     EXPECT_EQ(DRAVEnclosureListCacheFree(b), 0);
 
     // A new block device forces a rebuild, which fails while the target is gone
@@ -234,14 +234,14 @@ TEST(EnclosureList, CacheRebuildsWhenTheNamesChange) {
     EXPECT_EQ(DRAVEnclosureListCacheGet(&b), -1);
     EXPECT_TRUE(log.Has(".*failed to get serialized enclosure list"));
     ASSERT_EQ(DRAVEnclosureListCacheGet(&b), 0);
-    EXPECT_EQ(b->pInfo->pDisks[0], 1);
+    EXPECT_EQ(b->info->pDisks[0], 1);
     EXPECT_EQ(DRAVEnclosureListCacheFree(b), 0);
 
     sas.SmpTarget(kHead, true);
     sas.Disk("0:1", kHead, 17, 2, 0x5000c50000000002ULL);
     testsupport::MakeDirs("/sys/block/sas3");
     ASSERT_EQ(DRAVEnclosureListCacheGet(&b), 0);
-    EXPECT_EQ(b->pInfo->pDisks[1], 2) << "sas2 is in slot 2 now";
+    EXPECT_EQ(b->info->pDisks[1], 2) << "sas2 is in slot 2 now";
     EXPECT_EQ(DRAVEnclosureListCacheFree(b), 0);
     EXPECT_EQ(DRAVEnclosureListCacheFree(a), 0);
 }
@@ -255,12 +255,12 @@ TEST(EnclosureList, NotReadyListIsBuiltAgain) {
     ENCLOSURE_LIST *list = nullptr;
     ASSERT_EQ(DRAVEnclosureListCacheGet(&list), 0);
     EXPECT_EQ(list->notReady, 1);
-    EXPECT_EQ(list->pNext, nullptr);
+    EXPECT_EQ(list->next, nullptr);
     DRAVEnclosureListCacheFree(list);
     sas.SmpTarget(kUnit, true);
     ASSERT_EQ(DRAVEnclosureListCacheGet(&list), 0);
     EXPECT_EQ(list->notReady, 0);
-    ASSERT_NE(list->pNext, nullptr);
-    EXPECT_EQ(list->pNext->pInfo->ullSasAddr, kUnit);
+    ASSERT_NE(list->next, nullptr);
+    EXPECT_EQ(list->next->info->ullSasAddr, kUnit);
     DRAVEnclosureListCacheFree(list);
 }

@@ -28,7 +28,7 @@ struct ListOwner {
 
 std::vector<uint64_t> Addresses(const ENCLOSURE_LIST *list) {
     std::vector<uint64_t> out;
-    for (; list != nullptr; list = list->pNext) out.push_back(list->pInfo->ullSasAddr);
+    for (; list != nullptr; list = list->next) out.push_back(list->info->ullSasAddr);
     return out;
 }
 
@@ -113,7 +113,7 @@ TEST(Enclosure, SmpPhyList) {
     ENCLOSURE_PHY *phys = nullptr;
     ASSERT_EQ(DRAVSMPExpanderPhyEnum(kHead, &phys), 0);
     std::vector<int> ids;
-    for (ENCLOSURE_PHY *p = phys; p != nullptr; p = p->pNext) {
+    for (ENCLOSURE_PHY *p = phys; p != nullptr; p = p->next) {
         ids.push_back(p->phyId);
         if (p->phyId == 2) {
             EXPECT_EQ(p->attachedDeviceType, 2);
@@ -146,7 +146,7 @@ TEST(Enclosure, SmpPhyList) {
     WriteFile(SasTopology::SmpDir(kHead) + "/response", response);
     ASSERT_EQ(DRAVSMPExpanderPhyEnum(kHead, &phys), 0);
     ASSERT_NE(phys, nullptr);
-    EXPECT_EQ(phys->pNext, nullptr);
+    EXPECT_EQ(phys->next, nullptr);
     DRAVSMPPhyListFree(phys);
     // No descriptors: an empty list.
     response[9] = 0;
@@ -223,8 +223,8 @@ TEST(Enclosure, HeadUnitRecord) {
     EXPECT_STREQ(info->handler.szSesNode, "sg3");
     EXPECT_EQ(DRAVEnclosureIsInternal(info), 1);
     EXPECT_EQ(DRAVEnclosurePortCountGet(info), 2);
-    EXPECT_EQ(info->pPorts[0].valid, 1);
-    EXPECT_EQ(info->pPorts[0].ullRemoteSasAddr, 0u);
+    EXPECT_EQ(info->ports[0].valid, 1);
+    EXPECT_EQ(info->ports[0].ullRemoteSasAddr, 0u);
     // The SES node is made from the kernel's device number.
     EXPECT_NE(ReadFile("/.machine-fixture/calls").find("mknod /dev/sg3 c 21:3 0644"),
               std::string::npos);
@@ -249,7 +249,7 @@ TEST(Enclosure, HeadUnitRecord) {
     EXPECT_EQ(WidePortInvalidSet(info, 2), -1);
     EXPECT_TRUE(log.Has(".*Error Parameter for WidePortInvalidSet\\(\\)."));
     EXPECT_EQ(WidePortInvalidSet(info, 1), 0);
-    EXPECT_EQ(info->pPorts[1].valid, 0);
+    EXPECT_EQ(info->ports[1].valid, 0);
     EXPECT_EQ(DRAVEnclosureInfoFree(info), 0);
     EXPECT_EQ(DRAVEnclosureIsInternal(nullptr), -1);
 }
@@ -297,8 +297,8 @@ TEST(Enclosure, ChainAlongValidLinks) {
         ASSERT_EQ(DRAVEnclosureEnumByValidLink(&list.p, &complete), 0);
         EXPECT_EQ(Addresses(list.p), row.chain);
         EXPECT_EQ(complete, row.complete);
-        EXPECT_EQ(list.p->pInfo->pPorts[0].valid, row.headValid[0]);
-        EXPECT_EQ(list.p->pInfo->pPorts[1].valid, row.headValid[1]);
+        EXPECT_EQ(list.p->info->ports[0].valid, row.headValid[0]);
+        EXPECT_EQ(list.p->info->ports[1].valid, row.headValid[1]);
     }
 }
 
@@ -319,10 +319,10 @@ TEST(Enclosure, LongChainEndsAfterEightHops) {
     ASSERT_EQ(DRAVEnclosureEnumByValidLink(&list.p, &complete), 0);
     EXPECT_EQ(Addresses(list.p), want);
     EXPECT_EQ(complete, 1);
-    const ENCLOSURE_INFO *unit = list.p->pNext->pInfo;
+    const ENCLOSURE_INFO *unit = list.p->next->info;
     EXPECT_EQ(unit->kind, 2);
-    EXPECT_EQ(unit->pPorts[0].remotePort, 1) << "the head's port 1 at the other end";
-    EXPECT_EQ(unit->pPorts[2].remotePort, 1) << "the next unit's port 1";
+    EXPECT_EQ(unit->ports[0].remotePort, 1) << "the head's port 1 at the other end";
+    EXPECT_EQ(unit->ports[2].remotePort, 1) << "the next unit's port 1";
 }
 
 TEST(Enclosure, UnreadableExpanderMarksTheListNotReady) {
