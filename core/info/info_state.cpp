@@ -1,11 +1,8 @@
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
 #include "core/info/info_internal.h"
-#include "core/proc/proc_internal.h"
+#include "core/cxx/child.h"
 
 namespace qlibc::info {
 
@@ -21,33 +18,17 @@ void ResetCaches() {
 
 namespace {
 
-// Runs the key reader without a shell and reads the first bytes of its answer;
-// -1 when it cannot be started.
-int RunKeyReader(const char *szKey, char *out, size_t cbOut) {
-    int fds[2];
-    if (!qlibc::proc::MakePipe(fds, 0)) return -1;
+// Runs the key reader without a shell and gives the first bytes of its answer;
+// false when it cannot be started.
+bool RunKeyReader(const char *szKey, char *out, size_t cbOut) {
     const char *argv[] = {"/bin/get_key_value", kDefaultsFile, szKey, nullptr};
-    qlibc::proc::SigchldGuard guard;
-    qlibc::proc::Child child;
-    qlibc::proc::ChildPlan plan;
-    plan.outFd = fds[1];
-    bool spawned = child.Spawn(argv[0], const_cast<char *const *>(argv), plan);
-    (void)close(fds[1]);
-    if (!spawned) {
-        (void)close(fds[0]);
-        return -1;
-    }
-    size_t got = 0;
-    while (got < cbOut) {
-        ssize_t n = read(fds[0], out + got, cbOut - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    (void)close(fds[0]);
+    std::string answer;
     int status;
-    (void)qlibc::proc::WaitFor(child.Pid(), &status);
-    return static_cast<int>(got);
+    if (!qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), &answer, &status,
+                                    cbOut))
+        return false;
+    answer.copy(out, cbOut);
+    return true;
 }
 
 }  // namespace
@@ -57,8 +38,7 @@ int AskDefaultsOnce(YesCache *cache, const char *szKey) {
     // Filled before asking: a failure reads as "no" for the rest of the process.
     cache->filled = true;
     char answer[8] = {};
-    int got = RunKeyReader(szKey, answer, 7);
-    if (got < 0) {
+    if (!RunKeyReader(szKey, answer, 7)) {
         QLIBC_LOG(LOG_ERR, "Failed to popen cmd = '%s %s %s', errno=%m", "/bin/get_key_value",
                   kDefaultsFile, szKey);
         return 0;

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/proc/proc_internal.h"
+#include "core/cxx/child.h"
 #include "plugin_internal.h"
 
 namespace {

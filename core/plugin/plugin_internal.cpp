@@ -2,44 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
-#include "core/proc/proc_internal.h"
+#include "core/cxx/child.h"
 
 namespace qlibc::plugin {
-namespace {
-
-long MsSince(const struct timespec &start) {
-    struct timespec now;
-    (void)clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
-}
-
-// Collects the child by the deadline, or kills its whole session (a script's
-// own children too, which may hold the pipe) and then collects it. true when
-// it ended in time.
-bool EndChild(pid_t pid, const struct timespec &start, long limitMs) {
-    int status = 0;
-    for (;;) {
-        pid_t r = proc::WaitFor(pid, &status, WNOHANG);
-        if (r == pid || r < 0) return true;
-        if (MsSince(start) >= limitMs) break;
-        (void)usleep(5000);
-    }
-    (void)kill(-pid, SIGKILL);
-    (void)kill(pid, SIGKILL);
-    (void)proc::WaitFor(pid, &status);
-    return false;
-}
-
-}  // namespace
 
 bool IsTrusted(const char *szPath) {
     struct stat st;
@@ -62,20 +33,18 @@ bool VersionAnswer(const char *szPath, char *szLine, size_t cbLine) {
     plan.detach = true;  // a session of its own, killed whole at the limit
     plan.outFd = out[1];
     proc::Child child;
-    struct timespec start;
-    (void)clock_gettime(CLOCK_MONOTONIC, &start);
+    proc::Deadline deadline(kTimeoutSec * 1000LL);
     bool spawned = child.Spawn(szPath, argv, plan);
     (void)close(out[1]);
     if (!spawned) {
         (void)close(out[0]);
         return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
     }
-    const long limitMs = kTimeoutSec * 1000L;
     size_t n = 0;
     bool started = child.StartError() == 0;
     // Read until the first line is whole, the output ends or the time is up.
     while (started && n + 1 < cbLine) {
-        long left = limitMs - MsSince(start);
+        long long left = deadline.MsLeft();
         if (left <= 0) break;
         struct pollfd pfd = {out[0], POLLIN, 0};
         int r = poll(&pfd, 1, static_cast<int>(left));
@@ -91,9 +60,12 @@ bool VersionAnswer(const char *szPath, char *szLine, size_t cbLine) {
     (void)close(out[0]);
     szLine[n] = '\0';
     if (char *nl = strchr(szLine, '\n')) *nl = '\0';
-    bool inTime = EndChild(child.Pid(), start, limitMs);
+    // Collected by the deadline, else its whole session is ended.
+    int status = 0;
+    bool timedOut = false;
+    (void)child.WaitUntil(deadline, &status, &timedOut);
     if (!started) return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
-    if (!inTime) return QLIBC_FAIL_AS(QLIBC_E_TIMEOUT, false);
+    if (timedOut) return QLIBC_FAIL_AS(QLIBC_E_TIMEOUT, false);
     if (szLine[0] == '\0') return QLIBC_FAIL_AS(QLIBC_E_READ, false);
     return true;
 }

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/child.h"
 #include "core/cxx/log.h"
-#include "core/proc/proc_internal.h"
 
 int QLIBCExec(const char *szPath, const char *szArg1, const char *szArg2, const char *szArg3,
               const char *szArg4) {
@@ -23,22 +23,14 @@ int QLIBCExec(const char *szPath, const char *szArg1, const char *szArg2, const 
     }
     envp.push_back(nullptr);
 
-    int result = -1;
-    {
-        qlibc::proc::SigchldGuard guard;
-        qlibc::proc::Child child;
-        qlibc::proc::ChildPlan plan;
-        plan.detach = true;
-        plan.envp = envp.data();
-        if (child.Spawn(szPath, argv.data(), plan)) {
-            int startError = child.StartError();
-            int status = 0;
-            // Only this child is waited for; one collected elsewhere (ECHILD)
-            // has an unknown end and counts as a failure.
-            if (qlibc::proc::WaitFor(child.Pid(), &status) == child.Pid() && startError == 0)
-                result = qlibc::proc::ExitStatus(status);
-        }
-    }
+    qlibc::proc::ChildPlan plan;
+    plan.detach = true;
+    plan.envp = envp.data();
+    int status = 0;
+    // Only this child is waited for; one collected elsewhere (ECHILD) has an
+    // unknown end and counts as a failure, as does one that could not start.
+    int result =
+        qlibc::proc::Run(szPath, argv.data(), plan, &status) ? qlibc::proc::ExitStatus(status) : -1;
     if (result == -1) QLIBC_ERR(QLIBC_E_CHILD);
     return result;
 }

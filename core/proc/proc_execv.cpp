@@ -1,5 +1,5 @@
+#include "core/cxx/child.h"
 #include "core/cxx/log.h"
-#include "core/proc/proc_internal.h"
 
 int QLIBCExecv(const char *szPath, char *const argv[], int fWait) {
     if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath") ||

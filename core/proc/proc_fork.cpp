@@ -1,14 +1,13 @@
-#include <unistd.h>
-
+#include "core/cxx/child.h"
 #include "core/cxx/log.h"
-#include "core/proc/proc_internal.h"
 
 int QLIBCProcFork(void) {
-    pid_t pid = fork();
+    // The child goes on in the caller's code with the null device on its
+    // standard descriptors.
+    pid_t pid = qlibc::proc::Fork(qlibc::proc::ChildPlan{});
     if (pid < 0) {
         QLIBC_LOG(LOG_ERR, "fork error, errno=%m");
         return -1;
     }
-    if (pid == 0) qlibc::proc::NullStdio();
     return pid;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
-#include "core/proc/proc_internal.h"
+#include "core/cxx/child.h"
 
 int QLIBCProcIsRunning(const char *szName) {
     if (!QLIBC_CHECK_ARG(nullptr != szName, "((void *)0) != szName")) return 0;

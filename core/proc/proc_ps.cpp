@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/cxx/log.h"
-#include "core/proc/proc_internal.h"
+#include "core/cxx/child.h"
 
 namespace {
 
@@ -34,14 +34,11 @@ int QLIBCPs(const char *szName, int *pPids, int room) {
     {
         char *argv[] = {const_cast<char *>("/bin/ps"), const_cast<char *>("-I"),
                         const_cast<char *>("-www"), nullptr};
-        qlibc::proc::Child ps;
         qlibc::proc::ChildPlan plan;
         plan.outFd = fd;
         plan.errToOut = true;
-        if (ps.Spawn(argv[0], argv, plan)) {
-            int status = 0;
-            (void)qlibc::proc::WaitFor(ps.Pid(), &status);
-        }
+        int status = 0;
+        (void)qlibc::proc::Run(argv[0], argv, plan, &status);
     }
     FILE *fp = (lseek(fd, 0, SEEK_SET) == 0) ? fdopen(fd, "re") : nullptr;
     if (fp == nullptr) {

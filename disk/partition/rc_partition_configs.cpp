@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/proc/proc_internal.h"
+#include "core/cxx/child.h"
 #include "disk/disk/disk_internal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/proc/proc_internal.h"
+#include "core/cxx/child.h"
 
 namespace drav::lvm {
 
@@ -39,22 +39,6 @@ std::vector<char *> Argv(const Args &args) {
     return argv;
 }
 
-// Starts the program with its output on outFd; the child's pid, or -1.
-pid_t Start(const Args &args, int outFd, bool errToOut, qlibc::proc::Child *pChild) {
-    std::string program = ProgramPath(args[0]);
-    std::vector<char *> argv = Argv(args);
-    qlibc::proc::ChildPlan plan;
-    plan.outFd = outFd;
-    plan.errToOut = errToOut;
-    if (!pChild->Spawn(program.c_str(), argv.data(), plan)) return -1;
-    if (pChild->StartError() != 0) {
-        int status;
-        (void)qlibc::proc::WaitFor(pChild->Pid(), &status);
-        return -1;
-    }
-    return pChild->Pid();
-}
-
 }  // namespace
 
 std::string CommandText(const Args &args, const char *szSuffix) {
@@ -70,13 +54,15 @@ int Run(const Args &args, const char *szOut, int *pStatus) {
     if (pStatus != nullptr) *pStatus = -1;
     int out = open(szOut, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) return -1;
-    qlibc::proc::SigchldGuard guard;
-    qlibc::proc::Child child;
-    pid_t pid = Start(args, out, true, &child);
-    close(out);
-    if (pid < 0) return -1;
+    std::string program = ProgramPath(args[0]);
+    std::vector<char *> argv = Argv(args);
+    qlibc::proc::ChildPlan plan;
+    plan.outFd = out;
+    plan.errToOut = true;
     int status = 0;
-    if (qlibc::proc::WaitFor(pid, &status) < 0) return -1;
+    bool ran = qlibc::proc::Run(program.c_str(), argv.data(), plan, &status);
+    close(out);
+    if (!ran) return -1;
     int exitStatus = qlibc::proc::ExitStatus(status);
     if (pStatus != nullptr) *pStatus = exitStatus;
     return exitStatus == 0 ? 0 : -1;

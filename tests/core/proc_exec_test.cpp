@@ -360,6 +360,16 @@ TEST(ExecTimed, TimeLimitHoldsWhileAnotherChildOfTheCallerEnds) {
     ExpectCollectsOtherChild(other);
 }
 
+TEST(ExecTimed, AtTheLimitTheProgramsWholeSessionEnds) {
+    // The script's own child is in the script's session and ends with it.
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCExecTimedWithEnv(1, "/bin/sh", "-c", "/bin/sleep 11 & wait", nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_TIMEOUT);
+    for (int i = 0; i < 40 && !FindProcesses({"/bin/sleep", "11"}).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_TRUE(FindProcesses({"/bin/sleep", "11"}).empty()) << "the script's child outlived it";
+}
+
 TEST(ExecTimed, RefusesBadArgumentsAndStartsNothing) {
     struct Case {
         unsigned long limit;

@@ -212,3 +212,21 @@ TEST_F(Bios, EfiBoardGetsTheFilesAndTheCmosFlag) {
     WriteFile("/sys/class/dmi/id/product_name", "Dravden2\n");
     EXPECT_EQ(UPDTIsEfiBiosBoard(), 0);
 }
+
+TEST_F(Bios, TheToolsAndTheKeyReaderRunWithTheirCommandLines) {
+    // The key reader runs without a shell: the report and the key reach it as
+    // one argument each, and the first line of its answer is the version.
+    testsupport::Appliance().StandIn("/bin/get_key_value", "sed -n \"s/^$2=//p\" \"$1\"");
+    (void)unlink(testsupport::kCallLog);
+    machine_->Uname("x86_64", "2.6.32");
+    WriteFile("/tmp/bios.machine", "90\n");
+    EXPECT_EQ(UPDTBiosUpgrade(0), 1);
+    using Call = std::vector<std::string>;
+    EXPECT_EQ(testsupport::Appliance::Calls(),
+              (std::vector<Call>{{"./afulnx_26_64", "/s"},
+                                 {"/bin/get_key_value", "old_bios_ver", "System ROM ID"},
+                                 {"./afulnx_26_64", "bios.ROM", "/u"},
+                                 {"/bin/get_key_value", "new_bios_ver", "ROM File ROM ID"},
+                                 {"./afulnx_26_64", "bios.ROM", "/p", "/b", "/n", "/x"}}));
+    EXPECT_EQ(ReadFile("/tmp/bios.machine"), "95\n");
+}

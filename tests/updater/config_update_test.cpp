@@ -173,3 +173,15 @@ TEST_F(ConfigUpdate, ExecuteReportsTheExitCode) {
                 "cmd=\\[exit 1\\], ret = 1"));
     EXPECT_EQ(UPDTExecute("kill -9 $$"), 0) << "a command ended by a signal counts as 0";
 }
+
+TEST_F(ConfigUpdate, AScriptRunsAsTheFileItsNameNames) {
+    // Run as a shell line, each name would be cut at the blank or end at the
+    // "exit 9"; run as a file, the script itself answers.
+    for (const char *name : {"/tmp/up date.sh", "/tmp/a;exit 9.sh", "/tmp/$(exit 9).sh"}) {
+        SCOPED_TRACE(name);
+        testsupport::WriteFile(name, "echo \"$0\" > /tmp/script.ran\nexit 3\n");
+        EXPECT_EQ(UPDTRunScript(name), 3);
+        EXPECT_EQ(testsupport::ReadFile("/tmp/script.ran"), std::string(name) + "\n");
+        ASSERT_EQ(unlink(name), 0);
+    }
+}

@@ -4,12 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/platform/machine.h"
 #include "updater/configupdate/configupdate.h"
 #include "updater/analysis/analysis.h"
@@ -35,15 +36,15 @@ bool Relink(const char *szTarget, const char *szLink) {
 }
 
 // A BIOS version from a report of the flash tool, read with the appliance's key
-// reader: its first line, at most 7 characters, as a decimal number.
+// reader (no shell: the key is one argument): its first line, at most 7
+// characters, as a decimal number. False when the reader cannot be run.
 bool ReportVersion(const char *szReport, const char *szKey, int *pVersion) {
-    std::string cmd = std::string("/bin/get_key_value ") + szReport + " \"" + szKey + "\"";
-    FILE *p = popen(cmd.c_str(), "re");
-    if (p == nullptr) return false;
-    char line[8] = "";
-    if (fgets(line, sizeof(line), p) == nullptr) line[0] = '\0';
-    (void)pclose(p);
-    *pVersion = atoi(line);
+    const char *argv[] = {"/bin/get_key_value", szReport, szKey, nullptr};
+    std::string out;
+    int status;
+    if (!qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), &out, &status, 7))
+        return false;
+    *pVersion = atoi(out.substr(0, std::min<size_t>(out.find('\n'), 7)).c_str());
     return true;
 }
 

@@ -49,6 +49,10 @@ int UPDTConfigUpgradeMode(UPDT_RUN *pRun);
 int UPDTExecute(const char *szCommand);
 // Runs a fixed shell command line: its exit status, or -1 when no shell ran.
 int UPDTSystem(const char *szCommand);
+// Runs the script file szScript with "/bin/sh" and no command line, so that
+// its name reaches the shell as one argument whatever it holds: its exit
+// status, or -1 when no shell ran.
+int UPDTRunScript(const char *szScript);
 
 // Starts argv[0] (an absolute path) with argv, without a shell, its standard
 // output on szOut (created or emptied) and its other streams on the null

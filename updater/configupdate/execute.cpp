@@ -1,17 +1,29 @@
 #include <sys/wait.h>
 
-#include <cstdlib>
-
+#include "core/cxx/child.h"
 #include "updater/configupdate/configupdate.h"
 
-int UPDTSystem(const char *szCommand) {
-    int status = system(szCommand);
+namespace {
+
+// The shell's exit status as the C library's system gives it (0 after a signal),
+// or -1 when no shell ran.
+int ShellExit(int status) {
     return status == -1 ? -1 : WEXITSTATUS(status);
+}
+
+}  // namespace
+
+int UPDTSystem(const char *szCommand) {
+    return ShellExit(qlibc::proc::RunShellLine(szCommand));
+}
+
+int UPDTRunScript(const char *szScript) {
+    return ShellExit(qlibc::proc::RunShell({szScript}));
 }
 
 int UPDTExecute(const char *szCommand) {
     if (szCommand == nullptr) return -1;
-    int status = system(szCommand);
+    int status = qlibc::proc::RunShellLine(szCommand);
     if (status == -1) {
         UPDT_LIB_LOG("%s(%d): failed to execute cmd=[%s], ret = %d", "UPDTExecute", __LINE__,
                      szCommand, -1);

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "updater/configupdate/configupdate.h"
 #include "updater/road/update_steps.h"
 
 int UPDTStepPlatform(UPDT_RUN *) {
@@ -52,9 +52,9 @@ int UPDTStepBootLoader(UPDT_RUN *) {
         UPDT_LOG("%s(%d): Skip bootloader update, no %s exists", kFunc, __LINE__, kScript);
         return 0;
     }
-    // A fixed command line in the patch directory; the script's own status is
-    // the script's business, only a shell that cannot start is a failure.
-    if (system("/bin/sh uboot_do_upd.sh") < 0) {
+    // The patch's script, run by the shell as a file; its own status is the
+    // script's business, only a shell that cannot start is a failure.
+    if (UPDTRunScript(kScript) < 0) {
         UPDT_LOG("%s(%d):Execute %s Error", kFunc, __LINE__, kScript);
         UPDT_LOG("fail to check if the uboot update is needed");
         return UPDT_ERR_BOOTLOADER;

@@ -4,9 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/platform/machine.h"
 #include "updater/configupdate/configupdate.h"
 #include "updater/staging/staging.h"
@@ -43,25 +43,18 @@ bool Move(const std::string &from, const std::string &to) {
     return QLIBCExec("/bin/mv", "-f", from.c_str(), to.c_str(), nullptr) == 0;
 }
 
-// The decompressor runs in a child while this process reports its progress
-// once a second: C with 0.7 times the share of extractsize written so far.
+// The decompressor runs as a child, without a shell (both paths come from
+// outside), while this process reports its progress once a second: C with 0.7
+// times the share of extractsize written so far.
 bool Decompress(const std::string &src, const std::string &tgt, int64_t extractsize) {
     UPDT_LOG("Decompress hda1.tgz to DravUpgrade.tar");
     std::string command = "/usr/bin/xz -cd " + src + " > " + tgt;
-    pid_t pid = QLIBCProcFork();
+    const char *argv[] = {"/usr/bin/xz", "-cd", src.c_str(), nullptr};
+    qlibc::proc::SigchldGuard guard;
+    pid_t pid = UPDTSpawnToFile(argv, tgt.c_str());
     if (pid < 0) {
-        UPDT_LOG("QLIBCProcFork fail[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                 QLIBCErrGetLine());
+        UPDT_LOG("UPDTExecute(%s) fail.", command.c_str());
         return false;
-    }
-    if (pid == 0) {
-        // No shell: both paths come from outside.
-        const char *argv[] = {"/usr/bin/xz", "-cd", src.c_str(), nullptr};
-        if (UPDTRunToFile(argv, tgt.c_str()) != 0) {
-            UPDT_LOG("UPDTExecute(%s) fail.", command.c_str());
-            _exit(1);
-        }
-        _exit(0);
     }
     // Woken at once when the child ends, so that the staging takes no longer
     // than the decompression itself.
@@ -70,14 +63,12 @@ bool Decompress(const std::string &src, const std::string &tgt, int64_t extracts
     long long lastSize = 0;
     for (;;) {
         int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
+        pid_t r = qlibc::proc::WaitFor(pid, &status, WNOHANG);
+        if (r == pid || r < 0) {
             if (pidFd >= 0) close(pidFd);
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-        if (r < 0 && errno != EINTR) {
-            if (pidFd >= 0) close(pidFd);
-            return false;
+            bool ok = r == pid && qlibc::proc::ExitStatus(status) == 0;
+            if (!ok) UPDT_LOG("UPDTExecute(%s) fail.", command.c_str());
+            return ok;
         }
         struct stat st;
         if (stat(tgt.c_str(), &st) == 0) lastSize = st.st_size;

@@ -1,10 +1,15 @@
-// Helpers shared by the process family: starting a child without a shell and
-// collecting exactly that child.
+// The one way the libraries and the updater start another program: a child
+// that runs a program without a shell (or "/bin/sh -c" where running a shell
+// line is the job), with the standard descriptors set up, every other
+// descriptor of the caller left behind, start errors told apart from exit
+// statuses, and an optional time limit that ends the child's whole session.
 #pragma once
 
 #include <signal.h>
 #include <sys/types.h>
 
+#include <ctime>
+#include <initializer_list>
 #include <string>
 
 namespace qlibc::proc {
@@ -18,7 +23,6 @@ class SigchldGuard {
     ~SigchldGuard();
     SigchldGuard(const SigchldGuard &) = delete;
     SigchldGuard &operator=(const SigchldGuard &) = delete;
-    const struct sigaction &Saved() const { return saved_; }
 
   private:
     struct sigaction saved_;
@@ -44,6 +48,22 @@ struct ChildPlan {
     char *const *envp = nullptr;  // nullptr: the caller's environment
     int outFd = -1;               // standard output here instead of the null device
     bool errToOut = false;        // standard error there too
+    bool keepStdio = false;       // the caller's standard descriptors (a shell's)
+};
+
+// Forks; the child, prepared by plan (standard descriptors, session), goes on
+// in the caller's code. fork's result.
+pid_t Fork(const ChildPlan &plan);
+
+// A point in time on the monotonic clock, some milliseconds from its making.
+class Deadline {
+  public:
+    explicit Deadline(long long ms);
+    // What is left of it, 0 once it has passed.
+    long long MsLeft() const;
+
+  private:
+    struct timespec at_;
 };
 
 // One child running a program. Whether the program could be started comes
@@ -62,12 +82,31 @@ class Child {
     // Blocks until the program runs or has failed to: 0, or the errno of the
     // failed start. Returns at once after the child has ended.
     int StartError();
+    // Spawn and StartError in one: the pid once the program runs; -1 with
+    // errno set when it could not be started (that child is collected).
+    pid_t Start(const char *szPath, char *const argv[], const ChildPlan &plan);
+    // Waits for the child's end until the deadline. At the deadline its whole
+    // session (a detached child's own children too) gets SIGTERM, then SIGKILL,
+    // and the child is collected with *pTimedOut set. waitpid's result.
+    pid_t WaitUntil(const Deadline &deadline, int *pStatus, bool *pTimedOut);
     pid_t Pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
     int report_[2] = {-1, -1};
 };
+
+// Runs szPath with argv to its end under a SigchldGuard: true with the wait
+// status; false with errno set when it could not be started or waited for
+// (ECHILD: collected elsewhere).
+bool Run(const char *szPath, char *const argv[], const ChildPlan &plan, int *pStatus);
+
+// Runs "/bin/sh" with these arguments, the shell on the caller's standard
+// descriptors as the C library's system leaves them: the wait status, or -1
+// when no shell could be started.
+int RunShell(std::initializer_list<const char *> args);
+// Runs a shell line with "/bin/sh -c", where running one is the job itself.
+int RunShellLine(const char *szLine);
 
 // Runs szPath with argv without a shell, its standard input and error on the
 // null device, and reads its standard output to the end, so that it never

@@ -1,0 +1,260 @@
+#include "core/cxx/child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace qlibc::proc {
+namespace {
+
+void CloseFd(int &fd) {
+    if (fd >= 0) (void)close(fd);
+    fd = -1;
+}
+
+// A descriptor moved above 2, so that putting the null device on the standard
+// descriptors in a child can never overwrite it.
+int Above2(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int saved = errno;
+    (void)close(fd);
+    errno = saved;
+    return moved;
+}
+
+// The child's side of a plan, before its program or the caller's code runs:
+// only what is safe between fork and exec.
+void Prepare(const ChildPlan &plan) {
+    int out = plan.outFd >= 0 ? fcntl(plan.outFd, F_DUPFD, 3) : -1;
+    if (!plan.keepStdio) NullStdio();
+    if (out >= 0) {
+        (void)dup2(out, 1);
+        if (plan.errToOut) (void)dup2(out, 2);
+        (void)close(out);
+    }
+    if (plan.detach) {
+        (void)setsid();
+        (void)chdir("/");
+    }
+}
+
+}  // namespace
+
+SigchldGuard::SigchldGuard() {
+    haveSaved_ = sigaction(SIGCHLD, nullptr, &saved_) == 0;
+    if (!haveSaved_) return;
+    struct sigaction keep = saved_;
+    keep.sa_flags &= ~SA_NOCLDWAIT;
+    if (!(keep.sa_flags & SA_SIGINFO) && keep.sa_handler == SIG_IGN) keep.sa_handler = SIG_DFL;
+    (void)sigaction(SIGCHLD, &keep, nullptr);
+}
+
+SigchldGuard::~SigchldGuard() {
+    if (haveSaved_) (void)sigaction(SIGCHLD, &saved_, nullptr);
+}
+
+pid_t WaitFor(pid_t pid, int *pStatus, int options) {
+    pid_t r;
+    do {
+        r = waitpid(pid, pStatus, options);
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+int ExitStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool MakePipe(int fds[2], int extraFlags) {
+    int raw[2];
+    if (pipe2(raw, O_CLOEXEC | extraFlags) != 0) return false;
+    fds[0] = Above2(raw[0]);
+    fds[1] = Above2(raw[1]);
+    if (fds[0] >= 0 && fds[1] >= 0) {
+        if (extraFlags & O_NONBLOCK) {
+            // A moved descriptor is a new one: give it the flags again.
+            (void)fcntl(fds[0], F_SETFL, O_NONBLOCK);
+            (void)fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        }
+        return true;
+    }
+    int saved = errno;
+    CloseFd(fds[0]);
+    CloseFd(fds[1]);
+    errno = saved;
+    return false;
+}
+
+void NullStdio() {
+    int fd = open("/dev/null", O_RDWR);
+    if (fd < 0) return;
+    for (int i = 0; i <= 2; ++i)
+        if (fd != i) (void)dup2(fd, i);
+    if (fd > 2) (void)close(fd);
+}
+
+Child::~Child() {
+    CloseFd(report_[0]);
+    CloseFd(report_[1]);
+}
+
+pid_t Fork(const ChildPlan &plan) {
+    pid_t pid = fork();
+    if (pid == 0) Prepare(plan);
+    return pid;
+}
+
+Deadline::Deadline(long long ms) {
+    (void)clock_gettime(CLOCK_MONOTONIC, &at_);
+    at_.tv_sec += static_cast<time_t>(ms / 1000);
+    at_.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (at_.tv_nsec >= 1000000000L) {
+        at_.tv_nsec -= 1000000000L;
+        at_.tv_sec += 1;
+    }
+}
+
+long long Deadline::MsLeft() const {
+    struct timespec now;
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);
+    long long ns = (static_cast<long long>(at_.tv_sec) - now.tv_sec) * 1000000000LL +
+                   (at_.tv_nsec - now.tv_nsec);
+    // Rounded up, so that a wait never wakes just before the point.
+    return ns > 0 ? (ns + 999999) / 1000000 : 0;
+}
+
+bool Child::Spawn(const char *szPath, char *const argv[], const ChildPlan &plan) {
+    if (!MakePipe(report_, 0)) return false;
+    pid_ = Fork(plan);
+    if (pid_ < 0) return false;
+    if (pid_ > 0) {
+        CloseFd(report_[1]);
+        return true;
+    }
+    // The child leaves with _exit so that nothing of the caller runs twice.
+    // Named-lock files and every other descriptor of the caller stay behind:
+    // the program gets the standard descriptors only.
+    (void)close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (plan.envp != nullptr)
+        execve(szPath, argv, plan.envp);
+    else
+        execv(szPath, argv);
+    int err = errno;
+    ssize_t n;
+    do {
+        n = write(report_[1], &err, sizeof(err));
+    } while (n < 0 && errno == EINTR);
+    _exit(255);
+}
+
+int Child::StartError() {
+    if (report_[0] < 0) return 0;
+    int err = 0;
+    ssize_t n;
+    do {
+        n = read(report_[0], &err, sizeof(err));
+    } while (n < 0 && errno == EINTR);
+    CloseFd(report_[0]);
+    return n == static_cast<ssize_t>(sizeof(err)) ? (err != 0 ? err : ENOEXEC) : 0;
+}
+
+pid_t Child::Start(const char *szPath, char *const argv[], const ChildPlan &plan) {
+    if (!Spawn(szPath, argv, plan)) return -1;
+    if (int err = StartError(); err != 0) {
+        int status;
+        (void)WaitFor(pid_, &status);
+        errno = err;
+        return -1;
+    }
+    return pid_;
+}
+
+pid_t Child::WaitUntil(const Deadline &deadline, int *pStatus, bool *pTimedOut) {
+    *pTimedOut = false;
+    // Readable once the child has ended: neither polling nor a SIGCHLD handler,
+    // and the end of another child of the caller does not wake the wait.
+    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    pid_t r;
+    for (;;) {
+        r = WaitFor(pid_, pStatus, WNOHANG);
+        if (r != 0) break;
+        long long left = deadline.MsLeft();
+        if (left <= 0) break;
+        if (pidFd >= 0) {
+            struct pollfd pfd = {pidFd, POLLIN, 0};
+            (void)poll(&pfd, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        } else {
+            (void)usleep(static_cast<useconds_t>(std::min<long long>(left, 5)) * 1000);
+        }
+    }
+    if (pidFd >= 0) (void)close(pidFd);
+    if (r != 0) return r;
+    // A detached child leads its own session and process group: a script's
+    // own children, which may hold a pipe of the caller, end with it.
+    *pTimedOut = true;
+    for (int sig : {SIGTERM, SIGKILL}) {
+        (void)kill(-pid_, sig);
+        (void)kill(pid_, sig);
+        if (sig == SIGTERM) (void)usleep(500);
+    }
+    return WaitFor(pid_, pStatus);
+}
+
+bool Run(const char *szPath, char *const argv[], const ChildPlan &plan, int *pStatus) {
+    SigchldGuard guard;
+    Child child;
+    if (child.Start(szPath, argv, plan) < 0) return false;
+    return WaitFor(child.Pid(), pStatus) == child.Pid();
+}
+
+int RunShell(std::initializer_list<const char *> args) {
+    std::vector<char *> argv{const_cast<char *>("/bin/sh")};
+    for (const char *arg : args) argv.push_back(const_cast<char *>(arg));
+    argv.push_back(nullptr);
+    ChildPlan plan;
+    plan.keepStdio = true;
+    int status = 0;
+    return Run(argv[0], argv.data(), plan, &status) ? status : -1;
+}
+
+int RunShellLine(const char *szLine) {
+    return RunShell({"-c", szLine});
+}
+
+bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,
+                   size_t keep) {
+    *pStatus = -1;
+    int fds[2];
+    if (!MakePipe(fds, 0)) return false;
+    SigchldGuard guard;
+    Child child;
+    ChildPlan plan;
+    plan.outFd = fds[1];
+    pid_t pid = child.Start(szPath, argv, plan);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    (void)WaitFor(pid, pStatus);
+    return true;
+}
+
+}  // namespace qlibc::proc
