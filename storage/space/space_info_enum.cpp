@@ -18,7 +18,7 @@ void Append(SPACE_INFO ***pppTail, SPACE_INFO *p) {
 
 // The records of a pool's logical volumes that match, then the pool itself.
 void AddPool(SPACE_INFO *pool, const SPACE_FILTER &filter, SPACE_INFO ***pppTail) {
-    SpacePtr owner(pool);
+    drav::SpaceInfoListPtr owner(pool);
     if (pool->pVg == nullptr || pool->pRaidList == nullptr) return;  // the pool is not there
     for (const LVM_LV_INFO *lv = pool->pVg->lvList; lv != nullptr; lv = lv->next) {
         SPACE_INFO *rec = SpaceInfoComplete(pool, false);
@@ -29,8 +29,8 @@ void AddPool(SPACE_INFO *pool, const SPACE_FILTER &filter, SPACE_INFO ***pppTail
         }
         rec->type = lv->type & 3;
         rec->size = lv->size;
-        CopyText(rec->szReference, lv->reference);
-        CopyText(rec->szPath, lv->path);
+        qlibc::CopyCut(rec->szReference, lv->reference);
+        qlibc::CopyCut(rec->szPath, lv->path);
         if (!DRAVSpaceFilterMatch(&filter, rec)) {
             DRAVSpaceInfoListFree(rec);
             continue;
@@ -85,7 +85,7 @@ bool BuildArray(const SPACE_BUILD &b, SPACE_INFO *rec) {
             DRAVRaidInfoFree(info);
             return false;
         }
-        CopyText(disk->path, QLIBCSzListGet(b.pDisks, i));
+        qlibc::CopyCut(disk->path, QLIBCSzListGet(b.pDisks, i));
         disk->state = b.isAddSpare && i == n - 1 ? DRAV_RAID_DISK_SPARE : DRAV_RAID_DISK_IN_SYNC;
         disk->slot = i;
         DRAVRaidDiskListPush(&info->disks, disk);
@@ -99,13 +99,13 @@ bool BuildArray(const SPACE_BUILD &b, SPACE_INFO *rec) {
 }
 
 // A record for every build file; false on failure.
-bool BuildRecords(SpacePtr *pOut) {
+bool BuildRecords(drav::SpaceInfoListPtr *pOut) {
     SPACE_BUILD *builds = nullptr;
     if (DRAVSpaceBuildFileGet(&builds) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to parse building space file");
         return false;
     }
-    drav::space::BuildPtr owner(builds);
+    drav::SpaceBuildListPtr owner(builds);
     SPACE_INFO *head = nullptr, **tail = &head;
     for (const SPACE_BUILD *b = builds; b != nullptr; b = b->pNext) {
         SPACE_INFO *rec = DRAVSpaceInfoAlloc();
@@ -126,17 +126,17 @@ bool BuildRecords(SpacePtr *pOut) {
         switch (rec->type) {
             case DRAV_SPACE_TYPE_VOLUME:
             case DRAV_SPACE_TYPE_ISCSI_LUN:
-                CopyText(rec->szReference, b->szPath);
-                CopyText(rec->szDevPath, b->szPoolPath);
-                if (QLIBCINFOSupportRaidGroup()) CopyText(rec->szPath, b->szPoolPath);
+                qlibc::CopyCut(rec->szReference, b->szPath);
+                qlibc::CopyCut(rec->szDevPath, b->szPoolPath);
+                if (QLIBCINFOSupportRaidGroup()) qlibc::CopyCut(rec->szPath, b->szPoolPath);
                 break;
             case DRAV_SPACE_TYPE_POOL:
             case DRAV_SPACE_TYPE_UNUSED:
-                CopyText(rec->szPath, b->szPath);
-                CopyText(rec->szDevPath, b->szPath);
+                qlibc::CopyCut(rec->szPath, b->szPath);
+                qlibc::CopyCut(rec->szDevPath, b->szPath);
                 break;
             case DRAV_SPACE_TYPE_SSD_CACHE:
-                CopyText(rec->szPath, b->szPath);
+                qlibc::CopyCut(rec->szPath, b->szPath);
                 break;
             default:
                 break;
@@ -229,16 +229,16 @@ int DRAVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList) {
         QLIBC_LOG(LOG_ERR, "Failed to enum spaces from mapping file");
         return -1;
     }
-    SpacePtr mapOwner(map);
+    drav::SpaceInfoListPtr mapOwner(map);
     SPACE_INFO *result = nullptr, **tail = &result;
     // The status of a mapped space is only known once the build files are
     // merged: an early status test would lose the spaces being built.
     SPACE_FILTER early = filter;
     early.pStatus = nullptr;
     AddMapRecords(map, early, &tail);
-    SpacePtr resultOwner(result);
+    drav::SpaceInfoListPtr resultOwner(result);
 
-    SpacePtr builds;
+    drav::SpaceInfoListPtr builds;
     if (!BuildRecords(&builds)) {
         QLIBC_LOG(LOG_ERR, "Failed to enum spaces from building file");
         return -1;

@@ -7,7 +7,7 @@ int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
     if (pSpace == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     pSpace->szSnapOrgDev[0] = '\0';
     pSpace->szVSpaceDev[0] = '\0';
-    HashPtr hash(QLIBCSzHashAlloc(512));
+    qlibc::SzHashPtr hash(QLIBCSzHashAlloc(512));
     if (hash == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to alloc list, [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
                   QLIBCErrGetLine());

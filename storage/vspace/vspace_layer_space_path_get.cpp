@@ -20,7 +20,7 @@ int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, 
     while (result != 0 && code == kErrNoEntry && (n = getline(&line, &cap, fp)) >= 0) {
         std::string key, entry;
         if (!SplitLine(std::string_view(line, n), &key, &entry)) continue;
-        HashPtr hash(QLIBCSzHashAlloc(512));
+        qlibc::SzHashPtr hash(QLIBCSzHashAlloc(512));
         if (hash == nullptr) {
             code = QLIBC_E_NOMEM;
             break;
