@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "core/cxx/fixed.h"
 #include "storage/storage_internal.h"
 
 namespace {
@@ -21,10 +22,8 @@ DRAVVOLINFOLIST *NodeOf(const SPACE_INFO &space) {
     node->kind = id.kind;
     node->container = static_cast<int>(space.containerKind);
     const char *device = space.szVSpaceDev[0] != '\0' ? space.szVSpaceDev : space.szPath;
-    snprintf(node->szPath, sizeof(node->szPath), "%.*s", static_cast<int>(sizeof(node->szPath) - 1),
-             space.szReference);
-    snprintf(node->szDevice, sizeof(node->szDevice), "%.*s",
-             static_cast<int>(sizeof(node->szDevice) - 1), device);
+    qlibc::CopyCut(node->szPath, space.szReference);
+    qlibc::CopyCut(node->szDevice, device);
     FS_INFO *fs = nullptr;
     if (FSInfoGet(space.szReference, &fs) >= 0 && fs != nullptr) {
         node->mounted = 1;

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/cxx/fixed.h"
 #include "storage/storage_internal.h"
 
 namespace drav::storage {
@@ -43,10 +44,8 @@ int RootInfoGet(const std::string &root, const DRAV_VOLUME_ID &id, DRAVVOLINFOLI
     pOut->ullFreeBytes = info->ullAvail;
     pOut->ullTotalBytes = info->ullTotal;
     pOut->fsId = info->fsId;
-    snprintf(pOut->szDevice, sizeof(pOut->szDevice), "%.*s",
-             static_cast<int>(sizeof(pOut->szDevice) - 1), info->szDevice);
-    snprintf(pOut->szPath, sizeof(pOut->szPath), "%.*s", static_cast<int>(sizeof(pOut->szPath) - 1),
-             root.c_str());
+    qlibc::CopyCut(pOut->szDevice, info->szDevice);
+    qlibc::CopyCut(pOut->szPath, root);
     pOut->writable = info->mode == DRAV_FS_MODE_RW ? 1 : 0;
     FSInfoFree(info);
     return 0;

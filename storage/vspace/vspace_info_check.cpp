@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "storage/vspace/vspace_internal.h"
 
 int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
@@ -26,9 +27,8 @@ int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
     for (const auto &layer : kLayers) {
         const char *dev = QLIBCSzHashGetValue(h, layer.name);
         if (dev == nullptr || dev[0] == '\0') continue;
-        snprintf(pSpace->szVSpaceDev, sizeof(pSpace->szVSpaceDev), "%s", dev);
-        if (layer.type == DRAV_VSPACE_LAYER_SNAPSHOT_ORG)
-            snprintf(pSpace->szSnapOrgDev, sizeof(pSpace->szSnapOrgDev), "%s", dev);
+        qlibc::CopyCut(pSpace->szVSpaceDev, dev);
+        if (layer.type == DRAV_VSPACE_LAYER_SNAPSHOT_ORG) qlibc::CopyCut(pSpace->szSnapOrgDev, dev);
     }
     return 0;
 }
