@@ -2,6 +2,7 @@
 // released once, on every path, by the call that the resource's maker names.
 #pragma once
 
+#include <dirent.h>
 #include <glob.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ template <typename T, auto release>
 using Owner = std::unique_ptr<T, ReleaseWith<release>>;
 
 using FilePtr = Owner<FILE, fclose>;
+using DirPtr = Owner<DIR, closedir>;
 template <typename T = char>
 using MallocPtr = Owner<T, free>;
 using SzListPtr = Owner<QLIBSZLIST, QLIBCSzListFree>;
