@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cipher_internal.h"
+#include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 
 namespace qlibc::cipher {
@@ -58,12 +59,12 @@ bool ReadFromFile(const KeyDefaults &d, char *szText, size_t cbText, char szSalt
                   int32_t *pState) {
     int r = SettingRead(d.textKey, szText, cbText);
     if (r < 0) return false;
-    if (r == 0) snprintf(szText, cbText, "%s", d.text);
+    if (r == 0) qlibc::CopyCut(szText, cbText, d.text);
 
     char buf[64];
     r = SettingRead(d.saltKey, buf, sizeof(buf));
     if (r < 0) return false;
-    if (r == 0) snprintf(buf, sizeof(buf), "%s", d.salt);
+    if (r == 0) qlibc::CopyCut(buf, d.salt);
     if (!SaltIsValid(buf)) return Malformed(d.saltKey);
     memcpy(szSalt, buf, 3);
 
@@ -88,7 +89,7 @@ bool KeyMaterialGet(KeyUse use, char *szText, size_t cbText, char szSalt[3], int
     const KeyDefaults &d = kDefaults[static_cast<int>(use)];
     struct stat st;
     if (stat(kKeyFile, &st) != 0 && errno == ENOENT) {
-        snprintf(szText, cbText, "%s", d.text);
+        qlibc::CopyCut(szText, cbText, d.text);
         memcpy(szSalt, d.salt, 3);
         *pState = d.state;
         return true;

@@ -1,5 +1,3 @@
-#include <memory>
-
 #include "core/file/file_internal.h"
 
 using namespace qlibc::file;
@@ -8,15 +6,12 @@ int QLIBCFileGetKeys(const char *szFile, QLIBSZLIST *pKeys, QLIBSZHASH **ppHash,
                      const char *szSep) {
     if (szFile == nullptr || ppHash == nullptr || szSep == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
-    std::unique_ptr<QLIBSZLIST, decltype(&QLIBCSzListFree)> wanted(QLIBCSzListAlloc(512),
-                                                                   QLIBCSzListFree);
+    qlibc::SzListPtr wanted(QLIBCSzListAlloc(512));
     if (wanted == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     FilePtr fp(OpenStream(szFile, "r"));
     if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
     if (pKeys != nullptr) {
-        QLIBSZLIST *p = wanted.release();
-        QLIBSZLIST *merged = QLIBCSzListOr(&p, pKeys, 0);
-        wanted.reset(p);
+        QLIBSZLIST *merged = QLIBCSzListOr(qlibc::InOut(wanted), pKeys, 0);
         if (merged == nullptr) {
             QLIBC_LOG(LOG_ERR, "QLIBCSzListOr() failed!! draverr=[0x%04X]", QLIBCErrGet());
             return -1;

@@ -1,5 +1,4 @@
-#include <cstring>
-
+#include "core/cxx/fixed.h"
 #include "core/file/file_internal.h"
 
 int QLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey,
@@ -10,15 +9,14 @@ int QLIBCFileGetSectionValue(const char *szFile, const char *szSection, const ch
         !QLIBC_CHECK_ARG(szValue != nullptr, "((void *)0) != szValue") ||
         !QLIBC_CHECK_ARG(0 < cbValue, "0 < cbValue"))
         return -1;
-    qlibc::file::HashOwner hash;
+    qlibc::SzHashPtr hash;
     int n = qlibc::file::LoadSection(szFile, szSection, &hash);
     if (n < 0) return -1;
     if (n == 0) return QLIBC_FAIL(QLIBC_E_SECTION);
-    const char *value = QLIBCSzHashGetValue(hash.p, szKey);
+    const char *value = QLIBCSzHashGetValue(hash.get(), szKey);
     if (value == nullptr) return QLIBC_FAIL(QLIBC_E_NOTFOUND);
     // A value that does not fit is a failure, never a truncation.
-    size_t len = strlen(value);
-    if (len >= static_cast<size_t>(cbValue)) return QLIBC_FAIL(QLIBC_E_BUFFER);
-    memcpy(szValue, value, len + 1);
+    if (!qlibc::CopyWhole(szValue, static_cast<size_t>(cbValue), value))
+        return QLIBC_FAIL(QLIBC_E_BUFFER);
     return 0;
 }

@@ -16,13 +16,11 @@
 #include <string_view>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 
 namespace qlibc::file {
 
-struct FileCloser {
-    void operator()(FILE *fp) const { (void)fclose(fp); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using qlibc::FilePtr;
 
 // Streams of this library serve one thread (the library's processes have no others),
 // so they skip the per-call stream locking that dominates reading line by line.
@@ -30,14 +28,9 @@ FILE *Unlocked(FILE *fp);
 // fopen with the mode and "e" (close on exec), as an unlocked stream.
 FILE *OpenStream(const char *szPath, const char *szMode);
 
-// Owns a string hash that the calls it is handed to may move.
-struct HashOwner {
-    QLIBSZHASH *p = nullptr;
-    ~HashOwner() { QLIBCSzHashFree(p); }
-};
 // Reads a section into a new hash: its pair count, 0 for an absent or empty
 // section, -1 with the reader's code (or 0x0200).
-int LoadSection(const char *szFile, const char *szSection, HashOwner *hash);
+int LoadSection(const char *szFile, const char *szSection, SzHashPtr *hash);
 
 // ---- line rules ----
 

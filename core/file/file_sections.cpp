@@ -51,10 +51,10 @@ int WriteSection(FILE *fp, const char *szSection, const QLIBSZHASH *pHash, const
     return 0;
 }
 
-int LoadSection(const char *szFile, const char *szSection, HashOwner *hash) {
-    hash->p = QLIBCSzHashAlloc(1024);
-    if (hash->p == nullptr) return -1;
-    return QLIBCFileGetSection(szFile, szSection, &hash->p);
+int LoadSection(const char *szFile, const char *szSection, SzHashPtr *hash) {
+    hash->reset(QLIBCSzHashAlloc(1024));
+    if (*hash == nullptr) return -1;
+    return QLIBCFileGetSection(szFile, szSection, InOut(*hash));
 }
 
 }  // namespace qlibc::file

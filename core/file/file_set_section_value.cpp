@@ -8,11 +8,11 @@ int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const ch
         !QLIBC_CHECK_ARG(szValue != nullptr, "((void *)0) != szValue") ||
         !QLIBC_CHECK_ARG(szFormat != nullptr, "NULL != szFormat"))
         return -1;
-    qlibc::file::HashOwner hash;
+    qlibc::SzHashPtr hash;
     int n = qlibc::file::LoadSection(szFile, szSection, &hash);
     if (n < 0) return -1;
     // Only a section with pairs is changed here; QLIBCFileSetSection fills an empty one.
     if (n == 0) return QLIBC_FAIL(QLIBC_E_SECTION);
-    if (QLIBCSzHashSetValue(&hash.p, szKey, szValue) < 0) return -1;
-    return QLIBCFileSetSection(szFile, szSection, nullptr, hash.p, szFormat) == 1 ? 0 : -1;
+    if (QLIBCSzHashSetValue(qlibc::InOut(hash), szKey, szValue) < 0) return -1;
+    return QLIBCFileSetSection(szFile, szSection, nullptr, hash.get(), szFormat) == 1 ? 0 : -1;
 }

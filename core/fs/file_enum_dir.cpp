@@ -3,9 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int QLIBCFileEnumDir(const char *szDir, const char *szPattern, QLIBSZLIST **ppLi
                          "((void *)0) != ppList && ((void *)0) != *ppList") ||
         !QLIBC_CHECK_ARG(0 <= flags, "0 <= flags"))
         return -1;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(szDir), closedir);
+    qlibc::DirPtr dir(opendir(szDir));
     if (!dir) return QLIBC_FAIL(QLIBC_E_OPEN);
     bool wantDirs = (flags & kWantDirs) != 0, wantFiles = (flags & kWantFiles) != 0;
     if (!wantDirs && !wantFiles) wantDirs = wantFiles = true;

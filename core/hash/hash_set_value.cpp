@@ -1,14 +1,14 @@
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "hash_internal.h"
 
 namespace {
 
 using namespace qlibc::szhash;
-using Owned = std::unique_ptr<char, decltype(&free)>;
+using Owned = qlibc::MallocPtr<char>;
 
 // Appends a string at pStrNext; the room is there.
 char *Append(QLIBSZHASH *p, const char *sz, size_t len) {
@@ -67,7 +67,7 @@ int QLIBCSzHashSetValue(QLIBSZHASH **ppHash, const char *szKey, const char *szVa
     if (ppHash == nullptr || *ppHash == nullptr || szKey == nullptr || szValue == nullptr)
         return -1;
     QLIBSZHASH *p = *ppHash;
-    Owned key(nullptr, free), value(nullptr, free);
+    Owned key, value;
     if (!Stable(p, &szKey, &key) || !Stable(p, &szValue, &value)) return -1;
     size_t cbKey = strlen(szKey), cbValue = strlen(szValue);
     int place = Place(p, szKey);

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "core/unicode/unicode_internal.h"
 #include "list_internal.h"
 
@@ -128,7 +128,7 @@ QLIBSZLIST *QLIBCSzListOr(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int fla
     QLIBSZLIST *p = *ppList;
     bool fNew = (flags & QLIBC_SZLIST_NEW) != 0;
     // A union of a list with itself in place: the other list must not move under us.
-    std::unique_ptr<QLIBSZLIST, decltype(&free)> copy(nullptr, free);
+    qlibc::MallocPtr<QLIBSZLIST> copy;
     if (!fNew && pOther == p) {
         copy.reset(static_cast<QLIBSZLIST *>(malloc(static_cast<size_t>(p->cbSize))));
         if (copy == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/cxx/owners.h"
 
 namespace qlibc::platform {
 namespace {
@@ -61,8 +62,6 @@ int StatxInto(int dirFd, const char *szPath, int atFlags, unsigned flags, DRAVST
     return 0;
 }
 
-using DirPtr = std::unique_ptr<DIR, int (*)(DIR *)>;
-
 // The caseless lookup of the appliance kernel: an exact name wins; otherwise each
 // missing component is looked for in its directory ignoring (ASCII) case.
 int ResolveCaseless(const char *szPath, std::string *pOut) {
@@ -82,7 +81,7 @@ int ResolveCaseless(const char *szPath, std::string *pOut) {
         if (part == "." || part == ".." || lstat(exact.c_str(), &st) == 0) {
             resolved = exact;
         } else {
-            DirPtr dir(opendir(resolved.empty() ? "." : resolved.c_str()), closedir);
+            qlibc::DirPtr dir(opendir(resolved.empty() ? "." : resolved.c_str()));
             if (!dir) return -1;
             bool found = false;
             while (struct dirent *e = readdir(dir.get())) {

@@ -1,16 +1,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 
 namespace {
-
-struct ListFree {
-    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
-};
 
 // The line of the status file that carries the label, wherever it stands:
 // kernels differ in which lines come first.
@@ -43,10 +40,7 @@ bool Parse(const QLIBSZLIST *pList, QLIBPROCINFO *pInfo) {
     }
     // The whole name, blanks included, cut to the record's 15 bytes.
     const char *name = lines[0] + strlen("Name:\t");
-    size_t len = strcspn(name, "\n");
-    if (len >= sizeof(pInfo->name)) len = sizeof(pInfo->name) - 1;
-    memcpy(pInfo->name, name, len);
-    pInfo->name[len] = '\0';
+    qlibc::CopyCut(pInfo->name, std::string_view(name, strcspn(name, "\n")));
     if (sscanf(lines[1], "State:\t%c", &pInfo->state) != 1) return ParseFailed("State", lines[1]);
     if (sscanf(lines[2], "PPid:\t%d", &pInfo->ppid) != 1) return ParseFailed("PPid", lines[2]);
     if (sscanf(lines[3], "Uid:\t%d\t%d\t%*d\t%*d", &pInfo->uid, &pInfo->euid) != 2)
@@ -62,18 +56,15 @@ int QLIBCProcGetByPid(int pid, QLIBPROCINFO **ppInfo) {
     if (!QLIBC_CHECK_ARG(0 < pid, "0 < pid") ||
         !QLIBC_CHECK_ARG(nullptr != ppInfo, "((void *)0) != ppInfo"))
         return -1;
-    std::unique_ptr<QLIBPROCINFO, void (*)(QLIBPROCINFO *)> info(
-        static_cast<QLIBPROCINFO *>(calloc(1, sizeof(QLIBPROCINFO))), QLIBCProcInfoFree);
+    qlibc::Owner<QLIBPROCINFO, QLIBCProcInfoFree> info(
+        static_cast<QLIBPROCINFO *>(calloc(1, sizeof(QLIBPROCINFO))));
     if (!info) return QLIBC_FAIL(QLIBC_E_NOMEM);
     info->pid = pid;
     char szPath[4096];
     snprintf(szPath, sizeof(szPath), "/proc/%d/status", pid);
-    std::unique_ptr<QLIBSZLIST, ListFree> lines(QLIBCSzListAlloc(512));
+    qlibc::SzListPtr lines(QLIBCSzListAlloc(512));
     if (!lines) return -1;
-    QLIBSZLIST *pList = lines.get();
-    int read = QLIBCFileReadLines(szPath, &pList);
-    (void)lines.release();
-    lines.reset(pList);  // the list may have moved while it grew
+    int read = QLIBCFileReadLines(szPath, qlibc::InOut(lines));  // the list may move as it grows
     if (read != 0 || !Parse(lines.get(), info.get())) return -1;
     *ppInfo = info.release();
     return 0;

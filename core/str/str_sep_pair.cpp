@@ -1,13 +1,13 @@
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 
 int QLIBCStrSepPair(const char *sz, QLIBSZLIST **ppList) {
     if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szStr")) return -1;
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
-    std::unique_ptr<char, decltype(&free)> copy(strdup(sz), free);
+    qlibc::MallocPtr<char> copy(strdup(sz));
     if (copy == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     char *pEq = strchr(copy.get(), '=');
     if (!QLIBC_CHECK_ARG(pEq != nullptr, "((void *)0) != pEq")) return -1;

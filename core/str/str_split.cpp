@@ -1,9 +1,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "str_internal.h"
 
 namespace qlibc::str {
@@ -14,7 +14,7 @@ int Split(const char *sz, const char *szDelim, QLIBSZLIST **ppList, bool fKeepEm
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
     if (!QLIBC_CHECK_ARG(*ppList != nullptr, "((void *)0) != *ppList")) return -1;
     // A copy: the text may lie inside the list, which moves when it grows.
-    std::unique_ptr<char, decltype(&free)> copy(strdup(sz), free);
+    qlibc::MallocPtr<char> copy(strdup(sz));
     if (copy == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     int nField = 0;
     char *pCursor = copy.get();

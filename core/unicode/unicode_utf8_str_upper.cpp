@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "unicode_internal.h"
 
 int QLIBCUnicodeUTF8StrUpper(const char *sz, char *szOut, int cbOut) {
@@ -22,7 +22,7 @@ int QLIBCUnicodeUTF8StrUpper(const char *sz, char *szOut, int cbOut) {
     // At most 3 bytes per unit; 6k+1 leaves the margin the conversion was given always.
     size_t cbUtf8 = 6 * static_cast<size_t>(up.Length()) + 1;
     if (cbUtf8 > static_cast<size_t>(INT32_MAX)) return QLIBC_FAIL(QLIBC_E_NOMEM);
-    std::unique_ptr<char, decltype(&free)> utf8(static_cast<char *>(malloc(cbUtf8)), free);
+    qlibc::MallocPtr<char> utf8(static_cast<char *>(malloc(cbUtf8)));
     if (utf8 == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     UErrorCode status = U_ZERO_ERROR;
     int32_t len = 0;

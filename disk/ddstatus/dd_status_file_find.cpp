@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cxx/owners.h"
 #include "disk/ddstatus/dd_status_internal.h"
 
 namespace drav::disk {
@@ -12,11 +13,11 @@ bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid) {
     const char *name = strrchr(szDisk, '/');
     name = name != nullptr ? name + 1 : szDisk;
     std::string pattern = std::string("/tmp/dravdd.") + name + ".*";
-    glob_t g;
-    if (glob(pattern.c_str(), 0, nullptr, &g) != 0) return false;
+    qlibc::Glob g;
+    if (g.Run(pattern.c_str()) != 0) return false;
     bool found = false;
-    for (size_t i = 0; i < g.gl_pathc && !found; ++i) {
-        const char *path = g.gl_pathv[i];
+    for (size_t i = 0; i < g.Count() && !found; ++i) {
+        const char *path = g.Path(i);
         int pid = atoi(strrchr(path, '.') + 1);
         if (pid > 0 && QLIBCProcIsPidAlive(pid)) {
             if (pPath != nullptr) *pPath = path;
@@ -27,7 +28,6 @@ bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid) {
             (void)unlink(path);
         }
     }
-    globfree(&g);
     return found;
 }
 

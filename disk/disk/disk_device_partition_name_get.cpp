@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/cxx/fixed.h"
 #include "disk/disk/disk_internal.h"
 
 int DRAVDiskDevicePartitionNameGet(const char *szDiskPath, int partNum, char *szPartitionPath,
@@ -10,13 +11,12 @@ int DRAVDiskDevicePartitionNameGet(const char *szDiskPath, int partNum, char *sz
         return -1;
     }
     char disk[32];
-    int n = snprintf(disk, sizeof(disk), "%s", drav::disk::SkipDevPrefix(szDiskPath));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(disk)) return -1;
+    if (!qlibc::CopyWhole(disk, drav::disk::SkipDevPrefix(szDiskPath))) return -1;
     if (drav::disk::StartsWith(disk, "dravboot")) {
         QLIBC_LOG(LOG_ERR, "we don't generate dravboot partition name here");
         return -1;
     }
-    n = snprintf(szPartitionPath, static_cast<size_t>(cbPartitionPath),
-                 QLIBCINFOSupportSas() ? "%sp%d" : "%s%d", disk, partNum);
+    int n = snprintf(szPartitionPath, static_cast<size_t>(cbPartitionPath),
+                     QLIBCINFOSupportSas() ? "%sp%d" : "%s%d", disk, partNum);
     return n >= 0 && n < cbPartitionPath ? 0 : -1;
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cxx/fixed.h"
 #include "disk/disk/disk_internal.h"
 
 namespace drav::disk {
@@ -56,17 +57,15 @@ int ModelDevicePathGet(char *szDevPath, int cbDevPath, const char *szRaidDev, co
         QLIBC_LOG(LOG_ERR, "out put szDevPath can not be NULL and path length can't be zero");
         return -1;
     }
-    int n;
-    if (QLIBCINFOSupportRaid()) {
-        n = snprintf(szDevPath, static_cast<size_t>(cbDevPath), "%s", szRaidDev);
-    } else if (QLIBCINFOSupportSas()) {
+    if (QLIBCINFOSupportRaid())
+        return qlibc::CopyWhole(szDevPath, static_cast<size_t>(cbDevPath), szRaidDev) ? 0 : -1;
+    if (QLIBCINFOSupportSas()) {
         QLIBC_LOG(LOG_ERR,
                   "SAS model should goes here ! Please check dravinfo.conf or implement 1 "
                   "bay sas logic here");
         return -1;
-    } else {
-        n = snprintf(szDevPath, static_cast<size_t>(cbDevPath), "%s/%sa%s", "/dev", "sd", szPart);
     }
+    int n = snprintf(szDevPath, static_cast<size_t>(cbDevPath), "%s/%sa%s", "/dev", "sd", szPart);
     return n >= 0 && n < cbDevPath ? 0 : -1;
 }
 

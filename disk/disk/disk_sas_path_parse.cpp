@@ -2,31 +2,22 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "core/cxx/fixed.h"
+#include "core/cxx/owners.h"
 #include "disk/disk/disk_internal.h"
+#include "drav/owners.h"
 
 namespace {
 
 using namespace drav::disk;
-
-struct CacheCopyFree {
-    void operator()(ENCLOSURE_LIST *p) const { (void)DRAVEnclosureListCacheFree(p); }
-};
-struct SnapshotCopyFree {
-    void operator()(ENCLOSURE_LIST *p) const { (void)DRAVEnclosureListSnapshotFree(p); }
-};
 
 // The text of sz from prefix up to the next '/' into a 32-byte buffer; false
 // when the prefix is absent or the name does not fit.
 bool ComponentFrom(const char *sz, const char *prefix, char (&out)[32]) {
     const char *at = strstr(sz, prefix);
     if (at == nullptr) return false;
-    size_t n = strcspn(at, "/");
-    if (n >= sizeof(out)) return false;
-    memcpy(out, at, n);
-    out[n] = '\0';
-    return true;
+    return qlibc::CopyWhole(out, std::string_view(at, strcspn(at, "/")));
 }
 
 // Slot and type of disk N inside one enclosure: its disk slots first, then
@@ -55,15 +46,13 @@ int LiveWalk(const char *szShort, int *pSlot, int *pPortType) {
              "/sys/class/sas_expander/expander-*/device/phy-*/port/end_device-*/target*/*/"
              "block:%s",
              szShort);
-    glob_t g = {};
-    std::unique_ptr<glob_t, decltype(&globfree)> owner(&g, globfree);
+    qlibc::Glob g;
     // A name with pattern characters would match other disks' entries.
-    if (strpbrk(szShort, "*?[\\") != nullptr || glob(pattern, 0, nullptr, &g) != 0 ||
-        g.gl_pathc == 0) {
+    if (strpbrk(szShort, "*?[\\") != nullptr || g.Run(pattern) != 0 || g.Count() == 0) {
         QLIBC_LOG(LOG_ERR, "failed to use glob to find disk path:%s", pattern);
         return -1;
     }
-    const char *match = g.gl_pathv[0];
+    const char *match = g.Path(0);
     char expander[32];
     char phy[32];
     if (!ComponentFrom(match, "expander-", expander)) {
@@ -124,7 +113,7 @@ int ListMethod(const char *szShort, int diskNum, int *pSlot, int *pEnclosureId, 
         QLIBC_LOG(LOG_ERR, "failed to get enclosure lists");
         return -1;
     }
-    std::unique_ptr<ENCLOSURE_LIST, CacheCopyFree> list(raw);
+    drav::EnclosureCacheCopyPtr list(raw);
     ENCLOSURE_INFO *info = nullptr;
     if (EnclosureListDiskFind(list.get(), &info, diskNum) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to get enclosure info by disk id, %s", szShort);
@@ -147,7 +136,7 @@ int DiskSASPathSnapshotParse(const char *szShort, int diskNum, int *pSlot, int *
         QLIBC_LOG(LOG_ERR, "failed to get enclosure snap shot list, %s", szShort);
         return -1;
     }
-    std::unique_ptr<ENCLOSURE_LIST, SnapshotCopyFree> list(raw);
+    drav::EnclosureSnapshotCopyPtr list(raw);
     ENCLOSURE_INFO *info = nullptr;
     if (EnclosureListDiskFind(list.get(), &info, diskNum) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to get enclosure info by disk id from snapshot, %s", szShort);
@@ -177,8 +166,7 @@ int DRAVDiskSASPathParse(const char *szDiskPath, int *pSlot, int *pEnclosureId, 
     if (szDiskPath == nullptr || szDiskPath[0] == '\0' || pPortType == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
     char copy[128];
-    int n = snprintf(copy, sizeof(copy), "%s", szDiskPath);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(copy)) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (!qlibc::CopyWhole(copy, szDiskPath)) return QLIBC_FAIL(QLIBC_E_PARAM);
     const char *name = AfterDevOccurrence(copy);
     char shortName[32];
     int partNum = DRAVDiskPartitionNumGet(name, shortName, sizeof(shortName));

@@ -6,7 +6,7 @@
 int DRAVEnclosureExpanderEnum(QLIBSZLIST **ppList) {
     using namespace drav::enclosure;
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
-    Glob g;
+    qlibc::Glob g;
     std::string pattern = std::string(kExpanderDir) + "*";
     int rc = g.Run(pattern.c_str());
     if (rc == GLOB_NOMATCH) return 0;

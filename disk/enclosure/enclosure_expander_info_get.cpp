@@ -8,7 +8,7 @@ int DRAVEnclosureExpanderInfoGet(const char *szExpander, ENCLOSURE_HANDLER *pHan
         !QLIBC_CHECK_ARG(pHandler != nullptr, "((void *)0) != pHandler"))
         return -1;
     pHandler->valid = 1;
-    if (!CopyText(pHandler->szExpander, sizeof(pHandler->szExpander), szExpander)) return -1;
+    if (!qlibc::CopyWhole(pHandler->szExpander, szExpander)) return QLIBC_FAIL(QLIBC_E_BUFFER);
     if (DRAVSESExpanderDevNodeGet(szExpander, pHandler->szSesNode, sizeof(pHandler->szSesNode)) !=
         0) {
         QLIBC_LOG(LOG_ERR, "DRAVSESExpanderDevNodeGet() failed. expandername:%s [0x%04X]",

@@ -3,23 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "disk/enclosure/enclosure_internal.h"
 
 namespace {
-
-using drav::enclosure::Glob;
-
-struct PhyListFree {
-    void operator()(ENCLOSURE_PHY *p) const { (void)DRAVSMPPhyListFree(p); }
-};
-using PhyList = std::unique_ptr<ENCLOSURE_PHY, PhyListFree>;
-
-struct SzListFree {
-    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
-};
 
 bool IsPort(int v) {
     return v >= 1 && v <= 4;
@@ -30,7 +18,7 @@ bool IsPort(int v) {
 bool RemoteExpanderFind(uint64_t ullAddr, std::string *pName) {
     const char *pattern = "/sys/class/sas_device/expander-*/sas_address";
     pName->clear();
-    Glob g;
+    qlibc::Glob g;
     int rc = g.Run(pattern);
     if (rc == GLOB_NOMATCH) return true;
     if (rc != 0) {
@@ -105,7 +93,7 @@ int DiskStatusGet(ENCLOSURE_INFO *pInfo, const char *szExpander, const ENCLOSURE
     char pattern[512];
     snprintf(pattern, sizeof(pattern), "%s/%s/device/port-*/end_device-*/target*/*/block:*",
              kExpanderDir, szExpander);
-    Glob g;
+    qlibc::Glob g;
     int rc = g.Run(pattern);
     if (rc == GLOB_NOMATCH) return 0;
     if (rc != 0) {
@@ -117,7 +105,7 @@ int DiskStatusGet(ENCLOSURE_INFO *pInfo, const char *szExpander, const ENCLOSURE
         const char *path = g.Path(i);
         QLIBSZLIST *list = QLIBCSzListAlloc(512);
         int nFields = list != nullptr ? QLIBCStrSep(path, ":", &list) : -1;
-        std::unique_ptr<QLIBSZLIST, SzListFree> fields(list);
+        qlibc::SzListPtr fields(list);
         if (nFields <= 0 || list == nullptr) {
             QLIBC_LOG(LOG_ERR, "QLIBCStrSep() failed. DiskPath:%s [0x%04X]", path, QLIBCErrGet());
             continue;
@@ -183,7 +171,7 @@ int DRAVEnclosureInfoGet(const char *szExpander, ENCLOSURE_INFO *pInfo) {
                   static_cast<unsigned long long>(pInfo->ullSasAddr), QLIBCErrGet());
         return -1;
     }
-    PhyList phys(raw);
+    drav::EnclosurePhyListPtr phys(raw);
     uint64_t host = 0;
     if (DRAVEnclosureSASAddressGet(kHostAddrPath, &host) != 0) {
         QLIBC_LOG(LOG_ERR, "DRAVEnclosureSASAddressGet() failed. HostAddrPath:%s [0x%04X]",

@@ -36,13 +36,6 @@ const ModelTable *ModelTableGet(int modelId) {
     return modelId == 1 || modelId == 2 ? &kModels[modelId - 1] : nullptr;
 }
 
-bool CopyText(char *szBuf, size_t cbBuf, const char *sz) {
-    size_t n = strlen(sz);
-    if (n >= cbBuf) return QLIBC_FAIL_AS(QLIBC_E_BUFFER, false);
-    memcpy(szBuf, sz, n + 1);
-    return true;
-}
-
 bool NativeLayoutGet(int nDisks, int nCaches, int nPorts, NativeLayout *pLayout) {
     // Counts beyond these cannot come from any model; the bound keeps the sums small.
     constexpr int kMaxCount = 1 << 16;

@@ -1,12 +1,13 @@
 // Helpers shared by the enclosure modules.
 #pragma once
 
-#include <glob.h>
-
 #include <cstddef>
 #include <cstdint>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "drav/owners.h"
 #include "drav_enclosure.h"
 
 namespace drav::enclosure {
@@ -33,24 +34,6 @@ struct ModelTable {
 
 // Model 1 or 2; nullptr for any other id.
 const ModelTable *ModelTableGet(int modelId);
-
-// A glob result that is released on every path.
-class Glob {
-  public:
-    Glob() : g_{} {}
-    ~Glob() { globfree(&g_); }
-    Glob(const Glob &) = delete;
-    Glob &operator=(const Glob &) = delete;
-    int Run(const char *szPattern) { return glob(szPattern, 0, nullptr, &g_); }
-    size_t Count() const { return g_.gl_pathc; }
-    const char *Path(size_t i) const { return g_.gl_pathv[i]; }
-
-  private:
-    glob_t g_;
-};
-
-// Copies sz into a buffer; false (0x0100 recorded) when it does not fit.
-bool CopyText(char *szBuf, size_t cbBuf, const char *sz);
 
 // The in-memory serialized form: each node of the block is followed by its
 // record, the disk numbers, the cache numbers, the ports (aligned for their

@@ -19,7 +19,7 @@ const char *const kWatched[] = {"/sys/class/enclosure/*", "/sys/block/*",
 QLIBSZLIST *g_names[3] = {};
 
 // Whether the glob's names differ from the saved ones.
-bool NamesChanged(const Glob &g, const QLIBSZLIST *pSaved) {
+bool NamesChanged(const qlibc::Glob &g, const QLIBSZLIST *pSaved) {
     if (pSaved == nullptr || static_cast<size_t>(pSaved->nItem) != g.Count()) return true;
     for (size_t i = 0; i < g.Count(); i++) {
         const char *path = g.Path(i);
@@ -33,7 +33,7 @@ bool NamesChanged(const Glob &g, const QLIBSZLIST *pSaved) {
 bool AnyNamesChanged() {
     bool changed = false;
     for (size_t w = 0; w < sizeof(kWatched) / sizeof(kWatched[0]); w++) {
-        Glob g;
+        qlibc::Glob g;
         if (g.Run(kWatched[w]) != 0) continue;  // a failed glob counts as unchanged
         if (!NamesChanged(g, g_names[w])) continue;
         changed = true;

@@ -1,20 +1,10 @@
-#include <memory>
-
 #include "disk/enclosure/enclosure_internal.h"
-
-namespace {
-
-struct SzListFree {
-    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
-};
-
-}  // namespace
 
 int DRAVEnclosureListEnum(ENCLOSURE_LIST **ppList) {
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
     QLIBSZLIST *names = QLIBCSzListAlloc(512);
     int rc = names != nullptr ? DRAVEnclosureExpanderEnum(&names) : -1;
-    std::unique_ptr<QLIBSZLIST, SzListFree> owner(names);
+    qlibc::SzListPtr owner(names);
     if (rc != 0) {
         QLIBC_LOG(LOG_ERR, "DRAVEnclosureExpanderEnum() failed. [0x%04X]", QLIBCErrGet());
         return -1;

@@ -9,17 +9,6 @@
 
 #include "disk/enclosure/enclosure_internal.h"
 
-namespace {
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-}  // namespace
-
 int DRAVEnclosureListSnapshotGet(ENCLOSURE_LIST **ppList) {
     using namespace drav::enclosure;
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
@@ -37,17 +26,17 @@ int DRAVEnclosureListSnapshotGet(ENCLOSURE_LIST **ppList) {
         QLIBC_LOG(LOG_ERR, "Failed to create memory for enclosure status");
         return -1;
     }
-    Fd f{open(kSnapshotFile, O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) {
+    qlibc::Fd f(open(kSnapshotFile, O_RDONLY | O_CLOEXEC));
+    if (!f.Ok()) {
         QLIBC_LOG(LOG_ERR, "Failed to open shared status file, %s", kSnapshotFile);
         free(buf);
         return -1;
     }
     // The writer holds the same lock while it writes the file.
-    (void)flock(f.fd, LOCK_EX);
-    ssize_t n = read(f.fd, buf, size);
+    (void)flock(f.Get(), LOCK_EX);
+    ssize_t n = read(f.Get(), buf, size);
     int readErrno = errno;
-    (void)flock(f.fd, LOCK_UN);
+    (void)flock(f.Get(), LOCK_UN);
     if (n != static_cast<ssize_t>(size)) {
         QLIBC_LOG(LOG_ERR, "Failed to read whole file information, read size:%d, errno:%d",
                   static_cast<int>(n), readErrno);

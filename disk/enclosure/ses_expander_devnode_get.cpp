@@ -19,14 +19,15 @@ int DRAVSESExpanderDevNodeGet(const char *szExpander, char *szBuf, int cbBuf) {
     snprintf(pattern, sizeof(pattern),
              "%s/%s/device/port-*/end_device-*/target*/*/enclosure/*/device/scsi_generic/*",
              kExpanderDir, szExpander);
-    Glob g;
+    qlibc::Glob g;
     int rc = g.Run(pattern);
     if (rc == GLOB_NOMATCH) return 0;
     if (rc != 0) return QLIBC_FAIL(QLIBC_E_READ);
     const char *match = g.Path(0);
     const char *slash = strrchr(match, '/');
     const char *node = slash != nullptr ? slash + 1 : match;
-    if (!CopyText(szBuf, static_cast<size_t>(cbBuf), node)) return -1;
+    if (!qlibc::CopyWhole(szBuf, static_cast<size_t>(cbBuf), node))
+        return QLIBC_FAIL(QLIBC_E_BUFFER);
 
     std::string devPath = std::string("/dev/") + node;
     struct stat st;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cxx/owners.h"
 #include "storage/storage_internal.h"
 
 namespace {
@@ -19,23 +20,23 @@ using DirId = std::pair<dev_t, ino_t>;
 // back up) is not entered again, so a loop cannot recurse without end.
 uint64_t SumHere(const std::string &dir, std::set<DirId> *pOnPath) {
     uint64_t total = 0;
-    glob_t g;
-    if (glob("*", 0, nullptr, &g) == 0) {
-        for (size_t i = 0; i < g.gl_pathc; ++i) {
-            struct stat st;
-            if (stat(g.gl_pathv[i], &st) == 0 && S_ISREG(st.st_mode))
-                total += static_cast<uint64_t>(st.st_size);
-        }
-    }
-    globfree(&g);
     std::vector<std::string> subdirs;
-    if (glob("*", GLOB_ONLYDIR, nullptr, &g) == 0) {
-        for (size_t i = 0; i < g.gl_pathc; ++i) {
-            std::string name = g.gl_pathv[i];
-            if (name != "." && name != "..") subdirs.push_back(name);
+    {
+        qlibc::Glob g;
+        if (g.Run("*") == 0) {
+            for (size_t i = 0; i < g.Count(); ++i) {
+                struct stat st;
+                if (stat(g.Path(i), &st) == 0 && S_ISREG(st.st_mode))
+                    total += static_cast<uint64_t>(st.st_size);
+            }
+        }
+        if (g.Run("*", GLOB_ONLYDIR) == 0) {
+            for (size_t i = 0; i < g.Count(); ++i) {
+                std::string name = g.Path(i);
+                if (name != "." && name != "..") subdirs.push_back(name);
+            }
         }
     }
-    globfree(&g);
     for (const auto &name : subdirs) {
         std::string sub = dir + "/" + name;
         struct stat st;

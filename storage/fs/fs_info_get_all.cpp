@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/cxx/fixed.h"
 #include "storage/storage_internal.h"
 
 using namespace drav::storage;
@@ -18,8 +19,8 @@ FS_INFO *MakeRecord(const struct mntent &m, bool *pNoMem) {
         *pNoMem = true;
         return nullptr;
     }
-    snprintf(info->szMountPath, sizeof(info->szMountPath), "%s", m.mnt_dir);
-    snprintf(info->szDevice, sizeof(info->szDevice), "%s", m.mnt_fsname);
+    qlibc::CopyCut(info->szMountPath, m.mnt_dir);
+    qlibc::CopyCut(info->szDevice, m.mnt_fsname);
     info->mode = strncmp(m.mnt_opts, "ro", 2) == 0 ? DRAV_FS_MODE_RO : DRAV_FS_MODE_RW;
     struct statfs st;
     if (statfs(m.mnt_dir, &st) != 0) {

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/cxx/fixed.h"
 #include "storage/storage_internal.h"
 
 using namespace drav::storage;
@@ -9,8 +10,7 @@ int DRAVFSVolPathToDevPath(const char *szVolPath, char *szDevPath, int cbDevPath
     if (szVolPath == nullptr || szDevPath == nullptr || cbDevPath <= 0)
         return QLIBC_FAIL(QLIBC_E_PARAM);
     auto copy = [&](const char *sz) {
-        int n = snprintf(szDevPath, static_cast<size_t>(cbDevPath), "%s", sz);
-        if (n >= 0 && n < cbDevPath) return 0;
+        if (qlibc::CopyWhole(szDevPath, static_cast<size_t>(cbDevPath), sz)) return 0;
         return QLIBC_FAIL(QLIBC_E_BUFFER);
     };
     if (strncmp(szVolPath, "/dev/", 5) == 0) return copy(szVolPath);

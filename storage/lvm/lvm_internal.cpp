@@ -114,10 +114,4 @@ std::vector<std::string> Tokens(const std::string &text, const char *szDelims) {
     return out;
 }
 
-void CopyField(char *szField, size_t cbField, const std::string &text) {
-    size_t n = text.size() < cbField - 1 ? text.size() : cbField - 1;
-    memcpy(szField, text.data(), n);
-    szField[n] = '\0';
-}
-
 }  // namespace drav::lvm

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 #include "drav_disk.h"
 #include "drav_storage.h"
@@ -47,6 +48,5 @@ bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::stri
 std::vector<std::string> Tokens(const std::string &text, const char *szDelims);
 
 // Copies text into a fixed field of cbField bytes, cut to fit.
-void CopyField(char *szField, size_t cbField, const std::string &text);
 
 }  // namespace drav::lvm

@@ -19,7 +19,7 @@ int DRAVLvmLvUUIDGet(const char *szLvPath, char *szBuf, int cbBuf) {
     std::vector<char> trimmed(line.size() + 1);
     if (QLIBCStrTrimSpace(line.data(), trimmed.data()) < 0) return -1;
     // A cut UUID would name another volume.
-    if (strlen(trimmed.data()) >= static_cast<size_t>(cbBuf)) return QLIBC_FAIL(QLIBC_E_BUFFER);
-    strcpy(szBuf, trimmed.data());
+    if (!qlibc::CopyWhole(szBuf, static_cast<size_t>(cbBuf), trimmed.data()))
+        return QLIBC_FAIL(QLIBC_E_BUFFER);
     return 0;
 }

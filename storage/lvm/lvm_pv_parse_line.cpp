@@ -22,12 +22,12 @@ int DRAVLvmPvParseLine(const char *szLine, LVM_PV_SB *pSb) {
         if (bar == std::string::npos) break;
         start = bar + 1;
     }
-    drav::lvm::CopyField(pSb->pvName, sizeof(pSb->pvName), f[0]);
+    qlibc::CopyCut(pSb->pvName, f[0]);
     if (f.size() < 2) return 0;
     if (f[1].compare(0, 2, "vg") == 0)
         snprintf(pSb->vgPath, sizeof(pSb->vgPath), "/dev/%s", f[1].c_str());
     if (f.size() < 3) return 0;
-    drav::lvm::CopyField(pSb->vgUUID, sizeof(pSb->vgUUID), f[2]);
+    qlibc::CopyCut(pSb->vgUUID, f[2]);
     if (f.size() < 4) return 0;
     pSb->pvCount = static_cast<int32_t>(strtol(f[3].c_str(), nullptr, 10));
     return 0;

@@ -21,9 +21,9 @@ LVM_VG_SB *LvmVgSbLineParse(const std::string &line, bool *pFatal) {
         DRAVLvmVgSbFree(pSb);
         return nullptr;
     }
-    drav::lvm::CopyField(pSb->name, sizeof(pSb->name), t[0]);
+    qlibc::CopyCut(pSb->name, t[0]);
     snprintf(pSb->path, sizeof(pSb->path), "/dev/%s", pSb->name);
-    drav::lvm::CopyField(pSb->uuid, sizeof(pSb->uuid), t[1]);
+    qlibc::CopyCut(pSb->uuid, t[1]);
     // The unit letter behind each number ends it.
     pSb->size = strtoull(t[2].c_str(), nullptr, 10);
     pSb->free = strtoull(t[3].c_str(), nullptr, 10);

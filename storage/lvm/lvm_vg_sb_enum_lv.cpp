@@ -27,9 +27,9 @@ int DRAVLvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppList) {
             DRAVLvmLvInfoListFree(pRead);
             return -1;
         }
-        drav::lvm::CopyField(pInfo->name, sizeof(pInfo->name), t[0]);
+        qlibc::CopyCut(pInfo->name, t[0]);
         snprintf(pInfo->path, sizeof(pInfo->path), "%s/%s", szVgPath, pInfo->name);
-        drav::lvm::CopyField(pInfo->uuid, sizeof(pInfo->uuid), t[1]);
+        qlibc::CopyCut(pInfo->uuid, t[1]);
         pInfo->size = strtoull(t[2].c_str(), nullptr, 10);
         DRAVLvmLvInfoListPush(&pRead, pInfo);
     }

@@ -55,7 +55,7 @@ uint64_t RaidComponentSizeGet(int fd) {
 
 // Steps 2 to 7 on the record: 1, 0 (no array runs) or -1.
 int Fill(RAID_INFO *pInfo) {
-    drav::raid::Fd fd(drav::raid::OpenArray(LOG_DEBUG, pInfo->path));
+    qlibc::Fd fd(drav::raid::OpenArray(LOG_DEBUG, pInfo->path));
     if (!fd.Ok()) return -1;
     mdu_array_info_t array;
     memset(&array, 0, sizeof(array));

@@ -55,21 +55,16 @@ int OpenArray(int prio, const char *szPath, std::source_location where) {
 
 bool GlobSorted(const char *szPattern, std::vector<std::string> *pNames,
                 std::source_location where) {
-    glob_t g;
-    int rc = glob(szPattern, 0, nullptr, &g);
-    if (rc == GLOB_NOMATCH) {
-        globfree(&g);
-        return true;
-    }
+    ::qlibc::Glob g;
+    int rc = g.Run(szPattern);
+    if (rc == GLOB_NOMATCH) return true;
     if (rc != 0) {
         ::qlibc::Log(LOG_DEBUG, "%s:%d failed to glob '%s', errno=%m", ::qlibc::FileName(where),
                      ::qlibc::Line(where), szPattern);
         ::qlibc::ErrAt(kErrRequest, where);
-        globfree(&g);
         return false;
     }
-    for (size_t i = 0; i < g.gl_pathc; ++i) pNames->emplace_back(g.gl_pathv[i]);
-    globfree(&g);
+    for (size_t i = 0; i < g.Count(); ++i) pNames->emplace_back(g.Path(i));
     return true;
 }
 

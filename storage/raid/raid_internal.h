@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "drav/owners.h"
 #include "drav_disk.h"
 #include "drav_storage.h"
 
@@ -32,22 +34,6 @@ int LevelBitFromKernel(int kernelLevel);
 // szWhat ("Failed to ioctl for ...") with errno and records kErrRequest.
 void RequestFailed(const char *szWhat,
                    std::source_location where = std::source_location::current());
-
-// An open descriptor that closes itself.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int Get() const { return fd_; }
-    bool Ok() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 // Opens an array read-only; on failure logs "Failed to open %s, errno=%m" at
 // the given priority and records 0x0900.

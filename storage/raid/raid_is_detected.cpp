@@ -4,7 +4,7 @@
 
 int DRAVRaidIsDetected(const char *szPath) {
     if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath")) return -1;
-    drav::raid::Fd fd(drav::raid::OpenArray(LOG_DEBUG, szPath));
+    qlibc::Fd fd(drav::raid::OpenArray(LOG_DEBUG, szPath));
     if (!fd.Ok()) return -1;
     mdu_array_info_t array;
     memset(&array, 0, sizeof(array));

@@ -8,7 +8,7 @@ int DRAVRaidRebuildProgressCalculate(const QLIBSZLIST *pPaths, uint64_t *pDone, 
     uint64_t done = 0, total = 0;
     for (int i = 0; i < pPaths->nItem; ++i) {
         const char *szPath = QLIBCSzListGet(pPaths, i);
-        drav::raid::Fd fd(drav::raid::OpenArray(LOG_ERR, szPath));
+        qlibc::Fd fd(drav::raid::OpenArray(LOG_ERR, szPath));
         if (!fd.Ok()) return -1;
         RAID_SYNC_STATUS status;
         if (DRAVRaidRebuildStatusGet(fd.Get(), &status) != 0) {

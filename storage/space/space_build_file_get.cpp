@@ -33,7 +33,7 @@ bool SplitInto(const char *szValue, QLIBSZLIST **ppList) {
 // One build file into a record: 1 read, 0 no key could be read, -1 failure.
 int ReadBuildFile(const std::string &path, const QLIBSZLIST *pKeys, int fileNumber,
                   SPACE_BUILD **ppOut) {
-    drav::space::HashPtr hash(QLIBCSzHashAlloc(1024));
+    qlibc::SzHashPtr hash(QLIBCSzHashAlloc(1024));
     if (hash == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to alloc hash, drav_err = 0x%X", QLIBCErrGet());
         return -1;
@@ -46,21 +46,21 @@ int ReadBuildFile(const std::string &path, const QLIBSZLIST *pKeys, int fileNumb
         QLIBC_LOG(LOG_DEBUG, "Failed to alloc open %s, errno=%m", path.c_str());
         return 0;
     }
-    drav::space::BuildPtr build(DRAVSpaceBuildAlloc());
+    drav::SpaceBuildListPtr build(DRAVSpaceBuildAlloc());
     if (build == nullptr) return -1;
     SPACE_BUILD *b = build.get();
     b->fileNumber = fileNumber;
     b->pid = atoi(Value(h, "pid"));
-    drav::space::CopyText(b->szPath, Value(h, "path"));
+    qlibc::CopyCut(b->szPath, Value(h, "path"));
     b->spaceType = atoi(Value(h, "space_type"));
     b->deviceType = atoi(Value(h, "device_type"));
     b->step = atoi(Value(h, "step"));
     b->buildTask = atoi(Value(h, "build_task"));
     b->isAddSpare = atoi(Value(h, "is_add_spare"));
-    drav::space::CopyText(b->szPoolPath, Value(h, "pool_path"));
+    qlibc::CopyCut(b->szPoolPath, Value(h, "pool_path"));
     b->raidLevel = atoi(Value(h, "raid_level"));
-    drav::space::CopyText(b->szReuseSpaceId, Value(h, "reuse_space_id"));
-    drav::space::CopyText(b->szTargetSpacePath, Value(h, "target_space_path"));
+    qlibc::CopyCut(b->szReuseSpaceId, Value(h, "reuse_space_id"));
+    qlibc::CopyCut(b->szTargetSpacePath, Value(h, "target_space_path"));
     if (!SplitInto(Value(h, "building_devices"), &b->pBuildingDevices) ||
         !SplitInto(Value(h, "disks"), &b->pDisks))
         return -1;
@@ -82,7 +82,7 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         QLIBC_LOG(LOG_ERR, "Failed to access /tmp/space, errno=%m");
         return -1;
     }
-    drav::space::ListPtr keys(QLIBCSzListAlloc(512));
+    qlibc::SzListPtr keys(QLIBCSzListAlloc(512));
     for (const char *key : kKeys) {
         QLIBSZLIST *k = keys.release();
         if (k == nullptr || QLIBCSzListPush(&k, key) < 0) {
@@ -98,7 +98,7 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         QLIBC_LOG(LOG_ERR, "Failed to alloc open dir %s, errno=%m", kSpaceDir);
         return -1;
     }
-    drav::space::BuildPtr list;
+    drav::SpaceBuildListPtr list;
     int result = 0;
     while (struct dirent *e = readdir(dir)) {
         int pid, number;

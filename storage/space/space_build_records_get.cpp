@@ -29,7 +29,7 @@ bool BuildArray(const SPACE_BUILD &b, SPACE_INFO *rec) {
             DRAVRaidInfoFree(info);
             return false;
         }
-        CopyText(disk->path, QLIBCSzListGet(b.pDisks, i));
+        qlibc::CopyCut(disk->path, QLIBCSzListGet(b.pDisks, i));
         disk->state = b.isAddSpare && i == n - 1 ? DRAV_RAID_DISK_SPARE : DRAV_RAID_DISK_IN_SYNC;
         disk->slot = i;
         DRAVRaidDiskListPush(&info->disks, disk);
@@ -47,17 +47,17 @@ void NamesFromFile(const SPACE_BUILD &b, SPACE_INFO *rec) {
     switch (rec->type) {
         case DRAV_SPACE_TYPE_VOLUME:
         case DRAV_SPACE_TYPE_ISCSI_LUN:
-            CopyText(rec->szReference, b.szPath);
-            CopyText(rec->szDevPath, b.szPoolPath);
-            if (QLIBCINFOSupportRaidGroup()) CopyText(rec->szPath, b.szPoolPath);
+            qlibc::CopyCut(rec->szReference, b.szPath);
+            qlibc::CopyCut(rec->szDevPath, b.szPoolPath);
+            if (QLIBCINFOSupportRaidGroup()) qlibc::CopyCut(rec->szPath, b.szPoolPath);
             break;
         case DRAV_SPACE_TYPE_POOL:
         case DRAV_SPACE_TYPE_UNUSED:
-            CopyText(rec->szPath, b.szPath);
-            CopyText(rec->szDevPath, b.szPath);
+            qlibc::CopyCut(rec->szPath, b.szPath);
+            qlibc::CopyCut(rec->szDevPath, b.szPath);
             break;
         case DRAV_SPACE_TYPE_SSD_CACHE:
-            CopyText(rec->szPath, b.szPath);
+            qlibc::CopyCut(rec->szPath, b.szPath);
             break;
         default:
             break;
@@ -66,13 +66,13 @@ void NamesFromFile(const SPACE_BUILD &b, SPACE_INFO *rec) {
 
 }  // namespace
 
-bool SpaceBuildRecordsGet(SpacePtr *pOut) {
+bool SpaceBuildRecordsGet(drav::SpaceInfoListPtr *pOut) {
     SPACE_BUILD *builds = nullptr;
     if (DRAVSpaceBuildFileGet(&builds) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to parse building space file");
         return false;
     }
-    BuildPtr owner(builds);
+    drav::SpaceBuildListPtr owner(builds);
     SPACE_INFO *head = nullptr, **tail = &head;
     for (const SPACE_BUILD *b = builds; b != nullptr; b = b->pNext) {
         SPACE_INFO *rec = DRAVSpaceInfoAlloc();

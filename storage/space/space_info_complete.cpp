@@ -192,7 +192,7 @@ SPACE_INFO *SpaceInfoComplete(const SPACE_INFO *pMap, bool fFull) {
         StatusOf(s);
         ContainerOf(s);
     }
-    if (strcmp(s->szReference, "@storage_pool") == 0) CopyText(s->szReference, s->szDevPath);
+    if (strcmp(s->szReference, "@storage_pool") == 0) qlibc::CopyCut(s->szReference, s->szDevPath);
     s->szSnapOrgDev[0] = '\0';
     return s;
 }

@@ -21,16 +21,16 @@ int DRAVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList) {
         QLIBC_LOG(LOG_ERR, "Failed to enum spaces from mapping file");
         return -1;
     }
-    SpacePtr mapOwner(map);
+    drav::SpaceInfoListPtr mapOwner(map);
     SPACE_INFO *result = nullptr, **tail = &result;
     // The status of a mapped space is only known once the build files are
     // merged: an early status test would lose the spaces being built.
     SPACE_FILTER early = filter;
     early.pStatus = nullptr;
     SpaceMapRecordsAdd(map, early, &tail);
-    SpacePtr resultOwner(result);
+    drav::SpaceInfoListPtr resultOwner(result);
 
-    SpacePtr builds;
+    drav::SpaceInfoListPtr builds;
     if (!SpaceBuildRecordsGet(&builds)) {
         QLIBC_LOG(LOG_ERR, "Failed to enum spaces from building file");
         return -1;

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "drav/owners.h"
 #include "drav_disk.h"
 #include "drav_space.h"
 
@@ -16,30 +19,6 @@ namespace drav::space {
 inline constexpr const char kSpaceDir[] = "/tmp/space";
 inline constexpr const char kMapFile[] = "/tmp/space/space_mapping.xml";
 inline constexpr const char kMetaFile[] = "/tmp/space/space_meta.status";
-
-// Owners of the library's heap records.
-struct ListFree {
-    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
-};
-struct HashFree {
-    void operator()(QLIBSZHASH *p) const { QLIBCSzHashFree(p); }
-};
-struct SpaceFree {
-    void operator()(SPACE_INFO *p) const { DRAVSpaceInfoListFree(p); }
-};
-struct BuildFree {
-    void operator()(SPACE_BUILD *p) const { DRAVSpaceBuildListFree(p); }
-};
-using ListPtr = std::unique_ptr<QLIBSZLIST, ListFree>;
-using HashPtr = std::unique_ptr<QLIBSZHASH, HashFree>;
-using SpacePtr = std::unique_ptr<SPACE_INFO, SpaceFree>;
-using BuildPtr = std::unique_ptr<SPACE_BUILD, BuildFree>;
-
-// Copies a text into a fixed field, cut to fit.
-template <size_t N>
-void CopyText(char (&dst)[N], const char *src) {
-    snprintf(dst, N, "%.*s", static_cast<int>(N - 1), src);
-}
 
 // Whether the value is one of the five space type bits.
 inline bool IsSpaceType(uint32_t type) {
@@ -90,7 +69,7 @@ SPACE_INFO *SpaceInfoComplete(const SPACE_INFO *pMap, bool fFull);
 // (a pool's matching logical volumes before the pool).
 void SpaceMapRecordsAdd(const SPACE_INFO *pMap, const SPACE_FILTER &filter, SPACE_INFO ***pppTail);
 // A record for every build file; false (logged) on failure.
-bool SpaceBuildRecordsGet(SpacePtr *pOut);
+bool SpaceBuildRecordsGet(drav::SpaceInfoListPtr *pOut);
 // The build records' status into the records of the same spaces, and the
 // build records that stand for spaces of their own appended; takes pBuilds.
 void SpaceBuildRecordsMerge(SPACE_INFO *pBuilds, SPACE_INFO **ppResult);

@@ -10,8 +10,6 @@
 
 namespace {
 
-using drav::space::CopyText;
-
 bool Named(const xmlNode *node, const char *szName) {
     return node->type == XML_ELEMENT_NODE &&
            xmlStrcmp(node->name, reinterpret_cast<const xmlChar *>(szName)) == 0;
@@ -45,10 +43,10 @@ void ReadRaid(const xmlNode *node, SPACE_INFO *pSpace) {
     if (info == nullptr) return;
     for (const xmlAttr *a = node->properties; a != nullptr; a = a->next) {
         if (strcmp(Name(a), "path") == 0) {
-            CopyText(info->path, Text(a));
+            qlibc::CopyCut(info->path, Text(a));
             (void)sscanf(info->path, "/dev/md%d", &info->number);
         } else if (strcmp(Name(a), "uuid") == 0) {
-            CopyText(info->uuid, Text(a));
+            qlibc::CopyCut(info->uuid, Text(a));
         } else if (strcmp(Name(a), "level") == 0) {
             info->level = LevelOf(Text(a));
         } else if (strcmp(Name(a), "version") != 0) {
@@ -74,15 +72,15 @@ void ReadLvm(const xmlNode *node, SPACE_INFO *pSpace) {
     for (const xmlAttr *a = node->properties; a != nullptr; a = a->next) {
         const char *name = Name(a), *text = Text(a);
         if (strcmp(name, "path") == 0) {
-            CopyText(vg->path, text);
+            qlibc::CopyCut(vg->path, text);
             if (strncmp(text, "/dev", 4) == 0)
-                CopyText(vg->name, strlen(text) > 5 ? text + 5 : "");
+                qlibc::CopyCut(vg->name, strlen(text) > 5 ? text + 5 : "");
             else
                 QLIBC_LOG(LOG_ERR, "Bad vg path: %s", text);
         } else if (strcmp(name, "designed_pv_counts") == 0) {
             vg->designedPvCount = static_cast<uint32_t>(strtoul(text, nullptr, 10));
         } else if (strcmp(name, "uuid") == 0) {
-            CopyText(vg->uuid, text);
+            qlibc::CopyCut(vg->uuid, text);
         } else if (strcmp(name, "status") == 0) {
             vg->statusNormal = strcmp(text, "normal") == 0 ? 1 : 0;
         } else if (strcmp(name, "total_size") == 0) {
@@ -129,7 +127,7 @@ void ReadEntry(const xmlNode *node, uint32_t type, SPACE_INFO *pSpace) {
         }
     }
     if (pSpace->type == type) {
-        CopyText(pSpace->szReference, path.c_str());
+        qlibc::CopyCut(pSpace->szReference, path.c_str());
         return;
     }
     if (pSpace->type != DRAV_SPACE_TYPE_POOL) {
@@ -153,8 +151,8 @@ void ReadEntry(const xmlNode *node, uint32_t type, SPACE_INFO *pSpace) {
     size_t slash = devPath.rfind('/');
     std::string name = slash == std::string::npos ? devPath : devPath.substr(slash + 1);
     lv->type = type;
-    CopyText(lv->reference, path.c_str());
-    CopyText(lv->name, name.c_str());
+    qlibc::CopyCut(lv->reference, path.c_str());
+    qlibc::CopyCut(lv->name, name.c_str());
     snprintf(lv->path, sizeof(lv->path), "%s/%s", vg->path, lv->name);
     snprintf(lv->mapperPath, sizeof(lv->mapperPath), "/dev/mapper/%s-%s", vg->name, lv->name);
     DRAVLvmLvInfoListPush(&vg->lvList, lv);
@@ -193,7 +191,7 @@ void SetReference(SPACE_INFO *pSpace, const char *sz) {
     } else {
         pSpace->type = DRAV_SPACE_TYPE_ISCSI_LUN;
     }
-    CopyText(pSpace->szReference, sz);
+    qlibc::CopyCut(pSpace->szReference, sz);
 }
 
 SPACE_INFO *ReadSpace(const xmlNode *node) {
@@ -207,10 +205,10 @@ SPACE_INFO *ReadSpace(const xmlNode *node) {
     }
     for (const xmlAttr *a = node->properties; a != nullptr; a = a->next) {
         if (strcmp(Name(a), "path") == 0) {
-            CopyText(space->szPath, Text(a));
+            qlibc::CopyCut(space->szPath, Text(a));
         } else if (strcmp(Name(a), "reference") == 0) {
             SetReference(space, Text(a));
-            CopyText(space->szDevPath, space->szPath);
+            qlibc::CopyCut(space->szDevPath, space->szPath);
         }
     }
     for (const xmlNode *c = node->children; c != nullptr; c = c->next) {

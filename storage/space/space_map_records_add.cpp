@@ -13,7 +13,7 @@ void AllocFailed(const char *szPath, const char *szReference) {
 
 // The records of a pool's logical volumes that match, then the pool itself.
 void AddPool(SPACE_INFO *pool, const SPACE_FILTER &filter, SPACE_INFO ***pppTail) {
-    SpacePtr owner(pool);
+    drav::SpaceInfoListPtr owner(pool);
     if (pool->pVg == nullptr || pool->pRaidList == nullptr) return;  // the pool is not there
     for (const LVM_LV_INFO *lv = pool->pVg->lvList; lv != nullptr; lv = lv->next) {
         SPACE_INFO *rec = SpaceInfoComplete(pool, false);
@@ -23,8 +23,8 @@ void AddPool(SPACE_INFO *pool, const SPACE_FILTER &filter, SPACE_INFO ***pppTail
         }
         rec->type = lv->type & kLvTypes;
         rec->size = lv->size;
-        CopyText(rec->szReference, lv->reference);
-        CopyText(rec->szPath, lv->path);
+        qlibc::CopyCut(rec->szReference, lv->reference);
+        qlibc::CopyCut(rec->szPath, lv->path);
         if (!DRAVSpaceFilterMatch(&filter, rec)) {
             DRAVSpaceInfoListFree(rec);
             continue;

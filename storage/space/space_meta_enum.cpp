@@ -17,11 +17,10 @@ bool Holds(const QLIBSZHASH *pHash, const char *szKey, const char *szWanted) {
 }  // namespace
 
 int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList) {
-    using drav::space::CopyText;
     using drav::space::kMetaFile;
     struct stat st;
     if (stat(kMetaFile, &st) != 0) return 0;
-    drav::space::ListPtr sections(QLIBCSzListAlloc(512));
+    qlibc::SzListPtr sections(QLIBCSzListAlloc(512));
     if (sections == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     QLIBSZLIST *l = sections.release();
     int rc = QLIBCFileEnumSection(kMetaFile, &l);
@@ -36,7 +35,7 @@ int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList) {
         const char *name = QLIBCSzListGet(l, i);
         if (pFilter != nullptr && pFilter->szPath != nullptr && strcmp(pFilter->szPath, name) != 0)
             continue;
-        drav::space::HashPtr hash(QLIBCSzHashAlloc(1024));
+        qlibc::SzHashPtr hash(QLIBCSzHashAlloc(1024));
         if (hash == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
         QLIBSZHASH *h = hash.release();
         int pairs = QLIBCFileGetSection(kMetaFile, name, &h);
@@ -50,10 +49,10 @@ int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList) {
             QLIBC_LOG(LOG_ERR, "failed to alloc space meta");
             continue;
         }
-        CopyText(meta->szPath, name);
-        if (const char *v = QLIBCSzHashGetValue(h, "desc")) CopyText(meta->szDesc, v);
+        qlibc::CopyCut(meta->szPath, name);
+        if (const char *v = QLIBCSzHashGetValue(h, "desc")) qlibc::CopyCut(meta->szDesc, v);
         if (const char *v = QLIBCSzHashGetValue(h, "reuse_space_id"))
-            CopyText(meta->szReuseSpaceId, v);
+            qlibc::CopyCut(meta->szReuseSpaceId, v);
         ++count;
         if (ppList != nullptr)
             (void)DRAVSpaceMetaPush(ppList, meta);

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "core/cxx/fixed.h"
 #include "storage/storage_internal.h"
 
 namespace {
@@ -21,10 +22,8 @@ DRAVVOLINFOLIST *NodeOf(const SPACE_INFO &space) {
     node->kind = id.kind;
     node->container = static_cast<int>(space.containerKind);
     const char *device = space.szVSpaceDev[0] != '\0' ? space.szVSpaceDev : space.szPath;
-    snprintf(node->path, sizeof(node->path), "%.*s", static_cast<int>(sizeof(node->path) - 1),
-             space.szReference);
-    snprintf(node->device, sizeof(node->device), "%.*s", static_cast<int>(sizeof(node->device) - 1),
-             device);
+    qlibc::CopyCut(node->path, space.szReference);
+    qlibc::CopyCut(node->device, device);
     FS_INFO *fs = nullptr;
     if (FSInfoGet(space.szReference, &fs) >= 0 && fs != nullptr) {
         node->mounted = 1;

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/cxx/fixed.h"
 #include "storage/storage_internal.h"
 
 namespace drav::storage {
@@ -43,10 +44,8 @@ int RootInfoGet(const std::string &root, const DRAV_VOLUME_ID &id, DRAVVOLINFOLI
     pOut->freeBytes = info->ullAvail;
     pOut->totalBytes = info->ullTotal;
     pOut->fsId = info->fsId;
-    snprintf(pOut->device, sizeof(pOut->device), "%.*s", static_cast<int>(sizeof(pOut->device) - 1),
-             info->szDevice);
-    snprintf(pOut->path, sizeof(pOut->path), "%.*s", static_cast<int>(sizeof(pOut->path) - 1),
-             root.c_str());
+    qlibc::CopyCut(pOut->device, info->szDevice);
+    qlibc::CopyCut(pOut->path, root);
     pOut->writable = info->mode == DRAV_FS_MODE_RW ? 1 : 0;
     FSInfoFree(info);
     return 0;

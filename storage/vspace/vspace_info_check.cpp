@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "storage/vspace/vspace_internal.h"
 
 int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
@@ -7,7 +8,7 @@ int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
     if (pSpace == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     pSpace->szSnapOrgDev[0] = '\0';
     pSpace->szVSpaceDev[0] = '\0';
-    HashPtr hash(QLIBCSzHashAlloc(512));
+    qlibc::SzHashPtr hash(QLIBCSzHashAlloc(512));
     if (hash == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to alloc list, [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
                   QLIBCErrGetLine());
@@ -26,9 +27,8 @@ int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
     for (const auto &layer : kLayers) {
         const char *dev = QLIBCSzHashGetValue(h, layer.name);
         if (dev == nullptr || dev[0] == '\0') continue;
-        snprintf(pSpace->szVSpaceDev, sizeof(pSpace->szVSpaceDev), "%s", dev);
-        if (layer.type == DRAV_VSPACE_LAYER_SNAPSHOT_ORG)
-            snprintf(pSpace->szSnapOrgDev, sizeof(pSpace->szSnapOrgDev), "%s", dev);
+        qlibc::CopyCut(pSpace->szVSpaceDev, dev);
+        if (layer.type == DRAV_VSPACE_LAYER_SNAPSHOT_ORG) qlibc::CopyCut(pSpace->szSnapOrgDev, dev);
     }
     return 0;
 }

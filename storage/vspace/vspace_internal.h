@@ -1,11 +1,11 @@
 // Helpers shared by the modules of the virtual-space layer status file.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "drav_vspace.h"
 
 namespace drav::vspace {
@@ -26,11 +26,6 @@ inline constexpr Layer kLayers[] = {
     {"SNAPSHOT_ORG", DRAV_VSPACE_LAYER_SNAPSHOT_ORG},
     {"FCACHE", DRAV_VSPACE_LAYER_FCACHE},
 };
-
-struct HashFree {
-    void operator()(QLIBSZHASH *p) const { QLIBCSzHashFree(p); }
-};
-using HashPtr = std::unique_ptr<QLIBSZHASH, HashFree>;
 
 // A line of the status file split into its key (before '="') and its entry
 // (after it, up to the line's last '"'); false for a line of another form.

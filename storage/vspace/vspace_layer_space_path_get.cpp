@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/fixed.h"
 #include "storage/vspace/vspace_internal.h"
 
 int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, int cbSpacePath) {
@@ -20,7 +21,7 @@ int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, 
     while (result != 0 && code == kErrNoEntry && (n = getline(&line, &cap, fp)) >= 0) {
         std::string key, entry;
         if (!SplitLine(std::string_view(line, n), &key, &entry)) continue;
-        HashPtr hash(QLIBCSzHashAlloc(512));
+        qlibc::SzHashPtr hash(QLIBCSzHashAlloc(512));
         if (hash == nullptr) {
             code = QLIBC_E_NOMEM;
             break;
@@ -38,12 +39,14 @@ int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, 
             holds = h->slot[i].key != nullptr && strcmp(h->slot[i].value, szDevPath) == 0;
         if (!holds) continue;
         const char *space = QLIBCSzHashGetValue(h, "SPACE");
-        if (space == nullptr || strlen(space) >= static_cast<size_t>(cbSpacePath)) {
-            code = space == nullptr ? kErrNoEntry : QLIBC_E_BUFFER;
-            if (space == nullptr) continue;
+        if (space == nullptr) {
+            code = kErrNoEntry;
+            continue;
+        }
+        if (!qlibc::CopyWhole(szSpacePath, static_cast<size_t>(cbSpacePath), space)) {
+            code = QLIBC_E_BUFFER;
             break;
         }
-        memcpy(szSpacePath, space, strlen(space) + 1);
         result = 0;
     }
     free(line);

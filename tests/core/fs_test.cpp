@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "core/platform/ext_stat.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -470,10 +470,7 @@ TEST(FileTests, PlainWrappersAndTemporaryFile) {
 
 namespace {
 
-struct ListDeleter {
-    void operator()(QLIBSZLIST *p) const { QLIBCSzListFree(p); }
-};
-using List = std::unique_ptr<QLIBSZLIST, ListDeleter>;
+using List = qlibc::SzListPtr;
 
 std::vector<std::string> Items(const QLIBSZLIST *p) {
     std::vector<std::string> v;

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/cxx/fixed.h"
 #include "updater/analysis/analysis_internal.h"
 
 int UPDTSysInfoGet(const char *szRoot, UPDT_SYS_INFO *pInfo, int *pErr) {
@@ -28,7 +29,7 @@ int UPDTSysInfoGet(const char *szRoot, UPDT_SYS_INFO *pInfo, int *pErr) {
         *pErr = UPDT_ERR_READ_VERSION;
         return -1;
     }
-    snprintf(pInfo->unique, sizeof(pInfo->unique), "%s", unique);
+    qlibc::CopyCut(pInfo->unique, unique);
     pInfo->majorversion = Decimal(major);
     pInfo->minorversion = Decimal(minor);
     pInfo->buildphase = Decimal(phase);

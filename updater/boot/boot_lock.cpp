@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/cxx/fixed.h"
 #include "updater/boot/boot.h"
 
 namespace {
@@ -86,7 +87,7 @@ int DRAVBootPartMountSet(const char *szDevice, int mode) {
         return 0;
     }
     char device[4096];
-    snprintf(device, sizeof(device), "%s", szDevice != nullptr ? szDevice : DRAV_BOOT_DEVICE);
+    qlibc::CopyCut(device, szDevice != nullptr ? szDevice : DRAV_BOOT_DEVICE);
 
     // Semaphore and flag failures are logged and the partition is mounted anyway.
     int semId = -1;

@@ -3,15 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
 #include "updater/configupdate/configupdate.h"
 
 namespace {
-
-using File = std::unique_ptr<FILE, int (*)(FILE *)>;
 
 // Reads lines of any length; false at the end.
 bool ReadLine(FILE *f, std::string *pLine) {
@@ -25,7 +23,7 @@ bool ReadLine(FILE *f, std::string *pLine) {
 
 int Replace(const char *szSource, const char *szTarget, const char *szPattern,
             const std::string &tmp) {
-    File src(fopen(szSource, "re"), fclose);
+    qlibc::FilePtr src(fopen(szSource, "re"));
     if (!src) {
         UPDT_LOG("Failed to open %s [%m]", szSource);
         return -1;
@@ -37,8 +35,8 @@ int Replace(const char *szSource, const char *szTarget, const char *szPattern,
         UPDT_LOG("Pattern [%s] doesn't present in [%s]", szPattern, szSource);
         return -1;
     }
-    File out(fopen(tmp.c_str(), "we"), fclose);
-    File target(out ? fopen(szTarget, "re") : nullptr, fclose);
+    qlibc::FilePtr out(fopen(tmp.c_str(), "we"));
+    qlibc::FilePtr target(out ? fopen(szTarget, "re") : nullptr);
     if (!out || !target) {
         UPDT_LOG("Failed to open %s [%m]", szTarget);
         return -1;

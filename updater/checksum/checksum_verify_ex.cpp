@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "updater/checksum/checksum.h"
 #include "updater/checksum/checksum_internal.h"
 #include "updater/configupdate/configupdate.h"
@@ -75,7 +75,7 @@ int VerifyFileLine(const char *szDir, const char *szLine, Totals *pTotals) {
 int DRAVChecksumVerifyEx(const char *szDir, int blSummaryRequired) {
     if (szDir == nullptr) return DRAV_CKSUM_E_NODIR;
     std::string file = std::string(szDir) + "/" + DRAV_CHECKSUM_FILE;
-    std::unique_ptr<FILE, int (*)(FILE *)> f(fopen(file.c_str(), "re"), fclose);
+    qlibc::FilePtr f(fopen(file.c_str(), "re"));
     if (!f) return DRAV_CKSUM_E_OPEN;
     Totals totals;
     bool verified = false, summary = false;

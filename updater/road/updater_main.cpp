@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "updater/updater.h"
 
 namespace {
@@ -22,11 +23,6 @@ void PrintUsage() {
         "DravUpgrade.tar.gz\n");
     printf(" -d: specify an upd@ter path and check version of system on disk.\n");
     fflush(stdout);
-}
-
-template <size_t N>
-void CopyCut(char (&dst)[N], const char *src) {
-    snprintf(dst, N, "%s", src);
 }
 
 // The mode's own status, taken modulo 256 as the exit status.
@@ -55,7 +51,7 @@ int UPDTMain(int argc, char **argv, const UPDT_MODES *pModes) {
     (void)UPDTProgressSet('A', 0);
     UPDTLogRotate();
     UPDTLogWrite("Start of the update...");
-    CopyCut(run.szVolume, "/volume1");
+    qlibc::CopyCut(run.szVolume, "/volume1");
 
     optind = 0;  // a full reset of getopt, so that a process may run more than once
     for (int c; (c = getopt(argc, argv, "hgxv:r:c:p:d:")) != -1;) {
@@ -70,22 +66,22 @@ int UPDTMain(int argc, char **argv, const UPDT_MODES *pModes) {
                 run.flags |= UPDT_FLAG_DECOMPRESS;
                 break;
             case 'v':
-                CopyCut(run.szVolume, optarg);
+                qlibc::CopyCut(run.szVolume, optarg);
                 break;
             case 'r':
                 run.flags |= UPDT_FLAG_REINSTALL;
-                CopyCut(run.szVolume, optarg);
+                qlibc::CopyCut(run.szVolume, optarg);
                 break;
             case 'c':
                 run.flags |= UPDT_FLAG_CONFIG;
-                CopyCut(run.szEvent, optarg);
+                qlibc::CopyCut(run.szEvent, optarg);
                 break;
             case 'p':
-                CopyCut(run.szVersionFile, optarg);
+                qlibc::CopyCut(run.szVersionFile, optarg);
                 break;
             case 'd':
                 run.flags |= UPDT_FLAG_DISKCHECK;
-                CopyCut(run.szVolume, optarg);
+                qlibc::CopyCut(run.szVolume, optarg);
                 break;
             default:
                 UPDT_LOG("updater: invalid option [%c]", c);

@@ -1,0 +1,23 @@
+// Owners of the system library's heap records, each freed by the call that its
+// allocator names (see core/cxx/owners.h for the library-neutral ones).
+#pragma once
+
+#include "core/cxx/owners.h"
+#include "drav_enclosure.h"
+#include "drav_raid.h"
+#include "drav_space.h"
+
+namespace drav {
+
+using RaidInfoPtr = qlibc::Owner<RAID_INFO, DRAVRaidInfoFree>;
+using RaidListPtr = qlibc::Owner<RAID_LIST, DRAVRaidListFree>;
+
+using EnclosurePhyListPtr = qlibc::Owner<ENCLOSURE_PHY, DRAVSMPPhyListFree>;
+// The copies that DRAVEnclosureListCacheGet and DRAVEnclosureListSnapshotGet hand out.
+using EnclosureCacheCopyPtr = qlibc::Owner<ENCLOSURE_LIST, DRAVEnclosureListCacheFree>;
+using EnclosureSnapshotCopyPtr = qlibc::Owner<ENCLOSURE_LIST, DRAVEnclosureListSnapshotFree>;
+
+using SpaceInfoListPtr = qlibc::Owner<SPACE_INFO, DRAVSpaceInfoListFree>;
+using SpaceBuildListPtr = qlibc::Owner<SPACE_BUILD, DRAVSpaceBuildListFree>;
+
+}  // namespace drav
