@@ -411,7 +411,7 @@ TEST(SzList, IntersectionInPlaceTakesTheListAndKeepsTheBlock) {
         // block: 61 of them, or 59 and one more past two filler items.
         QLIBSZLIST *pList = QLIBCSzListAlloc(0);
         ASSERT_NE(pList, nullptr);
-        char item[8];
+        char item[16];
         for (int i = 0; i < (c.firstMode == U ? 59 : 61); ++i) {
             snprintf(item, sizeof(item), "i%02d", i);
             ASSERT_GE(QLIBCSzListPush(&pList, item), 0);
