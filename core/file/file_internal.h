@@ -1,6 +1,7 @@
-// Helpers shared by the configuration-file modules: the line rules that every
-// reader and writer applies alike, a line reader that reuses one buffer, and the
-// one rewrite through a temporary file that every change of a stored file uses.
+// Helpers of the configuration-file modules only: the line rules that every reader
+// and writer applies alike, the section rules, and the in-place cases of a change
+// (a missing file made, a line found by number). The line reader and the rewrite
+// that other modules use too are in core/cxx/file.h.
 //
 // Helpers that can fail return 0 or the library error code, and the public module
 // records it, so that the error state names the module that failed.
@@ -15,18 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 
 namespace qlibc::file {
-
-using qlibc::FilePtr;
-
-// Streams of this library serve one thread (the library's processes have no others),
-// so they skip the per-call stream locking that dominates reading line by line.
-FILE *Unlocked(FILE *fp);
-// fopen with the mode and "e" (close on exec), as an unlocked stream.
-FILE *OpenStream(const char *szPath, const char *szMode);
 
 // Reads a section into a new hash: its pair count, 0 for an absent or empty
 // section, -1 with the reader's code (or 0x0200).
@@ -99,86 +93,13 @@ int CheckSectionInput(const char *szSection, const QLIBSZHASH *pHash, const char
 // Writes "[name]\n" (when a name is given) and every pair in slot order: 0 or 0x0B00.
 int WriteSection(FILE *fp, const char *szSection, const QLIBSZHASH *pHash, const char *szFormat);
 
-// ---- reading ----
+// ---- writing and in-place changes ----
 
-// Reads a file's lines in one pass over large chunks of its descriptor, into one
-// buffer that grows only to hold the longest line: no allocation per line. Lines
-// may hold any byte, NUL included; the last one may lack its newline.
-class LineReader {
-  public:
-    explicit LineReader(FILE *fp) : fd_(fileno(fp)) {}
-    ~LineReader() { free(buf_); }
-    LineReader(const LineReader &) = delete;
-    LineReader &operator=(const LineReader &) = delete;
-
-    // The next line, newline included; valid until the next call. False at the end
-    // or on a read error.
-    bool Next(std::string_view *line);
-    // After Next gave false: the file could not be read to its end.
-    bool Failed() const { return failed_; }
-    // Whether the last line read ended with a newline (true before any line).
-    bool LastHadNewline() const { return lastNewline_; }
-    // Back to the first line; false when the file cannot be rewound.
-    bool Rewind();
-
-  private:
-    bool Fill();
-
-    int fd_;
-    char *buf_ = nullptr;
-    size_t cap_ = 0;
-    size_t begin_ = 0;  // unread bytes are buf_[begin_, end_)
-    size_t end_ = 0;
-    bool eof_ = false;
-    bool failed_ = false;
-    bool lastNewline_ = true;
-};
-
-// What a visitor of ReadLines asks for after each line.
-enum class Visit { kNext, kStop, kFail };
-inline constexpr int kVisitFailed = -1;
-
-// Opens a file for reading and gives each of its lines (newline included) to
-// visit, in order. 0 when the file was read to its end or visit stopped; 0x0900
-// when it does not open; 0x0A00 when it could not be read to its end (a stop
-// before the fault counts as read); kVisitFailed when visit failed. The caller
-// records a positive code, so that the error state names its own module.
-template <class F>
-int ReadLines(const char *szFile, F &&visit) {
-    FilePtr fp(OpenStream(szFile, "r"));
-    if (fp == nullptr) return QLIBC_E_OPEN;
-    LineReader reader(fp.get());
-    std::string_view line;
-    while (reader.Next(&line)) {
-        switch (visit(line)) {
-            case Visit::kNext:
-                break;
-            case Visit::kStop:
-                return 0;
-            case Visit::kFail:
-                return kVisitFailed;
-        }
-    }
-    return reader.Failed() ? QLIBC_E_READ : 0;
-}
-
-// ---- writing: each gives 0 or 0x0B00 ----
-
-int PutText(FILE *fp, std::string_view text);
-int PutLine(FILE *fp, std::string_view text);  // the text and "\n"
+// The format filled with key and value: 0 or 0x0B00.
 int PutPair(FILE *fp, const char *szFormat, std::string_view key, std::string_view value);
 
-// Owner, group and permission bits that a rewritten file gets.
-struct FileOwner {
-    uid_t uid;
-    gid_t gid;
-    mode_t mode;
-};
-FileOwner OwnerOf(const struct stat &st);
-// A file made from nothing: 0644, the real user and group of the process.
-FileOwner NewFileOwner();
-
-// Results of the helpers below besides 0 and the error codes.
+// Results of the helpers below besides 0 and the error codes (kUnchanged, -4, is
+// the rewrite's).
 inline constexpr int kMissing = -1;  // the file does not exist (nothing recorded)
 inline constexpr int kRaced = -2;    // the file appeared while it was being created
 inline constexpr int kCreated = -3;  // the file was missing and has been made
@@ -202,11 +123,6 @@ int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct sta
 // none does. 0, or 0x0A00 when the file cannot be read to its end.
 int FindLine(LineReader *reader, const char *szPattern, int flags, long *number);
 
-// Opens an existing file for reading and its rewrite beside it; a missing file is
-// not made (0x0900). 0 or the error code.
-class Rewrite;
-int OpenForRewrite(const char *szFile, FilePtr *fp, Rewrite *rw);
-
 // Rewrites a file with one change at the line numbered target (from 1): the new line
 // goes before it, or replaces it (and with no new line the line is dropped). A target
 // past the last line puts the new line at the end. The reader is rewound first.
@@ -214,32 +130,5 @@ int OpenForRewrite(const char *szFile, FilePtr *fp, Rewrite *rw);
 enum class AtLine { kInsertBefore, kReplace };
 int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader, long target,
                   AtLine how, const char *szLine);
-
-// The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made with
-// mkstemp), written by the caller, flushed, given the owner and mode, synced, renamed
-// over the file; then the directory is synced. Until Commit succeeds the file is
-// untouched; a temporary file that is not committed is removed.
-class Rewrite {
-  public:
-    Rewrite() = default;
-    ~Rewrite() { Abandon(); }
-    Rewrite(const Rewrite &) = delete;
-    Rewrite &operator=(const Rewrite &) = delete;
-
-    // Makes the temporary file: 0 or 0x0900.
-    int Open(const char *szPath, const FileOwner &owner);
-    FILE *Stream() const { return fp_; }
-    const std::string &TempName() const { return temp_; }
-    // 0; 0x0B00 for flush, owner, mode, sync or close; 0x2800 for the rename.
-    int Commit();
-    // Gives up: the temporary file is removed and the file stays as it was.
-    void Abandon();
-
-  private:
-    std::string path_;
-    std::string temp_;
-    FileOwner owner_{};
-    FILE *fp_ = nullptr;
-};
 
 }  // namespace qlibc::file

@@ -79,32 +79,32 @@ int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct sta
     return QLIBC_E_OPEN;
 }
 
-int OpenForRewrite(const char *szFile, FilePtr *fp, Rewrite *rw) {
+int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner) {
     struct stat st;
     int code = OpenExisting(szFile, "r", fp, &st);
     if (code != 0) return code == kMissing ? QLIBC_E_OPEN : code;
-    return rw->Open(szFile, OwnerOf(st));
+    *owner = OwnerOf(st);
+    return 0;
 }
 
 int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader, long target,
                   AtLine how, const char *szLine) {
     if (!reader->Rewind()) return QLIBC_E_READ;
-    Rewrite rw;
-    int code = rw.Open(szFile, OwnerOf(st));
-    std::string_view line;
     long n = 0;
-    while (code == 0 && reader->Next(&line)) {
-        bool at = ++n == target;
-        if (at && szLine != nullptr) code = PutLine(rw.Stream(), szLine);
-        if (code == 0 && !(at && how == AtLine::kReplace)) code = PutText(rw.Stream(), line);
-    }
-    if (code == 0 && reader->Failed()) code = QLIBC_E_READ;
-    if (code == 0 && target > n && szLine != nullptr) {
-        // Never run on from a last line without its newline.
-        if (!reader->LastHadNewline()) code = PutText(rw.Stream(), "\n");
-        if (code == 0) code = PutLine(rw.Stream(), szLine);
-    }
-    return code == 0 ? rw.Commit() : code;
+    return RewriteLines(
+        szFile, OwnerOf(st), reader, QLIBC_E_READ,
+        [&](std::string_view line, FILE *out) {
+            bool at = ++n == target;
+            int code = at && szLine != nullptr ? PutLine(out, szLine) : 0;
+            if (code == 0 && !(at && how == AtLine::kReplace)) code = PutText(out, line);
+            return code;
+        },
+        [&](FILE *out, const LinesRead &read) {
+            if (target <= read.count || szLine == nullptr) return 0;
+            // Never run on from a last line without its newline.
+            int code = read.lastNewline ? 0 : PutText(out, "\n");
+            return code == 0 ? PutLine(out, szLine) : code;
+        });
 }
 
 int Rewrite::Open(const char *szPath, const FileOwner &owner) {

@@ -18,33 +18,26 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
                             [&](FILE *out) { return PutPair(out, format, szKey, szValue); });
     if (code == kCreated) return 1;
     if (code != 0) return QLIBC_FAIL(code);
-    Rewrite rw;
-    if ((code = rw.Open(szFile, OwnerOf(st))) != 0) return QLIBC_FAIL(code);
     const std::string_view key(szKey);
     LineReader reader(fp.get());
-    std::string_view line;
     bool replaced = false;
-    bool empty = true;
-    while (reader.Next(&line)) {
-        empty = false;
-        KeyField field;
-        if (!IsCommentLine(line)) field = SplitKey(line);
-        if (!field.found || field.key != key) {
-            code = PutText(rw.Stream(), line);
-        } else if (!replaced) {
+    code = RewriteLines(
+        szFile, OwnerOf(st), &reader, QLIBC_E_WRITE,
+        [&](std::string_view line, FILE *out) {
+            KeyField field;
+            if (!IsCommentLine(line)) field = SplitKey(line);
+            if (!field.found || field.key != key) return PutText(out, line);
+            if (replaced) return 0;  // later lines of the key are dropped
             // The line keeps its own key text, blanks and quotes included.
             replaced = true;
-            code = PutPair(rw.Stream(), format,
+            return PutPair(out, format,
                            field.hasEquals ? field.raw : WithoutNewline(field.raw, true), szValue);
-        }  // later lines of the key are dropped
-        if (code != 0) return QLIBC_FAIL(code);
-    }
-    if (reader.Failed()) return QLIBC_FAIL(QLIBC_E_WRITE);
-    if (!replaced) {
-        if (!empty && !reader.LastHadNewline()) code = PutText(rw.Stream(), "\n");
-        if (code == 0) code = PutPair(rw.Stream(), format, szKey, szValue);
-    }
-    if (code == 0) code = rw.Commit();
+        },
+        [&](FILE *out, const LinesRead &read) {
+            if (replaced) return 0;
+            int put = read.lastNewline ? 0 : PutText(out, "\n");
+            return put == 0 ? PutPair(out, format, szKey, szValue) : put;
+        });
     if (code != 0) return QLIBC_FAIL(code);
     return 1;
 }

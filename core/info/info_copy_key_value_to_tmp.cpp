@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "core/file/file_internal.h"
+#include "core/cxx/file.h"
 #include "core/info/info_internal.h"
 
 using namespace qlibc::file;

@@ -1,4 +1,4 @@
-#include "core/file/file_internal.h"
+#include "core/cxx/file.h"
 #include "core/info/info_internal.h"
 
 int QLIBCINFOGetKeyValueFromTmp(const char *szKey, char *szValue, int cbValue) {

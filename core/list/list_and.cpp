@@ -59,16 +59,18 @@ std::vector<Pick> Intersection(const QLIBSZLIST *p, const QLIBSZLIST *pOther, bo
 
 }  // namespace
 
-QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int flags) {
-    if (!QLIBC_SZLIST_SET_OP_ARGS_OK(ppList, pOther)) return nullptr;
-    QLIBSZLIST *p = *ppList;
+// The list itself, not its address: an intersection only removes items, so the
+// block never moves.
+QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST *pList, const QLIBSZLIST *pOther, int flags) {
+    if (!QLIBC_SZLIST_SET_OP_ARGS_OK(pList, pOther)) return nullptr;
     bool fNew = (flags & QLIBC_SZLIST_NEW) != 0;
     try {
-        std::vector<Pick> picks = Intersection(p, pOther, fNew);
-        if (fNew) return BuildNew(p, pOther, picks, UsedBytes(p), p->sortMode);
-        // Only removals: the block keeps its place.
-        if (ApplyInPlace(ppList, pOther, picks) < 0) return nullptr;
-        return *ppList;
+        std::vector<Pick> picks = Intersection(pList, pOther, fNew);
+        if (fNew) return BuildNew(pList, pOther, picks, UsedBytes(pList), pList->sortMode);
+        // Picks of the list's own items only, never more than it holds: no growth.
+        QLIBSZLIST *p = pList;
+        if (ApplyInPlace(&p, pOther, picks) < 0) return nullptr;
+        return p;
     } catch (const std::bad_alloc &) {
         return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     }

@@ -97,13 +97,13 @@ inline int64_t UsedBytes(const QLIBSZLIST *p) {
 
 }  // namespace qlibc::szlist
 
-// The argument checks of union and intersection; a macro, so that a failure
-// records the calling module's own file and line.
-#define QLIBC_SZLIST_SET_OP_ARGS_OK(ppList, pOther)                      \
-    (QLIBC_CHECK_ARG((ppList) != nullptr, "((void *)0) != ppList") &&    \
-     QLIBC_CHECK_ARG(*(ppList) != nullptr, "((void *)0) != *ppList") &&  \
+// The argument checks of union and intersection, given the first list as the call
+// spells it (`*ppList` or `pList`); a macro, so that a failure records the calling
+// module's own file and line.
+#define QLIBC_SZLIST_SET_OP_ARGS_OK(list, pOther)                        \
+    (QLIBC_CHECK_ARG((list) != nullptr, "((void *)0) != " #list) &&      \
      QLIBC_CHECK_ARG((pOther) != nullptr, "((void *)0) != pOther") &&    \
-     QLIBC_CHECK_ARG(!::qlibc::szlist::IsKept((*(ppList))->sortMode) ||  \
+     QLIBC_CHECK_ARG(!::qlibc::szlist::IsKept((list)->sortMode) ||       \
                          !::qlibc::szlist::IsKept((pOther)->sortMode) || \
-                         (*(ppList))->sortMode == (pOther)->sortMode,    \
-                     "(*ppList)->sortMode == pOther->sortMode"))
+                         (list)->sortMode == (pOther)->sortMode,         \
+                     "(" #list ")->sortMode == pOther->sortMode"))

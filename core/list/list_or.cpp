@@ -124,7 +124,9 @@ std::vector<Pick> Union(const QLIBSZLIST *p, const QLIBSZLIST *pOther, bool fNew
 }  // namespace
 
 QLIBSZLIST *QLIBCSzListOr(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int flags) {
-    if (!QLIBC_SZLIST_SET_OP_ARGS_OK(ppList, pOther)) return nullptr;
+    if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList") ||
+        !QLIBC_SZLIST_SET_OP_ARGS_OK(*ppList, pOther))
+        return nullptr;
     QLIBSZLIST *p = *ppList;
     bool fNew = (flags & QLIBC_SZLIST_NEW) != 0;
     // A union of a list with itself in place: the other list must not move under us.

@@ -53,7 +53,9 @@ int QLIBCSzListSort(QLIBSZLIST *pList, int mode);
 int QLIBCSzListJoin(const QLIBSZLIST *pList, const char *szSep, char **ppBuf, int *pcbBuf);
 QLIBSZLIST *QLIBCSzListExpand(QLIBSZLIST *pList);
 QLIBSZLIST *QLIBCSzListOr(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int flags);
-QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST **ppList, const QLIBSZLIST *pOther, int flags);
+/* The intersection only removes items, so it takes the list itself: in place (flags 0)
+ * the result is pList, whose block stays where it is. */
+QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST *pList, const QLIBSZLIST *pOther, int flags);
 
 #ifdef __cplusplus
 }

@@ -194,4 +194,44 @@ TEST(FileRewrite, FailureLeavesTheFileAndNoTemporaryFile) {
     EXPECT_EQ(DirNames(kDir), std::vector<std::string>{"dir.conf"});
 }
 
+// A file that opens but cannot be read to its end (a link to this process's memory,
+// whose first page is unmapped: the read fails with EIO) fails the writer with the
+// code it records for a read fault, and leaves nothing beside the link.
+TEST(FileRewrite, ReadFaultRecordsEachWritersCodeAndLeavesNothing) {
+    const char *kFault = "/tmp/conf/fault.conf";
+    testsupport::MakeDirs(kDir);
+    ASSERT_EQ(symlink("/proc/self/mem", kFault), 0);
+    const struct {
+        const char *name;
+        std::function<int()> op;
+        int code;
+    } writers[] = {
+        {"SetKeyValue", [&] { return QLIBCFileSetKeyValue(kFault, "b", "9", nullptr); },
+         QLIBC_E_WRITE},
+        {"RemoveKey", [&] { return QLIBCFileRemoveKey(kFault, "b"); }, QLIBC_E_WRITE},
+        {"SetKeys",
+         [&] {
+             QLIBSZHASH *set = QLIBCSzHashAlloc(512);
+             (void)QLIBCSzHashSetValue(&set, "a", "5");
+             int r = QLIBCFileSetKeys(kFault, set, nullptr, nullptr);
+             QLIBCSzHashFree(set);
+             return r;
+         },
+         QLIBC_E_WRITE},
+        {"RemoveSection", [&] { return QLIBCFileRemoveSection(kFault, "s"); }, QLIBC_E_READ},
+        {"SetLine", [&] { return QLIBCFileSetLine(kFault, "a=", "a=2", 0); }, QLIBC_E_READ},
+        {"AddLine", [&] { return QLIBCFileAddLine(kFault, "a=", "x=1", 0); }, QLIBC_E_READ},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.name);
+        QLIBCErrSet(0);
+        EXPECT_EQ(w.op(), -1);
+        EXPECT_EQ(QLIBCErrGet(), w.code);
+        EXPECT_EQ(DirNames(kDir), std::vector<std::string>{"fault.conf"});
+    }
+    char target[64] = {};
+    EXPECT_EQ(readlink(kFault, target, sizeof(target) - 1), 14);
+    EXPECT_STREQ(target, "/proc/self/mem");
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 // The string hash: its hash function, probing with removed slots, the rebuild
-// rule, slot order, and a model-based run of random operations.
+// rule, slot order, and a model-based run of random operations. Slots and growth
+// points are checked against values worked out by hand from the definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -19,40 +22,12 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-// The hash as the stored files' order depends on it: little-endian 32-bit
-// words of the key, zero-filled, summed modulo 2^32.
-int Hash(const std::string &key, int nSlot) {
-    uint32_t sum = 0;
-    for (size_t i = 0; i < key.size(); i += 4) {
-        uint32_t word = 0;
-        for (size_t k = 0; k < 4 && i + k < key.size(); ++k)
-            word |= uint32_t{static_cast<unsigned char>(key[i + k])} << (8 * k);
-        sum += word;
-    }
-    return static_cast<int>(sum % static_cast<uint32_t>(nSlot));
-}
-
 bool NeverUsed(const QLIBSZHASHSLOT &s) {
     return s.key == nullptr && s.value == nullptr;
 }
 
-// The slot a new key takes when the block stays: its home when never used,
-// else the first keyless slot met after it before a never-used one.
-int ExpectedPlace(const QLIBSZHASH *p, const std::string &key) {
-    int h = Hash(key, p->nSlot);
-    if (NeverUsed(p->slot[h])) return h;
-    int remembered = -1;
-    for (int k = 1; k < p->nSlot; ++k) {
-        int i = (h + k) % p->nSlot;
-        if (p->slot[i].key != nullptr) continue;
-        if (remembered < 0) remembered = i;
-        if (p->slot[i].value == nullptr) break;
-    }
-    return remembered;
-}
-
 // What holds after every operation: the counts, the string area, and every key
-// reachable from its home without crossing a never-used slot.
+// found again by the hash's own lookup, at its own slot.
 void ExpectSound(const QLIBSZHASH *p) {
     int n = 0;
     const char *area = reinterpret_cast<const char *>(&p->slot[p->nSlot]);
@@ -65,13 +40,72 @@ void ExpectSound(const QLIBSZHASH *p) {
         ASSERT_LT(key, p->pStrNext);
         ASSERT_GE(p->slot[i].value, area);
         ASSERT_LT(p->slot[i].value, p->pStrNext);
-        for (int j = Hash(key, p->nSlot); j != i; j = (j + 1) % p->nSlot)
-            ASSERT_FALSE(NeverUsed(p->slot[j])) << key << " unreachable";
+        ASSERT_EQ(QLIBCSzHashGetValue(p, key), p->slot[i].value) << key << " unreachable";
     }
     EXPECT_EQ(n, p->nItem);
 }
 
+// The slot counts a hash goes through: 31, then 4 x n - 5.
+constexpr int kSlotCounts[] = {31, 119, 471, 1879, 7511};
+
+// 24 one-byte keys, then a 25th that grows the table to 119 slots. In 31 slots "A"
+// (65) sits at 3, "a" to "v" (97 to 118) at 4 to 25, "\xb8" (184) at 29. Re-inserted in
+// that order into 119 slots: "A" at 65, "a" to "v" at 97 to 118, "\xb8" (home 65) at 66,
+// and then the new key "B" (home 66) at 67.
+void GrowTo119(OwnedHash *h) {
+    ASSERT_EQ(QLIBCSzHashSetValue(h->Addr(), "\xb8", "v"), 29);
+    ASSERT_EQ(QLIBCSzHashSetValue(h->Addr(), "A", "v"), 3);
+    for (char c = 'a'; c <= 'v'; ++c) {
+        const char key[] = {c, '\0'};
+        ASSERT_EQ(QLIBCSzHashSetValue(h->Addr(), key, "v"), c - 'a' + 4);
+    }
+    ASSERT_EQ((*h)->nSlot, 31);
+    ASSERT_EQ(QLIBCSzHashSetValue(h->Addr(), "B", "v"), 67);
+    ASSERT_EQ((*h)->nSlot, 119);
+}
+
 }  // namespace
+
+// The hash of a key: its bytes as little-endian 32-bit words (the last one filled
+// with zero bytes), summed modulo 2^32, modulo the slot count. In a hash with its
+// home slot free a key lands there.
+TEST(SzHash, HashOfAKeyGivesItsHomeSlot) {
+    const struct {
+        const char *name;
+        const char *key;
+        int in31, in119;
+    } cases[] = {
+        // 0
+        {"empty key", "", 0, 0},
+        // 0x23 = 35
+        {"one byte", "#", 4, 35},
+        // 0x00636261 = 6513249 = 31 x 210104 + 25 = 119 x 54733 + 22
+        {"three bytes", "abc", 25, 22},
+        // 0x64636261 = 1684234849: 2^24, 2^16, 2^8 are 16, 2, 8 modulo 31 and 1, 86,
+        // 18 modulo 119, so 100x16 + 99x2 + 98x8 + 97 = 2679 = 31 x 86 + 13 and
+        // 100 + 99x86 + 98x18 + 97 = 10475 = 119 x 88 + 3
+        {"one word, little-endian", "abcd", 13, 3},
+        // 0x64636261 + 0x68676665 + 0x69 = 0xcccac92f: 204x16 + 202x2 + 201x8 + 47 = 5323
+        // = 31 x 171 + 22; 204 + 202x86 + 201x18 + 47 = 21241 = 119 x 178 + 59
+        {"two words and a partial one", "abcdefghi", 22, 59},
+        // 128 unsigned (a signed byte would give 2^32 - 128, that is 0 modulo 31)
+        {"a byte above 0x7f counts unsigned", "\x80", 4, 9},
+        // 2^32 - 1: 2^32 is 4 modulo 31 and 18 modulo 119
+        {"the largest word", "\xff\xff\xff\xff", 3, 17},
+        // 0xffffffff + 1 wraps to 0 (2^32 itself would give 4 and 18)
+        {"the sum wraps at 2^32", "\xff\xff\xff\xff\x01", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnedHash fresh;
+        EXPECT_EQ(QLIBCSzHashSetValue(fresh.Addr(), c.key, "x"), c.in31);
+        EXPECT_STREQ(QLIBCSzHashGetValue(fresh.Get(), c.key), "x");
+        OwnedHash grown;
+        ASSERT_NO_FATAL_FAILURE(GrowTo119(&grown));
+        EXPECT_EQ(QLIBCSzHashSetValue(grown.Addr(), c.key, "x"), c.in119);
+        EXPECT_STREQ(QLIBCSzHashGetValue(grown.Get(), c.key), "x");
+    }
+}
 
 TEST(SzHash, HashFunctionAndNewBlock) {
     OwnedHash h;
@@ -86,9 +120,9 @@ TEST(SzHash, HashFunctionAndNewBlock) {
     EXPECT_EQ(QLIBCSzHashSetValue(h.Addr(), "", ""), 0) << "the empty key hashes to 0";
     EXPECT_STREQ(QLIBCSzHashGetValue(h.Get(), ""), "");
     EXPECT_EQ(h->cbFree, 512 - 6 - 7 - 2);
-    // Bytes above 0x7f count as unsigned: 0xff 0xff 0xff 0xff is 2^32 - 1.
-    EXPECT_EQ(QLIBCSzHashSetValue(h.Addr(), "\xff\xff\xff\xff", "x"), Hash("\xff\xff\xff\xff", 31));
-    EXPECT_EQ(QLIBCSzHashSetValue(h.Addr(), "abcdefghi", "x"), Hash("abcdefghi", 31));
+    // Bytes above 0x7f count as unsigned: 0xff 0xff 0xff 0xff is 2^32 - 1, 3 of 31.
+    EXPECT_EQ(QLIBCSzHashSetValue(h.Addr(), "\xff\xff\xff\xff", "x"), 3);
+    EXPECT_EQ(QLIBCSzHashSetValue(h.Addr(), "abcdefghi", "x"), 22);
     EXPECT_EQ(QLIBCSzHashSetValue(h.Addr(), nullptr, "x"), -1);
     EXPECT_EQ(QLIBCSzHashSetValue(h.Addr(), "k", nullptr), -1);
     EXPECT_EQ(QLIBCSzHashGetValue(h.Get(), nullptr), nullptr);
@@ -135,30 +169,17 @@ TEST(SzHash, ProbeChainsRemovedSlotsAndSlotOrder) {
 }
 
 TEST(SzHash, RebuildRuleAndSlotOrderAfterRebuild) {
+    // 24 keys keep the 31 slots; the 25th finds 7 free slots of 31, below a quarter,
+    // and the table grows to 4 x 31 - 5 = 119. The 96 bytes of strings leave room in
+    // the string area (cbFree > need), so it keeps its size.
     OwnedHash h;
-    for (int i = 0; i < 24; ++i) {
-        std::string key = "key" + std::to_string(i);
-        ASSERT_GE(QLIBCSzHashSetValue(h.Addr(), key.c_str(), "v"), 0);
-    }
-    EXPECT_EQ(h->nSlot, 31) << "24 keys fit 31 slots";
-    Strings before = Keys(h.Get());
-    // The 25th key: 7 free slots of 31 are below a quarter; 4 * 31 - 5 = 119. The
-    // string area has room (cbFree > need), so it keeps its size.
-    int cbData = h->cbData;
-    ASSERT_GE(QLIBCSzHashSetValue(h.Addr(), "key24", "v"), 0);
-    EXPECT_EQ(h->nSlot, 119);
-    EXPECT_EQ(h->cbData, cbData);
-    // Slot order after a rebuild: the old slots re-inserted in their order, then the new key.
-    std::vector<std::string> table(119);
-    before.push_back("key24");
-    for (const std::string &key : before) {
-        int i = Hash(key, 119);
-        while (!table[static_cast<size_t>(i)].empty()) i = (i + 1) % 119;
-        table[static_cast<size_t>(i)] = key;
-    }
-    Strings expected;
-    for (const std::string &key : table)
-        if (!key.empty()) expected.push_back(key);
+    ASSERT_NO_FATAL_FAILURE(GrowTo119(&h));
+    EXPECT_EQ(h->cbData, 512);
+    EXPECT_EQ(h->nItem, 25);
+    // Slot order after the rebuild: the old slots re-inserted in their order ("A" at 3
+    // before "\xb8" at 29, though "\xb8" was set first), then the new key.
+    Strings expected = {"A", "\xb8", "B"};
+    for (char c = 'a'; c <= 'v'; ++c) expected.push_back(std::string(1, c));
     EXPECT_EQ(Keys(h.Get()), expected);
     ASSERT_NO_FATAL_FAILURE(ExpectSound(h.Get()));
 
@@ -173,8 +194,8 @@ TEST(SzHash, RebuildRuleAndSlotOrderAfterRebuild) {
     EXPECT_STREQ(pValue, "short");
     ASSERT_EQ(QLIBCSzHashSetValue(v.Addr(), "k", std::string(200, 'y').c_str()), slot);
     EXPECT_NE(v.Get(), pBlock) << "the block moved and the caller's pointer followed";
-    // need 201 + cbData 512 + 30 free slots x (512 / 1).
-    EXPECT_EQ(v->cbData, 201 + 512 + 30 * 512);
+    // need 201 + cbData 512 + 30 free slots x (512 / 1 item) = 16073.
+    EXPECT_EQ(v->cbData, 16073);
     EXPECT_EQ(QLIBCSzHashGetValue(v.Get(), "k"), std::string(200, 'y'));
 
     // A value taken from the hash itself survives the rebuild it causes.
@@ -184,8 +205,38 @@ TEST(SzHash, RebuildRuleAndSlotOrderAfterRebuild) {
     EXPECT_EQ(QLIBCSzHashGetValue(self.Get(), "b"), std::string(300, 'z'));
 }
 
-// Random operations against std::map, with the exact place of every new key,
-// the rebuild points (slot count and string-area size) and tombstone reuse.
+// The growth points of the slot table: a key is stored into a table with fewer than
+// a quarter of its slots free only after the table grows to 4 x n - 5. So 31 slots
+// hold 24 keys (7 free: 28 < 31), 119 hold 90 (29 free: 116 < 119; 30 free: 120),
+// 471 hold 354 (117 free: 468 < 471; 118: 472) and 1879 hold 1410 (469 free: 1876 <
+// 1879; 470: 1880).
+TEST(SzHash, SlotTableGrowthPoints) {
+    const struct {
+        int slots, keysHeld, grown;
+    } points[] = {{31, 24, 119}, {119, 90, 471}, {471, 354, 1879}, {1879, 1410, 7511}};
+    OwnedHash h(64 * 1024);
+    int stored = 0;
+    for (const auto &p : points) {
+        SCOPED_TRACE(p.slots);
+        ASSERT_EQ(h->nSlot, p.slots);
+        for (; stored < p.keysHeld; ++stored) {
+            std::string key = "k" + std::to_string(stored);
+            ASSERT_GE(QLIBCSzHashSetValue(h.Addr(), key.c_str(), "v"), 0);
+            ASSERT_EQ(h->nSlot, p.slots) << "after " << stored + 1 << " keys";
+        }
+        std::string next = "k" + std::to_string(stored++);
+        ASSERT_GE(QLIBCSzHashSetValue(h.Addr(), next.c_str(), "v"), 0);
+        EXPECT_EQ(h->nSlot, p.grown);
+    }
+    // A value replaced in place never grows the table, however full it is.
+    ASSERT_GE(QLIBCSzHashSetValue(h.Addr(), "k0", "w"), 0);
+    EXPECT_EQ(h->nSlot, 7511);
+    ASSERT_NO_FATAL_FAILURE(ExpectSound(h.Get()));
+}
+
+// Random operations against std::map: every value, every removal and the key count
+// agree with the model, through several rebuilds, each of which gives the table
+// one of the slot counts and never shrinks it or its string area.
 TEST(SzHash, ModelBasedRandomOperations) {
     for (unsigned seed : {11u, 12u, 13u}) {
         SCOPED_TRACE(seed);
@@ -193,7 +244,7 @@ TEST(SzHash, ModelBasedRandomOperations) {
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
         OwnedHash h;
         std::map<std::string, std::string> model;
-        int rebuilds = 0, reusedTombstones = 0;
+        int rebuilds = 0;
         for (int step = 0; step < 4000; ++step) {
             int pool = step < 2000 ? 3000 : 200;  // grow first, then churn
             std::string key = "k" + std::to_string(pick(pool));
@@ -201,34 +252,22 @@ TEST(SzHash, ModelBasedRandomOperations) {
             if (op < 60) {
                 std::string value(static_cast<size_t>(pick(10) == 0 ? pick(600) : pick(12)), 'v');
                 auto it = model.find(key);
-                bool fPresent = it != model.end();
-                bool fInPlace = fPresent && value.size() <= it->second.size();
-                int64_t need = static_cast<int64_t>(value.size()) + 1 +
-                               (fPresent ? 0 : static_cast<int64_t>(key.size()) + 1);
-                int nSlot = h->nSlot, nItem = h->nItem, cbData = h->cbData, cbFree = h->cbFree;
-                int expectedSlots = 4 * (nSlot - nItem) < nSlot ? 4 * nSlot - 5 : nSlot;
-                int64_t expectedData =
-                    cbFree > need
-                        ? cbData
-                        : need + cbData + int64_t{nSlot - nItem} * (nItem ? cbData / nItem : need);
-                bool fRebuild = !fInPlace && (expectedSlots != nSlot || cbFree <= need);
-                int expectedPlace = fPresent || fRebuild ? -1 : ExpectedPlace(h.Get(), key);
-                if (expectedPlace >= 0 && h->slot[expectedPlace].value != nullptr)
-                    ++reusedTombstones;
+                bool fInPlace = it != model.end() && value.size() <= it->second.size();
                 QLIBSZHASH *pBefore = h.Get();
+                int nSlot = h->nSlot, cbData = h->cbData;
                 int got = QLIBCSzHashSetValue(h.Addr(), key.c_str(), value.c_str());
                 ASSERT_GE(got, 0);
                 ASSERT_STREQ(h->slot[got].key, key.c_str());
-                if (fRebuild) {
+                ASSERT_STREQ(h->slot[got].value, value.c_str());
+                if (fInPlace) {
+                    EXPECT_EQ(h.Get(), pBefore) << "a value that fits stays in place";
+                }
+                if (h.Get() != pBefore) {
                     ++rebuilds;
-                    EXPECT_NE(h.Get(), pBefore);
-                    EXPECT_EQ(h->nSlot, expectedSlots);
-                    EXPECT_EQ(h->cbData, expectedData);
-                } else {
-                    EXPECT_EQ(h.Get(), pBefore);
-                    if (expectedPlace >= 0) {
-                        EXPECT_EQ(got, expectedPlace);
-                    }
+                    EXPECT_NE(std::find(std::begin(kSlotCounts), std::end(kSlotCounts), h->nSlot),
+                              std::end(kSlotCounts));
+                    EXPECT_GE(h->nSlot, nSlot);
+                    EXPECT_GE(h->cbData, cbData);
                 }
                 model[key] = value;
             } else if (op < 85) {
@@ -261,6 +300,5 @@ TEST(SzHash, ModelBasedRandomOperations) {
         EXPECT_EQ(QLIBCSzHashEnumKey(h.Get(), nullptr), static_cast<int>(model.size()));
         EXPECT_GE(h->nSlot, 1879);
         EXPECT_GE(rebuilds, 5);
-        EXPECT_GT(reusedTombstones, 0);
     }
 }

@@ -361,7 +361,7 @@ TEST(SzList, UnionAndIntersection) {
         OwnedList first(c.first, c.firstMode), other(c.other, c.otherMode);
         Strings firstBefore = Items(first.Get());
         QLIBSZLIST *pResult = c.fOr ? QLIBCSzListOr(first.Addr(), other.Get(), c.flags)
-                                    : QLIBCSzListAnd(first.Addr(), other.Get(), c.flags);
+                                    : QLIBCSzListAnd(first.Get(), other.Get(), c.flags);
         ASSERT_NE(pResult, nullptr);
         EXPECT_EQ(Items(pResult), c.expected);
         EXPECT_EQ(pResult->sortMode, c.expectedMode);
@@ -385,8 +385,57 @@ TEST(SzList, UnionAndIntersection) {
     EXPECT_EQ(QLIBCSzListOr(byteList.Addr(), caseList.Get(), 0), nullptr);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
     ClearErr();
-    EXPECT_EQ(QLIBCSzListAnd(byteList.Addr(), caseList.Get(), N), nullptr);
+    EXPECT_EQ(QLIBCSzListAnd(byteList.Get(), caseList.Get(), N), nullptr);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+}
+
+// The intersection takes the list itself, as a C caller holds it: the result in
+// place is that same block, never moved, even for a list filled to its last byte
+// or one with filler items to drop.
+TEST(SzList, IntersectionInPlaceTakesTheListAndKeepsTheBlock) {
+    struct Case {
+        const char *name;
+        int firstMode, otherMode;
+        std::vector<const char *> other;
+    };
+    const int B = QLIBC_SZLIST_SORT_BYTE, U = QLIBC_SZLIST_UNSORTED;
+    const Case cases[] = {
+        {"both kept", B, B, {"i05", "i20", "i40", "zzz"}},
+        {"first unsorted, other kept", U, B, {"i05", "i20", "i40", "zzz"}},
+        {"other unsorted, twice in it", U, U, {"i40", "zzz", "i20", "i05", "i20"}},
+        {"first kept, other unsorted", B, U, {"i40", "i05", "zzz", "i20"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Items of 4 bytes with 4 bytes of table each fill the 488 bytes of a new
+        // block: 61 of them, or 59 and one more past two filler items.
+        QLIBSZLIST *pList = QLIBCSzListAlloc(0);
+        ASSERT_NE(pList, nullptr);
+        char item[16];
+        for (int i = 0; i < (c.firstMode == U ? 59 : 61); ++i) {
+            snprintf(item, sizeof(item), "i%02d", i);
+            ASSERT_GE(QLIBCSzListPush(&pList, item), 0);
+        }
+        if (c.firstMode == U) {
+            ASSERT_EQ(QLIBCSzListInsert(&pList, 61, "i40"), 61);
+        }
+        ASSERT_EQ(pList->cbFree, 0);
+        (void)QLIBCSzListSort(pList, c.firstMode);
+        OwnedList other;
+        for (const char *sz : c.other) ASSERT_GE(QLIBCSzListPush(other.Addr(), sz), 0);
+        (void)QLIBCSzListSort(other.Get(), c.otherMode);
+        const int cbSize = pList->cbSize;
+
+        QLIBSZLIST *pResult = QLIBCSzListAnd(pList, other.Get(), 0);
+        EXPECT_EQ(pResult, pList);
+        EXPECT_EQ(pList->cbSize, cbSize);
+        Strings expected =
+            c.firstMode == U ? Strings{"i05", "i20", "i40", "i40"} : Strings{"i05", "i20", "i40"};
+        EXPECT_EQ(Items(pList), expected);
+        EXPECT_EQ(pList->sortMode, c.firstMode);
+        ExpectSound(pList);
+        QLIBCSzListFree(pList);
+    }
 }
 
 // Random operations against a model: the items (with their filler flags) and

@@ -1,0 +1,199 @@
+// Reading and rewriting stored files, line by line: what every module that reads a
+// configuration file or changes one uses. Reading goes through ReadLines, a change
+// of a stored file through RewriteFile (or RewriteLines when the caller has opened
+// the file itself), so that a reader sees the whole old file or the whole new one.
+//
+// Helpers that can fail return 0 or the library error code, and the calling module
+// records it, so that the error state names the module that failed.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+
+namespace qlibc::file {
+
+using qlibc::FilePtr;
+
+// Streams of this library serve one thread (the library's processes have no others),
+// so they skip the per-call stream locking that dominates reading line by line.
+FILE *Unlocked(FILE *fp);
+// fopen with the mode and "e" (close on exec), as an unlocked stream.
+FILE *OpenStream(const char *szPath, const char *szMode);
+
+// ---- reading ----
+
+// Reads a file's lines in one pass over large chunks of its descriptor, into one
+// buffer that grows only to hold the longest line: no allocation per line. Lines
+// may hold any byte, NUL included; the last one may lack its newline.
+class LineReader {
+  public:
+    explicit LineReader(FILE *fp) : fd_(fileno(fp)) {}
+    ~LineReader() { free(buf_); }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // The next line, newline included; valid until the next call. False at the end
+    // or on a read error.
+    bool Next(std::string_view *line);
+    // After Next gave false: the file could not be read to its end.
+    bool Failed() const { return failed_; }
+    // Whether the last line read ended with a newline (true before any line).
+    bool LastHadNewline() const { return lastNewline_; }
+    // Back to the first line; false when the file cannot be rewound.
+    bool Rewind();
+
+  private:
+    bool Fill();
+
+    int fd_;
+    char *buf_ = nullptr;
+    size_t cap_ = 0;
+    size_t begin_ = 0;  // unread bytes are buf_[begin_, end_)
+    size_t end_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+    bool lastNewline_ = true;
+};
+
+// What a visitor of ReadLines asks for after each line.
+enum class Visit { kNext, kStop, kFail };
+inline constexpr int kVisitFailed = -1;
+
+// Opens a file for reading and gives each of its lines (newline included) to
+// visit, in order. 0 when the file was read to its end or visit stopped; 0x0900
+// when it does not open; 0x0A00 when it could not be read to its end (a stop
+// before the fault counts as read); kVisitFailed when visit failed. The caller
+// records a positive code, so that the error state names its own module.
+template <class F>
+int ReadLines(const char *szFile, F &&visit) {
+    FilePtr fp(OpenStream(szFile, "r"));
+    if (fp == nullptr) return QLIBC_E_OPEN;
+    LineReader reader(fp.get());
+    std::string_view line;
+    while (reader.Next(&line)) {
+        switch (visit(line)) {
+            case Visit::kNext:
+                break;
+            case Visit::kStop:
+                return 0;
+            case Visit::kFail:
+                return kVisitFailed;
+        }
+    }
+    return reader.Failed() ? QLIBC_E_READ : 0;
+}
+
+// ---- writing: each gives 0 or 0x0B00 ----
+
+int PutText(FILE *fp, std::string_view text);
+int PutLine(FILE *fp, std::string_view text);  // the text and "\n"
+
+// ---- rewriting ----
+
+// Owner, group and permission bits that a rewritten file gets.
+struct FileOwner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+FileOwner OwnerOf(const struct stat &st);
+// A file made from nothing: 0644, the real user and group of the process.
+FileOwner NewFileOwner();
+
+// The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made with
+// mkstemp), written by the caller, flushed, given the owner and mode, synced, renamed
+// over the file; then the directory is synced. Until Commit succeeds the file is
+// untouched; a temporary file that is not committed is removed.
+class Rewrite {
+  public:
+    Rewrite() = default;
+    ~Rewrite() { Abandon(); }
+    Rewrite(const Rewrite &) = delete;
+    Rewrite &operator=(const Rewrite &) = delete;
+
+    // Makes the temporary file: 0 or 0x0900.
+    int Open(const char *szPath, const FileOwner &owner);
+    FILE *Stream() const { return fp_; }
+    const std::string &TempName() const { return temp_; }
+    // 0; 0x0B00 for flush, owner, mode, sync or close; 0x2800 for the rename.
+    int Commit();
+    // Gives up: the temporary file is removed and the file stays as it was.
+    void Abandon();
+
+  private:
+    std::string path_;
+    std::string temp_;
+    FileOwner owner_{};
+    FILE *fp_ = nullptr;
+};
+
+// What the end step of a rewrite is told about the lines read.
+struct LinesRead {
+    long count = 0;           // lines read
+    bool lastNewline = true;  // the last one ended with a newline (true without lines)
+};
+
+// Given by the end step of a rewrite when the file needs no change, and then by
+// RewriteLines and RewriteFile: the temporary file is removed and the file keeps its
+// content and its inode. Nothing is recorded.
+inline constexpr int kUnchanged = -4;
+
+// Rewrites szFile through a Rewrite with the owner given: onLine(line, out) gets each
+// line that reader gives (newline included; no lines when reader is NULL) and the
+// output stream, and writes there what stays of it; then atEnd(out, LinesRead) writes
+// what goes at the end. Each gives 0 to go on or an error code that ends the rewrite;
+// atEnd gives kUnchanged to leave the file as it is. 0 when the new file is in place,
+// kUnchanged, or the code of the step that failed (Rewrite's for the temporary file
+// and the commit).
+//
+// A read that stops before the end of the file is no end: readFault is the code then.
+// The caller chooses it, since the writers record different codes for it (0x0B00 the
+// key writers, 0x0A00 the line and section writers).
+template <class OnLine, class AtEnd>
+int RewriteLines(const char *szFile, const FileOwner &owner, LineReader *reader, int readFault,
+                 OnLine &&onLine, AtEnd &&atEnd) {
+    Rewrite rw;
+    int code = rw.Open(szFile, owner);
+    if (code != 0) return code;
+    LinesRead read;
+    if (reader != nullptr) {
+        std::string_view line;
+        while (reader->Next(&line)) {
+            ++read.count;
+            if ((code = onLine(line, rw.Stream())) != 0) return code;
+        }
+        if (reader->Failed()) return readFault;
+        read.lastNewline = reader->LastHadNewline();
+    }
+    if ((code = atEnd(rw.Stream(), read)) != 0) return code;  // kUnchanged abandons too
+    return rw.Commit();
+}
+
+// Opens an existing file for reading and gives its owner, group and mode; a missing
+// file is not made (0x0900). 0, 0x0900 (also for a directory) or 0x2700.
+int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner);
+
+// The way to change a stored file: RewriteLines over the lines of the existing file,
+// which keeps its owner, group and mode. 0, kUnchanged, or an error code for the
+// caller to record: 0x0900 or 0x2700 from OpenForRewrite, readFault, or those of
+// RewriteLines.
+template <class OnLine, class AtEnd>
+int RewriteFile(const char *szFile, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
+    FilePtr fp;
+    FileOwner owner;
+    int code = OpenForRewrite(szFile, &fp, &owner);
+    if (code != 0) return code;
+    LineReader reader(fp.get());
+    return RewriteLines(szFile, owner, &reader, readFault, onLine, atEnd);
+}
+
+}  // namespace qlibc::file
