@@ -1,6 +1,6 @@
-// Helpers shared by the expansion-unit modules: the information attribute,
-// the chip families' slot tables and their control frames, and the steps of
-// enumeration and merging.
+// Helpers shared by the expansion-unit modules: the model table, the
+// information attribute, the chip families' slots and their control frames,
+// register and semaphore access, and the steps of enumeration and merging.
 #pragma once
 
 #include <cstdint>

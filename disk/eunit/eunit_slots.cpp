@@ -1,4 +1,3 @@
-#include <cstring>
 
 #include "disk/eunit/eunit_internal.h"
 
