@@ -1,4 +1,3 @@
-
 #include "disk/eunit/eunit_internal.h"
 
 namespace drav::eunit {
