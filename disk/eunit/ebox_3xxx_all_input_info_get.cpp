@@ -2,15 +2,6 @@
 
 #include "disk/eunit/eunit_internal.h"
 
-namespace {
-
-// Compared over the length of the first text, as the chip's key gives it.
-bool PrefixOf(const char *szShort, const char *szName) {
-    return strncmp(szShort, szName, strlen(szShort)) == 0;
-}
-
-}  // namespace
-
 // This chip cannot read back its output word: it is put together again from
 // the input registers that mirror it.
 int DRAVEBox3xxxAllInputInfoGet(EBOX_HANDLE *pHandle, unsigned *pWord) {
@@ -22,8 +13,7 @@ int DRAVEBox3xxxAllInputInfoGet(EBOX_HANDLE *pHandle, unsigned *pWord) {
     if (!DRAVEBoxHostInfoDeviceUniqueGet(pHandle, unique, sizeof(unique)) ||
         !DRAVEBoxHostInfoDeviceEMIDGet(pHandle, emid, sizeof(emid)))
         return 0;
-    bool multiChip =
-        PrefixOf(unique, "EV9544rp") || PrefixOf(unique, "EV9544") || PrefixOf(unique, "EQ9544");
+    bool multiChip = ModelFind(unique, ModelKey::kShortPrefix, IsMultiChip3xxx) != nullptr;
     int reg = multiChip && strncmp(emid, "0", strlen(emid)) != 0 ? 6 : 3;
     unsigned value = 0;
     if (!RegRead(pHandle, reg, &value)) return 0;

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <vector>
 
 #include "disk/eunit/eunit_internal.h"
@@ -16,10 +15,8 @@ int DRAVEBox3xxxWhichFanErr(EBOX_HANDLE *pHandle, unsigned *pReg) {
     std::vector<int> clear(static_cast<size_t>(n)), set(static_cast<size_t>(n));
     if (pHandle->ops.UniqueGet == nullptr) return -1;
     const char *model = pHandle->ops.UniqueGet(pHandle);
-    int reg = strcmp(model, "Dravonix-EV9544") == 0 || strcmp(model, "Dravonix-EV9544rp") == 0 ||
-                      strcmp(model, "Dravonix-EQ9544") == 0
-                  ? 6
-                  : 1;
+    // The multi-chip models show their fans in register 6.
+    int reg = ModelFind(model, ModelKey::kFull, IsMultiChip3xxx) != nullptr ? 6 : 1;
     // A fan counts as failed when any of three samples shows it.
     while (clear[0] + set[0] < 3) {
         unsigned value = 0;
@@ -36,10 +33,8 @@ int DRAVEBox3xxxWhichFanErr(EBOX_HANDLE *pHandle, unsigned *pReg) {
     int mask = 0;
     for (int i = 0; i < n; ++i)
         if (set[static_cast<size_t>(i)] > 0) mask |= 1 << i;
-    // These models wire their first and third fans the other way round.
-    size_t len = strlen(model);
-    if (strncmp(model, "Dravonix-EV9544rp", len) == 0 ||
-        strncmp(model, "Dravonix-EV9544", len) == 0)
+    // Some models wire their first and third fans the other way round.
+    if (ModelFind(model, ModelKey::kFullPrefix, [](const Model &m) { return m.fansSwapped; }))
         mask = (mask & ~0x5) | ((mask & 0x1) << 2) | ((mask & 0x4) >> 2);
     return mask;
 }

@@ -11,13 +11,8 @@ int DRAVEBoxHandleGet(const char *szDir, EBOX_HANDLE *pHandle, int host) {
         !DirInfoKeyGet(szDir, "EMID", emid, sizeof(emid)) || emid[0] == '\0' ||
         !DirInfoKeyGet(szDir, "Unique", unique, sizeof(unique)) || unique[0] == '\0')
         return 0;
-    bool primary = strcmp(emid, "0") == 0;
-    if (EBoxIs3xxxChip(deviceId)) {
-        EBox3xxxSlotsFill(&pHandle->ops, unique, primary);
-    } else if (EBoxIs9705Chip(deviceId)) {
-        EBox9705SlotsFill(&pHandle->ops, unique, primary);
-    } else {
-        return 0;
-    }
+    std::optional<ChipFamily> family = ChipFamilyOf(deviceId);
+    if (!family) return 0;
+    ChipSlotsFill(&pHandle->ops, *family, unique, strcmp(emid, "0") == 0);
     return HandleCommonSet(pHandle, szDir, host) ? 1 : 0;
 }

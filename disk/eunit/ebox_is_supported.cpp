@@ -6,10 +6,6 @@ namespace {
 int g_supported;
 }  // namespace
 
-void drav::eunit::EBoxSupportCacheReset() {
-    g_supported = 0;
-}
-
 int DRAVEBoxIsSupported(void) {
     if (g_supported == 0) {
         int answer = 0;

@@ -8,8 +8,7 @@ int DRAVEBoxUnitHandleGet(const char *szDir, EBOX_HANDLE *pHandle, int host) {
     if (pHandle == nullptr || szDir == nullptr) return 0;
     memset(pHandle, 0, sizeof(*pHandle));
     char deviceId[32];
-    if (!DirInfoKeyGet(szDir, "deviceid", deviceId, sizeof(deviceId)) ||
-        !(EBoxIs3xxxChip(deviceId) || EBoxIs9705Chip(deviceId)))
+    if (!DirInfoKeyGet(szDir, "deviceid", deviceId, sizeof(deviceId)) || !ChipFamilyOf(deviceId))
         return 0;
     EBOX_SLOTS &o = pHandle->ops;
     o.RegEncode = DRAVEBoxUnitRegEncode;

@@ -1,11 +1,12 @@
-// Helpers shared by the expansion-unit modules: the information attribute,
-// the chip families' slot tables and their control frames, and the steps of
-// enumeration and merging.
+// Helpers shared by the expansion-unit modules: the model table, the
+// information attribute, the chip families' slots and their control frames,
+// register and semaphore access, and the steps of enumeration and merging.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <cstring>
 #include <optional>
+#include <span>
 
 #include "core/cxx/log.h"
 #include "drav_eunit.h"
@@ -19,8 +20,65 @@ inline constexpr const char kSeqFile[] = "/tmp/eunitseq";
 inline constexpr const char kUnknown[] = "Unknown";
 inline constexpr int kErrNoSlot = 0x2D00;  // the handle lacks an operation that is needed
 
-// Forget the cached positive support answer (tests).
-void EBoxSupportCacheReset();
+// The expansion-unit models, one row per model. Chips name their model by
+// its short name (the key "Unique"); the slots give the full name.
+enum class ChipFamily { k3xxx, k9705 };  // device ids 3726/3826, 9705
+enum class FanErrForm {
+    kOneFlag,  // one failure flag for the unit
+    kPerFan,   // one bit per fan
+};
+struct Model {
+    const char *shortName;
+    const char *fullName;  // "Dravonix-" and the short name
+    ChipFamily family;
+    int disks;         // per chip
+    int fans;          // of the unit
+    bool multiChip;    // several chips of 3 disks each
+    bool powerButton;  // the power button can be disabled, the switch mode read
+    FanErrForm fanErr;
+    bool fansSwapped;  // the first and third fans are wired the other way round
+};
+
+// How ModelFind compares a name with the rows': equal, or (Prefix) the
+// row's name begins with it, compared over the given name's length as the
+// chips' names are.
+enum class ModelKey { kShort, kFull, kShortPrefix, kFullPrefix };
+
+// The rows in their order: where a name fits several rows, the first counts.
+std::span<const Model> Models();
+
+// The first row that szName names and keep accepts; nullptr when none.
+template <class Keep>
+const Model *ModelFind(const char *szName, ModelKey key, Keep keep) {
+    bool prefix = key == ModelKey::kShortPrefix || key == ModelKey::kFullPrefix;
+    bool full = key == ModelKey::kFull || key == ModelKey::kFullPrefix;
+    size_t len = strlen(szName);
+    for (const Model &m : Models()) {
+        const char *name = full ? m.fullName : m.shortName;
+        if ((prefix ? strncmp(szName, name, len) : strcmp(szName, name)) == 0 && keep(m)) return &m;
+    }
+    return nullptr;
+}
+inline const Model *ModelFind(const char *szName, ModelKey key) {
+    return ModelFind(szName, key, [](const Model &) { return true; });
+}
+
+// The 3726/3826 models of several chips.
+inline bool IsMultiChip3xxx(const Model &m) {
+    return m.family == ChipFamily::k3xxx && m.multiChip;
+}
+
+// The row of a chip's model in its family; a model this build does not know
+// gets the family's defaults (counts unknown, one chip, the family's forms).
+const Model &ChipModel(ChipFamily family, const char *szShort);
+
+// The full model name of a chip's "Unique" among its family's models,
+// "Unknown" when none matches or the key cannot be read (then errCode is
+// recorded unless 0).
+const char *FullModelName(EBOX_HANDLE *pHandle, ChipFamily family, int errCode = 0);
+
+int EBoxModelDiskCountGet(EBOX_HANDLE *pHandle);
+int EBoxModelFanCountGet(EBOX_HANDLE *pHandle);
 
 // Key of an information attribute into szBuf (cbBuf bytes): true when present
 // (possibly empty). A missing file or key is a failed read.
@@ -36,26 +94,24 @@ bool EBoxHostDirIsPortMultiplier(const char *szDir);
 int EBoxHostInfoInit(const char *szName, EBOX_HOST_INFO *pInfo);
 int EBoxHostInfoIdsLoad(EBOX_HOST_INFO *pInfo);
 bool EBoxHostInfoIsPrimary(EBOX_HOST_INFO *pInfo);
-int EBoxModelDiskCountGet(EBOX_HANDLE *pHandle);
-int EBoxModelFanCountGet(EBOX_HANDLE *pHandle);
-int EBoxSysfsGPIOWrite(EBOX_HANDLE *pHandle, unsigned value);
-// The key "gpio" of the GPIO attribute, hexadecimal; false on a failed read.
-bool EBoxSysfsGPIORead(EBOX_HANDLE *pHandle, unsigned *pValue);
-bool EBoxIs3xxxChip(const char *szDeviceId);
-bool EBoxIs9705Chip(const char *szDeviceId);
+// The family of a chip's "deviceid"; none for a chip this library does not drive.
+std::optional<ChipFamily> ChipFamilyOf(const char *szDeviceId);
+// Splits a "drav_device_list" value at "," onto *ppList; false on failure.
+bool DiskListSplit(const char *szList, QLIBSZLIST **ppList);
+
 int EBoxDiskUnitNameFind(const char *szDisk, char *szBuf, int cbBuf, EBOX_HOST_INFO *pUnits);
 int EBoxHostInfoMergeOne(EBOX_HOST_INFO **ppList, EBOX_HOST_INFO *pChip, QLIBSZLIST *pSeq);
 int EBoxUnitChipJoin(EBOX_HOST_INFO *pUnit, EBOX_HANDLE *pChip);
 
+int EBoxSysfsGPIOWrite(EBOX_HANDLE *pHandle, unsigned value);
+// The key "gpio" of the GPIO attribute, hexadecimal; false on a failed read.
+bool EBoxSysfsGPIORead(EBOX_HANDLE *pHandle, unsigned *pValue);
 // Host number, attribute paths and semaphore of a handle set up for szDir;
 // false when the paths do not fit.
 bool HandleCommonSet(EBOX_HANDLE *pHandle, const char *szDir, int host);
-// Splits a "drav_device_list" value at "," onto *ppList; false on failure.
-bool DiskListSplit(const char *szList, QLIBSZLIST **ppList);
 
 // The slots of a chip by family, model ("Unique") and place in its unit.
-void EBox3xxxSlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary);
-void EBox9705SlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary);
+void ChipSlotsFill(EBOX_SLOTS *pOps, ChipFamily family, const char *szUnique, bool primary);
 
 // The chip's error handling as ErrorProcessGet tells it: -1 the call failed,
 // 1 in error handling, 0 not (or no such slot).
@@ -169,12 +225,6 @@ R ForwardFirst(EBOX_HANDLE *pUnit, R (*EBOX_SLOTS::*slot)(EBOX_HANDLE *, P...), 
     if (chip == nullptr || chip->ops.*slot == nullptr) return dflt;
     return (chip->ops.*slot)(chip, args...);
 }
-
-// The full model name of a chip's "Unique" among the family's short names,
-// "Unknown" when none matches or the key cannot be read (then errCode is
-// recorded unless 0).
-const char *FullModelName(EBOX_HANDLE *pHandle, std::initializer_list<const char *> shortNames,
-                          int errCode = 0);
 
 // The flags of the two power supplies (bit 0 the first, bit 1 the second);
 // the number of flags set.

@@ -1,15 +1,55 @@
-#include <cstring>
-
 #include "disk/eunit/eunit_internal.h"
 
 namespace drav::eunit {
 
 namespace {
 
-bool IsOneOf(const char *sz, std::initializer_list<const char *> names) {
-    for (const char *n : names)
-        if (strcmp(sz, n) == 0) return true;
-    return false;
+// Every operation of a family; ChipSlotsFill keeps those that the chip's model
+// and place in its unit have. The slots both families share are filled by
+// CommonSlotsFill.
+EBOX_SLOTS Ops3xxx() {
+    EBOX_SLOTS o{};
+    o.RegEncode = DRAVEBox3xxxRegEncode;
+    o.ReadGPIO = DRAVEBox3xxxReadGPIO;
+    o.WriteGPIO = DRAVEBox3xxxWriteGPIO;
+    o.IsPowerOn = DRAVEBox3xxxIsPowerOn;
+    o.WhichFanErr = DRAVEBox3xxxWhichFanErr;
+    o.FanSpeedGet = DRAVEBox3xxxFanSpeedGet;
+    o.UniqueGet = DRAVEBox3xxxUniqueGet;
+    o.PowerControl = DRAVEBox3xxxPowerControl;
+    o.LedRaidReadyControl = DRAVEBox3xxxLedRaidReadyControl;
+    o.LedDiskStatusControl = DRAVEBox3xxxLedDiskStatusControl;
+    o.LedDiskStatusAllControl = DRAVEBox3xxxLedDiskStatusAllControl;
+    o.FanControl = DRAVEBox3xxxFanControl;
+    o.RedundantPowerStatGet = DRAVEBox3xxxRedundantPowerStatGet;
+    o.PSUBuzzerMute = DRAVEBox3xxxPSUBuzzerMute;
+    o.PowerBtnDisableSet = DRAVEBox3826PowerBtnDisableSet;
+    o.IsPowerBtnDisabled = DRAVEBox3826IsPowerBtnDisabled;
+    o.SwitchModeGet = DRAVEBox3826SwitchModeGet;
+    return o;
+}
+EBOX_SLOTS Ops9705() {
+    EBOX_SLOTS o{};
+    o.RegEncode = DRAVEBox9705RegEncode;
+    o.ReadGPIO = DRAVEBox9705ReadGPIO;
+    o.WriteGPIO = DRAVEBox9705WriteGPIO;
+    o.IsPowerOn = DRAVEBox9705IsPowerOn;
+    o.WhichFanErr = DRAVEBox9705WhichFanErr;
+    o.FanSpeedGet = DRAVEBox9705FanSpeedGet;
+    o.UniqueGet = DRAVEBox9705UniqueGet;
+    o.PowerControl = DRAVEBox9705PowerControl;
+    o.LedRaidReadyControl = DRAVEBox9705LedRaidReadyControl;
+    o.LedDiskStatusControl = DRAVEBox9705LedDiskStatusControl;
+    o.LedDiskStatusAllControl = DRAVEBox9705LedDiskStatusAllControl;
+    o.FanControl = DRAVEBox9705FanControl;
+    o.RedundantPowerStatGet = DRAVEBox9705RedundantPowerStatGet;
+    o.PSUBuzzerMute = DRAVEBox9705PSUBuzzerMute;
+    o.PowerBtnDisableSet = DRAVEBox9705PowerBtnDisableSet;
+    o.IsPowerBtnDisabled = DRAVEBox9705IsPowerBtnDisabled;
+    o.SwitchModeGet = DRAVEBox9705SwitchModeGet;
+    o.DeepSleepLedCtl = DRAVEBox9705DeepSleepLedCtl;
+    o.LedDiskLight = DRAVEBox9705LedDiskLight;
+    return o;
 }
 
 // The slots both families fill with the same implementations.
@@ -20,70 +60,47 @@ void CommonSlotsFill(EBOX_SLOTS *pOps) {
     pOps->ErrorProcessGet = DRAVEBoxHostInfoErrorProcessGet;
     pOps->DeviceListGet = DRAVEBoxDeviceListGet;
     pOps->MaxDiskGet = EBoxModelDiskCountGet;
+    pOps->FanCountGet = EBoxModelFanCountGet;
     pOps->Wait = DRAVEBox3xxxWait;
     pOps->Signal = DRAVEBox3xxxSignal;
 }
 
-}  // namespace
-
-void EBox3xxxSlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary) {
-    bool multiChip = IsOneOf(szUnique, {"EV9544", "EV9544rp", "EQ9544"});
-    // A further chip of a single-chip model is no chip the library drives.
-    if (!primary && !multiChip) return;
-    pOps->RegEncode = DRAVEBox3xxxRegEncode;
-    pOps->ReadGPIO = DRAVEBox3xxxReadGPIO;
-    pOps->WriteGPIO = DRAVEBox3xxxWriteGPIO;
-    pOps->IsPowerOn = DRAVEBox3xxxIsPowerOn;
-    pOps->UniqueGet = DRAVEBox3xxxUniqueGet;
-    pOps->LedDiskStatusControl = DRAVEBox3xxxLedDiskStatusControl;
-    pOps->LedDiskStatusAllControl = DRAVEBox3xxxLedDiskStatusAllControl;
-    CommonSlotsFill(pOps);
-    if (!primary) return;
-    pOps->WhichFanErr =
-        multiChip || strcmp(szUnique, "EQ743") == 0 ? DRAVEBox3xxxWhichFanErr : EBoxFanErrSimple;
-    pOps->FanSpeedGet = DRAVEBox3xxxFanSpeedGet;
-    pOps->PowerControl = DRAVEBox3xxxPowerControl;
-    pOps->LedRaidReadyControl = DRAVEBox3xxxLedRaidReadyControl;
-    pOps->FanControl = DRAVEBox3xxxFanControl;
-    pOps->FanCountGet = EBoxModelFanCountGet;
-    if (multiChip) {
-        pOps->RedundantPowerStatGet = DRAVEBox3xxxRedundantPowerStatGet;
-        pOps->PSUBuzzerMute = DRAVEBox3xxxPSUBuzzerMute;
-    }
-    if (IsOneOf(szUnique, {"EQ743", "EQ343"})) {
-        pOps->PowerBtnDisableSet = DRAVEBox3826PowerBtnDisableSet;
-        pOps->IsPowerBtnDisabled = DRAVEBox3826IsPowerBtnDisabled;
-        pOps->SwitchModeGet = DRAVEBox3826SwitchModeGet;
-    }
+// The operations of the whole unit, which only its first chip carries.
+void UnitLevelSlotsClear(EBOX_SLOTS *pOps) {
+    pOps->WhichFanErr = nullptr;
+    pOps->FanSpeedGet = nullptr;
+    pOps->PowerControl = nullptr;
+    pOps->LedRaidReadyControl = nullptr;
+    pOps->FanControl = nullptr;
+    pOps->FanCountGet = nullptr;
+    pOps->RedundantPowerStatGet = nullptr;
+    pOps->PSUBuzzerMute = nullptr;
+    pOps->PowerBtnDisableSet = nullptr;
+    pOps->IsPowerBtnDisabled = nullptr;
+    pOps->SwitchModeGet = nullptr;
+    pOps->DeepSleepLedCtl = nullptr;
 }
 
-void EBox9705SlotsFill(EBOX_SLOTS *pOps, const char *szUnique, bool primary) {
-    bool multiChip = IsOneOf(szUnique, {"EV9547", "EV9547rp"});
-    if (!primary && !multiChip) return;
-    pOps->RegEncode = DRAVEBox9705RegEncode;
-    pOps->ReadGPIO = DRAVEBox9705ReadGPIO;
-    pOps->WriteGPIO = DRAVEBox9705WriteGPIO;
-    pOps->IsPowerOn = DRAVEBox9705IsPowerOn;
-    pOps->UniqueGet = DRAVEBox9705UniqueGet;
-    pOps->LedDiskStatusControl = DRAVEBox9705LedDiskStatusControl;
-    pOps->LedDiskStatusAllControl = DRAVEBox9705LedDiskStatusAllControl;
-    CommonSlotsFill(pOps);
-    pOps->LedDiskLight = DRAVEBox9705LedDiskLight;
-    if (!primary) return;
-    pOps->WhichFanErr = DRAVEBox9705WhichFanErr;
-    pOps->FanSpeedGet = DRAVEBox9705FanSpeedGet;
-    pOps->PowerControl = DRAVEBox9705PowerControl;
-    pOps->LedRaidReadyControl = DRAVEBox9705LedRaidReadyControl;
-    pOps->FanControl = DRAVEBox9705FanControl;
-    pOps->FanCountGet = EBoxModelFanCountGet;
-    if (multiChip) {
-        pOps->RedundantPowerStatGet = DRAVEBox9705RedundantPowerStatGet;
-        pOps->PSUBuzzerMute = DRAVEBox9705PSUBuzzerMute;
+}  // namespace
+
+void ChipSlotsFill(EBOX_SLOTS *pOps, ChipFamily family, const char *szUnique, bool primary) {
+    const Model &model = ChipModel(family, szUnique);
+    // A further chip of a single-chip model is no chip the library drives.
+    if (!primary && !model.multiChip) return;
+    EBOX_SLOTS ops = family == ChipFamily::k3xxx ? Ops3xxx() : Ops9705();
+    CommonSlotsFill(&ops);
+    if (model.fanErr == FanErrForm::kOneFlag) ops.WhichFanErr = EBoxFanErrSimple;
+    if (!model.multiChip) {
+        ops.RedundantPowerStatGet = nullptr;
+        ops.PSUBuzzerMute = nullptr;
     }
-    pOps->PowerBtnDisableSet = DRAVEBox9705PowerBtnDisableSet;
-    pOps->IsPowerBtnDisabled = DRAVEBox9705IsPowerBtnDisabled;
-    pOps->SwitchModeGet = DRAVEBox9705SwitchModeGet;
-    pOps->DeepSleepLedCtl = DRAVEBox9705DeepSleepLedCtl;
+    if (!model.powerButton) {
+        ops.PowerBtnDisableSet = nullptr;
+        ops.IsPowerBtnDisabled = nullptr;
+        ops.SwitchModeGet = nullptr;
+    }
+    if (!primary) UnitLevelSlotsClear(&ops);
+    *pOps = ops;
 }
 
 int EBoxFanErrSimple(EBOX_HANDLE *pHandle, unsigned *pReg) {

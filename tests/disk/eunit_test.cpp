@@ -94,6 +94,10 @@ TEST(EunitHandle, SlotsByFamilyModelAndPlace) {
         {k9705, "EV9547", "0", true, true, true, true, true, true, false},
         {k9705, "EV9547rp", "2", true, false, false, false, false, true, false},
         {k9705, "EV643", "1", false, false, false, false, false, false, false},
+        // Models the family does not know: one chip, the family's own forms.
+        {k3726, "EV643", "0", true, true, false, false, false, false, false},
+        {k3726, "EV643", "1", false, false, false, false, false, false, false},
+        {k9705, "EQ743", "0", true, true, false, true, true, true, false},
     };
     unsigned n = 0;
     for (const Row &r : rows) {
@@ -162,6 +166,26 @@ TEST(EunitHandle, ModelNamesAndCounts) {
         EXPECT_STREQ(c.h.ops.UniqueGet(&c.h), r.full);
         EXPECT_EQ(c.h.ops.MaxDiskGet(&c.h), r.disks);
         EXPECT_EQ(c.h.ops.FanCountGet(&c.h), r.fans);
+    }
+    {
+        // A name that begins several models' names counts as the first of them.
+        static const char *name;
+        Chip c(1);
+        c.h.ops.UniqueGet = [](EBOX_HANDLE *) { return name; };
+        const struct {
+            const char *name;
+            int disks, fans;
+        } prefixes[] = {{"Dravonix-EV", 4, 1},
+                        {"Dravonix-EV64", 4, 1},
+                        {"Dravonix-EV9", 3, 4},
+                        {"Dravonix-EQ74", 5, 1},
+                        {"", 5, 1},
+                        {"Dravonix-EQ7400", -1, -1}};
+        for (const auto &p : prefixes) {
+            name = p.name;
+            EXPECT_EQ(c.h.ops.MaxDiskGet(&c.h), p.disks) << p.name;
+            EXPECT_EQ(c.h.ops.FanCountGet(&c.h), p.fans) << p.name;
+        }
     }
     // A chip in error handling, or with a strange error state, has no count.
     Chip c(1);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/update_fixture.h"
 #include "updater/boot/boot.h"
@@ -99,4 +100,18 @@ TEST_F(BootLock, AKilledHolderDoesNotKeepTheSemaphore) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(testsupport::BootSemaphoreValue(), 1);
     (void)umount("/tmp/bootmnt");
+}
+
+// A boot set that this program may not use (another program made it for its
+// owner only): the id is not known, and the get says so.
+TEST(BootSem, AnExistingSetThatCannotBeGotIsAFailure) {
+    ASSERT_GE(semget(0x16550646, 1, IPC_CREAT | IPC_EXCL | 0600), 0);
+    int result = testsupport::InChild([] {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 9;
+        int id = 42;
+        int got = DRAVBootSemGet(&id);
+        return got * 2 + (id == 42 ? 0 : 1);
+    });
+    EXPECT_EQ(result, 0) << "0 and the id untouched";
+    EXPECT_EQ(DRAVBootSemGet(&result), 1) << "the owner gets it";
 }

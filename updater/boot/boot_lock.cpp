@@ -3,7 +3,6 @@
 // and the mount on DRAV_BOOT_MOUNT.
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdio>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/sem.h"
 #include "updater/boot/boot.h"
 
 namespace {
@@ -35,30 +35,18 @@ bool WriteInstallFlag(char value, const char *szVerb) {
 }
 
 bool SemOp(int semId, short delta) {
-    struct sembuf op = {0, delta, SEM_UNDO};
-    while (semop(semId, &op, 1) != 0) {
-        if (errno == EINTR) continue;
-        qlibc::Log(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
-        return false;
-    }
-    return true;
+    if (qlibc::sem::Step(semId, delta) == 0) return true;
+    qlibc::Log(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
+    return false;
 }
 
 }  // namespace
 
+// An existing set that cannot be got is a failure too: its id would be -1.
 int DRAVBootSemGet(int *pSemId) {
-    int id = semget(DRAV_BOOT_SEM_KEY, 1, IPC_CREAT | IPC_EXCL | 0666);
-    if (id >= 0) {
-        union semun {
-            int val;
-        } arg;
-        arg.val = 1;
-        if (semctl(id, 0, SETVAL, arg) != 0) return 0;
-        *pSemId = id;
-        return 1;
-    }
-    if (errno != EEXIST) return 0;
-    *pSemId = semget(DRAV_BOOT_SEM_KEY, 1, 0666);
+    int id = qlibc::sem::Open(DRAV_BOOT_SEM_KEY, 1);
+    if (id < 0) return 0;
+    *pSemId = id;
     return 1;
 }
 
