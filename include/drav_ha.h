@@ -32,17 +32,25 @@ int DRAVHADlGetFP(const char *szName, void **ppFP);
 /* Drops one reference; the last one closes the library. */
 void DRAVHADlClose(void);
 
-/* The proxies give the entry point's result, or the value noted when HA does not
- * run or the library or the entry point is missing. */
-int HALibGetHeartbeatIF(char *szIF, int cbIF);                                         /* -1 */
-int HALibLogMessageSend(int kind, int level, const char *szText, const char *szUser);  /* -1 */
-int HALibLogMessageWrite(int kind, int level, const char *szText, const char *szUser); /* -1 */
-int HALibNodeRoleGet(void);                                                            /* 0 */
-int DRAVHALibDrbdNameGet(const char *szSpace, char *szDev, int cbDev);                 /* -1 */
-int DRAVHALibSpaceCreate(const char *szSpace, const char *szDev);                      /* -1 */
-int DRAVHALibSpaceDelete(const char *szDev);                                           /* -1 */
-int DRAVHALibSpaceExpandResize(const char *szSpace, const char *szDev);                /* -1 */
-uint64_t DRAVHALibGetPartitionSize(const char *szDisk, int partNum);                   /* 0 */
+/* The proxies pass their arguments through unchanged and give the entry point's
+ * result; when HA does not run or the library or the entry point is missing they
+ * give -1, HALibNodeRoleGet and DRAVHALibGetPartitionSize 0. */
+/* The heartbeat interface of the pair (callers give 16 bytes). */
+int HALibGetHeartbeatIF(char *szIF, int cbIF);
+/* An event for the other node, and for the pair's log. */
+int HALibLogMessageSend(int kind, int level, const char *szText, const char *szUser);
+int HALibLogMessageWrite(int kind, int level, const char *szText, const char *szUser);
+/* The role of this node in the pair. */
+int HALibNodeRoleGet(void);
+/* The replicated device of a space (callers give 128 bytes). */
+int DRAVHALibDrbdNameGet(const char *szSpace, char *szDev, int cbDev);
+/* Replication of a space set up on, grown with, or removed from the device under it. */
+int DRAVHALibSpaceCreate(const char *szSpace, const char *szDev);
+int DRAVHALibSpaceExpandResize(const char *szSpace, const char *szDev);
+int DRAVHALibSpaceDelete(const char *szDev);
+/* The size the pair requires of a disk's partition (3 the data partition, 0 the
+ * whole disk). */
+uint64_t DRAVHALibGetPartitionSize(const char *szDisk, int partNum);
 
 #ifdef __cplusplus
 }
