@@ -117,6 +117,7 @@ int DRAVVolumeIsWritable(const char *szPath);
 
 #include "drav_space.h"
 #include "drav_vspace.h"
+#include "drav_ha.h"
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,19 @@
+#include <dlfcn.h>
+
+#include "storage/ha/ha_internal.h"
+
+void DRAVHADlClose(void) {
+    using namespace drav::ha;
+    if (g_handleRef < 0) {
+        QLIBC_LOG(LOG_ERR, "gHADLHandleRef < 0.");
+        g_handleRef = 0;
+    } else if (g_handleRef > 0) {
+        --g_handleRef;
+    } else if (g_handle != nullptr) {
+        QLIBC_LOG(LOG_ERR, "gHADLHandleRef == 0 but gHADLHandle exists.");
+    }
+    if (g_handleRef == 0 && g_handle != nullptr) {
+        (void)dlclose(g_handle);
+        g_handle = nullptr;
+    }
+}

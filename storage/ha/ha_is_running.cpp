@@ -1,0 +1,49 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <strings.h>
+
+#include "storage/ha/ha_internal.h"
+
+namespace {
+
+constexpr const char kRunningMarker[] = "/tmp/.ha.running";
+constexpr const char kNotRunningMarker[] = "/tmp/.ha.not.running";
+constexpr const char kInfoFile[] = "/etc/dravinfo.conf";
+
+// A marker counts only as a regular file of root's: /tmp is open to every
+// user, whose links or files must not switch the storage code's HA branches.
+bool MarkerHolds(const char *szPath) {
+    struct stat st;
+    return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0;
+}
+
+bool LiveIsYes(const char *szKey) {
+    // Five bytes: "yes" in any case fits, anything longer fails to and counts as no.
+    char szValue[5] = {};
+    return QLIBCFileGetKeyValue(kInfoFile, szKey, szValue, sizeof(szValue), 0) > 0 &&
+           strcasecmp(szValue, "yes") == 0;
+}
+
+// The cached negative answer; made afresh only, never through what another
+// user left at its path.
+void MarkNotRunning() {
+    int fd = open(kNotRunningMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno != EEXIST) QLIBC_LOG(LOG_ERR, "Failed to create %s, errno=%m", kNotRunningMarker);
+        return;
+    }
+    (void)close(fd);
+}
+
+}  // namespace
+
+int DRAVHAIsRunning(void) {
+    if (MarkerHolds(kRunningMarker)) return 1;
+    if (MarkerHolds(kNotRunningMarker)) return 0;
+    if (QLIBCINFODefaultIsYes("support_ha") == 1 && LiveIsYes("runha")) return 1;
+    MarkNotRunning();
+    return 0;
+}

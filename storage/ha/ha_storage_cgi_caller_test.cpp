@@ -1,0 +1,33 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "storage/ha/ha_internal.h"
+
+namespace {
+
+// The storage web programs, whose callers wait on the library's answers.
+constexpr const char *kStoragePrograms[] = {
+    "iscsi.cgi",        "iscsihandler.cgi",   "poolhandler.cgi",
+    "sparehandler.cgi", "storagehandler.cgi", "volumehandler.cgi",
+};
+
+struct ProcInfoFree {
+    void operator()(QLIBPROCINFO *p) const { QLIBCProcInfoFree(p); }
+};
+
+}  // namespace
+
+int HAStorageCGICallerTest(void) {
+    if (DRAVHAIsRunning() != 1) return 0;
+    QLIBPROCINFO *raw = nullptr;
+    if (QLIBCProcGetByPid(getpid(), &raw) != 0) return 0;
+    std::unique_ptr<QLIBPROCINFO, ProcInfoFree> info(raw);
+    // The kernel keeps at most 15 bytes of the command name: compare over its length.
+    const size_t len = strlen(info->name);
+    if (len == 0) return 0;
+    for (const char *program : kStoragePrograms)
+        if (strncmp(info->name, program, len) == 0) return 1;
+    return 0;
+}
