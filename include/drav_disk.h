@@ -12,6 +12,8 @@
 #include "drav_enclosure.h"
 #include "drav_eunit.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -71,5 +73,6 @@ int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned cha
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_DISK_H */

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -18,5 +20,6 @@ int DRAVDiskDDStatusGet(const char *szDisk, uint64_t *pDoneMiB, uint64_t *pTotal
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_DISK_DD_H */

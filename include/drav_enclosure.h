@@ -11,6 +11,8 @@
 
 #include "qlibc.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -154,5 +156,6 @@ int DRAVEnclosureListSnapshotFree(ENCLOSURE_LIST *pList);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_ENCLOSURE_H */

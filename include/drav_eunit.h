@@ -10,6 +10,8 @@
 
 #include "qlibc.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -174,5 +176,6 @@ int DRAVEBox9705LedDiskLight(EBOX_HANDLE *pHandle, int on);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_EUNIT_H */

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -55,5 +57,6 @@ uint64_t DRAVHALibGetPartitionSize(const char *szDisk, int partNum);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_HA_H */

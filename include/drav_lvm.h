@@ -10,6 +10,8 @@
 
 #include "qlibc.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -137,5 +139,6 @@ int DRAVLvmPvRemoveAll(void);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_LVM_H */

@@ -12,6 +12,8 @@
 
 #include "qlibc.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -128,5 +130,6 @@ int DRAVRaidCheckActive(const char *szPath);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_RAID_H */

@@ -13,6 +13,8 @@
 #include "drav_lvm.h"
 #include "drav_raid.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -157,5 +159,6 @@ int DRAVSpaceMetaGet(const char *szPath, SPACE_META **ppList);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_SPACE_H */

@@ -11,6 +11,8 @@
 #include "drav_raid.h"
 #include "drav_lvm.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -122,5 +124,6 @@ int DRAVVolumeIsWritable(const char *szPath);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_STORAGE_H */

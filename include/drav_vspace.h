@@ -12,6 +12,8 @@
 #include "qlibc.h"
 #include "drav_space.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -56,5 +58,6 @@ int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* DRAV_VSPACE_H */

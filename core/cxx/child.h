@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace qlibc::proc {
 
 // For the time of one run, lets the status of the caller's children be kept for
@@ -116,3 +118,5 @@ bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, in
                    size_t keep = std::string::npos);
 
 }  // namespace qlibc::proc
+
+#pragma GCC visibility pop

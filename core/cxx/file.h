@@ -19,6 +19,8 @@
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 
+#pragma GCC visibility push(default)
+
 namespace qlibc::file {
 
 using qlibc::FilePtr;
@@ -197,3 +199,5 @@ int RewriteFile(const char *szFile, int readFault, OnLine &&onLine, AtEnd &&atEn
 }
 
 }  // namespace qlibc::file
+
+#pragma GCC visibility pop

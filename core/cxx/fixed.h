@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace qlibc {
 
 // The whole text and its NUL into the field of cb bytes; false, with the field
@@ -36,3 +38,5 @@ bool CopyCut(char (&dst)[N], std::string_view src) {
 }
 
 }  // namespace qlibc
+
+#pragma GCC visibility pop

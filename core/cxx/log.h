@@ -7,6 +7,8 @@
 
 #include "qlibc.h"
 
+#pragma GCC visibility push(default)
+
 namespace qlibc {
 
 // The one sink through which every diagnostic of the library leaves the process.
@@ -56,3 +58,5 @@ inline void ErrAt(int code, const std::source_location &where) {
 // records 0x0D00 and gives false.
 #define QLIBC_CHECK_ARG(cond, text) \
     ((cond) ? true : (::qlibc::InvalidArgument(__FILE_NAME__, __LINE__, (text)), false))
+
+#pragma GCC visibility pop

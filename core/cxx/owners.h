@@ -13,6 +13,8 @@
 
 #include "qlibc.h"
 
+#pragma GCC visibility push(default)
+
 namespace qlibc {
 
 // The deleter that hands the pointer to release (whatever it returns is dropped:
@@ -94,3 +96,5 @@ class Glob {
 };
 
 }  // namespace qlibc
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#pragma GCC visibility push(default)
+
 namespace qlibc::sem {
 
 // The step of Open that failed.
@@ -27,3 +29,5 @@ int Open(key_t key, int value, OpenFault *pFault = nullptr);
 int Step(int id, short delta, int timeoutSec = -1);
 
 }  // namespace qlibc::sem
+
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/cxx/caches.h"
 #include "core/cxx/log.h"
 
 namespace qlibc::info {
@@ -18,7 +19,6 @@ struct YesCache {
 extern YesCache g_supportRaid;
 extern YesCache g_supportRaidGroup;
 extern int g_supportSas;  // -1 until known
-void ResetCaches();       // for tests
 
 // Asks "/bin/get_key_value" for a key of the defaults file, once per cache: 1 when
 // the first 7 bytes of its answer begin with "yes" in any case, else 0.

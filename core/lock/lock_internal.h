@@ -1,14 +1,10 @@
 // The process-wide table of named locks, shared by the lock modules.
 #pragma once
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 
 namespace qlibc {
-
-// For a forked child that runs on without exec: closes every lock file of the table
-// without unlocking, so that the child neither holds nor can release the parent's
-// locks (a flock lock belongs to the open file that parent and child share).
-void CloseNamedLockFiles();
 
 namespace lock {
 

@@ -9,6 +9,8 @@
 // its "calls" file.
 #pragma once
 
+#pragma GCC visibility push(default)
+
 namespace qlibc::platform {
 
 struct EBoxHwOps {
@@ -30,3 +32,5 @@ const EBoxHwOps &EBoxHw();
 const EBoxHwOps *SetEBoxHw(const EBoxHwOps *pOps);
 
 }  // namespace qlibc::platform
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 
 #include "core/qlibc.h"
 
+#pragma GCC visibility push(default)
+
 namespace qlibc::platform {
 
 // Every operation returns a negative value with errno set on failure, as the
@@ -33,3 +35,5 @@ const ExtStatOps *SetExtStat(const ExtStatOps *pOps);
 const ExtStatOps &DefaultExtStat();
 
 }  // namespace qlibc::platform
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <sys/utsname.h>
 
+#pragma GCC visibility push(default)
+
 namespace qlibc::platform {
 
 inline constexpr const char kMachineFixtureDir[] = "/.machine-fixture";
@@ -49,3 +51,5 @@ const MachineOps &DefaultMachine();
 const MachineOps &FixtureMachine();
 
 }  // namespace qlibc::platform
+
+#pragma GCC visibility pop

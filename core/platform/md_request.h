@@ -21,6 +21,8 @@
 
 #include <linux/raid/md_u.h>
 
+#pragma GCC visibility push(default)
+
 namespace qlibc::platform {
 
 // Every operation returns -1 with errno set on failure, as ioctl does.
@@ -45,3 +47,5 @@ const MdRequestOps &DefaultMdRequest();
 const MdRequestOps &FixtureMdRequest();
 
 }  // namespace qlibc::platform
+
+#pragma GCC visibility pop

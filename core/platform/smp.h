@@ -8,6 +8,8 @@
 
 #include "core/platform/machine.h"
 
+#pragma GCC visibility push(default)
+
 namespace qlibc::platform {
 
 struct SmpOps {
@@ -31,3 +33,5 @@ struct SmpOps {
 const SmpOps &Smp();
 
 }  // namespace qlibc::platform
+
+#pragma GCC visibility pop

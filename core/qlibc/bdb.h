@@ -5,6 +5,8 @@
 
 #include "list.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -69,5 +71,6 @@ int QLIBCListDBSet(QLIBBDB *pDb, const char *szName, QLIBSZLIST *pList);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_BDB_H */

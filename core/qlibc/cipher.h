@@ -2,6 +2,8 @@
 #ifndef QLIBC_CIPHER_H
 #define QLIBC_CIPHER_H
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -43,5 +45,6 @@ char *QLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, int cbPlain);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_CIPHER_H */

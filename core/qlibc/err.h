@@ -2,6 +2,8 @@
 #ifndef QLIBC_ERR_H
 #define QLIBC_ERR_H
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,5 +55,6 @@ int QLIBCErrLogSet(const char *szPath, const char *szText);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_ERR_H */

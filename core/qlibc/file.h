@@ -7,6 +7,8 @@
 #include "hash.h"
 #include "list.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -69,5 +71,6 @@ int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const ch
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_FILE_H */

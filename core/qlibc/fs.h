@@ -8,6 +8,8 @@
 
 #include "list.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -110,5 +112,6 @@ int QLIBCFileUTime(const char *szFilePath, unsigned int flags, const struct time
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_FS_H */

@@ -4,6 +4,8 @@
 
 #include "list.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -39,5 +41,6 @@ int QLIBCSzHashEnumKey(const QLIBSZHASH *pHash, QLIBSZLIST **ppList);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_HASH_H */

@@ -3,6 +3,8 @@
 #ifndef QLIBC_INFO_H
 #define QLIBC_INFO_H
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -20,5 +22,6 @@ int QLIBCINFOGetKeyValueFromTmp(const char *szKey, char *szValue, int cbValue);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_INFO_H */

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -60,5 +62,6 @@ QLIBSZLIST *QLIBCSzListAnd(QLIBSZLIST *pList, const QLIBSZLIST *pOther, int flag
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_LIST_H */

@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -29,5 +31,6 @@ int QLIBCFileLockCloseAll(void);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_LOCK_H */

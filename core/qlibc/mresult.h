@@ -2,6 +2,8 @@
 #ifndef QLIBC_MRESULT_H
 #define QLIBC_MRESULT_H
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -26,5 +28,6 @@ int QLIBCMResultPluginSuccess(const QLIBMRESULT *pMResult);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_MRESULT_H */

@@ -5,6 +5,8 @@
 #include "hash.h"
 #include "list.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -30,5 +32,6 @@ int QLIBPluginExit(QLIBPLUGIN *pPlugin);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_PLUGIN_H */

@@ -2,6 +2,8 @@
 #ifndef QLIBC_PROC_H
 #define QLIBC_PROC_H
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -50,5 +52,6 @@ int QLIBCProcIsPidFileAlive(const char *szPath);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_PROC_H */

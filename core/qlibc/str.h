@@ -4,6 +4,8 @@
 
 #include "list.h"
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,5 +44,6 @@ void *QLIBCRealloc(void *p, int cbSize);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_STR_H */

@@ -5,6 +5,8 @@
 #include <unicode/utypes.h>
 #include <unicode/ucol.h>
 
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -27,5 +29,6 @@ int QLIBCUnicodeUTF8StrCaseCmp(const char *sz1, const char *sz2);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif /* QLIBC_UNICODE_H */

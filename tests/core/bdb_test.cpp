@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bdb/bdb_internal.h"
+#include "core/cxx/caches.h"
 #include "support/bdb_records.h"
 #include "support/files.h"
 #include "support/log_capture.h"

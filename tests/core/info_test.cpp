@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/info/info_internal.h"
+#include "core/cxx/caches.h"
 #include "core/qlibc.h"
 #include "support/appliance.h"
 #include "support/dir_state.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/lock/lock_internal.h"
+#include "core/cxx/lock.h"
 #include "core/qlibc.h"
 #include "support/dir_state.h"
 #include "support/files.h"

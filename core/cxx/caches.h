@@ -1,0 +1,17 @@
+// The per-process answers the core keeps (the library serves single-threaded
+// processes and asks once), and how a test forgets them between cases.
+#pragma once
+
+#pragma GCC visibility push(default)
+
+namespace qlibc::info {
+// Forgets the capability answers of the system information file.
+void ResetCaches();
+}  // namespace qlibc::info
+
+namespace qlibc::bdb {
+// Forgets the value scrambler's tables, so that the next use derives them again.
+void ScramblerReset();
+}  // namespace qlibc::bdb
+
+#pragma GCC visibility pop
