@@ -1,15 +1,20 @@
-# `make test`: install what is missing, build, and run every test twice (plain, then sanitized).
+# `make test`: install what is missing, check the formatting, build, and run every test twice
+# (plain, then sanitized).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -DWERROR=ON
 
-.PHONY: all deps build test test-plain test-asan demo clean
+.PHONY: all deps format-check build test test-plain test-asan demo clean
 
 all: build
 
 deps:
 	./scripts/install-deps
+
+# Every tracked C and C++ file formatted by .clang-format (with the clang-format that deps installs).
+format-check: deps
+	./scripts/format-check
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -23,8 +28,8 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
-# Plain build and tests first, then the same under AddressSanitizer and UBSan.
-test: test-plain test-asan
+# The formatting first, then the plain build and tests, then the same under AddressSanitizer and UBSan.
+test: format-check test-plain test-asan
 
 # An update of a simulated appliance, in the sandbox, with its progress shown.
 demo: build

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "core/platform/machine.h"
+#include "core/platform/seam.h"
 #include "core/qlibc.h"
 
 namespace qlibc::platform {
@@ -101,18 +101,12 @@ int FixtureGpioRead(const char *szPath, char *szValue, int cbValue) {
 
 const EBoxHwOps kReal = {RealSupportQuery, RealGpioWrite, RealGpioRead};
 const EBoxHwOps kFixture = {FixtureSupportQuery, FixtureGpioWrite, FixtureGpioRead};
-const EBoxHwOps *g_installed = nullptr;
+constinit Seam<EBoxHwOps> g_seam(kReal, &kFixture);
 
 }  // namespace
 
 const EBoxHwOps &EBoxHw() {
-    return ChooseOps(g_installed, kReal, kFixture);
-}
-
-const EBoxHwOps *SetEBoxHw(const EBoxHwOps *pOps) {
-    const EBoxHwOps *old = g_installed;
-    g_installed = pOps;
-    return old;
+    return g_seam.Current();
 }
 
 }  // namespace qlibc::platform

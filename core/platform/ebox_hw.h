@@ -25,11 +25,8 @@ struct EBoxHwOps {
     int (*gpioRead)(const char *szPath, char *szValue, int cbValue);
 };
 
-// The table in force: the installed one, else the fixture's when its
-// directory exists, else the real one.
+// The table in force (see core/platform/seam.h).
 const EBoxHwOps &EBoxHw();
-// Installs another table (tests); nullptr restores the choice above. Returns the previous one.
-const EBoxHwOps *SetEBoxHw(const EBoxHwOps *pOps);
 
 }  // namespace qlibc::platform
 

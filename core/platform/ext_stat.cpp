@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/cxx/owners.h"
+#include "core/platform/seam.h"
 
 namespace qlibc::platform {
 namespace {
@@ -134,22 +135,17 @@ int DefaultSetCrtime(const char *, const struct timespec *) {
 
 const ExtStatOps kDefault = {DefaultStatPath, DefaultStatPathNoFollow, DefaultStatFd,
                              DefaultSetTimes, DefaultSetCrtime};
-const ExtStatOps *g_ops = &kDefault;
+// No fixture: the default touches only the files it is given.
+constinit Seam<ExtStatOps> g_seam(kDefault, nullptr);
 
 }  // namespace
 
 const ExtStatOps &ExtStat() {
-    return *g_ops;
-}
-
-const ExtStatOps &DefaultExtStat() {
-    return kDefault;
+    return g_seam.Current();
 }
 
 const ExtStatOps *SetExtStat(const ExtStatOps *pOps) {
-    const ExtStatOps *old = g_ops;
-    g_ops = pOps != nullptr ? pOps : &kDefault;
-    return old;
+    return g_seam.Install(pOps);
 }
 
 }  // namespace qlibc::platform

@@ -29,10 +29,9 @@ struct ExtStatOps {
     int (*setCrtime)(const char *szPath, const struct timespec *pCrtime);
 };
 
+// The table in force, and the install of another (tests): see core/platform/seam.h.
 const ExtStatOps &ExtStat();
-// Installs another table (tests); nullptr restores the default. Returns the previous one.
 const ExtStatOps *SetExtStat(const ExtStatOps *pOps);
-const ExtStatOps &DefaultExtStat();
 
 }  // namespace qlibc::platform
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/platform/seam.h"
+
 namespace qlibc::platform {
 namespace {
 
@@ -139,30 +141,12 @@ int FixtureWait(int fd, unsigned seconds) {
 const MachineOps kReal = {RealMakeNode, RealOpenNode, RealWriteByte, RealUname, RealWait};
 const MachineOps kFixture = {FixtureMakeNode, FixtureOpenNode, FixtureWriteByte, FixtureUname,
                              FixtureWait};
-const MachineOps *g_installed = nullptr;
+constinit Seam<MachineOps> g_seam(kReal, &kFixture);
 
 }  // namespace
 
-const MachineOps &DefaultMachine() {
-    return kReal;
-}
-const MachineOps &FixtureMachine() {
-    return kFixture;
-}
-
-bool MachineFixturePresent() {
-    struct stat st;
-    return stat(kMachineFixtureDir, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 const MachineOps &Machine() {
-    return ChooseOps(g_installed, kReal, kFixture);
-}
-
-const MachineOps *SetMachine(const MachineOps *pOps) {
-    const MachineOps *old = g_installed;
-    g_installed = pOps;
-    return old;
+    return g_seam.Current();
 }
 
 }  // namespace qlibc::platform

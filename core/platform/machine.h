@@ -13,8 +13,6 @@
 
 namespace qlibc::platform {
 
-inline constexpr const char kMachineFixtureDir[] = "/.machine-fixture";
-
 // Every operation returns -1 with errno set on failure, as the system calls do.
 struct MachineOps {
     // mknod(2) of a device node; EEXIST when something is there already.
@@ -31,24 +29,8 @@ struct MachineOps {
     int (*wait)(int fd, unsigned seconds);
 };
 
-// True when the fixture directory exists. Asked at every use, so that a
-// fixture made after the first call counts.
-bool MachineFixturePresent();
-
-// The table in force for one seam: the installed one, else the fixture's when
-// the fixture directory exists, else the real one.
-template <class Ops>
-const Ops &ChooseOps(const Ops *pInstalled, const Ops &real, const Ops &fixture) {
-    if (pInstalled != nullptr) return *pInstalled;
-    return MachineFixturePresent() ? fixture : real;
-}
-
-// The table in force, chosen as ChooseOps does.
+// The table in force (see core/platform/seam.h).
 const MachineOps &Machine();
-// Installs another table (tests); nullptr restores the choice above. Returns the previous one.
-const MachineOps *SetMachine(const MachineOps *pOps);
-const MachineOps &DefaultMachine();
-const MachineOps &FixtureMachine();
 
 }  // namespace qlibc::platform
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/platform/machine.h"
+#include "core/platform/seam.h"
 
 namespace qlibc::platform {
 namespace {
@@ -160,25 +160,12 @@ const MdRequestOps kReal = {RealArrayInfo, RealSize64, RealSyncStatus, RealArray
                             RealDeviceNumber};
 const MdRequestOps kFixture = {FixtureArrayInfo, FixtureSize64, FixtureSyncStatus,
                                FixtureArrayStatus, FixtureDeviceNumber};
-const MdRequestOps *g_installed = nullptr;
+constinit Seam<MdRequestOps> g_seam(kReal, &kFixture);
 
 }  // namespace
 
-const MdRequestOps &DefaultMdRequest() {
-    return kReal;
-}
-const MdRequestOps &FixtureMdRequest() {
-    return kFixture;
-}
-
 const MdRequestOps &MdRequest() {
-    return ChooseOps(g_installed, kReal, kFixture);
-}
-
-const MdRequestOps *SetMdRequest(const MdRequestOps *pOps) {
-    const MdRequestOps *old = g_installed;
-    g_installed = pOps;
-    return old;
+    return g_seam.Current();
 }
 
 }  // namespace qlibc::platform

@@ -38,13 +38,8 @@ struct MdRequestOps {
     int (*getDeviceNumber)(int fd, dev_t *pDev);
 };
 
-// The table in force: the installed one, else the fixture's when its
-// directory exists, else the real one.
+// The table in force (see core/platform/seam.h).
 const MdRequestOps &MdRequest();
-// Installs another table (tests); nullptr restores the choice above. Returns the previous one.
-const MdRequestOps *SetMdRequest(const MdRequestOps *pOps);
-const MdRequestOps &DefaultMdRequest();
-const MdRequestOps &FixtureMdRequest();
 
 }  // namespace qlibc::platform
 

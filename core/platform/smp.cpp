@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/platform/seam.h"
+
 namespace qlibc::platform {
 namespace {
 
@@ -91,11 +93,12 @@ int FixtureClose(void *pHandle) {
 
 const SmpOps kReal = {RealOpen, RealSend, RealClose};
 const SmpOps kFixture = {FixtureOpen, FixtureSend, FixtureClose};
+constinit Seam<SmpOps> g_seam(kReal, &kFixture);
 
 }  // namespace
 
 const SmpOps &Smp() {
-    return ChooseOps<SmpOps>(nullptr, kReal, kFixture);
+    return g_seam.Current();
 }
 
 }  // namespace qlibc::platform

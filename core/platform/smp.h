@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "core/platform/machine.h"
-
 #pragma GCC visibility push(default)
 
 namespace qlibc::platform {
@@ -29,7 +27,8 @@ struct SmpOps {
 // kMachineFixtureDir "/smp/" and A as 16 hexadecimal digits: it opens when the
 // directory exists; "response" holds the response bytes, "send_result" a
 // non-zero result to fail the send with, "transport_error" a transport error;
-// every request sent is written to "request".
+// every request sent is written to "request". The table in force (see
+// core/platform/seam.h).
 const SmpOps &Smp();
 
 }  // namespace qlibc::platform

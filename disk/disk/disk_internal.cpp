@@ -47,11 +47,6 @@ unsigned UsbPortNumGet() {
     return g_usbPortNum;
 }
 
-void PortCachesReset() {
-    g_masks = PortMasks{};
-    g_usbPortNum = 0;
-}
-
 int ModelDevicePathGet(char *szDevPath, int cbDevPath, const char *szRaidDev, const char *szPart) {
     if (szDevPath == nullptr || cbDevPath <= 0) {
         QLIBC_LOG(LOG_ERR, "out put szDevPath can not be NULL and path length can't be zero");

@@ -23,8 +23,6 @@ struct PortMasks {
 bool PortMasksGet(PortMasks *pMasks);
 // The USB port count of a SAS model, read while the cached count is 0.
 unsigned UsbPortNumGet();
-// Forget both caches (tests change the defaults file within one process).
-void PortCachesReset();
 
 // The text behind a leading "/dev/" (when the name starts "/dev" and its fifth
 // character is '/'), else the name itself.
