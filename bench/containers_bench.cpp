@@ -204,7 +204,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs)
             if (r.run_type == Run::RT_Iteration)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {
@@ -219,14 +219,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
         };
         printf("\n%-18s %-20s %8s\n", "library", "standard", "ratio");
         for (const auto &[mine, theirs] : pairs) {
-            auto a = m_times.find(mine), b = m_times.find(theirs);
-            if (a == m_times.end() || b == m_times.end() || b->second <= 0) continue;
+            auto a = times_.find(mine), b = times_.find(theirs);
+            if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
             printf("%-18s %-20s %8.2f\n", mine, theirs, a->second / b->second);
         }
     }
 
   private:
-    std::map<std::string, double> m_times;
+    std::map<std::string, double> times_;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "bdb_internal.h"
+#include "core/bdb/bdb_internal.h"
 
 int QLIBCBdbCursorSetType(QLIBBDB *pDb, int mode) {
     if (!QLIBC_CHECK_ARG(pDb != nullptr, "((void *)0) != pDb") ||

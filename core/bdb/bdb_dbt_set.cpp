@@ -1,4 +1,4 @@
-#include "bdb_internal.h"
+#include "core/bdb/bdb_internal.h"
 
 int QLIBCBdbDbtSet(DBT *pDbt, const void *pData, int cbData) {
     if (!QLIBC_CHECK_ARG(pDbt != nullptr, "((void *)0) != pDbt") ||

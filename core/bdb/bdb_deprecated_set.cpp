@@ -1,4 +1,4 @@
-#include "bdb_internal.h"
+#include "core/bdb/bdb_internal.h"
 
 int QLIBCBdbDeprecatedSet(QLIBBDB *pDb, int value) {
     using namespace qlibc::bdb;

@@ -1,4 +1,4 @@
-#include "cipher_internal.h"
+#include "core/cipher/cipher_internal.h"
 #include "core/cxx/log.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "cipher_internal.h"
+#include "core/cipher/cipher_internal.h"
 #include "core/cxx/log.h"
 
 int DRAVBufCrypt(const void *pData, int cbData, void *pOut, int *pcbOut) {

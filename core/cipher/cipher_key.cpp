@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cipher_internal.h"
+#include "core/cipher/cipher_internal.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cipher_internal.h"
+#include "core/cipher/cipher_internal.h"
 #include "core/cxx/log.h"
 
 namespace qlibc::cipher {

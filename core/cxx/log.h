@@ -5,7 +5,7 @@
 #include <source_location>
 #include <syslog.h>
 
-#include "qlibc.h"
+#include "core/qlibc.h"
 
 #pragma GCC visibility push(default)
 

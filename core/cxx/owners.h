@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "qlibc.h"
+#include "core/qlibc.h"
 
 #pragma GCC visibility push(default)
 

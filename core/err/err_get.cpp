@@ -1,5 +1,5 @@
 #include "core/qlibc.h"
-#include "err_internal.h"
+#include "core/err/err_internal.h"
 
 int QLIBCErrGet(void) {
     return qlibc::err::g_state.code;

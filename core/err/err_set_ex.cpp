@@ -1,5 +1,5 @@
 #include "core/qlibc.h"
-#include "err_internal.h"
+#include "core/err/err_internal.h"
 
 void QLIBCErrSetEx(int code, const char *szFile, int line) {
     qlibc::err::g_state = {code, szFile, line};

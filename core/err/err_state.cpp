@@ -1,4 +1,4 @@
-#include "err_internal.h"
+#include "core/err/err_internal.h"
 
 namespace qlibc::err {
 State g_state = {0, nullptr, 0};

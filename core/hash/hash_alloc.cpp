@@ -1,4 +1,4 @@
-#include "hash_internal.h"
+#include "core/hash/hash_internal.h"
 
 QLIBSZHASH *QLIBCSzHashAlloc(int cbData) {
     using namespace qlibc::szhash;

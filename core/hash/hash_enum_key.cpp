@@ -1,4 +1,4 @@
-#include "hash_internal.h"
+#include "core/hash/hash_internal.h"
 
 int QLIBCSzHashEnumKey(const QLIBSZHASH *pHash, QLIBSZLIST **ppList) {
     if (pHash == nullptr) return -1;

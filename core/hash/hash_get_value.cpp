@@ -1,4 +1,4 @@
-#include "hash_internal.h"
+#include "core/hash/hash_internal.h"
 
 char *QLIBCSzHashGetValue(const QLIBSZHASH *pHash, const char *szKey) {
     if (pHash == nullptr || szKey == nullptr) return nullptr;

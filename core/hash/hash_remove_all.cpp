@@ -1,4 +1,4 @@
-#include "hash_internal.h"
+#include "core/hash/hash_internal.h"
 
 void QLIBCSzHashRemoveAll(QLIBSZHASH *pHash) {
     if (pHash == nullptr) return;

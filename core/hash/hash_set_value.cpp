@@ -3,7 +3,7 @@
 
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
-#include "hash_internal.h"
+#include "core/hash/hash_internal.h"
 
 namespace {
 

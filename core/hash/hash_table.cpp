@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
-#include "hash_internal.h"
+#include "core/hash/hash_internal.h"
 
 namespace qlibc::szhash {
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 QLIBSZLIST *QLIBCSzListAlloc(int cbSize) {
     using namespace qlibc::szlist;

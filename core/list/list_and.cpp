@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 namespace qlibc::szlist {
 
@@ -95,15 +95,15 @@ int Append(QLIBSZLIST **pp, const char *sz) {
     return p->nItem - 1;
 }
 
-StableString::StableString(const QLIBSZLIST *p, const char *sz) : m_sz(sz) {
+StableString::StableString(const QLIBSZLIST *p, const char *sz) : sz_(sz) {
     if (!Inside(p, sz)) return;
-    m_pCopy = strdup(sz);
-    if (m_pCopy == nullptr) QLIBC_ERR(QLIBC_E_NOMEM);
-    m_sz = m_pCopy;
+    copy_ = strdup(sz);
+    if (copy_ == nullptr) QLIBC_ERR(QLIBC_E_NOMEM);
+    sz_ = copy_;
 }
 
 StableString::~StableString() {
-    free(m_pCopy);
+    free(copy_);
 }
 
 }  // namespace qlibc::szlist

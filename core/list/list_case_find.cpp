@@ -1,6 +1,6 @@
 #include "core/cxx/log.h"
 #include "core/unicode/unicode_internal.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 int QLIBCSzListCaseFind(const QLIBSZLIST *pList, const char *sz) {
     using namespace qlibc::szlist;

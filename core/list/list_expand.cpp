@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 QLIBSZLIST *QLIBCSzListExpand(QLIBSZLIST *pList) {
     if (!QLIBC_CHECK_ARG(pList != nullptr, "((void *)0) != pList")) return nullptr;

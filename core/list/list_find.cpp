@@ -1,5 +1,5 @@
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 int QLIBCSzListFind(const QLIBSZLIST *pList, const char *sz) {
     using namespace qlibc::szlist;

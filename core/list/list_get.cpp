@@ -1,5 +1,5 @@
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 const char *QLIBCSzListGet(const QLIBSZLIST *pList, int index) {
     if (!QLIBC_CHECK_ARG(pList != nullptr, "((void *)0) != pList")) return nullptr;

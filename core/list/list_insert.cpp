@@ -1,5 +1,5 @@
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 int QLIBCSzListInsert(QLIBSZLIST **ppList, int index, const char *sz) {
     using namespace qlibc::szlist;

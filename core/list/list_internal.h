@@ -73,11 +73,11 @@ class StableString {
     ~StableString();
     StableString(const StableString &) = delete;
     StableString &operator=(const StableString &) = delete;
-    const char *Get() const { return m_sz; }  // NULL (0x0200 recorded) when the copy failed
+    const char *Get() const { return sz_; }  // NULL (0x0200 recorded) when the copy failed
 
   private:
-    const char *m_sz;
-    char *m_pCopy = nullptr;
+    const char *sz_;
+    char *copy_ = nullptr;
 };
 
 // One item of a union's or intersection's result: taken from the first list or the other.

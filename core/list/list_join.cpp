@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 int QLIBCSzListJoin(const QLIBSZLIST *pList, const char *szSep, char **ppBuf, int *pcbBuf) {
     using namespace qlibc::szlist;

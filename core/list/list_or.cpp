@@ -9,7 +9,7 @@
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/unicode/unicode_internal.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 namespace {
 

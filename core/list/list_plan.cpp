@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 namespace qlibc::szlist {
 

@@ -1,5 +1,5 @@
 #include "core/cxx/log.h"
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 const char *QLIBCSzListRemove(QLIBSZLIST *pList, int index) {
     using namespace qlibc::szlist;

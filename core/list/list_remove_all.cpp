@@ -1,4 +1,4 @@
-#include "list_internal.h"
+#include "core/list/list_internal.h"
 
 void QLIBCSzListRemoveAll(QLIBSZLIST *pList) {
     if (pList == nullptr) return;

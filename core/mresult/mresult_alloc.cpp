@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "core/cxx/log.h"
-#include "mresult_internal.h"
+#include "core/mresult/mresult_internal.h"
 
 QLIBMRESULT *QLIBCMResultAlloc(void) {
     auto *p = static_cast<QLIBMRESULT *>(calloc(1, qlibc::mresult::kFirstSize));

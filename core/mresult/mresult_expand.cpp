@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "core/cxx/log.h"
-#include "mresult_internal.h"
+#include "core/mresult/mresult_internal.h"
 
 QLIBMRESULT *QLIBCMResultExpand(QLIBMRESULT *pMResult, int cbSize) {
     if (!QLIBC_CHECK_ARG(pMResult != nullptr, "((void *)0) != pMResult")) return nullptr;

@@ -1,7 +1,7 @@
 #include <climits>
 
 #include "core/cxx/log.h"
-#include "mresult_internal.h"
+#include "core/mresult/mresult_internal.h"
 
 QLIBMRESULT *QLIBCMResultInit(QLIBMRESULT *pMResult, int nItems, int initValue) {
     if (!QLIBC_CHECK_ARG(pMResult != nullptr, "((void *)0) != pMResult")) return nullptr;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/cxx/child.h"
-#include "plugin_internal.h"
+#include "core/plugin/plugin_internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin_internal.h"
+#include "core/plugin/plugin_internal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plugin_internal.h"
+#include "core/plugin/plugin_internal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "plugin_internal.h"
+#include "core/plugin/plugin_internal.h"
 
 int QLIBPluginSetArg(QLIBPLUGIN *pPlugin, const char *szName, const char *szValue) {
     qlibc::plugin::CallerError keepCallerError(false);

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "plugin_internal.h"
+#include "core/plugin/plugin_internal.h"
 
 int QLIBPluginSetArgInt(QLIBPLUGIN *pPlugin, const char *szName, int value) {
     char sz[16];

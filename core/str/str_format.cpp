@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "core/cxx/log.h"
-#include "str_internal.h"
+#include "core/str/str_internal.h"
 
 namespace qlibc::str {
 

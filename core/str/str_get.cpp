@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "core/cxx/log.h"
-#include "str_internal.h"
+#include "core/str/str_internal.h"
 
 char *QLIBCStrGet(const char *szFormat, ...) {
     if (!QLIBC_CHECK_ARG(szFormat != nullptr, "NULL != format")) return nullptr;

@@ -1,4 +1,4 @@
-#include "str_internal.h"
+#include "core/str/str_internal.h"
 
 int QLIBCStrSep(const char *sz, const char *szDelim, QLIBSZLIST **ppList) {
     return qlibc::str::Split(sz, szDelim, ppList, true);

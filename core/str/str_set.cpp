@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "core/cxx/log.h"
-#include "str_internal.h"
+#include "core/str/str_internal.h"
 
 char *QLIBCStrSet(char *szBuf, int *pcbBuf, int *pcbLen, const char *szFormat, ...) {
     // On a bad argument the caller's buffer comes back untouched: it still owns it.

@@ -4,7 +4,7 @@
 
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
-#include "str_internal.h"
+#include "core/str/str_internal.h"
 
 namespace qlibc::str {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
-#include "str_internal.h"
+#include "core/str/str_internal.h"
 
 int QLIBCStrTrimSpace(char *szIn, char *szOut) {
     if (!QLIBC_CHECK_ARG(szIn != nullptr, "((void *)0) != szIn")) return -1;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "core/cxx/log.h"
-#include "unicode_internal.h"
+#include "core/unicode/unicode_internal.h"
 
 namespace qlibc::unicode {
 
@@ -16,17 +16,17 @@ const char *CurrentLocale() {
 }
 
 U16Buf::~U16Buf() {
-    if (m_p != m_small) free(m_p);
+    if (p_ != small_) free(p_);
 }
 
 bool U16Buf::Reserve(size_t nUnits) {
-    if (nUnits <= static_cast<size_t>(m_cap)) return true;
+    if (nUnits <= static_cast<size_t>(cap_)) return true;
     if (nUnits > static_cast<size_t>(INT32_MAX)) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, false);
     auto *p = static_cast<UChar *>(malloc(nUnits * sizeof(UChar)));
     if (p == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, false);
-    if (m_p != m_small) free(m_p);
-    m_p = p;
-    m_cap = static_cast<int>(nUnits);
+    if (p_ != small_) free(p_);
+    p_ = p;
+    cap_ = static_cast<int>(nUnits);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
-#include "unicode_internal.h"
+#include "core/unicode/unicode_internal.h"
 
 namespace {
 

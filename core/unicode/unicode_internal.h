@@ -25,17 +25,17 @@ class U16Buf {
 
     // Room for at least nUnits units; false with 0x0200 (also for a count beyond int).
     bool Reserve(size_t nUnits);
-    UChar *Data() { return m_p; }
-    const UChar *Data() const { return m_p; }
-    int Capacity() const { return m_cap; }
-    int Length() const { return m_len; }
-    void SetLength(int n) { m_len = n; }
+    UChar *Data() { return p_; }
+    const UChar *Data() const { return p_; }
+    int Capacity() const { return cap_; }
+    int Length() const { return len_; }
+    void SetLength(int n) { len_ = n; }
 
   private:
-    UChar m_small[128];
-    UChar *m_p = m_small;
-    int m_cap = 128;
-    int m_len = 0;
+    UChar small_[128];
+    UChar *p_ = small_;
+    int cap_ = 128;
+    int len_ = 0;
 };
 
 // UTF-8 to UTF-16 (2n+1 units for n bytes); false with 0x8000 for text that is

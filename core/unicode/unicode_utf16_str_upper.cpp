@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/cxx/log.h"
-#include "unicode_internal.h"
+#include "core/unicode/unicode_internal.h"
 
 int QLIBCUnicodeUTF16StrUpper(const UChar *src, UChar **ppDest, int cchDest) {
     if (!QLIBC_CHECK_ARG(src != nullptr, "((void *)0) != src")) return -1;

@@ -1,5 +1,5 @@
 #include "core/cxx/log.h"
-#include "unicode_internal.h"
+#include "core/unicode/unicode_internal.h"
 
 int QLIBCUnicodeUTF8StrCaseCmp(const char *sz1, const char *sz2) {
     if (!QLIBC_CHECK_ARG(sz1 != nullptr, "((void *)0) != szStr1")) return -2;

@@ -1,7 +1,7 @@
 #include <unicode/ustring.h>
 
 #include "core/cxx/log.h"
-#include "unicode_internal.h"
+#include "core/unicode/unicode_internal.h"
 
 int QLIBCUnicodeUTF8StrCountChar(const char *sz) {
     if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szSrc")) return -1;

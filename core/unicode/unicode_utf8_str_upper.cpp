@@ -6,7 +6,7 @@
 
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
-#include "unicode_internal.h"
+#include "core/unicode/unicode_internal.h"
 
 int QLIBCUnicodeUTF8StrUpper(const char *sz, char *szOut, int cbOut) {
     if (!QLIBC_CHECK_ARG(sz != nullptr, "((void *)0) != szSrc")) return -1;

@@ -5,12 +5,12 @@
 namespace testsupport {
 
 OwnedList::OwnedList(std::initializer_list<const char *> items, int sortMode)
-    : m_p(QLIBCSzListAlloc(0)) {
+    : p_(QLIBCSzListAlloc(0)) {
     for (const char *sz : items) {
-        EXPECT_GE(QLIBCSzListPush(&m_p, sz), 0) << sz;
+        EXPECT_GE(QLIBCSzListPush(&p_, sz), 0) << sz;
     }
     if (sortMode != QLIBC_SZLIST_UNSORTED) {
-        EXPECT_EQ(QLIBCSzListSort(m_p, sortMode), 0);
+        EXPECT_EQ(QLIBCSzListSort(p_, sortMode), 0);
     }
 }
 

@@ -11,18 +11,18 @@ namespace testsupport {
 // Owns a string list; growing calls take Addr(), since the block moves.
 class OwnedList {
   public:
-    explicit OwnedList(int cbSize = 0) : m_p(QLIBCSzListAlloc(cbSize)) {}
+    explicit OwnedList(int cbSize = 0) : p_(QLIBCSzListAlloc(cbSize)) {}
     OwnedList(std::initializer_list<const char *> items, int sortMode = QLIBC_SZLIST_UNSORTED);
-    ~OwnedList() { QLIBCSzListFree(m_p); }
+    ~OwnedList() { QLIBCSzListFree(p_); }
     OwnedList(const OwnedList &) = delete;
     OwnedList &operator=(const OwnedList &) = delete;
 
-    QLIBSZLIST *Get() const { return m_p; }
-    QLIBSZLIST **Addr() { return &m_p; }
-    QLIBSZLIST *operator->() const { return m_p; }
+    QLIBSZLIST *Get() const { return p_; }
+    QLIBSZLIST **Addr() { return &p_; }
+    QLIBSZLIST *operator->() const { return p_; }
 
   private:
-    QLIBSZLIST *m_p;
+    QLIBSZLIST *p_;
 };
 
 // The items of a list, in list order.
@@ -31,17 +31,17 @@ std::vector<std::string> Items(const QLIBSZLIST *p);
 // Owns a string hash.
 class OwnedHash {
   public:
-    explicit OwnedHash(int cbData = 0) : m_p(QLIBCSzHashAlloc(cbData)) {}
-    ~OwnedHash() { QLIBCSzHashFree(m_p); }
+    explicit OwnedHash(int cbData = 0) : p_(QLIBCSzHashAlloc(cbData)) {}
+    ~OwnedHash() { QLIBCSzHashFree(p_); }
     OwnedHash(const OwnedHash &) = delete;
     OwnedHash &operator=(const OwnedHash &) = delete;
 
-    QLIBSZHASH *Get() const { return m_p; }
-    QLIBSZHASH **Addr() { return &m_p; }
-    QLIBSZHASH *operator->() const { return m_p; }
+    QLIBSZHASH *Get() const { return p_; }
+    QLIBSZHASH **Addr() { return &p_; }
+    QLIBSZHASH *operator->() const { return p_; }
 
   private:
-    QLIBSZHASH *m_p;
+    QLIBSZHASH *p_;
 };
 
 // The keys of a hash in slot order.
