@@ -24,7 +24,7 @@ int DRAVEBoxHostInfoEnum(EBOX_HOST_INFO **ppList) {
     while (*tail != nullptr) tail = &(*tail)->next;
     for (int i = 0; i < n; ++i) {
         char name[256];
-        snprintf(name, sizeof(name), "%s", entries[i]->d_name);
+        qlibc::CopyCut(name, entries[i]->d_name);
         free(entries[i]);
         auto *rec = static_cast<EBOX_HOST_INFO *>(calloc(1, sizeof(EBOX_HOST_INFO)));
         if (rec == nullptr) {

@@ -49,15 +49,15 @@ int EBoxHostInfoIdsLoad(EBOX_HOST_INFO *pInfo) {
     EBOX_HANDLE *h = &pInfo->handle;
     char buf[128];
     if (h->ops.VendorIdGet == nullptr || !h->ops.VendorIdGet(h, buf, sizeof(buf))) return 0;
-    snprintf(pInfo->vendorid, sizeof(pInfo->vendorid), "%.31s", buf);
+    qlibc::CopyCut(pInfo->vendorid, buf);
     if (h->ops.DeviceIdGet == nullptr || !h->ops.DeviceIdGet(h, buf, sizeof(buf))) return 0;
-    snprintf(pInfo->deviceid, sizeof(pInfo->deviceid), "%.31s", buf);
+    qlibc::CopyCut(pInfo->deviceid, buf);
     if (pInfo->disks == nullptr && (pInfo->disks = QLIBCSzListAlloc(512)) == nullptr) return 0;
     if (h->ops.DiskPathGet == nullptr || !h->ops.DiskPathGet(h, buf, sizeof(buf))) return 0;
     if (!DiskListSplit(buf, &pInfo->disks)) return 0;
     char sleep[32];
     if (!InfoKeyGet(h->infoPath, "deepsleep_support", sleep, sizeof(sleep)))
-        snprintf(sleep, sizeof(sleep), "no");
+        qlibc::CopyCut(sleep, "no");
     pInfo->deepSleep = strcmp(sleep, "yes") == 0 ? 1 : 0;
     return 1;
 }

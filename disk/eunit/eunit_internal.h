@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 #include "drav_eunit.h"
 

@@ -16,7 +16,7 @@ int EBoxDiskUnitNameFind(const char *szDisk, char *szBuf, int cbBuf, EBOX_HOST_I
         char name[32];
         snprintf(name, sizeof(name), "%s-%u", model, static_cast<unsigned>(u->seq));
         const char *shown = strncmp(name, "Dravonix-", 9) == 0 ? name + 9 : name;
-        if (cbBuf > 0) snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", shown);
+        if (cbBuf > 0) qlibc::CopyCut(szBuf, static_cast<size_t>(cbBuf), shown);
         return at;
     }
     return -1;
