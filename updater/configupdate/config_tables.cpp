@@ -3,10 +3,18 @@
 #include "updater/configupdate/configupdate.h"
 
 const UPDT_CONFIG_UPDATE_ENTRY g_updtConfigTable1[] = {
+    {2178, UpdateEventPassToCrypted, UPDT_CONFIG_EVENT_BEFORE_SERVICE_START},
+    {2205, UpdateEventPassCrypt, UPDT_CONFIG_EVENT_BEFORE_SERVICE_START},
+    {2520, UpdateNtpToNtpd, UPDT_CONFIG_EVENT_BEFORE_SERVICE_START},
+    {2615, UpdateNtpdToNtpClient, UPDT_CONFIG_EVENT_BEFORE_SERVICE_START},
+    {3767, UpdateWarningPercentKeys, UPDT_CONFIG_EVENT_BEFORE_SERVICE_START},
     {0, nullptr, UPDT_CONFIG_EVENT_ALL},
 };
 
 const UPDT_CONFIG_UPDATE_ENTRY g_updtConfigTable2[] = {
+    {0, MigrateSetConfigureToNo, UPDT_CONFIG_EVENT_BEFORE_SPACE_ASSEMBLE},
     {0, UpdateNoop, UPDT_CONFIG_EVENT_BEFORE_SERVICE_START},
+    {0, MigrateCheckInfoMaxLanPort, UPDT_CONFIG_EVENT_BEFORE_NETWORK_START},
+    {0, UpdateSataDeepSleepKeys, UPDT_CONFIG_EVENT_BEFORE_SERVICE_START},
     {0, nullptr, UPDT_CONFIG_EVENT_ALL},
 };

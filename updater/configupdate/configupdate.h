@@ -39,6 +39,19 @@ int UPDTConfigUpdateOrgInfoGet(const char *szVersionFile, const char *szEvent,
 int UPDTConfigUpdateByVersion(uint32_t build, int event, const UPDT_CONFIG_UPDATE_ENTRY *pTable);
 int UpdateNoop(void);
 
+// The configuration-upgrade steps: 0 (or more) on success, negative on failure.
+extern "C" {
+// The system information file.
+int UpdateEventPassToCrypted(void);
+int UpdateEventPassCrypt(void);
+int UpdateNtpToNtpd(void);
+int UpdateNtpdToNtpClient(void);
+int UpdateWarningPercentKeys(void);
+int MigrateSetConfigureToNo(void);
+int MigrateCheckInfoMaxLanPort(void);
+int UpdateSataDeepSleepKeys(void);
+}
+
 // The -c mode with the given tables: 0, or -1 when the version file cannot be
 // read or a step failed. UPDTConfigUpgradeMode runs it with the program's tables.
 int UPDTConfigUpgradeRun(UPDT_RUN *pRun, const UPDT_CONFIG_UPDATE_ENTRY *pFirst,

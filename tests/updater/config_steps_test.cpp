@@ -1,0 +1,319 @@
+// The configuration-upgrade steps, one row each on a small fixture: the tree
+// before, the changes the step makes, its result and its log lines; then the same
+// step again on its own output, which must change nothing and give the same result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/qlibc.h"
+#include "support/appliance.h"
+#include "support/drav_fixture.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/tree.h"
+#include "updater/configupdate/configupdate.h"
+
+using testsupport::Dir;
+using testsupport::File;
+using testsupport::Gone;
+using testsupport::TreeChange;
+
+namespace {
+
+// Where the steps work: the system's own files.
+const std::vector<std::string> kRoots = {
+    "/etc",          "/etc.defaults", "/usr/drav",    "/usr/local",      "/var/packages",
+    "/var/lib/dpkg", "/.GRINST_OK",   "/.WEBINST_OK", "/usr/sbin/ipsec",
+};
+
+struct StepCase {
+    std::string name;
+    int (*step)(void);
+    std::vector<TreeChange> in;   // the fixture
+    std::vector<TreeChange> out;  // what the step changes in it
+    int rc;
+    std::vector<std::string> logs;  // regular expressions, each matching some line
+    std::vector<std::string> standIns = {};
+    std::vector<std::vector<std::string>> calls = {};
+};
+
+void PrintTo(const StepCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// Every row's name for the test list.
+std::string RowName(const ::testing::TestParamInfo<StepCase> &info) {
+    return info.param.name;
+}
+
+const char *const kInfo = "/etc/dravinfo.conf";
+const char *const kDefaults = "/etc.defaults/dravinfo.conf";
+
+// The stored forms of a password: the current one, and the old string form.
+std::string Encrypted(const std::string &plain) {
+    std::string out(8192, '\0');
+    EXPECT_NE(QLIBCryptSzEncrypt(plain.c_str(), out.data(), 8192), nullptr);
+    return out.c_str();
+}
+std::string OldForm(const std::string &plain) {
+    std::string cipher(4096, '\0');
+    EXPECT_EQ(DRAVStrCrypt(plain.c_str(), cipher.data(), 4096), 0);
+    const char *text = DRAVEncodingBase64EncodeStr(cipher.c_str(), strlen(cipher.c_str()) + 1);
+    return text != nullptr ? text : "";
+}
+
+std::vector<StepCase> InfoFileCases() {
+    const std::string enc = Encrypted("secret");
+    const std::string old = OldForm("secret");
+    return {
+        {"EventPassToCrypted",
+         UpdateEventPassToCrypted,
+         {File(kInfo, "hostname=\"nas\"\neventpass=\"secret\"\nmailto=\"a@b\"\n")},
+         {File(kInfo, "hostname=\"nas\"\nmailto=\"a@b\"\neventpasscrypted=\"" + enc +
+                          "\"\neventpasscrypted_upgraded=\"yes\"\n")},
+         0,
+         {}},
+        {"EventPassToCryptedWithoutPassword",
+         UpdateEventPassToCrypted,
+         {File(kInfo, "hostname=\"nas\"\n")},
+         {},
+         0,
+         {}},
+        {"EventPassCryptOldForm",
+         UpdateEventPassCrypt,
+         {File(kInfo, "eventpasscrypted=\"" + old + "\"\nhostname=\"nas\"\n")},
+         {File(kInfo, "eventpasscrypted=\"" + enc +
+                          "\"\nhostname=\"nas\"\neventpasscrypted_upgraded=\"yes\"\n")},
+         0,
+         {}},
+        {"EventPassCryptMarked",
+         UpdateEventPassCrypt,
+         {File(kInfo, "eventpasscrypted=\"" + enc + "\"\neventpasscrypted_upgraded=\"yes\"\n")},
+         {},
+         0,
+         {}},
+        {"EventPassCryptNotBase64",
+         UpdateEventPassCrypt,
+         {File(kInfo, "eventpasscrypted=\"a*b\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ DRAVEncodingBase64Decode failed"}},
+        {"NtpToNtpd",
+         UpdateNtpToNtpd,
+         {File(kInfo, "run_ntpdate=yes\nhostname=\"nas\"\n")},
+         {File(kInfo, "hostname=\"nas\"\nrun_ntpd=\"yes\"\n")},
+         0,
+         {"updater_lib:[0-9]+ updater: UpdateNtpToNtpd, err=0"}},
+        {"NtpToNtpdWithoutKey",
+         UpdateNtpToNtpd,
+         {File(kInfo, "hostname=\"nas\"\n")},
+         {},
+         0,
+         {"updater_lib:[0-9]+ Failed to get run_ntpdate in /etc/dravinfo.conf.\\[0x2000 "
+          "file_get_key_value.cpp:[0-9]+\\]",
+          "updater_lib:[0-9]+ updater: UpdateNtpToNtpd, err=0"}},
+        {"NtpdToNtpClient",
+         UpdateNtpdToNtpClient,
+         {File(kInfo, "run_ntpd=\"no\"\n")},
+         {File(kInfo, "run_ntp_client=\"no\"\nrun_ntp_server=\"no\"\n")},
+         0,
+         {}},
+        {"NtpdToNtpClientWithoutKey",
+         UpdateNtpdToNtpClient,
+         {File(kInfo, "hostname=\"nas\"\n")},
+         {File(kInfo, "hostname=\"nas\"\nrun_ntp_server=\"no\"\n")},
+         0,
+         {"updater_lib:[0-9]+ Failed to get run_ntpd in /etc/dravinfo.conf. \\[0x2000 .*\\]"}},
+        {"WarningPercentKeys",
+         UpdateWarningPercentKeys,
+         {File(kInfo,
+               "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\n"
+               "esata_disk_warning_percent=\"3\"\nusb_partition_warning_percent=\"4\"\n"
+               "sdcard_partition_warning_percent=\"5\"\nesata_partition_warning_percent=\"6\"\n")},
+         {File(kInfo,
+               "usb_disk_warning_percent=\"2\"\nsdcard_warning_percent=\"3\"\n"
+               "esata_disk_warning_percent=\"1\"\nusb_partition_warning_percent=\"5\"\n"
+               "sdcard_partition_warning_percent=\"6\"\nesata_partition_warning_percent=\"4\"\n"
+               "warning_percent_upgraded=\"yes\"\n")},
+         0,
+         {}},
+        {"WarningPercentKeysOneMissing",
+         UpdateWarningPercentKeys,
+         {File(kInfo,
+               "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\n"
+               "usb_partition_warning_percent=\"4\"\n"
+               "sdcard_partition_warning_percent=\"5\"\nesata_partition_warning_percent=\"6\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Failed to get key esata_disk_warning_percent from file "
+          "/etc/dravinfo.conf."}},
+        {"SetConfigureToNo",
+         MigrateSetConfigureToNo,
+         {File(kInfo, "configured=\"yes\"\n")},
+         {File(kInfo, "configured=\"no\"\n")},
+         0,
+         {"updater_lib:[0-9]+ \\[MigrateSetConfigureToNo\\] Success to set 'configured' of "
+          "/etc/dravinfo.conf to no"}},
+        {"SetConfigureToNoAfterInstaller",
+         MigrateSetConfigureToNo,
+         {File(kInfo, "configured=\"yes\"\n"), File("/.GRINST_OK", "")},
+         {},
+         0,
+         {}},
+        {"CheckInfoMaxLanPort",
+         MigrateCheckInfoMaxLanPort,
+         {File(kDefaults, "maxlanport=\"4\"\n"), File(kInfo, "maxlanport=\"2\"\n")},
+         {File(kInfo, "maxlanport=\"4\"\n")},
+         0,
+         {"updater_lib:[0-9]+ \\[MigrateCheckInfoMaxLanPort\\] Success !"}},
+        {"CheckInfoMaxLanPortWithoutDefault",
+         MigrateCheckInfoMaxLanPort,
+         {File(kDefaults, "unique=\"m\"\n"), File(kInfo, "maxlanport=\"2\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ \\[MigrateCheckInfoMaxLanPort\\] failed to get maxlanport from "
+          "/etc.defaults/dravinfo.conf errno=\\[0x2000 .*\\]",
+          "updater_lib:[0-9]+ \\[MigrateCheckInfoMaxLanPort\\] Failed !"}},
+        {"SataDeepSleepKeysModelWithout",
+         UpdateSataDeepSleepKeys,
+         {File(kDefaults, "unique=\"m\"\n"),
+          File(kInfo, "sata_deep_sleep_en=\"yes\"\nhostname=\"nas\"\nsatadeepsleeptimer=\"10\"\n")},
+         {File(kInfo, "hostname=\"nas\"\n")},
+         0,
+         {}},
+        {"SataDeepSleepKeysEmptyDefault",
+         UpdateSataDeepSleepKeys,
+         {File(kDefaults, "sata_deep_sleep_en=\n"),
+          File(kInfo, "sata_deep_sleep_en=\"yes\"\nsatadeepsleeptimer=\"10\"\n")},
+         {File(kInfo, "")},
+         0,
+         {}},
+        {"SataDeepSleepKeysModelWith",
+         UpdateSataDeepSleepKeys,
+         {File(kDefaults, "sata_deep_sleep_en=\"yes\"\n"),
+          File(kInfo, "sata_deep_sleep_en=\"yes\"\nsatadeepsleeptimer=\"10\"\n")},
+         {},
+         0,
+         {}},
+    };
+}
+
+std::vector<StepCase> AllCases() {
+    std::vector<StepCase> all;
+    for (auto *group : {InfoFileCases}) {
+        auto rows = group();
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    return all;
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+    std::string s;
+    for (const auto &l : lines) s += "  " + l + "\n";
+    return s;
+}
+
+}  // namespace
+
+class ConfigStep : public ::testing::TestWithParam<StepCase> {
+  protected:
+    void SetUp() override {
+        // Fresh trees where the machine has its own files.
+        testsupport::MountTmpfs("tmpfs", "/var/lib/dpkg", 16);
+        testsupport::MountTmpfs("tmpfs", "/usr/local", 16);
+    }
+    testsupport::Appliance appliance_;
+};
+
+TEST_P(ConfigStep, ChangesItsTreeOnceAndLogs) {
+    const StepCase &c = GetParam();
+    for (const auto &path : c.standIns) appliance_.StandIn(path);
+    testsupport::ApplyToDisk(c.in);
+    const auto before = testsupport::SnapshotTree(kRoots);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(c.step(), c.rc);
+        for (const auto &pattern : c.logs)
+            EXPECT_TRUE(log.Has(pattern)) << pattern << "\nlogged:\n" << Joined(log.Texts());
+    }
+    const auto after = testsupport::SnapshotTree(kRoots);
+    EXPECT_EQ(testsupport::TreeDiff(testsupport::Applied(before, c.out), after), "")
+        << "the step changed:\n"
+        << testsupport::TreeDump(before, after);
+    EXPECT_EQ(testsupport::Appliance::Calls(), c.calls);
+
+    (void)unlink(testsupport::kCallLog);
+    EXPECT_EQ(c.step(), c.rc) << "again";
+    EXPECT_EQ(testsupport::TreeDiff(after, testsupport::SnapshotTree(kRoots)), "") << "again";
+    EXPECT_EQ(testsupport::Appliance::Calls(), c.calls) << "again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigStep, ::testing::ValuesIn(AllCases()), RowName);
+
+namespace {
+
+// A plain text of four bytes whose cipher holds a zero byte, or
+// whose old stored form carries the zero after the text. Each position of the
+// cipher is zero for one byte there: one position changed at a time finds it.
+std::string FindPlain(bool (*fits)(const std::string &plain)) {
+    for (int pos = 0; pos < 4; ++pos) {
+        for (int c = 1; c < 256; ++c) {
+            std::string plain = "abcd";
+            plain[pos] = static_cast<char>(c);
+            if (strchr("\"\r\n \t", c) == nullptr && fits(plain)) return plain;
+        }
+    }
+    ADD_FAILURE() << "no candidate fits";
+    return "";
+}
+bool CipherHoldsZero(const std::string &plain) {
+    std::string cipher(64, '\0');
+    int cb = 64;
+    return DRAVBufCrypt(plain.data(), static_cast<int>(plain.size()), cipher.data(), &cb) == 0 &&
+           memchr(cipher.data(), 0, plain.size()) != nullptr;
+}
+bool OldFormCarriesZero(const std::string &plain) {
+    if (CipherHoldsZero(plain)) return false;
+    std::string old = OldForm(plain);
+    std::string decoded(old.size() + 1, '\0');
+    int cb = static_cast<int>(decoded.size());
+    return DRAVEncodingBase64Decode(old.c_str(), static_cast<int>(old.size()), decoded.data(),
+                                    &cb) == 1 &&
+           cb == static_cast<int>(plain.size()) + 1;
+}
+
+std::string Decrypted(const std::string &stored) {
+    std::string plain(4096, '\0');
+    EXPECT_NE(QLIBCryptSzDecrypt(stored.c_str(), plain.data(), 4096), nullptr) << stored;
+    return plain.c_str();
+}
+
+std::string InfoValue(const char *key) {
+    char value[8192] = {0};
+    EXPECT_GT(QLIBCFileGetKeyValue(kInfo, key, value, sizeof value, 0), 0) << key;
+    return value;
+}
+
+}  // namespace
+
+TEST(ConfigStepPasswords, EveryOldFormDecryptsToItsPlainText) {
+    testsupport::Appliance appliance;
+    const std::string withZero = FindPlain(CipherHoldsZero);
+    const std::string carriesZero = FindPlain(OldFormCarriesZero);
+
+    // Plain text in the live file: the event password of an old release goes
+    // through both of its rows.
+    for (const std::string &plain : {withZero, carriesZero}) {
+        testsupport::WriteFile(kInfo, "eventpass=\"" + plain + "\"\n");
+        EXPECT_EQ(UpdateEventPassToCrypted(), 0);
+        EXPECT_EQ(UpdateEventPassCrypt(), 0);
+        EXPECT_EQ(Decrypted(InfoValue("eventpasscrypted")), plain) << plain;
+        EXPECT_EQ(InfoValue("eventpasscrypted_upgraded"), "yes");
+    }
+    // The old stored form of a release between the two rows, with the zero that
+    // ends the text encoded after it.
+    testsupport::WriteFile(kInfo, "eventpasscrypted=\"" + OldForm(carriesZero) + "\"\n");
+    EXPECT_EQ(UpdateEventPassCrypt(), 0);
+    EXPECT_EQ(Decrypted(InfoValue("eventpasscrypted")), carriesZero);
+}
