@@ -199,9 +199,142 @@ std::vector<StepCase> InfoFileCases() {
     };
 }
 
+std::vector<StepCase> ServiceCases() {
+    const char *sms = "/usr/drav/etc/dravsms.conf";
+    const char *ddns = "/etc/ddns.conf";
+    const char *snmp = "/usr/drav/etc/snmpd.conf";
+    const std::string vpn = "/usr/drav/etc/dravvpnclient/openvpn/";
+    const std::string plugin =
+        "/lib/openvpn/openvpn-down-root.so /usr/drav/etc.defaults/dravvpnclient/scripts/ip-down";
+    const std::string old = OldForm("secret");
+    const std::string enc = Encrypted("secret");
+    return {
+        {"SmsPasswdCrypt",
+         UpdateSmsPasswdCrypt,
+         {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n\tpasswd=\"" + old +
+                        "\"\n[Orange]\n\tserver=\"o\"\n")},
+         {File(sms, "[dravsms]\npasswd=\"" + enc +
+                        "\"\nserver=\"clickatell\"\npasswd_upgraded=\"yes\"\n[Orange]\n"
+                        "\tserver=\"o\"\n")},
+         0,
+         {}},
+        {"SmsPasswdCryptNotBase64",
+         UpdateSmsPasswdCrypt,
+         {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n\tpasswd=\"no*base64\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ DRAVEncodingBase64Decode failed"}},
+        {"SmsPasswdCryptWithoutFile", UpdateSmsPasswdCrypt, {}, {}, 0, {}},
+        {"SnmpdConfRunning",
+         UpdateSnmpdConf,
+         {File(kInfo, "runsnmpd=\"YES\"\n"), File(snmp, "syslocation home\n", 0600)},
+         {File(snmp, "syslocation home\n\nrocommunity mlwk localhost\n", 0600)},
+         0,
+         {}},
+        {"SnmpdConfStopped",
+         UpdateSnmpdConf,
+         {File(kInfo, "runsnmpd=\"no\"\n"), File(kDefaults, "snmp_rocommunity=\"qrst\"\n"),
+          File(snmp, "syslocation home\n")},
+         {File(snmp, "rocommunity qrst localhost\n")},
+         0,
+         {}},
+        {"SnmpdConfWithoutFolder",
+         UpdateSnmpdConf,
+         {File(kInfo, "runsnmpd=\"no\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ fail to open \\[/usr/drav/etc/snmpd.conf\\]! errno=2/.*"}},
+        {"DDNSHeartbeat",
+         UpdateDDNSHeartbeat,
+         {File(ddns, "[Dravonix]\n\tprovider=Dravonix\n[other]\n\tprovider=x\n")},
+         {File(ddns,
+               "[Dravonix]\n\tenable_heartbeat=yes\n\tprovider=Dravonix\n[other]\n"
+               "\tprovider=x\n")},
+         0,
+         {}},
+        {"DDNSHeartbeatWithoutSection",
+         UpdateDDNSHeartbeat,
+         {File(ddns, "[other]\n\tprovider=x\n")},
+         {},
+         0,
+         {}},
+        {"DDNSConfDNSPod",
+         UpdateDDNSConfDNSPod,
+         {File(kDefaults, "ddns_rename_from=\"dnspod.com\"\nddns_rename_to=\"dnspod.cn\"\n"),
+          File(ddns, "[dnspod.com]\n\tprovider=dnspod.com\n\tuser=u\n[other]\n\tprovider=x\n")},
+         {File(ddns, "[other]\n\tprovider=x\n[dnspod.cn]\n\tprovider=dnspod.cn\n\tuser=u\n")},
+         0,
+         {"updater_lib:[0-9]+ \\[UpdateDDNSConfDNSPod\\] section \\[dnspod.cn\\]: Success"}},
+        {"DDNSConfDNSPodInterrupted",
+         UpdateDDNSConfDNSPod,
+         {File(kDefaults, "ddns_rename_from=\"dnspod.com\"\nddns_rename_to=\"dnspod.cn\"\n"),
+          File(ddns,
+               "[dnspod.com]\n\tprovider=dnspod.com\n\tuser=u\n\n[dnspod.cn]\n"
+               "\tprovider=dnspod.cn\n\tuser=u\n")},
+         {File(ddns, "[dnspod.cn]\n\tprovider=dnspod.cn\n\tuser=u\n")},
+         0,
+         {}},
+        {"DDNSConfDNSPodBothOwn",
+         UpdateDDNSConfDNSPod,
+         {File(kDefaults, "ddns_rename_from=\"dnspod.com\"\nddns_rename_to=\"dnspod.cn\"\n"),
+          File(ddns,
+               "[dnspod.com]\n\tprovider=dnspod.com\n\tuser=u\n[dnspod.cn]\n"
+               "\tprovider=dnspod.cn\n\tuser=v\n")},
+         {},
+         0,
+         {}},
+        {"DDNSConfDNSPodWithoutNames",
+         UpdateDDNSConfDNSPod,
+         {File(ddns, "[dnspod.com]\n\tprovider=dnspod.com\n")},
+         {},
+         0,
+         {}},
+        {"SmsOrange",
+         UpdateSmsOrange,
+         {File(sms,
+               "[dravsms]\n\tserver=\"Orange\"\n\tsms_enable=\"yes\"\n\tuser=\"u\"\n"
+               "\tpasswd=\"p\"\n[Orange]\n\tserver=\"o\"\n[clickatell]\n\tapi=\"1\"\n")},
+         {File(sms,
+               "[dravsms]\n\tpasswd=\"\"\n\tsms_enable=\"no\"\n\tserver=\"clickatell\"\n"
+               "\tuser=\"\"\n[clickatell]\n\tapi=\"1\"\n")},
+         0,
+         {}},
+        {"SmsOrangeOtherProvider",
+         UpdateSmsOrange,
+         {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n[Orange]\n\tserver=\"o\"\n")},
+         {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n")},
+         0,
+         {}},
+        {"SmsOrangeWithoutFile",
+         UpdateSmsOrange,
+         {},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Failed to remove section \\[Orange\\] from "
+          "/usr/drav/etc/dravsms.conf\\[0x0900 .*\\]"}},
+        {"OpenVpnPlugin",
+         UpdateOpenVpnPlugin,
+         {File(vpn + "ovpn_home.conf", "remote=\"vpn.example\"\n"),
+          File(vpn + "client_ohome", "client\nplugin /old.so\nplugin /other.so\n"),
+          File(vpn + "client_owork", "client\n"), File(vpn + "ovpn_home.bak", "x=1\n"),
+          Dir(vpn + "ovpn_dir.conf")},
+         {File(vpn + "ovpn_home.conf", "remote=\"vpn.example\"\nplugin=" + plugin + "\n"),
+          File(vpn + "client_ohome", "client\nplugin " + plugin + "\nplugin /other.so\n")},
+         0,
+         {}},
+        {"OpenVpnPluginWithoutFolder",
+         UpdateOpenVpnPlugin,
+         {},
+         {},
+         0,
+         {"updater_lib:[0-9]+ Fail to open folder \\(/usr/drav/etc/dravvpnclient/openvpn\\) "
+          "\\(No such file or directory\\)"}},
+    };
+}
+
 std::vector<StepCase> AllCases() {
     std::vector<StepCase> all;
-    for (auto *group : {InfoFileCases}) {
+    for (auto *group : {InfoFileCases, ServiceCases}) {
         auto rows = group();
         all.insert(all.end(), rows.begin(), rows.end());
     }
@@ -316,4 +449,13 @@ TEST(ConfigStepPasswords, EveryOldFormDecryptsToItsPlainText) {
     testsupport::WriteFile(kInfo, "eventpasscrypted=\"" + OldForm(carriesZero) + "\"\n");
     EXPECT_EQ(UpdateEventPassCrypt(), 0);
     EXPECT_EQ(Decrypted(InfoValue("eventpasscrypted")), carriesZero);
+
+    // The SMS password, kept in the old form in its section.
+    const char *sms = "/usr/drav/etc/dravsms.conf";
+    testsupport::WriteFile(
+        sms, "[dravsms]\n\tserver=\"clickatell\"\n\tpasswd=\"" + OldForm(carriesZero) + "\"\n");
+    EXPECT_EQ(UpdateSmsPasswdCrypt(), 0);
+    char value[4096] = {0};
+    EXPECT_EQ(QLIBCFileGetSectionValue(sms, "dravsms", "passwd", value, sizeof value), 0);
+    EXPECT_EQ(Decrypted(value), carriesZero);
 }

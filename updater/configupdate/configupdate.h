@@ -50,6 +50,13 @@ int UpdateWarningPercentKeys(void);
 int MigrateSetConfigureToNo(void);
 int MigrateCheckInfoMaxLanPort(void);
 int UpdateSataDeepSleepKeys(void);
+// Dynamic DNS, SMS, SNMP and VPN.
+int UpdateSmsPasswdCrypt(void);
+int UpdateSnmpdConf(void);
+int UpdateDDNSHeartbeat(void);
+int UpdateDDNSConfDNSPod(void);
+int UpdateSmsOrange(void);
+int UpdateOpenVpnPlugin(void);
 }
 
 // The -c mode with the given tables: 0, or -1 when the version file cannot be
