@@ -8,6 +8,7 @@
 
 #include "core/qlibc.h"
 #include "support/appliance.h"
+#include "support/dir_state.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -332,9 +333,64 @@ std::vector<StepCase> ServiceCases() {
     };
 }
 
+std::vector<StepCase> SambaCases() {
+    const char *passwd = "/usr/drav/etc/private/smbpasswd";
+    const char *smbDefaults = "/usr/drav/etc.defaults/smb.conf";
+    const char *smb = "/usr/drav/etc/smb.conf";
+    const char *nfs = "/etc/nfs/drav_nfs_conf";
+    return {
+        {"Smbpasswd",
+         UpdateSmbpasswd,
+         {File(passwd,
+               "admin:1024:AAA:BBB:[U ]:LCT-1:\nguest:1023:CCC:DDD:[U ]:LCT-2:\n"
+               "daemon:2:EEE:FFF:\nbad:word:GGG:\n  # indented comment:1:\n\n"
+               "nocolon\nneg:-1:HHH:\nsys:0:III:\nlast:999:JJJ:",
+               0644)},
+         {File(passwd,
+               "admin:1024:AAA:BBB:[U ]:LCT-1:\nbad:word:GGG:\n  # indented comment:1:\n\n"
+               "nocolon\nneg:-1:HHH:\n",
+               0600)},
+         0,
+         {}},
+        {"SmbpasswdWithoutFile", UpdateSmbpasswd, {}, {}, -1, {}},
+        {"SmbConf",
+         UpdateSmbConf,
+         {File(smbDefaults, "[global]\n\tworkgroup=WG\n\tmax protocol=SMB2\n"),
+          File(smb,
+               "[global]\n\tmax protocol=SMB2\n\tsecurity=user\n[share]\n"
+               "\tpath=/volume1/share\n")},
+         {File(smbDefaults, "[global]\n\tworkgroup=WG\n"),
+          File(smb, "[global]\n\tsecurity=user\n[share]\n\tpath=/volume1/share\n")},
+         0,
+         {}},
+        {"SmbConfEmptyGlobal",
+         UpdateSmbConf,
+         {File(smbDefaults, "[global]\n\tworkgroup=WG\n"), File(smb, "[global]\n[share]\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ QLIBCFileGetSection\\(/usr/drav/etc/smb.conf, global\\) fail .*"}},
+        {"SmbConfStepWithoutGlobal",
+         UpdateSmbConfStep,
+         {File(smbDefaults, "[share]\n\tpath=/x\n"),
+          File(smb, "[global]\n\tmax protocol=SMB2\n\tworkgroup=WG\n")},
+         {File(smb, "[global]\n\tworkgroup=WG\n")},
+         -1,
+         {"updater_lib:[0-9]+ QLIBCFileGetSection\\(/usr/drav/etc.defaults/smb.conf, global\\) "
+          "fail .*"}},
+        {"NfsV4Enable",
+         UpdateNfsV4Enable,
+         {File(nfs, "nfs_enable=\"yes\"\n")},
+         {File(nfs, "nfs_enable=\"yes\"\nnfsv4_enable=yes\n")},
+         0,
+         {}},
+        {"NfsV4EnableKept", UpdateNfsV4Enable, {File(nfs, "nfsv4_enable=\"no\"\n")}, {}, 0, {}},
+        {"NfsV4EnableWithoutFile", UpdateNfsV4Enable, {}, {}, 0, {}},
+    };
+}
+
 std::vector<StepCase> AllCases() {
     std::vector<StepCase> all;
-    for (auto *group : {InfoFileCases, ServiceCases}) {
+    for (auto *group : {InfoFileCases, ServiceCases, SambaCases}) {
         auto rows = group();
         all.insert(all.end(), rows.begin(), rows.end());
     }
@@ -458,4 +514,24 @@ TEST(ConfigStepPasswords, EveryOldFormDecryptsToItsPlainText) {
     char value[4096] = {0};
     EXPECT_EQ(QLIBCFileGetSectionValue(sms, "dravsms", "passwd", value, sizeof value), 0);
     EXPECT_EQ(Decrypted(value), carriesZero);
+}
+
+TEST(ConfigStepSmbpasswd, AFailedWriteKeepsTheFileAndLogsNoHash) {
+    testsupport::Appliance appliance;
+    // A folder too small for a second copy of the file.
+    const char *passwd = "/usr/drav/etc/private/smbpasswd";
+    testsupport::MountTmpfs("tmpfs", "/usr/drav/etc/private", 1);
+    std::string content;
+    for (int i = 0; content.size() < 700 * 1024; ++i)
+        content += "user" + std::to_string(i) + ":" + std::to_string(2000 + i) + ":SECRETHASH" +
+                   std::string(40, 'A') + ":\n";
+    testsupport::WriteFile(passwd, content, 0600);
+    testsupport::LogCapture log;
+    EXPECT_EQ(UpdateSmbpasswd(), -1);
+    EXPECT_EQ(testsupport::ReadFile(passwd), content);
+    EXPECT_EQ(testsupport::DirNames("/usr/drav/etc/private"),
+              std::vector<std::string>{"smbpasswd"});
+    EXPECT_TRUE(log.Has("updater_lib:[0-9]+ fputs failed \\(No space left on device\\) user[0-9]+"))
+        << Joined(log.Texts());
+    for (const auto &text : log.Texts()) EXPECT_EQ(text.find("SECRETHASH"), std::string::npos);
 }

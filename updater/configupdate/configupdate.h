@@ -57,6 +57,12 @@ int UpdateDDNSHeartbeat(void);
 int UpdateDDNSConfDNSPod(void);
 int UpdateSmsOrange(void);
 int UpdateOpenVpnPlugin(void);
+// Samba and NFS. UpdateSmbMaxProtocolRemove: "max protocol" out of [global] of one file.
+int UpdateSmbpasswd(void);
+int UpdateSmbConfStep(void);
+int UpdateSmbConf(void);
+int UpdateSmbMaxProtocolRemove(const char *szFile);
+int UpdateNfsV4Enable(void);
 }
 
 // The -c mode with the given tables: 0, or -1 when the version file cannot be
