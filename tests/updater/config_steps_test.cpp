@@ -388,9 +388,74 @@ std::vector<StepCase> SambaCases() {
     };
 }
 
+std::vector<StepCase> NetworkAndCronCases() {
+    const std::string scripts = "/etc/sysconfig/network-scripts/";
+    const std::vector<std::string> wifiFiles = {
+        scripts + "ifcfg-wlan0",
+        scripts + "ifcfg-lbr0",
+        scripts + "ifcfg-br0",
+        "/usr/drav/etc/pci-wireless.info",
+        "/etc/dhcpd/dhcpd-lbr0-lbr0.info",
+        "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
+        "/etc/hostapd/hostapd-wlan0.info",
+        "/etc/hostapd/hostapd-wlan0.conf",
+    };
+    std::vector<TreeChange> wifiIn = {
+        File(scripts + "ifcfg-eth0", "DEVICE=eth0\nBRIDGE=br0\nONBOOT=yes\n")};
+    std::vector<TreeChange> wifiGone;
+    for (const auto &f : wifiFiles) {
+        wifiIn.push_back(File(f, "x=1\n"));
+        wifiGone.push_back(Gone(f));
+    }
+    wifiGone.push_back(File(scripts + "ifcfg-eth0", "DEVICE=eth0\nONBOOT=yes\n"));
+    std::vector<TreeChange> wifiModel = wifiIn;
+    wifiModel.push_back(File(kDefaults, "support_pci_wifi=\"yes\"\n"));
+    const std::vector<std::string> standIns = {"/bin/hostname", "/sbin/initctl",
+                                               "/usr/sbin/syslog-ng"};
+    return {
+        {"Hostname",
+         UpdateHostname,
+         {File("/etc/sysconfig/network", "NETWORKING=yes\nHOSTNAME=\"nas1\"\n"),
+          File("/etc/hostname", "old\n", 0644)},
+         {File("/etc/hostname", "nas1\n", 0644)},
+         0,
+         {},
+         standIns,
+         {{"/bin/hostname", "nas1"}, {"/sbin/initctl", "reload", "syslog-ng"}}},
+        {"HostnameEmpty",
+         UpdateHostname,
+         {File("/etc/sysconfig/network", "HOSTNAME=\n"), File("/etc/hostname", "old\n", 0644)},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ failed to get HOSTNAME from /etc/sysconfig/network\\[0x2000 .*\\]"},
+         standIns},
+        {"RemoveWifiConf", UpdateRemoveWifiConf, wifiIn, wifiGone, 0, {}},
+        {"RemoveWifiConfModelWithWifi", UpdateRemoveWifiConf, wifiModel, {}, 0, {}},
+        {"CrondConf",
+         UpdateCrondConf,
+         {File("/etc/crontab",
+               "#minute\thour\tmdays\tmonth\twdays\twho\tcommand\n"
+               "0\t2\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n"
+               "# vacuumdb once a week\n"
+               "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n"
+               "0\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/*Xhtml\n"
+               "0\t5\t*\t*\t*\troot\t/bin/rm -f /var/log/x.html\n"
+               "0\t6\t*\t*\t*\troot\t/usr/bin/other",
+               0600)},
+         {File("/etc/crontab",
+               "#minute\thour\tmdays\tmonth\twdays\twho\tcommand\n"
+               "0\t5\t*\t*\t*\troot\t/bin/rm -f /var/log/x.html\n"
+               "0\t6\t*\t*\t*\troot\t/usr/bin/other\n",
+               0644)},
+         0,
+         {"updater_lib:[0-9]+ UpdateCrondConf"}},
+        {"CrondConfWithoutCrontab", UpdateCrondConf, {Gone("/etc/crontab")}, {}, 0, {}},
+    };
+}
+
 std::vector<StepCase> AllCases() {
     std::vector<StepCase> all;
-    for (auto *group : {InfoFileCases, ServiceCases, SambaCases}) {
+    for (auto *group : {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases}) {
         auto rows = group();
         all.insert(all.end(), rows.begin(), rows.end());
     }

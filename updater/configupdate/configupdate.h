@@ -63,6 +63,10 @@ int UpdateSmbConfStep(void);
 int UpdateSmbConf(void);
 int UpdateSmbMaxProtocolRemove(const char *szFile);
 int UpdateNfsV4Enable(void);
+// Host name, network interfaces and the crontab.
+int UpdateHostname(void);
+int UpdateRemoveWifiConf(void);
+int UpdateCrondConf(void);
 }
 
 // The -c mode with the given tables: 0, or -1 when the version file cannot be
