@@ -453,9 +453,146 @@ std::vector<StepCase> NetworkAndCronCases() {
     };
 }
 
+std::vector<StepCase> BackupAndSystemFileCases() {
+    const char *local = "/etc/dravlocalbkp.conf";
+    const char *net = "/etc/dravnetbkp.conf";
+    const char *s3 = "/etc/dravnetbkps3.conf";
+    const char *crt = "/usr/drav/apache/conf/server-ca.crt";
+    const std::string avail = "/usr/drav/etc/sites-available/";
+    const std::string enabled = "/usr/drav/etc/sites-enabled/";
+    const std::string rcd = "/usr/local/etc/rc.d/";
+    const std::string postdock = "/usr/drav/postdock/etc/";
+    const std::string oldConf = "/usr/drav/etc/packages/Quillhost/OldConf";
+    return {
+        {"BackupConfs",
+         UpdateBackupConfs,
+         {File(local,
+               "[t1]\n\tbkp_shares=\"photo,music\"\n\tdest=\"usb1\"\n[t2]\n"
+               "\tbkp_shares=\"\"\n[t3]\n\tbkp_folders=\"/a\"\n\tbkp_shares=\"a\"\n"),
+          File(s3, "[s]\n\tbkp_shares=\"docs\"\n")},
+         {File(local,
+               "[t1]\n\tdest=\"usb1\"\n\tbkp_folders=\"/photo:/music\"\n[t2]\n"
+               "\tbkp_folders=\"\"\n[t3]\n\tbkp_folders=\"/a\"\n"),
+          File(s3, "[s]\n\tbkp_folders=\"/docs\"\n")},
+         0,
+         {}},
+        {"BackupConfsStopAtTheFirstFailure",
+         UpdateBackupConfs,
+         {File(local, "[t1]\n\tdest=\"usb1\"\n"), File(net, "[n]\n\tbkp_shares=\"a\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Fail to convert bkp_share to bkp_folder in /etc/dravlocalbkp.conf",
+          "updater_lib:[0-9]+ Failed to UpdateLocalBkpConf"}},
+        {"UnlinkManUtil",
+         UpdateUnlinkManUtil,
+         {File("/usr/drav/etc/manutil.conf", "x=1\n")},
+         {Gone("/usr/drav/etc/manutil.conf")},
+         0,
+         {"updater_lib:[0-9]+ UpdateUnlinkManUtil, err: 0"}},
+        {"UnlinkManUtilOnAFolder",
+         UpdateUnlinkManUtil,
+         {Dir("/usr/drav/etc/manutil.conf")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Failed to update \\[/usr/drav/etc/manutil.conf\\], errno=Is a "
+          "directory",
+          "updater_lib:[0-9]+ UpdateUnlinkManUtil, err: -1"}},
+        {"UnlinkOldPHPConf",
+         UpdateUnlinkOldPHPConf,
+         {File("/usr/drav/etc/php.ini", "x=1\n")},
+         {Gone("/usr/drav/etc/php.ini")},
+         0,
+         {"updater_lib:[0-9]+ UpdateUnlinkOldPHPConf, err: 0"}},
+        {"UnlinkOldPHPConfMissing",
+         UpdateUnlinkOldPHPConf,
+         {},
+         {},
+         0,
+         {"updater_lib:[0-9]+ UpdateUnlinkOldPHPConf, err: 0"}},
+        {"ServerCaCrtMove",
+         UpdateServerCaCrtMove,
+         {File(crt, "CERT\n", 0600)},
+         {Gone(crt), Dir("/usr/drav/etc"), Dir("/usr/drav/etc/ssl"),
+          Dir("/usr/drav/etc/ssl/ssl.intercrt"),
+          File("/usr/drav/etc/ssl/ssl.intercrt/server-ca.crt", "CERT\n", 0600)},
+         0,
+         {}},
+        {"ServerCaCrtMoveIntoAFile",
+         UpdateServerCaCrtMove,
+         {File(crt, "CERT\n"), File("/usr/drav/etc/ssl", "")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ /bin/mkdir -p /usr/drav/etc/ssl/ssl.intercrt failed.*"}},
+        {"ApacheAltPortConf",
+         UpdateApacheAltPortConf,
+         {File(avail + "site.alt_port.conf",
+               "<VirtualHost>\nRewriteEngine on\nRewriteRule a b\n</VirtualHost>\n"),
+          File(avail + "deep/x.alt_port", "RewriteEngine on\nRewriteOptions Inherit\n"),
+          File(avail + "site.conf", "RewriteEngine on\n"),
+          File(enabled + "y.alt_port_z", "RewriteEngine on", 0600)},
+         {File(avail + "site.alt_port.conf",
+               "<VirtualHost>\nRewriteEngine on\nRewriteOptions "
+               "Inherit\nRewriteRule a b\n</VirtualHost>\n"),
+          File(enabled + "y.alt_port_z", "RewriteEngine on\nRewriteOptions Inherit", 0600)},
+         0,
+         {}},
+        {"RcdScripts",
+         UpdateRcdScripts,
+         {File(rcd + "Pkg.sh", "#!/bin/sh\n", 0755), File(rcd + "Gone.sh", "#!/bin/sh\n", 0755),
+          File(rcd + "Pkg.txt", ""), File(rcd + ".Pkg.sh", ""), Dir("/var/packages/Pkg"),
+          Dir("/var/packages/.Pkg")},
+         {Gone(rcd + "Pkg.sh")},
+         0,
+         {}},
+        {"RcdScriptsWithoutFolder", UpdateRcdScripts, {}, {}, 0, {}},
+        {"RcdScriptsEmptyFolder", UpdateRcdScripts, {Dir(rcd)}, {}, 0, {}},
+        {"MailConfBackup",
+         UpdateMailConfBackup,
+         {File(postdock + "aliases", "root: admin\n"), File(postdock + "main.cf", "a = b\n")},
+         {Dir("/usr/drav/etc"), Dir("/usr/drav/etc/packages"),
+          Dir("/usr/drav/etc/packages/Quillhost"), Dir(oldConf),
+          File(oldConf + "/aliases", "root: admin\n"), File(oldConf + "/main.cf", "a = b\n")},
+         0,
+         {}},
+        {"IpsecPathsMoved",
+         UpdateIpsecPaths,
+         {File("/usr/local/sbin/ipsec", "#!/bin/sh\n", 0755),
+          File("/usr/local/lib/ipsec/libx.so", "ELF"),
+          File("/usr/local/libexec/ipsec/pluto", "ELF", 0755)},
+         {Gone("/usr/local/sbin/ipsec"), File("/usr/sbin/ipsec", "#!/bin/sh\n", 0755),
+          Gone("/usr/local/lib/ipsec"), Gone("/usr/local/libexec/ipsec"), Dir("/usr/drav"),
+          Dir("/usr/drav/ipsec"), Dir("/usr/drav/ipsec/lib"),
+          File("/usr/drav/ipsec/lib/libx.so", "ELF"), Dir("/usr/drav/ipsec/libexec"),
+          File("/usr/drav/ipsec/libexec/pluto", "ELF", 0755)},
+         0,
+         {}},
+        {"IpsecPathsAlreadyMoved",
+         UpdateIpsecPaths,
+         {File("/usr/sbin/ipsec", "new", 0755), File("/usr/local/sbin/ipsec", "old", 0755),
+          File("/usr/drav/ipsec/lib/l.so", "new"), File("/usr/local/lib/ipsec/l.so", "old"),
+          Dir("/usr/drav/ipsec/libexec")},
+         {Gone("/usr/local/sbin/ipsec"), Gone("/usr/local/lib/ipsec")},
+         0,
+         {}},
+        {"DpkgStatusTruncate",
+         UpdateDpkgStatusTruncate,
+         {File("/var/lib/dpkg/status", "Package: a\nStatus: install ok installed\n")},
+         {File("/var/lib/dpkg/status", "")},
+         0,
+         {}},
+        {"DpkgStatusTruncateMissing",
+         UpdateDpkgStatusTruncate,
+         {},
+         {File("/var/lib/dpkg/status", "")},
+         0,
+         {}},
+    };
+}
+
 std::vector<StepCase> AllCases() {
     std::vector<StepCase> all;
-    for (auto *group : {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases}) {
+    for (auto *group :
+         {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases, BackupAndSystemFileCases}) {
         auto rows = group();
         all.insert(all.end(), rows.begin(), rows.end());
     }

@@ -67,6 +67,18 @@ int UpdateNfsV4Enable(void);
 int UpdateHostname(void);
 int UpdateRemoveWifiConf(void);
 int UpdateCrondConf(void);
+// Backup settings. UpdateBkpConf: "bkp_shares" to "bkp_folders" in one file.
+int UpdateBackupConfs(void);
+int UpdateBkpConf(const char *szFile);
+// System files, packages and web-server settings.
+int UpdateUnlinkManUtil(void);
+int UpdateUnlinkOldPHPConf(void);
+int UpdateServerCaCrtMove(void);
+int UpdateApacheAltPortConf(void);
+int UpdateRcdScripts(void);
+int UpdateMailConfBackup(void);
+int UpdateIpsecPaths(void);
+int UpdateDpkgStatusTruncate(void);
 }
 
 // The -c mode with the given tables: 0, or -1 when the version file cannot be
