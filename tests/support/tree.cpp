@@ -78,6 +78,28 @@ void ApplyToDisk(const std::vector<TreeChange> &changes) {
     }
 }
 
+void ResetTree(const Tree &want, const std::vector<std::string> &roots) {
+    const Tree got = SnapshotTree(roots);
+    // Deepest first, so that a folder is empty before its turn.
+    for (auto it = got.rbegin(); it != got.rend(); ++it) {
+        auto w = want.find(it->first);
+        if (w != want.end() && w->second.kind == it->second.kind) continue;
+        std::error_code ec;
+        std::filesystem::remove_all(it->first, ec);
+    }
+    for (const auto &[path, e] : want) {
+        auto g = got.find(path);
+        if (g != got.end() && g->second == e) continue;
+        if (e.kind == 'd')
+            MakeDirs(path);
+        else if (e.kind == 'l')
+            (void)symlink(e.data.c_str(), path.c_str());
+        else
+            WriteFile(path, e.data, e.mode);
+        (void)chmod(path.c_str(), e.mode);
+    }
+}
+
 Tree Applied(Tree tree, const std::vector<TreeChange> &changes) {
     for (const auto &c : changes) {
         if (c.kind == '-') {

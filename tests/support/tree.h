@@ -35,6 +35,9 @@ TreeChange Gone(const std::string &path);
 
 // Writes the changes onto the real file system (parents made as needed).
 void ApplyToDisk(const std::vector<TreeChange> &changes);
+// Brings the real file system under the roots back to the tree: what it lacks is
+// removed, what differs or is missing is written again.
+void ResetTree(const Tree &want, const std::vector<std::string> &roots);
 // The tree with the changes applied.
 Tree Applied(Tree tree, const std::vector<TreeChange> &changes);
 
