@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -184,3 +185,82 @@ INSTANTIATE_TEST_SUITE_P(Builds, ConfigUpgrade, ::testing::ValuesIn(InstalledBui
                          [](const ::testing::TestParamInfo<int> &info) {
                              return "Build" + std::to_string(info.param);
                          });
+
+namespace {
+
+// The tree without the temporary files a killed rewrite leaves beside its file
+// ("<name>.XXXXXX"): files of that form that the uninterrupted run does not have,
+// beside a file of the name.
+testsupport::Tree WithoutTemporaryFiles(testsupport::Tree tree, const testsupport::Tree &once) {
+    static const std::regex kTemp("(.*)\\.[A-Za-z0-9]{6}");
+    std::smatch m;
+    for (auto it = tree.begin(); it != tree.end();) {
+        bool temp = it->second.kind == 'f' && once.count(it->first) == 0 &&
+                    std::regex_match(it->first, m, kTemp) && tree.count(m[1].str()) != 0;
+        it = temp ? tree.erase(it) : std::next(it);
+    }
+    return tree;
+}
+
+const std::vector<std::string> kUpgradeAll = {UPDATER_BINARY, "-c", "all", "-p",
+                                              "/etc.defaults/VERSION"};
+
+struct CrashPoint {
+    const char *name;
+    std::vector<const char *> syscalls;
+};
+
+void PrintTo(const CrashPoint &p, std::ostream *os) {
+    *os << p.name;
+}
+
+class ConfigUpgradeCrash : public ::testing::TestWithParam<CrashPoint> {};
+
+}  // namespace
+
+// The upgrade of the oldest build killed before its K-th call of a kind, for every
+// K the run reaches, then run to its end: the tree of one uninterrupted run.
+TEST_P(ConfigUpgradeCrash, AKilledRunRunAgainEndsAsOneRun) {
+    const int oldest = InstalledBuilds().front();
+    OldAppliance(oldest);
+    const auto fixture = testsupport::SnapshotTree(kRoots);
+    const int status = testsupport::RunChild(kUpgradeAll).status;
+    const auto once = testsupport::SnapshotTree(kRoots);
+
+    // One call at a time: strace counts the calls of each syscall apart.
+    int kills = 0;
+    for (const char *syscall : GetParam().syscalls) {
+        for (int k = 1;; ++k) {
+            testsupport::ResetTree(fixture, kRoots);
+            std::vector<std::string> traced = {
+                "/usr/bin/strace",
+                "-o",
+                "/dev/null",
+                "-E",
+                "ASAN_OPTIONS=detect_leaks=0",
+                "-e",
+                std::string("inject=") + syscall + ":signal=KILL:when=" + std::to_string(k)};
+            traced.insert(traced.end(), kUpgradeAll.begin(), kUpgradeAll.end());
+            auto killed = testsupport::RunChild(traced);
+            if (killed.status != 128 + 9) {
+                // The run ended before a K-th call: every point has been tried.
+                EXPECT_EQ(killed.status, status) << syscall << " " << k << ": " << killed.err;
+                break;
+            }
+            ++kills;
+            EXPECT_EQ(testsupport::RunChild(kUpgradeAll).status, status) << syscall << " " << k;
+            EXPECT_EQ(testsupport::TreeDiff(
+                          once, WithoutTemporaryFiles(testsupport::SnapshotTree(kRoots), once)),
+                      "")
+                << "killed before " << syscall << " " << k;
+        }
+    }
+    EXPECT_GT(kills, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ConfigUpgradeCrash,
+    ::testing::Values(CrashPoint{"Rename", {"rename", "renameat", "renameat2"}},
+                      CrashPoint{"Unlink", {"unlink", "unlinkat"}},
+                      CrashPoint{"ProcessStart", {"fork", "vfork", "clone", "clone3"}}),
+    [](const ::testing::TestParamInfo<CrashPoint> &info) { return info.param.name; });
