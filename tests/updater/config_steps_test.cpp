@@ -2,6 +2,7 @@
 // before, the changes the step makes, its result and its log lines; then the same
 // step again on its own output, which must change nothing and give the same result.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <string>
 #include <vector>
@@ -209,6 +210,7 @@ std::vector<StepCase> ServiceCases() {
         "/lib/openvpn/openvpn-down-root.so /usr/drav/etc.defaults/dravvpnclient/scripts/ip-down";
     const std::string old = OldForm("secret");
     const std::string enc = Encrypted("secret");
+    const std::string longName(80, 'n');  // a path past 99 characters
     return {
         {"SmsPasswdCrypt",
          UpdateSmsPasswdCrypt,
@@ -318,8 +320,9 @@ std::vector<StepCase> ServiceCases() {
          {File(vpn + "ovpn_home.conf", "remote=\"vpn.example\"\n"),
           File(vpn + "client_ohome", "client\nplugin /old.so\nplugin /other.so\n"),
           File(vpn + "client_owork", "client\n"), File(vpn + "ovpn_home.bak", "x=1\n"),
-          Dir(vpn + "ovpn_dir.conf")},
+          Dir(vpn + "ovpn_dir.conf"), File(vpn + "ovpn_" + longName + ".conf", "")},
          {File(vpn + "ovpn_home.conf", "remote=\"vpn.example\"\nplugin=" + plugin + "\n"),
+          File(vpn + "ovpn_" + longName + ".conf", "plugin=" + plugin + "\n"),
           File(vpn + "client_ohome", "client\nplugin " + plugin + "\nplugin /other.so\n")},
          0,
          {}},
@@ -736,4 +739,40 @@ TEST(ConfigStepSmbpasswd, AFailedWriteKeepsTheFileAndLogsNoHash) {
     EXPECT_TRUE(log.Has("updater_lib:[0-9]+ fputs failed \\(No space left on device\\) user[0-9]+"))
         << Joined(log.Texts());
     for (const auto &text : log.Texts()) EXPECT_EQ(text.find("SECRETHASH"), std::string::npos);
+}
+
+// A file that cannot be replaced (a mount point: its rename fails) stays whole,
+// and the step says so.
+TEST(ConfigStepRewrite, AFileThatCannotBeReplacedStaysWhole) {
+    struct Case {
+        int (*step)(void);
+        const char *file;
+        std::string content;
+        int rc;
+        const char *log;
+    } cases[] = {
+        {UpdateBackupConfs, "/etc/dravlocalbkp.conf", "[t1]\n\tbkp_shares=\"a,b\"\n", -1,
+         "updater_lib:[0-9]+ Failed to write section \\[t1\\] of /etc/dravlocalbkp.conf"
+         "\\[0x2800 .*\\]"},
+        {UpdateCrondConf, "/etc/crontab", "0\t2\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n", 0,
+         "updater_lib:[0-9]+ Failed to remove vacuumdb from crontab."},
+        {UpdateHostname, "/etc/hostname", "old\n", -1,
+         "updater_lib:[0-9]+ failed to write /etc/hostname \\[.*\\]"},
+        {UpdateSnmpdConf, "/usr/drav/etc/snmpd.conf", "syslocation home\n", -1,
+         "updater_lib:[0-9]+ fail to open \\[/usr/drav/etc/snmpd.conf\\]! .*"},
+    };
+    testsupport::Appliance appliance;
+    testsupport::WriteFile("/etc/sysconfig/network", "HOSTNAME=\"nas1\"\n");
+    for (const auto &c : cases) {
+        testsupport::WriteFile(c.file, c.content);
+        ASSERT_EQ(mount(c.file, c.file, nullptr, MS_BIND, nullptr), 0) << c.file;
+        const std::string dir = std::string(c.file).substr(0, std::string(c.file).rfind('/'));
+        const auto names = testsupport::DirNames(dir);
+        testsupport::LogCapture log;
+        EXPECT_EQ(c.step(), c.rc) << c.file;
+        EXPECT_TRUE(log.Has(c.log)) << c.file << "\nlogged:\n" << Joined(log.Texts());
+        EXPECT_EQ(testsupport::ReadFile(c.file), c.content);
+        EXPECT_EQ(testsupport::DirNames(dir), names) << "no temporary file is left";
+        (void)umount(c.file);
+    }
 }
