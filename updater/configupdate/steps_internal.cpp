@@ -28,6 +28,29 @@ int SetKeysOnce(const char *szFile, Pairs set, std::initializer_list<const char 
     return QLIBCFileSetKeys(szFile, toSet.p, toRemove.p, szFormat);
 }
 
+void LogInfoKeyFailure(const char *szVerb, const char *szKey, const char *szSep) {
+    UPDT_LIB_LOG("Failed to %s %s in /etc/dravinfo.conf.%s[0x%04X %s:%d]", szVerb, szKey, szSep,
+                 UPDT_ERR_STATE);
+}
+
+int MoveInfoKey(const char *szFrom, const char *szTo, const char *szSep) {
+    char value[32] = {0};
+    if (QLIBCFileGetKeyValue(kInfoFile, szFrom, value, sizeof value, 0) < 1) {
+        LogInfoKeyFailure("get", szFrom, szSep);
+        return 0;
+    }
+    int r = 0;
+    if (QLIBCFileSetKeyValue(kInfoFile, szTo, value, kQuotedPair) < 0) {
+        LogInfoKeyFailure("add", szTo, szSep);
+        r = -1;
+    }
+    if (QLIBCFileRemoveKey(kInfoFile, szFrom) < 0) {
+        LogInfoKeyFailure("remove", szFrom, szSep);
+        r = -1;
+    }
+    return r;
+}
+
 bool IsYes(const char *szFile, const char *szKey) {
     return QLIBCFileCheckKeyValue(szFile, szKey, "yes", 0) == 1;
 }

@@ -41,6 +41,13 @@ using Pairs = std::initializer_list<std::pair<const char *, const char *>>;
 int SetKeysOnce(const char *szFile, Pairs set, std::initializer_list<const char *> remove,
                 const char *szFormat);
 
+// Gives the value of the live key szFrom to szTo ("%s=\"%s\"\n") and removes
+// szFrom: 0, or -1 when a write failed. Each failure is logged as "Failed to
+// <get|add|remove> <key> in /etc/dravinfo.conf.<szSep>[<error state>]"; an
+// absent szFrom is only logged.
+int MoveInfoKey(const char *szFrom, const char *szTo, const char *szSep);
+void LogInfoKeyFailure(const char *szVerb, const char *szKey, const char *szSep);
+
 // Whether a key holds "yes" (caseless); a missing file or key is no.
 bool IsYes(const char *szFile, const char *szKey);
 
