@@ -10,6 +10,30 @@ system_mb=${SYSTEM_MB:-3}
 updater_bin=$1
 patch=/volume1/upd@te
 say() { printf '\n== %s\n' "$*"; }
+# Runs an updater in the foreground while printing each new progress value;
+# its exit status.
+run_watched() {
+    rm -f /tmp/demo.done /tmp/update.progress
+    (
+        last=
+        while :; do
+            now=$(sed -n 's/^\([ACPR]:-\{0,1\}[0-9]*\):.*/\1/p' /tmp/update.progress 2>/dev/null || true)
+            if [ -n "$now" ] && [ "$now" != "$last" ]; then
+                echo "  progress $now"
+                [ -n "${BENCH:-}" ] && echo "$(date +%s.%N) $now" >> /tmp/progress.times
+                last=$now
+            fi
+            [ -e /tmp/demo.done ] && [ "$now" = "$last" ] && break
+            sleep 0.005
+        done
+    ) &
+    watcher=$!
+    rc=0
+    "$1" > "$2" 2>&1 || rc=$?
+    touch /tmp/demo.done
+    wait "$watcher"
+    return "$rc"
+}
 
 say "A simulated appliance: KVX 4.1 build 3700"
 touch /initrd                               # booted from its own disk
@@ -127,24 +151,8 @@ ls -l "$patch" | sed 1d
 
 say "Running $patch/updater (stage letter: A analysis, P boot partition and BIOS, C staging, R ready)"
 # Watch the progress file while the updater runs in the foreground.
-(
-    last=
-    while :; do
-        now=$(sed -n 's/^\([ACPR]:-\{0,1\}[0-9]*\):.*/\1/p' /tmp/update.progress 2>/dev/null || true)
-        if [ -n "$now" ] && [ "$now" != "$last" ]; then
-            echo "  progress $now"
-            [ -n "${BENCH:-}" ] && echo "$(date +%s.%N) $now" >> /tmp/progress.times
-            last=$now
-        fi
-        [ -e /tmp/demo.done ] && [ "$now" = "$last" ] && break
-        sleep 0.005
-    done
-) &
-watcher=$!
 status=0
-"$patch/updater" > /tmp/updater.out 2>&1 || status=$?
-touch /tmp/demo.done
-wait "$watcher"
+run_watched "$patch/updater" /tmp/updater.out || status=$?
 
 say "Exit status: $status"
 say "Update log /var/log/dravupdate.log"
@@ -201,24 +209,8 @@ if [ -z "${BENCH:-}" ] && [ "$status" -eq 0 ]; then
     cp -a /tmp/bootview/. /tmp/boot-before/
     umount /tmp/bootview
     : > /var/log/dravupdate.log
-    rm -f /tmp/demo.done
-    (
-        last=
-        while :; do
-            now=$(sed -n 's/^\([ACPR]:-\{0,1\}[0-9]*\):.*/\1/p' /tmp/update.progress 2>/dev/null || true)
-            if [ -n "$now" ] && [ "$now" != "$last" ]; then
-                echo "  progress $now"
-                last=$now
-            fi
-            [ -e /tmp/demo.done ] && [ "$now" = "$last" ] && break
-            sleep 0.005
-        done
-    ) &
-    watcher=$!
     status2=0
-    "$patch2/updater" > /tmp/updater2.out 2>&1 || status2=$?
-    touch /tmp/demo.done
-    wait "$watcher"
+    run_watched "$patch2/updater" /tmp/updater2.out || status2=$?
     name=$(sed -n "s/^ *\"\([a-z_]*\)\", *\/\/ $status2\$/\1/p" "$src/updater/road/result_names.cpp")
     say "Exit status: $status2 ($name)"
     say "Update log of the failed update"
