@@ -211,6 +211,7 @@ if [ -z "${BENCH:-}" ] && [ "$status" -eq 0 ]; then
     : > /var/log/dravupdate.log
     status2=0
     run_watched "$patch2/updater" /tmp/updater2.out || status2=$?
+    echo "  the progress file at the end: \"$(cat /tmp/update.progress)\""
     name=$(sed -n "s/^ *\"\([a-z_]*\)\", *\/\/ $status2\$/\1/p" "$src/updater/road/result_names.cpp")
     say "Exit status: $status2 ($name)"
     say "Update log of the failed update"
