@@ -10,6 +10,30 @@ system_mb=${SYSTEM_MB:-3}
 updater_bin=$1
 patch=/volume1/upd@te
 say() { printf '\n== %s\n' "$*"; }
+# Runs an updater in the foreground while printing each new progress value;
+# its exit status.
+run_watched() {
+    rm -f /tmp/demo.done /tmp/update.progress
+    (
+        last=
+        while :; do
+            now=$(sed -n 's/^\([ACPR]:-\{0,1\}[0-9]*\):.*/\1/p' /tmp/update.progress 2>/dev/null || true)
+            if [ -n "$now" ] && [ "$now" != "$last" ]; then
+                echo "  progress $now"
+                [ -n "${BENCH:-}" ] && echo "$(date +%s.%N) $now" >> /tmp/progress.times
+                last=$now
+            fi
+            [ -e /tmp/demo.done ] && [ "$now" = "$last" ] && break
+            sleep 0.005
+        done
+    ) &
+    watcher=$!
+    rc=0
+    "$1" > "$2" 2>&1 || rc=$?
+    touch /tmp/demo.done
+    wait "$watcher"
+    return "$rc"
+}
 
 say "A simulated appliance: KVX 4.1 build 3700"
 touch /initrd                               # booted from its own disk
@@ -18,6 +42,28 @@ printf 'majorversion="4"\nminorversion="1"\nbuildphase="0"\nbuildnumber="3700"\n
     > /etc.defaults/VERSION
 printf 'unique="dravonix_kelvadon_demo"\nsupportraid="yes"\n' > /etc.defaults/dravinfo.conf
 cp /etc.defaults/dravinfo.conf /etc/dravinfo.conf
+# Settings in the form the older release wrote them; the update brings them
+# into the new release's form.
+cat >> /etc/dravinfo.conf <<'X'
+usb_disk_warning_percent="90"
+sdcard_warning_percent="80"
+esata_disk_warning_percent="70"
+usb_partition_warning_percent="95"
+sdcard_partition_warning_percent="85"
+esata_partition_warning_percent="75"
+X
+mkdir -p /etc/sysconfig /etc/nfs /usr/drav/etc
+printf 'NETWORKING=yes\nHOSTNAME="kvx-nas"\n' > /etc/sysconfig/network
+echo localhost > /etc/hostname
+printf '0\t2\t*\t*\t0\troot\t/usr/bin/vacuumdb -a\n0\t3\t*\t*\t*\troot\t/usr/bin/backup\n' \
+    > /etc/crontab
+printf 'nfs_enable="yes"\n' > /etc/nfs/drav_nfs_conf
+printf '[dravsms]\n\tserver="Orange"\n\tsms_enable="yes"\n\tuser="me"\n\tpasswd="pw"\n' \
+    > /usr/drav/etc/dravsms.conf
+printf '[Orange]\n\tserver="sms.orange.example"\n' >> /usr/drav/etc/dravsms.conf
+conf_files="/etc/dravinfo.conf /etc/hostname /etc/crontab /etc/nfs/drav_nfs_conf /usr/drav/etc/dravsms.conf"
+mkdir -p /tmp/conf-before
+for f in $conf_files; do cp "$f" "/tmp/conf-before/$(echo "$f" | tr / _)"; done
 mount -t tmpfs -o size=$((system_mb * 3 + 96))m tmpfs /volume1
 echo 0 > /proc/sys/kernel/drav_install_flag   # the kernel's install count
 # The machine's firmware ports and long waits go to this fixture, never to
@@ -105,24 +151,8 @@ ls -l "$patch" | sed 1d
 
 say "Running $patch/updater (stage letter: A analysis, P boot partition and BIOS, C staging, R ready)"
 # Watch the progress file while the updater runs in the foreground.
-(
-    last=
-    while :; do
-        now=$(sed -n 's/^\([ACPR]:-\{0,1\}[0-9]*\):.*/\1/p' /tmp/update.progress 2>/dev/null || true)
-        if [ -n "$now" ] && [ "$now" != "$last" ]; then
-            echo "  progress $now"
-            [ -n "${BENCH:-}" ] && echo "$(date +%s.%N) $now" >> /tmp/progress.times
-            last=$now
-        fi
-        [ -e /tmp/demo.done ] && [ "$now" = "$last" ] && break
-        sleep 0.005
-    done
-) &
-watcher=$!
 status=0
-"$patch/updater" > /tmp/updater.out 2>&1 || status=$?
-touch /tmp/demo.done
-wait "$watcher"
+run_watched "$patch/updater" /tmp/updater.out || status=$?
 
 say "Exit status: $status"
 say "Update log /var/log/dravupdate.log"
@@ -137,6 +167,13 @@ umount /tmp/bootview
 say "The machine: install flag $(cat /proc/sys/kernel/drav_install_flag), BIOS version $(cat /tmp/bios.machine)"
 echo "Hardware calls that went to the fixture:"
 sed 's/^/  /' /.machine-fixture/calls
+
+say "The configuration upgrade of the update: the settings of build 3700, before and after"
+for f in $conf_files; do
+    diff -u --label "$f (before)" --label "$f (after)" "/tmp/conf-before/$(echo "$f" | tr / _)" "$f" ||
+        true
+done
+echo "The host name is now: $(hostname)"
 
 if [ -n "${BENCH:-}" ]; then
     at() { awk -v v="$1" '$2 == v { print $1; exit }' /tmp/progress.times; }
@@ -155,6 +192,41 @@ if [ -n "${BENCH:-}" ]; then
         printf "staging by the updater %.3f s, bare xz -dc %.3f s, ratio %.3f\n", s, b - a, s / (b - a)
         printf "verification by the updater %.3f s, one cksum run %.3f s, ratio %.2f\n", v, d - c, v / (d - c)
     }'
+fi
+if [ -z "${BENCH:-}" ] && [ "$status" -eq 0 ]; then
+    src=$(cd "$(dirname "$0")/.." && pwd)
+    patch2=/volume1/upd@te2
+    say "A second update, build 3702, whose zImage is damaged after its checksum was taken"
+    cp -a "$patch" "$patch2"
+    sed -i 's/buildnumber="3701"/buildnumber="3702"/' "$patch2/VERSION"
+    set -- $(/usr/libexec/cksum.posix "$patch2/VERSION")
+    sum=$(od -An -tu1 -j16 -N4 "$patch2/VERSION" | awk '{s=0; for (i = 1; i <= NF; i++) s += $i; print s}')
+    sed -i "s/^.* VERSION .*\$/$1 $2 VERSION $(($2 + 16)) $sum/" "$patch2/checksum.drav"
+    printf 'XXXX' | dd of="$patch2/zImage" bs=1 seek=100000 conv=notrunc 2>/dev/null
+    rm -f /volume1/DravUpgrade.tar
+    mkdir -p /tmp/boot-before
+    mount -t ext2 -o ro /dev/dravboot2 /tmp/bootview
+    cp -a /tmp/bootview/. /tmp/boot-before/
+    umount /tmp/bootview
+    : > /var/log/dravupdate.log
+    status2=0
+    run_watched "$patch2/updater" /tmp/updater2.out || status2=$?
+    echo "  the progress file at the end: \"$(cat /tmp/update.progress)\""
+    name=$(sed -n "s/^ *\"\([a-z_]*\)\", *\/\/ $status2\$/\1/p" "$src/updater/road/result_names.cpp")
+    say "Exit status: $status2 ($name)"
+    say "Update log of the failed update"
+    cat /var/log/dravupdate.log
+    say "The boot partition after the rollback, file by file against its state before"
+    mount -t ext2 -o ro /dev/dravboot2 /tmp/bootview
+    for f in /tmp/boot-before/*; do
+        n=$(basename "$f")
+        [ -d "$f" ] && continue
+        if cmp -s "$f" "/tmp/bootview/$n"; then echo "  $n: the same bytes"; else echo "  $n: DIFFERS"; fi
+    done
+    ls /tmp/bootview | while read -r n; do
+        [ -e "/tmp/boot-before/$n" ] || echo "  $n: not there before"
+    done
+    umount /tmp/bootview
 fi
 losetup -d "$loop" 2>/dev/null || true
 losetup -d "$mdloop" 2>/dev/null || true

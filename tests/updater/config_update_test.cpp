@@ -158,8 +158,8 @@ TEST_F(ConfigUpdate, TheModeRunsBothTablesAndExits255OnAnyFailure) {
 
 TEST_F(ConfigUpdate, TheProgramsSecondTableHoldsTheEmptyStep) {
     EXPECT_EQ(UpdateNoop(), 0);
-    EXPECT_EQ(g_updtConfigTable2[0].step, UpdateNoop);
-    EXPECT_EQ(g_updtConfigTable2[0].event, 4);
+    EXPECT_EQ(g_updtConfigTable2[1].step, UpdateNoop);
+    EXPECT_EQ(g_updtConfigTable2[1].event, 4);
 }
 
 TEST_F(ConfigUpdate, ExecuteReportsTheExitCode) {

@@ -39,6 +39,48 @@ int UPDTConfigUpdateOrgInfoGet(const char *szVersionFile, const char *szEvent,
 int UPDTConfigUpdateByVersion(uint32_t build, int event, const UPDT_CONFIG_UPDATE_ENTRY *pTable);
 int UpdateNoop(void);
 
+// The configuration-upgrade steps: 0 (or more) on success, negative on failure.
+extern "C" {
+// The system information file.
+int UpdateEventPassToCrypted(void);
+int UpdateEventPassCrypt(void);
+int UpdateNtpToNtpd(void);
+int UpdateNtpdToNtpClient(void);
+int UpdateWarningPercentKeys(void);
+int MigrateSetConfigureToNo(void);
+int MigrateCheckInfoMaxLanPort(void);
+int UpdateSataDeepSleepKeys(void);
+// Dynamic DNS, SMS, SNMP and VPN.
+int UpdateSmsPasswdCrypt(void);
+int UpdateSnmpdConf(void);
+int UpdateDDNSHeartbeat(void);
+int UpdateDDNSConfDNSPod(void);
+int UpdateSmsOrange(void);
+int UpdateOpenVpnPlugin(void);
+// Samba and NFS. UpdateSmbMaxProtocolRemove: "max protocol" out of [global] of one file.
+int UpdateSmbpasswd(void);
+int UpdateSmbConfStep(void);
+int UpdateSmbConf(void);
+int UpdateSmbMaxProtocolRemove(const char *szFile);
+int UpdateNfsV4Enable(void);
+// Host name, network interfaces and the crontab.
+int UpdateHostname(void);
+int UpdateRemoveWifiConf(void);
+int UpdateCrondConf(void);
+// Backup settings. UpdateBkpConf: "bkp_shares" to "bkp_folders" in one file.
+int UpdateBackupConfs(void);
+int UpdateBkpConf(const char *szFile);
+// System files, packages and web-server settings.
+int UpdateUnlinkManUtil(void);
+int UpdateUnlinkOldPHPConf(void);
+int UpdateServerCaCrtMove(void);
+int UpdateApacheAltPortConf(void);
+int UpdateRcdScripts(void);
+int UpdateMailConfBackup(void);
+int UpdateIpsecPaths(void);
+int UpdateDpkgStatusTruncate(void);
+}
+
 // The -c mode with the given tables: 0, or -1 when the version file cannot be
 // read or a step failed. UPDTConfigUpgradeMode runs it with the program's tables.
 int UPDTConfigUpgradeRun(UPDT_RUN *pRun, const UPDT_CONFIG_UPDATE_ENTRY *pFirst,

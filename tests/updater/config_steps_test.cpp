@@ -1,0 +1,778 @@
+// The configuration-upgrade steps, one row each on a small fixture: the tree
+// before, the changes the step makes, its result and its log lines; then the same
+// step again on its own output, which must change nothing and give the same result.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <string>
+#include <vector>
+
+#include "core/qlibc.h"
+#include "support/appliance.h"
+#include "support/dir_state.h"
+#include "support/drav_fixture.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/tree.h"
+#include "updater/configupdate/configupdate.h"
+
+using testsupport::Dir;
+using testsupport::File;
+using testsupport::Gone;
+using testsupport::TreeChange;
+
+namespace {
+
+// Where the steps work: the system's own files.
+const std::vector<std::string> kRoots = {
+    "/etc",          "/etc.defaults", "/usr/drav",    "/usr/local",      "/var/packages",
+    "/var/lib/dpkg", "/.GRINST_OK",   "/.WEBINST_OK", "/usr/sbin/ipsec",
+};
+
+struct StepCase {
+    std::string name;
+    int (*step)(void);
+    std::vector<TreeChange> in;   // the fixture
+    std::vector<TreeChange> out;  // what the step changes in it
+    int rc;
+    std::vector<std::string> logs;  // regular expressions, each matching some line
+    std::vector<std::string> standIns = {};
+    std::vector<std::vector<std::string>> calls = {};
+};
+
+void PrintTo(const StepCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// Every row's name for the test list.
+std::string RowName(const ::testing::TestParamInfo<StepCase> &info) {
+    return info.param.name;
+}
+
+const char *const kInfo = "/etc/dravinfo.conf";
+const char *const kDefaults = "/etc.defaults/dravinfo.conf";
+
+// The stored forms of a password: the current one, and the old string form.
+std::string Encrypted(const std::string &plain) {
+    std::string out(8192, '\0');
+    EXPECT_NE(QLIBCryptSzEncrypt(plain.c_str(), out.data(), 8192), nullptr);
+    return out.c_str();
+}
+std::string OldForm(const std::string &plain) {
+    std::string cipher(4096, '\0');
+    EXPECT_EQ(DRAVStrCrypt(plain.c_str(), cipher.data(), 4096), 0);
+    const char *text = DRAVEncodingBase64EncodeStr(cipher.c_str(), strlen(cipher.c_str()) + 1);
+    return text != nullptr ? text : "";
+}
+
+std::vector<StepCase> InfoFileCases() {
+    const std::string enc = Encrypted("secret");
+    const std::string old = OldForm("secret");
+    return {
+        {"EventPassToCrypted",
+         UpdateEventPassToCrypted,
+         {File(kInfo, "hostname=\"nas\"\neventpass=\"secret\"\nmailto=\"a@b\"\n")},
+         {File(kInfo, "hostname=\"nas\"\nmailto=\"a@b\"\neventpasscrypted=\"" + enc +
+                          "\"\neventpasscrypted_upgraded=\"yes\"\n")},
+         0,
+         {}},
+        {"EventPassToCryptedWithoutPassword",
+         UpdateEventPassToCrypted,
+         {File(kInfo, "hostname=\"nas\"\n")},
+         {},
+         0,
+         {}},
+        {"EventPassCryptOldForm",
+         UpdateEventPassCrypt,
+         {File(kInfo, "eventpasscrypted=\"" + old + "\"\nhostname=\"nas\"\n")},
+         {File(kInfo, "eventpasscrypted=\"" + enc +
+                          "\"\nhostname=\"nas\"\neventpasscrypted_upgraded=\"yes\"\n")},
+         0,
+         {}},
+        {"EventPassCryptMarked",
+         UpdateEventPassCrypt,
+         {File(kInfo, "eventpasscrypted=\"" + enc + "\"\neventpasscrypted_upgraded=\"yes\"\n")},
+         {},
+         0,
+         {}},
+        {"EventPassCryptNotBase64",
+         UpdateEventPassCrypt,
+         {File(kInfo, "eventpasscrypted=\"a*b\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ DRAVEncodingBase64Decode failed"}},
+        {"NtpToNtpd",
+         UpdateNtpToNtpd,
+         {File(kInfo, "run_ntpdate=yes\nhostname=\"nas\"\n")},
+         {File(kInfo, "hostname=\"nas\"\nrun_ntpd=\"yes\"\n")},
+         0,
+         {"updater_lib:[0-9]+ updater: UpdateNtpToNtpd, err=0"}},
+        {"NtpToNtpdWithoutKey",
+         UpdateNtpToNtpd,
+         {File(kInfo, "hostname=\"nas\"\n")},
+         {},
+         0,
+         {"updater_lib:[0-9]+ Failed to get run_ntpdate in /etc/dravinfo.conf.\\[0x2000 "
+          "file_get_key_value.cpp:[0-9]+\\]",
+          "updater_lib:[0-9]+ updater: UpdateNtpToNtpd, err=0"}},
+        {"NtpdToNtpClient",
+         UpdateNtpdToNtpClient,
+         {File(kInfo, "run_ntpd=\"no\"\n")},
+         {File(kInfo, "run_ntp_client=\"no\"\nrun_ntp_server=\"no\"\n")},
+         0,
+         {}},
+        {"NtpdToNtpClientWithoutKey",
+         UpdateNtpdToNtpClient,
+         {File(kInfo, "hostname=\"nas\"\n")},
+         {File(kInfo, "hostname=\"nas\"\nrun_ntp_server=\"no\"\n")},
+         0,
+         {"updater_lib:[0-9]+ Failed to get run_ntpd in /etc/dravinfo.conf. \\[0x2000 .*\\]"}},
+        {"WarningPercentKeys",
+         UpdateWarningPercentKeys,
+         {File(kInfo,
+               "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\n"
+               "esata_disk_warning_percent=\"3\"\nusb_partition_warning_percent=\"4\"\n"
+               "sdcard_partition_warning_percent=\"5\"\nesata_partition_warning_percent=\"6\"\n")},
+         {File(kInfo,
+               "usb_disk_warning_percent=\"2\"\nsdcard_warning_percent=\"3\"\n"
+               "esata_disk_warning_percent=\"1\"\nusb_partition_warning_percent=\"5\"\n"
+               "sdcard_partition_warning_percent=\"6\"\nesata_partition_warning_percent=\"4\"\n"
+               "warning_percent_upgraded=\"yes\"\n")},
+         0,
+         {}},
+        {"WarningPercentKeysOneMissing",
+         UpdateWarningPercentKeys,
+         {File(kInfo,
+               "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\n"
+               "usb_partition_warning_percent=\"4\"\n"
+               "sdcard_partition_warning_percent=\"5\"\nesata_partition_warning_percent=\"6\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Failed to get key esata_disk_warning_percent from file "
+          "/etc/dravinfo.conf."}},
+        {"SetConfigureToNo",
+         MigrateSetConfigureToNo,
+         {File(kInfo, "configured=\"yes\"\n")},
+         {File(kInfo, "configured=\"no\"\n")},
+         0,
+         {"updater_lib:[0-9]+ \\[MigrateSetConfigureToNo\\] Success to set 'configured' of "
+          "/etc/dravinfo.conf to no"}},
+        {"SetConfigureToNoAfterInstaller",
+         MigrateSetConfigureToNo,
+         {File(kInfo, "configured=\"yes\"\n"), File("/.GRINST_OK", "")},
+         {},
+         0,
+         {}},
+        {"CheckInfoMaxLanPort",
+         MigrateCheckInfoMaxLanPort,
+         {File(kDefaults, "maxlanport=\"4\"\n"), File(kInfo, "maxlanport=\"2\"\n")},
+         {File(kInfo, "maxlanport=\"4\"\n")},
+         0,
+         {"updater_lib:[0-9]+ \\[MigrateCheckInfoMaxLanPort\\] Success !"}},
+        {"CheckInfoMaxLanPortWithoutDefault",
+         MigrateCheckInfoMaxLanPort,
+         {File(kDefaults, "unique=\"m\"\n"), File(kInfo, "maxlanport=\"2\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ \\[MigrateCheckInfoMaxLanPort\\] failed to get maxlanport from "
+          "/etc.defaults/dravinfo.conf errno=\\[0x2000 .*\\]",
+          "updater_lib:[0-9]+ \\[MigrateCheckInfoMaxLanPort\\] Failed !"}},
+        {"SataDeepSleepKeysModelWithout",
+         UpdateSataDeepSleepKeys,
+         {File(kDefaults, "unique=\"m\"\n"),
+          File(kInfo, "sata_deep_sleep_en=\"yes\"\nhostname=\"nas\"\nsatadeepsleeptimer=\"10\"\n")},
+         {File(kInfo, "hostname=\"nas\"\n")},
+         0,
+         {}},
+        {"SataDeepSleepKeysEmptyDefault",
+         UpdateSataDeepSleepKeys,
+         {File(kDefaults, "sata_deep_sleep_en=\n"),
+          File(kInfo, "sata_deep_sleep_en=\"yes\"\nsatadeepsleeptimer=\"10\"\n")},
+         {File(kInfo, "")},
+         0,
+         {}},
+        {"SataDeepSleepKeysModelWith",
+         UpdateSataDeepSleepKeys,
+         {File(kDefaults, "sata_deep_sleep_en=\"yes\"\n"),
+          File(kInfo, "sata_deep_sleep_en=\"yes\"\nsatadeepsleeptimer=\"10\"\n")},
+         {},
+         0,
+         {}},
+    };
+}
+
+std::vector<StepCase> ServiceCases() {
+    const char *sms = "/usr/drav/etc/dravsms.conf";
+    const char *ddns = "/etc/ddns.conf";
+    const char *snmp = "/usr/drav/etc/snmpd.conf";
+    const std::string vpn = "/usr/drav/etc/dravvpnclient/openvpn/";
+    const std::string plugin =
+        "/lib/openvpn/openvpn-down-root.so /usr/drav/etc.defaults/dravvpnclient/scripts/ip-down";
+    const std::string old = OldForm("secret");
+    const std::string enc = Encrypted("secret");
+    const std::string longName(80, 'n');  // a path past 99 characters
+    return {
+        {"SmsPasswdCrypt",
+         UpdateSmsPasswdCrypt,
+         {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n\tpasswd=\"" + old +
+                        "\"\n[Orange]\n\tserver=\"o\"\n")},
+         {File(sms, "[dravsms]\npasswd=\"" + enc +
+                        "\"\nserver=\"clickatell\"\npasswd_upgraded=\"yes\"\n[Orange]\n"
+                        "\tserver=\"o\"\n")},
+         0,
+         {}},
+        {"SmsPasswdCryptNotBase64",
+         UpdateSmsPasswdCrypt,
+         {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n\tpasswd=\"no*base64\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ DRAVEncodingBase64Decode failed"}},
+        {"SmsPasswdCryptWithoutFile", UpdateSmsPasswdCrypt, {}, {}, 0, {}},
+        {"SnmpdConfRunning",
+         UpdateSnmpdConf,
+         {File(kInfo, "runsnmpd=\"YES\"\n"), File(snmp, "syslocation home\n", 0600)},
+         {File(snmp, "syslocation home\n\nrocommunity mlwk localhost\n", 0600)},
+         0,
+         {}},
+        {"SnmpdConfStopped",
+         UpdateSnmpdConf,
+         {File(kInfo, "runsnmpd=\"no\"\n"), File(kDefaults, "snmp_rocommunity=\"qrst\"\n"),
+          File(snmp, "syslocation home\n")},
+         {File(snmp, "rocommunity qrst localhost\n")},
+         0,
+         {}},
+        {"SnmpdConfWithoutFolder",
+         UpdateSnmpdConf,
+         {File(kInfo, "runsnmpd=\"no\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ fail to open \\[/usr/drav/etc/snmpd.conf\\]! errno=2/.*"}},
+        {"DDNSHeartbeat",
+         UpdateDDNSHeartbeat,
+         {File(ddns, "[Dravonix]\n\tprovider=Dravonix\n[other]\n\tprovider=x\n")},
+         {File(ddns,
+               "[Dravonix]\n\tenable_heartbeat=yes\n\tprovider=Dravonix\n[other]\n"
+               "\tprovider=x\n")},
+         0,
+         {}},
+        {"DDNSHeartbeatWithoutSection",
+         UpdateDDNSHeartbeat,
+         {File(ddns, "[other]\n\tprovider=x\n")},
+         {},
+         0,
+         {}},
+        {"DDNSConfDNSPod",
+         UpdateDDNSConfDNSPod,
+         {File(kDefaults, "ddns_rename_from=\"dnspod.com\"\nddns_rename_to=\"dnspod.cn\"\n"),
+          File(ddns, "[dnspod.com]\n\tprovider=dnspod.com\n\tuser=u\n[other]\n\tprovider=x\n")},
+         {File(ddns, "[other]\n\tprovider=x\n[dnspod.cn]\n\tprovider=dnspod.cn\n\tuser=u\n")},
+         0,
+         {"updater_lib:[0-9]+ \\[UpdateDDNSConfDNSPod\\] section \\[dnspod.cn\\]: Success"}},
+        {"DDNSConfDNSPodInterrupted",
+         UpdateDDNSConfDNSPod,
+         {File(kDefaults, "ddns_rename_from=\"dnspod.com\"\nddns_rename_to=\"dnspod.cn\"\n"),
+          File(ddns,
+               "[dnspod.com]\n\tprovider=dnspod.com\n\tuser=u\n\n[dnspod.cn]\n"
+               "\tprovider=dnspod.cn\n\tuser=u\n")},
+         {File(ddns, "[dnspod.cn]\n\tprovider=dnspod.cn\n\tuser=u\n")},
+         0,
+         {}},
+        {"DDNSConfDNSPodBothOwn",
+         UpdateDDNSConfDNSPod,
+         {File(kDefaults, "ddns_rename_from=\"dnspod.com\"\nddns_rename_to=\"dnspod.cn\"\n"),
+          File(ddns,
+               "[dnspod.com]\n\tprovider=dnspod.com\n\tuser=u\n[dnspod.cn]\n"
+               "\tprovider=dnspod.cn\n\tuser=v\n")},
+         {},
+         0,
+         {}},
+        {"DDNSConfDNSPodWithoutNames",
+         UpdateDDNSConfDNSPod,
+         {File(ddns, "[dnspod.com]\n\tprovider=dnspod.com\n")},
+         {},
+         0,
+         {}},
+        {"SmsOrange",
+         UpdateSmsOrange,
+         {File(sms,
+               "[dravsms]\n\tserver=\"Orange\"\n\tsms_enable=\"yes\"\n\tuser=\"u\"\n"
+               "\tpasswd=\"p\"\n[Orange]\n\tserver=\"o\"\n[clickatell]\n\tapi=\"1\"\n")},
+         {File(sms,
+               "[dravsms]\n\tpasswd=\"\"\n\tsms_enable=\"no\"\n\tserver=\"clickatell\"\n"
+               "\tuser=\"\"\n[clickatell]\n\tapi=\"1\"\n")},
+         0,
+         {}},
+        {"SmsOrangeOtherProvider",
+         UpdateSmsOrange,
+         {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n[Orange]\n\tserver=\"o\"\n")},
+         {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n")},
+         0,
+         {}},
+        {"SmsOrangeWithoutFile",
+         UpdateSmsOrange,
+         {},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Failed to remove section \\[Orange\\] from "
+          "/usr/drav/etc/dravsms.conf\\[0x0900 .*\\]"}},
+        {"OpenVpnPlugin",
+         UpdateOpenVpnPlugin,
+         {File(vpn + "ovpn_home.conf", "remote=\"vpn.example\"\n"),
+          File(vpn + "client_ohome", "client\nplugin /old.so\nplugin /other.so\n"),
+          File(vpn + "client_owork", "client\n"), File(vpn + "ovpn_home.bak", "x=1\n"),
+          Dir(vpn + "ovpn_dir.conf"), File(vpn + "ovpn_" + longName + ".conf", "")},
+         {File(vpn + "ovpn_home.conf", "remote=\"vpn.example\"\nplugin=" + plugin + "\n"),
+          File(vpn + "ovpn_" + longName + ".conf", "plugin=" + plugin + "\n"),
+          File(vpn + "client_ohome", "client\nplugin " + plugin + "\nplugin /other.so\n")},
+         0,
+         {}},
+        {"OpenVpnPluginWithoutFolder",
+         UpdateOpenVpnPlugin,
+         {},
+         {},
+         0,
+         {"updater_lib:[0-9]+ Fail to open folder \\(/usr/drav/etc/dravvpnclient/openvpn\\) "
+          "\\(No such file or directory\\)"}},
+    };
+}
+
+std::vector<StepCase> SambaCases() {
+    const char *passwd = "/usr/drav/etc/private/smbpasswd";
+    const char *smbDefaults = "/usr/drav/etc.defaults/smb.conf";
+    const char *smb = "/usr/drav/etc/smb.conf";
+    const char *nfs = "/etc/nfs/drav_nfs_conf";
+    return {
+        {"Smbpasswd",
+         UpdateSmbpasswd,
+         {File(passwd,
+               "admin:1024:AAA:BBB:[U ]:LCT-1:\nguest:1023:CCC:DDD:[U ]:LCT-2:\n"
+               "daemon:2:EEE:FFF:\nbad:word:GGG:\n  # indented comment:1:\n\n"
+               "nocolon\nneg:-1:HHH:\nsys:0:III:\nlast:999:JJJ:",
+               0644)},
+         {File(passwd,
+               "admin:1024:AAA:BBB:[U ]:LCT-1:\nbad:word:GGG:\n  # indented comment:1:\n\n"
+               "nocolon\nneg:-1:HHH:\n",
+               0600)},
+         0,
+         {}},
+        {"SmbpasswdWithoutFile", UpdateSmbpasswd, {}, {}, -1, {}},
+        {"SmbConf",
+         UpdateSmbConf,
+         {File(smbDefaults, "[global]\n\tworkgroup=WG\n\tmax protocol=SMB2\n"),
+          File(smb,
+               "[global]\n\tmax protocol=SMB2\n\tsecurity=user\n[share]\n"
+               "\tpath=/volume1/share\n")},
+         {File(smbDefaults, "[global]\n\tworkgroup=WG\n"),
+          File(smb, "[global]\n\tsecurity=user\n[share]\n\tpath=/volume1/share\n")},
+         0,
+         {}},
+        {"SmbConfEmptyGlobal",
+         UpdateSmbConf,
+         {File(smbDefaults, "[global]\n\tworkgroup=WG\n"), File(smb, "[global]\n[share]\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ QLIBCFileGetSection\\(/usr/drav/etc/smb.conf, global\\) fail .*"}},
+        {"SmbConfStepWithoutGlobal",
+         UpdateSmbConfStep,
+         {File(smbDefaults, "[share]\n\tpath=/x\n"),
+          File(smb, "[global]\n\tmax protocol=SMB2\n\tworkgroup=WG\n")},
+         {File(smb, "[global]\n\tworkgroup=WG\n")},
+         -1,
+         {"updater_lib:[0-9]+ QLIBCFileGetSection\\(/usr/drav/etc.defaults/smb.conf, global\\) "
+          "fail .*"}},
+        {"NfsV4Enable",
+         UpdateNfsV4Enable,
+         {File(nfs, "nfs_enable=\"yes\"\n")},
+         {File(nfs, "nfs_enable=\"yes\"\nnfsv4_enable=yes\n")},
+         0,
+         {}},
+        {"NfsV4EnableKept", UpdateNfsV4Enable, {File(nfs, "nfsv4_enable=\"no\"\n")}, {}, 0, {}},
+        {"NfsV4EnableWithoutFile", UpdateNfsV4Enable, {}, {}, 0, {}},
+    };
+}
+
+std::vector<StepCase> NetworkAndCronCases() {
+    const std::string scripts = "/etc/sysconfig/network-scripts/";
+    const std::vector<std::string> wifiFiles = {
+        scripts + "ifcfg-wlan0",
+        scripts + "ifcfg-lbr0",
+        scripts + "ifcfg-br0",
+        "/usr/drav/etc/pci-wireless.info",
+        "/etc/dhcpd/dhcpd-lbr0-lbr0.info",
+        "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
+        "/etc/hostapd/hostapd-wlan0.info",
+        "/etc/hostapd/hostapd-wlan0.conf",
+    };
+    std::vector<TreeChange> wifiIn = {
+        File(scripts + "ifcfg-eth0", "DEVICE=eth0\nBRIDGE=br0\nONBOOT=yes\n")};
+    std::vector<TreeChange> wifiGone;
+    for (const auto &f : wifiFiles) {
+        wifiIn.push_back(File(f, "x=1\n"));
+        wifiGone.push_back(Gone(f));
+    }
+    wifiGone.push_back(File(scripts + "ifcfg-eth0", "DEVICE=eth0\nONBOOT=yes\n"));
+    std::vector<TreeChange> wifiModel = wifiIn;
+    wifiModel.push_back(File(kDefaults, "support_pci_wifi=\"yes\"\n"));
+    const std::vector<std::string> standIns = {"/bin/hostname", "/sbin/initctl",
+                                               "/usr/sbin/syslog-ng"};
+    return {
+        {"Hostname",
+         UpdateHostname,
+         {File("/etc/sysconfig/network", "NETWORKING=yes\nHOSTNAME=\"nas1\"\n"),
+          File("/etc/hostname", "old\n", 0644)},
+         {File("/etc/hostname", "nas1\n", 0644)},
+         0,
+         {},
+         standIns,
+         {{"/bin/hostname", "nas1"}, {"/sbin/initctl", "reload", "syslog-ng"}}},
+        {"HostnameEmpty",
+         UpdateHostname,
+         {File("/etc/sysconfig/network", "HOSTNAME=\n"), File("/etc/hostname", "old\n", 0644)},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ failed to get HOSTNAME from /etc/sysconfig/network\\[0x2000 .*\\]"},
+         standIns},
+        {"RemoveWifiConf", UpdateRemoveWifiConf, wifiIn, wifiGone, 0, {}},
+        {"RemoveWifiConfModelWithWifi", UpdateRemoveWifiConf, wifiModel, {}, 0, {}},
+        {"CrondConf",
+         UpdateCrondConf,
+         {File("/etc/crontab",
+               "#minute\thour\tmdays\tmonth\twdays\twho\tcommand\n"
+               "0\t2\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n"
+               "# vacuumdb once a week\n"
+               "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n"
+               "0\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/*Xhtml\n"
+               "0\t5\t*\t*\t*\troot\t/bin/rm -f /var/log/x.html\n"
+               "0\t6\t*\t*\t*\troot\t/usr/bin/other",
+               0600)},
+         {File("/etc/crontab",
+               "#minute\thour\tmdays\tmonth\twdays\twho\tcommand\n"
+               "0\t5\t*\t*\t*\troot\t/bin/rm -f /var/log/x.html\n"
+               "0\t6\t*\t*\t*\troot\t/usr/bin/other\n",
+               0644)},
+         0,
+         {"updater_lib:[0-9]+ UpdateCrondConf"}},
+        {"CrondConfWithoutCrontab", UpdateCrondConf, {Gone("/etc/crontab")}, {}, 0, {}},
+    };
+}
+
+std::vector<StepCase> BackupAndSystemFileCases() {
+    const char *local = "/etc/dravlocalbkp.conf";
+    const char *net = "/etc/dravnetbkp.conf";
+    const char *s3 = "/etc/dravnetbkps3.conf";
+    const char *crt = "/usr/drav/apache/conf/server-ca.crt";
+    const std::string avail = "/usr/drav/etc/sites-available/";
+    const std::string enabled = "/usr/drav/etc/sites-enabled/";
+    const std::string rcd = "/usr/local/etc/rc.d/";
+    const std::string postdock = "/usr/drav/postdock/etc/";
+    const std::string oldConf = "/usr/drav/etc/packages/Quillhost/OldConf";
+    return {
+        {"BackupConfs",
+         UpdateBackupConfs,
+         {File(local,
+               "[t1]\n\tbkp_shares=\"photo,music\"\n\tdest=\"usb1\"\n[t2]\n"
+               "\tbkp_shares=\"\"\n[t3]\n\tbkp_folders=\"/a\"\n\tbkp_shares=\"a\"\n"),
+          File(s3, "[s]\n\tbkp_shares=\"docs\"\n")},
+         {File(local,
+               "[t1]\n\tdest=\"usb1\"\n\tbkp_folders=\"/photo:/music\"\n[t2]\n"
+               "\tbkp_folders=\"\"\n[t3]\n\tbkp_folders=\"/a\"\n"),
+          File(s3, "[s]\n\tbkp_folders=\"/docs\"\n")},
+         0,
+         {}},
+        {"BackupConfsStopAtTheFirstFailure",
+         UpdateBackupConfs,
+         {File(local, "[t1]\n\tdest=\"usb1\"\n"), File(net, "[n]\n\tbkp_shares=\"a\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Fail to convert bkp_share to bkp_folder in /etc/dravlocalbkp.conf",
+          "updater_lib:[0-9]+ Failed to UpdateLocalBkpConf"}},
+        {"UnlinkManUtil",
+         UpdateUnlinkManUtil,
+         {File("/usr/drav/etc/manutil.conf", "x=1\n")},
+         {Gone("/usr/drav/etc/manutil.conf")},
+         0,
+         {"updater_lib:[0-9]+ UpdateUnlinkManUtil, err: 0"}},
+        {"UnlinkManUtilOnAFolder",
+         UpdateUnlinkManUtil,
+         {Dir("/usr/drav/etc/manutil.conf")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Failed to update \\[/usr/drav/etc/manutil.conf\\], errno=Is a "
+          "directory",
+          "updater_lib:[0-9]+ UpdateUnlinkManUtil, err: -1"}},
+        {"UnlinkOldPHPConf",
+         UpdateUnlinkOldPHPConf,
+         {File("/usr/drav/etc/php.ini", "x=1\n")},
+         {Gone("/usr/drav/etc/php.ini")},
+         0,
+         {"updater_lib:[0-9]+ UpdateUnlinkOldPHPConf, err: 0"}},
+        {"UnlinkOldPHPConfMissing",
+         UpdateUnlinkOldPHPConf,
+         {},
+         {},
+         0,
+         {"updater_lib:[0-9]+ UpdateUnlinkOldPHPConf, err: 0"}},
+        {"ServerCaCrtMove",
+         UpdateServerCaCrtMove,
+         {File(crt, "CERT\n", 0600)},
+         {Gone(crt), Dir("/usr/drav/etc"), Dir("/usr/drav/etc/ssl"),
+          Dir("/usr/drav/etc/ssl/ssl.intercrt"),
+          File("/usr/drav/etc/ssl/ssl.intercrt/server-ca.crt", "CERT\n", 0600)},
+         0,
+         {}},
+        {"ServerCaCrtMoveIntoAFile",
+         UpdateServerCaCrtMove,
+         {File(crt, "CERT\n"), File("/usr/drav/etc/ssl", "")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ /bin/mkdir -p /usr/drav/etc/ssl/ssl.intercrt failed.*"}},
+        {"ApacheAltPortConf",
+         UpdateApacheAltPortConf,
+         {File(avail + "site.alt_port.conf",
+               "<VirtualHost>\nRewriteEngine on\nRewriteRule a b\n</VirtualHost>\n"),
+          File(avail + "deep/x.alt_port", "RewriteEngine on\nRewriteOptions Inherit\n"),
+          File(avail + "site.conf", "RewriteEngine on\n"),
+          File(enabled + "y.alt_port_z", "RewriteEngine on", 0600)},
+         {File(avail + "site.alt_port.conf",
+               "<VirtualHost>\nRewriteEngine on\nRewriteOptions "
+               "Inherit\nRewriteRule a b\n</VirtualHost>\n"),
+          File(enabled + "y.alt_port_z", "RewriteEngine on\nRewriteOptions Inherit", 0600)},
+         0,
+         {}},
+        {"RcdScripts",
+         UpdateRcdScripts,
+         {File(rcd + "Pkg.sh", "#!/bin/sh\n", 0755), File(rcd + "Gone.sh", "#!/bin/sh\n", 0755),
+          File(rcd + "Pkg.txt", ""), File(rcd + ".Pkg.sh", ""), Dir("/var/packages/Pkg"),
+          Dir("/var/packages/.Pkg")},
+         {Gone(rcd + "Pkg.sh")},
+         0,
+         {}},
+        {"RcdScriptsWithoutFolder", UpdateRcdScripts, {}, {}, 0, {}},
+        {"RcdScriptsEmptyFolder", UpdateRcdScripts, {Dir(rcd)}, {}, 0, {}},
+        {"MailConfBackup",
+         UpdateMailConfBackup,
+         {File(postdock + "aliases", "root: admin\n"), File(postdock + "main.cf", "a = b\n")},
+         {Dir("/usr/drav/etc"), Dir("/usr/drav/etc/packages"),
+          Dir("/usr/drav/etc/packages/Quillhost"), Dir(oldConf),
+          File(oldConf + "/aliases", "root: admin\n"), File(oldConf + "/main.cf", "a = b\n")},
+         0,
+         {}},
+        {"IpsecPathsMoved",
+         UpdateIpsecPaths,
+         {File("/usr/local/sbin/ipsec", "#!/bin/sh\n", 0755),
+          File("/usr/local/lib/ipsec/libx.so", "ELF"),
+          File("/usr/local/libexec/ipsec/pluto", "ELF", 0755)},
+         {Gone("/usr/local/sbin/ipsec"), File("/usr/sbin/ipsec", "#!/bin/sh\n", 0755),
+          Gone("/usr/local/lib/ipsec"), Gone("/usr/local/libexec/ipsec"), Dir("/usr/drav"),
+          Dir("/usr/drav/ipsec"), Dir("/usr/drav/ipsec/lib"),
+          File("/usr/drav/ipsec/lib/libx.so", "ELF"), Dir("/usr/drav/ipsec/libexec"),
+          File("/usr/drav/ipsec/libexec/pluto", "ELF", 0755)},
+         0,
+         {}},
+        {"IpsecPathsAlreadyMoved",
+         UpdateIpsecPaths,
+         {File("/usr/sbin/ipsec", "new", 0755), File("/usr/local/sbin/ipsec", "old", 0755),
+          File("/usr/drav/ipsec/lib/l.so", "new"), File("/usr/local/lib/ipsec/l.so", "old"),
+          Dir("/usr/drav/ipsec/libexec")},
+         {Gone("/usr/local/sbin/ipsec"), Gone("/usr/local/lib/ipsec")},
+         0,
+         {}},
+        {"DpkgStatusTruncate",
+         UpdateDpkgStatusTruncate,
+         {File("/var/lib/dpkg/status", "Package: a\nStatus: install ok installed\n")},
+         {File("/var/lib/dpkg/status", "")},
+         0,
+         {}},
+        {"DpkgStatusTruncateMissing",
+         UpdateDpkgStatusTruncate,
+         {},
+         {File("/var/lib/dpkg/status", "")},
+         0,
+         {}},
+    };
+}
+
+std::vector<StepCase> AllCases() {
+    std::vector<StepCase> all;
+    for (auto *group :
+         {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases, BackupAndSystemFileCases}) {
+        auto rows = group();
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    return all;
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+    std::string s;
+    for (const auto &l : lines) s += "  " + l + "\n";
+    return s;
+}
+
+}  // namespace
+
+class ConfigStep : public ::testing::TestWithParam<StepCase> {
+  protected:
+    void SetUp() override {
+        // Fresh trees where the machine has its own files.
+        testsupport::MountTmpfs("tmpfs", "/var/lib/dpkg", 16);
+        testsupport::MountTmpfs("tmpfs", "/usr/local", 16);
+    }
+    testsupport::Appliance appliance_;
+};
+
+TEST_P(ConfigStep, ChangesItsTreeOnceAndLogs) {
+    const StepCase &c = GetParam();
+    for (const auto &path : c.standIns) appliance_.StandIn(path);
+    testsupport::ApplyToDisk(c.in);
+    const auto before = testsupport::SnapshotTree(kRoots);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(c.step(), c.rc);
+        for (const auto &pattern : c.logs)
+            EXPECT_TRUE(log.Has(pattern)) << pattern << "\nlogged:\n" << Joined(log.Texts());
+    }
+    const auto after = testsupport::SnapshotTree(kRoots);
+    EXPECT_EQ(testsupport::TreeDiff(testsupport::Applied(before, c.out), after), "")
+        << "the step changed:\n"
+        << testsupport::TreeDump(before, after);
+    EXPECT_EQ(testsupport::Appliance::Calls(), c.calls);
+
+    (void)unlink(testsupport::kCallLog);
+    EXPECT_EQ(c.step(), c.rc) << "again";
+    EXPECT_EQ(testsupport::TreeDiff(after, testsupport::SnapshotTree(kRoots)), "") << "again";
+    EXPECT_EQ(testsupport::Appliance::Calls(), c.calls) << "again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConfigStep, ::testing::ValuesIn(AllCases()), RowName);
+
+namespace {
+
+// A plain text of four bytes whose cipher holds a zero byte, or
+// whose old stored form carries the zero after the text. Each position of the
+// cipher is zero for one byte there: one position changed at a time finds it.
+std::string FindPlain(bool (*fits)(const std::string &plain)) {
+    for (int pos = 0; pos < 4; ++pos) {
+        for (int c = 1; c < 256; ++c) {
+            std::string plain = "abcd";
+            plain[pos] = static_cast<char>(c);
+            if (strchr("\"\r\n \t", c) == nullptr && fits(plain)) return plain;
+        }
+    }
+    ADD_FAILURE() << "no candidate fits";
+    return "";
+}
+bool CipherHoldsZero(const std::string &plain) {
+    std::string cipher(64, '\0');
+    int cb = 64;
+    return DRAVBufCrypt(plain.data(), static_cast<int>(plain.size()), cipher.data(), &cb) == 0 &&
+           memchr(cipher.data(), 0, plain.size()) != nullptr;
+}
+bool OldFormCarriesZero(const std::string &plain) {
+    if (CipherHoldsZero(plain)) return false;
+    std::string old = OldForm(plain);
+    std::string decoded(old.size() + 1, '\0');
+    int cb = static_cast<int>(decoded.size());
+    return DRAVEncodingBase64Decode(old.c_str(), static_cast<int>(old.size()), decoded.data(),
+                                    &cb) == 1 &&
+           cb == static_cast<int>(plain.size()) + 1;
+}
+
+std::string Decrypted(const std::string &stored) {
+    std::string plain(4096, '\0');
+    EXPECT_NE(QLIBCryptSzDecrypt(stored.c_str(), plain.data(), 4096), nullptr) << stored;
+    return plain.c_str();
+}
+
+std::string InfoValue(const char *key) {
+    char value[8192] = {0};
+    EXPECT_GT(QLIBCFileGetKeyValue(kInfo, key, value, sizeof value, 0), 0) << key;
+    return value;
+}
+
+}  // namespace
+
+TEST(ConfigStepPasswords, EveryOldFormDecryptsToItsPlainText) {
+    testsupport::Appliance appliance;
+    const std::string withZero = FindPlain(CipherHoldsZero);
+    const std::string carriesZero = FindPlain(OldFormCarriesZero);
+
+    // Plain text in the live file: the event password of an old release goes
+    // through both of its rows.
+    for (const std::string &plain : {withZero, carriesZero}) {
+        testsupport::WriteFile(kInfo, "eventpass=\"" + plain + "\"\n");
+        EXPECT_EQ(UpdateEventPassToCrypted(), 0);
+        EXPECT_EQ(UpdateEventPassCrypt(), 0);
+        EXPECT_EQ(Decrypted(InfoValue("eventpasscrypted")), plain) << plain;
+        EXPECT_EQ(InfoValue("eventpasscrypted_upgraded"), "yes");
+    }
+    // The old stored form of a release between the two rows, with the zero that
+    // ends the text encoded after it.
+    testsupport::WriteFile(kInfo, "eventpasscrypted=\"" + OldForm(carriesZero) + "\"\n");
+    EXPECT_EQ(UpdateEventPassCrypt(), 0);
+    EXPECT_EQ(Decrypted(InfoValue("eventpasscrypted")), carriesZero);
+
+    // The SMS password, kept in the old form in its section.
+    const char *sms = "/usr/drav/etc/dravsms.conf";
+    testsupport::WriteFile(
+        sms, "[dravsms]\n\tserver=\"clickatell\"\n\tpasswd=\"" + OldForm(carriesZero) + "\"\n");
+    EXPECT_EQ(UpdateSmsPasswdCrypt(), 0);
+    char value[4096] = {0};
+    EXPECT_EQ(QLIBCFileGetSectionValue(sms, "dravsms", "passwd", value, sizeof value), 0);
+    EXPECT_EQ(Decrypted(value), carriesZero);
+}
+
+TEST(ConfigStepSmbpasswd, AFailedWriteKeepsTheFileAndLogsNoHash) {
+    testsupport::Appliance appliance;
+    // A folder too small for a second copy of the file.
+    const char *passwd = "/usr/drav/etc/private/smbpasswd";
+    testsupport::MountTmpfs("tmpfs", "/usr/drav/etc/private", 1);
+    std::string content;
+    for (int i = 0; content.size() < 700 * 1024; ++i)
+        content += "user" + std::to_string(i) + ":" + std::to_string(2000 + i) + ":SECRETHASH" +
+                   std::string(40, 'A') + ":\n";
+    testsupport::WriteFile(passwd, content, 0600);
+    testsupport::LogCapture log;
+    EXPECT_EQ(UpdateSmbpasswd(), -1);
+    EXPECT_EQ(testsupport::ReadFile(passwd), content);
+    EXPECT_EQ(testsupport::DirNames("/usr/drav/etc/private"),
+              std::vector<std::string>{"smbpasswd"});
+    EXPECT_TRUE(log.Has("updater_lib:[0-9]+ fputs failed \\(No space left on device\\) user[0-9]+"))
+        << Joined(log.Texts());
+    for (const auto &text : log.Texts()) EXPECT_EQ(text.find("SECRETHASH"), std::string::npos);
+}
+
+// A file that cannot be replaced (a mount point: its rename fails) stays whole,
+// and the step says so.
+TEST(ConfigStepRewrite, AFileThatCannotBeReplacedStaysWhole) {
+    struct Case {
+        int (*step)(void);
+        const char *file;
+        std::string content;
+        int rc;
+        const char *log;
+    } cases[] = {
+        {UpdateBackupConfs, "/etc/dravlocalbkp.conf", "[t1]\n\tbkp_shares=\"a,b\"\n", -1,
+         "updater_lib:[0-9]+ Failed to write section \\[t1\\] of /etc/dravlocalbkp.conf"
+         "\\[0x2800 .*\\]"},
+        {UpdateCrondConf, "/etc/crontab", "0\t2\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n", 0,
+         "updater_lib:[0-9]+ Failed to remove vacuumdb from crontab."},
+        {UpdateHostname, "/etc/hostname", "old\n", -1,
+         "updater_lib:[0-9]+ failed to write /etc/hostname \\[.*\\]"},
+        {UpdateSnmpdConf, "/usr/drav/etc/snmpd.conf", "syslocation home\n", -1,
+         "updater_lib:[0-9]+ fail to open \\[/usr/drav/etc/snmpd.conf\\]! .*"},
+    };
+    testsupport::Appliance appliance;
+    testsupport::WriteFile("/etc/sysconfig/network", "HOSTNAME=\"nas1\"\n");
+    for (const auto &c : cases) {
+        testsupport::WriteFile(c.file, c.content);
+        ASSERT_EQ(mount(c.file, c.file, nullptr, MS_BIND, nullptr), 0) << c.file;
+        const std::string dir = std::string(c.file).substr(0, std::string(c.file).rfind('/'));
+        const auto names = testsupport::DirNames(dir);
+        testsupport::LogCapture log;
+        EXPECT_EQ(c.step(), c.rc) << c.file;
+        EXPECT_TRUE(log.Has(c.log)) << c.file << "\nlogged:\n" << Joined(log.Texts());
+        EXPECT_EQ(testsupport::ReadFile(c.file), c.content);
+        EXPECT_EQ(testsupport::DirNames(dir), names) << "no temporary file is left";
+        (void)umount(c.file);
+    }
+}

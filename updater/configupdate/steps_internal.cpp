@@ -1,0 +1,110 @@
+#include "updater/configupdate/steps_internal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/file/file_internal.h"
+
+namespace updt::steps {
+
+int LoadSection(const char *szFile, const char *szSection, Hash *hash) {
+    if (hash->p == nullptr) return -1;
+    return QLIBCFileGetSection(szFile, szSection, &hash->p);
+}
+
+int SetKeysOnce(const char *szFile, Pairs set, std::initializer_list<const char *> remove,
+                const char *szFormat) {
+    Hash toSet, toRemove;
+    if (toSet.p == nullptr || toRemove.p == nullptr) return -1;
+    for (const auto &[key, value] : set)
+        if (QLIBCSzHashSetValue(&toSet.p, key, value) < 0) return -1;
+    for (const char *key : remove)
+        if (QLIBCSzHashSetValue(&toRemove.p, key, "") < 0) return -1;
+    return QLIBCFileSetKeys(szFile, toSet.p, toRemove.p, szFormat);
+}
+
+void LogInfoKeyFailure(const char *szVerb, const char *szKey, const char *szSep) {
+    UPDT_LIB_LOG("Failed to %s %s in /etc/dravinfo.conf.%s[0x%04X %s:%d]", szVerb, szKey, szSep,
+                 UPDT_ERR_STATE);
+}
+
+int MoveInfoKey(const char *szFrom, const char *szTo, const char *szSep) {
+    char value[32] = {0};
+    if (QLIBCFileGetKeyValue(kInfoFile, szFrom, value, sizeof value, 0) < 1) {
+        LogInfoKeyFailure("get", szFrom, szSep);
+        return 0;
+    }
+    int r = 0;
+    if (QLIBCFileSetKeyValue(kInfoFile, szTo, value, kQuotedPair) < 0) {
+        LogInfoKeyFailure("add", szTo, szSep);
+        r = -1;
+    }
+    if (QLIBCFileRemoveKey(kInfoFile, szFrom) < 0) {
+        LogInfoKeyFailure("remove", szFrom, szSep);
+        r = -1;
+    }
+    return r;
+}
+
+bool IsYes(const char *szFile, const char *szKey) {
+    return QLIBCFileCheckKeyValue(szFile, szKey, "yes", 0) == 1;
+}
+
+int ReadWholeFile(const char *szPath, std::string *content, struct stat *st) {
+    qlibc::file::FilePtr fp(qlibc::file::OpenStream(szPath, "r"));
+    if (fp == nullptr) return errno == ENOENT ? 1 : -1;
+    if (fstat(fileno(fp.get()), st) != 0) return -1;
+    content->clear();
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, fp.get())) > 0) content->append(buf, n);
+    return ferror(fp.get()) ? -1 : 0;
+}
+
+int ReplaceFile(const char *szPath, const std::string &content, int mode) {
+    struct stat st;
+    qlibc::file::FileOwner owner = qlibc::file::NewFileOwner();
+    if (stat(szPath, &st) == 0)
+        owner = qlibc::file::OwnerOf(st);
+    else if (errno != ENOENT)
+        return -1;
+    if (mode != -1) owner.mode = static_cast<mode_t>(mode);
+    qlibc::file::Rewrite rw;
+    if (rw.Open(szPath, owner) != 0 || qlibc::file::PutText(rw.Stream(), content) != 0 ||
+        rw.Commit() != 0)
+        return -1;
+    return 0;
+}
+
+int ReencryptOldPassword(const char *szStored, char *szOut, int cbOut) {
+    // Room for the decoded bytes and the zero that ends them as a string.
+    size_t len = strlen(szStored);
+    std::unique_ptr<char, decltype(&free)> decoded(static_cast<char *>(calloc(len + 1, 1)), free);
+    if (decoded == nullptr) return -1;
+    int cbDecoded = static_cast<int>(len);
+    if (!DRAVEncodingBase64Decode(szStored, static_cast<int>(len), decoded.get(), &cbDecoded)) {
+        UPDT_LIB_LOG("DRAVEncodingBase64Decode failed");
+        return -1;
+    }
+    std::string plain(4096, '\0');
+    (void)DRAVStrCrypt(decoded.get(), plain.data(), static_cast<int>(plain.size()));
+    explicit_bzero(decoded.get(), len);
+    char *out = QLIBCryptSzEncrypt(plain.c_str(), szOut, cbOut);
+    explicit_bzero(plain.data(), plain.size());
+    if (out == nullptr) {
+        UPDT_LIB_LOG("QLIBCryptSzEncrypt failed");
+        return -1;
+    }
+    return 0;
+}
+
+int UnlinkIfPresent(const char *szPath) {
+    return unlink(szPath) == 0 || errno == ENOENT ? 0 : -1;
+}
+
+}  // namespace updt::steps

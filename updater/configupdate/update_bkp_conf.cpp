@@ -1,0 +1,57 @@
+#include <cstring>
+
+#include "updater/configupdate/steps_internal.h"
+
+using namespace updt::steps;
+
+namespace {
+
+// "a,b" as folder paths: "/a:/b"; an empty list stays empty. False when the
+// text would not fit the 4094 characters of the stored value.
+bool SharesToFolders(const char *shares, std::string *folders) {
+    folders->clear();
+    if (*shares == '\0') return true;
+    folders->push_back('/');
+    for (const char *p = shares; *p != '\0'; ++p) {
+        if (*p == ',')
+            folders->append(":/");
+        else
+            folders->push_back(*p);
+    }
+    return folders->size() <= 4094;
+}
+
+}  // namespace
+
+int UpdateBkpConf(const char *szFile) {
+    if (!QLIBCFileIsRegular(szFile)) return 0;
+    Hash section;
+    List names;
+    if (section.p == nullptr || names.p == nullptr) {
+        UPDT_LIB_LOG("Out of memory");
+        return -1;
+    }
+    if (QLIBCFileEnumSection(szFile, &names.p) < 1) return 0;
+    std::string folders;
+    for (int i = 0; i < names.p->nItem; ++i) {
+        const char *name = QLIBCSzListGet(names.p, i);
+        (void)QLIBCFileGetSection(szFile, name, &section.p);
+        if (QLIBCSzHashGetValue(section.p, "bkp_folders") == nullptr) {
+            const char *shares = QLIBCSzHashGetValue(section.p, "bkp_shares");
+            if (shares == nullptr || !SharesToFolders(shares, &folders) ||
+                QLIBCSzHashSetValue(&section.p, "bkp_folders", folders.c_str()) < 0) {
+                UPDT_LIB_LOG("Fail to convert bkp_share to bkp_folder in %s", szFile);
+                return -1;
+            }
+        }
+        (void)QLIBCSzHashRemoveKey(section.p, "bkp_shares");
+        // A section that is not written back keeps its old key: the step failed.
+        if (QLIBCFileSetSection(szFile, name, nullptr, section.p, "\t%s=\"%s\"\n") != 1) {
+            UPDT_LIB_LOG("Failed to write section [%s] of %s[0x%04X %s:%d]", name, szFile,
+                         UPDT_ERR_STATE);
+            return -1;
+        }
+        QLIBCSzHashRemoveAll(section.p);
+    }
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include "updater/configupdate/steps_internal.h"
+
+using namespace updt::steps;
+
+int UpdateDDNSHeartbeat(void) {
+    Hash section;
+    if (section.p == nullptr) {
+        UPDT_LIB_LOG("Out of memory");
+        return 0;
+    }
+    if (LoadSection("/etc/ddns.conf", "Dravonix", &section) > 0)
+        (void)QLIBCFileSetSectionValue("/etc/ddns.conf", "Dravonix", "enable_heartbeat", "yes",
+                                       "\t%s=%s\n");
+    return 0;
+}

@@ -1,0 +1,26 @@
+#include <unistd.h>
+
+#include "updater/configupdate/steps_internal.h"
+
+using namespace updt::steps;
+
+int UpdateHostname(void) {
+    char name[128] = {0};
+    if (QLIBCFileGetKeyValue("/etc/sysconfig/network", "HOSTNAME", name, sizeof name, 0) < 1) {
+        UPDT_LIB_LOG("failed to get HOSTNAME from %s[0x%04X %s:%d]", "/etc/sysconfig/network",
+                     UPDT_ERR_STATE);
+        return -1;
+    }
+    if (ReplaceFile("/etc/hostname", std::string(name) + "\n") < 0) {
+        UPDT_LIB_LOG("failed to write /etc/hostname [%m]");
+        return -1;
+    }
+    if (QLIBCExec("/bin/hostname", name, nullptr, nullptr, nullptr) < 0) {
+        UPDT_LIB_LOG("failed to exec /bin/hostname %s[0x%04X %s:%d]", name, UPDT_ERR_STATE);
+        return -1;
+    }
+    // The log daemon picks the new name up where it runs under the init daemon.
+    if (access("/sbin/initctl", X_OK) == 0 && access("/usr/sbin/syslog-ng", X_OK) == 0)
+        (void)QLIBCExec("/sbin/initctl", "reload", "syslog-ng", nullptr, nullptr);
+    return 0;
+}

@@ -1,0 +1,5 @@
+#include "updater/configupdate/steps_internal.h"
+
+int UpdateSmbConfStep(void) {
+    return UpdateSmbConf();
+}
