@@ -9,7 +9,8 @@ namespace drav::dravschedule {
 int List(DRAV_SCHED_TASK **pTaskList, int (*filter)(const DRAV_SCHED_TASK *pTask)) {
     if (!QLIBC_CHECK_ARG(pTaskList != nullptr, "((void *)0) != pTaskList")) return -1;
     if (!WorkingCopyReady()) return 0;
-    qlibc::SzListPtr sections;
+    qlibc::SzListPtr sections(QLIBCSzListAlloc(512));
+    if (sections == nullptr) return -1;
     if (QLIBCFileEnumSection(kWorkingCopy, qlibc::InOut(sections)) < 0) return -1;
     if (sections == nullptr || sections->nItem == 0) return 0;
     qlibc::SzHashPtr hash(QLIBCSzHashAlloc(4096));

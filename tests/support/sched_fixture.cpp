@@ -73,7 +73,7 @@ void WriteTaskFile(const std::string &path, const std::vector<const DRAV_SCHED_T
 
 std::vector<long> StoredIds(const std::string &path) {
     std::vector<long> ids;
-    QLIBSZLIST *sections = nullptr;
+    QLIBSZLIST *sections = QLIBCSzListAlloc(512);
     EXPECT_GE(QLIBCFileEnumSection(path.c_str(), &sections), 0) << path;
     for (int i = 0; sections != nullptr && i < sections->nItem; ++i) {
         QLIBSZHASH *h = QLIBCSzHashAlloc(512);
