@@ -42,20 +42,13 @@ const char kForeignKept[] =
     "0\t3\t*\t*\t*\troot\t/usr/bin/foreign\n"
     "15\t*\t*\t*\t*\troot\t/usr/bin/other --quiet\n";
 
-DRAV_SCHED_BACKEND Backend() {
-    DRAV_SCHED_BACKEND b{};
-    b.id = -2;
-    EXPECT_EQ(dravschedule_init("dravschedule", &b), 0);
-    return b;
-}
-
 class SchedBackend : public ::testing::Test {
   protected:
     void SetUp() override {
         testsupport::MakeDirs("/usr/drav/etc");
         WriteFile(kCrontab, kForeign);
         schedtest::SetNow("UTC", "2013-05-10 12:00");
-        be_ = Backend();
+        be_ = schedtest::GeneralBackend();
     }
     // Creates the task, expecting the id.
     void Create(DRAV_SCHED_TASK *t, long id) {
@@ -356,51 +349,8 @@ TEST_F(SchedBackend, CommandsRoundTripThroughTheTaskFile) {
     }
 }
 
-namespace {
-
-// A stand-in cron daemon: counts the SIGHUPs it gets in a file, its pid in the pid file.
-class StandInCron {
-  public:
-    StandInCron() {
-        unlink("/tmp/hups");
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl("/bin/sh", "sh", "-c",
-                  "trap 'echo hup >> /tmp/hups' HUP; echo ready > /tmp/cron.ready; "
-                  "while :; do sleep 0.02; done",
-                  (char *)nullptr);
-            _exit(127);
-        }
-        testsupport::MakeDirs("/var/run");
-        for (int i = 0; i < 500 && !testsupport::Exists("/tmp/cron.ready"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        WriteFile("/var/run/crond.pid", std::to_string(pid_) + "\n");
-    }
-    ~StandInCron() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    // Waits until n signals have been counted (or a time passes); the count.
-    size_t Hups(size_t n) const {
-        for (int i = 0; i < 400; ++i) {
-            if (Count() >= n) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // and no more come
-        return Count();
-    }
-
-  private:
-    static size_t Count() {
-        return testsupport::Exists("/tmp/hups") ? testsupport::ReadLines("/tmp/hups").size() : 0;
-    }
-    pid_t pid_;
-};
-
-}  // namespace
-
 TEST_F(SchedBackend, CronGetsOneSignalPerSync) {
-    StandInCron cron;
+    schedtest::StandInCron cron;
     ASSERT_EQ(be_.fnSync(), 0);
     EXPECT_EQ(cron.Hups(1), 1u);
     Task t = DailyTask(4, 4);
@@ -413,7 +363,7 @@ TEST_F(SchedBackend, CronGetsOneSignalPerSync) {
 }
 
 TEST_F(SchedBackend, BadPidFilesSignalNothing) {
-    StandInCron cron;
+    schedtest::StandInCron cron;
     for (const char *content : {"-1\n", "1\n", "0\n", "abc\n", "", "12abc\n"}) {
         SCOPED_TRACE(content);
         WriteFile("/var/run/crond.pid", content);
@@ -433,7 +383,7 @@ TEST_F(SchedBackend, CrashLeavesWholeFiles) {
     for (int round = 0; round < 6; ++round) {
         pid_t pid = fork();
         if (pid == 0) {
-            DRAV_SCHED_BACKEND b = Backend();
+            DRAV_SCHED_BACKEND b = schedtest::GeneralBackend();
             for (;;) {
                 Task t = DailyTask(3, 7);
                 if (b.fnCreate(t.get()) != 0) _exit(1);

@@ -1,18 +1,14 @@
 // Schedules of periodic jobs as lines of "/etc/crontab".
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "drav_service.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/sched_fixture.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -32,41 +28,6 @@ DRAVSCHEDULE Sched(int weekdays, int first, int interval, int last, int minute, 
     strcpy(s.szCommand, cmd);
     return s;
 }
-
-// Counts SIGHUPs in "/tmp/hups"; its pid in "/var/run/crond.pid".
-class Cron {
-  public:
-    Cron() {
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl("/bin/sh", "sh", "-c",
-                  "trap 'echo hup >> /tmp/hups' HUP; : > /tmp/cron.ready; "
-                  "while :; do sleep 0.02; done",
-                  (char *)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 500 && !testsupport::Exists("/tmp/cron.ready"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        testsupport::MakeDirs("/var/run");
-        WriteFile("/var/run/crond.pid", std::to_string(pid_));
-    }
-    ~Cron() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    size_t Hups(size_t n) const {
-        for (int i = 0; i < 400 && Count() < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return Count();
-    }
-
-  private:
-    static size_t Count() {
-        return testsupport::Exists("/tmp/hups") ? testsupport::ReadLines("/tmp/hups").size() : 0;
-    }
-    pid_t pid_;
-};
 
 }  // namespace
 
@@ -136,7 +97,7 @@ TEST(CrontabSchedule, ReplaceAppendRemoveAndSignals) {
     WriteFile(kCrontab, std::string(kHead) +
                             "1\t1\t*\t*\t*\troot\t/bin/job\n0\t0\t*\t*\t*\troot\t/bin/last\n");
     ASSERT_EQ(chmod(kCrontab, 0600), 0);
-    Cron cron;
+    schedtest::StandInCron cron;
     DRAVSCHEDULE s = Sched(127, 2, 0, 2, 5, "/bin/job");
     ASSERT_EQ(DRAVScheduleSet(&s, 0), 0);
     EXPECT_EQ(

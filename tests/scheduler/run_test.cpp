@@ -18,13 +18,6 @@ using testsupport::ReadFile;
 
 namespace {
 
-DRAV_SCHED_BACKEND Backend() {
-    DRAV_SCHED_BACKEND b{};
-    b.id = -2;
-    EXPECT_EQ(dravschedule_init("dravschedule", &b), 0);
-    return b;
-}
-
 // The runner at its place, a crontab and a clock.
 void Appliance(const char *now) {
     testsupport::MakeDirs("/usr/drav/etc");
@@ -57,7 +50,7 @@ TEST(SchedRun, StatusCodes) {
         {"/nonexistent/program", 7, "127"},  // the shell reports it cannot start the program
         {"echo out; echo err >&2; true", 3, ""},
     };
-    DRAV_SCHED_BACKEND be = Backend();
+    DRAV_SCHED_BACKEND be = schedtest::GeneralBackend();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cmd);
         Task t = DailyTask(1, 1, c.cmd);
@@ -84,7 +77,7 @@ TEST(SchedRun, StatusCodes) {
 
 TEST(SchedRunner, TheSyncsLineRunsTheTask) {
     Appliance("2013-05-10 12:00");
-    DRAV_SCHED_BACKEND be = Backend();
+    DRAV_SCHED_BACKEND be = schedtest::GeneralBackend();
     Task ok = DailyTask(3, 0, "echo ran >> /tmp/ran.txt");
     ASSERT_EQ(be.fnCreate(ok.get()), 0);
     Task failing = DailyTask(3, 0, "exit 2");
@@ -108,7 +101,7 @@ TEST(SchedRunner, TheSyncsLineRunsTheTask) {
 
 TEST(SchedRunner, OnceTaskRunsOnlyOnItsDate) {
     Appliance("2013-07-11 08:59");
-    DRAV_SCHED_BACKEND be = Backend();
+    DRAV_SCHED_BACKEND be = schedtest::GeneralBackend();
     Task once = DailyTask(9, 0, "echo once >> /tmp/once.txt");
     once->type = DRAV_SCHED_TYPE_ONCE;
     once->startYear = 2013;

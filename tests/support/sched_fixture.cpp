@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <ctime>
 #include <vector>
 
@@ -87,6 +93,48 @@ std::vector<long> StoredIds(const std::string &path) {
     }
     if (sections != nullptr) QLIBCSzListFree(sections);
     return ids;
+}
+
+DRAV_SCHED_BACKEND GeneralBackend() {
+    DRAV_SCHED_BACKEND b{};
+    b.id = -2;
+    EXPECT_EQ(dravschedule_init("dravschedule", &b), 0);
+    return b;
+}
+
+namespace {
+size_t HupCount() {
+    return testsupport::Exists("/tmp/hups") ? testsupport::ReadLines("/tmp/hups").size() : 0;
+}
+}  // namespace
+
+StandInCron::StandInCron() {
+    unlink("/tmp/hups");
+    unlink("/tmp/cron.ready");
+    pid_ = fork();
+    if (pid_ == 0) {
+        execl("/bin/sh", "sh", "-c",
+              "trap 'echo hup >> /tmp/hups' HUP; : > /tmp/cron.ready; "
+              "while :; do sleep 0.02; done",
+              (char *)nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 500 && !testsupport::Exists("/tmp/cron.ready"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::MakeDirs("/var/run");
+    testsupport::WriteFile("/var/run/crond.pid", std::to_string(pid_) + "\n");
+}
+
+StandInCron::~StandInCron() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+size_t StandInCron::Hups(size_t n) const {
+    for (int i = 0; i < 400 && HupCount() < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    return HupCount();
 }
 
 }  // namespace schedtest

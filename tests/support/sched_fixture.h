@@ -42,4 +42,23 @@ void WriteTaskFile(const std::string &path, const std::vector<const DRAV_SCHED_T
 // The ids of the sections of a task file, each of which must read back as a task.
 std::vector<long> StoredIds(const std::string &path);
 
+// The general back-end's record, filled by its initialisation.
+DRAV_SCHED_BACKEND GeneralBackend();
+
+// A stand-in cron daemon, its pid in "/var/run/crond.pid": a shell that counts
+// the SIGHUPs it gets in "/tmp/hups". Killed when the object goes.
+class StandInCron {
+  public:
+    StandInCron();
+    ~StandInCron();
+    StandInCron(const StandInCron &) = delete;
+    StandInCron &operator=(const StandInCron &) = delete;
+    // Waits until n signals have been counted (or a time passes) and a while
+    // more, so that none is missed; the count.
+    size_t Hups(size_t n) const;
+
+  private:
+    int pid_;
+};
+
 }  // namespace schedtest
