@@ -29,7 +29,10 @@ int Delete(long id) {
 }
 
 int Set(DRAV_SCHED_TASK *pTask) {
-    if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask") || !Storable(*pTask)) return -1;
+    // A task not stored yet has no section to change: ids are positive.
+    if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask") ||
+        !QLIBC_CHECK_ARG(pTask->id > 0, "0 < pTask->id") || !Storable(*pTask))
+        return -1;
     if (WriteTask(pTask->id, pTask) < 0) return -1;
     return SyncAfterChange();
 }

@@ -9,7 +9,8 @@ int GetById(long id, DRAV_SCHED_TASK *pTask) {
     if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
     pTask->state = DRAV_SCHED_STATE_NOT_EXISTED;
     pTask->backend = kBackendId;
-    if (!WorkingCopyReady()) return 0;
+    Copy copy = WorkingCopy();
+    if (copy != Copy::kReady) return copy == Copy::kNone ? 0 : -1;
     char section[32];
     snprintf(section, sizeof(section), "%ld", id);
     qlibc::SzHashPtr hash(QLIBCSzHashAlloc(4096));

@@ -14,8 +14,11 @@ inline constexpr const char kRunner[] = "/tmp/dravschedtask";
 
 // Makes the working copy from the task file when it is missing or cannot be
 // trusted (not a regular file, not root's, writable by others) and the task
-// file is there. Whether the working copy can be read.
-bool WorkingCopyReady();
+// file is there. kReady: it can be read; kNone: there are no task files;
+// kFailed: the task file is there but no working copy could be made from it,
+// so that nothing may be read or changed (a change would lose stored tasks).
+enum class Copy { kReady, kNone, kFailed };
+Copy WorkingCopy();
 
 // The one change of the task files: the task's section under id written, or the
 // section of id removed (pTask NULL). 1 written, 0 nothing to remove, -1 error.

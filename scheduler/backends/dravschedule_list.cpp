@@ -8,7 +8,8 @@ namespace drav::dravschedule {
 
 int List(DRAV_SCHED_TASK **pTaskList, int (*filter)(const DRAV_SCHED_TASK *pTask)) {
     if (!QLIBC_CHECK_ARG(pTaskList != nullptr, "((void *)0) != pTaskList")) return -1;
-    if (!WorkingCopyReady()) return 0;
+    Copy copy = WorkingCopy();
+    if (copy != Copy::kReady) return copy == Copy::kNone ? 0 : -1;
     qlibc::SzListPtr sections(QLIBCSzListAlloc(512));
     if (sections == nullptr) return -1;
     if (QLIBCFileEnumSection(kWorkingCopy, qlibc::InOut(sections)) < 0) return -1;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,18 +91,23 @@ class TempCopy {
 
 }  // namespace
 
-bool WorkingCopyReady() {
-    if (Trusted(kWorkingCopy)) return true;
+Copy WorkingCopy() {
+    if (Trusted(kWorkingCopy)) return Copy::kReady;
     struct stat st;
-    if (!IsRegular(kTaskFile, &st)) return false;
+    if (lstat(kTaskFile, &st) != 0 && errno == ENOENT) return Copy::kNone;
     // Rebuilt as root's own file: what was there is not kept.
-    return CopyOver(kTaskFile, kWorkingCopy, false) && Trusted(kWorkingCopy);
+    if (S_ISREG(st.st_mode) && CopyOver(kTaskFile, kWorkingCopy, false) && Trusted(kWorkingCopy))
+        return Copy::kReady;
+    QLIBC_LOG(LOG_ERR, "No working copy [%s] of [%s]", kWorkingCopy, kTaskFile);
+    return QLIBC_FAIL_AS(QLIBC_E_OPEN, Copy::kFailed);
 }
 
 int Write(long id, const DRAV_SCHED_TASK *pTask) {
     char section[32];
     snprintf(section, sizeof(section), "%ld", id);
-    bool haveWorkingCopy = WorkingCopyReady();
+    Copy copy = WorkingCopy();
+    if (copy == Copy::kFailed) return -1;
+    bool haveWorkingCopy = copy == Copy::kReady;
     if (pTask == nullptr && !haveWorkingCopy) return 0;
     TempCopy temp;
     if (!temp.Make(haveWorkingCopy)) return -1;

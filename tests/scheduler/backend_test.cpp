@@ -172,6 +172,10 @@ TEST_F(SchedBackend, RefusedValuesWriteNothing) {
         EXPECT_EQ(ReadFile(kTaskFile), tasks);
         EXPECT_EQ(ReadFile(kWorkingCopy), tasks);
     }
+    Task unstored = DailyTask(1, 1);
+    EXPECT_EQ(be_.fnSet(unstored.get()), -1) << "id -1 is never stored";
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    EXPECT_EQ(ReadFile(kTaskFile), tasks);
     // A daily task's start date is not looked at (the default task has 0/0/0).
     Task daily = DailyTask(2, 2);
     Create(daily.get(), 2);
@@ -294,6 +298,24 @@ TEST_F(SchedBackend, WorkingCopyCases) {
             EXPECT_EQ(ReadFile("/tmp/planted"), planted) << "not followed";
         }
     }
+}
+
+TEST_F(SchedBackend, WorkingCopyThatCannotBeRebuiltStopsEveryChange) {
+    Task a = DailyTask(1, 1);
+    a->id = 1;
+    WriteTaskFile(kTaskFile, {a.get()});
+    std::string stored = ReadFile(kTaskFile);
+    testsupport::MakeDirs(std::string(kWorkingCopy) + "/inside");
+    Task t = DailyTask(4, 4);
+    EXPECT_EQ(be_.fnCreate(t.get()), -1);
+    EXPECT_EQ(be_.fnDelete(1), -1);
+    DRAV_SCHED_TASK *list = nullptr;
+    EXPECT_EQ(be_.fnList(&list, nullptr), -1);
+    EXPECT_EQ(list, nullptr);
+    Task got = schedtest::NewTask();
+    EXPECT_EQ(be_.fnGetById(1, got.get()), -1);
+    EXPECT_EQ(ReadFile(kTaskFile), stored) << "the stored tasks stay";
+    EXPECT_EQ(ReadFile(kCrontab), kForeign);
 }
 
 TEST_F(SchedBackend, NeitherFileAndPlantedTaskFileLink) {

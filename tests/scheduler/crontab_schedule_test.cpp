@@ -186,3 +186,19 @@ TEST(CrontabSchedule, ReadingLines) {
     EXPECT_TRUE(
         log.Has("DRAVCrontabLineUpdate \\([0-9]+\\) Failed to get line in crontab \\(0x100\\)"));
 }
+
+TEST(CrontabSchedule, BadPidFileIsLoggedAndTheSetStands) {
+    WriteFile(kCrontab, kHead);
+    testsupport::MakeDirs("/var/run");
+    for (const char *content : {"-1", "1", "0", "abc"}) {
+        SCOPED_TRACE(content);
+        WriteFile("/var/run/crond.pid", content);
+        DRAVSCHEDULE s = Sched(127, 1, 0, 1, 1, "/bin/job");
+        testsupport::LogCapture log;
+        EXPECT_EQ(DRAVScheduleSet(&s, 0), 0);
+        EXPECT_TRUE(log.Has("DRAVScheduleSet \\([0-9]+\\) Failed to hup crond"));
+        EXPECT_EQ(DRAVScheduleRemove("/bin/job"), 0);
+        EXPECT_TRUE(log.Has("DRAVCrontabLineUpdate \\([0-9]+\\) Failed to hup crond"));
+    }
+    EXPECT_EQ(ReadFile(kCrontab), kHead);
+}
