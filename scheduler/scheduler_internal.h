@@ -1,5 +1,5 @@
-// What the scheduler's modules share: the key table of a task, the table fill,
-// the crontab form of a task and the task files of the general back-end.
+// What the scheduler's modules share: the key table of a task, the table fill
+// and the day's runs that the next trigger time and the crontab lines agree on.
 #pragma once
 
 #include <array>
