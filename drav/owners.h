@@ -5,6 +5,7 @@
 #include "core/cxx/owners.h"
 #include "drav_enclosure.h"
 #include "drav_raid.h"
+#include "drav_scheduler.h"
 #include "drav_space.h"
 
 namespace drav {
@@ -19,5 +20,12 @@ using EnclosureSnapshotCopyPtr = qlibc::Owner<ENCLOSURE_LIST, DRAVEnclosureListS
 
 using SpaceInfoListPtr = qlibc::Owner<SPACE_INFO, DRAVSpaceInfoListFree>;
 using SpaceBuildListPtr = qlibc::Owner<SPACE_BUILD, DRAVSpaceBuildListFree>;
+
+using SchedTaskPtr = qlibc::Owner<DRAV_SCHED_TASK, DRAVSchedTaskFree>;
+// A whole task list from its head.
+inline void FreeSchedTaskList(DRAV_SCHED_TASK *pHead) {
+    DRAVSchedTaskListFree(&pHead);
+}
+using SchedTaskListPtr = qlibc::Owner<DRAV_SCHED_TASK, FreeSchedTaskList>;
 
 }  // namespace drav

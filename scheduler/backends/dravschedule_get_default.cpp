@@ -1,0 +1,34 @@
+#include <cstdio>
+
+#include "core/cxx/owners.h"
+#include "scheduler/backends/dravschedule_internal.h"
+
+namespace drav::dravschedule {
+
+int GetDefault(DRAV_SCHED_TASK *pTask) {
+    if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
+    qlibc::SzHashPtr hash(QLIBCSzHashAlloc(1024));
+    if (hash == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Alloc hash failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        return -1;
+    }
+    long next = 0;
+    if (NextId(&next) != 0) {
+        QLIBC_LOG(LOG_ERR, "Get next id failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        return -1;
+    }
+    char name[64];
+    snprintf(name, sizeof(name), "Task %ld", next);
+    const char *const pairs[][2] = {
+        {"id", "-1"},        {"name", name},       {"run hour", "0"},  {"run min", "0"},
+        {"start year", "0"}, {"start month", "0"}, {"start day", "0"}, {"app", ""},
+        {"app name", ""},    {"action", ""},       {"cmd", ""},        {"state", "enabled"},
+        {"type", "daily"},
+    };
+    for (const auto &kv : pairs)
+        if (QLIBCSzHashSetValue(qlibc::InOut(hash), kv[0], kv[1]) < 0) return -1;
+    // The command is taken as it is: the default has no Base64 text.
+    return drav::sched::TableFill(pTask, hash.get());
+}
+
+}  // namespace drav::dravschedule

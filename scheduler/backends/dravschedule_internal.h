@@ -1,0 +1,45 @@
+// The general back-end "dravschedule": its operations and the steps they share.
+#pragma once
+
+#include <string>
+
+#include "scheduler/scheduler_internal.h"
+
+namespace drav::dravschedule {
+
+inline constexpr long kBackendId = -2;
+inline constexpr const char kTaskFile[] = "/usr/drav/etc/scheduled_tasks";
+inline constexpr const char kWorkingCopy[] = "/tmp/scheduled_tasks";
+inline constexpr const char kRunner[] = "/tmp/dravschedtask";
+
+// Makes the working copy from the task file when it is missing or cannot be
+// trusted (not a regular file, not root's, writable by others) and the task
+// file is there. kReady: it can be read; kNone: there are no task files;
+// kFailed: the task file is there but no working copy could be made from it,
+// so that nothing may be read or changed (a change would lose stored tasks).
+enum class Copy { kReady, kNone, kFailed };
+Copy WorkingCopy();
+
+// The one change of the task files: the task's section under id written, or the
+// section of id removed (pTask NULL). 1 written, 0 nothing to remove, -1 error.
+int Write(long id, const DRAV_SCHED_TASK *pTask);
+// The lowest free id; 0 or -1.
+int NextId(long *pID);
+// Refuses (0x0D00) what would give a bad crontab line.
+bool Storable(const DRAV_SCHED_TASK &task);
+
+// A task's crontab line with its "\n": kLine; kNone for a task without one (disabled,
+// or weekly without a day); kBad for one whose values make no valid line.
+enum class Line { kLine, kNone, kBad };
+Line CrontabLine(const DRAV_SCHED_TASK &task, std::string *pLine);
+
+int Sync();
+int Create(DRAV_SCHED_TASK *pTask);
+int Set(DRAV_SCHED_TASK *pTask);
+int Delete(long id);
+int GetDefault(DRAV_SCHED_TASK *pTask);
+int GetById(long id, DRAV_SCHED_TASK *pTask);
+int Run(DRAV_SCHED_TASK *pTask, int *pStatusCode, char *szComment, size_t cbComment);
+int List(DRAV_SCHED_TASK **pTaskList, int (*filter)(const DRAV_SCHED_TASK *pTask));
+
+}  // namespace drav::dravschedule

@@ -1,0 +1,151 @@
+// The task files: the working copy made on demand, and the one write that
+// changes both files, each replaced whole by a complete copy.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/cxx/file.h"
+#include "core/cxx/owners.h"
+#include "scheduler/backends/dravschedule_internal.h"
+
+namespace drav::dravschedule {
+namespace {
+
+using qlibc::file::FileOwner;
+
+bool IsRegular(const char *szPath, struct stat *st) {
+    return lstat(szPath, st) == 0 && S_ISREG(st->st_mode);
+}
+
+// A working copy that someone else could have planted or changed is not read.
+bool Trusted(const char *szPath) {
+    struct stat st;
+    return IsRegular(szPath, &st) && st.st_uid == 0 && (st.st_mode & 022) == 0;
+}
+
+// The whole content of a regular file; 0 or 0x0A00.
+int ReadAll(const char *szPath, std::string *pOut) {
+    pOut->clear();
+    int rc = qlibc::file::ReadLines(szPath, [&](std::string_view line) {
+        pOut->append(line);
+        return qlibc::file::Visit::kNext;
+    });
+    return rc == 0 ? 0 : QLIBC_E_READ;
+}
+
+// Puts a complete new content in place of the file: a planted link is replaced,
+// never followed. The owner and mode stay when keepOwner and the file is there.
+int Replace(const char *szPath, const std::string &content, bool keepOwner) {
+    struct stat st;
+    FileOwner owner = keepOwner && IsRegular(szPath, &st) ? qlibc::file::OwnerOf(st)
+                                                          : qlibc::file::NewFileOwner();
+    qlibc::file::Rewrite rw;
+    int code = rw.Open(szPath, owner);
+    if (code == 0) code = qlibc::file::PutText(rw.Stream(), content);
+    if (code == 0) code = rw.Commit();
+    return code;
+}
+
+// Copies one file over another whole; false with the failure logged.
+bool CopyOver(const char *szFrom, const char *szTo, bool keepOwner) {
+    std::string content;
+    int code = ReadAll(szFrom, &content);
+    if (code == 0) code = Replace(szTo, content, keepOwner);
+    if (code == 0) return true;
+    QLIBC_ERR(code);
+    QLIBC_LOG(LOG_ERR, "Copy sched conf failed. [%s] -> [%s] " DRAV_SCHED_ERR_FMT, szFrom, szTo,
+              DRAV_SCHED_ERR_ARGS);
+    return false;
+}
+
+// The temporary copy of one change, removed on every way out.
+class TempCopy {
+  public:
+    ~TempCopy() {
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    // Made by mkstemp with the working copy's content when it can be read.
+    bool Make(bool fromWorkingCopy) {
+        char name[] = "/tmp/scheduled_tasks.tmp.XXXXXX";
+        int fd = mkostemp(name, O_CLOEXEC);
+        if (fd < 0) {
+            QLIBC_ERR(QLIBC_E_OPEN);
+            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " DRAV_SCHED_ERR_FMT, name,
+                      DRAV_SCHED_ERR_ARGS);
+            return false;
+        }
+        close(fd);
+        path_ = name;
+        return !fromWorkingCopy || CopyOver(kWorkingCopy, path_.c_str(), false);
+    }
+    const char *Path() const { return path_.c_str(); }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace
+
+Copy WorkingCopy() {
+    if (Trusted(kWorkingCopy)) return Copy::kReady;
+    struct stat st;
+    if (lstat(kTaskFile, &st) != 0 && errno == ENOENT) return Copy::kNone;
+    // Rebuilt as root's own file: what was there is not kept.
+    if (S_ISREG(st.st_mode) && CopyOver(kTaskFile, kWorkingCopy, false) && Trusted(kWorkingCopy))
+        return Copy::kReady;
+    QLIBC_LOG(LOG_ERR, "No working copy [%s] of [%s]", kWorkingCopy, kTaskFile);
+    return QLIBC_FAIL_AS(QLIBC_E_OPEN, Copy::kFailed);
+}
+
+int Write(long id, const DRAV_SCHED_TASK *pTask) {
+    char section[32];
+    snprintf(section, sizeof(section), "%ld", id);
+    Copy copy = WorkingCopy();
+    if (copy == Copy::kFailed) return -1;
+    bool haveWorkingCopy = copy == Copy::kReady;
+    if (pTask == nullptr && !haveWorkingCopy) return 0;
+    TempCopy temp;
+    if (!temp.Make(haveWorkingCopy)) return -1;
+    if (pTask != nullptr) {
+        qlibc::SzHashPtr hash(QLIBCSzHashAlloc(4096));
+        if (hash == nullptr) {
+            QLIBC_LOG(LOG_ERR, "QLIBCSzHashAlloc failed." DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+            return -1;
+        }
+        if (DRAVSchedTaskToHash(qlibc::InOut(hash), pTask) != 0) {
+            QLIBC_LOG(LOG_ERR, "Init hash from task failed. " DRAV_SCHED_ERR_FMT,
+                      DRAV_SCHED_ERR_ARGS);
+            return -1;
+        }
+        int rc = QLIBCFileSetSection(temp.Path(), section, nullptr, hash.get(), nullptr);
+        if (rc < 0) {
+            QLIBC_LOG(LOG_ERR, "Save section [%s] to [%s] failed. " DRAV_SCHED_ERR_FMT, section,
+                      temp.Path(), DRAV_SCHED_ERR_ARGS);
+            return -1;
+        }
+        if (rc == 0 && QLIBCFileAddSection(temp.Path(), section, hash.get(), nullptr) < 0) {
+            QLIBC_LOG(LOG_ERR, "Add section [%s] to [%s] failed. " DRAV_SCHED_ERR_FMT, section,
+                      temp.Path(), DRAV_SCHED_ERR_ARGS);
+            return -1;
+        }
+    } else {
+        int rc = QLIBCFileRemoveSection(temp.Path(), section);
+        if (rc < 0) {
+            QLIBC_LOG(LOG_ERR, "QLIBCFileRemoveSection [%s] from [%s] failed." DRAV_SCHED_ERR_FMT,
+                      section, temp.Path(), DRAV_SCHED_ERR_ARGS);
+            return -1;
+        }
+        if (rc == 0) return 0;
+    }
+    // The stored file first: the working copy never holds what is not stored.
+    if (!CopyOver(temp.Path(), kTaskFile, true)) return -1;
+    if (!CopyOver(temp.Path(), kWorkingCopy, Trusted(kWorkingCopy))) return -1;
+    return 1;
+}
+
+}  // namespace drav::dravschedule

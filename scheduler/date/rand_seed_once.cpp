@@ -1,0 +1,13 @@
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/platform/clock.h"
+#include "drav_scheduler.h"
+
+void DRAVSchedRandSeedOnce(void) {
+    static bool seeded = false;
+    if (seeded) return;
+    seeded = true;
+    srand(static_cast<unsigned>(qlibc::platform::Clock().now() + getpid()));
+}

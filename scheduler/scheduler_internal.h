@@ -1,0 +1,52 @@
+// What the scheduler's modules share: the key table of a task, the table fill
+// and the day's runs that the next trigger time and the crontab lines agree on.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "core/cxx/log.h"
+#include "drav_scheduler.h"
+
+// The error state as the scheduler's log lines end: "[0x%04X %s:%d]".
+#define DRAV_SCHED_ERR_FMT "[0x%04X %s:%d]"
+#define DRAV_SCHED_ERR_ARGS QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine()
+
+// One key of a task as it travels in hashes and task files, built for one task:
+// pValue points into that task.
+struct DRAV_SCHED_PARM {
+    const char *szKey;
+    int bStore;
+    int bRequired;
+    const char *szDefault;
+    void *pValue;
+    int cbValue;
+    const DRAV_SCHED_ENUM *pEnumList;
+    int (*ToHashStr)(void *private_data, char *str, int size);
+    int (*fnFromHashStr)(void *private_data, const char *str);
+    int (*fnCompare)(const void *a, const void *b);
+};
+
+namespace drav::sched {
+
+constexpr int kParmCount = 31;
+constexpr int kKeyId = 0;
+constexpr int kKeyCmd = 27;
+// The 31 keys in their fixed order, then the {NULL} end.
+using ParmTable = std::array<DRAV_SCHED_PARM, kParmCount + 1>;
+ParmTable BuildParmTable(DRAV_SCHED_TASK *pTask);
+// The index of a key in the table, or -1.
+int ParmIndex(const char *szKey);
+
+// Fills the task from the hash key by key (stored keys only; absent ones take their
+// default unless required). 0, or -1 with the failure logged.
+int TableFill(DRAV_SCHED_TASK *pTask, const QLIBSZHASH *pHash);
+
+// The character of a week text for a weekday: past the text's end counts as '0'.
+bool RunsOnWeekday(const DRAV_SCHED_TASK &task, int weekday);
+// The hours of one day's runs into hours: runHour, then every repeatHour up to the
+// larger of runHour and lastWorkHour, never past 23; their count (0 when runHour is
+// above 23).
+int DayRunHours(const DRAV_SCHED_TASK &task, unsigned long hours[24]);
+
+}  // namespace drav::sched

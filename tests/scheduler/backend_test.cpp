@@ -1,0 +1,438 @@
+// The general back-end: task files, ids, crontab lines and the cron reload.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drav_scheduler.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/sched_fixture.h"
+
+using schedtest::DailyTask;
+using schedtest::kCrontab;
+using schedtest::kTaskFile;
+using schedtest::kWorkingCopy;
+using schedtest::StoredIds;
+using schedtest::Task;
+using schedtest::WriteTaskFile;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const char kForeign[] =
+    "# the system's own jobs\n"
+    "SHELL=/bin/sh\n"
+    "0\t3\t*\t*\t*\troot\t/usr/bin/foreign\n"
+    "30\t1\t*\t*\t*\troot\t/tmp/dravschedtask --run id=99\n"
+    "15\t*\t*\t*\t*\troot\t/usr/bin/other --quiet\n";
+const char kForeignKept[] =
+    "# the system's own jobs\n"
+    "SHELL=/bin/sh\n"
+    "0\t3\t*\t*\t*\troot\t/usr/bin/foreign\n"
+    "15\t*\t*\t*\t*\troot\t/usr/bin/other --quiet\n";
+
+class SchedBackend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::MakeDirs("/usr/drav/etc");
+        WriteFile(kCrontab, kForeign);
+        schedtest::SetNow("UTC", "2013-05-10 12:00");
+        be_ = schedtest::GeneralBackend();
+    }
+    // Creates the task, expecting the id.
+    void Create(DRAV_SCHED_TASK *t, long id) {
+        ASSERT_EQ(be_.fnCreate(t), 0);
+        EXPECT_EQ(t->id, id);
+    }
+    DRAV_SCHED_BACKEND be_{};
+};
+
+std::string Line(const char *fields) {
+    return std::string(fields) + "\troot\t/tmp/dravschedtask --run id=";
+}
+
+}  // namespace
+
+TEST(SchedBackendInit, NameAndOperations) {
+    DRAV_SCHED_BACKEND b{};
+    testsupport::LogCapture log;
+    EXPECT_EQ(dravschedule_init("dravautopower", &b), -1);
+    EXPECT_TRUE(log.Has(".* backend name is mismatch for dravschedule!! \\[dravautopower\\]"));
+    EXPECT_EQ(b.fnCreate, nullptr) << "nothing filled";
+    EXPECT_EQ(dravschedule_init(nullptr, &b), -1);
+    EXPECT_EQ(dravschedule_init("dravschedule", nullptr), -1);
+    const char *name = "dravschedule";
+    ASSERT_EQ(dravschedule_init(name, &b), 0);
+    EXPECT_EQ(b.szName, name);
+    EXPECT_EQ(b.fnIsOwned, nullptr);
+    for (void *op :
+         {(void *)b.fnSync, (void *)b.fnCreate, (void *)b.fnSet, (void *)b.fnDelete,
+          (void *)b.fnGetDefault, (void *)b.fnGetById, (void *)b.fnRun, (void *)b.fnList})
+        EXPECT_NE(op, nullptr);
+}
+
+TEST_F(SchedBackend, CrontabGoldenAfterCreateSetDelete) {
+    struct Row {
+        int type;
+        unsigned long hour, min, repeat, last, day, month;
+        const char *week;
+        int state;
+        const char *fields;  // nullptr: no line
+    };
+    const Row rows[] = {
+        {1, 3, 30, 0, 0, 0, 0, "1111111", 1, "30\t3\t*\t*\t*"},
+        {1, 8, 0, 4, 18, 0, 0, "1111111", 1, "0\t8,12,16\t*\t*\t*"},
+        {1, 8, 0, 4, 5, 0, 0, "1111111", 1, "0\t8\t*\t*\t*"},
+        {1, 20, 0, 3, 30, 0, 0, "1111111", 1, "0\t20,23\t*\t*\t*"},
+        {2, 10, 5, 0, 0, 0, 0, "0100010", 1, "5\t10\t*\t*\t1,5"},
+        {2, 10, 5, 0, 0, 0, 0, "0000000", 1, nullptr},
+        {3, 0, 0, 0, 0, 15, 0, "1111111", 1, "0\t0\t15\t*\t*"},
+        {4, 6, 7, 0, 0, 1, 3, "1111111", 1, "7\t6\t1\t3\t*"},
+        {0, 9, 0, 0, 0, 11, 7, "1111111", 1, "0\t9\t11\t7\t*"},
+        {1, 4, 4, 0, 0, 0, 0, "1111111", 0, nullptr},
+    };
+    std::string want = kForeignKept;
+    long id = 0;
+    for (const Row &r : rows) {
+        Task t = DailyTask(r.hour, r.min);
+        t->type = r.type;
+        t->repeatHour = r.repeat;
+        t->lastWorkHour = r.last;
+        t->startYear = 2013;
+        t->startDay = r.day;
+        t->startMonth = r.month;
+        t->state = r.state;
+        strcpy(t->szWeek, r.week);
+        Create(t.get(), ++id);
+        if (r.fields != nullptr) want += Line(r.fields) + std::to_string(id) + "\n";
+        EXPECT_EQ(ReadFile(kCrontab), want) << "after task " << id;
+        EXPECT_STREQ(t->szName, ("Task " + std::to_string(id)).c_str());
+    }
+    EXPECT_EQ(StoredIds(kTaskFile).size(), 10u) << "every task stored, with a line or not";
+    EXPECT_EQ(ReadFile(kTaskFile), ReadFile(kWorkingCopy));
+
+    // Set: task 1 moves to 04:45, its line with it, in id order.
+    Task t = schedtest::NewTask();
+    ASSERT_EQ(be_.fnGetById(1, t.get()), 1);
+    t->runHour = 4;
+    t->runMin = 45;
+    ASSERT_EQ(be_.fnSet(t.get()), 0);
+    std::string after = want;
+    after.replace(after.find("30\t3\t*"), 6, "45\t4\t*");
+    EXPECT_EQ(ReadFile(kCrontab), after);
+
+    // Delete: task 2's line goes; an id without a section leaves everything alone.
+    ASSERT_EQ(be_.fnDelete(2), 1);
+    std::string line2 = Line("0\t8,12,16\t*\t*\t*") + "2\n";
+    after.erase(after.find(line2), line2.size());
+    EXPECT_EQ(ReadFile(kCrontab), after);
+    struct stat before, now;
+    ASSERT_EQ(stat(kCrontab, &before), 0);
+    EXPECT_EQ(be_.fnDelete(50), 0);
+    ASSERT_EQ(stat(kCrontab, &now), 0);
+    EXPECT_EQ(before.st_ino, now.st_ino) << "not rewritten";
+    EXPECT_EQ(StoredIds(kTaskFile), (std::vector<long>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+TEST_F(SchedBackend, RefusedValuesWriteNothing) {
+    struct Row {
+        const char *what;
+        int type;
+        unsigned long hour, min, day, month;
+    } rows[] = {{"hour 24", 1, 24, 0, 1, 1},      {"minute 60", 1, 0, 60, 1, 1},
+                {"monthly day 0", 3, 0, 0, 0, 1}, {"monthly day 32", 3, 0, 0, 32, 1},
+                {"once day 0", 0, 0, 0, 0, 5},    {"once month 13", 0, 0, 0, 5, 13},
+                {"yearly month 0", 4, 0, 0, 5, 0}};
+    Task ok = DailyTask(1, 1);
+    Create(ok.get(), 1);
+    std::string crontab = ReadFile(kCrontab), tasks = ReadFile(kTaskFile);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Task t = DailyTask(r.hour, r.min);
+        t->type = r.type;
+        t->startDay = r.day;
+        t->startMonth = r.month;
+        QLIBCErrSet(0);
+        EXPECT_EQ(be_.fnCreate(t.get()), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+        t->id = 1;
+        EXPECT_EQ(be_.fnSet(t.get()), -1);
+        EXPECT_EQ(ReadFile(kCrontab), crontab);
+        EXPECT_EQ(ReadFile(kTaskFile), tasks);
+        EXPECT_EQ(ReadFile(kWorkingCopy), tasks);
+    }
+    Task unstored = DailyTask(1, 1);
+    EXPECT_EQ(be_.fnSet(unstored.get()), -1) << "id -1 is never stored";
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    EXPECT_EQ(ReadFile(kTaskFile), tasks);
+    // A daily task's start date is not looked at (the default task has 0/0/0).
+    Task daily = DailyTask(2, 2);
+    Create(daily.get(), 2);
+}
+
+TEST_F(SchedBackend, StoredBadTaskIsSkippedByTheSync) {
+    Task good = DailyTask(1, 0);
+    good->id = 1;
+    Task bad = DailyTask(30, 0);
+    bad->id = 2;
+    WriteTaskFile(kWorkingCopy, {good.get(), bad.get()});
+    testsupport::LogCapture log;
+    ASSERT_EQ(be_.fnSync(), 0) << testing::PrintToString(log.Texts());
+    EXPECT_EQ(ReadFile(kCrontab), std::string(kForeignKept) + Line("0\t1\t*\t*\t*") + "1\n");
+    EXPECT_TRUE(log.Has(".* task \\[2\\] has no valid crontab line; skipped"));
+}
+
+TEST_F(SchedBackend, NextIds) {
+    struct {
+        std::vector<long> ids;
+        long next;
+    } cases[] = {{{}, 1}, {{1, 2, 4}, 3}, {{2, 3}, 1}, {{1, 2}, 3}, {{4, 1, 2, 3, 7}, 5}};
+    for (const auto &c : cases) {
+        std::vector<Task> tasks;
+        std::vector<const DRAV_SCHED_TASK *> ptrs;
+        for (long id : c.ids) {
+            tasks.push_back(DailyTask(1, 1));
+            tasks.back()->id = id;
+            ptrs.push_back(tasks.back().get());
+        }
+        WriteTaskFile(kWorkingCopy, ptrs);
+        WriteTaskFile(kTaskFile, ptrs);
+        Task d = schedtest::NewTask();
+        ASSERT_EQ(be_.fnGetDefault(d.get()), 0);
+        EXPECT_STREQ(d->szName, ("Task " + std::to_string(c.next)).c_str());
+        EXPECT_EQ(d->id, -1);
+        EXPECT_EQ(d->startYear, 0u);
+        EXPECT_STREQ(d->szWeek, "1111111");
+        EXPECT_STREQ(d->szEditDialog, "DRAV.WDK.TaskScheduler.EditDialog");
+        EXPECT_EQ(d->type, DRAV_SCHED_TYPE_DAILY);
+        EXPECT_EQ(d->state, DRAV_SCHED_STATE_ENABLED);
+        Task t = DailyTask(5, 5);
+        Create(t.get(), c.next);
+    }
+}
+
+TEST_F(SchedBackend, ListAndGetById) {
+    Task a = DailyTask(13, 15);
+    a->id = 1;
+    Task b = DailyTask(11, 0);
+    b->id = 3;
+    WriteTaskFile(kWorkingCopy, {a.get(), b.get()});
+    DRAV_SCHED_TASK *list = nullptr;
+    ASSERT_EQ(be_.fnList(&list, nullptr), 2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->id, 3) << "the reverse of the file's order";
+    EXPECT_STREQ(list->szNextTriggerTime, "2013-05-11 11:00");
+    EXPECT_EQ(list->next->id, 1);
+    EXPECT_STREQ(list->next->szNextTriggerTime, "2013-05-10 13:15");
+    EXPECT_EQ(list->next->backend, -2);
+    // Appended after what the list held; a filter leaves tasks out.
+    ASSERT_EQ(be_.fnList(&list, [](const DRAV_SCHED_TASK *t) { return t->id == 1 ? 1 : 0; }), 1);
+    EXPECT_EQ(list->next->next->id, 1);
+    EXPECT_EQ(list->next->next->next, nullptr);
+    DRAVSchedTaskListFree(&list);
+
+    Task t = schedtest::NewTask();
+    EXPECT_EQ(be_.fnGetById(2, t.get()), 0);
+    EXPECT_EQ(t->state, DRAV_SCHED_STATE_NOT_EXISTED);
+    EXPECT_EQ(t->backend, -2);
+    EXPECT_EQ(be_.fnGetById(3, t.get()), 1);
+    EXPECT_EQ(t->runHour, 11u);
+    EXPECT_EQ(be_.fnGetById(3, nullptr), -1);
+}
+
+TEST_F(SchedBackend, WorkingCopyCases) {
+    Task a = DailyTask(1, 1);
+    a->id = 1;
+    Task b = DailyTask(2, 2);
+    b->id = 2;
+    Task fake = DailyTask(3, 3);
+    fake->id = 5;
+    struct {
+        const char *what;
+        void (*plant)();
+    } cases[] = {
+        {"missing", [] {}},
+        {"not root's", [] { ASSERT_EQ(chown(kWorkingCopy, 1000, 1000), 0); }},
+        {"writable by others", [] { ASSERT_EQ(chmod(kWorkingCopy, 0666), 0); }},
+        {"a link",
+         [] {
+             ASSERT_EQ(rename(kWorkingCopy, "/tmp/planted"), 0);
+             ASSERT_EQ(symlink("/tmp/planted", kWorkingCopy), 0);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTaskFile(kTaskFile, {a.get(), b.get()});
+        unlink(kWorkingCopy);
+        unlink("/tmp/planted");
+        if (strcmp(c.what, "missing") != 0) {
+            WriteTaskFile(kWorkingCopy, {fake.get()});
+            c.plant();
+        }
+        std::string planted = testsupport::Exists("/tmp/planted") ? ReadFile("/tmp/planted") : "";
+        // The stored tasks come back, and a new task takes a free id.
+        DRAV_SCHED_TASK *list = nullptr;
+        EXPECT_EQ(be_.fnList(&list, nullptr), 2);
+        DRAVSchedTaskListFree(&list);
+        Task t = DailyTask(4, 4);
+        Create(t.get(), 3);
+        EXPECT_EQ(StoredIds(kTaskFile), (std::vector<long>{1, 2, 3}));
+        EXPECT_EQ(StoredIds(kWorkingCopy), (std::vector<long>{1, 2, 3}));
+        struct stat st;
+        ASSERT_EQ(lstat(kWorkingCopy, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        if (!planted.empty()) {
+            EXPECT_EQ(ReadFile("/tmp/planted"), planted) << "not followed";
+        }
+    }
+}
+
+TEST_F(SchedBackend, WorkingCopyThatCannotBeRebuiltStopsEveryChange) {
+    Task a = DailyTask(1, 1);
+    a->id = 1;
+    WriteTaskFile(kTaskFile, {a.get()});
+    std::string stored = ReadFile(kTaskFile);
+    testsupport::MakeDirs(std::string(kWorkingCopy) + "/inside");
+    Task t = DailyTask(4, 4);
+    EXPECT_EQ(be_.fnCreate(t.get()), -1);
+    EXPECT_EQ(be_.fnDelete(1), -1);
+    DRAV_SCHED_TASK *list = nullptr;
+    EXPECT_EQ(be_.fnList(&list, nullptr), -1);
+    EXPECT_EQ(list, nullptr);
+    Task got = schedtest::NewTask();
+    EXPECT_EQ(be_.fnGetById(1, got.get()), -1);
+    EXPECT_EQ(ReadFile(kTaskFile), stored) << "the stored tasks stay";
+    EXPECT_EQ(ReadFile(kCrontab), kForeign);
+}
+
+TEST_F(SchedBackend, NeitherFileAndPlantedTaskFileLink) {
+    unlink(kTaskFile);
+    unlink(kWorkingCopy);
+    DRAV_SCHED_TASK *list = nullptr;
+    EXPECT_EQ(be_.fnList(&list, nullptr), 0);
+    Task t = DailyTask(4, 4);
+    Create(t.get(), 1);
+    EXPECT_EQ(StoredIds(kTaskFile), std::vector<long>{1});
+    EXPECT_EQ(ReadFile(kTaskFile), ReadFile(kWorkingCopy));
+    struct stat st;
+    ASSERT_EQ(stat(kTaskFile, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    // A link at the task file's place is replaced by the file, its target untouched.
+    WriteFile("/tmp/target", "keep\n");
+    ASSERT_EQ(unlink(kTaskFile), 0);
+    ASSERT_EQ(symlink("/tmp/target", kTaskFile), 0);
+    Task u = DailyTask(5, 5);
+    testsupport::LogCapture log;
+    Create(u.get(), 2);
+    EXPECT_TRUE(log.Texts().empty()) << testing::PrintToString(log.Texts());
+    EXPECT_EQ(ReadFile("/tmp/target"), "keep\n");
+    ASSERT_EQ(lstat(kTaskFile, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(StoredIds(kTaskFile), (std::vector<long>{1, 2})) << "rebuilt from the working copy";
+}
+
+TEST_F(SchedBackend, MissingCrontabFailsWithTheTaskStored) {
+    unlink(kCrontab);
+    Task t = DailyTask(4, 4);
+    testsupport::LogCapture log;
+    EXPECT_EQ(be_.fnCreate(t.get()), -1);
+    EXPECT_TRUE(log.Has(".* sync crontab failed\\. .*"));
+    EXPECT_EQ(StoredIds(kTaskFile), std::vector<long>{1});
+    EXPECT_FALSE(testsupport::Exists(kCrontab));
+}
+
+TEST_F(SchedBackend, CommandsRoundTripThroughTheTaskFile) {
+    for (size_t len : {12285ul, 12286ul, 16383ul}) {
+        SCOPED_TRACE(len);
+        std::string cmd(len, 'q');
+        cmd[len / 2] = '\n';
+        Task t = DailyTask(1, 1);
+        strcpy(t->szCmd, cmd.c_str());
+        strcpy(t->szName, "a\nb");
+        ASSERT_EQ(be_.fnCreate(t.get()), 0);
+        Task back = schedtest::NewTask();
+        ASSERT_EQ(be_.fnGetById(t->id, back.get()), 1);
+        EXPECT_EQ(std::string(back->szCmd), cmd);
+        EXPECT_STREQ(back->szName, "a b");
+    }
+}
+
+TEST_F(SchedBackend, CronGetsOneSignalPerSync) {
+    schedtest::StandInCron cron;
+    ASSERT_EQ(be_.fnSync(), 0);
+    EXPECT_EQ(cron.Hups(1), 1u);
+    Task t = DailyTask(4, 4);
+    Create(t.get(), 1);
+    EXPECT_EQ(cron.Hups(2), 2u);
+    ASSERT_EQ(be_.fnDelete(1), 1);
+    EXPECT_EQ(cron.Hups(3), 3u);
+    EXPECT_EQ(be_.fnDelete(1), 0) << "nothing removed, no sync";
+    EXPECT_EQ(cron.Hups(4), 3u);
+}
+
+TEST_F(SchedBackend, BadPidFilesSignalNothing) {
+    schedtest::StandInCron cron;
+    for (const char *content : {"-1\n", "1\n", "0\n", "abc\n", "", "12abc\n"}) {
+        SCOPED_TRACE(content);
+        WriteFile("/var/run/crond.pid", content);
+        testsupport::LogCapture log;
+        EXPECT_EQ(be_.fnSync(), 0);
+        EXPECT_TRUE(log.Has(".* Failed to hup crond\\."));
+    }
+    EXPECT_EQ(cron.Hups(1), 0u);
+    unlink("/var/run/crond.pid");
+    testsupport::LogCapture log;
+    EXPECT_EQ(be_.fnSync(), 0);
+    EXPECT_TRUE(log.Texts().empty()) << "no pid file: nothing to signal";
+}
+
+TEST_F(SchedBackend, CrashLeavesWholeFiles) {
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 6; ++round) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            DRAV_SCHED_BACKEND b = schedtest::GeneralBackend();
+            for (;;) {
+                Task t = DailyTask(3, 7);
+                if (b.fnCreate(t.get()) != 0) _exit(1);
+                if (t->id % 3 == 0 && b.fnDelete(t->id - 1) < 0) _exit(2);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 80));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the loop ran until killed";
+        std::vector<long> stored = StoredIds(kTaskFile);
+        std::vector<long> working = StoredIds(kWorkingCopy);
+        EXPECT_FALSE(stored.empty());
+        // The working copy follows the stored file; at most the change in flight differs.
+        EXPECT_LE(stored.size() > working.size() ? stored.size() - working.size()
+                                                 : working.size() - stored.size(),
+                  1u);
+        std::regex ours(
+            "[0-9]+\t[0-9,]+\t(\\*|[0-9]+)\t(\\*|[0-9]+)\t(\\*|[0-9,]+)\troot\t"
+            "/tmp/dravschedtask --run id=[0-9]+");
+        std::string foreign = kForeignKept;
+        for (const std::string &line : testsupport::ReadLines(kCrontab)) {
+            if (line.find("/tmp/dravschedtask") == std::string::npos)
+                EXPECT_NE(foreign.find(line + "\n"), std::string::npos) << line;
+            else
+                EXPECT_TRUE(std::regex_match(line, ours)) << line;
+        }
+    }
+}
