@@ -48,6 +48,17 @@ void BootPartition::Put(const FileMap &files) {
         WriteFile(std::string(kCheckMount) + "/" + name, content);
 }
 
+void BootPartition::Reset(const FileMap &files) {
+    {
+        Mounted m("/dev/dravboot2");
+        if (!m.ok) return;
+        namespace fs = std::filesystem;
+        for (const auto &e : fs::directory_iterator(kCheckMount))
+            if (e.path().filename() != "lost+found") fs::remove_all(e.path());
+    }
+    Put(files);
+}
+
 FileMap BootPartition::Files() {
     FileMap files;
     Mounted m("/dev/dravboot2");
