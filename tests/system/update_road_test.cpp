@@ -823,11 +823,33 @@ class UpdateKill : public UpdateRoad {
         Restart();
     }
 
+    // The scene, one uninterrupted update on it and a restart: its timeline.
+    Timeline Prepare(size_t big, unsigned bootMiB, bool withBios) {
+        Scene s;
+        SetUpScene(s, big, bootMiB);
+        if (IsSkipped() || HasFatalFailure()) return {};
+        Reset(withBios);
+        Timeline t = Measure();
+        Restart();
+        std::cout << "one run: " << t.total << " ms, exit " << t.status << "\n";
+        return t;
+    }
+
     struct Plan {
         int rounds;
         double from, to;     // the delays, in milliseconds
         std::string anchor;  // counted from this progress value's showing; "": from the start
     };
+
+    // Delays spread over the whole run, and delays counted from the showing of
+    // one progress value up to the next one (or the end of the run).
+    static std::vector<Plan> Plans(Timeline &t, int spread, int aimed, const std::string &from,
+                                   const std::string &to) {
+        EXPECT_TRUE(t.at.count(from) && (to.empty() || t.at.count(to))) << from << " " << to;
+        double window = (to.empty() ? t.total : t.at[to]) - t.at[from];
+        std::cout << "aimed at " << from << " for " << window << " ms\n";
+        return {{spread, 0, t.total, ""}, {aimed, 0, window, from}};
+    }
 
     // Waits until the progress file shows the value, or the updater has ended.
     static void AwaitProgress(pid_t pid, const std::string &value) {
@@ -890,64 +912,39 @@ class UpdateKill : public UpdateRoad {
 };
 
 TEST_F(UpdateKill, KilledWithRoomForBothSetsLeavesTheOldOrTheNewSet) {
-    Scene s;
-    SetUpScene(s, 100 * 1024, 16);
+    Timeline t = Prepare(100 * 1024, 16, true);
     if (IsSkipped() || HasFatalFailure()) return;
-    Reset();
-    Timeline t = Measure();
     ASSERT_EQ(t.status, 0);
-    ASSERT_TRUE(t.at.count("P:40") && t.at.count("P:60"));
-    Restart();
-    std::cout << "one run: " << t.total << " ms, install from " << t.at["P:40"] << " to "
-              << t.at["P:60"] << " ms\n";
-    auto out = Loop({{40, 0, t.total, ""}, {25, 0, t.at["P:60"] - t.at["P:40"], "P:40"}}, false,
-                    false, true);
+    auto out = Loop(Plans(t, 40, 25, "P:40", "P:60"), false, false, true);
     EXPECT_EQ(out.count("killed, MIXED"), 0u);
 }
 
 TEST_F(UpdateKill, KilledWithTheWholeProcessGroupLeavesTheOldOrTheNewSet) {
-    Scene s;
-    SetUpScene(s, 100 * 1024, 16);
+    Timeline t = Prepare(100 * 1024, 16, true);
     if (IsSkipped() || HasFatalFailure()) return;
-    Reset();
-    Timeline t = Measure();
     ASSERT_EQ(t.status, 0);
-    Restart();
-    Loop({{30, 0, t.total, ""}, {15, 0, t.at["P:60"] - t.at["P:40"], "P:40"}}, true, false, true);
+    Loop(Plans(t, 30, 15, "P:40", "P:60"), true, false, true);
 }
 
 // The rollback of an update whose BIOS step fails, killed on its way: every
 // image whole, and the update after the restart (with the whole patch) completes.
 TEST_F(UpdateKill, KilledInTheRollbackLeavesWholeImages) {
-    Scene s;
-    SetUpScene(s, 100 * 1024, 16);
+    Timeline t = Prepare(100 * 1024, 16, false);
     if (IsSkipped() || HasFatalFailure()) return;
-    Reset(false);
-    Timeline t = Measure();
     ASSERT_EQ(t.status, 21);
-    ASSERT_TRUE(t.at.count("P:80"));
-    Restart();
-    Loop({{10, 0, t.total, ""}, {25, 0, t.total - t.at["P:80"], "P:80"}}, false, true, true);
+    Loop(Plans(t, 10, 25, "P:80", ""), false, true, true);
 }
 
 // Old and new images of about a megabyte on a partition that holds the old set
 // and one new image beside it, not both sets: one image at a time.
 TEST_F(UpdateKill, KilledOnABootPartitionTooSmallForBothSetsLeavesWholeImages) {
-    Scene s;
-    SetUpScene(s, 1 << 20, 6);
+    testsupport::SyslogCapture syslog;
+    Timeline t = Prepare(1 << 20, 6, true);
     if (IsSkipped() || HasFatalFailure()) return;
-    Reset();
-    Timeline t;
-    {
-        testsupport::SyslogCapture syslog;
-        t = Measure();
-        EXPECT_TRUE(
-            syslog.Has(".*no room on dravboot for the new images beside the old ones: one "
-                       "at a time"));
-    }
     ASSERT_EQ(t.status, 0);
-    Restart();
-    Loop({{25, 0, t.total, ""}, {15, 0, t.at["P:60"] - t.at["P:40"], "P:40"}}, false, false, false);
+    EXPECT_TRUE(
+        syslog.Has(".*no room on dravboot for the new images beside the old ones: one at a time"));
+    Loop(Plans(t, 25, 15, "P:40", "P:60"), false, false, false);
 }
 
 // A boot partition left mixed by a killed install (the first images new, the
