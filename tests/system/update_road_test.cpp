@@ -947,6 +947,25 @@ TEST_F(UpdateKill, KilledOnABootPartitionTooSmallForBothSetsLeavesWholeImages) {
     Loop(Plans(t, 25, 15, "P:40", "P:60"), false, false, false);
 }
 
+// Killed with the boot partition mounted and no restart after it: the next
+// update finds the partition busy and stops with 21 before touching it; after
+// the restart it completes.
+TEST_F(UpdateKill, WithoutARestartTheNextUpdateStopsAtTheBootPartition) {
+    (void)Prepare(100 * 1024, 16, true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    Reset();
+    pid_t pid = SpawnUpdater({});
+    AwaitProgress(pid, "P:40");
+    kill(pid, SIGKILL);
+    KillEverything();
+    FileMap left = boot_->Files();
+    EXPECT_EQ(testsupport::RunAs(UPDATER_BINARY, kUpdater, {}), 21);
+    EXPECT_EQ(testsupport::Progress(), "P:-21");
+    EXPECT_EQ(Differences(boot_->Files(), left), "") << "the boot partition as the kill left it";
+    Restart();
+    Rerun("after the restart");
+}
+
 // A boot partition left mixed by a killed install (the first images new, the
 // rest old, a new image beside them and a copy cut short), and the complete
 // old set in "dravb@ckup": the backup keeps that set, and the rollback of a
