@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <fcntl.h>
 #include <sys/sem.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,13 @@ void BootPartition::Reset(const FileMap &files) {
             if (e.path().filename() != "lost+found") fs::remove_all(e.path());
     }
     Put(files);
+}
+
+unsigned long long BootPartition::FreeBytes() {
+    Mounted m("/dev/dravboot2");
+    struct statvfs vfs;
+    if (!m.ok || statvfs(kCheckMount, &vfs) != 0) return 0;
+    return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
 }
 
 FileMap BootPartition::Files() {

@@ -938,12 +938,17 @@ TEST_F(UpdateKill, KilledInTheRollbackLeavesWholeImages) {
 // Old and new images of about a megabyte on a partition that holds the old set
 // and one new image beside it, not both sets: one image at a time.
 TEST_F(UpdateKill, KilledOnABootPartitionTooSmallForBothSetsLeavesWholeImages) {
-    testsupport::SyslogCapture syslog;
     Timeline t = Prepare(1 << 20, 6, true);
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(t.status, 0);
-    EXPECT_TRUE(
-        syslog.Has(".*no room on dravboot for the new images beside the old ones: one at a time"));
+    Reset();
+    size_t newBytes = 0;
+    for (const auto &[name, content] : NewBoot(scene_))
+        if (!scene_.oldBoot.count(name) || scene_.oldBoot.at(name) != content)
+            newBytes += content.size();
+    unsigned long long free = boot_->FreeBytes();
+    EXPECT_LT(free, newBytes) << "no room for the new set beside the old one";
+    EXPECT_GT(free, scene_.patch.at("zImage").size() * 3 / 2) << "room for one image beside it";
     Loop(Plans(t, 25, 15, "P:40", "P:60"), false, false, false);
 }
 

@@ -79,7 +79,7 @@ struct Install {
     }
 
     // 0, -1 (logged), or kNoRoom when a copy made beside the old files found
-    // the partition full after all (the copies made are removed).
+    // the partition full after all.
     int Run() const {
         (void)unlink(kWorkFile);
         if (replaceLines && SeedFromBoot() != 0) {
@@ -110,10 +110,7 @@ struct Install {
 
     // Logs the failure of an image's copy or of the checksum file's.
     int Failed(bool blChecksum) const {
-        int e = errno;
-        if (both) UPDTImageTempsRemove(DRAV_BOOT_MOUNT);
-        if (both && e == ENOSPC) return kNoRoom;
-        errno = e;
+        if (both && errno == ENOSPC) return kNoRoom;
         if (!blChecksum) {
             UPDT_LOG("fail to install patch.");
         } else {
@@ -155,6 +152,8 @@ int UPDTInstallImages(const char *szPatchDir, int blReinstall) {
     install.both = RoomForBoth(all);
     if (install.both) {
         int rc = install.Run();
+        // The copies not renamed yet would only take the room the rest needs.
+        if (rc != 0) UPDTImageTempsRemove(DRAV_BOOT_MOUNT);
         if (rc != kNoRoom) return rc;
     }
     UPDT_LOG("no room on dravboot for the new images beside the old ones: one at a time");
