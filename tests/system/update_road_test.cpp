@@ -854,10 +854,11 @@ class UpdateKill : public UpdateRoad {
     // Waits until the progress file shows the value, or the updater has ended.
     static void AwaitProgress(pid_t pid, const std::string &value) {
         while (testsupport::Progress() != value) {
-            // Ended and not yet collected: a zombie.
-            std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-            size_t paren = stat.rfind(')');
-            if (paren == std::string::npos || stat.compare(paren + 2, 1, "Z") == 0) return;
+            siginfo_t info{};
+            // Ended (and left for the caller to collect).
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid)
+                return;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
@@ -962,7 +963,11 @@ TEST_F(UpdateKill, WithoutARestartTheNextUpdateStopsAtTheBootPartition) {
     pid_t pid = SpawnUpdater({});
     AwaitProgress(pid, "P:40");
     kill(pid, SIGKILL);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "killed in the install";
     KillEverything();
+    ASSERT_NE(ReadFile("/proc/mounts").find(" /tmp/bootmnt "), std::string::npos);
     FileMap left = boot_->Files();
     EXPECT_EQ(testsupport::RunAs(UPDATER_BINARY, kUpdater, {}), 21);
     EXPECT_EQ(testsupport::Progress(), "P:-21");
