@@ -180,6 +180,13 @@ int RewriteLines(const char *szFile, const FileOwner &owner, LineReader *reader,
     return rw.Commit();
 }
 
+// Fsyncs a directory, so that names renamed or removed in it last through a crash;
+// nothing can be undone after a failure, so none is reported.
+void SyncDir(const char *szDir);
+// The same for the directory that holds szPath: after a rename over szPath, until
+// which a crash can bring the old file back.
+void SyncParentDir(const std::string &path);
+
 // Opens an existing file for reading and gives its owner, group and mode; a missing
 // file is not made (0x0900). 0, 0x0900 (also for a directory) or 0x2700.
 int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner);

@@ -8,20 +8,19 @@
 #include "core/file/file_internal.h"
 
 namespace qlibc::file {
-namespace {
 
-// Fsync the directory after the rename: until then a crash can bring the old file
-// back. A failure here cannot undo the rename, so it is not reported.
-void SyncParentDir(const std::string &path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncDir(const char *szDir) {
+    int fd = open(szDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)fsync(fd);
     (void)close(fd);
 }
 
-}  // namespace
+void SyncParentDir(const std::string &path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    SyncDir(dir.c_str());
+}
 
 FILE *Unlocked(FILE *fp) {
     if (fp != nullptr) (void)__fsetlocking(fp, FSETLOCKING_BYCALLER);

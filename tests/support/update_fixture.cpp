@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <fcntl.h>
 #include <sys/sem.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,24 @@ void BootPartition::Put(const FileMap &files) {
     if (!m.ok) return;
     for (const auto &[name, content] : files)
         WriteFile(std::string(kCheckMount) + "/" + name, content);
+}
+
+void BootPartition::Reset(const FileMap &files) {
+    {
+        Mounted m("/dev/dravboot2");
+        if (!m.ok) return;
+        namespace fs = std::filesystem;
+        for (const auto &e : fs::directory_iterator(kCheckMount))
+            if (e.path().filename() != "lost+found") fs::remove_all(e.path());
+    }
+    Put(files);
+}
+
+unsigned long long BootPartition::FreeBytes() {
+    Mounted m("/dev/dravboot2");
+    struct statvfs vfs;
+    if (!m.ok || statvfs(kCheckMount, &vfs) != 0) return 0;
+    return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
 }
 
 FileMap BootPartition::Files() {

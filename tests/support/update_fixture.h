@@ -29,6 +29,10 @@ class BootPartition {
     const std::string &Reason() const { return loop_.Reason(); }
     // Writes files onto it (mounting it for the time of the call).
     void Put(const FileMap &files);
+    // Empties it (lost+found stays) and writes files onto it.
+    void Reset(const FileMap &files);
+    // The bytes free for files on it.
+    unsigned long long FreeBytes();
     // Every regular file on it, by path relative to its root (lost+found left out).
     FileMap Files();
 

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/sem.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <iostream>
+#include <map>
+#include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "support/drav_fixture.h"
@@ -22,6 +28,7 @@
 #include "support/loop_device.h"
 #include "support/syslog_capture.h"
 #include "support/update_fixture.h"
+#include "updater/checksum/checksum.h"
 
 using testsupport::FileMap;
 using testsupport::ReadFile;
@@ -584,5 +591,414 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(boot.at("zImage"), s.patch.at("zImage"));
             }}),
     [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// ---- an update that dies: killed at chosen moments, then a restart and the next update ----
+
+// The updater started in a process group of its own, so that a kill can reach
+// it alone or together with every program it runs.
+pid_t SpawnUpdater(const std::vector<std::string> &args) {
+    std::vector<char *> argv = {const_cast<char *>(kUpdater.c_str())};
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execv(UPDATER_BINARY, argv.data());
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    return pid;
+}
+
+int ExitOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Our children as the kernel lists them (the killed updater's programs come to
+// us, the sub-reaper, when it dies).
+std::vector<pid_t> Children() {
+    std::vector<pid_t> kids;
+    for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+        std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = testsupport::ReadFile(e.path().string() + "/stat");
+        size_t paren = stat.rfind(')');
+        if (paren == std::string::npos) continue;
+        std::istringstream fields(stat.substr(paren + 2));
+        std::string state;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == getpid()) kids.push_back(std::stoi(name));
+    }
+    return kids;
+}
+
+// What the power going away does to the processes: every program of the run
+// ends, whatever session it made for itself.
+void KillEverything() {
+    for (std::vector<pid_t> kids; !(kids = Children()).empty();) {
+        for (pid_t pid : kids) {
+            kill(pid, SIGKILL);
+            int status;
+            (void)waitpid(pid, &status, 0);
+        }
+    }
+}
+
+// The progress values of an uninterrupted run and when each first showed, in
+// milliseconds from the start.
+struct Timeline {
+    int status = -1;
+    double total = 0;
+    std::map<std::string, double> at;
+};
+
+double MsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+Timeline Measure() {
+    Timeline t;
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = SpawnUpdater({});
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        std::string p = testsupport::Progress();
+        if (!p.empty() && !t.at.count(p)) t.at[p] = MsSince(t0);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    t.total = MsSince(t0);
+    t.status = ExitOf(status);
+    return t;
+}
+
+// The images in the order of the image table, the checksum file last.
+const char *const kTableOrder[] = {"zImage",   "rd.gz",   "vender",  "grub_cksum.drav",
+                                   "hda1.tgz", "updater", "VERSION", "checksum.drav"};
+
+// How the boot partition's images stand after a kill.
+enum class SetState { kAllOld, kAllNew, kInRenames, kMixed };
+
+const char *Name(SetState s) {
+    switch (s) {
+        case SetState::kAllOld:
+            return "old";
+        case SetState::kAllNew:
+            return "new";
+        case SetState::kInRenames:
+            return "in the renames";
+        case SetState::kMixed:
+            return "MIXED";
+    }
+    return "?";
+}
+
+class UpdateKill : public UpdateRoad {
+  protected:
+    // The boot partition of a release that was installed whole: its checksum
+    // file verifies, and a file outside the image table sits beside it.
+    void VerifiedOldBoot(Scene &s, size_t big) {
+        FileMap b;
+        b["zImage"] = "old kernel " + testsupport::RandomBytes(big * 3 / 2, 11);
+        b["rd.gz"] = "old ramdisk " + testsupport::RandomBytes(big, 12);
+        b["vender"] = "old vendor " + testsupport::RandomBytes(2000, 13);
+        b["grub_cksum.drav"] = "old grub checksum\n" + testsupport::RandomBytes(100, 14);
+        std::string sums;
+        testsupport::MakeDirs("/oldset");
+        for (const auto &[name, content] : b) {
+            WriteFile("/oldset/" + name, content);
+            sums += testsupport::ChecksumLine("/oldset", name, 16);
+        }
+        b["checksum.drav"] = sums;
+        b["bootenv.cfg"] = "console=ttyS0,115200\n";
+        s.oldBoot = b;
+    }
+
+    void SetUpScene(Scene &s, size_t big, unsigned bootMiB) {
+        Build(s, Row{"kill",
+                     {},
+                     [&](Scene &sc) {
+                         VerifiedOldBoot(sc, big);
+                         sc.bootMiB = bootMiB;
+                         if (big > 200 * 1024) {
+                             sc.patch["zImage"] = testsupport::RandomBytes(big * 3 / 2, 1);
+                             sc.patch["rd.gz"] = testsupport::RandomBytes(big, 2);
+                         }
+                     },
+                     {},
+                     nullptr});
+        if (IsSkipped() || HasFatalFailure()) return;
+        WriteFile("/oldset/checksum.drav", s.oldBoot.at("checksum.drav"));
+        ASSERT_EQ(DRAVChecksumVerify("/oldset"), 0) << "the old set verifies";
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        for (const auto &e : std::filesystem::directory_iterator("/tmp"))
+            keepInTmp_.insert(e.path().filename());
+        scene_ = s;
+    }
+
+    // The state a round starts from: the old release, the whole patch, nothing staged.
+    void Reset(bool withBios = true) {
+        boot_->Reset(scene_.oldBoot);
+        for (const auto &e : std::filesystem::directory_iterator("/volume1"))
+            if (e.path().filename() != "upd@te") std::filesystem::remove_all(e.path());
+        for (const auto &[name, content] : scene_.patch)
+            if (!content.empty() && !(name == "bios.ROM" && !withBios))
+                WriteFile(kPatch + "/" + name, content);
+        if (!withBios) (void)unlink((kPatch + "/bios.ROM").c_str());
+        WriteFile(kPatch + "/checksum.drav", patchSums_);
+    }
+
+    // What a restart does: every program gone, the boot partition and the
+    // system partition unmounted, the install flag lowered, "/tmp" emptied.
+    void Restart() {
+        KillEverything();
+        (void)umount("/tmp/bootmnt");
+        (void)umount("/tmpRoot");
+        WriteFile("/proc/sys/kernel/drav_install_flag", "0");
+        for (const auto &e : std::filesystem::directory_iterator("/tmp"))
+            if (!keepInTmp_.count(e.path().filename())) std::filesystem::remove_all(e.path());
+    }
+
+    // Each image is the old file or the new one byte for byte (or missing,
+    // where the old release had none); the files outside the table stay.
+    // Gives the state of the set.
+    SetState Check(const FileMap &boot, const std::string &round) {
+        FileMap fresh = NewBoot(scene_);
+        std::vector<std::string> order;
+        for (const char *name : kTableOrder)
+            if (fresh.count(name)) order.push_back(name);
+        bool allOld = true, allNew = true;
+        size_t firstOld = order.size();
+        for (size_t i = 0; i < order.size(); ++i) {
+            const std::string &name = order[i];
+            auto it = boot.find(name);
+            bool wasThere = scene_.oldBoot.count(name) != 0;
+            bool isOld = wasThere ? it != boot.end() && it->second == scene_.oldBoot.at(name)
+                                  : it == boot.end();
+            bool isNew = it != boot.end() && it->second == fresh.at(name);
+            EXPECT_TRUE(isOld || isNew)
+                << round << ": " << name << " is cut short or foreign ("
+                << (it == boot.end() ? -1L : long(it->second.size())) << " bytes)";
+            allOld = allOld && isOld;
+            allNew = allNew && isNew;
+            if (!isNew && firstOld == order.size()) firstOld = i;
+        }
+        for (const auto &[name, content] : scene_.oldBoot) {
+            if (std::find(std::begin(kTableOrder), std::end(kTableOrder), name) !=
+                std::end(kTableOrder))
+                continue;
+            EXPECT_EQ(boot.count(name) ? boot.at(name) : "", content) << round << ": " << name;
+        }
+        if (allOld) return SetState::kAllOld;
+        if (allNew) return SetState::kAllNew;
+        // Killed between two renames of the install: the images before it are
+        // new, the rest old with their new copies whole beside them.
+        for (size_t i = firstOld; i < order.size(); ++i) {
+            const std::string &name = order[i];
+            auto it = boot.find(name);
+            bool isOld = scene_.oldBoot.count(name)
+                             ? it != boot.end() && it->second == scene_.oldBoot.at(name)
+                             : it == boot.end();
+            auto temp = boot.find(".dravnew." + name);
+            if (!isOld || temp == boot.end() || temp->second != fresh.at(name))
+                return SetState::kMixed;
+        }
+        return SetState::kInRenames;
+    }
+
+    // The update after the restart ends with the new images and nothing left over.
+    void Rerun(const std::string &round) {
+        int status = ExitOf([&] {
+            int st = 0;
+            pid_t pid = SpawnUpdater({});
+            (void)waitpid(pid, &st, 0);
+            return st;
+        }());
+        EXPECT_EQ(status, 0) << round;
+        EXPECT_EQ(Differences(boot_->Files(), NewBoot(scene_)), "") << round << ": the new images";
+        EXPECT_FALSE(testsupport::Exists("/volume1/dravb@ckup")) << round;
+        Restart();
+    }
+
+    // The scene, one uninterrupted update on it and a restart: its timeline.
+    Timeline Prepare(size_t big, unsigned bootMiB, bool withBios) {
+        Scene s;
+        SetUpScene(s, big, bootMiB);
+        if (IsSkipped() || HasFatalFailure()) return {};
+        Reset(withBios);
+        Timeline t = Measure();
+        Restart();
+        std::cout << "one run: " << t.total << " ms, exit " << t.status << "\n";
+        return t;
+    }
+
+    struct Plan {
+        int rounds;
+        double from, to;     // the delays, in milliseconds
+        std::string anchor;  // counted from this progress value's showing; "": from the start
+    };
+
+    // Delays spread over the whole run, and delays counted from the showing of
+    // one progress value up to the next one (or the end of the run).
+    static std::vector<Plan> Plans(Timeline &t, int spread, int aimed, const std::string &from,
+                                   const std::string &to) {
+        EXPECT_TRUE(t.at.count(from) && (to.empty() || t.at.count(to))) << from << " " << to;
+        double window = (to.empty() ? t.total : t.at[to]) - t.at[from];
+        std::cout << "aimed at " << from << " for " << window << " ms\n";
+        return {{spread, 0, t.total, ""}, {aimed, 0, window, from}};
+    }
+
+    // Waits until the progress file shows the value, or the updater has ended.
+    static void AwaitProgress(pid_t pid, const std::string &value) {
+        while (testsupport::Progress() != value) {
+            siginfo_t info{};
+            // Ended (and left for the caller to collect).
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid)
+                return;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+
+    // Runs the rounds: each starts the update, kills it after a random delay
+    // (the updater alone, or its whole process group), checks the boot
+    // partition, restarts and runs the update again.
+    std::map<std::string, int> Loop(const std::vector<Plan> &plans, bool group, bool failing,
+                                    bool roomForBoth) {
+        constexpr unsigned kSeed = 20261215;
+        std::cout << "kill loop seed " << kSeed << "\n";
+        std::mt19937 gen(kSeed);
+        std::map<std::string, int> outcomes;
+        int n = 0;
+        for (const Plan &plan : plans) {
+            std::uniform_real_distribution<double> delay(plan.from, plan.to);
+            for (int r = 0; r < plan.rounds; ++r, ++n) {
+                Reset(!failing);
+                double ms = delay(gen);
+                std::string round = "round " + std::to_string(n) + " (kill at " +
+                                    std::to_string(static_cast<int>(ms * 1000)) + " us" +
+                                    (plan.anchor.empty() ? "" : " after " + plan.anchor) + ")";
+                pid_t pid = SpawnUpdater({});
+                if (!plan.anchor.empty()) AwaitProgress(pid, plan.anchor);
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(static_cast<long>(ms * 1000)));
+                kill(group ? -pid : pid, SIGKILL);
+                int st = 0;
+                (void)waitpid(pid, &st, 0);
+                std::string ended = WIFSIGNALED(st) ? "killed" : "ended first";
+                Restart();
+                SetState state = Check(boot_->Files(), round);
+                if (roomForBoth && !failing) {
+                    EXPECT_NE(state, SetState::kMixed) << round << ": a mixed set";
+                }
+                ++outcomes[ended + ", " + Name(state)];
+                if (failing) {
+                    // The next update has the whole patch again.
+                    WriteFile(kPatch + "/bios.ROM", scene_.patch.at("bios.ROM"));
+                }
+                Rerun(round);
+                if (HasFailure()) return outcomes;
+            }
+        }
+        for (const auto &[what, count] : outcomes)
+            std::cout << "  " << count << " rounds: " << what << "\n";
+        return outcomes;
+    }
+
+    Scene scene_;
+    std::set<std::string> keepInTmp_;
+};
+
+TEST_F(UpdateKill, KilledWithRoomForBothSetsLeavesTheOldOrTheNewSet) {
+    Timeline t = Prepare(100 * 1024, 16, true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(t.status, 0);
+    auto out = Loop(Plans(t, 40, 25, "P:40", "P:60"), false, false, true);
+    EXPECT_EQ(out.count("killed, MIXED"), 0u);
+}
+
+TEST_F(UpdateKill, KilledWithTheWholeProcessGroupLeavesTheOldOrTheNewSet) {
+    Timeline t = Prepare(100 * 1024, 16, true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(t.status, 0);
+    Loop(Plans(t, 30, 15, "P:40", "P:60"), true, false, true);
+}
+
+// The rollback of an update whose BIOS step fails, killed on its way: every
+// image whole, and the update after the restart (with the whole patch) completes.
+TEST_F(UpdateKill, KilledInTheRollbackLeavesWholeImages) {
+    Timeline t = Prepare(100 * 1024, 16, false);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(t.status, 21);
+    Loop(Plans(t, 10, 25, "P:80", ""), false, true, true);
+}
+
+// Old and new images of about a megabyte on a partition that holds the old set
+// and one new image beside it, not both sets: one image at a time.
+TEST_F(UpdateKill, KilledOnABootPartitionTooSmallForBothSetsLeavesWholeImages) {
+    Timeline t = Prepare(1 << 20, 6, true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(t.status, 0);
+    Reset();
+    size_t newBytes = 0;
+    for (const auto &[name, content] : NewBoot(scene_))
+        if (!scene_.oldBoot.count(name) || scene_.oldBoot.at(name) != content)
+            newBytes += content.size();
+    unsigned long long free = boot_->FreeBytes();
+    EXPECT_LT(free, newBytes) << "no room for the new set beside the old one";
+    EXPECT_GT(free, scene_.patch.at("zImage").size() * 3 / 2) << "room for one image beside it";
+    Loop(Plans(t, 25, 15, "P:40", "P:60"), false, false, false);
+}
+
+// Killed with the boot partition mounted and no restart after it: the next
+// update finds the partition busy and stops with 21 before touching it; after
+// the restart it completes.
+TEST_F(UpdateKill, WithoutARestartTheNextUpdateStopsAtTheBootPartition) {
+    (void)Prepare(100 * 1024, 16, true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    Reset();
+    pid_t pid = SpawnUpdater({});
+    AwaitProgress(pid, "P:40");
+    kill(pid, SIGKILL);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "killed in the install";
+    KillEverything();
+    ASSERT_NE(ReadFile("/proc/mounts").find(" /tmp/bootmnt "), std::string::npos);
+    FileMap left = boot_->Files();
+    EXPECT_EQ(testsupport::RunAs(UPDATER_BINARY, kUpdater, {}), 21);
+    EXPECT_EQ(testsupport::Progress(), "P:-21");
+    EXPECT_EQ(Differences(boot_->Files(), left), "") << "the boot partition as the kill left it";
+    Restart();
+    Rerun("after the restart");
+}
+
+// A boot partition left mixed by a killed install (the first images new, the
+// rest old, a new image beside them and a copy cut short), and the complete
+// old set in "dravb@ckup": the backup keeps that set, and the rollback of a
+// failing update brings back exactly it.
+TEST_F(UpdateKill, BackupKeepsTheCompleteSetOfAnUnfinishedInstall) {
+    Scene s;
+    SetUpScene(s, 100 * 1024, 16);
+    if (IsSkipped() || HasFatalFailure()) return;
+    Reset(false);
+    FileMap mixed = scene_.oldBoot;
+    mixed["zImage"] = scene_.patch.at("zImage");
+    mixed["rd.gz"] = scene_.patch.at("rd.gz");
+    mixed["hda1.tgz"] = scene_.patch.at("hda1.tgz");
+    mixed[".dravnew.vender"] = scene_.patch.at("vender").substr(0, 100);
+    boot_->Reset(mixed);
+    for (const char *name : {"zImage", "rd.gz", "vender", "grub_cksum.drav", "checksum.drav"})
+        WriteFile(std::string("/volume1/dravb@ckup/") + name, scene_.oldBoot.at(name));
+
+    testsupport::SyslogCapture syslog;
+    EXPECT_EQ(testsupport::RunAs(UPDATER_BINARY, kUpdater, {}), 21);
+    EXPECT_TRUE(syslog.Has(".*an unfinished install, the images in /volume1/dravb@ckup are kept"));
+    EXPECT_EQ(Differences(boot_->Files(), scene_.oldBoot), "") << "exactly the old set";
+    EXPECT_FALSE(testsupport::Exists("/volume1/dravb@ckup"));
+}
 
 }  // namespace

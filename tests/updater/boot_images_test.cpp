@@ -1,6 +1,7 @@
 // The image table, backup, install and restore on a real boot partition, and
 // the rollback's care for the only copy of an image.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -135,4 +136,30 @@ TEST_F(BootImages, ChecksumLineReplace) {
         log.Has("updater:[0-9]+ Pattern \\[vender\\] doesn't present in \\[/tmp/src.drav\\]"));
     EXPECT_EQ(UPDTChecksumLineReplace(nullptr, "/tmp/x", "p"), -1);
     EXPECT_FALSE(testsupport::Exists("/tmp/bootmnt/checksum.drav.tmp." + std::to_string(getpid())));
+}
+
+// A copy that finds no room beside the old file is written over it, as a plain
+// copy would; names that a killed run left beside the images go at the next
+// mount's clean-up, the images stay.
+TEST_F(BootImages, CopiesBesideTheFileOrInPlaceWithoutRoom) {
+    WriteFile("/tmp/bootmnt/zImage", std::string(3 << 20, 'o'));
+    struct statvfs vfs;
+    ASSERT_EQ(statvfs("/tmp/bootmnt", &vfs), 0);
+    long long room = static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize);
+    WriteFile("/tmp/bootmnt/filler", std::string(static_cast<size_t>(room - (1 << 20)), 'f'));
+    WriteFile(kPatch + "/zImage", std::string(3 << 20, 'n'));
+
+    testsupport::LogCapture log;
+    EXPECT_EQ(UPDTImageCopy((kPatch + "/zImage").c_str(), "/tmp/bootmnt", "zImage"), 0);
+    EXPECT_TRUE(ReadFile("/tmp/bootmnt/zImage") == std::string(3 << 20, 'n'));
+    EXPECT_TRUE(
+        log.Has("updater:[0-9]+ no room for \\[zImage\\] beside the old one in "
+                "/tmp/bootmnt, written in place"));
+    EXPECT_FALSE(testsupport::Exists("/tmp/bootmnt/.dravnew.zImage"));
+
+    WriteFile("/tmp/bootmnt/.dravnew.rd.gz", "half a ramdisk");
+    WriteFile("/tmp/bootmnt/.dravnew.checksum.drav", "");
+    UPDTImageTempsRemove("/tmp/bootmnt");
+    EXPECT_EQ(Dir("/tmp/bootmnt", {".dravnew.rd.gz", ".dravnew.checksum.drav", "rd.gz", "vender"}),
+              (FileMap{{"rd.gz", "old ramdisk"}, {"vender", "old vendor"}}));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "updater/updater.h"
 
@@ -57,6 +58,22 @@ struct UPDT_IMAGE_STATE {
     int blBackedUp;
 };
 extern UPDT_IMAGE_STATE g_imageState[UPDT_IMAGE_COUNT];
+
+// Copies of images beside their place: "<dir>/.dravnew.<file>", a prefix that
+// no image has, so that the next run knows what a killed one left behind.
+#define UPDT_IMAGE_TEMP_PREFIX ".dravnew."
+std::string UPDTImageTempName(const char *szDir, const char *szFile);
+// Copies szSource to the temporary name of szFile in szDir and syncs it: 0, or
+// -1 with errno set and no temporary file left.
+int UPDTImageStage(const char *szSource, const char *szDir, const char *szFile);
+// Renames the staged copy over "<dir>/<file>": 0, or -1 with errno set.
+int UPDTImageCommit(const char *szDir, const char *szFile);
+// Stage, commit and a sync of the directory: the file is the old one or the new
+// one whole at every instant. Where the directory has no room for both, the new
+// one is written over the old one instead. 0, or -1 with errno set.
+int UPDTImageCopy(const char *szSource, const char *szDir, const char *szFile);
+// Removes the temporary names left in szDir by a run that was killed.
+void UPDTImageTempsRemove(const char *szDir);
 
 // Fills the table from the patch directory (the working directory) and the
 // mounted boot partition: 0, or -1 when a required image is missing or a file

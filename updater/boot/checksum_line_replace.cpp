@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
 #include "updater/configupdate/configupdate.h"
@@ -49,12 +50,17 @@ int Replace(const char *szSource, const char *szTarget, const char *szPattern,
         ok = ok && fputs(line.c_str(), out.get()) >= 0;
     }
     ok = ok && fputs(found.c_str(), out.get()) >= 0;
+    // Whole on disk before the move, and the move itself lasting: the file is
+    // the old one or the new one after a power cut.
+    ok = ok && fflush(out.get()) == 0 && fsync(fileno(out.get())) == 0;
     if (fclose(out.release()) != 0 || !ok) {
         UPDT_LOG("Failed to open %s [%m]", tmp.c_str());
         return -1;
     }
     std::string cmd = "mv -f " + tmp + " " + szTarget;
-    return UPDTExecute(cmd.c_str());
+    if (UPDTExecute(cmd.c_str()) != 0) return -1;
+    qlibc::file::SyncParentDir(szTarget);
+    return 0;
 }
 
 }  // namespace

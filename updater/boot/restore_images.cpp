@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/cxx/file.h"
 #include "updater/boot/boot.h"
 
 int UPDTRestoreImages(const char *szVolume) {
@@ -15,7 +16,8 @@ int UPDTRestoreImages(const char *szVolume) {
         std::string dest = std::string(DRAV_BOOT_MOUNT) + "/" + row.file;
         bool ok;
         if (g_imageState[i].blBackedUp) {
-            ok = QLIBCExec("/bin/cp", "-f", backup.c_str(), dest.c_str(), nullptr) == 0;
+            // Whole at every instant: a rollback that dies leaves no image cut short.
+            ok = UPDTImageCopy(backup.c_str(), DRAV_BOOT_MOUNT, row.file) == 0;
         } else if (!g_imageState[i].blOnBoot) {
             // New with this patch: it goes again (the install may not have reached it).
             ok = unlink(dest.c_str()) == 0 || errno == ENOENT;
@@ -31,5 +33,6 @@ int UPDTRestoreImages(const char *szVolume) {
             result = -1;
         }
     }
+    qlibc::file::SyncDir(DRAV_BOOT_MOUNT);  // the removals too
     return result;
 }

@@ -16,6 +16,7 @@ int UPDTStepBootMount(UPDT_RUN *pRun) {
         return UPDT_ERR_BOOT;
     }
     pRun->blBootMounted = 1;
+    UPDTImageTempsRemove(DRAV_BOOT_MOUNT);  // what a killed run left
     return 0;
 }
 
@@ -62,7 +63,9 @@ int UPDTStepRelease(UPDT_RUN *pRun) {
 }
 
 int UPDTRoadBootUnlock(UPDT_RUN *) {
-    return DRAVBootPartUnlock();
+    if (DRAVBootPartUnlock() != 0) return -1;
+    UPDTImageTempsRemove(DRAV_BOOT_MOUNT);
+    return 0;
 }
 
 void UPDTRoadBootLock(UPDT_RUN *) {
