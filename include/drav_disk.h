@@ -68,6 +68,18 @@ long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long 
 /* The 512 bytes of sector index of a device ("/dev/" put before a bare name). */
 int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf);
 
+/* External ports and numbering: the disks of one port type (the list sorted
+ * in byte order; the text as "name " each), the user-visible numbers of USB
+ * and eSATA disks from their GUIDs, a disk's container index and shift. */
+int DRAVExternalDiskPortEnum(DISK_PORT_TYPE type, QLIBSZLIST **ppList);
+int DRAVExternalDiskPortEnumSimple(DISK_PORT_TYPE type, char *szBuf, int cbBuf);
+int DRAVDiskDevGetPostfixNumber(const char *szDev, int *pNumber, DISK_PORT_TYPE type);
+int DRAVDiskGUIDGetPostfixNumber(const char *szGuid, int *pNumber, DISK_PORT_TYPE type);
+int DRAVDiskGetCnrIdxShift(const DISK_ID *pDiskId, const char *szDev, int *pCnrIdx, int *pShift);
+/* The hardware-control device "/dev/dravbios" opened read-write, or -1; the
+ * caller closes it. */
+int DRAVBiosOpen(void);
+
 #include "drav_disk_dd.h"
 
 #ifdef __cplusplus

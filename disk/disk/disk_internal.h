@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "drav_disk.h"
 
 namespace drav::disk {
@@ -51,5 +52,15 @@ int ModelDevicePathGet(char *szDevPath, int cbDevPath, const char *szRaidDev, co
 // Port type to container bit: 0 with the bit, -1 (nothing written) for a type
 // without one.
 int DiskPortTypeToCnr(int portType, int *pCnr);
+
+// The glob pattern of the disks of one port type on this model family:
+// kPattern written, kNone (nothing of that type here: an empty result), kFail
+// (logged). fSimple: the string form, which has no empty answer.
+enum class PortGlob { kPattern, kNone, kFail };
+PortGlob PortGlobGet(DISK_PORT_TYPE type, bool fSimple, char *szPattern, size_t cbPattern);
+// Globs the pattern: 1 matches, 0 none, -1 (logged where the kind is known).
+int PortGlobRun(qlibc::Glob *pGlob, const char *szPattern);
+// The name behind the last '/' of a match when the port check gives type.
+const char *PortGlobTake(const char *szPath, DISK_PORT_TYPE type);
 
 }  // namespace drav::disk
