@@ -68,6 +68,45 @@ long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long 
 /* The 512 bytes of sector index of a device ("/dev/" put before a bare name). */
 int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf);
 
+/* One disk described (allocated zeroed by DRAVDiskInfoGet, freed with
+ * DRAVDiskInfoFree). */
+typedef struct _tag_DISK_INFO_ {
+    DISK_ID id;
+    char path[128];      /* "/dev/" and the whole disk's name */
+    char model[128];     /* sysfs model, without its line end */
+    uint64_t size;       /* bytes, a whole number of 512-byte sectors */
+    int32_t temperature; /* degrees Celsius, -1 when it cannot be read */
+    int32_t enclosureId; /* SAS models only, else 0 */
+    int32_t slot;        /* SAS models only, else 0 */
+} DISK_INFO;
+
+/* 1 filled, 0 the device is absent (nothing handed out), -1. */
+int DRAVDiskInfoGet(const char *szDisk, DISK_INFO **ppInfo);
+void DRAVDiskInfoFree(DISK_INFO *pInfo);
+/* 1 exists, 0 absent or unreadable, -1 for a NULL path. */
+int DRAVDiskIsExist(const char *szPath);
+/* 1 with the size in sectors, 0 the device is absent, -1. */
+int DRAVDiskSizeGet(const char *szPath, uint64_t *pSectors);
+/* The size of "/dev/<name>" in whole MiB. */
+int DRAVDiskUSBGetInfo(const char *szDev, uint64_t *pSizeMiB);
+int DRAVDiskLnxDiskGetModel(const char *szPath, char *szBuf, int cbBuf);
+/* Degrees Celsius, 0 for a reading above 200, -1 when it cannot be read. */
+int DRAVDiskTemperatureGet(const char *szPath);
+/* 1 when "/sys/block/<name>/device/state" begins "running"; 0 otherwise and
+ * for a path that is not "/dev/<name>". */
+int DRAVDiskIsDeviceRunning(const char *szPath);
+/* 1 on the Marvell SoC SATA driver, 0 not (and on SAS models), -1. */
+int DRAVDiskIsMvSocDriver(const char *szDev);
+/* 1 SATA behind a SAS controller, 2 SSP (a SAS disk), 0 otherwise. */
+int DRAVDiskSCSIProtocolGet(const char *szDev);
+/* The internal disks whose swap is in use ("swap_disks"): operation 0 adds
+ * the disk, 1 removes it; 0 / -1. */
+#define DISK_SWAP_ADD 0
+#define DISK_SWAP_REMOVE 1
+int DRAVDiskAssignToSwap(const char *szDisk, int op);
+/* 1 listed, 0 not listed or not internal, 2 the key is empty or missing, -1. */
+int DRAVDiskIsAssignedToSwap(const char *szDisk);
+
 /* External ports and numbering: the disks of one port type (the list sorted
  * in byte order; the text as "name " each), the user-visible numbers of USB
  * and eSATA disks from their GUIDs, a disk's container index and shift. */

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
+#include <string>
 #include <string_view>
 
 #include "core/cxx/log.h"
@@ -62,5 +64,23 @@ PortGlob PortGlobGet(DISK_PORT_TYPE type, bool fSimple, char *szPattern, size_t 
 int PortGlobRun(qlibc::Glob *pGlob, const char *szPattern);
 // The name behind the last '/' of a match when the port check gives type.
 const char *PortGlobTake(const char *szPath, DISK_PORT_TYPE type);
+
+// The byte count of a device (BLKGETSIZE64): kOk; kAbsent when the open
+// fails with ENXIO (an empty slot); kOpenFailed and kIoctlFailed, logged
+// with the caller's place when fLog is set.
+enum class DeviceSize { kOk, kAbsent, kOpenFailed, kIoctlFailed };
+DeviceSize DeviceBytesGet(const char *szPath, uint64_t *pBytes, bool fLog,
+                          std::source_location where = std::source_location::current());
+
+// The name with the glob metacharacters ('*', '?', '[', '\\') escaped, so
+// that a disk name put into a pattern matches only itself.
+std::string GlobEscape(std::string_view name);
+
+// The text behind the last '/' of a name or path.
+inline const char *BaseName(const char *sz) {
+    std::string_view v(sz);
+    size_t at = v.rfind('/');
+    return at == std::string_view::npos ? sz : sz + at + 1;
+}
 
 }  // namespace drav::disk
