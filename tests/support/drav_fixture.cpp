@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/appliance.h"
 #include "support/files.h"
 
 namespace testsupport {
@@ -21,6 +22,18 @@ void InstallGetKeyValue() {
               "    printf '%s\\n' \"$v\"; exit 0;; esac\n"
               "done < \"$1\"\n",
               0755);
+}
+
+void InstallMdadm() {
+    Appliance().StandIn("/sbin/mdadm", std::string("if [ \"$1\" = -E ]; then f=") +
+                                           kMdadmExamineDir +
+                                           "/\"${2##*/}\"; [ -f \"$f\" ] && cat \"$f\"; fi\n"
+                                           "exit 0");
+}
+
+void MdadmExamine(const std::string &device, const std::string &text) {
+    MakeDirs(kMdadmExamineDir);
+    WriteFile(std::string(kMdadmExamineDir) + "/" + device.substr(device.rfind('/') + 1), text);
 }
 
 void CoverWithTmpfs(const std::string &dir) {

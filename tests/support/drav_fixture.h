@@ -14,6 +14,13 @@ void InstallGetKeyValue();
 void CoverWithTmpfs(const std::string &dir);
 // "/bin/ps": prints the given process lines, whatever it is asked.
 void InstallPs(const std::string &lines);
+// "/sbin/mdadm": logs its call (support/appliance.h's call log); "-E DEV"
+// prints the file kMdadmExamineDir/<name of DEV> when there is one (nothing
+// else: no superblock); every other call succeeds.
+inline constexpr const char *kMdadmExamineDir = "/tmp/mdadm-E";
+void InstallMdadm();
+// What "mdadm -E" prints for the device.
+void MdadmExamine(const std::string &device, const std::string &text);
 // Whether the sandbox's mount table holds the mount point.
 bool IsMounted(const std::string &mountPoint);
 // Mounts a tmpfs of sizeMiB at path (made when missing) with source as its
