@@ -65,6 +65,60 @@ int DRAVDiskFirstDataDevicePathGet(char *szDevPath, int cbDevPath);
 long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long long *pStart,
                              int *pType);
 
+/* One partition of a system layout, in 512-byte sectors. */
+typedef struct _tag_PARTITION_ENTRY_ {
+    uint64_t start; /* (uint64_t)-1 for the rest of the disk */
+    uint64_t size;  /* (uint64_t)-1 for the rest of the disk */
+    int32_t type;   /* MBR partition type */
+} PARTITION_ENTRY;
+
+/* One row of the table of system layouts. */
+typedef struct _tag_PARTITION_LAYOUT_ {
+    int32_t version; /* 1, 2, 3, 5, 6 or 7 */
+    int32_t raid;    /* 1 for models with RAID support */
+    uint64_t size1;  /* sizes of partitions 1 and 2 when created */
+    uint64_t size2;
+    uint64_t gap3; /* gap before the data partition 3 */
+    PARTITION_ENTRY part[3];
+    int32_t buildin; /* 1 for models with built-in storage */
+} PARTITION_LAYOUT;
+
+/* A caller's partition for DRAVPartitionExec. */
+typedef struct _tag_PARTITION_SPEC_ {
+    int32_t partNum;
+    int32_t type;
+    uint64_t gap;  /* sectors before the partition */
+    uint64_t size; /* sectors; 0 the rest of the disk */
+} PARTITION_SPEC;
+
+#define PARTITION_CREATE_SYSTEM 1 /* DRAVPartitionCreate: partitions 1 and 2 */
+#define PARTITION_CREATE_DATA 2   /* partition 3 */
+#define PARTITION_CLEAN_SYSTEM 1  /* DRAVPartitionClean: 1 and 2 */
+#define PARTITION_CLEAN_DATA 2    /* 3 to 128 */
+#define PARTITION_CLEAN_ALL 3
+#define PARTITION_EXEC_CREATE 1
+#define PARTITION_EXEC_DELETE 2
+#define PARTITION_TABLE_NONE 1 /* DRAVPartitionTableTypeGet */
+#define PARTITION_TABLE_MBR 2
+#define PARTITION_TABLE_GPT 3
+
+/* The row of a layout version (0 means 7) for the raid flag and the model's
+ * built-in storage, or -1. */
+int PartitionLayoutIndexGet(int version, int raid);
+/* 1 when partitions 1 and 2 of the disk are those of a layout row (its version
+ * in *pVersion when given), else 0. */
+int DRAVPartitionCheckLayout(const char *szDisk, int raid, int *pVersion);
+int DRAVPartitionLayoutVersionGet(int *pVersion);
+int DRAVPartitionLayoutGetByDisk(const QLIBSZLIST *pDisks, int *pVersion);
+int DRAVPartitionCreate(const char *szDisk, int flags, int *pVersion);
+int DRAVPartitionLogicalCreate(const char *szDisk, int *pVersion, int partNum, uint64_t size,
+                               int type);
+int DRAVPartitionClean(const char *szDisk, int kind);
+int DRAVPartitionExec(int op, const char *szDisk, const PARTITION_SPEC *pSpec);
+int DRAVPartitionTableAdd(const char *szDisk);
+int DRAVPartitionSuperblockClean(const char *szDisk, int partNum);
+int DRAVPartitionTableTypeGet(const char *szDisk, int *pKind);
+
 /* The 512 bytes of sector index of a device ("/dev/" put before a bare name). */
 int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf);
 
