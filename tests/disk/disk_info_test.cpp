@@ -39,31 +39,6 @@ int SocketAt(const std::string &path) {
     return s;
 }
 
-// A disk's sysfs entry: "/sys/block/<name>/device" a real link to its SCSI
-// device directory under "/sys/block/hw/<host>/t/<name>", whose "../.." is the
-// host with its scsi_host entry.
-void SysDisk(const std::string &name, const std::string &model, const std::string &state,
-             const std::string *pProcName) {
-    std::string host = "/sys/block/hw/" + name;
-    std::string dev = host + "/t/" + name;
-    MakeDirs(dev);
-    MakeDirs("/sys/block/" + name);
-    ASSERT_EQ(symlink(("../hw/" + name + "/t/" + name).c_str(),
-                      ("/sys/block/" + name + "/device").c_str()),
-              0);
-    if (!model.empty()) WriteFile(dev + "/model", model);
-    if (!state.empty()) WriteFile(dev + "/state", state);
-    if (pProcName != nullptr) WriteFile(host + "/scsi_host/host0/proc_name", *pProcName);
-    WriteFile("/dev/" + name, "");
-}
-
-// A disk behind a SAS controller speaking the protocol.
-void SasEndDevice(const std::string &name, int n, const std::string &protocol) {
-    std::string end = "/sys/class/sas_device/end_device-0:" + std::to_string(n);
-    MakeDirs(end + "/device/target0:0:" + std::to_string(n) + "/0:0:0:0/block:" + name);
-    WriteFile(end + "/target_port_protocols", protocol + "\n");
-}
-
 pid_t StartChild(const std::vector<const char *> &argv) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -135,14 +110,14 @@ TEST(DiskInfo, SysfsAnswers) {
     testsupport::CoverWithTmpfs("/sys/block");
     testsupport::CoverWithTmpfs("/sys/class");
     const std::string marvell = "mvSata\n", ahci = "ahci\n", empty = "", cut = "mvS";
-    SysDisk("sda", "WD20EARS-00MVWB0\n", "running\n", &marvell);
-    SysDisk("sdb", "ST2000\n", "offline\n", &ahci);
-    SysDisk("sdc", "", "running", &empty);
-    SysDisk("sdd", "X", "", &cut);
-    SysDisk("sde", "Y", "running\n", nullptr);
-    SasEndDevice("sdc", 1, "ssp");
-    SasEndDevice("sdd", 2, "sata");
-    SasEndDevice("sde", 3, "smp");
+    testsupport::SysDisk("sda", "WD20EARS-00MVWB0\n", "running\n", &marvell);
+    testsupport::SysDisk("sdb", "ST2000\n", "offline\n", &ahci);
+    testsupport::SysDisk("sdc", "", "running", &empty);
+    testsupport::SysDisk("sdd", "X", "", &cut);
+    testsupport::SysDisk("sde", "Y", "running\n", nullptr);
+    testsupport::SasEndDevice("sdc", 1, "ssp");
+    testsupport::SasEndDevice("sdd", 2, "sata");
+    testsupport::SasEndDevice("sde", 3, "smp");
     struct {
         const char *dev;
         const char *model;  // nullptr: DRAVDiskLnxDiskGetModel fails
