@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 
+#include <cstring>
+
+#include "core/platform/drive_cmd.h"
+
 namespace drav::smart {
 
 bool AtaCommandGet(int number, AtaCommand *pCmd) {
@@ -25,6 +29,30 @@ unsigned char Checksum(const unsigned char *p, size_t n) {
     unsigned char sum = 0;
     for (size_t i = 0; i < n; ++i) sum = static_cast<unsigned char>(sum + p[i]);
     return sum;
+}
+
+int SgRequest(int fd, unsigned char *pCdb, unsigned char cdbLen, SgData dir, unsigned char *pData,
+              unsigned len, unsigned timeoutMs, SgResult *pResult) {
+    sg_io_hdr_t hdr = {};
+    hdr.interface_id = 'S';
+    hdr.cmdp = pCdb;
+    hdr.cmd_len = cdbLen;
+    hdr.sbp = pResult->sense;
+    hdr.mx_sb_len = sizeof(pResult->sense);
+    hdr.timeout = timeoutMs;
+    hdr.dxfer_direction = dir == SgData::kIn    ? SG_DXFER_FROM_DEV
+                          : dir == SgData::kOut ? SG_DXFER_TO_DEV
+                                                : SG_DXFER_NONE;
+    if (dir != SgData::kNone) {
+        // Nothing of an earlier answer is taken for this one's.
+        if (dir == SgData::kIn) memset(pData, 0, len);
+        hdr.dxferp = pData;
+        hdr.dxfer_len = len;
+    }
+    if (qlibc::platform::DriveCmd().sgIo(fd, &hdr) != 0) return -1;
+    pResult->status = hdr.status;
+    pResult->senseLen = hdr.sb_len_wr;
+    return 0;
 }
 
 int OpenDevice(const char *szPath) {

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "core/platform/drive_cmd.h"
 #include "disk/smart/smart_internal.h"
 
 int sat_command_interface(int fd, int command, unsigned char *pBuf) {
@@ -21,27 +20,13 @@ int sat_command_interface(int fd, int command, unsigned char *pBuf) {
     cdb[10] = cmd.smart ? 0x4F : 0;
     cdb[12] = cmd.smart ? 0xC2 : 0;
     cdb[14] = cmd.command;
-    unsigned char sense[32] = {};
-    sg_io_hdr_t hdr = {};
-    hdr.interface_id = 'S';
-    hdr.cmdp = cdb;
-    hdr.cmd_len = sizeof(cdb);
-    hdr.sbp = sense;
-    hdr.mx_sb_len = sizeof(sense);
-    hdr.timeout = 20000;
-    if (cmd.dataIn) {
-        memset(pBuf, 0, 512);
-        hdr.dxfer_direction = SG_DXFER_FROM_DEV;
-        hdr.dxferp = pBuf;
-        hdr.dxfer_len = 512;
-    } else {
-        hdr.dxfer_direction = SG_DXFER_NONE;
-    }
-    if (qlibc::platform::DriveCmd().sgIo(fd, &hdr) != 0) {
+    SgResult result;
+    if (SgRequest(fd, cdb, sizeof(cdb), cmd.dataIn ? SgData::kIn : SgData::kNone, pBuf, 512, 20000,
+                  &result) != 0) {
         QLIBC_LOG(LOG_ERR, "sat ioctl HDIO_DRIVE_CMD error \n");
         return -1;
     }
     // The sector count of the ATA return descriptor.
-    if (command == SMART_ATA_CHECK_POWER_MODE && hdr.sb_len_wr > 13) pBuf[0] = sense[13];
+    if (command == SMART_ATA_CHECK_POWER_MODE && result.senseLen > 13) pBuf[0] = result.sense[13];
     return 0;
 }

@@ -24,8 +24,6 @@ using Names = std::vector<std::string>;
 namespace {
 
 constexpr const char *k3726 = "0x3726";
-constexpr uint64_t kHead = 0x500605b000000100ULL;
-constexpr uint64_t kUnit = 0x500605b000000200ULL;
 
 void SysBlock(const Names &names) {
     testsupport::CoverWithTmpfs("/sys/block");
@@ -121,23 +119,18 @@ TEST(DiskPort, SasEnumerationByType) {
     testsupport::InstallGetKeyValue();
     appliance.Defaults({{"supportsas", "yes"}, {"supportraid", "yes"}, {"usbportnum", "2"}});
     testsupport::SasTopology sas;
-    sas.Expander("0:1", kHead, testsupport::kHeadProduct, "sg3");
-    sas.Expander("0:2", kUnit, testsupport::kUnitProduct, "sg4");
-    sas.Cable(kHead, true, 1, kUnit, false, 1);
-    sas.Disk("0:1", kHead, 16, 1, 0x5000c50000000001ULL);
-    sas.Disk("0:1", kHead, 19, 4, 0x5000c50000000004ULL);
-    sas.Disk("0:2", kUnit, 16, 20, 0x5000c50000000020ULL);
-    WriteFile("/tmp/sas_enclosure_id_mapping", "/dev/sg3=\"1\"\n/dev/sg4=\"2\"\n");
-    SysBlock({"sas1", "sas4", "sas20", "usb2", "usb3", "iscsi0", "dravboot", "sda"});
+    testsupport::TwoEnclosures(sas);
+    SysBlock(
+        {"sas1", "sas4", "sas12", "sas20", "sas21", "usb2", "usb3", "iscsi0", "dravboot", "sda"});
     ExpectEnumRows({
         {DISK_PORT_INTERNAL, 0, {"sas1"}, 0, "sas1 "},
         // SAS models have no eSATA ports: nothing listed, and no such type for the text.
         {DISK_PORT_ESATA, 0, {}, -1, nullptr},
-        {DISK_PORT_EUNIT, 0, {"sas20"}, 0, "sas20 "},
+        {DISK_PORT_EUNIT, 0, {"sas20", "sas21"}, 0, "sas20 sas21 "},
         {DISK_PORT_USB, 0, {"usb2"}, 0, "usb2 "},
         {DISK_PORT_BOOT, 0, {"dravboot"}, 0, "dravboot "},
         {DISK_PORT_ISCSI, 0, {"iscsi0"}, 0, "iscsi0 "},
-        {DISK_PORT_CACHE, 0, {"sas4"}, 0, "sas4 "},
+        {DISK_PORT_CACHE, 0, {"sas12", "sas4"}, 0, "sas12 sas4 "},
     });
 
     // The container of a SAS unit disk is its enclosure.
