@@ -440,3 +440,28 @@ TEST(PartitionLayout, LayoutOfTheSystemDisks) {
     EXPECT_TRUE(log.Has(".*BAD PARAMETERS"));
     QLIBCSzListFree(list);
 }
+
+TEST(PartitionLayout, SizesTheHaPairRequires) {
+    testsupport::Appliance appliance;
+    testsupport::MachineFixture machine;
+    InstallSfdisk();
+    Model(appliance, true, false);
+    WriteFile("/tmp/.ha.running", "");
+    WriteFile("/usr/drav/dravha/lib/libdravha.so", testsupport::ReadFile(DRAVHA_STUB), 0755);
+    WriteFile("/tmp/dravha_stub.state", "DRAVHAGetPartitionSize=123456\n");
+    Disk("sda");
+    testsupport::MakeDirs("/.machine-fixture/md/sda");
+    WriteFile("/.machine-fixture/md/sda/size", "2000398934016\n");
+    int version = 7;
+    ASSERT_EQ(DRAVPartitionCreate("/dev/sda", PARTITION_CREATE_SYSTEM, &version), 0);
+    ClearCalls();
+    ASSERT_EQ(DRAVPartitionCreate("/dev/sda", PARTITION_CREATE_DATA, &version), 0);
+    EXPECT_EQ(Calls(), (std::vector<Call>{Sf({"-N3", "-uS", "-q", "-f", "-j262144", "-z123456",
+                                              "-tfd", "-F", "/dev/sda"})}));
+    ASSERT_EQ(DRAVPartitionLogicalCreate("/dev/sda", &version, 5, 1000, 0xfd), 0);
+    EXPECT_EQ(State("sda")[5].size, 123456u) << "the pair's size, not the caller's";
+    // The pair is asked for partition 3 of the data partition, for 2 of a logical one.
+    std::string asked = testsupport::ReadFile("/tmp/dravha_stub.calls");
+    EXPECT_NE(asked.find("DRAVHAGetPartitionSize\t/dev/sda\t3"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("DRAVHAGetPartitionSize\t/dev/sda\t2"), std::string::npos) << asked;
+}
