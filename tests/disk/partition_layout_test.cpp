@@ -49,6 +49,10 @@ const Row kRows[] = {
     {7, 0, 1, {256, 2097152, 0x83}, {2097408, 3145728, 0x82}},
 };
 
+// The gap before partition 3 of each row.
+const uint64_t kGap3[] = {273042, 257040, 16002,  16002,  257040, 262144,
+                          273105, 257040, 257040, 262144, 262144};
+
 void Model(testsupport::Appliance &appliance, bool raid, bool buildin,
            const testsupport::KeyValues &more = {}) {
     testsupport::KeyValues keys = {{"supportraid", raid ? "yes" : "no"},
@@ -149,9 +153,22 @@ TEST(PartitionLayout, EveryLayoutCreatedAndRecognised) {
         Model(appliance, row.raid != 0, row.buildin != 0);
         Disk("sda");
         int version = row.version;
+        ClearCalls();
         ASSERT_EQ(DRAVPartitionCreate("/dev/sda", PARTITION_CREATE_SYSTEM, &version), 0);
         ASSERT_EQ(DRAVPartitionCreate("/dev/sda", PARTITION_CREATE_DATA, &version), 0);
+        const std::string t1 = row.raid ? "-tfd" : "-t83", t2 = row.raid ? "-tfd" : "-t82";
+        const uint64_t gap3 = kGap3[&row - kRows];
+        EXPECT_EQ(Calls(), (std::vector<Call>{
+                               Sf({"-M1", "/dev/sda"}),
+                               Sf({"-N1", "-uS", "-q", "-f", "-j" + std::to_string(row.p1.start),
+                                   "-z" + std::to_string(row.p1.size), t1, "-F", "/dev/sda"}),
+                               Sf({"-N2", "-uS", "-q", "-f", "-j0",
+                                   "-z" + std::to_string(row.p2.size), t2, "-F", "/dev/sda"}),
+                               Sf({"-N3", "-uS", "-q", "-f", "-j" + std::to_string(gap3), "-z-1",
+                                   t1, "-F", "/dev/sda"}),
+                           }));
         Table t = State("sda");
+        EXPECT_EQ(t[3].start, row.p2.start + row.p2.size + gap3);
         EXPECT_TRUE(SameParts(t[1], row.p1));
         EXPECT_TRUE(SameParts(t[2], row.p2));
         EXPECT_EQ(t[3].type, row.raid ? 0xFDu : 0x83u);
