@@ -197,8 +197,12 @@ TEST(DiskInfo, DdRunIsEndedOnlyWhenItIsOurs) {
     EXPECT_EQ(DRAVDiskDDKill("sdk"), -1);
     EXPECT_EQ(kill(dd, 0), 0) << "still running";
     EXPECT_EQ(kill(sleeper, 0), 0) << "still running";
-    // Root's own regular file naming a dd: ended.
+    // Root's own regular file naming a dd: ended, but only for its own disk
+    // (glob characters in a name match nothing else).
     ASSERT_EQ(chown(ddFile.c_str(), 0, 0), 0);
+    EXPECT_EQ(DRAVDiskDDKill("sd?"), 0);
+    EXPECT_EQ(DRAVDiskDDKill("sd[k]"), 0);
+    EXPECT_EQ(kill(dd, 0), 0) << "still running";
     EXPECT_EQ(DRAVDiskDDKill("sdk"), 0);
     int status = 0;
     ASSERT_EQ(waitpid(dd, &status, 0), dd);

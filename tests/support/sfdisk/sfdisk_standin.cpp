@@ -5,9 +5,9 @@
 // signature into sector 0 of a device that is a regular file, and gives the
 // options the tool's meaning: -N the partition, -j the gap behind the end of
 // partition N-1, -o the absolute start, -z the size (-1 the rest), -t the type
-// in hexadecimal, -E extended, -M1 the MS-DOS signature (the entries stay), --fast-delete A:B or -1,
-// -D delete, "-l -uS -N" one line "<dev><N> <start> <size> <type> Linux".
-// A partition past the disk's end or over another exits 1. The disk's size is
+// in hexadecimal, -E extended, -M1 the MS-DOS signature (the entries stay), --fast-delete A:B or
+// -1, -D delete, "-l -uS -N" one line "<dev><N> <start> <size> <type> Linux". A partition past the
+// disk's end or over another exits 1. The disk's size is
 // "/.machine-fixture/md/<name>/size" in bytes (3907029168 sectors without it).
 // Each call takes the first line of "/tmp/sfdisk-control": "fail" exits 1,
 // "kill" ends the tool by SIGKILL.
