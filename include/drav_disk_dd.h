@@ -16,6 +16,10 @@ extern "C" {
 /* Done and total MiB of the live dd run on the disk: 0 (outputs untouched
  * when none runs), -1 for bad arguments or a file of another form. */
 int DRAVDiskDDStatusGet(const char *szDisk, uint64_t *pDoneMiB, uint64_t *pTotalMiB);
+/* Ends the live dd run on the disk (SIGKILL): 0, also when none runs; -1 when
+ * the progress file is not root's regular file, its process no dd, or the
+ * signal fails. */
+int DRAVDiskDDKill(const char *szDisk);
 
 #ifdef __cplusplus
 }

@@ -97,6 +97,24 @@ typedef struct _tag_RAID_SEARCH_FILTER_ {
     int mode; /* DRAV_RAID_SEARCH_* for path */
 } RAID_SEARCH_FILTER;
 
+/* What "mdadm -E" tells of a member's superblock (the caller zeroes it). */
+typedef struct _tag_RAID_SUPERBLOCK_ {
+    int32_t major;
+    int32_t minor;
+    char uuid[64];
+    char mdPath[64]; /* "/dev/md%d" */
+    int32_t level;   /* DRAV_RAID_LEVEL_* */
+    int32_t raidDevices;
+    int32_t role; /* the member's slot, -1 for a spare */
+    int32_t events;
+} RAID_SUPERBLOCK;
+
+/* 1 when mdadm printed at least one line, 0 when nothing (no superblock), -1. */
+int DRAVRaidSuperblockGet(const char *szDevice, RAID_SUPERBLOCK *pSb);
+/* 1 when partition 3 or else 5 of the disk carries a superblock naming an
+ * array (its number in *pMd when given), 0 when neither does, -1. */
+int DRAVRaidDiskIsUsedByRaid(const char *szDisk, int *pMd);
+
 /* Records and lists. */
 RAID_INFO *DRAVRaidInfoAlloc(void);
 void DRAVRaidInfoFree(RAID_INFO *pInfo);

@@ -6,13 +6,13 @@
 
 #include "core/cxx/owners.h"
 #include "disk/ddstatus/dd_status_internal.h"
+#include "disk/disk/disk_internal.h"
 
 namespace drav::disk {
 
 bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid) {
-    const char *name = strrchr(szDisk, '/');
-    name = name != nullptr ? name + 1 : szDisk;
-    std::string pattern = std::string("/tmp/dravdd.") + name + ".*";
+    // A name that holds glob characters matches only its own files.
+    std::string pattern = "/tmp/dravdd." + GlobEscape(BaseName(szDisk)) + ".*";
     qlibc::Glob g;
     if (g.Run(pattern.c_str()) != 0) return false;
     bool found = false;

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
+#include <string>
 #include <string_view>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "drav_disk.h"
 
 namespace drav::disk {
@@ -51,5 +54,33 @@ int ModelDevicePathGet(char *szDevPath, int cbDevPath, const char *szRaidDev, co
 // Port type to container bit: 0 with the bit, -1 (nothing written) for a type
 // without one.
 int DiskPortTypeToCnr(int portType, int *pCnr);
+
+// The glob pattern of the disks of one port type on this model family:
+// kPattern written, kNone (nothing of that type here: an empty result), kFail
+// (logged). fSimple: the string form, which has no empty answer.
+enum class PortGlob { kPattern, kNone, kFail };
+PortGlob PortGlobGet(DISK_PORT_TYPE type, bool fSimple, char *szPattern, size_t cbPattern);
+// Globs the pattern: 1 matches, 0 none, -1 (logged where the kind is known).
+int PortGlobRun(qlibc::Glob *pGlob, const char *szPattern);
+// The name behind the last '/' of a match when the port check gives type.
+const char *PortGlobTake(const char *szPath, DISK_PORT_TYPE type);
+
+// The byte count of a device (BLKGETSIZE64): kOk; kAbsent when the open
+// fails with ENXIO (an empty slot); kOpenFailed and kIoctlFailed, logged
+// with the caller's place when fLog is set.
+enum class DeviceSize { kOk, kAbsent, kOpenFailed, kIoctlFailed };
+DeviceSize DeviceBytesGet(const char *szPath, uint64_t *pBytes, bool fLog,
+                          std::source_location where = std::source_location::current());
+
+// The name with the glob metacharacters ('*', '?', '[', '\\') escaped, so
+// that a disk name put into a pattern matches only itself.
+std::string GlobEscape(std::string_view name);
+
+// The text behind the last '/' of a name or path.
+inline const char *BaseName(const char *sz) {
+    std::string_view v(sz);
+    size_t at = v.rfind('/');
+    return at == std::string_view::npos ? sz : sz + at + 1;
+}
 
 }  // namespace drav::disk

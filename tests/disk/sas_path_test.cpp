@@ -18,27 +18,9 @@ using testsupport::WriteFile;
 
 namespace {
 
-constexpr uint64_t kHead = 0x500605b000000100ULL;
-constexpr uint64_t kUnit = 0x500605b000000200ULL;
-
 void SasModel(testsupport::Appliance &appliance) {
     testsupport::InstallGetKeyValue();
     appliance.Defaults({{"supportsas", "yes"}, {"supportraid", "yes"}, {"usbportnum", "2"}});
-}
-
-// A head unit with sas1 (phy 16), sas4 and sas12 in its cache slots (phys 19
-// and 23), and an expansion unit on its port 1 with sas20 (phy 16) and sas21
-// (phy 27); ids 1 and 2 for their SES nodes.
-void TwoEnclosures(SasTopology &sas) {
-    sas.Expander("0:1", kHead, testsupport::kHeadProduct, "sg3");
-    sas.Expander("0:2", kUnit, testsupport::kUnitProduct, "sg4");
-    sas.Cable(kHead, true, 1, kUnit, false, 1);
-    sas.Disk("0:1", kHead, 16, 1, 0x5000c50000000001ULL);
-    sas.Disk("0:1", kHead, 19, 4, 0x5000c50000000004ULL);
-    sas.Disk("0:1", kHead, 23, 12, 0x5000c50000000012ULL);
-    sas.Disk("0:2", kUnit, 16, 20, 0x5000c50000000020ULL);
-    sas.Disk("0:2", kUnit, 27, 21, 0x5000c50000000021ULL);
-    WriteFile("/tmp/sas_enclosure_id_mapping", "/dev/sg3=\"1\"\n/dev/sg4=\"2\"\n");
 }
 
 struct Place {
@@ -80,7 +62,7 @@ TEST(SasPath, LiveWalkAndListMethodPlaceEveryDisk) {
     testsupport::Appliance appliance;
     SasModel(appliance);
     SasTopology sas;
-    TwoEnclosures(sas);
+    testsupport::TwoEnclosures(sas);
     ExpectEveryPlace();
     // Names of other kinds are placed without enclosures.
     const Place others[] = {
@@ -113,7 +95,7 @@ TEST(SasPath, SnapshotWhenTheLiveStateCannotPlaceTheDisk) {
     std::string snapshot;
     {
         SasTopology sas;
-        TwoEnclosures(sas);
+        testsupport::TwoEnclosures(sas);
         void *buf = nullptr;
         int size = DRAVEnclosureSerializedListGet(&buf);
         ASSERT_GT(size, 0);
@@ -146,7 +128,7 @@ TEST(SasPath, NamesThatCannotBePlaced) {
     testsupport::Appliance appliance;
     SasModel(appliance);
     SasTopology sas;
-    TwoEnclosures(sas);
+    testsupport::TwoEnclosures(sas);
     testsupport::LogCapture log;
     int type = 0, slot = 0, enclosure = 0;
     // A pattern character would let the walk match another disk's entry.

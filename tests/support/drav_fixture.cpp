@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <mntent.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "support/appliance.h"
 #include "support/files.h"
 
 namespace testsupport {
@@ -21,6 +23,39 @@ void InstallGetKeyValue() {
               "    printf '%s\\n' \"$v\"; exit 0;; esac\n"
               "done < \"$1\"\n",
               0755);
+}
+
+void InstallMdadm() {
+    Appliance().StandIn("/sbin/mdadm", std::string("if [ \"$1\" = -E ]; then f=") +
+                                           kMdadmExamineDir +
+                                           "/\"${2##*/}\"; [ -f \"$f\" ] && cat \"$f\"; fi\n"
+                                           "exit 0");
+}
+
+void MdadmExamine(const std::string &device, const std::string &text) {
+    MakeDirs(kMdadmExamineDir);
+    WriteFile(std::string(kMdadmExamineDir) + "/" + device.substr(device.rfind('/') + 1), text);
+}
+
+void SysDisk(const std::string &name, const std::string &model, const std::string &state,
+             const std::string *pProcName) {
+    std::string host = "/sys/block/hw/" + name;
+    std::string dev = host + "/t/" + name;
+    MakeDirs(dev);
+    MakeDirs("/sys/block/" + name);
+    EXPECT_EQ(symlink(("../hw/" + name + "/t/" + name).c_str(),
+                      ("/sys/block/" + name + "/device").c_str()),
+              0);
+    if (!model.empty()) WriteFile(dev + "/model", model);
+    if (!state.empty()) WriteFile(dev + "/state", state);
+    if (pProcName != nullptr) WriteFile(host + "/scsi_host/host0/proc_name", *pProcName);
+    WriteFile("/dev/" + name, "");
+}
+
+void SasEndDevice(const std::string &name, int n, const std::string &protocol) {
+    std::string end = "/sys/class/sas_device/end_device-0:" + std::to_string(n);
+    MakeDirs(end + "/device/target0:0:" + std::to_string(n) + "/0:0:0:0/block:" + name);
+    WriteFile(end + "/target_port_protocols", protocol + "\n");
 }
 
 void CoverWithTmpfs(const std::string &dir) {

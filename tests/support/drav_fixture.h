@@ -14,6 +14,22 @@ void InstallGetKeyValue();
 void CoverWithTmpfs(const std::string &dir);
 // "/bin/ps": prints the given process lines, whatever it is asked.
 void InstallPs(const std::string &lines);
+// "/sbin/mdadm": logs its call (support/appliance.h's call log); "-E DEV"
+// prints the file kMdadmExamineDir/<name of DEV> when there is one (nothing
+// else: no superblock); every other call succeeds.
+inline constexpr const char *kMdadmExamineDir = "/tmp/mdadm-E";
+void InstallMdadm();
+// What "mdadm -E" prints for the device.
+void MdadmExamine(const std::string &device, const std::string &text);
+// A disk's sysfs entry under a tmpfs over "/sys/block": "<name>/device" a
+// real link to its SCSI device directory "hw/<name>/t/<name>" (model, state),
+// whose "../.." is the host with "scsi_host/host0/proc_name" (when pProcName
+// is given); and the node "/dev/<name>" as a regular file.
+void SysDisk(const std::string &name, const std::string &model, const std::string &state,
+             const std::string *pProcName);
+// The disk behind a SAS controller speaking the protocol ("ssp", "sata"),
+// under a tmpfs over "/sys/class".
+void SasEndDevice(const std::string &name, int n, const std::string &protocol);
 // Whether the sandbox's mount table holds the mount point.
 bool IsMounted(const std::string &mountPoint);
 // Mounts a tmpfs of sizeMiB at path (made when missing) with source as its

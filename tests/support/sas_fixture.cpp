@@ -109,4 +109,16 @@ void SasTopology::WriteResponse(uint64_t expAddr) {
     WriteFile(SmpDir(expAddr) + "/response", r);
 }
 
+void TwoEnclosures(SasTopology &sas) {
+    sas.Expander("0:1", kHeadAddr, kHeadProduct, "sg3");
+    sas.Expander("0:2", kUnitAddr, kUnitProduct, "sg4");
+    sas.Cable(kHeadAddr, true, 1, kUnitAddr, false, 1);
+    sas.Disk("0:1", kHeadAddr, 16, 1, 0x5000c50000000001ULL);
+    sas.Disk("0:1", kHeadAddr, 19, 4, 0x5000c50000000004ULL);
+    sas.Disk("0:1", kHeadAddr, 23, 12, 0x5000c50000000012ULL);
+    sas.Disk("0:2", kUnitAddr, 16, 20, 0x5000c50000000020ULL);
+    sas.Disk("0:2", kUnitAddr, 27, 21, 0x5000c50000000021ULL);
+    WriteFile("/tmp/sas_enclosure_id_mapping", "/dev/sg3=\"1\"\n/dev/sg4=\"2\"\n");
+}
+
 }  // namespace testsupport

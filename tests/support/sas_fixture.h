@@ -48,4 +48,11 @@ class SasTopology {
     std::map<uint64_t, std::vector<Desc>> phys_;
 };
 
+// A head unit (kHeadAddr) with sas1 (phy 16), sas4 and sas12 in its cache
+// slots (phys 19 and 23), and an expansion unit (kUnitAddr) on its port 1 with
+// sas20 (phy 16) and sas21 (phy 27); ids 1 and 2 for their SES nodes.
+inline constexpr uint64_t kHeadAddr = 0x500605b000000100ULL;
+inline constexpr uint64_t kUnitAddr = 0x500605b000000200ULL;
+void TwoEnclosures(SasTopology &sas);
+
 }  // namespace testsupport

@@ -1,0 +1,38 @@
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "core/platform/md_request.h"
+#include "disk/disk/disk_internal.h"
+
+namespace drav::disk {
+
+DeviceSize DeviceBytesGet(const char *szPath, uint64_t *pBytes, bool fLog,
+                          std::source_location where) {
+    qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    if (!fd.Ok()) {
+        if (errno == ENXIO) return DeviceSize::kAbsent;
+        if (fLog)
+            qlibc::Log(LOG_ERR, "%s:%d Failed to open %s, errno=%m", qlibc::FileName(where),
+                       qlibc::Line(where), szPath);
+        return DeviceSize::kOpenFailed;
+    }
+    if (qlibc::platform::MdRequest().getSize64(fd.Get(), pBytes) != 0) {
+        if (fLog)
+            qlibc::Log(LOG_ERR, "%s:%d Failed to ioctl %s, errno=%m", qlibc::FileName(where),
+                       qlibc::Line(where), szPath);
+        return DeviceSize::kIoctlFailed;
+    }
+    return DeviceSize::kOk;
+}
+
+std::string GlobEscape(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace drav::disk

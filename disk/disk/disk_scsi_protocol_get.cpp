@@ -1,0 +1,21 @@
+#include <cstring>
+#include <string>
+
+#include "disk/disk/disk_internal.h"
+
+int DRAVDiskSCSIProtocolGet(const char *szDev) {
+    if (szDev == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
+    std::string pattern = "/sys/class/sas_device/end_device-*/device/target*/*/block:" +
+                          drav::disk::GlobEscape(drav::disk::SkipDevPrefix(szDev));
+    qlibc::Glob g;
+    if (g.Run(pattern.c_str(), GLOB_ONLYDIR) != 0 || g.Count() == 0) return 0;
+    std::string dir = g.Path(0);
+    dir = dir.substr(0, dir.find("/device/"));
+    qlibc::FilePtr fp(fopen((dir + "/target_port_protocols").c_str(), "re"));
+    char line[32];
+    if (fp == nullptr || fgets(line, sizeof(line), fp.get()) == nullptr) return 0;
+    line[strcspn(line, "\n")] = '\0';
+    if (strcmp(line, "ssp") == 0) return 2;
+    if (strcmp(line, "sata") == 0) return 1;
+    return 0;
+}
