@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "disk/ddstatus/dd_status_internal.h"
 
@@ -12,7 +13,8 @@ namespace drav::disk {
 bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid) {
     const char *name = strrchr(szDisk, '/');
     name = name != nullptr ? name + 1 : szDisk;
-    std::string pattern = std::string("/tmp/dravdd.") + name + ".*";
+    // The name is a literal part of the pattern: "*" matches no other disk's file.
+    std::string pattern = "/tmp/dravdd." + qlibc::names::GlobEscape(name) + ".*";
     qlibc::Glob g;
     if (g.Run(pattern.c_str()) != 0) return false;
     bool found = false;

@@ -7,7 +7,8 @@ int DRAVLvmLvRemove(const char *szVgPath, const char *szLvName) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    if (drav::lvm::Run({"/sbin/lvremove", "-f", std::string(szVgPath) + "/" + szLvName}) == 0)
+    if (drav::lvm::Run(
+            {"/sbin/lvremove", "-f", drav::lvm::kEnd, std::string(szVgPath) + "/" + szLvName}) == 0)
         return 0;
     QLIBC_LOG(LOG_ERR, "Failed to lvremove %s/%s", szVgPath, szLvName);
     return -1;

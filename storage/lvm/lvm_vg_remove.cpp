@@ -10,11 +10,11 @@ int DRAVLvmVgRemove(const char *szVgPath) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    if (drav::lvm::Run({"/sbin/vgremove", "-f", szVgPath}) != 0) {
+    if (drav::lvm::Run({"/sbin/vgremove", "-f", drav::lvm::kEnd, szVgPath}) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to vgremove '%s'", szVgPath);
         return -1;
     }
-    if (drav::lvm::Run({"/bin/rm", "-rf", szVgPath}) != 0) {
+    if (drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, szVgPath}) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to rm -rf '%s'", szVgPath);
         return -1;
     }
