@@ -14,7 +14,8 @@ int DRAVDiskDevicePartitionNameGet(const char *szDiskPath, int partNum, char *sz
     char disk[32];
     const char *name = drav::disk::SkipDevPrefix(szDiskPath);
     // The name ends up after "/dev/": it must name one entry there.
-    if (!qlibc::names::IsDevName(name) || !qlibc::CopyWhole(disk, name)) return -1;
+    if (!qlibc::names::IsDevName(name)) return -1;
+    if (!qlibc::CopyWhole(disk, name)) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (drav::disk::StartsWith(disk, "dravboot")) {
         QLIBC_LOG(LOG_ERR, "we don't generate dravboot partition name here");
         return -1;

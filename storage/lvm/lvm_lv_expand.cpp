@@ -5,7 +5,7 @@
 int DRAVLvmLvExpand(const char *szVgPath, const char *szLvName, uint64_t ullSizeMB) {
     if (szVgPath == nullptr || szLvName == nullptr || !drav::lvm::IsVolumeName(szLvName)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     drav::lvm::Args args = {"/sbin/lvextend", "--alloc", "inherit"};
     if (ullSizeMB != 0) {

@@ -5,7 +5,7 @@
 int DRAVLvmLvRemove(const char *szVgPath, const char *szLvName) {
     if (szVgPath == nullptr || szLvName == nullptr || !drav::lvm::IsVolumeName(szLvName)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     if (drav::lvm::Run(
             {"/sbin/lvremove", "-f", drav::lvm::kEnd, std::string(szVgPath) + "/" + szLvName}) == 0)
