@@ -123,11 +123,12 @@ bool MakeCache() {
     return QLIBCBdbClose(db) == 0;
 }
 
-// The first open of a process: the file is verified in a child first.
-void BM_BdbFirstOpenChecked(benchmark::State &state) {
+// Opens and closes the cache; with forget, as the first open of a process,
+// which verifies the file in a child first.
+void OpenCache(benchmark::State &state, bool forget) {
     if (!MakeCache()) state.SkipWithError("cache not made");
     for (auto _ : state) {
-        qlibc::bdb::CheckedFilesReset();
+        if (forget) qlibc::bdb::CheckedFilesReset();
         QLIBBDB *db = QLIBCBdbOpen(kCachePath, O_RDWR, 0);
         if (db == nullptr) {
             state.SkipWithError("open failed");
@@ -137,17 +138,13 @@ void BM_BdbFirstOpenChecked(benchmark::State &state) {
     }
 }
 
+void BM_BdbFirstOpenChecked(benchmark::State &state) {
+    OpenCache(state, true);
+}
+
 // Every later open of the unchanged file.
 void BM_BdbOpenUnchanged(benchmark::State &state) {
-    if (!MakeCache()) state.SkipWithError("cache not made");
-    for (auto _ : state) {
-        QLIBBDB *db = QLIBCBdbOpen(kCachePath, O_RDWR, 0);
-        if (db == nullptr) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        (void)QLIBCBdbClose(db);
-    }
+    OpenCache(state, false);
 }
 
 // The engine's open alone, without any check.
