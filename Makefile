@@ -4,6 +4,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGET  ?= *
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -DWERROR=ON
 
@@ -39,7 +40,7 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
-	./tests/fuzz/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	./tests/fuzz/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) '$(FUZZ_TARGET)'
 
 # An update of a simulated appliance, in the sandbox, with its progress shown.
 demo: build

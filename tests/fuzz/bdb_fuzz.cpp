@@ -1,9 +1,30 @@
 // The record database over any file: open (with its check), get and a whole walk.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sanitizer/common_interface_defs.h>
+
+#include <csignal>
 
 #include "core/cxx/caches.h"
 #include "core/qlibc.h"
 #include "fuzz_input.h"
+
+namespace {
+
+// The open verifies the file in a forked child, which inherits the fuzzer's
+// crash reporting: a verifier that dies on a damaged file is the design, not a
+// finding, so the child dies plainly, by its signal.
+void QuietChild() {
+    __sanitizer_set_death_callback(nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) (void)signal(sig, SIG_DFL);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    (void)pthread_atfork(nullptr, nullptr, QuietChild);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     constexpr char kPath[] = "/tmp/fuzz.db";

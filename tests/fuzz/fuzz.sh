@@ -2,7 +2,7 @@
 # `make fuzz`: runs every fuzz target of BUILD_DIR in the sandbox for SECONDS
 # each and keeps what they find in BUILD_DIR/fuzz-found/ (a damaged database
 # found there belongs in tests/fuzz/bdb_found/, which the damage test reads).
-#   fuzz.sh BUILD_DIR SECONDS
+#   fuzz.sh BUILD_DIR SECONDS [TARGET]
 set -eu
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
@@ -12,7 +12,7 @@ mkdir -p "$out"
 log="$build/fuzz.log"
 set +e
 "$build/tests/sandbox" --bind-ro "$src" --bind-ro "$build" -- \
-  /bin/sh "$src/tests/fuzz/run.sh" "$build" "$seconds" | tee "$log"
+  /bin/sh "$src/tests/fuzz/run.sh" "$build" "$seconds" "${3:-*}" | tee "$log"
 status=$?
 set -e
 # A "FOUND target file" line is followed by the file's bytes in Base64.
