@@ -47,16 +47,6 @@ std::string MakeGood(const std::string &path) {
     return ReadFile(path);
 }
 
-uint32_t U32(const std::string &s, size_t at) {
-    uint32_t v = 0;
-    memcpy(&v, s.data() + at, sizeof(v));
-    return v;
-}
-
-void PutU32(std::string *s, size_t at, uint32_t v) {
-    memcpy(s->data() + at, &v, sizeof(v));
-}
-
 std::string Random(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::string out(n, '\0');
@@ -97,7 +87,7 @@ class BdbDamage : public ::testing::Test {
     void SetUp() override {
         qlibc::bdb::CheckedFilesReset();
         good_ = MakeGood("/tmp/good.db");
-        pageSize_ = U32(good_, 20);
+        pageSize_ = testsupport::Word(good_, 20);
         ASSERT_GE(pageSize_, 512u);
         ASSERT_GE(good_.size() / pageSize_, 4u);
     }
@@ -118,21 +108,21 @@ TEST_F(BdbDamage, EveryDamagedFileFailsOrAnswersCleanly) {
     std::fill_n(zeroMeta.begin(), pageSize_, '\0');
     rows.push_back({"meta page zeroed", zeroMeta});
     std::string noPageSize = good_;
-    PutU32(&noPageSize, 20, 0);
+    testsupport::PutWord(&noPageSize, 20, 0);
     rows.push_back({"page size 0", noPageSize});
     std::string oddPageSize = good_;
-    PutU32(&oddPageSize, 20, 3);
+    testsupport::PutWord(&oddPageSize, 20, 3);
     rows.push_back({"page size 3", oddPageSize});
     // The links of every page after the meta page point at the page itself.
     std::string selfLinks = good_;
     for (size_t page = 1; page < good_.size() / pageSize_; ++page) {
         size_t at = page * pageSize_;
-        PutU32(&selfLinks, at + 12, static_cast<uint32_t>(page));
-        PutU32(&selfLinks, at + 16, static_cast<uint32_t>(page));
+        testsupport::PutWord(&selfLinks, at + 12, static_cast<uint32_t>(page));
+        testsupport::PutWord(&selfLinks, at + 16, static_cast<uint32_t>(page));
     }
     rows.push_back({"links to themselves", selfLinks});
     std::string badRoot = good_;
-    PutU32(&badRoot, 88, 0x7fffffff);  // the root page number, far past the end
+    testsupport::PutWord(&badRoot, 88, 0x7fffffff);  // the root page number, far past the end
     rows.push_back({"root page past the end", badRoot});
     std::string magicThenNoise = Random(good_.size(), 1);
     memcpy(magicThenNoise.data(), good_.data(), 28);  // magic, version, page size
@@ -164,7 +154,7 @@ TEST_F(BdbDamage, EveryDamagedFileFailsOrAnswersCleanly) {
 TEST_F(BdbDamage, ADamagedFileIsRefusedAndACacheRebuilds) {
     testsupport::LogCapture log;
     std::string damaged = good_;
-    PutU32(&damaged, 20, 0);
+    testsupport::PutWord(&damaged, 20, 0);
     WriteFile("/tmp/share.db", damaged, 0644);
     // A reader gets the code of a file that cannot be opened; the file stays.
     QLIBCErrSet(0);
