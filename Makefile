@@ -2,10 +2,13 @@
 # (plain, then sanitized).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGET  ?= *
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -DWERROR=ON
 
-.PHONY: all deps format-check build test test-plain test-asan demo clean
+.PHONY: all deps format-check build test test-plain test-asan fuzz demo clean
 
 all: build
 
@@ -31,9 +34,17 @@ test-asan: deps
 # The formatting first, then the plain build and tests, then the same under AddressSanitizer and UBSan.
 test: format-check test-plain test-asan
 
+# By hand, never in CI: every libFuzzer target (clang, ASan and UBSan) in the
+# sandbox for FUZZ_SECONDS each; findings land in $(FUZZ_BUILD)/fuzz-found/.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
+	./tests/fuzz/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) '$(FUZZ_TARGET)'
+
 # An update of a simulated appliance, in the sandbox, with its progress shown.
 demo: build
 	./tools/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,9 @@
 // 100,000 records put and read back through the record database, beside SQLite
-// doing the same (puts and reads) in one transaction. Writes under /tmp: run it
-// in the sandbox.
+// doing the same (puts and reads) in one transaction; and the open of a cache of
+// 10,000 records: the first of a process with its check, a later one, the engine's alone. Writes
+// under /tmp: run it in the sandbox.
+#include <db_185.h>
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/caches.h"
 #include "core/qlibc.h"
 
 namespace {
@@ -103,8 +107,64 @@ void BM_SqlitePutAndRead(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// A cache of 10,000 records, as the user and share databases hold.
+constexpr int kCacheRecords = 10000;
+constexpr char kCachePath[] = "/tmp/bench_cache.db";
+
+bool MakeCache() {
+    (void)unlink(kCachePath);
+    QLIBBDB *db = QLIBCBdbOpen(kCachePath, O_RDWR | O_CREAT, 0);
+    if (db == nullptr) return false;
+    for (int i = 0; i < kCacheRecords; i++) {
+        std::string k = Key(i), v = Value(i);
+        (void)QLIBCBdbSet(db, k.data(), static_cast<int>(k.size()), v.data(),
+                          static_cast<int>(v.size()));
+    }
+    return QLIBCBdbClose(db) == 0;
+}
+
+// Opens and closes the cache; with forget, as the first open of a process,
+// which verifies the file in a child first.
+void OpenCache(benchmark::State &state, bool forget) {
+    if (!MakeCache()) state.SkipWithError("cache not made");
+    for (auto _ : state) {
+        if (forget) qlibc::bdb::CheckedFilesReset();
+        QLIBBDB *db = QLIBCBdbOpen(kCachePath, O_RDWR, 0);
+        if (db == nullptr) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        (void)QLIBCBdbClose(db);
+    }
+}
+
+void BM_BdbFirstOpenChecked(benchmark::State &state) {
+    OpenCache(state, true);
+}
+
+// Every later open of the unchanged file.
+void BM_BdbOpenUnchanged(benchmark::State &state) {
+    OpenCache(state, false);
+}
+
+// The engine's open alone, without any check.
+void BM_BdbPlainOpen(benchmark::State &state) {
+    if (!MakeCache()) state.SkipWithError("cache not made");
+    for (auto _ : state) {
+        DB *db = dbopen(kCachePath, O_RDWR, 0666, DB_BTREE, nullptr);
+        if (db == nullptr) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        (void)db->close(db);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_BdbFirstOpenChecked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BdbOpenUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BdbPlainOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BdbPutAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlitePutAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,55 +1,83 @@
-#include "core/bdb/bdb_internal.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bdb/bdb_check.h"
+#include "core/bdb/bdb_internal.h"
+
 namespace {
 
-// Whether the file at szPath is plainly not a database of the engine: a regular
-// file whose first page carries none of the engine's magic numbers. The engine
-// also gives EINVAL for open flags it refuses and for damaged files of its own
-// format; those are never removed.
-bool IsForeignFormat(const char *szPath) {
-    int fd = open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    unsigned char head[16] = {};
-    bool foreign = false;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        ssize_t n = pread(fd, head, sizeof(head), 0);
-        if (n >= 0) {
-            uint32_t magic = 0;
-            if (n == static_cast<ssize_t>(sizeof(head))) memcpy(&magic, head + 12, sizeof(magic));
-            uint32_t swapped = __builtin_bswap32(magic);
-            foreign = true;
-            // B-tree, hash, queue and heap files, in either byte order.
-            for (uint32_t m : {0x053162u, 0x061561u, 0x042253u, 0x074582u})
-                if (magic == m || swapped == m) foreign = false;
-        }
-    }
-    (void)close(fd);
-    return foreign;
-}
+// A file that changes between its check and the engine's open (a rebuilder
+// moved a new one over it) is checked again, a few times at most.
+constexpr int kOpenTries = 3;
 
-}  // namespace
-
-QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
-    if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath") ||
-        !QLIBC_CHECK_ARG(szPath[0] != '\0', "'\\0' != szPath[0]"))
-        return nullptr;
-    auto *pDb = static_cast<QLIBBDB *>(calloc(1, sizeof(QLIBBDB)));
-    if (pDb == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
+// The engine's open of a file that was judged; nullptr with errno set, or
+// with errno 0 when the file it opened is not the one judged.
+DB *EngineOpen(const char *szPath, int flags, int fDup, bool wasChecked,
+               const struct stat &checked) {
     BTREEINFO info;
     memset(&info, 0, sizeof(info));
     info.flags = R_DUP;
     errno = 0;
     DB *db = dbopen(szPath, flags, 0666, DB_BTREE, fDup == 1 ? &info : nullptr);
+    if (db == nullptr || qlibc::bdb::MayUse(db->fd(db), wasChecked, checked)) return db;
+    (void)db->close(db);
+    errno = 0;
+    return nullptr;
+}
+
+}  // namespace
+
+QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
+    using qlibc::bdb::FileState;
+    if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath") ||
+        !QLIBC_CHECK_ARG(szPath[0] != '\0', "'\\0' != szPath[0]"))
+        return nullptr;
+    auto *pDb = static_cast<QLIBBDB *>(calloc(1, sizeof(QLIBBDB)));
+    if (pDb == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
+    DB *db = nullptr;
+    int err = 0;
+    for (int tries = 0; db == nullptr && tries < kOpenTries; ++tries) {
+        struct stat checked = {};
+        FileState state = qlibc::bdb::CheckFile(szPath, &checked);
+        switch (state) {
+            case FileState::kForeign:
+                // Removed so that a caller that opens again with create starts afresh.
+                free(pDb);
+                QLIBC_ERR(QLIBC_E_DBFORMAT);
+                QLIBC_LOG(LOG_ERR, "[%s] format error, remove it.", szPath);
+                (void)unlink(szPath);
+                return nullptr;
+            case FileState::kUnchecked:
+                free(pDb);
+                QLIBC_LOG(LOG_ERR, "[%s] cannot be checked, not opened.", szPath);
+                return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+            case FileState::kDamaged:
+                // Damaged, planted or not root's own: never read. An open with create
+                // is the rebuild of the cache, which then starts from an empty file.
+                if (!(flags & O_CREAT)) {
+                    free(pDb);
+                    QLIBC_LOG(LOG_ERR, "[%s] damaged, refused.", szPath);
+                    return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+                }
+                QLIBC_LOG(LOG_ERR, "[%s] damaged, removed for a rebuild.", szPath);
+                if (unlink(szPath) != 0 && errno != ENOENT) {
+                    free(pDb);
+                    return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+                }
+                break;
+            case FileState::kAbsent:
+            case FileState::kSound:
+                break;
+        }
+        db = EngineOpen(szPath, flags, fDup, state == FileState::kSound, checked);
+        err = errno;
+        if (db == nullptr && err != 0) break;
+    }
     if (db != nullptr) {
         if (geteuid() == 0 && fchmod(db->fd(db), 0666) != 0)
             QLIBC_LOG(LOG_ERR, "errno=%d/%m, chmod failed.", errno);
@@ -57,7 +85,6 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
         pDb->cursorMode = QLIBBDB_CURSOR_NEXT;
         return pDb;
     }
-    int err = errno;
     free(pDb);
     switch (err) {
         case EACCES:
@@ -66,15 +93,10 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
             return QLIBC_FAIL_AS(QLIBC_E_NOSPACE, nullptr);
         case ENOENT:
             return QLIBC_FAIL_AS(QLIBC_E_NOENT, nullptr);
-        case EINVAL:
-            if (IsForeignFormat(szPath)) {
-                // Removed so that a caller that opens again with create starts afresh.
-                QLIBC_ERR(QLIBC_E_DBFORMAT);
-                QLIBC_LOG(LOG_ERR, "[%s] format error, remove it.", szPath);
-                (void)unlink(szPath);
-                return nullptr;
-            }
-            break;
+        case 0:
+            // It kept changing under the check, or it is not root's own.
+            QLIBC_LOG(LOG_ERR, "[%s] changed while it was checked, not opened.", szPath);
+            return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
         default:
             break;
     }

@@ -12,6 +12,10 @@ void ResetCaches();
 namespace qlibc::bdb {
 // Forgets the value scrambler's tables, so that the next use derives them again.
 void ScramblerReset();
+// Forgets which database files were found sound, so that the next open checks again.
+void CheckedFilesReset();
+// How many verifier children this process has started.
+unsigned long VerifierRuns();
 }  // namespace qlibc::bdb
 
 #pragma GCC visibility pop

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -87,6 +88,10 @@ class Child {
     // Spawn and StartError in one: the pid once the program runs; -1 with
     // errno set when it could not be started (that child is collected).
     pid_t Start(const char *szPath, char *const argv[], const ChildPlan &plan);
+    // Forks and runs fn in the child, which leaves with _exit and fn's result as
+    // its exit status: for work whose crash or hang must end only the child.
+    // false with errno set when the fork fails.
+    bool Call(const std::function<int()> &fn, const ChildPlan &plan);
     // Waits for the child's end until the deadline. At the deadline its whole
     // session (a detached child's own children too) gets SIGTERM, then SIGKILL,
     // and the child is collected with *pTimedOut set. waitpid's result.

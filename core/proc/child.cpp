@@ -177,6 +177,13 @@ pid_t Child::Start(const char *szPath, char *const argv[], const ChildPlan &plan
     return pid_;
 }
 
+bool Child::Call(const std::function<int()> &fn, const ChildPlan &plan) {
+    pid_ = Fork(plan);
+    if (pid_ < 0) return false;
+    if (pid_ > 0) return true;
+    _exit(fn());
+}
+
 pid_t Child::WaitUntil(const Deadline &deadline, int *pStatus, bool *pTimedOut) {
     *pTimedOut = false;
     // Readable once the child has ended: neither polling nor a SIGCHLD handler,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "disk/ddstatus/dd_status_internal.h"
 #include "disk/disk/disk_internal.h"
@@ -11,8 +12,8 @@
 namespace drav::disk {
 
 bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid) {
-    // A name that holds glob characters matches only its own files.
-    std::string pattern = "/tmp/dravdd." + GlobEscape(BaseName(szDisk)) + ".*";
+    // The name is a literal part of the pattern: "*" matches no other disk's file.
+    std::string pattern = "/tmp/dravdd." + qlibc::names::GlobEscape(BaseName(szDisk)) + ".*";
     qlibc::Glob g;
     if (g.Run(pattern.c_str()) != 0) return false;
     bool found = false;

@@ -26,13 +26,4 @@ DeviceSize DeviceBytesGet(const char *szPath, uint64_t *pBytes, bool fLog,
     return DeviceSize::kOk;
 }
 
-std::string GlobEscape(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace drav::disk

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/names.h"
 #include "disk/disk/disk_internal.h"
 
 int DRAVDiskDevicePartitionNameGet(const char *szDiskPath, int partNum, char *szPartitionPath,
@@ -11,7 +12,10 @@ int DRAVDiskDevicePartitionNameGet(const char *szDiskPath, int partNum, char *sz
         return -1;
     }
     char disk[32];
-    if (!qlibc::CopyWhole(disk, drav::disk::SkipDevPrefix(szDiskPath))) return -1;
+    const char *name = drav::disk::SkipDevPrefix(szDiskPath);
+    // The name ends up after "/dev/": it must name one entry there.
+    if (!qlibc::names::IsDevName(name)) return -1;
+    if (!qlibc::CopyWhole(disk, name)) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (drav::disk::StartsWith(disk, "dravboot")) {
         QLIBC_LOG(LOG_ERR, "we don't generate dravboot partition name here");
         return -1;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "drav_disk.h"
 
@@ -71,10 +72,6 @@ const char *PortGlobTake(const char *szPath, DISK_PORT_TYPE type);
 enum class DeviceSize { kOk, kAbsent, kOpenFailed, kIoctlFailed };
 DeviceSize DeviceBytesGet(const char *szPath, uint64_t *pBytes, bool fLog,
                           std::source_location where = std::source_location::current());
-
-// The name with the glob metacharacters ('*', '?', '[', '\\') escaped, so
-// that a disk name put into a pattern matches only itself.
-std::string GlobEscape(std::string_view name);
 
 // The text behind the last '/' of a name or path.
 inline const char *BaseName(const char *sz) {

@@ -9,7 +9,7 @@ int DRAVDiskIsMvSocDriver(const char *szDev) {
         return -1;
     }
     if (QLIBCINFOSupportSas()) return 0;
-    std::string pattern = "/sys/block/" + drav::disk::GlobEscape(drav::disk::BaseName(szDev)) +
+    std::string pattern = "/sys/block/" + qlibc::names::GlobEscape(drav::disk::BaseName(szDev)) +
                           "/device/../../scsi_host/host*/proc_name";
     qlibc::Glob g;
     int rc = g.Run(pattern.c_str());

@@ -6,7 +6,7 @@
 int DRAVDiskSCSIProtocolGet(const char *szDev) {
     if (szDev == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     std::string pattern = "/sys/class/sas_device/end_device-*/device/target*/*/block:" +
-                          drav::disk::GlobEscape(drav::disk::SkipDevPrefix(szDev));
+                          qlibc::names::GlobEscape(drav::disk::SkipDevPrefix(szDev));
     qlibc::Glob g;
     if (g.Run(pattern.c_str(), GLOB_ONLYDIR) != 0 || g.Count() == 0) return 0;
     std::string dir = g.Path(0);

@@ -3,6 +3,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+
+#include "core/cxx/fixed.h"
+#include "core/cxx/names.h"
 
 #include "disk/disk/disk_internal.h"
 
@@ -12,11 +16,11 @@ constexpr char kFunc[] = "DRAVReadOneSectorFromDev";
 
 int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned char *pBuf) {
     if (szDevPath == nullptr || pBuf == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    // A name or a path that stays in "/dev": "../../etc/passwd" is refused.
+    std::string dev;
+    if (!qlibc::names::DevPath(szDevPath, &dev)) return -1;
     char path[128];
-    int n = drav::disk::StartsWith(szDevPath, "/dev/")
-                ? snprintf(path, sizeof(path), "%s", szDevPath)
-                : snprintf(path, sizeof(path), "/dev/%s", szDevPath);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (!qlibc::CopyWhole(path, dev)) return QLIBC_FAIL(QLIBC_E_PARAM);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         ::qlibc::Log(LOG_ERR, "%s(%d): failed to open device [%s] (errno = %d)", kFunc, __LINE__,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/names.h"
 #include "disk/disk/disk_internal.h"
 
 namespace {
@@ -39,7 +40,9 @@ long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long 
                              int *pType) {
     if (partNum <= 0 || szDiskPath == nullptr) return -1;
     std::string option = "-N" + std::to_string(partNum);
-    std::string device = std::string("/dev/") + drav::disk::SkipDevPrefix(szDiskPath);
+    // The device reaches sfdisk as a path that begins with "/dev/", never as an option.
+    std::string device;
+    if (!qlibc::names::DevPath(szDiskPath, &device)) return -1;
     const char *argv[] = {"/sbin/sfdisk", "-l", "-uS", option.c_str(), device.c_str(), nullptr};
     std::string line;
     if (!FirstOutputLine(argv, &line) || line.empty()) return -1;

@@ -7,6 +7,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 #include "drav_disk.h"
 #include "drav_storage.h"
 
@@ -15,6 +16,8 @@ namespace drav::lvm {
 using Args = std::vector<std::string>;
 
 inline constexpr char kDevNull[] = "/dev/null";
+// Every caller's name follows it: "--version" as a group name stays a name.
+inline constexpr const char *kEnd = qlibc::names::kEndOfOptions;
 
 // The command as a shell line would read, for the log only: the words joined
 // by blanks, then szSuffix (a redirection such as " > /dev/null 2>&1").

@@ -5,10 +5,9 @@
 int DRAVLvmLvExpand(const char *szVgPath, const char *szLvName, uint64_t ullSizeMB) {
     if (szVgPath == nullptr || szLvName == nullptr || !drav::lvm::IsVolumeName(szLvName)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    drav::lvm::Args args = {"/sbin/lvextend", "--alloc", "inherit",
-                            std::string(szVgPath) + "/" + szLvName};
+    drav::lvm::Args args = {"/sbin/lvextend", "--alloc", "inherit"};
     if (ullSizeMB != 0) {
         args.push_back("--size");
         args.push_back(std::to_string(ullSizeMB) + "M");
@@ -16,6 +15,8 @@ int DRAVLvmLvExpand(const char *szVgPath, const char *szLvName, uint64_t ullSize
         // No size: the volume takes every free extent of the group.
         args.push_back("-l100%VG");
     }
+    args.push_back(drav::lvm::kEnd);
+    args.push_back(std::string(szVgPath) + "/" + szLvName);
     if (drav::lvm::Run(args, "/var/log/lv_log_expand") == 0) return 0;
     QLIBC_LOG(LOG_ERR, "Failed to do '%s'",
               drav::lvm::CommandText(args, " > /var/log/lv_log_expand 2>&1").c_str());

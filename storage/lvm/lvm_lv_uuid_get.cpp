@@ -8,7 +8,7 @@ int DRAVLvmLvUUIDGet(const char *szLvPath, char *szBuf, int cbBuf) {
     if (!QLIBC_CHECK_ARG(szLvPath != nullptr, "((void *)0) != szLvPath") ||
         !QLIBC_CHECK_ARG(szBuf != nullptr && cbBuf > 0, "((void *)0) != szBuf && 0 < cbBuf"))
         return -1;
-    drav::lvm::Args args = {"lvs", "--noheading", "-o", "lv_uuid", szLvPath};
+    drav::lvm::Args args = {"lvs", "--noheading", "-o", "lv_uuid", drav::lvm::kEnd, szLvPath};
     std::vector<std::string> lines;
     if (!drav::lvm::ReadLines(args, &lines)) {
         QLIBC_LOG(LOG_ERR, "Failed to do '%s', errno=%m", drav::lvm::CommandText(args, "").c_str());

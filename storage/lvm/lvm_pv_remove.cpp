@@ -5,7 +5,7 @@ int DRAVLvmPvRemove(const char *szDevPath) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    if (drav::lvm::Run({"/sbin/pvremove", "-ff", "-y", szDevPath}) == 0) return 0;
+    if (drav::lvm::Run({"/sbin/pvremove", "-ff", "-y", drav::lvm::kEnd, szDevPath}) == 0) return 0;
     QLIBC_LOG(LOG_ERR, "Failed to pvremove '%s'", szDevPath);
     return -1;
 }

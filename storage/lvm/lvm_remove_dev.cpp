@@ -26,7 +26,7 @@ void RemoveMapperEntries(int number) {
     closedir(dir);
     // What the mapper says is not looked at: the entry goes either way.
     for (const std::string &name : names) {
-        (void)drav::lvm::Run({"/sbin/dmsetup", "remove", name});
+        (void)drav::lvm::Run({"/sbin/dmsetup", "remove", drav::lvm::kEnd, name});
         (void)unlink((std::string(kMapperDir) + "/" + name).c_str());
     }
 }
@@ -42,6 +42,7 @@ void DRAVLvmRemoveDev(const char *szVgPath) {
         RemoveMapperEntries(number);
     }
     // Only one group directory of "/dev" is removed recursively.
-    if (!drav::lvm::IsGroupDir(szVgPath) || drav::lvm::Run({"/bin/rm", "-rf", szVgPath}) != 0)
+    if (!drav::lvm::IsGroupDir(szVgPath) ||
+        drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, szVgPath}) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to rm -rf '%s'", szVgPath);
 }

@@ -43,20 +43,20 @@ int DRAVLvmRmLvpath(const char *szPvPath) {
         return -1;
     }
     for (const Mounted &s : snapshots) {
-        Step({"/bin/umount", "-f", "-k", s.dir});
+        Step({"/bin/umount", "-f", "-k", drav::lvm::kEnd, s.dir});
         (void)qlibc::platform::Machine().wait(-1, 1);
         if (rmdir(s.dir.c_str()) != 0) QLIBC_LOG(LOG_ERR, "Failed to rmdir(%s)", s.dir.c_str());
-        Step({"/sbin/lvremove", "-f", s.device});
+        Step({"/sbin/lvremove", "-f", drav::lvm::kEnd, s.device});
     }
 
-    Step({"/sbin/lvremove", "-f", lvPath});
+    Step({"/sbin/lvremove", "-f", drav::lvm::kEnd, lvPath});
     char *slash = strrchr(lvPath, '/');
     if (slash == nullptr) {
         QLIBC_LOG(LOG_ERR, "szLVPath=[%s]", lvPath);
         return -1;
     }
     *slash = '\0';
-    Step({"/sbin/vgremove", "-f", lvPath});
-    Step({"/sbin/pvremove", "-f", szPvPath});
+    Step({"/sbin/vgremove", "-f", drav::lvm::kEnd, lvPath});
+    Step({"/sbin/pvremove", "-f", drav::lvm::kEnd, szPvPath});
     return 0;
 }

@@ -5,7 +5,7 @@ int DRAVLvmVgDeactivate(const char *szVgPath) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    drav::lvm::Args args = {"/sbin/vgchange", "-an", szVgPath};
+    drav::lvm::Args args = {"/sbin/vgchange", "-an", drav::lvm::kEnd, szVgPath};
     if (drav::lvm::Run(args) == 0) return 0;
     QLIBC_LOG(LOG_ERR, "Failed to do '%s'",
               drav::lvm::CommandText(args, " > /dev/null 2>&1").c_str());

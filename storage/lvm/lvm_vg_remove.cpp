@@ -8,13 +8,13 @@ int DRAVLvmVgRemove(const char *szVgPath) {
     if (szVgPath == nullptr || strncmp(szVgPath, "/dev/vg", 7) != 0 ||
         !drav::lvm::IsGroupDir(szVgPath)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    if (drav::lvm::Run({"/sbin/vgremove", "-f", szVgPath}) != 0) {
+    if (drav::lvm::Run({"/sbin/vgremove", "-f", drav::lvm::kEnd, szVgPath}) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to vgremove '%s'", szVgPath);
         return -1;
     }
-    if (drav::lvm::Run({"/bin/rm", "-rf", szVgPath}) != 0) {
+    if (drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, szVgPath}) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to rm -rf '%s'", szVgPath);
         return -1;
     }

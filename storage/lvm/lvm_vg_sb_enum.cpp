@@ -57,7 +57,8 @@ int DRAVLvmVgSbEnum(LVM_VG_SB_LIST **ppList) {
         if (DRAVLvmVgSbEnumPv(pSb->path, &pSb->pvList) != 0 || pSb->pvList->nItem == 0) {
             QLIBC_LOG(LOG_ERR, "Failed to get pv by doing '%s'",
                       drav::lvm::CommandText(
-                          {"/sbin/vgs", "--noheading", "-o", "pv_name", pSb->path}, " 2>/dev/null")
+                          {"/sbin/vgs", "--noheading", "-o", "pv_name", drav::lvm::kEnd, pSb->path},
+                          " 2>/dev/null")
                           .c_str());
             DRAVLvmVgSbFree(pSb);
             DRAVLvmVgSbListFree(pList);

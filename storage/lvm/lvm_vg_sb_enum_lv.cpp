@@ -9,8 +9,8 @@ int DRAVLvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppList) {
         return -1;
     }
     drav::lvm::Args args = {
-        "/sbin/vgs", "--noheading", szVgPath,     "-o",          "lv_name,lv_uuid,lv_size",
-        "--units",   "b",           "--nosuffix", "--separator", "|"};
+        "/sbin/vgs",  "--noheading", "-o", "lv_name,lv_uuid,lv_size", "--units", "b",
+        "--nosuffix", "--separator", "|",  drav::lvm::kEnd,           szVgPath};
     std::vector<std::string> lines;
     if (!drav::lvm::ReadToolLines(args, " 2>/dev/null", &lines)) return -1;
     LVM_LV_INFO *pRead = nullptr;

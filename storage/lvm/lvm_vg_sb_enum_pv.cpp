@@ -5,7 +5,7 @@ int DRAVLvmVgSbEnumPv(const char *szVgPath, QLIBSZLIST **ppList) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    drav::lvm::Args args = {"/sbin/vgs", "--noheading", "-o", "pv_name", szVgPath};
+    drav::lvm::Args args = {"/sbin/vgs", "--noheading", "-o", "pv_name", drav::lvm::kEnd, szVgPath};
     std::vector<std::string> lines;
     if (!drav::lvm::ReadToolLines(args, " 2>/dev/null", &lines)) return -1;
     for (const std::string &line : lines) {

@@ -10,8 +10,11 @@
 
 #include "core/cxx/log.h"
 #include "support/bdb_records.h"
+#include "support/files.h"
 
 using testsupport::BdbGet;
+using testsupport::PutWord;
+using testsupport::Word;
 
 namespace {
 
@@ -19,16 +22,6 @@ std::vector<std::string> Items(const QLIBSZLIST *p) {
     std::vector<std::string> out;
     for (int i = 0; i < p->nItem; i++) out.emplace_back(QLIBCSzListGet(p, i));
     return out;
-}
-
-uint32_t Word(const std::string &v, size_t off) {
-    uint32_t w = 0;
-    memcpy(&w, v.data() + off, sizeof(w));
-    return w;
-}
-
-void PutWord(std::string *v, size_t off, uint32_t w) {
-    memcpy(v->data() + off, &w, sizeof(w));
 }
 
 QLIBSZLIST *Unpack(const std::string &v) {

@@ -60,12 +60,16 @@ TEST(Partition, ConfigsReadTheFirstLineOfTheTool) {
 
 TEST(Partition, ADiskNameReachesTheToolAsOneArgument) {
     Sfdisk();
-    const std::string hostile = "hda; touch /tmp/owned";
+    const std::string hostile = "hda; touch owned";
     EXPECT_EQ(RCPartitionConfigs(1, hostile.c_str(), nullptr, nullptr), -1);
-    EXPECT_FALSE(testsupport::Exists("/tmp/owned"));
     auto calls = testsupport::Appliance::Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].back(), "/dev/" + hostile);
+    // A name that would lead out of "/dev" never reaches it.
+    EXPECT_EQ(RCPartitionConfigs(1, "hda; touch /tmp/owned", nullptr, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+    EXPECT_FALSE(testsupport::Exists("/tmp/owned"));
+    EXPECT_EQ(testsupport::Appliance::Calls().size(), 1u);
 }
 
 TEST(Sector, ReadsAnySectorOfALargeDevice) {

@@ -27,19 +27,20 @@ namespace {
 void InstallLvmTools(Appliance &appliance) {
     testsupport::MakeDirs("/tmp/lvm");
     appliance
-        .StandIn(
-            "/sbin/vgs",
-            "if [ \"$3\" = pv_name ]; then cat \"/tmp/lvm/pvs.${4##*/}\" 2>/dev/null; exit 0; fi\n"
-            "if [ \"$4\" = lv_name,lv_uuid,lv_size ]; then cat \"/tmp/lvm/lvs.${2##*/}\" "
-            "2>/dev/null; exit 0; fi\n"
-            "cat /tmp/lvm/vgs 2>/dev/null")
+        .StandIn("/sbin/vgs",
+                 "for last; do :; done\n"
+                 "if [ \"$3\" = pv_name ]; then cat \"/tmp/lvm/pvs.${last##*/}\" 2>/dev/null; exit "
+                 "0; fi\n"
+                 "if [ \"$3\" = lv_name,lv_uuid,lv_size ]; then cat \"/tmp/lvm/lvs.${last##*/}\" "
+                 "2>/dev/null; exit 0; fi\n"
+                 "cat /tmp/lvm/vgs 2>/dev/null")
         .StandIn(
             "/sbin/pvs",
             "if [ \"$2\" = pv_name,vg_name,lv_name,origin ]; then cat /tmp/lvm/map; exit 0; fi\n"
             "cat /tmp/lvm/pvs 2>/dev/null")
         .StandIn(
             "/sbin/pvremove",
-            "d=\"$3\"; [ \"$1\" = -f ] && d=\"$2\"\n"
+            "for d; do :; done\n"
             "[ -f /tmp/lvm/pvs ] || exit 0\n"
             "[ -f /tmp/lvm/sticky ] && exit 5\n"
             "grep -v \"^  $d|\" /tmp/lvm/pvs > /tmp/lvm/pvs.new; mv /tmp/lvm/pvs.new /tmp/lvm/pvs")
@@ -138,7 +139,7 @@ TEST(LvmVgSb, EnumeratesGroupsWithTheirPvsAndLvs) {
     EXPECT_EQ(DRAVLvmVgSbEnum(&pList), -1);
     EXPECT_EQ(pList, nullptr);
     EXPECT_TRUE(
-        log.Has(".*Failed to get pv by doing '/sbin/vgs --noheading -o pv_name /dev/vg2 "
+        log.Has(".*Failed to get pv by doing '/sbin/vgs --noheading -o pv_name -- /dev/vg2 "
                 "2>/dev/null'"));
 
     // No groups: the caller's list is left as it was.
@@ -270,7 +271,7 @@ TEST(LvmOperations, CommandLinesAndFailures) {
     for (const char *tool : {"/sbin/vgchange", "/sbin/vgextend", "/sbin/pvcreate"})
         appliance.StandIn(tool, "[ -f /tmp/lvm/fail ] && exit 3\necho said-something; exit 0");
     appliance.StandIn("/sbin/lvextend",
-                      "echo extending \"$4\"; [ -f /tmp/lvm/fail ] && exit 3; exit 0");
+                      "echo extending \"$3\"; [ -f /tmp/lvm/fail ] && exit 3; exit 0");
     struct {
         const char *what;
         int (*op)();
@@ -283,34 +284,34 @@ TEST(LvmOperations, CommandLinesAndFailures) {
          ".*Failed to do '/sbin/vgchange -ay > /dev/null 2>&1'"},
         {"activate",
          [] { return DRAVLvmVgActivate("/dev/vg1"); },
-         {"/sbin/vgchange", "-ay", "/dev/vg1"},
+         {"/sbin/vgchange", "-ay", "--", "/dev/vg1"},
          nullptr},
         {"deactivate",
          [] { return DRAVLvmVgDeactivate("/dev/vg1"); },
-         {"/sbin/vgchange", "-an", "/dev/vg1"},
+         {"/sbin/vgchange", "-an", "--", "/dev/vg1"},
          nullptr},
         {"expand group",
          [] { return DRAVLvmVgExpand("/dev/vg1", "/dev/md3"); },
-         {"/sbin/vgextend", "/dev/vg1", "/dev/md3"},
-         ".*Failed to do '/sbin/vgextend /dev/vg1 /dev/md3 > /dev/null 2>&1'"},
+         {"/sbin/vgextend", "--", "/dev/vg1", "/dev/md3"},
+         ".*Failed to do '/sbin/vgextend -- /dev/vg1 /dev/md3 > /dev/null 2>&1'"},
         {"expand volume by size",
          [] { return DRAVLvmLvExpand("/dev/vg1", "volume_1", 2048); },
-         {"/sbin/lvextend", "--alloc", "inherit", "/dev/vg1/volume_1", "--size", "2048M"},
-         ".*Failed to do '/sbin/lvextend --alloc inherit /dev/vg1/volume_1 --size 2048M > "
+         {"/sbin/lvextend", "--alloc", "inherit", "--size", "2048M", "--", "/dev/vg1/volume_1"},
+         ".*Failed to do '/sbin/lvextend --alloc inherit --size 2048M -- /dev/vg1/volume_1 > "
          "/var/log/lv_log_expand 2>&1'"},
         {"expand volume over all",
          [] { return DRAVLvmLvExpand("/dev/vg1", "volume_1", 0); },
-         {"/sbin/lvextend", "--alloc", "inherit", "/dev/vg1/volume_1", "-l100%VG"},
+         {"/sbin/lvextend", "--alloc", "inherit", "-l100%VG", "--", "/dev/vg1/volume_1"},
          nullptr},
         {"create pv",
          [] { return DRAVLvmPvCreate("/dev/md2"); },
-         {"/sbin/pvcreate", "-ff", "-y", "--metadatasize", "512K", "/dev/md2"},
-         ".*Failed to '/sbin/pvcreate -ff -y --metadatasize 512K /dev/md2 > /dev/null 2>&1'"},
+         {"/sbin/pvcreate", "-ff", "-y", "--metadatasize", "512K", "--", "/dev/md2"},
+         ".*Failed to '/sbin/pvcreate -ff -y --metadatasize 512K -- /dev/md2 > /dev/null 2>&1'"},
         {"pvscan", [] { return DRAVLvmPvscan(); }, {"/sbin/lvm", "pvscan"}, nullptr},
         // A name full of shell is one argument and nothing else.
         {"hostile group",
          [] { return DRAVLvmVgActivate("/dev/vg1; touch /tmp/owned"); },
-         {"/sbin/vgchange", "-ay", "/dev/vg1; touch /tmp/owned"},
+         {"/sbin/vgchange", "-ay", "--", "/dev/vg1; touch /tmp/owned"},
          nullptr},
     };
     for (const auto &row : rows) {
@@ -366,10 +367,10 @@ TEST(LvmOperations, RemovesGroupsAndTheirDevices) {
     EXPECT_TRUE(log.Has(".*Failed to vgremove '/dev/vg1'"));
     EXPECT_TRUE(log.Has(".*failed to remove VG /dev/vg1"));
     EXPECT_EQ(CallsOf("/sbin/pvremove"),
-              (Calls{{"-ff", "-y", "/dev/md2"}, {"-ff", "-y", "/dev/md3"}}));
+              (Calls{{"-ff", "-y", "--", "/dev/md2"}, {"-ff", "-y", "--", "/dev/md3"}}));
     Calls dm = CallsOf("/sbin/dmsetup");
     std::sort(dm.begin(), dm.end());
-    EXPECT_EQ(dm, (Calls{{"remove", "vg1-iscsi_0"}, {"remove", "vg1-volume_1"}}));
+    EXPECT_EQ(dm, (Calls{{"remove", "--", "vg1-iscsi_0"}, {"remove", "--", "vg1-volume_1"}}));
     EXPECT_FALSE(testsupport::Exists("/dev/mapper/vg1-volume_1"));
     EXPECT_FALSE(testsupport::Exists("/dev/mapper/vg1-iscsi_0"));
     EXPECT_TRUE(testsupport::Exists("/dev/mapper/vg10-volume_1"));
@@ -394,7 +395,8 @@ TEST(LvmOperations, TearsDownTheVolumeOnOnePv) {
     char uuid[64] = "untouched";
     ASSERT_EQ(DRAVLvmLvUUIDGet("/dev/vg1/volume_1", uuid, sizeof(uuid)), 0);
     EXPECT_STREQ(uuid, "Kx3Ue-uuid");
-    EXPECT_EQ(CallsOf("/sbin/lvs"), (Calls{{"--noheading", "-o", "lv_uuid", "/dev/vg1/volume_1"}}));
+    EXPECT_EQ(CallsOf("/sbin/lvs"),
+              (Calls{{"--noheading", "-o", "lv_uuid", "--", "/dev/vg1/volume_1"}}));
     EXPECT_EQ(DRAVLvmLvUUIDGet(nullptr, uuid, sizeof(uuid)), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
 
@@ -416,18 +418,18 @@ TEST(LvmOperations, TearsDownTheVolumeOnOnePv) {
     testsupport::MountTmpfs("/dev/vg2/volume_2s1", "/tmp/other", 1);
     // The stand-in unmounts for real with the machine's own program.
     testsupport::WriteFile("/tmp/umount.real", testsupport::ReadFile("/bin/umount"), 0755);
-    appliance.StandIn("/bin/umount", "exec /tmp/umount.real \"$3\"");
+    appliance.StandIn("/bin/umount", "exec /tmp/umount.real \"$4\"");
     unlink(testsupport::kCallLog);
     EXPECT_EQ(DRAVLvmRmLvpath("/dev/md1"), 0);
     Calls calls;
     for (auto &c : Appliance::Calls()) calls.push_back(c);
     EXPECT_EQ(calls, (Calls{{"/sbin/pvs", "-o", "pv_name,vg_name,lv_name,origin", "--noheading",
                              "--separator", ":"},
-                            {"/bin/umount", "-f", "-k", "/tmp/snap1"},
-                            {"/sbin/lvremove", "-f", "/dev/vg1/volume_1s1"},
-                            {"/sbin/lvremove", "-f", "/dev/vg1/volume_1"},
-                            {"/sbin/vgremove", "-f", "/dev/vg1"},
-                            {"/sbin/pvremove", "-f", "/dev/md1"}}));
+                            {"/bin/umount", "-f", "-k", "--", "/tmp/snap1"},
+                            {"/sbin/lvremove", "-f", "--", "/dev/vg1/volume_1s1"},
+                            {"/sbin/lvremove", "-f", "--", "/dev/vg1/volume_1"},
+                            {"/sbin/vgremove", "-f", "--", "/dev/vg1"},
+                            {"/sbin/pvremove", "-f", "--", "/dev/md1"}}));
     EXPECT_FALSE(testsupport::IsMounted("/tmp/snap1"));
     EXPECT_FALSE(testsupport::Exists("/tmp/snap1"));
     EXPECT_TRUE(testsupport::IsMounted("/tmp/other"));
@@ -448,11 +450,12 @@ TEST(LvmOperations, RemovesEveryPvOnTheAppliancesDisks) {
     EXPECT_EQ(DRAVLvmPvRemoveAll(), 0);
     EXPECT_EQ(testsupport::ReadFile("/tmp/lvm/pvs"), "  /dev/md2|vg1|uuid-1|1\n");
     EXPECT_EQ(CallsOf("/sbin/lvm"), (Calls{{"pvscan"}, {"pvscan"}}));
-    EXPECT_EQ(CallsOf("/sbin/vgremove"), (Calls{{"-f", "/dev/vg4"}, {"-f", "/dev/vg3"}}));
+    EXPECT_EQ(CallsOf("/sbin/vgremove"),
+              (Calls{{"-f", "--", "/dev/vg4"}, {"-f", "--", "/dev/vg3"}}));
     Calls removed = CallsOf("/sbin/pvremove");
-    EXPECT_EQ(removed, (Calls{{"-ff", "-y", "/dev/sde1"},
-                              {"-ff", "-y", "/dev/sdb5"},
-                              {"-ff", "-y", "/dev/sda3"}}));
+    EXPECT_EQ(removed, (Calls{{"-ff", "-y", "--", "/dev/sde1"},
+                              {"-ff", "-y", "--", "/dev/sdb5"},
+                              {"-ff", "-y", "--", "/dev/sda3"}}));
 
     // A volume that never goes away ends the passes after a bound.
     testsupport::WriteFile("/tmp/lvm/pvs", "  /dev/sdc1|||0\n");

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,5 +21,15 @@ std::vector<std::string> ReadLines(const std::string &path);
 // Writes key="value" lines, in the given order, as the appliance's files hold them.
 void WriteKeyValues(const std::string &path,
                     const std::vector<std::pair<std::string, std::string>> &pairs);
+
+// The 32-bit word in host order at off of a file's or record's bytes, and its change.
+inline uint32_t Word(const std::string &bytes, size_t off) {
+    uint32_t w = 0;
+    memcpy(&w, bytes.data() + off, sizeof(w));
+    return w;
+}
+inline void PutWord(std::string *bytes, size_t off, uint32_t w) {
+    memcpy(bytes->data() + off, &w, sizeof(w));
+}
 
 }  // namespace testsupport

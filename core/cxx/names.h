@@ -1,0 +1,38 @@
+// Names that callers hand on to a program, a device path or a glob pattern.
+// A name stays a name: never one of a program's options, never a way out of
+// "/dev", never a pattern that matches what another name owns.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#pragma GCC visibility push(default)
+
+namespace qlibc::names {
+
+// Ends a tool's options: what follows is an operand even when it begins with '-'.
+inline constexpr char kEndOfOptions[] = "--";
+
+// For a tool that takes no end-of-options marker: false, with 0x0D00 recorded at
+// the caller's place, for a NULL or empty name or one that begins with '-'.
+bool IsOperand(const char *szName, std::source_location where = std::source_location::current());
+
+// A name that goes after "/dev/": false, with 0x0D00 recorded at the caller's
+// place, for NULL, an empty name, one holding '/' or a newline, "." and "..".
+bool IsDevName(const char *szName, std::source_location where = std::source_location::current());
+
+// "/dev/<name>" for a bare name, or the path itself when it already begins with
+// "/dev/" and every component after it is a device name as above (so that
+// "/dev/mapper/vg1-lv" passes and "/dev/../etc/passwd" does not). False with
+// 0x0D00 recorded at the caller's place otherwise.
+bool DevPath(const char *szNameOrPath, std::string *pPath,
+             std::source_location where = std::source_location::current());
+
+// The text with the glob metacharacters ('*', '?', '[', '\\') escaped, so that a
+// pattern built from it matches the text alone.
+std::string GlobEscape(std::string_view text);
+
+}  // namespace qlibc::names
+
+#pragma GCC visibility pop

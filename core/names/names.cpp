@@ -1,0 +1,65 @@
+#include "core/cxx/names.h"
+
+#include <cstring>
+
+#include "core/cxx/log.h"
+
+namespace qlibc::names {
+namespace {
+
+bool Refuse(const char *szWhat, std::string_view name, const std::source_location &where) {
+    // The name may be long or hold control characters: the log keeps a short, visible part.
+    std::string shown;
+    for (char c : name.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+    Log(LOG_ERR, "%s:%d %s refused: [%s]", FileName(where), Line(where), szWhat, shown.c_str());
+    ErrAt(QLIBC_E_PARAM, where);
+    return false;
+}
+
+bool IsComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsOperand(const char *szName, std::source_location where) {
+    if (szName == nullptr) return Refuse("name", "(null)", where);
+    if (szName[0] == '\0' || szName[0] == '-') return Refuse("name", szName, where);
+    return true;
+}
+
+bool IsDevName(const char *szName, std::source_location where) {
+    if (szName == nullptr) return Refuse("device name", "(null)", where);
+    return IsComponent(szName) || Refuse("device name", szName, where);
+}
+
+bool DevPath(const char *szNameOrPath, std::string *pPath, std::source_location where) {
+    if (szNameOrPath == nullptr) return Refuse("device path", "(null)", where);
+    std::string_view rest = szNameOrPath;
+    if (!rest.starts_with("/dev/")) {
+        if (!IsComponent(rest)) return Refuse("device name", rest, where);
+        *pPath = "/dev/" + std::string(rest);
+        return true;
+    }
+    for (std::string_view tail = rest.substr(5);;) {
+        size_t slash = tail.find('/');
+        if (!IsComponent(tail.substr(0, slash))) return Refuse("device path", rest, where);
+        if (slash == std::string_view::npos) break;
+        tail = tail.substr(slash + 1);
+    }
+    *pPath = rest;
+    return true;
+}
+
+std::string GlobEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (strchr("*?[\\", c) != nullptr && c != '\0') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace qlibc::names

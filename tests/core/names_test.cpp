@@ -1,0 +1,73 @@
+// The checks that keep a caller's name a name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/cxx/names.h"
+#include "core/qlibc.h"
+#include "support/log_capture.h"
+
+TEST(Names, DeviceNamesAndPathsStayInDev) {
+    struct {
+        const char *in;
+        const char *path;  // nullptr: refused
+    } const rows[] = {
+        {"sda", "/dev/sda"},
+        {"/dev/sda3", "/dev/sda3"},
+        {"/dev/mapper/vg1-volume_1", "/dev/mapper/vg1-volume_1"},
+        {"--version", "/dev/--version"},  // a path now, never an option
+        {"*", "/dev/*"},
+        {"../../etc/passwd", nullptr},
+        {"x/../../y", nullptr},
+        {"/dev/../etc/passwd", nullptr},
+        {"/dev/mapper/../../etc", nullptr},
+        {"/dev/./sda", nullptr},
+        {"/dev/", nullptr},
+        {"/dev/sda/", nullptr},
+        {"/dev//sda", nullptr},
+        {"..", nullptr},
+        {".", nullptr},
+        {"", nullptr},
+        {"sda\n--version", nullptr},
+        {"/etc/passwd", nullptr},
+    };
+    testsupport::LogCapture log;
+    for (const auto &row : rows) {
+        QLIBCErrSet(0);
+        std::string path = "untouched";
+        bool ok = qlibc::names::DevPath(row.in, &path);
+        EXPECT_EQ(ok, row.path != nullptr) << row.in;
+        EXPECT_EQ(path, row.path != nullptr ? row.path : "untouched") << row.in;
+        EXPECT_EQ(QLIBCErrGet(), ok ? 0 : QLIBC_E_PARAM) << row.in;
+    }
+    EXPECT_FALSE(qlibc::names::DevPath(nullptr, nullptr));
+    // The refusal is logged where it was asked for, the name made visible.
+    EXPECT_TRUE(log.Has("names_test\\.cpp:[0-9]+ device name refused: \\[sda\\?--version\\]"));
+
+    for (const char *name : {"sda", "md2", "--version", "*"})
+        EXPECT_TRUE(qlibc::names::IsDevName(name)) << name;
+    for (const char *name : {"", ".", "..", "a/b", "/dev/sda", "a\nb"})
+        EXPECT_FALSE(qlibc::names::IsDevName(name)) << name;
+    EXPECT_FALSE(qlibc::names::IsDevName(nullptr));
+}
+
+TEST(Names, OperandsOfToolsWithoutAnEndOfOptions) {
+    for (const char *name : {"vg1", "/dev/md2", "a-b", "*"}) {
+        QLIBCErrSet(0);
+        EXPECT_TRUE(qlibc::names::IsOperand(name)) << name;
+        EXPECT_EQ(QLIBCErrGet(), 0) << name;
+    }
+    for (const char *name : {"-rf", "--version", "-", ""}) {
+        QLIBCErrSet(0);
+        EXPECT_FALSE(qlibc::names::IsOperand(name)) << name;
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM) << name;
+    }
+    EXPECT_FALSE(qlibc::names::IsOperand(nullptr));
+}
+
+TEST(Names, GlobPatternsMatchTheNameAlone) {
+    EXPECT_EQ(qlibc::names::GlobEscape("sda"), "sda");
+    EXPECT_EQ(qlibc::names::GlobEscape("*"), "\\*");
+    EXPECT_EQ(qlibc::names::GlobEscape("sd?[a]\\b"), "sd\\?\\[a]\\\\b");
+    EXPECT_EQ(qlibc::names::GlobEscape(""), "");
+}
