@@ -53,4 +53,20 @@ bool CaseKey(const char *sz, std::string *pKey);
 // Compares two upper-cased forms with the collator: -1, 0 or 1; -2 on failure.
 int Collate(const U16Buf &a, const U16Buf &b);
 
+// The caseless comparison through ICU alone: both texts upper-cased, then collated.
+// -1, 0 or 1; -2 on failure (0x8000 for a text that is not UTF-8). The collator must
+// be open.
+int CaseCmpICU(const char *sz1, const char *sz2);
+
+// What AsciiCaseCmp gives when the ASCII bytes alone do not decide.
+inline constexpr int kUndecided = 2;
+
+// The caseless order of two texts as far as their ASCII bytes decide it, equal to
+// CaseCmpICU wherever it decides: -1, 0 or 1, or kUndecided with *pFrom the offset
+// (the same in both texts, after a common ASCII run) from which CaseCmpICU of the
+// two rests gives the order. fValid: both texts are known to be UTF-8; without it,
+// a text with any byte above 0x7F after the common run is left undecided, so that
+// CaseCmpICU checks it. The collator must be open.
+int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom);
+
 }  // namespace qlibc::unicode

@@ -1,0 +1,152 @@
+// The ASCII fast path of the caseless comparison. ICU upper-cases an ASCII byte to
+// an ASCII byte, and the collator gives most ASCII characters a primary weight of
+// their own; where two texts first differ in two such characters, those weights
+// alone decide, whatever follows. A table made once from the collator itself says
+// which bytes these are and in what order their weights stand.
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/cxx/log.h"
+#include "core/unicode/unicode_internal.h"
+
+namespace qlibc::unicode {
+namespace {
+
+struct AsciiTable {
+    uint8_t fold[256];  // the ICU upper-case form of an ASCII byte; other bytes as they are
+    uint8_t rank[256];  // order of the primary weights of the folded forms; 0: not decided here
+    bool joins[256];    // part of a contraction: a rest never starts just after it
+};
+
+// The ASCII units of the collator's contractions: every unit joins; a
+// contraction of two ASCII units takes its units out of the fast path.
+void MarkContractions(const UCollator *pColl, AsciiTable *t, bool *pBanned) {
+    UErrorCode status = U_ZERO_ERROR;
+    USet *contractions = uset_openEmpty();
+    USet *expansions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(pColl, contractions, expansions, true, &status);
+    if (U_FAILURE(status)) {
+        for (int c = 0; c < 128; ++c) pBanned[c] = true;
+    } else {
+        UChar text[64];
+        for (int32_t i = 0, n = uset_getItemCount(contractions); i < n; ++i) {
+            UChar32 first = 0, last = 0;
+            UErrorCode itemStatus = U_ZERO_ERROR;
+            int32_t len = uset_getItem(contractions, i, &first, &last, text, 64, &itemStatus);
+            if (U_FAILURE(itemStatus) || len > 64) {
+                for (int c = 0; c < 128; ++c) pBanned[c] = true;
+                continue;
+            }
+            if (len == 0) {  // a range of single code points
+                for (UChar32 c = first; c <= last && c < 128; ++c) pBanned[c] = true;
+                continue;
+            }
+            int ascii = 0;
+            for (int32_t k = 0; k < len; ++k) ascii += text[k] < 128;
+            for (int32_t k = 0; k < len; ++k) {
+                if (text[k] >= 128) continue;
+                t->joins[text[k]] = true;
+                if (ascii > 1) pBanned[text[k]] = true;
+            }
+        }
+        for (int c = 1; c < 128; ++c)
+            if (uset_contains(expansions, c)) pBanned[c] = true;
+    }
+    uset_close(contractions);
+    uset_close(expansions);
+}
+
+AsciiTable Build() {
+    AsciiTable t{};
+    for (int b = 0; b < 256; ++b) t.fold[b] = static_cast<uint8_t>(b);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *pPrimary = ucol_open(CurrentLocale(), &status);
+    if (U_FAILURE(status) || pPrimary == nullptr) {
+        if (pPrimary != nullptr) ucol_close(pPrimary);
+        return t;  // no fast path: every comparison goes to ICU
+    }
+    // Primary strength: two characters that differ only in case or accents would
+    // not decide where they stand.
+    ucol_setStrength(pPrimary, UCOL_PRIMARY);
+    for (int c = 1; c < 128; ++c) {
+        UChar in = static_cast<UChar>(c), out[4];
+        UErrorCode upStatus = U_ZERO_ERROR;
+        int32_t n = u_strToUpper(out, 4, &in, 1, CurrentLocale(), &upStatus);
+        if (U_SUCCESS(upStatus) && n == 1 && out[0] < 128) t.fold[c] = static_cast<uint8_t>(out[0]);
+    }
+    bool banned[128] = {};
+    MarkContractions(pPrimary, &t, banned);
+    std::vector<UChar> chars;
+    for (int c = 1; c < 128; ++c) {
+        if (t.fold[c] != c || banned[c]) continue;
+        UChar u = static_cast<UChar>(c);
+        // Ignorable characters (most control bytes) have no weight to decide by.
+        if (ucol_strcoll(pPrimary, &u, 1, nullptr, 0) == UCOL_EQUAL) continue;
+        chars.push_back(u);
+    }
+    auto cmp = [pPrimary](UChar a, UChar b) { return ucol_strcoll(pPrimary, &a, 1, &b, 1); };
+    std::stable_sort(chars.begin(), chars.end(),
+                     [&cmp](UChar a, UChar b) { return cmp(a, b) == UCOL_LESS; });
+    int next = 1;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        // Characters of one weight stay out: a later byte would decide between them.
+        bool shared = (i > 0 && cmp(chars[i - 1], chars[i]) == UCOL_EQUAL) ||
+                      (i + 1 < chars.size() && cmp(chars[i], chars[i + 1]) == UCOL_EQUAL);
+        if (!shared) t.rank[chars[i]] = static_cast<uint8_t>(next++);
+    }
+    ucol_close(pPrimary);
+    for (int c = 1; c < 128; ++c) {
+        t.rank[c] = t.rank[t.fold[c]];
+        t.joins[c] = t.joins[c] || t.joins[t.fold[c]];
+    }
+    return t;
+}
+
+const AsciiTable &Table() {
+    static const AsciiTable table = Build();
+    return table;
+}
+
+bool HasHigh(const unsigned char *p) {
+    for (; *p != 0; ++p)
+        if (*p >= 0x80) return true;
+    return false;
+}
+
+}  // namespace
+
+int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom) {
+    const AsciiTable &t = Table();
+    const auto *a = reinterpret_cast<const unsigned char *>(sz1);
+    const auto *b = reinterpret_cast<const unsigned char *>(sz2);
+    size_t i = 0;
+    // The common run: ASCII bytes with the same upper-case form give the same weights.
+    while (a[i] != 0 && a[i] < 0x80 && t.fold[a[i]] == t.fold[b[i]]) ++i;
+    unsigned ca = a[i], cb = b[i];
+    if (ca == 0 && cb == 0) return 0;
+    bool decides = ca < 0x80 && cb < 0x80 && (ca == 0 || t.rank[ca] != 0) &&
+                   (cb == 0 || t.rank[cb] != 0) &&
+                   // a contraction would go on into the non-ASCII byte after it
+                   !(t.joins[ca] && a[i + 1] >= 0x80) && !(t.joins[cb] && b[i + 1] >= 0x80) &&
+                   (fValid || (!HasHigh(a + i) && !HasHigh(b + i)));
+    if (decides) return (ca == 0 ? 0 : t.rank[ca]) < (cb == 0 ? 0 : t.rank[cb]) ? -1 : 1;
+    // A contraction that starts in the common run must reach ICU whole.
+    while (i > 0 && t.joins[a[i - 1]]) --i;
+    *pFrom = i;
+    return kUndecided;
+}
+
+int CaseCmpICU(const char *sz1, const char *sz2) {
+    // Upper-casing first makes texts that differ only in case equal at every strength.
+    U16Buf up1, up2;
+    if (!UpperFromUTF8(sz1, &up1)) return -2;
+    if (!UpperFromUTF8(sz2, &up2)) return -2;
+    return Collate(up1, up2);
+}
+
+}  // namespace qlibc::unicode
