@@ -46,6 +46,26 @@ class LineReader {
     // The next line, newline included; valid until the next call. False at the end
     // or on a read error.
     bool Next(std::string_view *line);
+
+    // What NextHolding gives.
+    enum class Scan {
+        kLine,    // the next line that holds the needle, newline included
+        kPassed,  // whole lines before it that do not hold it, as they stand in the file
+        kEnd,     // the end, or a read error (see Failed)
+    };
+    // Looks for the needle in large runs of whole lines, so that the lines that
+    // cannot hold it are never cut apart. The passed lines come before the line that
+    // holds the needle, in one or more runs (a run ends where the buffer is refilled);
+    // the text is valid until the next call. Needles across a newline are no line's.
+    Scan NextHolding(std::string_view needle, std::string_view *text);
+    // The next line that holds the needle; the lines before it are passed over. False
+    // at the end or on a read error.
+    bool NextLineHolding(std::string_view needle, std::string_view *line) {
+        Scan s;
+        while ((s = NextHolding(needle, line)) == Scan::kPassed) {
+        }
+        return s == Scan::kLine;
+    }
     // After Next gave false: the file could not be read to its end.
     bool Failed() const { return failed_; }
     // Whether the last line read ended with a newline (true before any line).
@@ -64,24 +84,21 @@ class LineReader {
     bool eof_ = false;
     bool failed_ = false;
     bool lastNewline_ = true;
+    size_t hitEnd_ = 0;  // NextHolding found the line buf_[begin_, hitEnd_) (0: none)
 };
 
 // What a visitor of ReadLines asks for after each line.
 enum class Visit { kNext, kStop, kFail };
 inline constexpr int kVisitFailed = -1;
 
-// Opens a file for reading and gives each of its lines (newline included) to
-// visit, in order. 0 when the file was read to its end or visit stopped; 0x0900
-// when it does not open; 0x0A00 when it could not be read to its end (a stop
-// before the fault counts as read); kVisitFailed when visit failed. The caller
-// records a positive code, so that the error state names its own module.
-template <class F>
-int ReadLines(const char *szFile, F &&visit) {
+// The loop of ReadLines and ReadLinesHolding: next(reader, &line) gives the lines to visit.
+template <class N, class F>
+int ReadLinesOf(const char *szFile, N &&next, F &&visit) {
     FilePtr fp(OpenStream(szFile, "r"));
     if (fp == nullptr) return QLIBC_E_OPEN;
     LineReader reader(fp.get());
     std::string_view line;
-    while (reader.Next(&line)) {
+    while (next(&reader, &line)) {
         switch (visit(line)) {
             case Visit::kNext:
                 break;
@@ -92,6 +109,29 @@ int ReadLines(const char *szFile, F &&visit) {
         }
     }
     return reader.Failed() ? QLIBC_E_READ : 0;
+}
+
+// Opens a file for reading and gives each of its lines (newline included) to
+// visit, in order. 0 when the file was read to its end or visit stopped; 0x0900
+// when it does not open; 0x0A00 when it could not be read to its end (a stop
+// before the fault counts as read); kVisitFailed when visit failed. The caller
+// records a positive code, so that the error state names its own module.
+template <class F>
+int ReadLines(const char *szFile, F &&visit) {
+    return ReadLinesOf(
+        szFile, [&](LineReader *r, std::string_view *line) { return r->Next(line); }, visit);
+}
+
+// ReadLines for a visitor that passes over every line without the needle: only the
+// lines that hold it are given to visit, found by NextHolding.
+template <class F>
+int ReadLinesHolding(const char *szFile, std::string_view needle, F &&visit) {
+    return ReadLinesOf(
+        szFile,
+        [needle](LineReader *r, std::string_view *line) {
+            return r->NextLineHolding(needle, line);
+        },
+        visit);
 }
 
 // ---- writing: each gives 0 or 0x0B00 ----

@@ -147,6 +147,7 @@ bool LineReader::Fill() {
 }
 
 bool LineReader::Next(std::string_view *line) {
+    hitEnd_ = 0;
     size_t scanned = begin_;
     for (;;) {
         const void *nl = end_ > scanned ? memchr(buf_ + scanned, '\n', end_ - scanned) : nullptr;
@@ -173,7 +174,55 @@ bool LineReader::Next(std::string_view *line) {
     }
 }
 
+LineReader::Scan LineReader::NextHolding(std::string_view needle, std::string_view *text) {
+    for (;;) {
+        if (hitEnd_ != 0) {  // the line found by the call that gave the lines before it
+            *text = std::string_view(buf_ + begin_, hitEnd_ - begin_);
+            lastNewline_ = buf_[hitEnd_ - 1] == '\n';
+            begin_ = hitEnd_;
+            hitEnd_ = 0;
+            return Scan::kLine;
+        }
+        // Whole lines only: the unfinished one waits for the next read.
+        const char *base = buf_ + begin_;
+        size_t avail = end_ - begin_, whole = avail;
+        if (!eof_) {
+            const void *last = avail > 0 ? memrchr(base, '\n', avail) : nullptr;
+            whole = last == nullptr ? 0 : static_cast<const char *>(last) - base + 1;
+        }
+        if (whole > 0) {
+            const void *hit =
+                needle.empty() ? base : memmem(base, whole, needle.data(), needle.size());
+            size_t start = whole, stop = whole;  // the line of the hit, from base
+            if (hit != nullptr) {
+                size_t at = static_cast<const char *>(hit) - base;
+                const void *before = at > 0 ? memrchr(base, '\n', at) : nullptr;
+                start = before == nullptr ? 0 : static_cast<const char *>(before) - base + 1;
+                const void *nl = memchr(base + at, '\n', whole - at);
+                stop = nl == nullptr ? whole : static_cast<const char *>(nl) - base + 1;
+            }
+            if (start > 0) {
+                *text = std::string_view(base, start);
+                lastNewline_ = base[start - 1] == '\n';
+                begin_ += start;
+                if (hit != nullptr) hitEnd_ = begin_ + (stop - start);
+                return Scan::kPassed;
+            }
+            if (hit != nullptr) {
+                hitEnd_ = begin_ + stop;
+                continue;
+            }
+        }
+        if (eof_) return Scan::kEnd;
+        if (!Fill()) {
+            failed_ = true;
+            return Scan::kEnd;
+        }
+    }
+}
+
 bool LineReader::Rewind() {
+    hitEnd_ = 0;
     begin_ = end_ = 0;
     eof_ = failed_ = false;
     lastNewline_ = true;
