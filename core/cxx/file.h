@@ -180,7 +180,7 @@ class Rewrite {
 
 // What the end step of a rewrite is told about the lines read.
 struct LinesRead {
-    long count = 0;           // lines read
+    long count = 0;           // lines given to onLine (all lines read but with a needle)
     bool lastNewline = true;  // the last one ended with a newline (true without lines)
 };
 
@@ -188,6 +188,36 @@ struct LinesRead {
 // RewriteLines and RewriteFile: the temporary file is removed and the file keeps its
 // content and its inode. Nothing is recorded.
 inline constexpr int kUnchanged = -4;
+
+// The rewrite of RewriteLines and RewriteLinesHolding: with a needle, the lines
+// without it are copied unseen.
+template <class OnLine, class AtEnd>
+int RewriteLinesOf(const char *szFile, const FileOwner &owner, LineReader *reader,
+                   const std::string_view *needle, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
+    Rewrite rw;
+    int code = rw.Open(szFile, owner);
+    if (code != 0) return code;
+    LinesRead read;
+    if (reader != nullptr) {
+        std::string_view text;
+        for (;;) {
+            LineReader::Scan s = needle != nullptr     ? reader->NextHolding(*needle, &text)
+                                 : reader->Next(&text) ? LineReader::Scan::kLine
+                                                       : LineReader::Scan::kEnd;
+            if (s == LineReader::Scan::kEnd) break;
+            if (s == LineReader::Scan::kPassed) {
+                if ((code = PutText(rw.Stream(), text)) != 0) return code;
+                continue;
+            }
+            ++read.count;
+            if ((code = onLine(text, rw.Stream())) != 0) return code;
+        }
+        if (reader->Failed()) return readFault;
+        read.lastNewline = reader->LastHadNewline();
+    }
+    if ((code = atEnd(rw.Stream(), read)) != 0) return code;  // kUnchanged abandons too
+    return rw.Commit();
+}
 
 // Rewrites szFile through a Rewrite with the owner given: onLine(line, out) gets each
 // line that reader gives (newline included; no lines when reader is NULL) and the
@@ -203,26 +233,33 @@ inline constexpr int kUnchanged = -4;
 template <class OnLine, class AtEnd>
 int RewriteLines(const char *szFile, const FileOwner &owner, LineReader *reader, int readFault,
                  OnLine &&onLine, AtEnd &&atEnd) {
-    Rewrite rw;
-    int code = rw.Open(szFile, owner);
-    if (code != 0) return code;
-    LinesRead read;
-    if (reader != nullptr) {
-        std::string_view line;
-        while (reader->Next(&line)) {
-            ++read.count;
-            if ((code = onLine(line, rw.Stream())) != 0) return code;
-        }
-        if (reader->Failed()) return readFault;
-        read.lastNewline = reader->LastHadNewline();
-    }
-    if ((code = atEnd(rw.Stream(), read)) != 0) return code;  // kUnchanged abandons too
-    return rw.Commit();
+    return RewriteLinesOf(szFile, owner, reader, nullptr, readFault, onLine, atEnd);
+}
+
+// RewriteLines for a change that keeps every line without the needle as it stands:
+// those lines are copied in large runs (LineReader::NextHolding), and only the lines
+// that hold the needle go to onLine; LinesRead counts only those.
+template <class OnLine, class AtEnd>
+int RewriteLinesHolding(const char *szFile, const FileOwner &owner, LineReader *reader,
+                        std::string_view needle, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
+    return RewriteLinesOf(szFile, owner, reader, &needle, readFault, onLine, atEnd);
 }
 
 // Opens an existing file for reading and gives its owner, group and mode; a missing
 // file is not made (0x0900). 0, 0x0900 (also for a directory) or 0x2700.
 int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner);
+
+// RewriteFile and RewriteFileHolding: the existing file opened, then its lines.
+template <class OnLine, class AtEnd>
+int RewriteFileOf(const char *szFile, const std::string_view *needle, int readFault,
+                  OnLine &&onLine, AtEnd &&atEnd) {
+    FilePtr fp;
+    FileOwner owner;
+    int code = OpenForRewrite(szFile, &fp, &owner);
+    if (code != 0) return code;
+    LineReader reader(fp.get());
+    return RewriteLinesOf(szFile, owner, &reader, needle, readFault, onLine, atEnd);
+}
 
 // The way to change a stored file: RewriteLines over the lines of the existing file,
 // which keeps its owner, group and mode. 0, kUnchanged, or an error code for the
@@ -230,12 +267,15 @@ int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner);
 // RewriteLines.
 template <class OnLine, class AtEnd>
 int RewriteFile(const char *szFile, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
-    FilePtr fp;
-    FileOwner owner;
-    int code = OpenForRewrite(szFile, &fp, &owner);
-    if (code != 0) return code;
-    LineReader reader(fp.get());
-    return RewriteLines(szFile, owner, &reader, readFault, onLine, atEnd);
+    return RewriteFileOf(szFile, nullptr, readFault, onLine, atEnd);
+}
+
+// RewriteFile through RewriteLinesHolding: only the lines that hold the needle go to
+// onLine, the others stay as they are.
+template <class OnLine, class AtEnd>
+int RewriteFileHolding(const char *szFile, std::string_view needle, int readFault, OnLine &&onLine,
+                       AtEnd &&atEnd) {
+    return RewriteFileOf(szFile, &needle, readFault, onLine, atEnd);
 }
 
 }  // namespace qlibc::file
