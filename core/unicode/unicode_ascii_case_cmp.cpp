@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/cxx/log.h"
@@ -112,10 +113,57 @@ const AsciiTable &Table() {
     return table;
 }
 
-bool HasHigh(const unsigned char *p) {
-    for (; *p != 0; ++p)
-        if (*p >= 0x80) return true;
-    return false;
+// Whether n bytes are all ASCII, 8 at a time (the last word overlaps the one before).
+bool IsAscii(const unsigned char *p, size_t n) {
+    uint64_t all = 0, word;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        memcpy(&word, p + i, 8);
+        all |= word;
+    }
+    if (i < n && n >= 8) {
+        memcpy(&word, p + n - 8, 8);
+        all |= word;
+    } else {
+        for (; i < n; ++i) all |= p[i];
+    }
+    return (all & 0x8080808080808080ULL) == 0;
+}
+
+// Whether a text is well-formed UTF-8 as ICU's conversion takes it: no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+bool IsUTF8(const unsigned char *p) {
+    const size_t n = strlen(reinterpret_cast<const char *>(p));
+    if (IsAscii(p, n)) return true;
+    size_t i = 0;
+    while (i < n) {
+        unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The second byte's range depends on the first; the others are 80..BF.
+        unsigned lo = 0x80, hi = 0xBF;
+        size_t len;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (size_t k = 2; k < len; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += len;
+    }
+    return true;
 }
 
 }  // namespace
@@ -133,7 +181,7 @@ int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom) {
                    (cb == 0 || t.rank[cb] != 0) &&
                    // a contraction would go on into the non-ASCII byte after it
                    !(t.joins[ca] && a[i + 1] >= 0x80) && !(t.joins[cb] && b[i + 1] >= 0x80) &&
-                   (fValid || (!HasHigh(a + i) && !HasHigh(b + i)));
+                   (fValid || (IsUTF8(a + i) && IsUTF8(b + i)));
     if (decides) return (ca == 0 ? 0 : t.rank[ca]) < (cb == 0 ? 0 : t.rank[cb]) ? -1 : 1;
     // A contraction that starts in the common run must reach ICU whole.
     while (i > 0 && t.joins[a[i - 1]]) --i;

@@ -65,8 +65,8 @@ inline constexpr int kUndecided = 2;
 // CaseCmpICU wherever it decides: -1, 0 or 1, or kUndecided with *pFrom the offset
 // (the same in both texts, after a common ASCII run) from which CaseCmpICU of the
 // two rests gives the order. fValid: both texts are known to be UTF-8; without it,
-// a text with any byte above 0x7F after the common run is left undecided, so that
-// CaseCmpICU checks it. The collator must be open.
+// a text that is not well-formed UTF-8 after the common run is left undecided, so
+// that CaseCmpICU fails on it as ICU alone would. The collator must be open.
 int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom);
 
 }  // namespace qlibc::unicode

@@ -71,45 +71,14 @@ class IcuOnly {
 // digits, blanks and punctuation, ignorable control bytes, the L that begins a
 // contraction with the middle dot, accented Latin, final and other sigmas, sharp s,
 // dotless and dotted i, a combining accent, and bytes that are not UTF-8.
-const char *const kPieces[] = {"a",
-                               "A",
-                               "b",
-                               "B",
-                               "l",
-                               "L",
-                               "s",
-                               "S",
-                               "i",
-                               "I",
-                               "z",
-                               "0",
-                               "9",
-                               " ",
-                               "_",
-                               "-",
-                               ".",
-                               "\t",
-                               "\x01",
-                               "\x7f",
-                               "\xc2\xb7",
-                               "\xce\x87",
-                               "\xc3\xa9",
-                               "\xc3\x89",
-                               "e\xcc\x81",
-                               "\xcc\x81",
-                               "\xc3\x9f",
-                               "SS",
-                               "\xcf\x82",
-                               "\xcf\x83",
-                               "\xce\xa3",
-                               "\xc4\xb1",
-                               "\xc4\xb0",
-                               "\xce\x90",
-                               "\xe3\x83\xbc",
-                               "\xef\xac\x80",
-                               "\xc3",
-                               "\xff",
-                               "\xed\xa0\x80"};
+const char *const kPieces[] = {
+    "a", "A", "b", "B", "l", "L", "s", "S", "i", "I", "z", "0", "9", " ", "_", "-", ".", "\t",
+    "\x01", "\x7f", "\xc2\xb7", "\xce\x87", "\xc3\xa9", "\xc3\x89", "e\xcc\x81", "\xcc\x81",
+    "\xc3\x9f", "SS", "\xcf\x82", "\xcf\x83", "\xce\xa3", "\xc4\xb1", "\xc4\xb0", "\xce\x90",
+    "\xe3\x83\xbc", "\xef\xac\x80", "\xc3", "\xff", "\xed\xa0\x80",
+    // more forms that are not UTF-8, and rare ones that are
+    "\xc0\xaf", "\xe0\x80\xaf", "\xf4\x90\x80\x80", "\xe2\x82", "\x80", "\xf5\x80\x80\x80",
+    "\xf0\x9f\x98\x80", "\xef\xbf\xbe", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "\xe0\xa0\x80"};
 
 }  // namespace
 
