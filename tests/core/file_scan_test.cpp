@@ -52,7 +52,7 @@ void RunReads(const std::vector<ReadCase> &cases) {
 
 }  // namespace
 
-TEST(FileScan, KeyBytesOutsideTheKeysLine) {
+TEST(FileScan, KeyBytesOutsideTheKeysLineAndAtTheFilesEdges) {
     RunReads({
         {"suffix of another key", "xkey=1\nkey=2\n", "key", 0, 2, "2"},
         {"only as a suffix", "xkey=1\n", "key", 0, 0, ""},
@@ -68,11 +68,7 @@ TEST(FileScan, KeyBytesOutsideTheKeysLine) {
         {"last of three, the middle in a value", "key=1\nb=key=2\nkey=3\n", "key", 1, 2, "3"},
         {"the last one empty", "key=1\nkey=\n", "key", 1, 0, ""},
         {"empty key", "=1\n\"\"=2\n", "", 0, 2, "2"},
-    });
-}
-
-TEST(FileScan, KeyAtTheEdgesOfTheFile) {
-    RunReads({
+        // the edges of the file
         {"very start", "key=1\nother=2\n", "key", 0, 2, "1"},
         {"very end without newline", "other=2\nkey=9", "key", 0, 2, "9"},
         {"last match at the very end", "key=1\nkey=9", "key", 1, 2, "9"},
