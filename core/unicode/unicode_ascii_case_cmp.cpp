@@ -189,6 +189,18 @@ int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom) {
     return kUndecided;
 }
 
+bool UpperAscii(const char *sz, U16Buf *pOut) {
+    const AsciiTable &t = Table();
+    const auto *p = reinterpret_cast<const unsigned char *>(sz);
+    const size_t n = strlen(sz);
+    if (!IsAscii(p, n) || !pOut->Reserve(n + 1)) return false;
+    UChar *out = pOut->Data();
+    for (size_t i = 0; i < n; ++i) out[i] = t.fold[p[i]];
+    out[n] = 0;
+    pOut->SetLength(static_cast<int>(n));
+    return true;
+}
+
 int CaseCmpICU(const char *sz1, const char *sz2) {
     // Upper-casing first makes texts that differ only in case equal at every strength.
     U16Buf up1, up2;
