@@ -189,15 +189,53 @@ int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom) {
     return kUndecided;
 }
 
-bool UpperAscii(const char *sz, U16Buf *pOut) {
-    const AsciiTable &t = Table();
+namespace {
+
+// ICU's upper-case form of every code point below U+0800 (one or two UTF-8 bytes),
+// up to three units; a length of 0 where it is longer or cannot be had.
+struct UpperForm {
+    uint8_t len;
+    UChar units[3];
+};
+
+std::vector<UpperForm> BuildUpperForms() {
+    std::vector<UpperForm> forms(0x800);
+    for (UChar c = 1; c < 0x800; ++c) {
+        UChar out[4];
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t n = u_strToUpper(out, 4, &c, 1, CurrentLocale(), &status);
+        if (U_FAILURE(status) || n < 1 || n > 3) continue;
+        forms[c].len = static_cast<uint8_t>(n);
+        for (int32_t k = 0; k < n; ++k) forms[c].units[k] = out[k];
+    }
+    return forms;
+}
+
+}  // namespace
+
+bool UpperShortForms(const char *sz, U16Buf *pOut) {
+    static const std::vector<UpperForm> forms = BuildUpperForms();
     const auto *p = reinterpret_cast<const unsigned char *>(sz);
     const size_t n = strlen(sz);
-    if (!IsAscii(p, n) || !pOut->Reserve(n + 1)) return false;
+    // Each character of one or two bytes gives at most three units.
+    if (!pOut->Reserve(2 * n + 1)) return false;
     UChar *out = pOut->Data();
-    for (size_t i = 0; i < n; ++i) out[i] = t.fold[p[i]];
-    out[n] = 0;
-    pOut->SetLength(static_cast<int>(n));
+    size_t len = 0;
+    for (size_t i = 0; i < n;) {
+        unsigned c = p[i];
+        if (c >= 0x80) {
+            // Other forms, and text that is not UTF-8, are ICU's to convert.
+            if (c < 0xC2 || c > 0xDF || i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
+            c = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            ++i;
+        }
+        ++i;
+        const UpperForm &f = forms[c];
+        if (f.len == 0) return false;
+        for (int k = 0; k < f.len; ++k) out[len++] = f.units[k];
+    }
+    out[len] = 0;
+    pOut->SetLength(static_cast<int>(len));
     return true;
 }
 

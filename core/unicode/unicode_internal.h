@@ -58,10 +58,10 @@ int Collate(const U16Buf &a, const U16Buf &b);
 // be open.
 int CaseCmpICU(const char *sz1, const char *sz2);
 
-// The upper-cased UTF-16 form of a text of ASCII bytes alone, as UpperFromUTF8 gives
-// it, without ICU; false for any other text (or without memory). The collator must
-// be open.
-bool UpperAscii(const char *sz, U16Buf *pOut);
+// The upper-cased UTF-16 form of a text of one- and two-byte UTF-8 characters alone
+// (ASCII, Latin, Greek, Cyrillic ...), as UpperFromUTF8 gives it, from a table that
+// ICU filled once; false for any other text (or without memory), for UpperFromUTF8.
+bool UpperShortForms(const char *sz, U16Buf *pOut);
 
 // What AsciiCaseCmp gives when the ASCII bytes alone do not decide.
 inline constexpr int kUndecided = 2;
