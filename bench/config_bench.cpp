@@ -1,20 +1,32 @@
 // One key of a 10,000-line configuration file: reading it against reading the file
 // once, and setting it against writing the file once with its two fsyncs (the file
-// and its directory). Run inside the sandbox: it writes under /tmp.
+// and its directory). Run inside the sandbox: it writes under /tmp, or under the
+// folder CONFIG_BENCH_DIR names (bench/config_bench.sh runs it on tmpfs and on ext4).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "core/qlibc.h"
 
 namespace {
 
-constexpr const char *kDir = "/tmp/config_bench";
-constexpr const char *kFile = "/tmp/config_bench/bench.conf";
-constexpr const char *kCopy = "/tmp/config_bench/copy.conf";
+const std::string &Dir() {
+    static const std::string dir = [] {
+        const char *d = getenv("CONFIG_BENCH_DIR");
+        return std::string(d != nullptr && *d != '\0' ? d : "/tmp") + "/config_bench";
+    }();
+    return dir;
+}
+const std::string kFileName = Dir() + "/bench.conf";
+const std::string kCopyName = Dir() + "/copy.conf";
+const char *const kDir = Dir().c_str();
+const char *const kFile = kFileName.c_str();
+const char *const kCopy = kCopyName.c_str();
 
 const std::string &Content() {
     static const std::string content = [] {
@@ -86,4 +98,11 @@ BENCHMARK(BM_SetKeyValueMiddleKey);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    std::string title = "Ratios in " + Dir() + " (real time per iteration)";
+    return bench::RunWithRatios(argc, argv, title.c_str(),
+                                {
+                                    {"BM_GetKeyValueLastKey", "BM_ReadFileOnce"},
+                                    {"BM_SetKeyValueMiddleKey", "BM_WriteFileOncePlusTwoFsyncs"},
+                                });
+}

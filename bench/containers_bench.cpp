@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "core/qlibc.h"
 
 namespace {
@@ -21,22 +22,31 @@ constexpr int kNames = 100000;
 
 // Share and user names as the appliance sees them: mixed case, digits, a few
 // non-ASCII letters.
+std::vector<std::string> MakeNames(const std::vector<const char *> &pieces) {
+    std::mt19937 rng(7);
+    std::vector<std::string> out;
+    for (int i = 0; i < kNames; ++i) {
+        std::string s;
+        int len = 4 + static_cast<int>(rng() % 12);
+        for (int k = 0; k < len; ++k) s += pieces[rng() % pieces.size()];
+        s += std::to_string(i);  // distinct
+        out.push_back(s);
+    }
+    return out;
+}
+
 const std::vector<std::string> &Names() {
-    static const std::vector<std::string> names = [] {
-        const char *pieces[] = {"a", "B",        "c",        "D", "e", "f", "G",
-                                "h", "\xc3\xa9", "\xc3\x84", "o", "P", "s", "T",
-                                "u", "\xc3\x9f", "z",        "0", "7", "_"};
-        std::mt19937 rng(7);
-        std::vector<std::string> out;
-        for (int i = 0; i < kNames; ++i) {
-            std::string s;
-            int len = 4 + static_cast<int>(rng() % 12);
-            for (int k = 0; k < len; ++k) s += pieces[rng() % 20];
-            s += std::to_string(i);  // distinct
-            out.push_back(s);
-        }
-        return out;
-    }();
+    static const std::vector<std::string> names =
+        MakeNames({"a", "B", "c", "D", "e", "f",        "G", "h", "\xc3\xa9", "\xc3\x84",
+                   "o", "P", "s", "T", "u", "\xc3\x9f", "z", "0", "7",        "_"});
+    return names;
+}
+
+// The same without the non-ASCII letters: most names of shares and users.
+const std::vector<std::string> &AsciiNames() {
+    static const std::vector<std::string> names =
+        MakeNames({"a", "B", "c", "D", "e", "f", "G", "h", "i", "K",
+                   "o", "P", "s", "T", "u", "w", "z", "0", "7", "_"});
     return names;
 }
 
@@ -169,18 +179,23 @@ void UnorderedMapGet(benchmark::State &state) {
         for (const std::string &s : Names()) benchmark::DoNotOptimize(m.find(s));
 }
 
-void CaseCmp(benchmark::State &state) {
-    const auto &names = Names();
+void CompareNeighbours(benchmark::State &state, const std::vector<std::string> &names,
+                       int (*cmp)(const char *, const char *)) {
     for (auto _ : state)
         for (size_t i = 1; i < names.size(); ++i)
-            benchmark::DoNotOptimize(
-                QLIBCUnicodeUTF8StrCaseCmp(names[i - 1].c_str(), names[i].c_str()));
+            benchmark::DoNotOptimize(cmp(names[i - 1].c_str(), names[i].c_str()));
+}
+void CaseCmp(benchmark::State &state) {
+    CompareNeighbours(state, Names(), QLIBCUnicodeUTF8StrCaseCmp);
 }
 void StrCaseCmp(benchmark::State &state) {
-    const auto &names = Names();
-    for (auto _ : state)
-        for (size_t i = 1; i < names.size(); ++i)
-            benchmark::DoNotOptimize(strcasecmp(names[i - 1].c_str(), names[i].c_str()));
+    CompareNeighbours(state, Names(), strcasecmp);
+}
+void CaseCmpAscii(benchmark::State &state) {
+    CompareNeighbours(state, AsciiNames(), QLIBCUnicodeUTF8StrCaseCmp);
+}
+void StrCaseCmpAscii(benchmark::State &state) {
+    CompareNeighbours(state, AsciiNames(), strcasecmp);
 }
 
 BENCHMARK(ListPush)->Unit(benchmark::kMillisecond);
@@ -197,45 +212,21 @@ BENCHMARK(HashGet)->Unit(benchmark::kMillisecond);
 BENCHMARK(UnorderedMapGet)->Unit(benchmark::kMillisecond);
 BENCHMARK(CaseCmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(StrCaseCmp)->Unit(benchmark::kMillisecond);
-
-// Prints as usual and keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const std::pair<const char *, const char *> pairs[] = {
-            {"ListPush", "VectorPush"},
-            {"ListSortBytes", "VectorSortBytes"},
-            {"ListSortCaseless", "VectorSortCaseless"},
-            {"ListFindKept", "VectorBinarySearch"},
-            {"HashSet", "UnorderedMapSet"},
-            {"HashGet", "UnorderedMapGet"},
-            {"CaseCmp", "StrCaseCmp"},
-        };
-        printf("\n%-18s %-20s %8s\n", "library", "standard", "ratio");
-        for (const auto &[mine, theirs] : pairs) {
-            auto a = times_.find(mine), b = times_.find(theirs);
-            if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
-            printf("%-18s %-20s %8.2f\n", mine, theirs, a->second / b->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
+BENCHMARK(CaseCmpAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK(StrCaseCmpAscii)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, "Ratios (real time per iteration)",
+                                {
+                                    {"ListPush", "VectorPush"},
+                                    {"ListSortBytes", "VectorSortBytes"},
+                                    {"ListSortCaseless", "VectorSortCaseless"},
+                                    {"ListFindKept", "VectorBinarySearch"},
+                                    {"HashSet", "UnorderedMapSet"},
+                                    {"HashGet", "UnorderedMapGet"},
+                                    {"CaseCmp", "StrCaseCmp"},
+                                    {"CaseCmpAscii", "StrCaseCmpAscii"},
+                                });
 }

@@ -17,7 +17,15 @@ run_watched() {
     (
         last=
         while :; do
-            now=$(sed -n 's/^\([ACPR]:-\{0,1\}[0-9]*\):.*/\1/p' /tmp/update.progress 2>/dev/null || true)
+            # Builtins only: a process per look would take the machine from the update.
+            line=
+            { IFS= read -r line < /tmp/update.progress; } 2>/dev/null || true
+            now=${line%:*}
+            case "$now" in
+            [ACPR]:*[!0-9-]* | [ACPR]:) now= ;;
+            [ACPR]:*) ;;
+            *) now= ;;
+            esac
             if [ -n "$now" ] && [ "$now" != "$last" ]; then
                 echo "  progress $now"
                 [ -n "${BENCH:-}" ] && echo "$(date +%s.%N) $now" >> /tmp/progress.times

@@ -46,6 +46,26 @@ class LineReader {
     // The next line, newline included; valid until the next call. False at the end
     // or on a read error.
     bool Next(std::string_view *line);
+
+    // What NextHolding gives.
+    enum class Scan {
+        kLine,    // the next line that holds the needle, newline included
+        kPassed,  // whole lines before it that do not hold it, as they stand in the file
+        kEnd,     // the end, or a read error (see Failed)
+    };
+    // Looks for the needle in large runs of whole lines, so that the lines that
+    // cannot hold it are never cut apart. The passed lines come before the line that
+    // holds the needle, in one or more runs (a run ends where the buffer is refilled);
+    // the text is valid until the next call. Needles across a newline are no line's.
+    Scan NextHolding(std::string_view needle, std::string_view *text);
+    // The next line that holds the needle; the lines before it are passed over. False
+    // at the end or on a read error.
+    bool NextLineHolding(std::string_view needle, std::string_view *line) {
+        Scan s;
+        while ((s = NextHolding(needle, line)) == Scan::kPassed) {
+        }
+        return s == Scan::kLine;
+    }
     // After Next gave false: the file could not be read to its end.
     bool Failed() const { return failed_; }
     // Whether the last line read ended with a newline (true before any line).
@@ -64,24 +84,21 @@ class LineReader {
     bool eof_ = false;
     bool failed_ = false;
     bool lastNewline_ = true;
+    size_t hitEnd_ = 0;  // NextHolding found the line buf_[begin_, hitEnd_) (0: none)
 };
 
 // What a visitor of ReadLines asks for after each line.
 enum class Visit { kNext, kStop, kFail };
 inline constexpr int kVisitFailed = -1;
 
-// Opens a file for reading and gives each of its lines (newline included) to
-// visit, in order. 0 when the file was read to its end or visit stopped; 0x0900
-// when it does not open; 0x0A00 when it could not be read to its end (a stop
-// before the fault counts as read); kVisitFailed when visit failed. The caller
-// records a positive code, so that the error state names its own module.
-template <class F>
-int ReadLines(const char *szFile, F &&visit) {
+// The loop of ReadLines and ReadLinesHolding: next(reader, &line) gives the lines to visit.
+template <class N, class F>
+int ReadLinesOf(const char *szFile, N &&next, F &&visit) {
     FilePtr fp(OpenStream(szFile, "r"));
     if (fp == nullptr) return QLIBC_E_OPEN;
     LineReader reader(fp.get());
     std::string_view line;
-    while (reader.Next(&line)) {
+    while (next(&reader, &line)) {
         switch (visit(line)) {
             case Visit::kNext:
                 break;
@@ -92,6 +109,29 @@ int ReadLines(const char *szFile, F &&visit) {
         }
     }
     return reader.Failed() ? QLIBC_E_READ : 0;
+}
+
+// Opens a file for reading and gives each of its lines (newline included) to
+// visit, in order. 0 when the file was read to its end or visit stopped; 0x0900
+// when it does not open; 0x0A00 when it could not be read to its end (a stop
+// before the fault counts as read); kVisitFailed when visit failed. The caller
+// records a positive code, so that the error state names its own module.
+template <class F>
+int ReadLines(const char *szFile, F &&visit) {
+    return ReadLinesOf(
+        szFile, [&](LineReader *r, std::string_view *line) { return r->Next(line); }, visit);
+}
+
+// ReadLines for a visitor that passes over every line without the needle: only the
+// lines that hold it are given to visit, found by NextHolding.
+template <class F>
+int ReadLinesHolding(const char *szFile, std::string_view needle, F &&visit) {
+    return ReadLinesOf(
+        szFile,
+        [needle](LineReader *r, std::string_view *line) {
+            return r->NextLineHolding(needle, line);
+        },
+        visit);
 }
 
 // ---- writing: each gives 0 or 0x0B00 ----
@@ -140,7 +180,7 @@ class Rewrite {
 
 // What the end step of a rewrite is told about the lines read.
 struct LinesRead {
-    long count = 0;           // lines read
+    long count = 0;           // lines given to onLine (all lines read but with a needle)
     bool lastNewline = true;  // the last one ended with a newline (true without lines)
 };
 
@@ -148,6 +188,36 @@ struct LinesRead {
 // RewriteLines and RewriteFile: the temporary file is removed and the file keeps its
 // content and its inode. Nothing is recorded.
 inline constexpr int kUnchanged = -4;
+
+// The rewrite of RewriteLines and RewriteLinesHolding: with a needle, the lines
+// without it are copied unseen.
+template <class OnLine, class AtEnd>
+int RewriteLinesOf(const char *szFile, const FileOwner &owner, LineReader *reader,
+                   const std::string_view *needle, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
+    Rewrite rw;
+    int code = rw.Open(szFile, owner);
+    if (code != 0) return code;
+    LinesRead read;
+    if (reader != nullptr) {
+        std::string_view text;
+        for (;;) {
+            LineReader::Scan s = needle != nullptr     ? reader->NextHolding(*needle, &text)
+                                 : reader->Next(&text) ? LineReader::Scan::kLine
+                                                       : LineReader::Scan::kEnd;
+            if (s == LineReader::Scan::kEnd) break;
+            if (s == LineReader::Scan::kPassed) {
+                if ((code = PutText(rw.Stream(), text)) != 0) return code;
+                continue;
+            }
+            ++read.count;
+            if ((code = onLine(text, rw.Stream())) != 0) return code;
+        }
+        if (reader->Failed()) return readFault;
+        read.lastNewline = reader->LastHadNewline();
+    }
+    if ((code = atEnd(rw.Stream(), read)) != 0) return code;  // kUnchanged abandons too
+    return rw.Commit();
+}
 
 // Rewrites szFile through a Rewrite with the owner given: onLine(line, out) gets each
 // line that reader gives (newline included; no lines when reader is NULL) and the
@@ -163,21 +233,16 @@ inline constexpr int kUnchanged = -4;
 template <class OnLine, class AtEnd>
 int RewriteLines(const char *szFile, const FileOwner &owner, LineReader *reader, int readFault,
                  OnLine &&onLine, AtEnd &&atEnd) {
-    Rewrite rw;
-    int code = rw.Open(szFile, owner);
-    if (code != 0) return code;
-    LinesRead read;
-    if (reader != nullptr) {
-        std::string_view line;
-        while (reader->Next(&line)) {
-            ++read.count;
-            if ((code = onLine(line, rw.Stream())) != 0) return code;
-        }
-        if (reader->Failed()) return readFault;
-        read.lastNewline = reader->LastHadNewline();
-    }
-    if ((code = atEnd(rw.Stream(), read)) != 0) return code;  // kUnchanged abandons too
-    return rw.Commit();
+    return RewriteLinesOf(szFile, owner, reader, nullptr, readFault, onLine, atEnd);
+}
+
+// RewriteLines for a change that keeps every line without the needle as it stands:
+// those lines are copied in large runs (LineReader::NextHolding), and only the lines
+// that hold the needle go to onLine; LinesRead counts only those.
+template <class OnLine, class AtEnd>
+int RewriteLinesHolding(const char *szFile, const FileOwner &owner, LineReader *reader,
+                        std::string_view needle, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
+    return RewriteLinesOf(szFile, owner, reader, &needle, readFault, onLine, atEnd);
 }
 
 // Fsyncs a directory, so that names renamed or removed in it last through a crash;
@@ -191,18 +256,33 @@ void SyncParentDir(const std::string &path);
 // file is not made (0x0900). 0, 0x0900 (also for a directory) or 0x2700.
 int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner);
 
+// RewriteFile and RewriteFileHolding: the existing file opened, then its lines.
+template <class OnLine, class AtEnd>
+int RewriteFileOf(const char *szFile, const std::string_view *needle, int readFault,
+                  OnLine &&onLine, AtEnd &&atEnd) {
+    FilePtr fp;
+    FileOwner owner;
+    int code = OpenForRewrite(szFile, &fp, &owner);
+    if (code != 0) return code;
+    LineReader reader(fp.get());
+    return RewriteLinesOf(szFile, owner, &reader, needle, readFault, onLine, atEnd);
+}
+
 // The way to change a stored file: RewriteLines over the lines of the existing file,
 // which keeps its owner, group and mode. 0, kUnchanged, or an error code for the
 // caller to record: 0x0900 or 0x2700 from OpenForRewrite, readFault, or those of
 // RewriteLines.
 template <class OnLine, class AtEnd>
 int RewriteFile(const char *szFile, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
-    FilePtr fp;
-    FileOwner owner;
-    int code = OpenForRewrite(szFile, &fp, &owner);
-    if (code != 0) return code;
-    LineReader reader(fp.get());
-    return RewriteLines(szFile, owner, &reader, readFault, onLine, atEnd);
+    return RewriteFileOf(szFile, nullptr, readFault, onLine, atEnd);
+}
+
+// RewriteFile through RewriteLinesHolding: only the lines that hold the needle go to
+// onLine, the others stay as they are.
+template <class OnLine, class AtEnd>
+int RewriteFileHolding(const char *szFile, std::string_view needle, int readFault, OnLine &&onLine,
+                       AtEnd &&atEnd) {
+    return RewriteFileOf(szFile, &needle, readFault, onLine, atEnd);
 }
 
 }  // namespace qlibc::file

@@ -14,7 +14,8 @@ int QLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
     const std::string_view key(szKey);
     std::string value;
     bool present = false;
-    int rc = ReadLines(szFile, [&](std::string_view line) {
+    // Only a line that holds the key's bytes can be its line.
+    int rc = ReadLinesHolding(szFile, key, [&](std::string_view line) {
         if (IsCommentLine(line)) return Visit::kNext;
         KeyField field = SplitKey(line);
         if (!field.found || field.key != key) return Visit::kNext;

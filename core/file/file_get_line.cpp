@@ -14,12 +14,20 @@ int QLIBCFileGetLine(const char *szFile, const char *szPattern, char *szLine, in
     MatchScratch scratch;
     std::string found;
     bool matched = false;
-    int rc = ReadLines(szFile, [&](std::string_view line) {
-        if (!LineMatches(line, szPattern, flags, &scratch)) return Visit::kNext;
-        matched = true;
-        found.assign(WithoutNewline(line));
-        return (flags & 0x1) == 0 ? Visit::kStop : Visit::kNext;
-    });
+    // A line matches byte for byte only where it holds the pattern; a caseless match
+    // needs every line upper-cased.
+    const bool fCaseless = (flags & 0x400) != 0;
+    int rc = ReadLinesOf(
+        szFile,
+        [&](LineReader *r, std::string_view *line) {
+            return fCaseless ? r->Next(line) : r->NextLineHolding(szPattern, line);
+        },
+        [&](std::string_view line) {
+            if (!LineMatches(line, szPattern, flags, &scratch)) return Visit::kNext;
+            matched = true;
+            found.assign(WithoutNewline(line));
+            return (flags & 0x1) == 0 ? Visit::kStop : Visit::kNext;
+        });
     if (rc != 0) return QLIBC_FAIL(rc);
     if (!matched) return QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
     if (found.size() + 1 > static_cast<size_t>(cbLine)) return QLIBC_FAIL(QLIBC_E_BUFFER);

@@ -1,5 +1,9 @@
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +15,36 @@ namespace {
 
 inline bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// memmem for the needles of configuration files: keys that begin alike on every
+// line. Positions where the needle's first, middle and last byte all stand are found
+// 16 at a time; only those are compared whole.
+const char *FindBytes(const char *hay, size_t n, std::string_view needle) {
+    const size_t m = needle.size();
+    if (m == 0) return hay;
+    if (m > n) return nullptr;
+    if (m == 1) return static_cast<const char *>(memchr(hay, needle[0], n));
+    size_t i = 0;
+#if defined(__SSE2__)
+    const size_t mid = m / 2;
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i middle = _mm_set1_epi8(needle[mid]);
+    const __m128i last = _mm_set1_epi8(needle[m - 1]);
+    for (; i + m + 15 <= n; i += 16) {
+        auto at = [&](size_t k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + k));
+        };
+        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(at(0), first), _mm_cmpeq_epi8(at(m - 1), last));
+        hits = _mm_and_si128(hits, _mm_cmpeq_epi8(at(mid), middle));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1) {
+            size_t pos = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (memcmp(hay + pos + 1, needle.data() + 1, m - 2) == 0) return hay + pos;
+        }
+    }
+#endif
+    return static_cast<const char *>(memmem(hay + i, n - i, needle.data(), m));
 }
 
 }  // namespace
@@ -147,6 +181,7 @@ bool LineReader::Fill() {
 }
 
 bool LineReader::Next(std::string_view *line) {
+    hitEnd_ = 0;
     size_t scanned = begin_;
     for (;;) {
         const void *nl = end_ > scanned ? memchr(buf_ + scanned, '\n', end_ - scanned) : nullptr;
@@ -173,7 +208,54 @@ bool LineReader::Next(std::string_view *line) {
     }
 }
 
+LineReader::Scan LineReader::NextHolding(std::string_view needle, std::string_view *text) {
+    for (;;) {
+        if (hitEnd_ != 0) {  // the line found by the call that gave the lines before it
+            *text = std::string_view(buf_ + begin_, hitEnd_ - begin_);
+            lastNewline_ = buf_[hitEnd_ - 1] == '\n';
+            begin_ = hitEnd_;
+            hitEnd_ = 0;
+            return Scan::kLine;
+        }
+        // Whole lines only: the unfinished one waits for the next read.
+        const char *base = buf_ + begin_;
+        size_t avail = end_ - begin_, whole = avail;
+        if (!eof_) {
+            const void *last = avail > 0 ? memrchr(base, '\n', avail) : nullptr;
+            whole = last == nullptr ? 0 : static_cast<const char *>(last) - base + 1;
+        }
+        if (whole > 0) {
+            const char *hit = FindBytes(base, whole, needle);
+            size_t start = whole, stop = whole;  // the line of the hit, from base
+            if (hit != nullptr) {
+                size_t at = hit - base;
+                const void *before = at > 0 ? memrchr(base, '\n', at) : nullptr;
+                start = before == nullptr ? 0 : static_cast<const char *>(before) - base + 1;
+                const void *nl = memchr(base + at, '\n', whole - at);
+                stop = nl == nullptr ? whole : static_cast<const char *>(nl) - base + 1;
+            }
+            if (start > 0) {
+                *text = std::string_view(base, start);
+                lastNewline_ = base[start - 1] == '\n';
+                begin_ += start;
+                if (hit != nullptr) hitEnd_ = begin_ + (stop - start);
+                return Scan::kPassed;
+            }
+            if (hit != nullptr) {
+                hitEnd_ = begin_ + stop;
+                continue;
+            }
+        }
+        if (eof_) return Scan::kEnd;
+        if (!Fill()) {
+            failed_ = true;
+            return Scan::kEnd;
+        }
+    }
+}
+
 bool LineReader::Rewind() {
+    hitEnd_ = 0;
     begin_ = end_ = 0;
     eof_ = failed_ = false;
     lastNewline_ = true;

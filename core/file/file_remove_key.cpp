@@ -5,8 +5,9 @@ using namespace qlibc::file;
 int QLIBCFileRemoveKey(const char *szFile, const char *szKey) {
     if (szFile == nullptr || szKey == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int removed = 0;
-    int code = RewriteFile(
-        szFile, QLIBC_E_WRITE,
+    // Lines without the key's bytes cannot be its lines: they are copied as they stand.
+    int code = RewriteFileHolding(
+        szFile, szKey, QLIBC_E_WRITE,
         [&](std::string_view line, FILE *out) {
             if (!LineHasKey(line, szKey)) return PutText(out, line);
             ++removed;

@@ -21,8 +21,9 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
     const std::string_view key(szKey);
     LineReader reader(fp.get());
     bool replaced = false;
-    code = RewriteLines(
-        szFile, OwnerOf(st), &reader, QLIBC_E_WRITE,
+    // Lines without the key's bytes cannot be its lines: they are copied as they stand.
+    code = RewriteLinesHolding(
+        szFile, OwnerOf(st), &reader, key, QLIBC_E_WRITE,
         [&](std::string_view line, FILE *out) {
             KeyField field;
             if (!IsCommentLine(line)) field = SplitKey(line);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -23,23 +24,31 @@ void DropFillers(QLIBSZLIST *p) {
 // where a comparison that can fail would not be. Items that are not UTF-8 go
 // last, in byte order. False when there were such items.
 bool SortCaseless(QLIBSZLIST *p) {
+    // The keys lie end to end in one block: the sort moves small entries only.
     struct Entry {
         uint32_t off;
         bool fKey;
-        std::string key;
+        size_t keyAt, keyLen;
     };
     std::vector<Entry> entries(static_cast<size_t>(p->nItem));
+    std::string keys, key;
     bool fAll = true;
     for (int i = 0; i < p->nItem; ++i) {
         Entry &e = entries[static_cast<size_t>(i)];
         e.off = p->offItem[i];
-        e.fKey = qlibc::unicode::CaseKey(At(p, e.off), &e.key);
+        e.fKey = qlibc::unicode::CaseKey(At(p, e.off), &key);
+        e.keyAt = keys.size();
+        e.keyLen = e.fKey ? key.size() : 0;
+        keys.append(key, 0, e.keyLen);
         fAll = fAll && e.fKey;
     }
-    std::stable_sort(entries.begin(), entries.end(), [p](const Entry &a, const Entry &b) {
+    const char *k = keys.data();
+    std::stable_sort(entries.begin(), entries.end(), [p, k](const Entry &a, const Entry &b) {
         if (a.fKey != b.fKey) return a.fKey;
-        if (a.fKey) return a.key < b.key;
-        return strcmp(At(p, a.off), At(p, b.off)) < 0;
+        if (!a.fKey) return strcmp(At(p, a.off), At(p, b.off)) < 0;
+        // Bytewise, as the keys are meant to be compared.
+        int c = memcmp(k + a.keyAt, k + b.keyAt, std::min(a.keyLen, b.keyLen));
+        return c != 0 ? c < 0 : a.keyLen < b.keyLen;
     });
     for (int i = 0; i < p->nItem; ++i) p->offItem[i] = entries[static_cast<size_t>(i)].off;
     return fAll;

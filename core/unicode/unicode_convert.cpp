@@ -83,7 +83,8 @@ bool CaseKey(const char *sz, std::string *pKey) {
     UCollator *pColl = QLIBCUnicodeOpenCollator();
     if (pColl == nullptr) return false;
     U16Buf up;
-    if (!UpperFromUTF8(sz, &up)) return false;
+    // Names are mostly of short characters: their upper-case form needs no conversion.
+    if (!UpperShortForms(sz, &up) && !UpperFromUTF8(sz, &up)) return false;
     try {
         pKey->resize(pKey->capacity() > 64 ? pKey->capacity() : 64);
         for (;;) {

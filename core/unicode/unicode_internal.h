@@ -53,4 +53,25 @@ bool CaseKey(const char *sz, std::string *pKey);
 // Compares two upper-cased forms with the collator: -1, 0 or 1; -2 on failure.
 int Collate(const U16Buf &a, const U16Buf &b);
 
+// The caseless comparison through ICU alone: both texts upper-cased, then collated.
+// -1, 0 or 1; -2 on failure (0x8000 for a text that is not UTF-8). The collator must
+// be open.
+int CaseCmpICU(const char *sz1, const char *sz2);
+
+// The upper-cased UTF-16 form of a text of one- and two-byte UTF-8 characters alone
+// (ASCII, Latin, Greek, Cyrillic ...), as UpperFromUTF8 gives it, from a table that
+// ICU filled once; false for any other text (or without memory), for UpperFromUTF8.
+bool UpperShortForms(const char *sz, U16Buf *pOut);
+
+// What AsciiCaseCmp gives when the ASCII bytes alone do not decide.
+inline constexpr int kUndecided = 2;
+
+// The caseless order of two texts as far as their ASCII bytes decide it, equal to
+// CaseCmpICU wherever it decides: -1, 0 or 1, or kUndecided with *pFrom the offset
+// (the same in both texts, after a common ASCII run) from which CaseCmpICU of the
+// two rests gives the order. fValid: both texts are known to be UTF-8; without it,
+// a text that is not well-formed UTF-8 after the common run is left undecided, so
+// that CaseCmpICU fails on it as ICU alone would. The collator must be open.
+int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom);
+
 }  // namespace qlibc::unicode

@@ -1,8 +1,14 @@
 // Upper-casing, counting and caseless collation of UTF-8 text (ICU, root locale).
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/qlibc.h"
 
@@ -18,7 +24,174 @@ struct CmpCase {
     int expected;
 };
 
+// The comparison as ICU alone gives it: both texts upper-cased under the root
+// locale, then collated with the root collator's defaults; -2 for a text that is
+// not UTF-8.
+class IcuOnly {
+  public:
+    IcuOnly() {
+        UErrorCode status = U_ZERO_ERROR;
+        coll_ = ucol_open("", &status);
+        EXPECT_TRUE(U_SUCCESS(status));
+    }
+    ~IcuOnly() { ucol_close(coll_); }
+    int Compare(const std::string &a, const std::string &b) const {
+        std::u16string ua, ub;
+        if (!Upper(a, &ua) || !Upper(b, &ub)) return -2;
+        switch (ucol_strcoll(coll_, ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
+                             static_cast<int32_t>(ub.size()))) {
+            case UCOL_LESS:
+                return -1;
+            case UCOL_EQUAL:
+                return 0;
+            default:
+                return 1;
+        }
+    }
+
+  private:
+    static bool Upper(const std::string &s, std::u16string *out) {
+        std::u16string plain(2 * s.size() + 1, u'\0');
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t n = 0;
+        u_strFromUTF8(plain.data(), static_cast<int32_t>(plain.size()), &n, s.data(),
+                      static_cast<int32_t>(s.size()), &status);
+        if (U_FAILURE(status)) return false;
+        out->assign(3 * static_cast<size_t>(n) + 1, u'\0');
+        int32_t m = u_strToUpper(out->data(), static_cast<int32_t>(out->size()), plain.data(), n,
+                                 "", &status);
+        if (U_FAILURE(status)) return false;
+        out->resize(static_cast<size_t>(m));
+        return true;
+    }
+    UCollator *coll_ = nullptr;
+};
+
+// Pieces of names that test every path of the ASCII fast path: ASCII of both cases,
+// digits, blanks and punctuation, ignorable control bytes, the L that begins a
+// contraction with the middle dot, accented Latin, final and other sigmas, sharp s,
+// dotless and dotted i, a combining accent, and bytes that are not UTF-8.
+const char *const kPieces[] = {
+    "a", "A", "b", "B", "l", "L", "s", "S", "i", "I", "z", "0", "9", " ", "_", "-", ".", "\t",
+    "\x01", "\x7f", "\xc2\xb7", "\xce\x87", "\xc3\xa9", "\xc3\x89", "e\xcc\x81", "\xcc\x81",
+    "\xc3\x9f", "SS", "\xcf\x82", "\xcf\x83", "\xce\xa3", "\xc4\xb1", "\xc4\xb0", "\xce\x90",
+    "\xe3\x83\xbc", "\xef\xac\x80", "\xc3", "\xff", "\xed\xa0\x80",
+    // more forms that are not UTF-8, and rare ones that are
+    "\xc0\xaf", "\xe0\x80\xaf", "\xf4\x90\x80\x80", "\xe2\x82", "\x80", "\xf5\x80\x80\x80",
+    "\xf0\x9f\x98\x80", "\xef\xbf\xbe", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "\xe0\xa0\x80",
+    // two-byte letters whose upper case is special: micro, y with diaeresis, iota subscript, ya
+    "\xc2\xb5", "\xc3\xbf", "\xcd\x85", "\xd1\x8f", "\xc5\x89"};
+
 }  // namespace
+
+TEST(Unicode, CaselessComparisonEqualsIcuAlone) {
+    IcuOnly icu;
+    const char *const table[] = {
+        "",
+        "a",
+        "A",
+        "ab",
+        "AB",
+        "abc",
+        "l",
+        "L",
+        "l\xc2\xb7",
+        "L\xc2\xb7l",
+        "Lx",
+        "L.",
+        "caf\xc3\xa9",
+        "CAF\xc3\x89",
+        "cafe",
+        "cafe\xcc\x81",
+        "caff",
+        "stra\xc3\x9f"
+        "e",
+        "STRASSE",
+        "strasse",
+        "strasf",
+        "\xcf\x83\xcf\x82",
+        "\xce\xa3\xce\xa3",
+        "\xce\xa3",
+        "\xc4\xb1",
+        "I",
+        "i",
+        "\xc4\xb0",
+        "\xc4\xb1x",
+        "ix",
+        "a\x01b",
+        "ab\x01",
+        "a\tb",
+        "a b",
+        "a_b",
+        "a-b",
+        "user10",
+        "user9",
+        "a\xc3",
+        "a\xff",
+        "\xc3",
+        "b\xed\xa0\x80",
+        "Ab\xc3",
+        "AC",
+        "\xe3\x83\xbc",
+        "\xef\xac\x80",
+        "FF",
+        "\xce\x90",
+    };
+    for (const char *a : table) {
+        for (const char *b : table) {
+            SCOPED_TRACE(std::string(a) + " / " + b);
+            EXPECT_EQ(QLIBCUnicodeUTF8StrCaseCmp(a, b), icu.Compare(a, b));
+        }
+    }
+}
+
+TEST(Unicode, CaselessComparisonEqualsIcuAloneOnRandomTexts) {
+    IcuOnly icu;
+    std::mt19937 rng(13);
+    const size_t nPieces = sizeof(kPieces) / sizeof(kPieces[0]);
+    auto randomText = [&](size_t maxPieces) {
+        std::string s;
+        for (size_t n = rng() % (maxPieces + 1); n > 0; --n) s += kPieces[rng() % nPieces];
+        return s;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        // A shared start makes the texts differ late, as neighbours in a sorted list do.
+        std::string common = randomText(4);
+        std::string a = common + randomText(3);
+        std::string b = (rng() % 2 ? common : randomText(1)) + randomText(3);
+        int expected = icu.Compare(a, b);
+        ASSERT_EQ(QLIBCUnicodeUTF8StrCaseCmp(a.c_str(), b.c_str()), expected) << a << " / " << b;
+    }
+}
+
+TEST(Unicode, CaselessSortEqualsIcuAloneOrder) {
+    IcuOnly icu;
+    std::mt19937 rng(31);
+    const size_t nPieces = sizeof(kPieces) / sizeof(kPieces[0]);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string s;
+        for (size_t n = 1 + rng() % 5; n > 0; --n) s += kPieces[rng() % nPieces];
+        texts.push_back(s);
+    }
+    QLIBSZLIST *list = QLIBCSzListAlloc(0);
+    for (const std::string &s : texts) ASSERT_GE(QLIBCSzListPush(&list, s.c_str()), 0);
+    EXPECT_EQ(QLIBCSzListSort(list, QLIBC_SZLIST_SORT_CASE), -1) << "some texts are not UTF-8";
+    // Valid texts in the caseless order (equal ones as they came), then the others
+    // in byte order.
+    std::vector<std::string> expected = texts;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&icu](const std::string &a, const std::string &b) {
+                         int ca = icu.Compare(a, a), cb = icu.Compare(b, b);
+                         if ((ca == -2) != (cb == -2)) return cb == -2;
+                         if (ca == -2) return strcmp(a.c_str(), b.c_str()) < 0;
+                         return icu.Compare(a, b) < 0;
+                     });
+    ASSERT_EQ(list->nItem, static_cast<int>(expected.size()));
+    for (int i = 0; i < list->nItem; ++i)
+        ASSERT_EQ(std::string(QLIBCSzListGet(list, i)), expected[static_cast<size_t>(i)]) << i;
+    QLIBCSzListFree(list);
+}
 
 TEST(Unicode, CaselessComparison) {
     const CmpCase cases[] = {
