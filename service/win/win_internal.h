@@ -62,3 +62,7 @@ void Wipe(std::string *pSecret);
 bool BuilderRunning(const char *szPidFile);
 
 }  // namespace drav::win
+
+// Log as the older modules do: "<function>(<line>) " and the text.
+#define DRAV_WIN_LOG_FN(name, fmt, ...) \
+    ::qlibc::Log(LOG_ERR, "%s(%d) " fmt, (name), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
