@@ -102,7 +102,7 @@ int UserDBAppPrivBuild(DRAV_USER_DB *pDB) {
 }
 
 int UserDbConfSyncTimeSet(DRAV_USER_DB *pDB) {
-    for (const CacheFile &f : kFiles)
+    for (const account::CacheFile<DRAV_USER_DB> &f : kUserCache.files)
         if (pDB->*(f.handle) == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     struct Sync {
         const char *szPath;
