@@ -80,6 +80,23 @@ int DRAVUserDBGet(DRAV_USER_DB *pDB, const char *szUpperName, DRAVUSER **ppUser)
 int DRAVUserDBCheckExists(DRAV_USER_DB *pDB, const char *szUpperName, int cbName, char *szOut,
                           int cbOut);
 
+/* The group cache. */
+DRAV_GROUP_DB *DRAVGroupDBOpenDefault(void);
+void DRAVGroupDBClose(DRAV_GROUP_DB *pDB);
+int DRAVGroupDBOpenWithBase(DRAV_GROUP_DB **ppDB, const char *szBase);
+int DRAVGroupDBCheckAndRebuild(DRAV_GROUP_DB **ppDB);
+int DRAVGroupDBRebuild(void);
+int DRAVGroupDBBuild(DRAV_GROUP_DB *pDB);
+int DRAVGroupDBCheckExists(DRAV_GROUP_DB *pDB, const char *szUpperName, int cbName, char *szOut,
+                           int cbOut);
+int DRAVGroupAddDomainAdminGrp(void);
+int DRAVGroupDomainListRefresh(int blForce);
+
+/* Valid user lists: names that exist, once each, in their stored spelling. */
+int DRAVUserGetValidUserList2(const char *szList, char **ppOut, int *pcbOut,
+                              DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
+int DRAVUserGetValidUserList(const char **pNames, char **ppOut, int *pcbOut);
+
 #ifdef __cplusplus
 }
 #endif

@@ -25,4 +25,34 @@ QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags
     return db;
 }
 
+int StoredName(QLIBBDB *pNames, const char *szUpperName, int cbName, char *szOut, int cbOut,
+               int notFound, std::source_location where) {
+    void *pData = nullptr;
+    int cbData = 0;
+    if (QLIBCBdbGet(pNames, szUpperName, cbName + 1, &pData, &cbData) != 0) {
+        QLIBCBdbFree(pData);
+        qlibc::ErrAt(notFound, where);
+        return 0;
+    }
+    int rc = 1;
+    if (szOut != nullptr) {
+        const char *value = static_cast<const char *>(pData);
+        const void *colon = memchr(value, ':', static_cast<size_t>(cbData));
+        size_t n =
+            colon != nullptr ? static_cast<size_t>(static_cast<const char *>(colon) - value) : 0;
+        if (colon == nullptr) {
+            szOut[0] = '\0';
+            qlibc::ErrAt(QLIBC_E_BADTEXT, where);
+            rc = 0;
+        } else if (n + 1 > static_cast<size_t>(cbOut)) {
+            rc = 0;
+        } else {
+            memcpy(szOut, value, n);
+            szOut[n] = '\0';
+        }
+    }
+    QLIBCBdbFree(pData);
+    return rc;
+}
+
 }  // namespace drav::account

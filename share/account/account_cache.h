@@ -39,6 +39,13 @@ class RootEuid {
 // root-only.
 QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags);
 
+// Whether a name record exists and the stored name (the value's text up to
+// its first ':') into szOut when given: 1, or 0 (notFound recorded at the
+// caller's place when there is none; 0x4000 when the value has no ':'; a name
+// longer than cbOut gives 0).
+int StoredName(QLIBBDB *pNames, const char *szUpperName, int cbName, char *szOut, int cbOut,
+               int notFound, std::source_location where = std::source_location::current());
+
 template <class DB>
 struct CacheFile {
     const char *szSuffix;
