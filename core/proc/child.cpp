@@ -57,6 +57,19 @@ void Prepare(const ChildPlan &plan) {
     }
 }
 
+// Reads a pipe to its end, so that the writer never blocks on it; about
+// keep bytes are kept.
+void ReadToEnd(int fd, std::string *pOut, size_t keep) {
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof(buf))) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
+    }
+}
+
 }  // namespace
 
 SigchldGuard::SigchldGuard() {
@@ -255,14 +268,7 @@ bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, in
         close(fds[0]);
         return false;
     }
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
-    }
+    ReadToEnd(fds[0], pOut, keep);
     close(fds[0]);
     (void)WaitFor(pid, pStatus);
     return true;
@@ -310,14 +316,7 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
     }
     CloseFd(feed[1]);
     if (pErr != nullptr) {
-        char buf[4096];
-        for (ssize_t n; (n = read(errPipe[0], buf, sizeof(buf))) != 0;) {
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            if (pErr->size() < keep) pErr->append(buf, static_cast<size_t>(n));
-        }
+        ReadToEnd(errPipe[0], pErr, keep);
         CloseFd(errPipe[0]);
     }
     (void)WaitFor(pid, pStatus);

@@ -17,4 +17,16 @@ bool AccountLock::Release() {
     return QLIBC_FAIL_AS(QLIBC_E_UNLOCK, false);
 }
 
+LockedCache::LockedCache() {
+    if (!lock_.Ok()) return;
+    pDB_ = DRAVUserDBOpen();
+    if (pDB_ == nullptr) QLIBC_ERR(QLIBC_E_OPEN);
+}
+
+bool LockedCache::Finish() {
+    DRAVUserDBClose(pDB_);
+    pDB_ = nullptr;
+    return lock_.Release();
+}
+
 }  // namespace drav::user

@@ -7,14 +7,10 @@ int UserGetFromDB(const char *szName, DRAVUSER **ppUser) {
     if (UserTypeGet(szName) != DRAV_USER_TYPE_LOCAL) return -1;
     char szUpper[492];
     if (!drav::user::UpperName(szName, szUpper, sizeof(szUpper))) return -1;
-    drav::user::AccountLock lock;
-    if (!lock.Ok()) return -1;
-    DRAV_USER_DB *pDB = DRAVUserDBOpen();
-    if (pDB == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
-    int rc = DRAVUserDBGet(pDB, szUpper, ppUser);
-    DRAVUserDBClose(pDB);
-    if (!lock.Release()) rc = -1;
-    return rc;
+    drav::user::LockedCache cache;
+    if (cache.Get() == nullptr) return -1;
+    int rc = DRAVUserDBGet(cache.Get(), szUpper, ppUser);
+    return cache.Finish() ? rc : -1;
 }
 
 }  // namespace

@@ -7,10 +7,9 @@ namespace drav::user {
 
 int UserDBGetByUid(unsigned uid, DRAVUSER **ppUser) {
     if (ppUser == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    AccountLock lock;
-    if (!lock.Ok()) return -1;
-    DRAV_USER_DB *pDB = DRAVUserDBOpen();
-    if (pDB == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
+    LockedCache cache;
+    DRAV_USER_DB *pDB = cache.Get();
+    if (pDB == nullptr) return -1;
     char szKey[17];
     (void)snprintf(szKey, sizeof(szKey), "%016u", uid);
     void *pName = nullptr;
@@ -24,9 +23,8 @@ int UserDBGetByUid(unsigned uid, DRAVUSER **ppUser) {
         if (UserTypeGet(name.c_str()) == DRAV_USER_TYPE_LOCAL)
             rc = DRAVUserDBGet(pDB, name.c_str(), ppUser);
     }
-    DRAVUserDBClose(pDB);
-    if (!lock.Release()) rc = -1;
     QLIBCBdbFree(pName);
+    if (!cache.Finish()) rc = -1;
     return rc;
 }
 

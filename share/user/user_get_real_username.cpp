@@ -14,15 +14,12 @@ int USERGetRealUsername(const char *szName, char *szOut, int cbOut) {
     char szUpper[493];
     if (!drav::user::UpperName(szName, szUpper, sizeof(szUpper))) return -1;
     if (UserTypeGet(szName) != DRAV_USER_TYPE_DOMAIN) {
-        drav::user::AccountLock lock;
-        if (!lock.Ok()) return -1;
-        DRAV_USER_DB *pDB = DRAVUserDBOpen();
-        if (pDB == nullptr) return -1;
-        int found =
-            DRAVUserDBCheckExists(pDB, szUpper, static_cast<int>(strlen(szUpper)), szOut, cbOut);
-        DRAVUserDBClose(pDB);
+        drav::user::LockedCache cache;
+        if (cache.Get() == nullptr) return -1;
+        int found = DRAVUserDBCheckExists(cache.Get(), szUpper, static_cast<int>(strlen(szUpper)),
+                                          szOut, cbOut);
         if (found != 1) szOut[0] = '\0';
-        if (!lock.Release()) return -1;
+        if (!cache.Finish()) return -1;
         return found == 1 ? 0 : -1;
     }
     // Read-only: a lookup never makes the database.

@@ -40,6 +40,23 @@ class AccountLock {
     bool held_;
 };
 
+// The user cache opened for one read under the account lock: Get() is NULL
+// when the lock (0x0400) or the open (0x0900) failed. Finish closes it and
+// releases the lock: false (0x0500) when the release fails.
+class LockedCache {
+  public:
+    LockedCache();
+    ~LockedCache() { (void)Finish(); }
+    LockedCache(const LockedCache &) = delete;
+    LockedCache &operator=(const LockedCache &) = delete;
+    DRAV_USER_DB *Get() const { return pDB_; }
+    bool Finish();
+
+  private:
+    AccountLock lock_;
+    DRAV_USER_DB *pDB_ = nullptr;
+};
+
 using account::RootEuid;
 
 // Fills a record from the fields of a C library or cache entry.

@@ -11,10 +11,9 @@ int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *s
     if ((UserTypeGet(szName) & DRAV_USER_TYPE_ALL) == 0) return -1;
     char szUpper[492];
     if (!drav::user::UpperName(szName, szUpper, sizeof(szUpper))) return -1;
-    drav::user::AccountLock lock;
-    if (!lock.Ok()) return -1;
-    DRAV_USER_DB *pDB = DRAVUserDBOpen();
-    if (pDB == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
+    drav::user::LockedCache cache;
+    DRAV_USER_DB *pDB = cache.Get();
+    if (pDB == nullptr) return -1;
     void *pData = nullptr;
     int cbData = 0;
     int rc = -1;
@@ -33,8 +32,7 @@ int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *s
         }
         explicit_bzero(line.data(), line.size());
     }
-    DRAVUserDBClose(pDB);
-    if (!lock.Release()) rc = -1;
+    if (!cache.Finish()) rc = -1;
     if (pData != nullptr) explicit_bzero(pData, static_cast<size_t>(cbData));
     QLIBCBdbFree(pData);
     return rc;
