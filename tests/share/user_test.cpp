@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drav_share.h"
 #include "support/appliance.h"
@@ -193,6 +194,42 @@ TEST(User, DirectoryUsersFromTheLdapList) {
     EXPECT_EQ(DRAV_USER_TYPE_LDAP, pUser->type);
     DRAVUserFree(pUser);
     DRAVUserDBClose(pDB);
+}
+
+TEST(User, AFailedDirectoryListIsLoggedAsAnEventAndTheBuildGoesOn) {
+    testsupport::Appliance appliance;
+    appliance.Info({{"ldapbinded", "yes"}});
+    appliance.StandIn("/usr/drav/bin/dravlogset1");
+    Accounts();  // no ldap_user list
+    testsupport::LogCapture log;
+    DRAVUSER *pUser = nullptr;
+    ASSERT_EQ(0, DRAVUserGet("alice", &pUser));
+    DRAVUserFree(pUser);
+    EXPECT_EQ((std::vector<std::string>{"/usr/drav/bin/dravlogset1", "sys", "err", "0x1180050A"}),
+              testsupport::Appliance::Calls().at(0));
+    EXPECT_TRUE(log.Has(".*UserDBLDAPBuild\\(\\) failed! DravErr=\\[0x0900 .*"));
+}
+
+TEST(User, AReaderThatMayNotWriteTheCacheReadsIt) {
+    testsupport::Appliance appliance;
+    Accounts();
+    DRAVUSER *pRoot = nullptr;
+    ASSERT_EQ(0, DRAVUserGet("alice", &pRoot));  // builds the cache, makes the lock file
+    DRAVUserFree(pRoot);
+    // The lock files are shared by every program.
+    ASSERT_EQ(0, chmod("/tmp/lock", 01777));
+    ASSERT_EQ(0, chmod("/tmp/lock/lock_pw", 0666));
+    // An effective uid of nobody, as a program run for a user has: the cache
+    // files are root's and 0644, so they open read-only.
+    EXPECT_EQ(0, testsupport::InChild([] {
+                  if (seteuid(65534) != 0) return 10;
+                  DRAVUSER *pUser = nullptr;
+                  if (DRAVUserGet("alice", &pUser) != 0) return 20 + (QLIBCErrGet() >> 8);
+                  return strcmp(pUser->szName, "Alice") == 0 &&
+                                 strcmp(pUser->szPasswd, "$1$a$hash") == 0
+                             ? 0
+                             : 2;
+              }));
 }
 
 TEST(User, ProcessesFollowRebuildsOfEachOther) {
