@@ -177,7 +177,8 @@ void TrustedDomains() {
                       "'lookup DC SLOW.LOCAL') exit 0;;\n"
                       "esac\nexit 1");
     testsupport::MakeDirs("/.machine-fixture");
-    WriteFile("/.machine-fixture/ms-per-second", "10\n");
+    // Limits of 3 s and 0.5 s: the stand-ins answer well within them, SLOW never.
+    WriteFile("/.machine-fixture/ms-per-second", "100\n");
 }
 
 TEST(WinInfo, TrustUpdateListsDomainsWhoseMachineAccountWorks) {
