@@ -86,9 +86,10 @@ void Close(const CacheSpec<DB> &spec, DB *pDB) {
 
 // Opens the files of a base into *ppDB (the old handle closed): 1 when any
 // was missing (created, unless the base is the default one), 0 when all were
-// there, -1 (then *ppDB is closed and NULL).
+// there, -1 (then *ppDB is closed and NULL). With fresh every file is made
+// new (O_EXCL), and one that is there fails the open.
 template <class DB>
-int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase,
+int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fresh,
               std::source_location where = std::source_location::current()) {
     if (ppDB == nullptr || szBase == nullptr) {
         qlibc::ErrAt(QLIBC_E_PARAM, where);
@@ -106,7 +107,7 @@ int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase,
     bool missing = false;
     for (const CacheFile<DB> &f : spec.files) {
         std::string path = std::string(szBase) + f.szSuffix;
-        QLIBBDB *db = OpenCacheFile(path, f.dup, f.secret, O_RDWR);
+        QLIBBDB *db = fresh ? nullptr : OpenCacheFile(path, f.dup, f.secret, O_RDWR);
         if (db == nullptr && !isDefault) {
             // Made afresh: nothing that lay at the name is used.
             db = OpenCacheFile(path, f.dup, f.secret, O_RDWR | O_CREAT | O_EXCL);
@@ -131,10 +132,10 @@ int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase,
 
 // Opens a base, building files that were missing: 1 built, 0 present, -1.
 template <class DB>
-int OpenWithBuild(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase,
+int OpenWithBuild(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fresh = false,
                   std::source_location where = std::source_location::current()) {
     DB *pNew = nullptr;
-    int rc = FilesOpen(spec, &pNew, szBase, where);
+    int rc = FilesOpen(spec, &pNew, szBase, fresh, where);
     if (rc < 0) return -1;
     if (rc == 1) {
         bool ok = spec.build(pNew) == 0;
@@ -170,7 +171,7 @@ int Rebuild(const CacheSpec<DB> &spec,
     // Whatever lies at the temporary names (a planted file or link) goes first.
     for (const CacheFile<DB> &f : spec.files) (void)unlink((temp + f.szSuffix).c_str());
     DB *pTemp = nullptr;
-    if (OpenWithBuild(spec, &pTemp, temp.c_str(), where) < 0) {
+    if (OpenWithBuild(spec, &pTemp, temp.c_str(), true, where) < 0) {
         qlibc::ErrAt(QLIBC_E_OPEN, where);
         return -1;
     }
@@ -255,7 +256,7 @@ int CheckAndRebuild(const CacheSpec<DB> &spec, DB **ppDB,
         for (const CacheFile<DB> &f : spec.files)
             if (QLIBCBdbDeprecatedSet((*ppDB)->*(f.handle), 1) != 0) return -1;
     }
-    if (OpenWithBuild(spec, ppDB, spec.szDefaultBase, where) < 0) {
+    if (OpenWithBuild(spec, ppDB, spec.szDefaultBase, false, where) < 0) {
         if (spec.logReopenFailure)
             qlibc::Log(LOG_ERR, "%s:%d DRAVUserDBOpenFile() Error, QLIBError=(0x%04X)",
                        qlibc::FileName(where), qlibc::Line(where), QLIBCErrGet());
@@ -269,7 +270,7 @@ template <class DB>
 DB *OpenDefault(const CacheSpec<DB> &spec,
                 std::source_location where = std::source_location::current()) {
     DB *pDB = nullptr;
-    int rc = FilesOpen(spec, &pDB, spec.szDefaultBase, where);
+    int rc = FilesOpen(spec, &pDB, spec.szDefaultBase, false, where);
     if (rc < 0) return nullptr;
     if (rc == 0) {
         (void)CheckAndRebuild(spec, &pDB, where);
@@ -278,7 +279,7 @@ DB *OpenDefault(const CacheSpec<DB> &spec,
     Close(spec, pDB);
     pDB = nullptr;
     (void)Rebuild(spec, where);
-    rc = FilesOpen(spec, &pDB, spec.szDefaultBase, where);
+    rc = FilesOpen(spec, &pDB, spec.szDefaultBase, false, where);
     if (rc < 0) return nullptr;
     if (rc == 1) {
         qlibc::Log(LOG_ERR, "%s:%d %s db is still not ready after rebuild", qlibc::FileName(where),
