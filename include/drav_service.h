@@ -1,6 +1,10 @@
 /*
- * Network and services: the schedules of periodic jobs in "/etc/crontab", one
- * line per job, found by its command text.
+ * Network and services: the schedules of periodic jobs in "/etc/crontab" (one
+ * line per job, found by its command text), the Windows-domain state
+ * (membership, workgroup or realm, SIDs, trusted domains), the steps of a domain
+ * join that talk to the domain (join command, Kerberos login, workgroup and
+ * controller lookups, the join state file) and the domain user and group lists
+ * with their databases.
  */
 #ifndef DRAV_SERVICE_H
 #define DRAV_SERVICE_H
@@ -36,6 +40,65 @@ int DRAVScheduleRemoveNoHup(const char *szCommand);
 /* Replaces the first line holding szKey by szLine, appends szLine when none holds
  * it, or removes that line when szLine is NULL; signals cron when hup is 1. */
 int DRAVCrontabLineUpdate(const char *szKey, const char *szLine, int hup);
+
+/* One join request; the join steps work on a copy of it. */
+typedef struct _tag_DRAV_WIN_JOIN_INFO_ {
+    int iMode;       /* 1 join the domain szName, 0 return to the workgroup szName */
+    int blKeepSamba; /* nonzero: leave Samba as it is */
+    const char *szName;
+    const char *szUser; /* administrator account, without domain prefix and realm */
+    const char *szPassword;
+    char szDCList[128]; /* domain controllers, comma separated, each with an optional port */
+    char szKDCList[8196];
+    char szRealm[256];
+    char szNetbiosDomain[128];
+} DRAV_WIN_JOIN_INFO;
+
+/* Domain membership and information. */
+int WINIQuery1(char *szDomain, int cbDomain, int *pblMember, int *pblSambaEnabled);
+int DRAVWinSambaIsEnabled(void);
+int DRAVWinSecurityIsADS(void);
+int DRAVWinWorkgroupGet(char *szWorkgroup, int cbWorkgroup);
+int DRAVWinDomainInfoGet(const char *szKey, char *szValue, int cbValue);
+int DRAVWinDomainInfoSet(const char *szKey, const char *szValueFmt, ...)
+    __attribute__((format(printf, 2, 3)));
+int DRAVWinDomainDCRecentGet(const char *szServerKey, const char *szTimeKey, char *szDC, int cbDC);
+int DRAVDomainNameGetBySid(const char *szSid, char *szName, int cbName);
+int DRAVWinDomainSIDGet(char *szSID, int cbSID);
+int DRAVWinTrustDomainNetbiosGet(const char *szFQDN, char *szDomain, int cbDomain);
+int DRAVWinTrustDomainFQDNGet(const char *szDomain, char *szFQDN, int cbFQDN);
+int DRAVWinTrustDomainInfoUpdate(void);
+int DRAVWinTrustDomainListGet(QLIBSZLIST **pListTrust);
+int DRAVWinIsEnableTrustDomain(void);
+int DRAVWinTrustDomainEnableSet(int blEnable);
+
+/* Join commands, Kerberos login and the join state file. */
+int DRAVWinState1Set(const char *szKey, const char *szValue);
+int WINICheckAndJoinDomain(const DRAV_WIN_JOIN_INFO *pWork, int blAds, int blSign);
+int WINIDoKrb5Login(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP);
+int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blFirst);
+int WINIWorkgroup(char *szOut, int cbOut, const char *szList);
+int WINIReadADSWorkgroup(char *szOut, int cbOut);
+int DRAVWinISearchLDAP(const char *szRealm);
+int DRAVWinIGetKDCIP(char *szBuf, int cbBuf);
+int DRAVWinPDCIPGet(char *szBuf);
+void DRAVWinWbinfoAuthUserSet(const char *szDomain, const char *szUser, const char *szPassword);
+int DRAVWinWbinfoAuthUserGet(char *szDomain, int cbDomain, char *szUser, int cbUser,
+                             char *szPassword, int cbPassword);
+
+/* Domain user (type 0) and group (type 1) lists and their databases. */
+#define DRAV_WIN_UG_USER 0
+#define DRAV_WIN_UG_GROUP 1
+struct sqlite3;
+int DRAVWinDomainUGListBuild(int type, const char *szDomain);
+int DRAVWinDomainUserListRefresh(int blForce);
+int DRAVWinDomainListIsStale(const char *szPath);
+int DRAVWinDomainDBBuild(int type);
+int DRAVWinsDbCheckDomainUserExist(struct sqlite3 *pDomainDb, const char *szName, char *szRealName,
+                                   int cbRealName);
+int DRAVWinsBdbExpireTimeGet(QLIBBDB *pDb, char **ppValue);
+int DRAVWinsBdbIsNeedToRebuild(QLIBBDB *pDb);
+int DRAVWinNavixCacheClear(void);
 
 #ifdef __cplusplus
 }

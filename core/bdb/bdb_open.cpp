@@ -23,7 +23,7 @@ DB *EngineOpen(const char *szPath, int flags, int fDup, bool wasChecked,
     memset(&info, 0, sizeof(info));
     info.flags = R_DUP;
     errno = 0;
-    DB *db = dbopen(szPath, flags, 0666, DB_BTREE, fDup == 1 ? &info : nullptr);
+    DB *db = dbopen(szPath, flags, 0644, DB_BTREE, fDup == 1 ? &info : nullptr);
     if (db == nullptr || qlibc::bdb::MayUse(db->fd(db), wasChecked, checked)) return db;
     (void)db->close(db);
     errno = 0;
@@ -79,7 +79,12 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
         if (db == nullptr && err != 0) break;
     }
     if (db != nullptr) {
-        if (geteuid() == 0 && fchmod(db->fd(db), 0666) != 0)
+        // The caches are read by every program and written only by root: a
+        // file that others may write would let anyone plant records in them.
+        // A stricter mode (a cache of secrets) stays.
+        struct stat st;
+        if (geteuid() == 0 && fstat(db->fd(db), &st) == 0 && (st.st_mode & 0133) != 0 &&
+            fchmod(db->fd(db), st.st_mode & 0644) != 0)
             QLIBC_LOG(LOG_ERR, "errno=%d/%m, chmod failed.", errno);
         pDb->db = db;
         pDb->cursorMode = QLIBBDB_CURSOR_NEXT;

@@ -49,7 +49,9 @@ void NullStdio();
 struct ChildPlan {
     bool detach = false;          // own session, working directory "/"
     char *const *envp = nullptr;  // nullptr: the caller's environment
+    int inFd = -1;                // standard input from here instead of the null device
     int outFd = -1;               // standard output here instead of the null device
+    int errFd = -1;               // standard error here instead of the null device
     bool errToOut = false;        // standard error there too
     bool keepStdio = false;       // the caller's standard descriptors (a shell's)
 };
@@ -121,6 +123,21 @@ int RunShellLine(const char *szLine);
 // pipe fails or the program cannot be started; else true with the wait status.
 bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,
                    size_t keep = std::string::npos);
+
+// Runs argv[0] with argv without a shell, its standard output into szOut
+// (created, and emptied unless append is set), its standard error on the null
+// device: the exit status, or -1 when the file cannot be opened or the program
+// not started or it did not exit normally.
+int RunToFile(const char *const argv[], const char *szOut, bool append = false);
+
+// Runs szPath with argv without a shell and writes input to its standard
+// input (a socket, so that a program that does not read it cannot stop the
+// caller with SIGPIPE); with pErr set its standard error is read to the end
+// (about keep bytes kept), else it goes where the plan says. Secrets pass this
+// way, never in argv or the environment. False when the program cannot be
+// started; else true with the wait status.
+bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const std::string &input,
+                std::string *pErr, int *pStatus, size_t keep = std::string::npos);
 
 }  // namespace qlibc::proc
 

@@ -53,6 +53,13 @@ int RealWait(int fd, unsigned seconds) {
     return PollFor(fd, static_cast<long>(seconds) * 1000);
 }
 
+time_t RealNow() {
+    return time(nullptr);
+}
+long long RealLimitMs(unsigned long seconds) {
+    return static_cast<long long>(seconds) * 1000;
+}
+
 std::string FixturePath(const char *szName) {
     return std::string(kMachineFixtureDir) + (szName[0] == '/' ? "" : "/") + szName;
 }
@@ -126,21 +133,42 @@ int FixtureUname(struct utsname *pName) {
     return 0;
 }
 
-// Waits are recorded and shortened: "ms-per-second" holds how many
-// milliseconds stand for one second (10 when absent).
-int FixtureWait(int fd, unsigned seconds) {
-    Record("wait %u", seconds);
+// How many milliseconds stand for one second: "ms-per-second", 10 when absent.
+long MsPerSecond() {
     long scale = 10;
     if (FILE *f = fopen(FixturePath("ms-per-second").c_str(), "re")) {
         if (fscanf(f, "%ld", &scale) != 1 || scale < 0) scale = 10;
         fclose(f);
     }
-    return PollFor(fd, scale * static_cast<long>(seconds));
+    return scale;
 }
 
-const MachineOps kReal = {RealMakeNode, RealOpenNode, RealWriteByte, RealUname, RealWait};
+// Waits are recorded and shortened.
+int FixtureWait(int fd, unsigned seconds) {
+    Record("wait %u", seconds);
+    return PollFor(fd, MsPerSecond() * static_cast<long>(seconds));
+}
+
+// "now" holds the time of day in seconds; without it the clock answers.
+time_t FixtureNow() {
+    long long t = 0;
+    FILE *f = fopen(FixturePath("now").c_str(), "re");
+    if (f == nullptr) return time(nullptr);
+    bool ok = fscanf(f, "%lld", &t) == 1;
+    fclose(f);
+    return ok ? static_cast<time_t>(t) : time(nullptr);
+}
+
+// Limits on children are shortened as the waits are.
+long long FixtureLimitMs(unsigned long seconds) {
+    Record("limit %lu", seconds);
+    return static_cast<long long>(MsPerSecond()) * static_cast<long long>(seconds);
+}
+
+const MachineOps kReal = {RealMakeNode, RealOpenNode, RealWriteByte, RealUname,
+                          RealWait,     RealNow,      RealLimitMs};
 const MachineOps kFixture = {FixtureMakeNode, FixtureOpenNode, FixtureWriteByte, FixtureUname,
-                             FixtureWait};
+                             FixtureWait,     FixtureNow,      FixtureLimitMs};
 constinit Seam<MachineOps> g_seam(kReal, &kFixture);
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <sys/utsname.h>
 
+#include <ctime>
+
 #pragma GCC visibility push(default)
 
 namespace qlibc::platform {
@@ -27,6 +29,10 @@ struct MachineOps {
     // Waits for the given seconds, or less when fd (unless -1) becomes
     // readable first: 1 readable, 0 the time passed, -1.
     int (*wait)(int fd, unsigned seconds);
+    // The time of day in seconds since the epoch, as time(2).
+    time_t (*now)();
+    // How many milliseconds a limit of that many seconds on a child lasts.
+    long long (*limitMs)(unsigned long seconds);
 };
 
 // The table in force (see core/platform/seam.h).

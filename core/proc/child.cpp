@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,16 +34,39 @@ int Above2(int fd) {
 // The child's side of a plan, before its program or the caller's code runs:
 // only what is safe between fork and exec.
 void Prepare(const ChildPlan &plan) {
+    int in = plan.inFd >= 0 ? fcntl(plan.inFd, F_DUPFD, 3) : -1;
     int out = plan.outFd >= 0 ? fcntl(plan.outFd, F_DUPFD, 3) : -1;
+    int err = plan.errFd >= 0 ? fcntl(plan.errFd, F_DUPFD, 3) : -1;
     if (!plan.keepStdio) NullStdio();
+    if (in >= 0) {
+        (void)dup2(in, 0);
+        (void)close(in);
+    }
     if (out >= 0) {
         (void)dup2(out, 1);
         if (plan.errToOut) (void)dup2(out, 2);
         (void)close(out);
     }
+    if (err >= 0) {
+        (void)dup2(err, 2);
+        (void)close(err);
+    }
     if (plan.detach) {
         (void)setsid();
         (void)chdir("/");
+    }
+}
+
+// Reads a pipe to its end, so that the writer never blocks on it; about
+// keep bytes are kept.
+void ReadToEnd(int fd, std::string *pOut, size_t keep) {
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof(buf))) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
     }
 }
 
@@ -251,15 +275,57 @@ bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, in
         close(fds[0]);
         return false;
     }
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
-    }
+    ReadToEnd(fds[0], pOut, keep);
     close(fds[0]);
+    (void)WaitFor(pid, pStatus);
+    return true;
+}
+
+int RunToFile(const char *const argv[], const char *szOut, bool append) {
+    ChildPlan plan;
+    plan.outFd = open(szOut, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    if (plan.outFd < 0) return -1;
+    int status = 0;
+    bool ran = Run(argv[0], const_cast<char *const *>(argv), plan, &status);
+    CloseFd(plan.outFd);
+    return ran ? ExitStatus(status) : -1;
+}
+
+bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const std::string &input,
+                std::string *pErr, int *pStatus, size_t keep) {
+    *pStatus = -1;
+    int feed[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, feed) != 0) return false;
+    int errPipe[2] = {-1, -1};
+    if (pErr != nullptr && !MakePipe(errPipe, 0)) {
+        CloseFd(feed[0]);
+        CloseFd(feed[1]);
+        return false;
+    }
+    SigchldGuard guard;
+    Child child;
+    plan.inFd = feed[0];
+    if (pErr != nullptr) plan.errFd = errPipe[1];
+    pid_t pid = child.Start(szPath, argv, plan);
+    CloseFd(feed[0]);
+    CloseFd(errPipe[1]);
+    if (pid < 0) {
+        CloseFd(feed[1]);
+        CloseFd(errPipe[0]);
+        return false;
+    }
+    (void)shutdown(feed[1], SHUT_RD);
+    for (size_t off = 0; off < input.size();) {
+        ssize_t n = send(feed[1], input.data() + off, input.size() - off, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the program does not read it
+        off += static_cast<size_t>(n);
+    }
+    CloseFd(feed[1]);
+    if (pErr != nullptr) {
+        ReadToEnd(errPipe[0], pErr, keep);
+        CloseFd(errPipe[0]);
+    }
     (void)WaitFor(pid, pStatus);
     return true;
 }

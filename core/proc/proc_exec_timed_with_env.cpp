@@ -4,6 +4,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/log.h"
+#include "core/platform/machine.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int QLIBCExecTimedWithEnv(unsigned long ulSecTimeout, const char *szfProg, ...) 
         plan.detach = true;
         if (child.Spawn(szfProg, argv.data(), plan)) {
             qlibc::proc::Deadline deadline(
-                static_cast<long long>(std::min(ulSecTimeout, kLongestSec)) * 1000);
+                qlibc::platform::Machine().limitMs(std::min(ulSecTimeout, kLongestSec)));
             int status = 0;
             // Collected elsewhere (ECHILD): its end is unknown.
             pid_t r = child.WaitUntil(deadline, &status, &timedOut);

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "core/platform/clock.h"
+#include "core/platform/machine.h"
 #include "drav_scheduler.h"
 
 void DRAVSchedRandSeedOnce(void) {
     static bool seeded = false;
     if (seeded) return;
     seeded = true;
-    srand(static_cast<unsigned>(qlibc::platform::Clock().now() + getpid()));
+    srand(static_cast<unsigned>(qlibc::platform::Machine().now() + getpid()));
 }

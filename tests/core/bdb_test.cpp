@@ -294,12 +294,21 @@ TEST(Bdb, ScramblerKeyComesFromTheKeyFile) {
 }
 
 TEST(Bdb, OpenSetsTheModeAndTheFirstCursorMode) {
-    umask(022);
+    umask(0);
     QLIBBDB *db = OpenNew("/tmp/mode.db");
     ASSERT_NE(db, nullptr);
     struct stat st;
     ASSERT_EQ(stat("/tmp/mode.db", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);  // never writable by others
+    // A file that others may write loses that; a stricter one stays as it is.
+    for (auto [before, after] : {std::pair{0666u, 0644u}, {0600u, 0600u}, {0777u, 0644u}}) {
+        ASSERT_EQ(chmod("/tmp/mode.db", before), 0);
+        QLIBBDB *again = QLIBCBdbOpen("/tmp/mode.db", O_RDWR, 0);
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(stat("/tmp/mode.db", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, after) << std::oct << before;
+        EXPECT_EQ(QLIBCBdbClose(again), 0);
+    }
     EXPECT_EQ(db->cursorMode, QLIBBDB_CURSOR_NEXT);
     EXPECT_NE(fcntl(db->db->fd(db->db), F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_EQ(QLIBCBdbClose(db), 0);

@@ -25,10 +25,5 @@ pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut) {
 }
 
 int UPDTRunToFile(const char *const argv[], const char *szOut) {
-    qlibc::proc::ChildPlan plan;
-    if (OpenOut(szOut, &plan) < 0) return -1;
-    int status = 0;
-    bool ran = qlibc::proc::Run(argv[0], const_cast<char *const *>(argv), plan, &status);
-    (void)close(plan.outFd);
-    return ran ? qlibc::proc::ExitStatus(status) : -1;
+    return qlibc::proc::RunToFile(argv, szOut);
 }

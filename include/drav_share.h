@@ -1,0 +1,105 @@
+/*
+ * Shares, accounts and file attributes: the user record and its lookups, the
+ * user and group caches (record databases that mirror the account files) and
+ * the valid-user lists of share settings and group members.
+ */
+#ifndef DRAV_SHARE_H
+#define DRAV_SHARE_H
+
+#include "qlibc.h"
+
+/* The C API: what the shared library exports. */
+#pragma GCC visibility push(default)
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Kinds of account (DRAVUSER.type, UserTypeGet). */
+#define DRAV_USER_TYPE_LOCAL 1
+#define DRAV_USER_TYPE_DOMAIN 2
+#define DRAV_USER_TYPE_LDAP 8
+#define DRAV_USER_TYPE_ALL 0xB
+
+/* One user account: this header, then its strings in the same heap block. */
+typedef struct _tag_DRAVUSER_ {
+    char *szName;
+    char *szPasswd; /* the shadow hash; "" when there is none */
+    unsigned int uid;
+    unsigned int gid;
+    char *szDesc;
+    char *szHome;
+    char *szShell;
+    int expireDay; /* days since 1970-01-01, -1 never */
+    int cantChangePasswd;
+    char *szConfText;
+    int type;
+    int confValue;
+    int cbAlloc; /* size of the block */
+} DRAVUSER;
+
+/* The open user cache. */
+typedef struct _tag_DRAV_USER_DB_ {
+    QLIBBDB *pName;
+    QLIBBDB *pUid;
+    QLIBBDB *pSmb;
+    QLIBBDB *pMisc;
+    QLIBBDB *pShadow;
+    QLIBBDB *pAppPrivilege;
+} DRAV_USER_DB;
+
+/* The open group cache. */
+typedef struct _tag_DRAV_GROUP_DB_ {
+    QLIBBDB *pName;
+    QLIBBDB *pGid;
+    QLIBBDB *pDesc;
+} DRAV_GROUP_DB;
+
+/* User records and lookups. */
+int DRAVUserAlloc(DRAVUSER **ppUser, const char *szName, const char *szPasswd, unsigned uid,
+                  unsigned gid, const char *szDesc, const char *szHome, const char *szShell,
+                  int expireDay, int cantChangePasswd, const char *szConfText);
+void DRAVUserFree(DRAVUSER *pUser);
+int UserTypeGet(const char *szName);
+int DRAVUserGet(const char *szName, DRAVUSER **ppUser);
+int DRAVUserGetByUid(unsigned uid, DRAVUSER **ppUser);
+const char *DRAVUserCurrentNameGet(void);
+int DRAVUserCheckExpired(int expireDay);
+int DRAVUserIsExpired(const char *szName);
+int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *szNtHash,
+                       int cbNtHash);
+int USERGetRealUsername(const char *szName, char *szOut, int cbOut);
+
+/* The user cache. */
+DRAV_USER_DB *DRAVUserDBOpen(void);
+void DRAVUserDBClose(DRAV_USER_DB *pDB);
+int DRAVUserDBOpenFile(DRAV_USER_DB **ppDB, const char *szBase);
+int DRAVUserDBCheckAndRebuild(DRAV_USER_DB **ppDB);
+int DRAVUserDBRebuild(void);
+int DRAVUserDBBuild(DRAV_USER_DB *pDB);
+int DRAVUserDBGet(DRAV_USER_DB *pDB, const char *szUpperName, DRAVUSER **ppUser);
+int DRAVUserDBCheckExists(DRAV_USER_DB *pDB, const char *szUpperName, int cbName, char *szOut,
+                          int cbOut);
+
+/* The group cache. */
+DRAV_GROUP_DB *DRAVGroupDBOpenDefault(void);
+void DRAVGroupDBClose(DRAV_GROUP_DB *pDB);
+int DRAVGroupDBOpenWithBase(DRAV_GROUP_DB **ppDB, const char *szBase);
+int DRAVGroupDBCheckAndRebuild(DRAV_GROUP_DB **ppDB);
+int DRAVGroupDBRebuild(void);
+int DRAVGroupDBBuild(DRAV_GROUP_DB *pDB);
+int DRAVGroupDBCheckExists(DRAV_GROUP_DB *pDB, const char *szUpperName, int cbName, char *szOut,
+                           int cbOut);
+int DRAVGroupAddDomainAdminGrp(void);
+int DRAVGroupDomainListRefresh(int blForce);
+
+/* Valid user lists: names that exist, once each, in their stored spelling. */
+int DRAVUserGetValidUserList2(const char *szList, char **ppOut, int *pcbOut,
+                              DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
+int DRAVUserGetValidUserList(const char **pNames, char **ppOut, int *pcbOut);
+
+#ifdef __cplusplus
+}
+#endif
+#pragma GCC visibility pop
+
+#endif /* DRAV_SHARE_H */

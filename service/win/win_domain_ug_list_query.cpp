@@ -1,0 +1,250 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cxx/child.h"
+#include "core/cxx/owners.h"
+#include "core/platform/machine.h"
+#include "service/win/win_domain_lists.h"
+#include "service/win/win_join.h"
+#include "service/win/win_trust.h"
+
+namespace drav::win {
+namespace {
+
+constexpr int kMaxDomains = 2048;
+constexpr const char *kGroupListObject[] = {"group", "list", "global", "local"};
+
+using Args = std::vector<std::string>;
+
+// 0 when the path is a file of non-zero size, else -1.
+int WINIFileIsNonEmpty(const char *szPath) {
+    DRAVSTAT st;
+    return QLIBCFileStat(szPath, DRAVST_BASIC, &st) == 0 && st.st_size != 0 ? 0 : -1;
+}
+
+// The Samba tool's object words for a kind: "user", "group" or the global
+// and local group list.
+Args Object(const ListKind &kind, bool groupList) {
+    if (strcmp(kind.szObject, "group") == 0 && groupList)
+        return Args(std::begin(kGroupListObject), std::end(kGroupListObject));
+    return {kind.szObject};
+}
+
+std::string Joined(const Args &args) {
+    std::string text;
+    for (const std::string &a : args) text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+// Runs the Samba tool with its answer in szTmp (emptied first), standard error
+// discarded, the secret (a password, or nothing) on its standard input: true
+// when it exits with 0 and answered something.
+bool Fetch(const Args &args, const std::string &secret, const char *szTmp, bool logEmpty) {
+    qlibc::Fd out(open(szTmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!out.Ok()) return false;
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    qlibc::proc::ChildPlan plan;
+    plan.outFd = out.Get();
+    int status = 0;
+    bool ran = qlibc::proc::RunFeeding(argv[0], argv.data(), plan, secret, nullptr, &status);
+    if (!ran || qlibc::proc::ExitStatus(status) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to system(%s).", Joined(args).c_str());
+        return false;
+    }
+    if (WINIFileIsNonEmpty(szTmp) == 0) return true;
+    if (logEmpty) QLIBC_LOG(LOG_ERR, "get domain user or group fail, get empty list");
+    return false;
+}
+
+bool Nt4Enum() {
+    char szValue[16] = {};
+    return QLIBCFileGetKeyValue(kSmbInfoConf, "enable nt4 enum", szValue, sizeof(szValue), 0) > 0 &&
+           strcmp(szValue, "yes") == 0;
+}
+
+// A trusted domain: its controllers with the machine account, five times.
+int FetchTrusted(const char *szFQDN, const Args &method, const char *szTmp) {
+    Args args = {kNet};
+    args.insert(args.end(), method.begin(), method.end());
+    args.insert(args.end(), {"-S", szFQDN, "-P"});
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (Fetch(args, "", szTmp, true)) return 0;
+        (void)qlibc::platform::Machine().wait(-1, 3);
+    }
+    return 1;
+}
+
+// The appliance's own domain: its controllers with the stored domain
+// administrator, then with the machine account.
+int FetchOwn(const ListKind &kind, const char *szTmp) {
+    bool ads = DRAVWinSecurityIsADS() == 1;
+    bool nt4 = Nt4Enum();
+    char szServers[128] = {};
+    if (QLIBCFileGetKeyValue(kSmbConf, "password server", szServers, sizeof(szServers), 0) <= 0)
+        szServers[0] = '\0';
+    std::string method;
+    bool groupList = false;
+    Args extra;
+    if (!ads) {
+        method = "rpc";
+        bool fromPdc = false;
+        char szPdc[16];
+        if ((szServers[0] == '\0' || strchr(szServers, '*') != nullptr) &&
+            DRAVWinPDCIPGet(szPdc) == 1) {
+            CopyCut(szServers, sizeof(szServers), szPdc);
+            fromPdc = true;
+        }
+        groupList = fromPdc || szServers[0] == '\0';
+    } else {
+        method = "ads";
+        char szRealm[256] = {};
+        if (nt4 && QLIBCFileGetKeyValue(kSmbConf, "realm", szRealm, sizeof(szRealm), 0) > 0) {
+            extra = {"-S", szRealm};
+            method = "rpc";
+            groupList = true;
+        }
+        if (szServers[0] == '\0' && DRAVWinIGetKDCIP(szServers, sizeof(szServers)) != 1)
+            QLIBC_LOG(LOG_ERR, "query domain user/group fail using kdc ip=%s", szServers);
+    }
+    Args object = Object(kind, groupList);
+    std::string objectText = Joined(object);
+    Args base = {kNet, method};
+    base.insert(base.end(), object.begin(), object.end());
+
+    char szDomain[129], szUser[1025], szPassword[1025];
+    bool haveUser = DRAVWinWbinfoAuthUserGet(szDomain, sizeof(szDomain), szUser, sizeof(szUser),
+                                             szPassword, sizeof(szPassword)) == 0;
+    std::string password = haveUser ? szPassword : "";
+    explicit_bzero(szPassword, sizeof(szPassword));
+    int rc = 1;
+    bool anyServer = false;
+    for (const std::string &field : SplitCommas(szServers)) {
+        std::string server = field.substr(0, std::min<size_t>(field.find(':'), 63));
+        if (server.empty() || server.find('*') != std::string::npos) continue;
+        anyServer = true;
+        Args admin = base, machine = base;
+        admin.insert(admin.end(), {"-S", server, "-U", haveUser ? szUser : ""});
+        if (haveUser && Fetch(admin, password, szTmp, false)) {
+            rc = 0;
+            break;
+        }
+        QLIBC_LOG(LOG_ERR, "Failed to get %s %s from DC ip %s with domain admin account.",
+                  method.c_str(), objectText.c_str(), server.c_str());
+        machine.insert(machine.end(), {"-S", server, "-P"});
+        if (Fetch(machine, "", szTmp, false)) {
+            rc = 0;
+            break;
+        }
+        QLIBC_LOG(LOG_ERR, "Failed to get %s %s from DC ip %s with machine account.",
+                  method.c_str(), objectText.c_str(), server.c_str());
+    }
+    if (rc != 0 && !anyServer) {
+        Args admin = base;
+        admin.insert(admin.end(), {"-U", haveUser ? szUser : ""});
+        admin.insert(admin.end(), extra.begin(), extra.end());
+        if (haveUser && Fetch(admin, password, szTmp, false)) rc = 0;
+        if (rc != 0)
+            QLIBC_LOG(LOG_ERR, "Failed to get %s %s with domain admin account.", method.c_str(),
+                      objectText.c_str());
+    }
+    if (rc != 0) {
+        Args machine = base;
+        machine.push_back("-P");
+        machine.insert(machine.end(), extra.begin(), extra.end());
+        if (Fetch(machine, "", szTmp, false)) rc = 0;
+        if (rc != 0)
+            QLIBC_LOG(LOG_ERR, "Failed to get %s %s with machine account.", method.c_str(),
+                      objectText.c_str());
+    }
+    Wipe(&password);
+    return rc;
+}
+
+// Forks a child that runs fetch and ends with its result; the child's pid, -1.
+template <class F>
+pid_t InChild(F &&fetch) {
+    qlibc::proc::ChildPlan plan;
+    plan.keepStdio = true;
+    pid_t pid = qlibc::proc::Fork(plan);
+    if (pid == 0) _exit(fetch());
+    if (pid < 0) QLIBC_LOG(LOG_ERR, "Failed to fork(). errno=[%d/%m]", errno);
+    return pid;
+}
+
+struct Fetching {
+    std::string upper;
+    std::string tmp;
+    pid_t pid = -1;
+};
+
+int Query(int type, const QLIBSZLIST *pListDomain) {
+    const ListKind &kind = *KindOf(type);
+    char szWorkgroup[128];
+    if (DRAVWinWorkgroupGet(szWorkgroup, sizeof(szWorkgroup)) != 0) return -1;
+    bool ads = DRAVWinSecurityIsADS() == 1 && !Nt4Enum();
+    Args method = {ads ? "ads" : "rpc"};
+    Args object = Object(kind, !ads);
+    method.insert(method.end(), object.begin(), object.end());
+
+    std::vector<Fetching> fetching;
+    for (int i = 0; i < pListDomain->nItem && i < kMaxDomains; ++i) {
+        const char *szDomain = QLIBCSzListGet(pListDomain, i);
+        Fetching f;
+        if (szDomain == nullptr || *szDomain == '\0' || !UsableDomainName(szDomain)) continue;
+        char szUpper[128];
+        if (QLIBCUnicodeUTF8StrUpper(szDomain, szUpper, sizeof(szUpper)) < 0) continue;
+        f.upper = szUpper;
+        f.tmp = std::string(kind.szListBase) + ".tmp." + szUpper + "." + std::to_string(getpid());
+        if (IsOwnDomain(szDomain)) {
+            f.pid = InChild([&] { return FetchOwn(kind, f.tmp.c_str()); });
+        } else {
+            char szFQDN[256];
+            if (DRAVWinTrustDomainFQDNGet(szDomain, szFQDN, sizeof(szFQDN)) != 0) continue;
+            f.pid = InChild([&] { return FetchTrusted(szFQDN, method, f.tmp.c_str()); });
+        }
+        fetching.push_back(f);
+    }
+    for (const Fetching &f : fetching) {
+        if (f.pid <= 0) continue;
+        int status = 0;
+        (void)qlibc::proc::WaitFor(f.pid, &status);
+        // The file decides, not the child's status.
+        std::string list = std::string(kind.szListBase) + "." + f.upper;
+        if (WINIFileIsNonEmpty(f.tmp.c_str()) == 0 && rename(f.tmp.c_str(), list.c_str()) != 0)
+            QLIBC_LOG(LOG_ERR, "fail mv %s %s\n", f.tmp.c_str(), list.c_str());
+        (void)unlink(f.tmp.c_str());
+        if (QLIBCFileIsRegular(list.c_str()) != 1) (void)QLIBCFileTouch(list.c_str());
+    }
+    if (DRAVWinDomainDBBuild(type) != 0) {
+        QLIBC_LOG(LOG_ERR, "Build domain db fail[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
+                  QLIBCErrGetLine());
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DomainUGListQuery(int type, const QLIBSZLIST *pListDomain) {
+    if (!QLIBC_CHECK_ARG(nullptr != pListDomain, "((void *)0) != pListDomain")) return -1;
+    if (!TrustDomainSupported()) return QLIBC_FAIL(QLIBC_E_DENIED);
+    const ListKind &kind = *KindOf(type);
+    if (BuilderRunning(kind.szPidFile)) {
+        QLIBC_LOG(LOG_ERR, "Other process are updating the domain user/group.");
+        return -1;
+    }
+    (void)QLIBCProcPidFileWrite(kind.szPidFile);
+    if (setpgid(0, 0) != 0) QLIBC_LOG(LOG_ERR, "error set PGID:%m");
+    int rc = Query(type, pListDomain);
+    (void)unlink(kind.szPidFile);
+    return rc;
+}
+
+}  // namespace drav::win

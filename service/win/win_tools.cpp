@@ -1,0 +1,105 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/cxx/child.h"
+#include "core/cxx/owners.h"
+#include "service/win/win_internal.h"
+
+namespace drav::win {
+namespace {
+
+std::vector<char *> Argv(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
+
+bool TrustDomainSupported() {
+    return QLIBCINFODefaultIsYes("supporttrustdomain") == 1;
+}
+
+bool ToolOutput(const std::vector<std::string> &args, std::string *pOut, int *pStatus) {
+    int status = 0;
+    std::vector<char *> argv = Argv(args);
+    bool ran = qlibc::proc::CaptureOutput(argv[0], argv.data(), pOut, &status);
+    if (pStatus != nullptr) *pStatus = ran ? qlibc::proc::ExitStatus(status) : -1;
+    return ran;
+}
+
+int ToolToFile(const std::vector<std::string> &args, const char *szOut, bool append) {
+    std::vector<char *> argv = Argv(args);
+    return qlibc::proc::RunToFile(argv.data(), szOut, append);
+}
+
+int ToolFeeding(const std::vector<std::string> &args, const std::string &secret,
+                const char *szOut) {
+    qlibc::proc::ChildPlan plan;
+    qlibc::Fd out(szOut != nullptr ? open(szOut, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)
+                                   : -1);
+    if (szOut != nullptr) {
+        if (!out.Ok()) return -1;
+        plan.outFd = out.Get();
+        plan.errToOut = true;
+    }
+    std::vector<char *> argv = Argv(args);
+    int status = 0;
+    if (!qlibc::proc::RunFeeding(argv[0], argv.data(), plan, secret, nullptr, &status)) return -1;
+    return qlibc::proc::ExitStatus(status);
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    return lines;
+}
+
+bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine) {
+    if (text.empty() || cbMax < 2) return false;
+    size_t nl = text.find('\n');
+    size_t n = nl == std::string_view::npos ? text.size() : nl + 1;
+    pLine->assign(text.substr(0, std::min(n, cbMax - 1)));
+    return true;
+}
+
+void CopyCut(char *szOut, int cb, std::string_view text) {
+    if (cb <= 0) return;
+    size_t n = std::min(text.size(), static_cast<size_t>(cb - 1));
+    memcpy(szOut, text.data(), n);
+    szOut[n] = '\0';
+}
+
+bool HasControl(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+void Wipe(std::string *pSecret) {
+    explicit_bzero(pSecret->data(), pSecret->size());
+    pSecret->clear();
+}
+
+bool BuilderRunning(const char *szPidFile) {
+    int pid = QLIBCProcPidFileRead(szPidFile);
+    // No number, init or less, or a process that is gone: no builder.
+    if (pid <= 1) return false;
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace drav::win

@@ -1,0 +1,27 @@
+#include <unistd.h>
+
+#include "core/cxx/file.h"
+#include "service/win/win_internal.h"
+
+int DRAVWinTrustDomainListGet(QLIBSZLIST **pListTrust) {
+    if (!QLIBC_CHECK_ARG(nullptr != pListTrust, "((void *)0) != pListTrust") ||
+        !QLIBC_CHECK_ARG(nullptr != *pListTrust, "NULL != *pListTrust"))
+        return -1;
+    if (!drav::win::TrustDomainSupported()) return QLIBC_FAIL(QLIBC_E_DENIED);
+    if (access(drav::win::kDomainList, F_OK) != 0 && DRAVWinTrustDomainInfoUpdate() != 0) return -1;
+    bool pushFailed = false;
+    int rc = qlibc::file::ReadLines(drav::win::kDomainList, [&](std::string_view line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.empty()) return qlibc::file::Visit::kNext;
+        if (QLIBCSzListPush(pListTrust, std::string(line).c_str()) < 0) {
+            QLIBC_LOG(LOG_ERR, "QLIBCSzListPush failed!! [0x%04X %s:%d]", QLIBCErrGet(),
+                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            pushFailed = true;
+            return qlibc::file::Visit::kFail;
+        }
+        return qlibc::file::Visit::kNext;
+    });
+    if (pushFailed) return -1;
+    if (rc > 0) return QLIBC_FAIL(rc);
+    return 0;
+}

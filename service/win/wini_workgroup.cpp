@@ -1,0 +1,62 @@
+#include <cstdio>
+#include <cstring>
+
+#include "core/cxx/owners.h"
+#include "service/win/win_join.h"
+
+namespace {
+
+constexpr const char kStep[] = "WINIWorkgroup";
+
+// The domain's group name in what nmblookup answers for one address, or "".
+std::string GroupName(const std::string &answer) {
+    for (std::string_view line : drav::win::Lines(answer)) {
+        if (line.size() > 1024) line = line.substr(0, 1023);
+        if (line.find("#1c$ - #GROUP$") == std::string_view::npos || line.size() < 2) continue;
+        std::string_view rest = line.substr(1);
+        std::string name(rest.substr(0, rest.find(' ')));
+        if (name != "INet~Services") return name;
+    }
+    return "";
+}
+
+}  // namespace
+
+int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
+    if (szOut == nullptr || szList == nullptr) {
+        DRAV_WIN_LOG_FN(kStep, "bad parameter");
+        (void)DRAVWinState1Set(kStep, "Error System.");
+        return -1;
+    }
+    for (const std::string &entry : drav::win::SplitCommas(szList)) {
+        if (entry.find('*') != std::string::npos) continue;
+        std::string address = entry.substr(0, entry.find(':'));
+        std::string answer;
+        if (!drav::win::ToolOutput({drav::win::kNmblookup, "-A", address}, &answer)) {
+            DRAV_WIN_LOG_FN(kStep, ": %s fail", drav::win::kNmblookup);
+            (void)DRAVWinState1Set(kStep, "Error System.");
+            continue;
+        }
+        std::string name = GroupName(answer);
+        if (name.empty()) {
+            qlibc::Log(LOG_ERR, "didn't find workgroup name!! check target=%s", entry.c_str());
+            continue;
+        }
+        drav::win::CopyCut(szOut, cbOut, name);
+        qlibc::FilePtr fp(fopen(drav::win::kWorkgroupFile, "we"));
+        if (!fp) {
+            DRAV_WIN_LOG_FN(kStep, "failed to open %s", drav::win::kWorkgroupFile);
+            (void)DRAVWinState1Set(kStep, "Error System.");
+            return -1;
+        }
+        if (fprintf(fp.get(), "Workgroup: %s\n", szOut) < 0 || fflush(fp.get()) != 0) {
+            DRAV_WIN_LOG_FN(kStep, "failed to write %s", drav::win::kWorkgroupFile);
+            (void)DRAVWinState1Set(kStep, "Error System.");
+            return -1;
+        }
+        qlibc::Log(LOG_ERR, "get domain workgroup:%s", szOut);
+        return 0;
+    }
+    (void)DRAVWinState1Set(kStep, "Can't get domain workgroup.");
+    return -1;
+}

@@ -1,0 +1,293 @@
+// The user and group caches work alike: a set of record-database files under
+// a base path, each mirroring one source file, opened together, checked
+// against the sources' modification times and the deprecated marks, and
+// rebuilt under a temporary base that is renamed into place. One description
+// per cache, one implementation here.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string>
+
+#include "core/cxx/log.h"
+#include "drav_share.h"
+
+namespace drav::account {
+
+// The effective uid raised to 0 for the guard's life, as a cache build needs.
+class RootEuid {
+  public:
+    RootEuid();
+    ~RootEuid();
+    RootEuid(const RootEuid &) = delete;
+    RootEuid &operator=(const RootEuid &) = delete;
+
+  private:
+    uid_t saved_;
+};
+
+// Opens one cache file: read-write, else read-only for a reader that may not
+// write it; a file of secrets with the effective uid raised to 0 and made
+// root-only.
+QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags);
+
+// Whether a name record exists and the stored name (the value's text up to
+// its first ':') into szOut when given: 1, or 0 (notFound recorded at the
+// caller's place when there is none; 0x4000 when the value has no ':'; a name
+// longer than cbOut gives 0).
+int StoredName(QLIBBDB *pNames, const char *szUpperName, int cbName, char *szOut, int cbOut,
+               int notFound, std::source_location where = std::source_location::current());
+
+template <class DB>
+struct CacheFile {
+    const char *szSuffix;
+    QLIBBDB *DB::*handle;
+    bool dup;     // an id index keeps duplicate keys
+    bool secret;  // hashes: readable by root only
+};
+
+template <class DB>
+struct Source {
+    const char *szPath;
+    QLIBBDB *DB::*handle;
+};
+
+template <class DB>
+struct CacheSpec {
+    const char *szDefaultBase;
+    const char *szTempBase;
+    std::span<const CacheFile<DB>> files;        // open order
+    std::span<const CacheFile<DB>> renameOrder;  // of a rebuild
+    std::span<QLIBBDB * DB::*const> markOrder;   // handles whose marks the check reads
+    std::span<const Source<DB>> sources;
+    bool raiseEuid;  // for build and rebuild
+    int (*build)(DB *);
+    const char *szWhat;       // "user" or "group", in messages
+    const char *szRebuildFn;  // the rebuild's name, in messages
+    bool logReopenFailure;    // the check logs a failed re-open
+    bool logAllocFailure;
+};
+
+template <class DB>
+void Close(const CacheSpec<DB> &spec, DB *pDB) {
+    if (pDB == nullptr) return;
+    for (const CacheFile<DB> &f : spec.files)
+        if (pDB->*(f.handle) != nullptr) (void)QLIBCBdbClose(pDB->*(f.handle));
+    free(pDB);
+}
+
+// Opens the files of a base into *ppDB (the old handle closed): 1 when any
+// was missing (created, unless the base is the default one), 0 when all were
+// there, -1 (then *ppDB is closed and NULL). With fresh every file is made
+// new (O_EXCL), and one that is there fails the open.
+template <class DB>
+int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fresh,
+              std::source_location where = std::source_location::current()) {
+    if (ppDB == nullptr || szBase == nullptr) {
+        qlibc::ErrAt(QLIBC_E_PARAM, where);
+        return -1;
+    }
+    auto *pNew = static_cast<DB *>(calloc(1, sizeof(DB)));
+    if (pNew == nullptr) {
+        if (spec.logAllocFailure)
+            qlibc::Log(LOG_ERR, "%s:%d errno=%d/%m, malloc failed", qlibc::FileName(where),
+                       qlibc::Line(where), errno);
+        qlibc::ErrAt(QLIBC_E_NOMEM, where);
+        return -1;
+    }
+    bool isDefault = strcmp(szBase, spec.szDefaultBase) == 0;
+    bool missing = false;
+    for (const CacheFile<DB> &f : spec.files) {
+        std::string path = std::string(szBase) + f.szSuffix;
+        QLIBBDB *db = fresh ? nullptr : OpenCacheFile(path, f.dup, f.secret, O_RDWR);
+        if (db == nullptr && !isDefault) {
+            // Made afresh: nothing that lay at the name is used.
+            db = OpenCacheFile(path, f.dup, f.secret, O_RDWR | O_CREAT | O_EXCL);
+            if (db == nullptr) {
+                qlibc::Log(LOG_ERR, "%s:%d QLIBCBdbOpen [%s] failed. draverr=0x%04X",
+                           qlibc::FileName(where), qlibc::Line(where), path.c_str(), QLIBCErrGet());
+                Close(spec, pNew);
+                Close(spec, *ppDB);
+                *ppDB = nullptr;
+                return -1;
+            }
+            (void)QLIBCBdbDeprecatedSet(db, 0);
+            missing = true;
+        }
+        pNew->*(f.handle) = db;
+        if (db == nullptr) missing = true;
+    }
+    Close(spec, *ppDB);
+    *ppDB = pNew;
+    return missing ? 1 : 0;
+}
+
+// Opens a base, building files that were missing: 1 built, 0 present, -1.
+template <class DB>
+int OpenWithBuild(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fresh = false,
+                  std::source_location where = std::source_location::current()) {
+    DB *pNew = nullptr;
+    int rc = FilesOpen(spec, &pNew, szBase, fresh, where);
+    if (rc < 0) return -1;
+    if (rc == 1) {
+        bool ok = spec.build(pNew) == 0;
+        // Closed and opened again, so that everything written is on disk.
+        for (const CacheFile<DB> &f : spec.files) {
+            if (!ok) break;
+            QLIBBDB *&db = pNew->*(f.handle);
+            if (db == nullptr) continue;
+            (void)QLIBCBdbClose(db);
+            std::string path = std::string(szBase) + f.szSuffix;
+            db = OpenCacheFile(path, f.dup, f.secret, O_RDWR);
+            if (db == nullptr) {
+                qlibc::Log(LOG_ERR, "%s:%d QLIBCBdbOpen [%s] failed. draverr=0x%04X",
+                           qlibc::FileName(where), qlibc::Line(where), path.c_str(), QLIBCErrGet());
+                ok = false;
+            }
+        }
+        if (!ok) {
+            Close(spec, pNew);
+            return -1;
+        }
+    }
+    Close(spec, *ppDB);
+    *ppDB = pNew;
+    return rc;
+}
+
+// Builds a complete set under the temporary base and renames it into place.
+template <class DB>
+int Rebuild(const CacheSpec<DB> &spec,
+            std::source_location where = std::source_location::current()) {
+    std::string temp = std::string(spec.szTempBase) + "." + std::to_string(getpid());
+    // Whatever lies at the temporary names (a planted file or link) goes first.
+    for (const CacheFile<DB> &f : spec.files) (void)unlink((temp + f.szSuffix).c_str());
+    DB *pTemp = nullptr;
+    if (OpenWithBuild(spec, &pTemp, temp.c_str(), true, where) < 0) {
+        qlibc::ErrAt(QLIBC_E_OPEN, where);
+        return -1;
+    }
+    int rc = 0;
+    {
+        std::optional<RootEuid> root;
+        if (spec.raiseEuid) root.emplace();
+        for (const CacheFile<DB> &f : spec.renameOrder) {
+            std::string from = temp + f.szSuffix, to = std::string(spec.szDefaultBase) + f.szSuffix;
+            int r = rename(from.c_str(), to.c_str());
+            if (r == 0) continue;
+            int e = errno;
+            qlibc::Log(LOG_ERR, "%s:%d rename(%s, %s) = (%d)/%m", qlibc::FileName(where),
+                       qlibc::Line(where), from.c_str(), to.c_str(), r);
+            qlibc::ErrAt(e == EACCES ? QLIBC_E_ACCESS : QLIBC_E_RENAME, where);
+            rc = -1;
+            break;
+        }
+    }
+    Close(spec, pTemp);
+    return rc;
+}
+
+enum class Decision { kNone, kRebuild, kReopen, kFail };
+
+template <class DB>
+Decision Check(const CacheSpec<DB> &spec, DB *pDB, const std::source_location &where) {
+    for (size_t i = 0; i < spec.files.size(); ++i) {
+        std::string path = std::string(spec.szDefaultBase) + spec.files[i].szSuffix;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            qlibc::Log(LOG_ERR, "%s:%d stat(%s) failed, so rebuild db. (errno=%s)",
+                       qlibc::FileName(where), qlibc::Line(where), path.c_str(), strerror(errno));
+            return Decision::kRebuild;
+        }
+        if (st.st_size <= 8191) {
+            qlibc::Log(LOG_ERR, "%s:%d st_size(%s)=%lld, so rebuild db.", qlibc::FileName(where),
+                       qlibc::Line(where), path.c_str(), static_cast<long long>(st.st_size));
+            return Decision::kRebuild;
+        }
+        int mark = QLIBCBdbDeprecatedGet(pDB->*(spec.markOrder[i]));
+        if (mark < 0) return Decision::kFail;
+        if (mark == 1) return Decision::kReopen;
+    }
+    for (const Source<DB> &s : spec.sources) {
+        struct stat st;
+        if (stat(s.szPath, &st) != 0) {
+            int e = errno;
+            qlibc::ErrAt(e == EACCES   ? QLIBC_E_ACCESS
+                         : e == ENOMEM ? QLIBC_E_NOMEM
+                         : e == ENOENT ? 0x0600
+                                       : QLIBC_E_FSTAT,
+                         where);
+            return Decision::kFail;
+        }
+        int r = QLIBCBdbIsNeedToRebuild(pDB->*(s.handle), static_cast<int>(st.st_mtime));
+        if (r < 0) return Decision::kFail;
+        if (r == 1) return Decision::kRebuild;
+    }
+    return Decision::kNone;
+}
+
+// 1 rebuilt or re-opened, 0 current, -1.
+template <class DB>
+int CheckAndRebuild(const CacheSpec<DB> &spec, DB **ppDB,
+                    std::source_location where = std::source_location::current()) {
+    if (ppDB == nullptr || *ppDB == nullptr) {
+        qlibc::ErrAt(QLIBC_E_PARAM, where);
+        return -1;
+    }
+    Decision d = Check(spec, *ppDB, where);
+    if (d == Decision::kFail) return -1;
+    if (d == Decision::kNone) return 0;
+    if (d == Decision::kRebuild) {
+        if (Rebuild(spec, where) != 0) {
+            qlibc::Log(LOG_ERR, "%s:%d %s failed, draverr=0x%04X", qlibc::FileName(where),
+                       qlibc::Line(where), spec.szRebuildFn, QLIBCErrGet());
+            return -1;
+        }
+        // The files this handle holds are the replaced ones: every process
+        // that still has them open learns so.
+        for (const CacheFile<DB> &f : spec.files)
+            if (QLIBCBdbDeprecatedSet((*ppDB)->*(f.handle), 1) != 0) return -1;
+    }
+    if (OpenWithBuild(spec, ppDB, spec.szDefaultBase, false, where) < 0) {
+        if (spec.logReopenFailure)
+            qlibc::Log(LOG_ERR, "%s:%d DRAVUserDBOpenFile() Error, QLIBError=(0x%04X)",
+                       qlibc::FileName(where), qlibc::Line(where), QLIBCErrGet());
+        return -1;
+    }
+    return 1;
+}
+
+// The default cache, built or rebuilt when needed; NULL.
+template <class DB>
+DB *OpenDefault(const CacheSpec<DB> &spec,
+                std::source_location where = std::source_location::current()) {
+    DB *pDB = nullptr;
+    int rc = FilesOpen(spec, &pDB, spec.szDefaultBase, false, where);
+    if (rc < 0) return nullptr;
+    if (rc == 0) {
+        (void)CheckAndRebuild(spec, &pDB, where);
+        return pDB;
+    }
+    Close(spec, pDB);
+    pDB = nullptr;
+    (void)Rebuild(spec, where);
+    rc = FilesOpen(spec, &pDB, spec.szDefaultBase, false, where);
+    if (rc < 0) return nullptr;
+    if (rc == 1) {
+        qlibc::Log(LOG_ERR, "%s:%d %s db is still not ready after rebuild", qlibc::FileName(where),
+                   qlibc::Line(where), spec.szWhat);
+        Close(spec, pDB);
+        return nullptr;
+    }
+    return pDB;
+}
+
+}  // namespace drav::account

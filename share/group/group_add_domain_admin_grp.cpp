@@ -1,0 +1,96 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/cxx/owners.h"
+#include "drav_service.h"
+#include "share/group/group_internal.h"
+
+namespace {
+
+constexpr const char kSmbConf[] = "/usr/drav/etc/smb.conf";
+constexpr int kListRoom = 1030;
+
+#define GROUP_LOG_STATE(fmt, ...)                                                      \
+    QLIBC_LOG(LOG_ERR, fmt "[0x%04X %s:%d]" __VA_OPT__(, ) __VA_ARGS__, QLIBCErrGet(), \
+              QLIBCErrGetFile(), QLIBCErrGetLine())
+
+// The domain's administrator groups as Samba names them.
+int DRAVGroupGetDefaultDomainAdminGroup(const char *szWorkgroup, std::string *pList) {
+    if (QLIBCFileIsRegular("/var/run/winbindd.pid") != 1) {
+        // winbind does not run: the groups by their well-known names.
+        if (2 * (strlen(szWorkgroup) + 1) + 34 > kListRoom) return QLIBC_FAIL(QLIBC_E_BUFFER);
+        *pList = std::string("@") + szWorkgroup + "\\Enterprise Admins,@" + szWorkgroup +
+                 "\\Domain Admins";
+        return 0;
+    }
+    char szSid[1024];
+    if (DRAVWinDomainSIDGet(szSid, sizeof(szSid)) != 1) {
+        QLIBC_LOG(LOG_DEBUG, "Fail to get domain sid[0x%04X %s:%d]", QLIBCErrGet(),
+                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        return -1;
+    }
+    std::string parts[2];
+    const char *rids[2] = {"512", "519"};
+    for (int i = 0; i < 2; ++i) {
+        std::string sid = std::string(szSid) + "-" + rids[i];
+        char szName[515];
+        if (DRAVDomainNameGetBySid(sid.c_str(), szName, sizeof(szName)) != 0) {
+            QLIBC_LOG(LOG_DEBUG, "DRAVDomainNameGetBySid(%s) fail", sid.c_str());
+            continue;
+        }
+        parts[i] = (i == 1 && !parts[0].empty() ? "," : "") + std::string("@") + szName;
+    }
+    if (parts[0].size() + parts[1].size() + 1 > kListRoom) return QLIBC_FAIL(QLIBC_E_BUFFER);
+    *pList = parts[0] + parts[1];
+    return 0;
+}
+
+int AddDomainAdminGrp() {
+    qlibc::SzHashPtr global(QLIBCSzHashAlloc(1024));
+    if (!global) {
+        GROUP_LOG_STATE("Failed to alloc hash, (%m)");
+        return -1;
+    }
+    if (QLIBCFileGetSection(kSmbConf, "global", qlibc::InOut(global)) <= 0) {
+        GROUP_LOG_STATE("QLIBCFileGetSection(%s, %s) fail (%m)", kSmbConf, "global");
+        return -1;
+    }
+    const char *szSecurity = QLIBCSzHashGetValue(global.get(), "security");
+    if (szSecurity == nullptr) {
+        GROUP_LOG_STATE("QLIBCSzHashGetValue(security) fail");
+        return -1;
+    }
+    std::string list;
+    if (strcmp(szSecurity, "ads") == 0 || strcmp(szSecurity, "domain") == 0) {
+        const char *szWorkgroup = QLIBCSzHashGetValue(global.get(), "workgroup");
+        if (szWorkgroup == nullptr) {
+            GROUP_LOG_STATE("QLIBCSzHashGetValue(workgroup) fail");
+            return -1;
+        }
+        if (DRAVGroupGetDefaultDomainAdminGroup(szWorkgroup, &list) != 0) {
+            GROUP_LOG_STATE("DRAVGroupGetDefaultDomainAdminGroup fail");
+            return -1;
+        }
+    }
+    if (QLIBCSzHashSetValue(qlibc::InOut(global), "admin users", list.c_str()) < 0) {
+        GROUP_LOG_STATE("Fail to QLIBCSzHashSetValue(%s) for %s section in %s", "admin users",
+                        "global", kSmbConf);
+        return -1;
+    }
+    if (QLIBCFileSetSection(kSmbConf, "global", nullptr, global.get(), "\t%s=%s\n") != 1) {
+        GROUP_LOG_STATE("Fail to QLIBCFileSetSection(%s, %s) for adding 'admin users'", kSmbConf,
+                        "global");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DRAVGroupAddDomainAdminGrp(void) {
+    if (QLIBCFileLock(0x46, 5) != 0) return QLIBC_FAIL(QLIBC_E_LOCK);
+    int rc = AddDomainAdminGrp();
+    (void)QLIBCFileUnlock(0x40);
+    return rc;
+}

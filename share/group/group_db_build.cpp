@@ -1,0 +1,117 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/cxx/file.h"
+#include "share/group/group_internal.h"
+#include "share/user/user_db_build.h"
+
+namespace {
+
+using drav::group::kGroup;
+using drav::group::kGroupDesc;
+namespace user = drav::user;
+
+constexpr char kGidMark[] = "#$_@GID__INDEX@_$";
+
+int GroupLinesBuild(DRAV_GROUP_DB *pDB) {
+    if (pDB->pName == nullptr || pDB->pGid == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    DRAV_USER_DB *pUsers = DRAVUserDBOpen();
+    if (pUsers == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
+    int code = 0;
+    char *szMembers = nullptr;
+    int cbMembers = 0;
+    int rc = qlibc::file::ReadLines(kGroup, [&](std::string_view raw) {
+        if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
+        std::string line(raw.substr(0, raw.find('\n')));
+        if (std::count(line.begin(), line.end(), ':') < 3) return qlibc::file::Visit::kNext;
+        size_t third = line.find(':', line.find(':', line.find(':') + 1) + 1);
+        char szUpper[129];
+        std::string name = line.substr(0, line.find(':'));
+        unsigned gid = 0;
+        if (!user::UpperName(name.c_str(), szUpper, sizeof(szUpper))) {
+            code = QLIBC_E_UNICODE;
+            return qlibc::file::Visit::kFail;
+        }
+        if (!user::ParseId(user::FieldOf(line, 2), &gid)) {
+            code = QLIBC_E_BADTEXT;
+            return qlibc::file::Visit::kFail;
+        }
+        if (DRAVUserGetValidUserList2(line.c_str() + third + 1, &szMembers, &cbMembers, nullptr,
+                                      pUsers) != 0) {
+            QLIBC_LOG(LOG_ERR, "DRAVUserGetValidUserList2() failed! draverr=0x%04X", QLIBCErrGet());
+            return qlibc::file::Visit::kFail;
+        }
+        std::string value = line.substr(0, third) + ":" + szMembers;
+        char szKey[17];
+        (void)snprintf(szKey, sizeof(szKey), "%016u", gid);
+        if (QLIBCBdbSet(pDB->pName, szUpper, static_cast<int>(strlen(szUpper)) + 1, value.c_str(),
+                        static_cast<int>(value.size()) + 1) != 0 ||
+            QLIBCBdbSet(pDB->pGid, szKey, sizeof(szKey), szUpper,
+                        static_cast<int>(strlen(szUpper)) + 1) != 0) {
+            QLIBC_LOG(LOG_ERR, "QLIBCBdbSet() failed! draverr=0x%04X", QLIBCErrGet());
+            return qlibc::file::Visit::kFail;
+        }
+        return qlibc::file::Visit::kNext;
+    });
+    free(szMembers);
+    DRAVUserDBClose(pUsers);
+    if (code != 0) return QLIBC_FAIL(code);
+    if (rc == qlibc::file::kVisitFailed) return -1;
+    if (rc == QLIBC_E_READ) QLIBC_LOG(LOG_ERR, "feof failed. errno=%d/%m", errno);
+    if (rc != 0) return QLIBC_FAIL(rc);
+    return 0;
+}
+
+int CurrentGidBuild(DRAV_GROUP_DB *pDB) {
+    long mark = LONG_MIN;
+    int rc = user::MarkNumber(kGroup, kGidMark, &mark);
+    if (rc != 0) return QLIBC_FAIL(rc);
+    int next = 0;
+    if (mark >= 65536 && mark <= 95536)
+        next = static_cast<int>(mark);
+    else if (user::LargestIdKey(pDB->pGid, &next) != 0)
+        return -1;
+    if (QLIBCBdbSet(pDB->pGid, "#CURRENT_GID", 12, &next, sizeof(next)) != 0)
+        return QLIBC_FAIL(QLIBC_E_DBPUT);
+    return 0;
+}
+
+int GroupDbConfSyncTimeSet(DRAV_GROUP_DB *pDB) {
+    if (pDB->pName == nullptr || pDB->pGid == nullptr || pDB->pDesc == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    struct stat group, desc;
+    for (auto [szPath, pSt] : {std::pair{kGroup, &group}, {kGroupDesc, &desc}})
+        if (stat(szPath, pSt) != 0) {
+            QLIBC_LOG(LOG_ERR, "stat [%s] failed!! errno=%d/%m", szPath, errno);
+            return QLIBC_FAIL(QLIBC_E_OPEN);
+        }
+    for (auto [db, t] : {std::pair{pDB->pGid, group.st_mtime},
+                         {pDB->pName, group.st_mtime},
+                         {pDB->pDesc, desc.st_mtime}})
+        if (QLIBCBdbConfSyncTimeSet(db, static_cast<int>(t)) != 0) {
+            QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
+            return -1;
+        }
+    return 0;
+}
+
+}  // namespace
+
+int DRAVGroupDBBuild(DRAV_GROUP_DB *pDB) {
+    if (pDB == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (GroupLinesBuild(pDB) != 0 || CurrentGidBuild(pDB) != 0) return -1;
+    if (user::LdapBuild(pDB->pName, drav::group::kLdapGroups, "%s:x:-1:", 256,
+                        "ldap group build nothing", "errno=") != 0) {
+        QLIBC_LOG(LOG_ERR, "GroupDBLDAPBuild() failed! [0x%04X %s:%d]", QLIBCErrGet(),
+                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        user::LogLdapEvent();
+    }
+    if (pDB->pDesc == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (user::LineBuild(pDB->pDesc, kGroupDesc, ":", 128, "group") != 0) return -1;
+    return GroupDbConfSyncTimeSet(pDB);
+}

@@ -1,0 +1,5 @@
+#include "share/group/group_internal.h"
+
+int DRAVGroupDBRebuild(void) {
+    return drav::account::Rebuild(drav::group::kGroupCache);
+}

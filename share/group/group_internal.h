@@ -1,0 +1,18 @@
+// What the group cache modules share.
+#pragma once
+
+#include "drav_share.h"
+#include "share/account/account_cache.h"
+
+namespace drav::group {
+
+inline constexpr const char kDefaultBase[] = "/tmp/.db.group";
+inline constexpr const char kTempBase[] = "/tmp/.db.group.tmp";
+inline constexpr const char kGroup[] = "/etc/group";
+inline constexpr const char kGroupDesc[] = "/etc/group_desc";
+inline constexpr const char kLdapGroups[] = "/usr/drav/etc/private/ldap_group";
+
+// The group cache's files and how it is kept.
+extern const account::CacheSpec<DRAV_GROUP_DB> kGroupCache;
+
+}  // namespace drav::group

@@ -1,0 +1,38 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "core/cxx/owners.h"
+#include "core/platform/machine.h"
+#include "share/user/user_internal.h"
+
+namespace {
+
+// "TZ" from "/etc/TZ", whose content ends with a newline.
+bool SetZoneFromFile() {
+    qlibc::Fd fd(open("/etc/TZ", O_RDONLY | O_CLOEXEC));
+    if (!fd.Ok()) return false;
+    char buf[129];
+    ssize_t n = read(fd.Get(), buf, 128);
+    if (n <= 0 || buf[n - 1] != '\n') return false;
+    buf[n - 1] = '\0';
+    return setenv("TZ", buf, 1) == 0;
+}
+
+}  // namespace
+
+int DRAVUserCheckExpired(int expireDay) {
+    time_t now = qlibc::platform::Machine().now();
+    if (expireDay < 0) return 0;
+    if (!SetZoneFromFile()) QLIBC_LOG(LOG_ERR, "Failed to set environment variable: TZ");
+    struct tm local;
+    tzset();
+    (void)localtime_r(&now, &local);
+    int dst = local.tm_isdst > 0 && daylight ? 1 : 0;
+    // The expiry day is the last day of validity: it ends at local midnight.
+    long long end = (static_cast<long long>(expireDay) + 1) * 86400 + timezone - 3600LL * dst;
+    return static_cast<long long>(now) >= end ? 1 : 0;
+}

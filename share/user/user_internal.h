@@ -1,0 +1,76 @@
+// What the user record and user cache modules share.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "core/cxx/log.h"
+#include "drav_share.h"
+#include "share/account/account_cache.h"
+
+namespace drav::user {
+
+inline constexpr const char kDefaultBase[] = "/tmp/.db.user";
+inline constexpr const char kTempBase[] = "/tmp/.db.user.tmp";
+inline constexpr const char kPasswd[] = "/etc/passwd";
+inline constexpr const char kShadow[] = "/etc/shadow";
+inline constexpr const char kUserConf[] = "/etc/dravuser.conf";
+inline constexpr const char kAppPriv[] = "/etc/dravappprivilege.conf";
+inline constexpr const char kSmbPasswd[] = "/usr/drav/etc/private/smbpasswd";
+inline constexpr const char kLdapUsers[] = "/usr/drav/etc/private/ldap_user";
+inline constexpr const char kDomainUserDb[] = "/usr/drav/etc/private/.db.domain_user";
+
+// The user cache's files and how it is kept.
+extern const account::CacheSpec<DRAV_USER_DB> kUserCache;
+
+// The account lock (named lock 0x10) taken shared for a read, released when
+// the guard ends; Ok() tells whether it was taken (else 0x0400 is recorded).
+class AccountLock {
+  public:
+    AccountLock();
+    ~AccountLock();
+    AccountLock(const AccountLock &) = delete;
+    AccountLock &operator=(const AccountLock &) = delete;
+    bool Ok() const { return held_; }
+    // Releases now: false (0x0500 recorded) when that fails.
+    bool Release();
+
+  private:
+    bool held_;
+};
+
+// The user cache opened for one read under the account lock: Get() is NULL
+// when the lock (0x0400) or the open (0x0900) failed. Finish closes it and
+// releases the lock: false (0x0500) when the release fails.
+class LockedCache {
+  public:
+    LockedCache();
+    ~LockedCache() { (void)Finish(); }
+    LockedCache(const LockedCache &) = delete;
+    LockedCache &operator=(const LockedCache &) = delete;
+    DRAV_USER_DB *Get() const { return pDB_; }
+    bool Finish();
+
+  private:
+    AccountLock lock_;
+    DRAV_USER_DB *pDB_ = nullptr;
+};
+
+using account::RootEuid;
+
+// Fills a record from the fields of a C library or cache entry.
+int FillFromSystem(DRAVUSER **ppUser, const char *szName);
+int FillFromUid(unsigned uid, DRAVUSER **ppUser);
+
+// The cache's lookup by uid (local users only): 0 or -1.
+int UserDBGetByUid(unsigned uid, DRAVUSER **ppUser);
+
+}  // namespace drav::user
+
+namespace drav::user {
+
+// The name upper-cased for a key; false (logged) when that fails.
+bool UpperName(const char *szName, char *szOut, int cbOut);
+
+}  // namespace drav::user

@@ -1,0 +1,39 @@
+#include <cstdio>
+#include <cstring>
+
+#include "share/user/user_db_build.h"
+
+int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *szNtHash,
+                       int cbNtHash) {
+    if (szName == nullptr || szLmHash == nullptr || szNtHash == nullptr || cbLmHash != 33 ||
+        cbNtHash != 33)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    if ((UserTypeGet(szName) & DRAV_USER_TYPE_ALL) == 0) return -1;
+    char szUpper[492];
+    if (!drav::user::UpperName(szName, szUpper, sizeof(szUpper))) return -1;
+    drav::user::LockedCache cache;
+    DRAV_USER_DB *pDB = cache.Get();
+    if (pDB == nullptr) return -1;
+    void *pData = nullptr;
+    int cbData = 0;
+    int rc = -1;
+    if (QLIBCBdbGet(pDB->pSmb, szUpper, static_cast<int>(strlen(szUpper)) + 1, &pData, &cbData) !=
+        0) {
+        QLIBC_ERR(0x1D00);
+    } else {
+        std::string line(static_cast<char *>(pData), strnlen(static_cast<char *>(pData), cbData));
+        std::vector<std::string> fields = drav::user::Fields(line, ':');
+        if (fields.size() != 7) {
+            QLIBC_ERR(QLIBC_E_BADTEXT);
+        } else {
+            (void)snprintf(szLmHash, 33, "%s", fields[2].c_str());
+            (void)snprintf(szNtHash, 33, "%s", fields[3].c_str());
+            rc = 0;
+        }
+        explicit_bzero(line.data(), line.size());
+    }
+    if (!cache.Finish()) rc = -1;
+    if (pData != nullptr) explicit_bzero(pData, static_cast<size_t>(cbData));
+    QLIBCBdbFree(pData);
+    return rc;
+}

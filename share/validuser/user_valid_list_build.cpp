@@ -1,0 +1,71 @@
+#include <cstring>
+#include <string>
+
+#include "core/cxx/owners.h"
+#include "drav_service.h"
+#include "share/validuser/valid_user_internal.h"
+
+namespace drav::validuser {
+
+int UserValidListBuild(const char *const *pNames, char **ppOut, int *pcbOut,
+                       DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB) {
+    if (pNames == nullptr || pUserDB == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    qlibc::SzListPtr out(QLIBCSzListAlloc(512));
+    qlibc::SzHashPtr seen(QLIBCSzHashAlloc(512));
+    if (!out || !seen) return QLIBC_FAIL(QLIBC_E_NOMEM);
+    bool groupsUnchecked = pGroupDB != nullptr && DRAVWinsBdbIsNeedToRebuild(pGroupDB->pName) == 1;
+    bool usersUnchecked = DRAVWinsBdbIsNeedToRebuild(pUserDB->pName) == 1;
+    char szDomain[1024];
+    int member = 0, samba = 0;
+    if (WINIQuery1(szDomain, sizeof(szDomain), &member, &samba) != 0) member = samba = 0;
+    int total = 0;
+    for (const char *const *p = pNames; *p != nullptr; ++p) {
+        const char *szName = *p;
+        if (QLIBCUnicodeUTF8StrCaseCmp(szName, "nobody") == 0) continue;
+        bool domain = UserTypeGet(szName) == DRAV_USER_TYPE_DOMAIN;
+        if (domain && !(member && samba)) continue;
+        char szUpper[493];
+        if (QLIBCUnicodeUTF8StrUpper(szName, szUpper, sizeof(szUpper)) < 0) {
+            QLIBC_LOG(LOG_ERR, "QLIBCUnicodeUTF8StrUpper failed, str=%s", szName);
+            return -1;
+        }
+        if (QLIBCSzHashGetValue(seen.get(), szUpper) != nullptr) continue;
+        if (QLIBCSzHashSetValue(qlibc::InOut(seen), szUpper, "") < 0) return -1;
+        std::string valid;
+        if (szName[0] == '@') {
+            if (pGroupDB == nullptr) return QLIBC_FAIL(QLIBC_E_BADTEXT);
+            char szStored[492];
+            if (domain && groupsUnchecked)
+                valid = szName;
+            else if (DRAVGroupDBCheckExists(pGroupDB, szUpper + 1,
+                                            static_cast<int>(strlen(szUpper + 1)), szStored,
+                                            sizeof(szStored)) == 1)
+                valid = std::string("@") + szStored;
+        } else {
+            char szStored[493];
+            if (domain && usersUnchecked)
+                valid = szName;
+            else if (DRAVUserDBCheckExists(pUserDB, szUpper, static_cast<int>(strlen(szUpper)),
+                                           szStored, sizeof(szStored)) == 1)
+                valid = szStored;
+        }
+        if (valid.empty()) continue;
+        if (QLIBCSzListPush(qlibc::InOut(out), valid.c_str()) < 0) return -1;
+        total += static_cast<int>(valid.size()) + 1;
+    }
+    void *block = *ppOut;
+    if (QLIBCCheckAndRealloc(&block, pcbOut, total > 0 ? total : 1) != 0) return -1;
+    *ppOut = static_cast<char *>(block);
+    memset(*ppOut, 0, static_cast<size_t>(*pcbOut));
+    char *at = *ppOut;
+    for (int i = 0; i < out->nItem; ++i) {
+        const char *item = QLIBCSzListGet(out.get(), i);
+        if (i > 0) *at++ = ',';
+        size_t n = strlen(item);
+        memcpy(at, item, n);
+        at += n;
+    }
+    return 0;
+}
+
+}  // namespace drav::validuser

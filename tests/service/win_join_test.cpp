@@ -1,0 +1,306 @@
+// The join steps that talk to the domain: the join command and its smb.ads,
+// the Kerberos login and krb5.conf, the workgroup and controller lookups, the
+// stored authentication user and the join state file. The Samba and Kerberos
+// tools are stand-ins that log their arguments and keep what they read on
+// standard input apart, so that a test sees where a password went.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drav_service.h"
+#include "support/appliance.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+
+using testsupport::Appliance;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using Call = std::vector<std::string>;
+
+namespace {
+
+constexpr const char *kPassword = "S3cret pw";
+
+// net: a join succeeds without a server when "/tmp/net/join_ok" exists, or
+// with the server named in "/tmp/net/good_server"; the "-s" file is copied.
+void InstallTools(Appliance &appliance) {
+    testsupport::MakeDirs("/tmp/net");
+    testsupport::MakeDirs("/usr/drav/etc/private");
+    appliance
+        .StandIn(
+            "/usr/drav/bin/net",
+            "cat >> /tmp/net.stdin; echo >> /tmp/net.stdin\n"
+            "prev=; srv=; sfile=\n"
+            "for a in \"$@\"; do [ \"$prev\" = -s ] && sfile=$a; [ \"$prev\" = -S ] && srv=$a; "
+            "prev=$a; done\n"
+            "[ -n \"$sfile\" ] && cp \"$sfile\" /tmp/net.smb.ads\n"
+            "case \"$1 $2\" in\n"
+            "'ads join'|'rpc join') echo \"joining $srv\"; echo oops >&2\n"
+            "  [ -f /tmp/net/join_ok ] && exit 0\n"
+            "  [ -n \"$srv\" ] && [ \"$srv\" = \"$(cat /tmp/net/good_server 2>/dev/null)\" ] "
+            "&& exit 0; exit 1;;\n"
+            "'getauthuser ') cat /tmp/net/authuser; exit 0;;\n"
+            "'lookup ldap') cat /tmp/net/kdc; exit 0;;\n"
+            "esac\nexit 0")
+        .StandIn("/usr/drav/sbin/kinit",
+                 "cat >> /tmp/kinit.stdin; echo >> /tmp/kinit.stdin\n"
+                 "n=$(ls /tmp/krb5.* 2>/dev/null | wc -l); cp /etc/krb5.conf /tmp/krb5.$((n+1))\n"
+                 "[ -f /tmp/kinit_ok ] && exit 0\n"
+                 "printf 'kinit: Preauthentication failed while getting initial credentials\\r\\n' "
+                 ">&2; exit 1")
+        .StandIn("/usr/drav/bin/dravsyncdctime")
+        .StandIn("/usr/drav/bin/nmblookup", "cat \"/tmp/nmb.$2\" 2>/dev/null");
+}
+
+DRAV_WIN_JOIN_INFO Work(const char *dcList) {
+    DRAV_WIN_JOIN_INFO work;
+    memset(&work, 0, sizeof(work));
+    work.iMode = 1;
+    work.szName = "CORP.LOCAL";
+    work.szUser = "admin";
+    work.szPassword = kPassword;
+    strcpy(work.szDCList, dcList);
+    strcpy(work.szRealm, "CORP.LOCAL");
+    strcpy(work.szNetbiosDomain, "CORP");
+    return work;
+}
+
+std::vector<Call> CallsOf(const std::string &tool) {
+    std::vector<Call> calls;
+    for (const Call &c : Appliance::Calls())
+        if (c[0] == tool) calls.push_back(c);
+    return calls;
+}
+
+// No password in any argument vector.
+void ExpectNoPasswordInCalls() {
+    EXPECT_EQ(ReadFile(testsupport::kCallLog).find("S3cret"), std::string::npos);
+}
+
+TEST(WinJoin, AdsJoinWritesSmbAdsAndRetriesControllersFromTheEnd) {
+    Appliance appliance;
+    InstallTools(appliance);
+    WriteFile("/tmp/net/good_server", "dc1");
+    DRAV_WIN_JOIN_INFO work = Work("dc1,bad host,dc2:389,'q',a/b,*");
+    testsupport::LogCapture log;
+    ASSERT_EQ(0, WINICheckAndJoinDomain(&work, 1, 1));
+    EXPECT_EQ(
+        "[global]\nsecurity=ads\nworkgroup=CORP\nclient ldap sasl wrapping=sign\n"
+        "realm=CORP.LOCAL\npassword server=dc1,bad host,dc2:389,'q',a/b,*\n",
+        ReadFile("/tmp/net.smb.ads"));
+    EXPECT_FALSE(Exists("/usr/drav/etc/smb.ads"));
+    const Call base = {"/usr/drav/bin/net",    "ads", "join", "-U", "admin", "-s",
+                       "/usr/drav/etc/smb.ads"};
+    std::vector<Call> expected = {base, base, base};
+    expected[1].insert(expected[1].end(), {"-S", "dc2:389"});
+    expected[2].insert(expected[2].end(), {"-S", "dc1"});
+    EXPECT_EQ(expected, CallsOf("/usr/drav/bin/net"));
+    EXPECT_EQ("S3cret pw\nS3cret pw\nS3cret pw\n", ReadFile("/tmp/net.stdin"));
+    ExpectNoPasswordInCalls();
+    EXPECT_EQ("joining \noops\njoining dc2:389\noops\njoining dc1\noops\n",
+              ReadFile("/usr/drav/etc/private/last_join_info"));
+    EXPECT_TRUE(log.Has(".*joined domain with signing"));
+}
+
+TEST(WinJoin, FailedJoinsRecordTheirState) {
+    Appliance appliance;
+    InstallTools(appliance);
+    DRAV_WIN_JOIN_INFO work = Work("dc1,dc2");
+    ASSERT_EQ(-1, WINICheckAndJoinDomain(&work, 0, 0));  // NT4 uses no server list
+    EXPECT_EQ(
+        "[global]\nsecurity=domain\nworkgroup=CORP\nrealm=*\nclient NTLMv2 auth=no\n"
+        "password server=dc1,dc2\n",
+        ReadFile("/tmp/net.smb.ads"));
+    EXPECT_EQ(1u, CallsOf("/usr/drav/bin/net").size());
+    EXPECT_NE(ReadFile("/var/log/winlock.state").find("WINICheckAndJoinDomain=join domain fail\n"),
+              std::string::npos);
+    EXPECT_FALSE(Exists("/usr/drav/etc/smb.ads"));
+
+    DRAV_WIN_JOIN_INFO ads = Work("*,a b");
+    ASSERT_EQ(-1, WINICheckAndJoinDomain(&ads, 1, 0));  // no usable server
+    EXPECT_EQ(2u, CallsOf("/usr/drav/bin/net").size());
+}
+
+TEST(WinJoin, ControlBytesInTheRequestAreRefusedBeforeAnyFile) {
+    Appliance appliance;
+    InstallTools(appliance);
+    for (int i = 0; i < 3; ++i) {
+        DRAV_WIN_JOIN_INFO work = Work("dc1");
+        if (i == 0) strcpy(work.szNetbiosDomain, "CORP\nsecurity=user");
+        if (i == 1) strcpy(work.szRealm, "CORP.LOCAL\r");
+        if (i == 2) strcpy(work.szDCList, "dc1\n\tkdc = evil");
+        SCOPED_TRACE(i);
+        EXPECT_EQ(-1, WINICheckAndJoinDomain(&work, 1, 0));
+        EXPECT_EQ(0x0D00, QLIBCErrGet());
+        EXPECT_EQ(-1, WINIDoKrb5Login(&work, 1));
+        EXPECT_EQ(0x0D00, QLIBCErrGet());
+        EXPECT_FALSE(Exists("/tmp/net.smb.ads"));
+        EXPECT_FALSE(Exists("/etc/krb5.conf"));
+    }
+    EXPECT_TRUE(Appliance::Calls().empty());
+    EXPECT_NE(ReadFile("/var/log/winlock.state").find("WINIDoKrb5Login=Error System.\n"),
+              std::string::npos);
+}
+
+TEST(WinJoin, KerberosLoginTriesAgainWithoutDnsLookupOfKdcs) {
+    Appliance appliance;
+    InstallTools(appliance);
+    DRAV_WIN_JOIN_INFO work = Work("10.0.0.1:88,*,10.0.0.2*x,");
+    testsupport::LogCapture log;
+    ASSERT_EQ(-1, WINIDoKrb5Login(&work, 1));
+    const std::string conf =
+        "[libdefaults]\n\tdefault_realm = CORP.LOCAL\n\tdns_lookup_realm = true\n"
+        "\tdns_lookup_kdc = %s\n\n[realms]\n\tCORP.LOCAL = {\n"
+        "\t\tkdc = 10.0.0.1\n\t\tkdc = 10.0.0.2*x\n\t}\n";
+    auto with = [&](const char *v) {
+        std::string s = conf;
+        return s.replace(s.find("%s"), 2, v);
+    };
+    EXPECT_EQ(with("true"), ReadFile("/tmp/krb5.1"));
+    EXPECT_EQ(with("false"), ReadFile("/tmp/krb5.2"));
+    EXPECT_EQ(std::vector<Call>(2, Call{"/usr/drav/sbin/kinit", "admin@CORP.LOCAL"}),
+              CallsOf("/usr/drav/sbin/kinit"));
+    EXPECT_EQ(std::vector<Call>(2, Call{"/usr/drav/bin/dravsyncdctime", "CORP.LOCAL"}),
+              CallsOf("/usr/drav/bin/dravsyncdctime"));
+    EXPECT_EQ("S3cret pw\nS3cret pw\n", ReadFile("/tmp/kinit.stdin"));
+    ExpectNoPasswordInCalls();
+    for (const std::string &text : log.Texts()) EXPECT_EQ(text.find("S3cret"), std::string::npos);
+    EXPECT_TRUE(
+        log.Has(".*kinit failed kinit: Preauthentication failed while getting "
+                "initial credentials"));
+    EXPECT_NE(ReadFile("/var/log/winlock.state")
+                  .find("WINIDoKrb5Login=kinit: Preauthentication failed while getting initial "
+                        "credentials\n"),
+              std::string::npos);
+
+    WriteFile("/tmp/kinit_ok", "");
+    DRAV_WIN_JOIN_INFO noIp = Work("");
+    ASSERT_EQ(0, WINIDoKrb5Login(&noIp, 0));
+    EXPECT_EQ(
+        "[libdefaults]\n\tdefault_realm = CORP.LOCAL\n\tdns_lookup_realm = true\n"
+        "\tdns_lookup_kdc = true\n\n[realms]\n\tCORP.LOCAL = {\n\t}\n",
+        ReadFile("/etc/krb5.conf"));
+}
+
+TEST(WinJoin, StateFileKeepsTheFirstFailure) {
+    Appliance appliance;
+    testsupport::MakeDirs("/var/log");
+    struct {
+        const char *step, *state, *func, *error;
+    } steps[] = {
+        {"DRAVWinJoin1", "start", "DRAVWinJoin1", "start"},
+        {"WINIAdsJoin", "success", "WINIAdsJoin", "success"},
+        {"WINIWorkgroup", "Can't get domain workgroup.", "WINIWorkgroup",
+         "Can't get domain workgroup."},
+        {"WINIDoKrb5Login", "Error System.", "WINIWorkgroup", "Can't get domain workgroup."},
+        {"DRAVWinJoin1", "success", "WINIWorkgroup", "Can't get domain workgroup."},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        ASSERT_EQ(0, DRAVWinState1Set(s.step, s.state));
+        const std::string file = ReadFile("/var/log/winlock.state");
+        EXPECT_NE(file.find(std::string(s.step) + "=" + s.state + "\n"), std::string::npos);
+        EXPECT_NE(file.find(std::string("winstate_func=") + s.func + "\n"), std::string::npos);
+        EXPECT_NE(file.find(std::string("winstate_error=") + s.error + "\n"), std::string::npos);
+    }
+    // A leading part of "success" counts as success.
+    WriteFile("/var/log/winlock.state", "winstate_error=succ\n");
+    ASSERT_EQ(0, DRAVWinState1Set("WININt4Join", "join domain fail"));
+    EXPECT_NE(ReadFile("/var/log/winlock.state").find("winstate_error=join domain fail\n"),
+              std::string::npos);
+    EXPECT_EQ(-1, DRAVWinState1Set("x", nullptr));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+TEST(WinJoin, WorkgroupFromNetbiosLookup) {
+    Appliance appliance;
+    InstallTools(appliance);
+    WriteFile("/tmp/nmb.10.0.0.5",
+              "Looking up status of 10.0.0.5\n"
+              "\tINet~Services  #1c$ - #GROUP$ B <ACTIVE>\n"
+              "\tCORP           #1c$ - #GROUP$ B <ACTIVE>\n");
+    char out[127] = "";
+    testsupport::LogCapture log;
+    ASSERT_EQ(0, WINIWorkgroup(out, 127, "*,10.0.0.9:445,10.0.0.5:139"));
+    EXPECT_STREQ("CORP", out);
+    EXPECT_EQ("Workgroup: CORP\n", ReadFile("/usr/drav/etc/private/workgroup"));
+    EXPECT_TRUE(log.Has("didn't find workgroup name!! check target=10.0.0.9:445"));
+    EXPECT_EQ((std::vector<Call>{{"/usr/drav/bin/nmblookup", "-A", "10.0.0.9"},
+                                 {"/usr/drav/bin/nmblookup", "-A", "10.0.0.5"}}),
+              Appliance::Calls());
+    char read[64];
+    ASSERT_EQ(0, WINIReadADSWorkgroup(read, sizeof(read)));
+    EXPECT_STREQ("CORP", read);
+    EXPECT_EQ(-1, WINIWorkgroup(out, 127, "10.0.0.9"));
+    EXPECT_NE(ReadFile("/var/log/winlock.state").find("WINIWorkgroup=Can't get domain workgroup."),
+              std::string::npos);
+}
+
+TEST(WinJoin, ControllerAddressFiles) {
+    Appliance appliance;
+    InstallTools(appliance);
+    WriteFile("/tmp/net/kdc", "10.0.0.1:88\r\n10.0.0.2\r\n");
+    ASSERT_EQ(1, DRAVWinISearchLDAP("CORP.LOCAL"));
+    EXPECT_EQ((Call{"/usr/drav/bin/net", "lookup", "ldap", "CORP.LOCAL"}), Appliance::Calls()[0]);
+    char kdc[128];
+    ASSERT_EQ(1, DRAVWinIGetKDCIP(kdc, sizeof(kdc)));
+    EXPECT_STREQ("10.0.0.1:88,10.0.0.2", kdc);  // no line end inside an entry
+    char tiny[8];
+    ASSERT_EQ(1, DRAVWinIGetKDCIP(tiny, sizeof(tiny)));
+    EXPECT_STREQ("10.0.0.", tiny);
+    WriteFile("/usr/drav/etc/private/kdc_ip", "");
+    EXPECT_EQ(-1, DRAVWinIGetKDCIP(kdc, sizeof(kdc)));
+
+    char pdc[16];
+    struct {
+        const char *file;
+        int rc, code;
+        const char *pdc;
+    } cases[] = {
+        {"10.0.0.1:445\nx\n", 1, 0, "10.0.0.1"},
+        {"192.168.100.200\n", 1, 0, "192.168.100.200"},
+        {"1234567890123456\n", -1, 0x1100, ""},
+        {"", -1, 0x0A00, ""},
+    };
+    for (const auto &c : cases) {
+        WriteFile("/usr/drav/etc/private/pdc_ip", c.file);
+        ASSERT_EQ(c.rc, DRAVWinPDCIPGet(pdc)) << c.file;
+        if (c.rc == 1) {
+            EXPECT_STREQ(c.pdc, pdc);
+        } else {
+            EXPECT_EQ(c.code, QLIBCErrGet());
+        }
+    }
+}
+
+TEST(WinJoin, AuthenticationUserOnStandardInputAndBack) {
+    Appliance appliance;
+    InstallTools(appliance);
+    DRAVWinWbinfoAuthUserSet("CORP", "admin", kPassword);
+    EXPECT_EQ((std::vector<Call>{{"/usr/drav/bin/net", "setauthuser", "-U", "admin"}}),
+              Appliance::Calls());
+    EXPECT_EQ("S3cret pw\n", ReadFile("/tmp/net.stdin"));
+    ExpectNoPasswordInCalls();
+
+    WriteFile("/tmp/net/authuser", "CORP\\admin%p@ss%w\n");
+    char domain[129] = "", user[1025] = "", password[1025] = "";
+    ASSERT_EQ(0, DRAVWinWbinfoAuthUserGet(domain, sizeof(domain), user, sizeof(user), password,
+                                          sizeof(password)));
+    EXPECT_STREQ("CORP", domain);
+    EXPECT_STREQ("admin", user);
+    EXPECT_STREQ("p@ss%w", password);
+    char small[6];
+    testsupport::LogCapture log;
+    EXPECT_EQ(-1, DRAVWinWbinfoAuthUserGet(domain, sizeof(domain), user, sizeof(user), small,
+                                           sizeof(small)));
+    EXPECT_TRUE(log.Has(".*get auth user, pass buffer size not enough"));
+    WriteFile("/tmp/net/authuser", "");
+    EXPECT_EQ(-1, DRAVWinWbinfoAuthUserGet(domain, sizeof(domain), user, sizeof(user), password,
+                                           sizeof(password)));
+    EXPECT_TRUE(log.Has(".*verify auth user fail"));
+}
+
+}  // namespace
