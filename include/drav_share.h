@@ -161,6 +161,22 @@ int BlShareNameIsAtWrapped(const char *szName);
 int ShareServiceSupportGet(int service);
 int BlShareNameIsExternal(const char *szName, int *pClass);
 
+/* Side files of a file's extended attributes: in "@eaDir" beside the file, or
+ * an AppleDouble "._" file next to it. The path functions touch no file. */
+#define DRAV_E_EA_NAMELEN 0xC300 /* a name too long to have side files */
+#define DRAV_EA_PATH_DIR 0       /* DIR/@eaDir/NAME/STREAM */
+#define DRAV_EA_PATH_FILE 1      /* DIR/@eaDir/NAME@STREAM */
+#define DRAV_EA_STREAM "DravEAStream"
+#define DRAV_EA_RESOURCE "DravResource"
+int DRAVEAPathGet(int type, const char *szPath, const char *szStream, char *szOut, int cbOut);
+int DRAVEADirPathGet(int type, const char *szPath, char *szOut, int cbOut);
+int DRAVEATypePathGet(int type, const char *szPath, const char *szStream, char *szOut, int cbOut,
+                      unsigned kind);
+int DRAVEAADPathGet(const char *szPath, char *szOut, int cbOut);
+int DRAVEAIsHiddenDir(const char *szPath);
+int EAIsHiddenName(const char *szName);
+int DRAVEAHiddenDirListGet(QLIBSZLIST **ppList);
+
 #ifdef __cplusplus
 }
 #endif
