@@ -6,6 +6,7 @@
 #include "drav_enclosure.h"
 #include "drav_raid.h"
 #include "drav_scheduler.h"
+#include "drav_share.h"
 #include "drav_space.h"
 
 namespace drav {
@@ -20,6 +21,10 @@ using EnclosureSnapshotCopyPtr = qlibc::Owner<ENCLOSURE_LIST, DRAVEnclosureListS
 
 using SpaceInfoListPtr = qlibc::Owner<SPACE_INFO, DRAVSpaceInfoListFree>;
 using SpaceBuildListPtr = qlibc::Owner<SPACE_BUILD, DRAVSpaceBuildListFree>;
+
+using SharePtr = qlibc::Owner<DRAVSHARE, DRAVShareFree>;
+using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;
+using GroupDBPtr = qlibc::Owner<DRAV_GROUP_DB, DRAVGroupDBClose>;
 
 using SchedTaskPtr = qlibc::Owner<DRAV_SCHED_TASK, DRAVSchedTaskFree>;
 // A whole task list from its head.

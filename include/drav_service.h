@@ -4,7 +4,7 @@
  * (membership, workgroup or realm, SIDs, trusted domains), the steps of a domain
  * join that talk to the domain (join command, Kerberos login, workgroup and
  * controller lookups, the join state file) and the domain user and group lists
- * with their databases.
+ * with their databases, and the identifiers of the built-in services.
  */
 #ifndef DRAV_SERVICE_H
 #define DRAV_SERVICE_H
@@ -99,6 +99,12 @@ int DRAVWinsDbCheckDomainUserExist(struct sqlite3 *pDomainDb, const char *szName
 int DRAVWinsBdbExpireTimeGet(QLIBBDB *pDb, char **ppValue);
 int DRAVWinsBdbIsNeedToRebuild(QLIBBDB *pDb);
 int DRAVWinNavixCacheClear(void);
+
+/* A built-in service: 1 web, 2 photo, 3 NetBackup, 4 download, 5 video,
+ * 6 music, 7 mysql, 8 spool, 9 vigilox, 10 homes, 11 pgsql; 0 none. */
+typedef int SERV_SHARE_ID;
+SERV_SHARE_ID DRAVServiceIdGet(const char *szShareName);
+int DRAVServiceIsSupported(SERV_SHARE_ID id);
 
 #ifdef __cplusplus
 }

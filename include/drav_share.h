@@ -1,7 +1,8 @@
 /*
  * Shares, accounts and file attributes: the user record and its lookups, the
- * user and group caches (record databases that mirror the account files) and
- * the valid-user lists of share settings and group members.
+ * user and group caches (record databases that mirror the account files), the
+ * valid-user lists of share settings and group members, and the share record
+ * built from one share section of the Samba configuration.
  */
 #ifndef DRAV_SHARE_H
 #define DRAV_SHARE_H
@@ -96,6 +97,85 @@ int DRAVGroupDomainListRefresh(int blForce);
 int DRAVUserGetValidUserList2(const char *szList, char **ppOut, int *pcbOut,
                               DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
 int DRAVUserGetValidUserList(const char **pNames, char **ppOut, int *pcbOut);
+
+/* Failures of the share record. */
+#define DRAV_E_SHARE_NAME 0x1200  /* the share name breaks the name rule */
+#define DRAV_E_SHARE_PATH 0x9A00  /* the share path is not an absolute plain path */
+#define DRAV_E_SHARE_FTYPE 0xB600 /* an access type with no known bit */
+
+/* Status bits of a share (DRAVSHARE.status). */
+#define DRAV_SHARE_LOCKED 0x1
+#define DRAV_SHARE_ENCRYPTED 0x2
+#define DRAV_SHARE_AUTODECRYPT 0x4
+#define DRAV_SHARE_SUSPENDED 0x8
+#define DRAV_SHARE_SERVICE 0x10
+#define DRAV_SHARE_MEDIAINDEX 0x20
+#define DRAV_SHARE_FILEINDEX 0x40
+#define DRAV_SHARE_EDIT_ACL 0x80
+#define DRAV_SHARE_RECYCLE_BIN 0x100
+#define DRAV_SHARE_RECYCLE_ADMIN_ONLY 0x200
+#define DRAV_SHARE_HIDE_UNREADABLE 0x400
+
+/* Access type of everyone (DRAVSHARE.fType). */
+#define DRAV_SHARE_FTYPE_RO 1
+#define DRAV_SHARE_FTYPE_RW 2
+#define DRAV_SHARE_FTYPE_NA 4
+
+/* FTP restriction bits (DRAVSHARE.ftpPrivilege). */
+#define DRAV_SHARE_FTP_NO_LIST 1
+#define DRAV_SHARE_FTP_NO_MODIFY 2
+#define DRAV_SHARE_FTP_NO_DOWNLOAD 4
+
+/* One share: this header, then its strings packed down from the block's end
+ * (the name ends at the last byte; an empty string points at that byte). */
+typedef struct _tag_DRAVSHARE_ {
+    char *szName;
+    char *szComment;
+    char *szPath;
+    char *szNoAccessList;
+    char *szWriteList;
+    char *szReadList;
+    int fType;
+    int fBrowseable;
+    int ftpPrivilege;
+    unsigned int status;
+    int cbAlloc;  /* capacity of the block */
+    int cbPacked; /* header plus stored strings */
+    int lenEncKey;
+} DRAVSHARE;
+
+/* Share records and share sections. */
+DRAVSHARE *DRAVShareAlloc(const DRAVSHARE *pTemplate);
+void DRAVShareFree(DRAVSHARE *pShare);
+DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection);
+int ShareFTypeGetFromConf(const char *szGuestOk, const char *szWriteable);
+int ShareFTypeSetToConf(int fType, char *szGuestOk, char *szWriteable, int cbGuestOk,
+                        int cbWriteable);
+unsigned int DRAVShareDefaultStatusGet(const char *szName);
+int BlQLIBIsShareName(const char *szName);
+int ShareSectionTypeGet(const char *szName);
+int ShareParseSectionName(const char *szLine, char *szBuf, int cbBuf);
+/* Class bits of a name: 0x1 service, 0x2 reserved, 0x8 USB, 0x10 eSATA. */
+int ShareNameClassGet(const char *szName);
+int BlShareNameIsAtWrapped(const char *szName);
+int ShareServiceSupportGet(int service);
+int BlShareNameIsExternal(const char *szName, int *pClass);
+
+/* Side files of a file's extended attributes: in "@eaDir" beside the file, or
+ * an AppleDouble "._" file next to it. The path functions touch no file. */
+#define DRAV_E_EA_NAMELEN 0xC300 /* a name too long to have side files */
+#define DRAV_EA_PATH_DIR 0       /* DIR/@eaDir/NAME/STREAM */
+#define DRAV_EA_PATH_FILE 1      /* DIR/@eaDir/NAME@STREAM */
+#define DRAV_EA_STREAM "DravEAStream"
+#define DRAV_EA_RESOURCE "DravResource"
+int DRAVEAPathGet(int type, const char *szPath, const char *szStream, char *szOut, int cbOut);
+int DRAVEADirPathGet(int type, const char *szPath, char *szOut, int cbOut);
+int DRAVEATypePathGet(int type, const char *szPath, const char *szStream, char *szOut, int cbOut,
+                      unsigned kind);
+int DRAVEAADPathGet(const char *szPath, char *szOut, int cbOut);
+int DRAVEAIsHiddenDir(const char *szPath);
+int EAIsHiddenName(const char *szName);
+int DRAVEAHiddenDirListGet(QLIBSZLIST **ppList);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,28 @@
+#include <cerrno>
+#include <cstring>
+
+#include "share/ea/ea_internal.h"
+
+std::string drav::ea::WithoutSlash(const char *szPath) {
+    std::string path(szPath);
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string_view drav::ea::DirPart(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+std::string_view drav::ea::LastPart(std::string_view path) {
+    return path.substr(DirPart(path).size());
+}
+
+int drav::ea::Give(const std::string &result, char *szOut, int cbOut, size_t limit) {
+    if (result.size() + 1 > static_cast<size_t>(cbOut) || result.size() > limit) {
+        errno = ENAMETOOLONG;
+        return QLIBC_FAIL(DRAV_E_EA_NAMELEN);
+    }
+    memcpy(szOut, result.c_str(), result.size() + 1);
+    return 0;
+}

@@ -1,0 +1,79 @@
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "share/share/share_internal.h"
+
+namespace {
+
+constexpr int kHeader = static_cast<int>(sizeof(DRAVSHARE));
+
+// A control byte would start a new line (a new key or section) in smb.conf.
+bool HasControlByte(const char *sz) {
+    for (; sz != nullptr && *sz != '\0'; ++sz)
+        if (static_cast<unsigned char>(*sz) < 0x20) return true;
+    return false;
+}
+
+// A "." or ".." component names another directory than the path reads.
+bool HasDotComponent(std::string_view path) {
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        if (part == "." || part == "..") return true;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+DRAVSHARE *DRAVShareAlloc(const DRAVSHARE *pTemplate) {
+    if (pTemplate == nullptr || pTemplate->szName == nullptr || pTemplate->szPath == nullptr)
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    if (pTemplate->fType < 0 || pTemplate->fBrowseable < 0 || pTemplate->ftpPrivilege < 0)
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    // In field order: the name is packed last, at the block's end.
+    const char *strings[] = {pTemplate->szName,      pTemplate->szComment,
+                             pTemplate->szPath,      pTemplate->szNoAccessList,
+                             pTemplate->szWriteList, pTemplate->szReadList};
+    for (const char *s : strings)
+        if (HasControlByte(s)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    if (!BlQLIBIsShareName(pTemplate->szName)) return QLIBC_FAIL_AS(DRAV_E_SHARE_NAME, nullptr);
+    if (pTemplate->szPath[0] != '/' || HasDotComponent(pTemplate->szPath))
+        return QLIBC_FAIL_AS(DRAV_E_SHARE_PATH, nullptr);
+    int cbBlock = kHeader;
+    for (const char *s : strings)
+        if (s != nullptr && *s != '\0') cbBlock += static_cast<int>(strlen(s)) + 1;
+    auto *pShare = static_cast<DRAVSHARE *>(calloc(1, static_cast<size_t>(cbBlock)));
+    if (pShare == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
+    char *const last = reinterpret_cast<char *>(pShare) + cbBlock - 1;
+    char *end = last + 1;
+    char *ptrs[6];
+    for (int i = 0; i < 6; ++i) {
+        const char *s = strings[i];
+        if (s == nullptr || *s == '\0') {
+            ptrs[i] = last;
+            continue;
+        }
+        size_t n = strlen(s) + 1;
+        end -= n;
+        memcpy(end, s, n);
+        ptrs[i] = end;
+    }
+    pShare->szName = ptrs[0];
+    pShare->szComment = ptrs[1];
+    pShare->szPath = ptrs[2];
+    pShare->szNoAccessList = ptrs[3];
+    pShare->szWriteList = ptrs[4];
+    pShare->szReadList = ptrs[5];
+    pShare->fType = pTemplate->fType;
+    pShare->fBrowseable = pTemplate->fBrowseable;
+    pShare->ftpPrivilege = pTemplate->ftpPrivilege;
+    pShare->status = pTemplate->status;
+    pShare->cbAlloc = cbBlock;
+    pShare->cbPacked = cbBlock;
+    pShare->lenEncKey = pTemplate->lenEncKey;
+    return pShare;
+}

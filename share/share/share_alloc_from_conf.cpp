@@ -1,0 +1,115 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "drav/owners.h"
+#include "share/share/share_internal.h"
+
+namespace {
+
+const char *Value(const QLIBSZHASH *pSection, const char *szKey) {
+    return QLIBCSzHashGetValue(pSection, szKey);
+}
+
+bool IsYes(const QLIBSZHASH *pSection, const char *szKey) {
+    const char *v = Value(pSection, szKey);
+    return v != nullptr && strcmp(v, "yes") == 0;
+}
+
+const char *OrNull(const char *sz) {
+    return sz != nullptr ? sz : "NULL";
+}
+
+// The encryption keys, which a service share does not read.
+void ApplyEncryption(const QLIBSZHASH *pSection, DRAVSHARE *pShare) {
+    const char *enc = Value(pSection, "encryption");
+    if (enc == nullptr) return;
+    static constexpr struct {
+        const char *value;
+        unsigned int status;
+        int browseable;
+    } kValues[] = {{"yes", 0x2, 1}, {"hide", 0x2, 0}, {"show", 0x3, 1}, {"no", 0x3, 0}};
+    for (const auto &v : kValues)
+        if (strcmp(enc, v.value) == 0) {
+            pShare->status |= v.status;
+            pShare->fBrowseable = v.browseable;
+        }
+    if (IsYes(pSection, "autodecrypt")) pShare->status |= DRAV_SHARE_AUTODECRYPT;
+    const char *len = Value(pSection, "lenEncKey");
+    pShare->lenEncKey = len != nullptr && strcmp(len, "16") == 0 ? 16 : 32;
+}
+
+}  // namespace
+
+DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
+    if (szName == nullptr || pSection == nullptr || pSection->nItem <= 0)
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    drav::GroupDBPtr groups(DRAVGroupDBOpenDefault());
+    if (!groups) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+    drav::UserDBPtr users(DRAVUserDBOpen());
+    if (!users) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+
+    const char *raw[3] = {Value(pSection, "invalid users"), Value(pSection, "write list"),
+                          Value(pSection, "read list")};
+    if (const char *forbidden = Value(pSection, "forbidden"); forbidden != nullptr)
+        raw[0] = forbidden;
+    // The first list holding "@users" decides everyone's access.
+    static constexpr int kTypeOfList[3] = {DRAV_SHARE_FTYPE_NA, DRAV_SHARE_FTYPE_RW,
+                                           DRAV_SHARE_FTYPE_RO};
+    qlibc::MallocPtr<> valid[3];
+    DRAVSHARE t = {};
+    for (int i = 0; i < 3; ++i) {
+        char *pOut = nullptr;
+        int cbOut = 0;
+        if (DRAVUserGetValidUserList2(raw[i], &pOut, &cbOut, groups.get(), users.get()) < 0) {
+            QLIBC_LOG(LOG_NOTICE, "DRAVUserGetValidUserList2 error. sz[%d]=[%s]", i,
+                      OrNull(raw[i]));
+            free(pOut);
+            continue;
+        }
+        valid[i].reset(pOut);
+        if (t.fType == 0 && pOut != nullptr && strstr(pOut, "@users") != nullptr)
+            t.fType = kTypeOfList[i];
+    }
+    if (t.fType == 0) {
+        const char *guest = Value(pSection, "guest ok");
+        const char *writeable = Value(pSection, "writeable");
+        t.fType = ShareFTypeGetFromConf(guest, writeable);
+        if (t.fType < 0) {
+            QLIBC_LOG(LOG_ERR, "errno=%d unknown error!! guest ok = %s, writeable = %s",
+                      QLIBCErrGet(), OrNull(guest), OrNull(writeable));
+            t.fType = DRAV_SHARE_FTYPE_RO;
+        }
+    }
+    const char *browseable = Value(pSection, "browseable");
+    t.fBrowseable = browseable != nullptr && strcmp(browseable, "no") == 0 ? 0 : 1;
+    t.status = DRAVShareDefaultStatusGet(szName);
+    t.lenEncKey = 32;
+    if ((t.status & DRAV_SHARE_SERVICE) == 0) ApplyEncryption(pSection, &t);
+    static constexpr struct {
+        const char *key;
+        unsigned int bit;
+    } kFlags[] = {{"fileindex", DRAV_SHARE_FILEINDEX},
+                  {"mediaindex", DRAV_SHARE_MEDIAINDEX},
+                  {"edit dravacl", DRAV_SHARE_EDIT_ACL},
+                  {"enable recycle bin", DRAV_SHARE_RECYCLE_BIN},
+                  {"recycle bin admin only", DRAV_SHARE_RECYCLE_ADMIN_ONLY},
+                  {"hide unreadable", DRAV_SHARE_HIDE_UNREADABLE}};
+    for (const auto &f : kFlags)
+        if (IsYes(pSection, f.key)) t.status |= f.bit;
+    static constexpr struct {
+        const char *key;
+        int bit;
+    } kFtp[] = {{"ftp disable list", DRAV_SHARE_FTP_NO_LIST},
+                {"ftp disable modify", DRAV_SHARE_FTP_NO_MODIFY},
+                {"ftp disable download", DRAV_SHARE_FTP_NO_DOWNLOAD}};
+    for (const auto &f : kFtp)
+        if (IsYes(pSection, f.key)) t.ftpPrivilege |= f.bit;
+
+    t.szName = const_cast<char *>(szName);
+    t.szComment = const_cast<char *>(Value(pSection, "comment"));
+    t.szPath = const_cast<char *>(Value(pSection, "path"));
+    t.szNoAccessList = valid[0].get();
+    t.szWriteList = valid[1].get();
+    t.szReadList = valid[2].get();
+    return DRAVShareAlloc(&t);
+}

@@ -1,0 +1,7 @@
+#include <cstdlib>
+
+#include "share/share/share_internal.h"
+
+void DRAVShareFree(DRAVSHARE *pShare) {
+    free(pShare);
+}

@@ -1,0 +1,42 @@
+#include <cstring>
+
+#include "share/share/share_internal.h"
+
+namespace {
+
+bool StartsWith(const char *sz, const char *prefix) {
+    return strncmp(sz, prefix, strlen(prefix)) == 0;
+}
+
+bool IsReservedName(const char *szName) {
+    for (const char *reserved : {"home", "homes", "printers", "global", "lost+found", ".", ".."})
+        if (strcmp(szName, reserved) == 0) return true;
+    return strchr(szName, '@') != nullptr && !BlShareNameIsAtWrapped(szName);
+}
+
+bool IsSupportedServiceName(const char *szName) {
+    static constexpr struct {
+        const char *name;
+        int services;  // any one of these supported
+    } kServices[] = {{"web", 0x1},   {"music", 0x4 | 0x20}, {"video", 0x4},
+                     {"photo", 0x2}, {"NetBackup", 0x8},    {"vigilox", 0x10}};
+    for (const auto &s : kServices) {
+        if (strcmp(szName, s.name) != 0) continue;
+        for (int bit = 1; bit <= 0x20; bit <<= 1)
+            if ((s.services & bit) != 0 && ShareServiceSupportGet(bit) == 1) return true;
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+int ShareNameClassGet(const char *szName) {
+    if (szName == nullptr) return -1;
+    if (StartsWith(szName, "satashare") || strcmp(szName, "satabackup") == 0) return 0x12;
+    if (StartsWith(szName, "usbshare") || strcmp(szName, "usbbackup") == 0) return 0x0A;
+    if (QLIBCINFOMaxDisksGet() == 0) return 0x8;
+    if (IsReservedName(szName)) return 0x2;
+    if (IsSupportedServiceName(szName)) return 0x1;
+    return 0;
+}
