@@ -127,6 +127,9 @@ typedef struct {
 
 /* The general back-end "dravschedule" (id -2). */
 int dravschedule_init(const char *szName, DRAV_SCHED_BACKEND *pBackend);
+/* The automatic power back-end "dravautopower" (id -3): the power schedule's
+ * entries as tasks. */
+int dravautopower_init(const char *szName, DRAV_SCHED_BACKEND *pBackend);
 
 #ifdef __cplusplus
 }

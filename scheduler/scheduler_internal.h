@@ -49,4 +49,15 @@ bool RunsOnWeekday(const DRAV_SCHED_TASK &task, int weekday);
 // above 23).
 int DayRunHours(const DRAV_SCHED_TASK &task, unsigned long hours[24]);
 
+// A back-end's default task: the key/value pairs through the table fill (a
+// command taken as it is, without Base64). 0, or -1 with the failure logged.
+int FillDefault(DRAV_SCHED_TASK *pTask, const char *const (*pairs)[2], size_t count);
+
+// The run operation's argument checks: false with 0x0D00 recorded.
+bool RunArgsOk(const DRAV_SCHED_TASK *pTask, const int *pStatusCode, const char *szComment,
+               size_t cbComment);
+// Runs a shell line and gives the run's status code: 3 done, 4 not started, 6
+// killed (the signal in the comment), 7 failed (the exit status in the comment).
+void RunLine(const char *szLine, int *pStatusCode, char *szComment, size_t cbComment);
+
 }  // namespace drav::sched
