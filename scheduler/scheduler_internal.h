@@ -49,6 +49,11 @@ bool RunsOnWeekday(const DRAV_SCHED_TASK &task, int weekday);
 // above 23).
 int DayRunHours(const DRAV_SCHED_TASK &task, unsigned long hours[24]);
 
+// Fills a back-end's record with its operations when szName is its own name
+// szOwn; the record keeps its id. 0, or -1 logged.
+int InitBackend(const char *szName, const char *szOwn, const DRAV_SCHED_BACKEND &ops,
+                DRAV_SCHED_BACKEND *pBackend);
+
 // A back-end's default task: the key/value pairs through the table fill (a
 // command taken as it is, without Base64). 0, or -1 with the failure logged.
 int FillDefault(DRAV_SCHED_TASK *pTask, const char *const (*pairs)[2], size_t count);

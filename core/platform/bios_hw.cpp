@@ -35,17 +35,6 @@ void Sleep(unsigned ms) {
     }
 }
 
-std::string FixturePath(const char *szName) {
-    return std::string(kMachineFixtureDir) + "/" + szName;
-}
-
-void Record(const std::string &line) {
-    if (FILE *f = fopen(FixturePath("calls").c_str(), "ae")) {
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
-    }
-}
-
 // The first number of a fixture file, or dflt.
 int Answer(const char *szName, int dflt) {
     FILE *f = fopen(FixturePath(szName).c_str(), "re");
@@ -79,7 +68,7 @@ int FixtureRequest(int, unsigned long code, void *pRecord, size_t cbRecord) {
         snprintf(hex, sizeof(hex), "%02x", p[i]);
         line += hex;
     }
-    Record(line);
+    FixtureRecord(line);
     if (Fails(szCode)) {
         errno = EIO;
         return -1;
@@ -90,12 +79,12 @@ int FixtureRequest(int, unsigned long code, void *pRecord, size_t cbRecord) {
 }
 
 int FixtureEupQuery(int) {
-    Record("ioctl 0xC0044BDA");
+    FixtureRecord("ioctl 0xC0044BDA");
     return Answer("eup", 1);
 }
 
 void FixturePause(unsigned ms) {
-    Record("pause " + std::to_string(ms));
+    FixtureRecord("pause " + std::to_string(ms));
     Sleep(ms / 100);
 }
 

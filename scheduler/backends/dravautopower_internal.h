@@ -18,6 +18,18 @@ bool Decode(long id, DRAV_POWER_SCHED *pEntry, int *pKind);
 int EntryToTask(const DRAV_POWER_SCHED &entry, int kind, DRAV_SCHED_TASK *pTask);
 // The entry a task stands for; false for a time out of range.
 bool TaskToEntry(const DRAV_SCHED_TASK &task, DRAV_POWER_SCHED *pEntry);
+// The entries of a kind (at most 100): their number, or -1 logged.
+int ReadKind(int kind, DRAV_POWER_SCHED (&entries)[DRAV_POWER_SCHED_MAX]);
+// The entries of an id's kind and where the id's entry stands among them.
+struct Lookup {
+    DRAV_POWER_SCHED decoded;
+    int kind;
+    DRAV_POWER_SCHED entries[DRAV_POWER_SCHED_MAX];
+    int count;
+    int index;  // -1: the id has no entry
+};
+// 1 read, 0 not one of our ids, -1 logged.
+int Find(long id, Lookup *pFound);
 // The one change of the schedule: the entry of id replaced by the task's (or
 // appended), or removed (pTask NULL). 1 written, 0 nothing to do, -1 error.
 int Write(long id, const DRAV_SCHED_TASK *pTask);

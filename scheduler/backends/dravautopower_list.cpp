@@ -10,12 +10,8 @@ namespace {
 // The tasks of one kind put at the head of local; their count, or -1.
 int ListKind(int kind, int (*filter)(const DRAV_SCHED_TASK *), drav::SchedTaskListPtr *local) {
     DRAV_POWER_SCHED entries[DRAV_POWER_SCHED_MAX];
-    int n = DRAVAutoPowerConfGet(kind, DRAV_POWER_SCHED_MAX, entries);
-    if (n < 0) {
-        QLIBC_LOG(LOG_ERR, "Get auto poweron conf failed. " DRAV_SCHED_ERR_FMT,
-                  DRAV_SCHED_ERR_ARGS);
-        return -1;
-    }
+    int n = ReadKind(kind, entries);
+    if (n < 0) return -1;
     int count = 0;
     for (int i = 0; i < n; ++i) {
         drav::SchedTaskPtr task(static_cast<DRAV_SCHED_TASK *>(calloc(1, sizeof(DRAV_SCHED_TASK))));

@@ -2,26 +2,31 @@
 
 namespace drav::dravautopower {
 
-int Write(long id, const DRAV_SCHED_TASK *pTask) {
-    DRAV_POWER_SCHED decoded;
-    int kind = 0;
-    if (!Decode(id, &decoded, &kind)) return 0;
-    DRAV_POWER_SCHED entries[DRAV_POWER_SCHED_MAX];
+int ReadKind(int kind, DRAV_POWER_SCHED (&entries)[DRAV_POWER_SCHED_MAX]) {
     int n = DRAVAutoPowerConfGet(kind, DRAV_POWER_SCHED_MAX, entries);
-    if (n < 0) {
+    if (n < 0)
         QLIBC_LOG(LOG_ERR, "Get auto poweron conf failed. " DRAV_SCHED_ERR_FMT,
                   DRAV_SCHED_ERR_ARGS);
-        return -1;
-    }
-    int match = -1;
-    for (int i = 0; i < n && match < 0; ++i) {
-        long entryId = IdOf(&entries[i], kind);
-        if (entryId == -1) {
-            QLIBC_LOG(LOG_ERR, "wired id in power schedule [%ld] ", entryId);
-            continue;
-        }
-        if (entryId == id) match = i;
-    }
+    return n;
+}
+
+int Find(long id, Lookup *pFound) {
+    if (!Decode(id, &pFound->decoded, &pFound->kind)) return 0;
+    pFound->count = ReadKind(pFound->kind, pFound->entries);
+    if (pFound->count < 0) return -1;
+    pFound->index = -1;
+    for (int i = 0; i < pFound->count && pFound->index < 0; ++i)
+        if (IdOf(&pFound->entries[i], pFound->kind) == id) pFound->index = i;
+    return 1;
+}
+
+int Write(long id, const DRAV_SCHED_TASK *pTask) {
+    Lookup found;
+    int rc = Find(id, &found);
+    if (rc <= 0) return rc;
+    DRAV_POWER_SCHED *entries = found.entries;
+    int n = found.count;
+    int match = found.index;
     if (pTask == nullptr) {
         if (match < 0) return 0;
         for (int i = match; i + 1 < n; ++i) entries[i] = entries[i + 1];
@@ -42,7 +47,7 @@ int Write(long id, const DRAV_SCHED_TASK *pTask) {
         }
         entries[match] = entry;
     }
-    if (DRAVAutoPowerConfSet(kind, n, entries) < 0) {
+    if (DRAVAutoPowerConfSet(found.kind, n, entries) < 0) {
         QLIBC_LOG(LOG_ERR, "DRAVAutoPowerConfSet failed. num:[%d] " DRAV_SCHED_ERR_FMT, n,
                   DRAV_SCHED_ERR_ARGS);
         return -1;
