@@ -54,7 +54,7 @@ int RotateMask(int mask, int dayIndex) {
 int DRAVAutoPowerOnHwSet(const DRAV_POWERON_HW_SCHED *pSched) {
     if (pSched == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     // A slot out of range would move its mask outside the rotation.
-    if (pSched->enabled != 0 && !SlotsValid(*pSched)) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (!SlotsValid(*pSched)) return QLIBC_FAIL(QLIBC_E_PARAM);
     qlibc::Fd fd(DRAVBiosOpen());
     if (fd.Get() < 0) return -1;
     DRAV_POWERON_HW_SCHED utc = *pSched;
