@@ -127,6 +127,35 @@ typedef struct {
 
 /* The general back-end "dravschedule" (id -2). */
 int dravschedule_init(const char *szName, DRAV_SCHED_BACKEND *pBackend);
+/* The automatic power back-end "dravautopower" (id -3): the power schedule's
+ * entries as tasks. */
+int dravautopower_init(const char *szName, DRAV_SCHED_BACKEND *pBackend);
+
+/* The task operations over the registered back-ends. */
+DRAV_SCHED_TASK *DRAVSchedTaskAlloc(void);
+int DRAVSchedBackendInit(void);
+int DRAVSchedTaskGetDefault(DRAV_SCHED_TASK *pTask);
+int DRAVSchedTaskGetById(long id, DRAV_SCHED_TASK *pTask);
+int DRAVSchedTaskCreate(DRAV_SCHED_TASK *pTask);
+int DRAVSchedTaskEdit(DRAV_SCHED_TASK *pTask);
+/* id -1: the default task of the task's back-end; else the stored task. */
+int DRAVSchedTaskLoad(long id, DRAV_SCHED_TASK *pTask);
+/* Creates the task when its id is -1, else edits it. */
+int DRAVSchedTaskSave(DRAV_SCHED_TASK *pTask);
+
+/* One run of the "task_scheduler" plug-ins of an event. */
+typedef struct {
+    QLIBPLUGIN plugin;
+    int RESULT;
+    DRAV_SCHED_TASK *pOrgTask;
+    DRAV_SCHED_TASK *pNewTask;
+} DRAV_SCHED_PLUGIN_CTX;
+
+int DRAVSchedPluginInit(DRAV_SCHED_PLUGIN_CTX *pCtx, const char *szEvent, DRAV_SCHED_TASK *pOrgTask,
+                        DRAV_SCHED_TASK *pNewTask);
+/* action: QLIBPLUGIN_ACTION_PRE or QLIBPLUGIN_ACTION_POST. */
+int DRAVSchedPluginRun(int action, DRAV_SCHED_PLUGIN_CTX *pCtx);
+int DRAVSchedPluginExit(DRAV_SCHED_PLUGIN_CTX *pCtx);
 
 #ifdef __cplusplus
 }

@@ -41,6 +41,11 @@ int DRAVScheduleRemoveNoHup(const char *szCommand);
  * it, or removes that line when szLine is NULL; signals cron when hup is 1. */
 int DRAVCrontabLineUpdate(const char *szKey, const char *szLine, int hup);
 
+/* The number of internal LAN ports (at least 1 unless the model says otherwise). */
+int DRAVNetInternalLANPortNum(void);
+/* 1 when Wake-on-LAN is on for the interface, else 0. */
+int DRAVNetWOLIsEnabled(const char *szIf);
+
 /* One join request; the join steps work on a copy of it. */
 typedef struct _tag_DRAV_WIN_JOIN_INFO_ {
     int iMode;       /* 1 join the domain szName, 0 return to the workgroup szName */

@@ -49,4 +49,34 @@ bool RunsOnWeekday(const DRAV_SCHED_TASK &task, int weekday);
 // above 23).
 int DayRunHours(const DRAV_SCHED_TASK &task, unsigned long hours[24]);
 
+// Fills a back-end's record with its operations when szName is its own name
+// szOwn; the record keeps its id. 0, or -1 logged.
+int InitBackend(const char *szName, const char *szOwn, const DRAV_SCHED_BACKEND &ops,
+                DRAV_SCHED_BACKEND *pBackend);
+
+// A back-end's default task: the key/value pairs through the table fill (a
+// command taken as it is, without Base64). 0, or -1 with the failure logged.
+int FillDefault(DRAV_SCHED_TASK *pTask, const char *const (*pairs)[2], size_t count);
+
+// The run operation's argument checks: false with 0x0D00 recorded.
+bool RunArgsOk(const DRAV_SCHED_TASK *pTask, const int *pStatusCode, const char *szComment,
+               size_t cbComment);
+// Runs a shell line and gives the run's status code: 3 done, 4 not started, 6
+// killed (the signal in the comment), 7 failed (the exit status in the comment).
+void RunLine(const char *szLine, int *pStatusCode, char *szComment, size_t cbComment);
+
 }  // namespace drav::sched
+
+#pragma GCC visibility push(default)
+namespace drav::sched {
+
+inline constexpr int kMaxBackends = 16;
+// The registered record of a back-end id (the first in index order), or NULL;
+// the registry is set up first.
+const DRAV_SCHED_BACKEND *RegisteredBackend(long id);
+// Registers one more back-end after those set up; 0, or -1 when the registry is
+// full or cannot be set up.
+int RegisterBackend(const DRAV_SCHED_BACKEND &backend);
+
+}  // namespace drav::sched
+#pragma GCC visibility pop

@@ -45,17 +45,6 @@ int RealGpioRead(const char *szPath, char *szValue, int cbValue) {
     return QLIBCFileGetKeyValue(szPath, "gpio", szValue, cbValue, 0);
 }
 
-std::string FixturePath(const char *szName) {
-    return std::string(kMachineFixtureDir) + "/" + szName;
-}
-
-void Record(const std::string &line) {
-    if (FILE *f = fopen(FixturePath("calls").c_str(), "ae")) {
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
-    }
-}
-
 // The last request written to each attribute, as the chip latches it.
 std::map<std::string, unsigned> &LastRequests() {
     static std::map<std::string, unsigned> requests;
@@ -63,7 +52,7 @@ std::map<std::string, unsigned> &LastRequests() {
 }
 
 int FixtureSupportQuery(int *pAnswer) {
-    Record("ioctl /dev/dravbios 0x80044b29");
+    FixtureRecord("ioctl /dev/dravbios 0x80044b29");
     FILE *f = fopen(FixturePath("ebox-support").c_str(), "re");
     if (f == nullptr) return -1;
     int answer = 0;
@@ -80,7 +69,7 @@ int FixtureSupportQuery(int *pAnswer) {
 int FixtureGpioWrite(const char *szPath, unsigned value) {
     char text[16];
     int n = snprintf(text, sizeof(text), "0x%x", value);
-    Record(std::string("gpio write ") + szPath + " " + text);
+    FixtureRecord(std::string("gpio write ") + szPath + " " + text);
     struct stat st;
     if (stat(szPath, &st) != 0) return -1;
     LastRequests()[szPath] = value;
@@ -88,7 +77,7 @@ int FixtureGpioWrite(const char *szPath, unsigned value) {
 }
 
 int FixtureGpioRead(const char *szPath, char *szValue, int cbValue) {
-    Record(std::string("gpio read ") + szPath);
+    FixtureRecord(std::string("gpio read ") + szPath);
     auto it = LastRequests().find(szPath);
     if (it == LastRequests().end()) {
         QLIBCErrSet(QLIBC_E_NOTFOUND);

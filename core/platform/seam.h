@@ -7,6 +7,7 @@
 // X(), and SetX() over Install where a test installs one.
 #pragma once
 
+#include <string>
 #include <utility>
 
 #pragma GCC visibility push(default)
@@ -18,6 +19,11 @@ inline constexpr const char kMachineFixtureDir[] = "/.machine-fixture";
 // True when the fixture directory exists. Asked at every use, so that a
 // fixture made after the first call counts.
 bool MachineFixturePresent();
+
+// A fixture's file: szName under kMachineFixtureDir.
+std::string FixturePath(const char *szName);
+// Appends one line to the fixture's "calls" file, for the test to read.
+void FixtureRecord(const std::string &line);
 
 template <class Ops>
 class Seam {

@@ -1,8 +1,6 @@
-#include <fcntl.h>
-
-#include "core/platform/machine.h"
+#include "core/platform/bios_hw.h"
 #include "drav_disk.h"
 
 int DRAVBiosOpen(void) {
-    return qlibc::platform::Machine().openNode("/dev/dravbios", O_RDWR);
+    return qlibc::platform::BiosHw().open();
 }

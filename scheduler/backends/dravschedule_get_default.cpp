@@ -3,15 +3,26 @@
 #include "core/cxx/owners.h"
 #include "scheduler/backends/dravschedule_internal.h"
 
-namespace drav::dravschedule {
+namespace drav::sched {
 
-int GetDefault(DRAV_SCHED_TASK *pTask) {
-    if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
+int FillDefault(DRAV_SCHED_TASK *pTask, const char *const (*pairs)[2], size_t count) {
     qlibc::SzHashPtr hash(QLIBCSzHashAlloc(1024));
     if (hash == nullptr) {
         QLIBC_LOG(LOG_ERR, "Alloc hash failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
         return -1;
     }
+    for (size_t i = 0; i < count; ++i)
+        if (QLIBCSzHashSetValue(qlibc::InOut(hash), pairs[i][0], pairs[i][1]) < 0) return -1;
+    // The command is taken as it is: the default has no Base64 text.
+    return TableFill(pTask, hash.get());
+}
+
+}  // namespace drav::sched
+
+namespace drav::dravschedule {
+
+int GetDefault(DRAV_SCHED_TASK *pTask) {
+    if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
     long next = 0;
     if (NextId(&next) != 0) {
         QLIBC_LOG(LOG_ERR, "Get next id failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
@@ -25,10 +36,7 @@ int GetDefault(DRAV_SCHED_TASK *pTask) {
         {"app name", ""},    {"action", ""},       {"cmd", ""},        {"state", "enabled"},
         {"type", "daily"},
     };
-    for (const auto &kv : pairs)
-        if (QLIBCSzHashSetValue(qlibc::InOut(hash), kv[0], kv[1]) < 0) return -1;
-    // The command is taken as it is: the default has no Base64 text.
-    return drav::sched::TableFill(pTask, hash.get());
+    return drav::sched::FillDefault(pTask, pairs, sizeof(pairs) / sizeof(pairs[0]));
 }
 
 }  // namespace drav::dravschedule

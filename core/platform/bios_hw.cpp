@@ -1,0 +1,101 @@
+#include "core/platform/bios_hw.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/platform/machine.h"
+#include "core/platform/seam.h"
+
+namespace qlibc::platform {
+namespace {
+
+int OpenDevice() {
+    return Machine().openNode("/dev/dravbios", O_RDWR);
+}
+
+int RealRequest(int fd, unsigned long code, void *pRecord, size_t) {
+    return ioctl(fd, code, pRecord);
+}
+
+int RealEupQuery(int fd) {
+    // The request declares an int; the answer is its result.
+    int zero = 0;
+    return ioctl(fd, kBiosEupQuery, &zero);
+}
+
+void Sleep(unsigned ms) {
+    struct timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// The first number of a fixture file, or dflt.
+int Answer(const char *szName, int dflt) {
+    FILE *f = fopen(FixturePath(szName).c_str(), "re");
+    if (f == nullptr) return dflt;
+    int v = dflt;
+    if (fscanf(f, "%d", &v) != 1) v = dflt;
+    fclose(f);
+    return v;
+}
+
+bool Fails(const char *szCode) {
+    FILE *f = fopen(FixturePath("bios-fail").c_str(), "re");
+    if (f == nullptr) return false;
+    char line[64];
+    bool found = false;
+    while (!found && fgets(line, sizeof(line), f) != nullptr) {
+        line[strcspn(line, "\n")] = '\0';
+        found = strcmp(line, szCode) == 0;
+    }
+    fclose(f);
+    return found;
+}
+
+int FixtureRequest(int, unsigned long code, void *pRecord, size_t cbRecord) {
+    char szCode[16];
+    snprintf(szCode, sizeof(szCode), "0x%08lX", code);
+    std::string line = std::string("ioctl ") + szCode + " ";
+    const auto *p = static_cast<const unsigned char *>(pRecord);
+    for (size_t i = 0; i < cbRecord; ++i) {
+        char hex[3];
+        snprintf(hex, sizeof(hex), "%02x", p[i]);
+        line += hex;
+    }
+    FixtureRecord(line);
+    if (Fails(szCode)) {
+        errno = EIO;
+        return -1;
+    }
+    if (code == kBiosSuperioRead && cbRecord == 3)
+        static_cast<unsigned char *>(pRecord)[2] = static_cast<unsigned char>(Answer("superio", 0));
+    return 0;
+}
+
+int FixtureEupQuery(int) {
+    FixtureRecord("ioctl 0xC0044BDA");
+    return Answer("eup", 1);
+}
+
+void FixturePause(unsigned ms) {
+    FixtureRecord("pause " + std::to_string(ms));
+    Sleep(ms / 100);
+}
+
+const BiosHwOps kReal = {OpenDevice, RealRequest, RealEupQuery, Sleep};
+const BiosHwOps kFixture = {OpenDevice, FixtureRequest, FixtureEupQuery, FixturePause};
+constinit Seam<BiosHwOps> g_seam(kReal, &kFixture);
+
+}  // namespace
+
+const BiosHwOps &BiosHw() {
+    return g_seam.Current();
+}
+
+}  // namespace qlibc::platform
