@@ -12,6 +12,7 @@ namespace drav {
 
 using RaidInfoPtr = qlibc::Owner<RAID_INFO, DRAVRaidInfoFree>;
 using RaidListPtr = qlibc::Owner<RAID_LIST, DRAVRaidListFree>;
+using RaidDiskListPtr = qlibc::Owner<RAID_DISK, DRAVRaidDiskListFree>;
 
 using EnclosurePhyListPtr = qlibc::Owner<ENCLOSURE_PHY, DRAVSMPPhyListFree>;
 // The copies that DRAVEnclosureListCacheGet and DRAVEnclosureListSnapshotGet hand out.
