@@ -21,6 +21,7 @@ using EnclosureSnapshotCopyPtr = qlibc::Owner<ENCLOSURE_LIST, DRAVEnclosureListS
 
 using SpaceInfoListPtr = qlibc::Owner<SPACE_INFO, DRAVSpaceInfoListFree>;
 using SpaceBuildListPtr = qlibc::Owner<SPACE_BUILD, DRAVSpaceBuildListFree>;
+using SpaceBlockPtr = qlibc::Owner<DRAV_BLOCK, DRAVSpaceBlockFree>;
 
 using SchedTaskPtr = qlibc::Owner<DRAV_SCHED_TASK, DRAVSchedTaskFree>;
 // A whole task list from its head.

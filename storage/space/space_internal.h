@@ -78,3 +78,17 @@ void SpaceBuildRecordsMerge(SPACE_INFO *pBuilds, SPACE_INFO **ppResult);
 void SpaceBuildProgressGet(const SPACE_BUILD *pBuild, uint64_t *pDone, uint64_t *pTotal);
 
 }  // namespace drav::space
+
+namespace drav::space {
+
+// The space block's integer and text fields on an open disk: 0, or -1 after
+// logging at LOG_ERR.
+int SpaceIntStrRead(int fd, char *pBuf, int n);
+// Big-endian, but an old block (version 0 or 1; for the version word itself
+// always) whose first byte is not zero is little-endian; 0 after a short read.
+int SpaceIntIntRead(int fd, uint32_t version, uint32_t *pValue);
+int SpaceIntIntReadBE(int fd, uint32_t *pValue);
+int SpaceIntStrWrite(int fd, const char *pBuf, int n);
+int SpaceIntIntWrite(int fd, uint32_t value);
+
+}  // namespace drav::space
