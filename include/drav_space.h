@@ -185,6 +185,14 @@ void DRAVSpaceBlockReset(DRAV_BLOCK *pBlock);
 int DRAVSpaceDiskBlockGet(const char *szDisk, DRAV_BLOCK *pBlock);
 int DRAVSpaceDiskBlockSet(const QLIBSZLIST *pDisks, const DRAV_BLOCK *pBlock);
 int DRAVSpaceDiskBlockRemove(const QLIBSZLIST *pDisks);
+/* The whole disks of a space into an allocated list, each once, in byte
+ * order: their number, -1. */
+int DRAVSpaceDiskEnum(const SPACE_INFO *pSpace, QLIBSZLIST **ppDisks);
+/* 1, 0 or -1 as DRAVSpaceDiskBlockGet: the first member disk with a block. */
+int DRAVSpaceRaidBlockGet(const RAID_INFO *pRaid, DRAV_BLOCK *pBlock);
+int DRAVSpaceBlockGet(const SPACE_INFO *pSpace, DRAV_BLOCK *pBlock);
+int DRAVSpaceBlockSet(const SPACE_INFO *pSpace, const DRAV_BLOCK *pBlock);
+int DRAVSpaceBlockRemove(const SPACE_INFO *pSpace);
 
 #ifdef __cplusplus
 }

@@ -213,3 +213,43 @@ TEST(SpaceBlock, OldBlocksAndRefusals) {
     EXPECT_EQ(DRAVSpaceDiskBlockSet(mixed.p, b.get()), -1);
     EXPECT_EQ(DiskBytes("sdc"), std::string(kDiskBytes, '\xAA'));
 }
+
+TEST(SpaceBlock, BlocksOfASpace) {
+    testsupport::Appliance appliance;
+    appliance.Defaults(
+        {{"internalportcfg", "0xF"}, {"usbportcfg", "0x300"}, {"esataportcfg", "0"}});
+    for (const char *d : {"sda", "sdb", "sdc"}) Disk(d);
+    drav::SpaceInfoListPtr space(DRAVSpaceInfoAlloc());
+    strcpy(space->szPath, "/dev/vg1");
+    space->layoutKind = DRAV_SPACE_LAYOUT_RAID;
+    for (int md : {2, 3}) {
+        RAID_INFO *r = DRAVRaidInfoAlloc();
+        snprintf(r->path, sizeof(r->path), "/dev/md%d", md);
+        for (const char *d : md == 2 ? std::vector<const char *>{"/dev/sdb3", "/dev/sda3"}
+                                     : std::vector<const char *>{"/dev/sda4", "/dev/sdc4"}) {
+            RAID_DISK *disk = DRAVRaidDiskListAlloc();
+            strcpy(disk->path, d);
+            DRAVRaidDiskListPush(&r->disks, disk);
+        }
+        ASSERT_GE(DRAVRaidListPush(&space->pRaidList, r), 0);
+    }
+    SzList disks({});
+    EXPECT_EQ(DRAVSpaceDiskEnum(space.get(), &disks.p), 3);
+    std::vector<std::string> names;
+    for (int i = 0; i < disks.p->nItem; ++i) names.emplace_back(QLIBCSzListGet(disks.p, i));
+    EXPECT_EQ(names, (std::vector<std::string>{"/dev/sda", "/dev/sdb", "/dev/sdc"}));
+
+    drav::SpaceBlockPtr b(DRAVSpaceBlockAlloc());
+    EXPECT_EQ(DRAVSpaceBlockGet(space.get(), b.get()), 0) << "no block yet";
+    auto filled = Filled(5, {"m2", "m3"});
+    ASSERT_EQ(DRAVSpaceBlockSet(space.get(), filled.get()), 0);
+    for (const char *d : {"sda", "sdb", "sdc"})
+        EXPECT_EQ(DiskBytes(d).substr(kAt, 1756), Image(5, {"m2", "m3"})) << d;
+    // The first member whose disk holds a block answers.
+    Put("sdb", std::string(64, '\0'));
+    ASSERT_EQ(DRAVSpaceBlockGet(space.get(), b.get()), 1);
+    EXPECT_EQ(Uuids(*b), (std::vector<std::string>{"m2", "m3"}));
+    ASSERT_EQ(DRAVSpaceBlockRemove(space.get()), 0);
+    EXPECT_EQ(DRAVSpaceBlockGet(space.get(), b.get()), 0);
+    EXPECT_EQ(DRAVSpaceRaidBlockGet(space->pRaidList->info, b.get()), 0);
+}
