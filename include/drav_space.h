@@ -194,6 +194,16 @@ int DRAVSpaceBlockGet(const SPACE_INFO *pSpace, DRAV_BLOCK *pBlock);
 int DRAVSpaceBlockSet(const SPACE_INFO *pSpace, const DRAV_BLOCK *pBlock);
 int DRAVSpaceBlockRemove(const SPACE_INFO *pSpace);
 
+/* Storage locks: System V semaphores named by lock files under
+ * "/tmp/space/lock", one per lock bit. DRAVSpaceLock gives the semaphore id
+ * for DRAVSpaceUnlock, or -1 (0x2E00 after the time-out; -1 waits). */
+int DRAVSpaceLock(int bit, int timeoutSec);
+void DRAVSpaceUnlock(int id);
+const char *DRAVSpaceLockPathGet(int bit);
+int DRAVSpaceTmpFolderCreate(void);
+/* 1 when the disks lie in more than one enclosure, else 0. */
+int DRAVSpaceIsCrossEbox(const QLIBSZLIST *pDisks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,8 @@
 // Helpers shared by the modules of the storage spaces.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -90,5 +92,14 @@ int SpaceIntIntRead(int fd, uint32_t version, uint32_t *pValue);
 int SpaceIntIntReadBE(int fd, uint32_t *pValue);
 int SpaceIntStrWrite(int fd, const char *pBuf, int n);
 int SpaceIntIntWrite(int fd, uint32_t value);
+
+}  // namespace drav::space
+
+namespace drav::space {
+
+// A folder of root's under a directory anyone may write: made with mode, or
+// found as root's own folder (not a link), its mode set back when others may
+// write it. false with errno set.
+bool RootDir(const char *szDir, mode_t mode);
 
 }  // namespace drav::space
