@@ -13,6 +13,7 @@ namespace drav {
 
 using RaidInfoPtr = qlibc::Owner<RAID_INFO, DRAVRaidInfoFree>;
 using RaidListPtr = qlibc::Owner<RAID_LIST, DRAVRaidListFree>;
+using RaidDiskListPtr = qlibc::Owner<RAID_DISK, DRAVRaidDiskListFree>;
 
 using EnclosurePhyListPtr = qlibc::Owner<ENCLOSURE_PHY, DRAVSMPPhyListFree>;
 // The copies that DRAVEnclosureListCacheGet and DRAVEnclosureListSnapshotGet hand out.
@@ -21,6 +22,7 @@ using EnclosureSnapshotCopyPtr = qlibc::Owner<ENCLOSURE_LIST, DRAVEnclosureListS
 
 using SpaceInfoListPtr = qlibc::Owner<SPACE_INFO, DRAVSpaceInfoListFree>;
 using SpaceBuildListPtr = qlibc::Owner<SPACE_BUILD, DRAVSpaceBuildListFree>;
+using SpaceBlockPtr = qlibc::Owner<DRAV_BLOCK, DRAVSpaceBlockFree>;
 
 using SharePtr = qlibc::Owner<DRAVSHARE, DRAVShareFree>;
 using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;

@@ -115,6 +115,62 @@ int DRAVRaidSuperblockGet(const char *szDevice, RAID_SUPERBLOCK *pSb);
  * array (its number in *pMd when given), 0 when neither does, -1. */
 int DRAVRaidDiskIsUsedByRaid(const char *szDisk, int *pMd);
 
+/* What DRAVRaidCreate builds. */
+typedef struct _tag_RAID_CREATE_SPEC_ {
+    const char *path;   /* array device, required */
+    const int *version; /* major, minor; NULL for 1.2 */
+    int level;          /* DRAV_RAID_LEVEL_* */
+    int spares;
+    int raidDevices;
+    uint64_t size;     /* bytes; 0: the default */
+    QLIBSZLIST *disks; /* member devices, required */
+    int resync;        /* 0: created with "--assume-clean" */
+} RAID_CREATE_SPEC;
+
+/* What DRAVRaidAssemble assembles. */
+typedef struct _tag_RAID_ASSEMBLE_SPEC_ {
+    const char *path; /* required */
+    const char *uuid; /* NULL: none */
+    int force;
+    QLIBSZLIST *devices; /* at least one */
+} RAID_ASSEMBLE_SPEC;
+
+/* The two system arrays: the root file system and swap. */
+typedef struct _tag_RAID_SYSTEM_ {
+    RAID_INFO *root; /* "/dev/md0" */
+    RAID_INFO *swap; /* "/dev/md1" */
+} RAID_SYSTEM;
+
+/* Actions through mdadm: 0 / -1 unless said otherwise. */
+int DRAVRaidCreate(const RAID_CREATE_SPEC *pSpec);
+int DRAVRaidAssemble(const RAID_ASSEMBLE_SPEC *pSpec);
+int DRAVRaidAssembleByInfo(const RAID_INFO *pInfo);
+int DRAVRaidAdd(const char *szPath, const char *szDevice);
+int DRAVRaidDevCountChange(const char *szPath, int added);
+int DRAVRaidRemoveDisk(const char *szPath, const char *szDevice, int failFirst);
+int DRAVRaidStop(const char *szPath);
+int DRAVRaidRemove(const RAID_INFO *pInfo);
+int DRAVRaidCleanSuperblock(const RAID_INFO *pInfo, const char *szUuid);
+/* 1 with the UUID of the first member's superblock, 0 the array is not running, -1. */
+int DRAVRaidUUIDGet(const char *szPath, char *szBuf, int cbBuf);
+/* 1 when the disk (or its partition) carries the array's UUID, else 0; fills pInfo->uuid. */
+int DRAVRaidIsDiskBelongTo(RAID_INFO *pInfo, int partition, const char *szDisk);
+int DRAVRaidBadSectorRemap(const char *szPath, int on);
+int DRAVRaidGenDataScrubbingFilePath(const char *szPath, char *szBuf, unsigned cbBuf);
+int DRAVRaidRemoveDataScrubbing(const char *szPath);
+int DRAVRaidRebuildWait(const char *szPath, int statusMask);
+/* 1 with the member-size limit of new arrays in KiB, else 0 (*pKiB 0). */
+int DRAVRaidTestSizeLimitGet(unsigned *pKiB);
+uint64_t DRAVRaidMetaReservedGet(const RAID_INFO *pInfo);
+int DRAVRaidSystemGet(RAID_SYSTEM *pPair);
+void DRAVRaidSystemFree(RAID_SYSTEM *pPair);
+int DRAVRaidSystemAdd(const char *szDisk);
+/* 1 a member of md0 or md1 (states in *pRoot, *pSwap; 32 for none), 0, -1. */
+int DRAVRaidSystemDiskStatusDetailGet(const RAID_SYSTEM *pPair, const char *szDisk, int *pRoot,
+                                      int *pSwap);
+/* 1 with *pState 1 intact or 2 needs repair, 0 in neither array (32), -1. */
+int DRAVRaidSystemDiskStatusGet(const RAID_SYSTEM *pPair, const char *szDisk, int *pState);
+
 /* Records and lists. */
 RAID_INFO *DRAVRaidInfoAlloc(void);
 void DRAVRaidInfoFree(RAID_INFO *pInfo);

@@ -156,6 +156,54 @@ int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList);
 int DRAVSpaceMetaSearch(const SPACE_META_FILTER *pFilter, SPACE_META *pList, SPACE_META **ppFound);
 int DRAVSpaceMetaGet(const char *szPath, SPACE_META **ppList);
 
+/* The space block: a record of the space at byte 20480 of each member's whole
+ * disk (allocated by DRAVSpaceBlockAlloc, freed by DRAVSpaceBlockFree). */
+#define DRAV_BLOCK_MAGIC "DRAVONIX_SUPER_BLOCK"
+#define DRAV_BLOCK_OFFSET 20480
+#define DRAV_BLOCK_VERSION 5
+typedef struct _tag_DRAV_BLOCK_ {
+    char szMagic[64];
+    uint32_t version; /* 1 to 5 */
+    uint32_t type;    /* DRAV_SPACE_TYPE_* */
+    char szPath[256];
+    char szReuseSpaceId[128];
+    char szDesc[512];
+    uint32_t isCrossEbox;
+    uint32_t cacheMode; /* 3: no cache */
+    char szCacheUuid[256];
+    uint32_t hasLvm;
+    char szVgPath[128];
+    char szVgUuid[256];
+    uint32_t designedPvCount;
+    QLIBSZLIST *pRaidUuids;
+} DRAV_BLOCK;
+
+DRAV_BLOCK *DRAVSpaceBlockAlloc(void);
+void DRAVSpaceBlockFree(DRAV_BLOCK *pBlock);
+void DRAVSpaceBlockReset(DRAV_BLOCK *pBlock);
+/* 1 a block was read, 0 the disk holds none, -1. */
+int DRAVSpaceDiskBlockGet(const char *szDisk, DRAV_BLOCK *pBlock);
+int DRAVSpaceDiskBlockSet(const QLIBSZLIST *pDisks, const DRAV_BLOCK *pBlock);
+int DRAVSpaceDiskBlockRemove(const QLIBSZLIST *pDisks);
+/* The whole disks of a space into an allocated list, each once, in byte
+ * order: their number, -1. */
+int DRAVSpaceDiskEnum(const SPACE_INFO *pSpace, QLIBSZLIST **ppDisks);
+/* 1, 0 or -1 as DRAVSpaceDiskBlockGet: the first member disk with a block. */
+int DRAVSpaceRaidBlockGet(const RAID_INFO *pRaid, DRAV_BLOCK *pBlock);
+int DRAVSpaceBlockGet(const SPACE_INFO *pSpace, DRAV_BLOCK *pBlock);
+int DRAVSpaceBlockSet(const SPACE_INFO *pSpace, const DRAV_BLOCK *pBlock);
+int DRAVSpaceBlockRemove(const SPACE_INFO *pSpace);
+
+/* Storage locks: System V semaphores named by lock files under
+ * "/tmp/space/lock", one per lock bit. DRAVSpaceLock gives the semaphore id
+ * for DRAVSpaceUnlock, or -1 (0x2E00 after the time-out; -1 waits). */
+int DRAVSpaceLock(int bit, int timeoutSec);
+void DRAVSpaceUnlock(int id);
+const char *DRAVSpaceLockPathGet(int bit);
+int DRAVSpaceTmpFolderCreate(void);
+/* 1 when the disks lie in more than one enclosure, else 0. */
+int DRAVSpaceIsCrossEbox(const QLIBSZLIST *pDisks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,11 +15,11 @@ enum class OpenFault {
     kOpen,    // the existing set could not be got
 };
 
-// The set of key, one semaphore, mode 0666: created exclusively and set to
+// The set of key, one semaphore, of mode (0666 unless given): created exclusively and set to
 // value, or, when it exists, opened as it is (its value stays; another program
 // may hold it now), after waiting a little for its creator to have set it.
 // The set's id, or -1 with errno and *pFault (when given) set.
-int Open(key_t key, int value, OpenFault *pFault = nullptr);
+int Open(key_t key, int value, OpenFault *pFault = nullptr, int mode = 0666);
 
 // One step of the set's semaphore with SEM_UNDO, so that the kernel gives back
 // what a process holds when it dies: delta -1 takes it (waiting while it is 0),

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kMode = 0666;
-
 // How long an opener waits for the creator to have set the value: the
 // creator does so right after making the set, so a short wait covers it.
 constexpr int kReadyTries = 50;
@@ -49,8 +47,8 @@ int Fail(qlibc::sem::OpenFault fault, qlibc::sem::OpenFault *pFault) {
 
 }  // namespace
 
-int qlibc::sem::Open(key_t key, int value, OpenFault *pFault) {
-    int id = semget(key, 1, IPC_CREAT | IPC_EXCL | kMode);
+int qlibc::sem::Open(key_t key, int value, OpenFault *pFault, int mode) {
+    int id = semget(key, 1, IPC_CREAT | IPC_EXCL | mode);
     if (id >= 0) {
         SemArg arg;
         arg.val = value;
@@ -59,7 +57,7 @@ int qlibc::sem::Open(key_t key, int value, OpenFault *pFault) {
         return id;
     }
     if (errno != EEXIST) return Fail(OpenFault::kCreate, pFault);
-    id = semget(key, 1, kMode);
+    id = semget(key, 1, mode);
     if (id < 0) return Fail(OpenFault::kOpen, pFault);
     AwaitReady(id);
     return id;

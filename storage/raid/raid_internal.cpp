@@ -2,7 +2,11 @@
 
 #include <glob.h>
 
+#include <cstdarg>
+
 #include <cstdio>
+
+#include "core/cxx/child.h"
 
 namespace drav::raid {
 
@@ -66,6 +70,50 @@ bool GlobSorted(const char *szPattern, std::vector<std::string> *pNames,
     }
     for (size_t i = 0; i < g.Count(); ++i) pNames->emplace_back(g.Path(i));
     return true;
+}
+
+}  // namespace drav::raid
+
+namespace drav::raid {
+
+bool FitCommand(std::string *pText, size_t cbBuf, const char *szFormat, ...) {
+    std::vector<char> buf(cbBuf);
+    va_list ap;
+    va_start(ap, szFormat);
+    int n = vsnprintf(buf.data(), cbBuf, szFormat, ap);
+    va_end(ap);
+    if (n < 0 || static_cast<size_t>(n) >= cbBuf) return false;
+    pText->assign(buf.data(), static_cast<size_t>(n));
+    return true;
+}
+
+int RunArgv(const std::vector<std::string> &argv, int *pRaw, int outFd) {
+    std::vector<char *> args;
+    args.reserve(argv.size() + 1);
+    for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    ::qlibc::proc::ChildPlan plan;
+    plan.outFd = outFd;
+    plan.errToOut = outFd >= 0;
+    int status = -1;
+    bool ran = ::qlibc::proc::Run(args[0], args.data(), plan, &status);
+    if (pRaw != nullptr) *pRaw = ran ? status : -1;
+    if (!ran) return -1;
+    return ::qlibc::proc::ExitStatus(status);
+}
+
+}  // namespace drav::raid
+
+namespace drav::raid {
+
+bool ReadArrayToChange(const char *szPath, RaidInfoPtr *pInfo, std::source_location where) {
+    RAID_INFO *raw = nullptr;
+    int rc = DRAVRaidInfoGet(szPath, &raw);
+    pInfo->reset(raw);
+    if (rc == 1 && raw != nullptr) return true;
+    ::qlibc::Log(LOG_ERR, "%s:%d Failed to get RAID '%s' info. Can not add disk into it. ",
+                 ::qlibc::FileName(where), ::qlibc::Line(where), szPath);
+    return false;
 }
 
 }  // namespace drav::raid

@@ -46,3 +46,28 @@ bool GlobSorted(const char *szPattern, std::vector<std::string> *pNames,
                 std::source_location where = std::source_location::current());
 
 }  // namespace drav::raid
+
+namespace drav::raid {
+
+// The command a RAID action logs, as the line it stands for, built in a
+// buffer of cbBuf bytes: false when it would not fit, so that the action is
+// refused rather than run with a cut line.
+bool FitCommand(std::string *pText, size_t cbBuf, const char *szFormat, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Runs argv[0] with argv without a shell, standard output and error on the
+// null device or into outFd. The exit status; -1 when it could not be started
+// or was ended by a signal. The wait status in *pRaw when given (-1 when it
+// could not be started).
+int RunArgv(const std::vector<std::string> &argv, int *pRaw = nullptr, int outFd = -1);
+
+}  // namespace drav::raid
+
+namespace drav::raid {
+
+// The array a member change works on: false after "Failed to get RAID '%s'
+// info. Can not add disk into it. " when it is not running or cannot be read.
+bool ReadArrayToChange(const char *szPath, RaidInfoPtr *pInfo,
+                       std::source_location where = std::source_location::current());
+
+}  // namespace drav::raid

@@ -1,6 +1,8 @@
 // Helpers shared by the modules of the storage spaces.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,5 +78,28 @@ void SpaceBuildRecordsMerge(SPACE_INFO *pBuilds, SPACE_INFO **ppResult);
 
 // Done and total of a space being built, by the build task of its file.
 void SpaceBuildProgressGet(const SPACE_BUILD *pBuild, uint64_t *pDone, uint64_t *pTotal);
+
+}  // namespace drav::space
+
+namespace drav::space {
+
+// The space block's integer and text fields on an open disk: 0, or -1 after
+// logging at LOG_ERR.
+int SpaceIntStrRead(int fd, char *pBuf, int n);
+// Big-endian, but an old block (version 0 or 1; for the version word itself
+// always) whose first byte is not zero is little-endian; 0 after a short read.
+int SpaceIntIntRead(int fd, uint32_t version, uint32_t *pValue);
+int SpaceIntIntReadBE(int fd, uint32_t *pValue);
+int SpaceIntStrWrite(int fd, const char *pBuf, int n);
+int SpaceIntIntWrite(int fd, uint32_t value);
+
+}  // namespace drav::space
+
+namespace drav::space {
+
+// A folder of root's under a directory anyone may write: made with mode, or
+// found as root's own folder (not a link), its mode set back when others may
+// write it. false with errno set.
+bool RootDir(const char *szDir, mode_t mode);
 
 }  // namespace drav::space

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,8 +13,12 @@ int DRAVVirtualSpaceLayerLock(int mode, FILE **ppLock) {
         (mode != DRAV_VSPACE_LOCK_SHARED && mode != DRAV_VSPACE_LOCK_EXCLUSIVE)) {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    FILE *fp = fopen(kLockFile, "we");
+    // A file in a directory anyone may write: no link is followed and nothing
+    // found there is emptied.
+    int fd = open(kLockFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    FILE *fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (fp == nullptr) {
+        if (fd >= 0) close(fd);
         QLIBC_LOG(LOG_ERR, "failed to fopen %s, errno=%m", kLockFile);
         return -1;
     }

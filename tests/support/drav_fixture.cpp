@@ -26,10 +26,32 @@ void InstallGetKeyValue() {
 }
 
 void InstallMdadm() {
-    Appliance().StandIn("/sbin/mdadm", std::string("if [ \"$1\" = -E ]; then f=") +
-                                           kMdadmExamineDir +
-                                           "/\"${2##*/}\"; [ -f \"$f\" ] && cat \"$f\"; fi\n"
-                                           "exit 0");
+    const std::string dir = kMdadmExamineDir;
+    Appliance().StandIn("/sbin/mdadm",
+                        "a=\"$*\"\n"
+                        "if [ -f " +
+                            std::string(kMdadmFailures) +
+                            " ]; then\n"
+                            "  while IFS='\t' read -r st pre; do\n"
+                            "    case \"$a\" in \"$pre\"*) exit \"$st\";; esac\n"
+                            "  done < " +
+                            kMdadmFailures +
+                            "\n"
+                            "fi\n"
+                            "case \"$1\" in\n"
+                            "  -E) f=" +
+                            dir +
+                            "/\"${2##*/}\"; [ -f \"$f\" ] && cat \"$f\";;\n"
+                            "  --zero-superblock) rm -f " +
+                            dir +
+                            "/\"${2##*/}\";;\n"
+                            "esac\n"
+                            "exit 0");
+}
+
+void MdadmFail(const std::string &prefix, int status) {
+    std::string lines = access(kMdadmFailures, F_OK) == 0 ? ReadFile(kMdadmFailures) : "";
+    WriteFile(kMdadmFailures, lines + std::to_string(status) + "\t" + prefix + "\n");
 }
 
 void MdadmExamine(const std::string &device, const std::string &text) {

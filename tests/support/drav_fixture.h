@@ -14,11 +14,16 @@ void InstallGetKeyValue();
 void CoverWithTmpfs(const std::string &dir);
 // "/bin/ps": prints the given process lines, whatever it is asked.
 void InstallPs(const std::string &lines);
-// "/sbin/mdadm": logs its call (support/appliance.h's call log); "-E DEV"
-// prints the file kMdadmExamineDir/<name of DEV> when there is one (nothing
-// else: no superblock); every other call succeeds.
+// "/sbin/mdadm": logs its call (support/appliance.h's call log); a call whose
+// arguments, joined by blanks, begin with a prefix of kMdadmFailures exits
+// with that line's status; "-E DEV" prints the file kMdadmExamineDir/<name of
+// DEV> when there is one (nothing else: no superblock), "--zero-superblock
+// DEV" removes it; every other call succeeds.
 inline constexpr const char *kMdadmExamineDir = "/tmp/mdadm-E";
+inline constexpr const char *kMdadmFailures = "/tmp/mdadm-fail";
 void InstallMdadm();
+// Calls beginning with prefix ("/dev/md2 -a") exit with status.
+void MdadmFail(const std::string &prefix, int status);
 // What "mdadm -E" prints for the device.
 void MdadmExamine(const std::string &device, const std::string &text);
 // A disk's sysfs entry under a tmpfs over "/sys/block": "<name>/device" a

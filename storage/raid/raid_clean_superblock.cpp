@@ -1,0 +1,55 @@
+#include <cstdio>
+#include <cstring>
+
+#include "core/qlibc.h"
+#include "storage/raid/raid_internal.h"
+
+namespace {
+
+// Only the appliance's own disks: an external disk that carries a copy of a
+// member (a USB clone) keeps its superblock.
+bool IsOwnDisk(const char *szDevice) {
+    DISK_ID id = {};
+    if (DRAVDiskPathParse(szDevice, &id) != 0) return false;
+    return (id.cnr & (DISK_CNR_INTERNAL | DISK_CNR_EUNIT)) != 0;
+}
+
+}  // namespace
+
+int DRAVRaidCleanSuperblock(const RAID_INFO *pInfo, const char *szUuid) {
+    if (pInfo == nullptr || szUuid == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters");
+        return -1;
+    }
+    const char *prefix = QLIBCINFOSupportSas() > 0 ? "sas" : "sd";
+    FILE *f = fopen("/proc/partitions", "re");
+    if (f == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Failed to do '%s'",
+                  (std::string("/bin/grep ") + prefix + " /proc/partitions").c_str());
+        return -1;
+    }
+    qlibc::FilePtr file(f);
+    char line[256];
+    while (fgets(line, sizeof(line), f) != nullptr) {
+        size_t len = strlen(line);
+        if (len == 0 || line[len - 1] != '\n') continue;
+        line[len - 1] = '\0';
+        // The name is the line's last field, taken whole.
+        char major[16], minor[16], blocks[32], name[64];
+        if (sscanf(line, "%15s %15s %31s %63s", major, minor, blocks, name) != 4 ||
+            strncmp(name, prefix, strlen(prefix)) != 0)
+            continue;
+        std::string device = std::string("/dev/") + name;
+        if (device.size() >= 64 || !IsOwnDisk(device.c_str())) continue;
+        RAID_SUPERBLOCK sb = {};
+        if (DRAVRaidSuperblockGet(device.c_str(), &sb) <= 0 || strcmp(sb.uuid, szUuid) != 0)
+            continue;
+        if (drav::raid::RunArgv({"/sbin/mdadm", "--zero-superblock", device}) != 0) {
+            QLIBC_LOG(LOG_ERR, "Failed to zero RAID superblock '%s'", device.c_str());
+            QLIBC_LOG(LOG_ERR, "Failed to clean suerblock of '%s'", device.c_str());
+            return -1;
+        }
+        QLIBC_LOG(LOG_INFO, "[Info] Clean RAID superblock on '%s'", device.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,376 @@
+// Changes to md arrays through mdadm: the argument vectors the actions give
+// the tool, what they refuse, and how they wait for the arrays' answers.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drav/owners.h"
+#include "drav_raid.h"
+#include "support/appliance.h"
+#include "support/drav_fixture.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/md_fixture.h"
+
+using testsupport::Appliance;
+using testsupport::MdArray;
+using testsupport::MdMember;
+using Argv = std::vector<std::string>;
+
+namespace {
+
+void FastWaits() {
+    testsupport::MakeDirs("/.machine-fixture");
+    testsupport::WriteFile("/.machine-fixture/ms-per-second", "1");
+}
+
+MdArray Array(int number, int kernelLevel, const std::vector<MdMember> &members) {
+    MdArray a;
+    a.number = number;
+    a.kernelLevel = kernelLevel;
+    a.raidDisks = static_cast<int>(members.size());
+    a.activeDisks = a.raidDisks;
+    a.members = members;
+    return a;
+}
+
+Argv LastCall() {
+    auto calls = Appliance::Calls();
+    return calls.empty() ? Argv{} : calls.back();
+}
+
+struct SzList {
+    QLIBSZLIST *p = QLIBCSzListAlloc(512);
+    explicit SzList(const std::vector<std::string> &items) {
+        for (const auto &i : items) QLIBCSzListPush(&p, i.c_str());
+    }
+    ~SzList() { QLIBCSzListFree(p); }
+};
+
+// The disk's size as the fixture answers it, in GiB.
+void DiskGiB(const std::string &name, uint64_t gib) {
+    testsupport::WriteFile("/dev/" + name, "");
+    testsupport::MakeDirs("/.machine-fixture/md/" + name);
+    testsupport::WriteFile("/.machine-fixture/md/" + name + "/size", std::to_string(gib << 30));
+}
+
+}  // namespace
+
+TEST(RaidAction, CreateArguments) {
+    Appliance appliance;
+    testsupport::InstallMdadm();
+    for (const char *d : {"sda3", "sdb3", "sdc3"}) DiskGiB(d, 3);
+    const int v090[] = {0, 90};
+    struct {
+        const char *what;
+        std::vector<std::string> disks;
+        int level, spares, raidDevices, resync;
+        const int *version;
+        uint64_t size;
+        Argv argv;
+    } const rows[] = {
+        {"RAID 5 with a missing slot",
+         {"/dev/sda3", "/dev/sdb3", "/dev/sdc3"},
+         DRAV_RAID_LEVEL_5,
+         0,
+         4,
+         1,
+         nullptr,
+         0,
+         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l5", "-n4", "-x0",
+          "/dev/sda3", "/dev/sdb3", "/dev/sdc3", "missing"}},
+        {"RAID 1 of one device",
+         {"/dev/sda3"},
+         DRAV_RAID_LEVEL_1,
+         0,
+         1,
+         0,
+         v090,
+         0,
+         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "0.90", "-amd", "--assume-clean", "-R", "-l1",
+          "-f", "-n1", "-x0", "/dev/sda3"}},
+        {"RAID 0 is never clean",
+         {"/dev/sda3", "/dev/sdb3"},
+         DRAV_RAID_LEVEL_0,
+         0,
+         2,
+         0,
+         nullptr,
+         0,
+         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l0", "-n2", "/dev/sda3",
+          "/dev/sdb3"}},
+        {"spare and two missing",
+         {"/dev/sda3", "/dev/sdb3"},
+         DRAV_RAID_LEVEL_6,
+         1,
+         3,
+         1,
+         nullptr,
+         8ull << 30,
+         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l6", "-n3", "-x1", "-z",
+          "8388608", "/dev/sda3", "/dev/sdb3", "missing", "missing"}},
+        {"RAID 10 layout",
+         {"/dev/sda3", "/dev/sdb3"},
+         DRAV_RAID_LEVEL_10,
+         0,
+         2,
+         1,
+         nullptr,
+         0,
+         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l10", "-n2", "-pn2",
+          "/dev/sda3", "/dev/sdb3"}},
+    };
+    for (const auto &row : rows) {
+        SzList disks(row.disks);
+        RAID_CREATE_SPEC spec = {"/dev/md2",      row.version, row.level, row.spares,
+                                 row.raidDevices, row.size,    disks.p,   row.resync};
+        EXPECT_EQ(DRAVRaidCreate(&spec), 0) << row.what;
+        EXPECT_EQ(LastCall(), row.argv) << row.what;
+    }
+
+    // A root's test limit applies when every disk holds it; a user's is no limit.
+    SzList two({"/dev/sda3", "/dev/sdb3"});
+    RAID_CREATE_SPEC spec = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_1, 0, 2, 0, two.p, 1};
+    testsupport::WriteFile("/tmp/volume.2", "");
+    unsigned kib = 0;
+    EXPECT_EQ(DRAVRaidTestSizeLimitGet(&kib), 1);
+    EXPECT_EQ(kib, 2097152u);
+    ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+    Argv withLimit = {"/sbin/mdadm", "-C",  "/dev/md2", "-e", "1.2",     "-amd",      "-R",
+                      "-l1",         "-n2", "-x0",      "-z", "2097152", "/dev/sda3", "/dev/sdb3"};
+    EXPECT_EQ(LastCall(), withLimit);
+    DiskGiB("sdb3", 1);
+    ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+    Argv without = {"/sbin/mdadm", "-C",  "/dev/md2", "-e",  "1.2",       "-amd",
+                    "-R",          "-l1", "-n2",      "-x0", "/dev/sda3", "/dev/sdb3"};
+    EXPECT_EQ(LastCall(), without) << "a disk below the limit";
+    DiskGiB("sdb3", 3);
+    ASSERT_EQ(chown("/tmp/volume.2", 1000, 1000), 0);
+    EXPECT_EQ(DRAVRaidTestSizeLimitGet(&kib), 0);
+    ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+    EXPECT_EQ(LastCall(), without) << "a user's file sets no limit";
+    unlink("/tmp/volume.2");
+    testsupport::WriteFile("/tmp/volume.0", "");
+    EXPECT_EQ(DRAVRaidTestSizeLimitGet(&kib), 0);
+    unlink("/tmp/volume.0");
+
+    // Refused: two spares of two disks, a device text past the buffer; a failure.
+    RAID_CREATE_SPEC bad = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_5, 2, 3, 0, two.p, 1};
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVRaidCreate(&bad), -1);
+    EXPECT_TRUE(log.Has(".*Bad parameters"));
+    std::vector<std::string> many(40, "/dev/sda3-long-name");
+    SzList manyDisks(many);
+    RAID_CREATE_SPEC tooLong = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_5, 0, 40, 1, manyDisks.p, 1};
+    size_t before = Appliance::Calls().size();
+    EXPECT_EQ(DRAVRaidCreate(&tooLong), -1);
+    EXPECT_EQ(Appliance::Calls().size(), before) << "nothing runs";
+    testsupport::MdadmFail("-C /dev/md2", 1);
+    EXPECT_EQ(DRAVRaidCreate(&spec), -1);
+    EXPECT_TRUE(
+        log.Has(".*Failed to do '/sbin/mdadm -C /dev/md2 -e 1.2 -amd  -R -l1  -n2  -x0   "
+                "/dev/sda3 /dev/sdb3 > /dev/null 2>&1'"));
+}
+
+TEST(RaidAction, AssembleAddGrowStop) {
+    Appliance appliance;
+    testsupport::InstallMdadm();
+    FastWaits();
+    SzList devices({"/dev/sda3", "/dev/sdb3"});
+    RAID_ASSEMBLE_SPEC as = {"/dev/md2", "u:u:u:u", 1, devices.p};
+    testsupport::LogCapture log;
+    testsupport::MdadmFail("/dev/md2 -A", 1);
+    EXPECT_EQ(DRAVRaidAssemble(&as), 0) << "the tool's status is not looked at";
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "/dev/md2", "-A", "-f", "-u", "u:u:u:u", "--run",
+                                "/dev/sda3", "/dev/sdb3"}));
+    EXPECT_TRUE(
+        log.Has(".*Do cmd: '/sbin/mdadm /dev/md2 -A -f -u u:u:u:u --run /dev/sda3 "
+                "/dev/sdb3 > /dev/null 2>&1'"));
+
+    testsupport::WriteMdArray(Array(2, 1, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}));
+    testsupport::WriteMdArray(Array(3, 0, {{"sda4", "in_sync", "0"}}));
+    testsupport::WriteMdArray(Array(4, -1, {{"sda6", "in_sync", "0"}}));
+    testsupport::WriteMdArray(Array(5, 5, {{"sda7", "in_sync", "0"}, {"sdb7", "in_sync", "1"}}));
+    EXPECT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdc3"), 0);
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "/dev/md2", "-a", "/dev/sdc3"}));
+    EXPECT_EQ(DRAVRaidAdd("/dev/md4", "/dev/sdc6"), 0);
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "--grow", "/dev/md4", "-a", "/dev/sdc6"}));
+    EXPECT_EQ(DRAVRaidAdd("/dev/md3", "/dev/sdc4"), -1);
+    EXPECT_TRUE(log.Has(".*Bad raid level to add disk: 1"));
+    EXPECT_EQ(DRAVRaidAdd("/dev/md9", "/dev/sdc4"), -1);
+    EXPECT_TRUE(log.Has(".*Failed to get RAID '/dev/md9' info\\. Can not add disk into it\\. "));
+    testsupport::MdadmFail("/dev/md2 -a /dev/sdd3", 2);
+    EXPECT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdd3"), -1);
+    EXPECT_TRUE(
+        log.Has(".*Failed to '/sbin/mdadm /dev/md2 -a /dev/sdd3 > /tmp/raid_add.log "
+                "2>&1', WEXITSTATUS\\(err\\) = 2, ret = 512"));
+    // The tool's log is no link to follow.
+    unlink("/tmp/raid_add.log");
+    testsupport::WriteFile("/tmp/target", "kept");
+    ASSERT_EQ(symlink("/tmp/target", "/tmp/raid_add.log"), 0);
+    size_t before = Appliance::Calls().size();
+    EXPECT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdc3"), -1);
+    EXPECT_EQ(Appliance::Calls().size(), before);
+    EXPECT_EQ(testsupport::ReadFile("/tmp/target"), "kept");
+
+    EXPECT_EQ(DRAVRaidDevCountChange("/dev/md2", 1), 0);
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "--grow", "/dev/md2", "-n", "3"}));
+    EXPECT_EQ(DRAVRaidDevCountChange("/dev/md5", 2), 0);
+    Argv grow = LastCall();
+    ASSERT_EQ(grow.size(), 6u);
+    EXPECT_EQ(grow[4], "4");
+    EXPECT_EQ(grow[5].rfind("--backup-file=/etc/raid/bkp_reshape/md5_", 0), 0u) << grow[5];
+    EXPECT_EQ(grow[5].size(), std::string("--backup-file=/etc/raid/bkp_reshape/md5_").size() + 15);
+    EXPECT_EQ(DRAVRaidDevCountChange("/dev/md5", 0), -1);
+    EXPECT_TRUE(log.Has(".*Bad parameters: diskCount=0 "));
+
+    EXPECT_EQ(DRAVRaidStop("/dev/md4"), 0);
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "-S", "/dev/md4"}));
+    testsupport::MdadmFail("-S /dev/md3", 1);
+    EXPECT_EQ(DRAVRaidStop("/dev/md3"), -1);
+    EXPECT_TRUE(log.Has(".*Failed to mdadm stop '/dev/md3'"));
+    EXPECT_EQ(DRAVRaidStop(std::string(120, 'x').c_str()), -1) << "past the buffer";
+}
+
+TEST(RaidAction, RemoveDiskWaitsForTheFault) {
+    Appliance appliance;
+    testsupport::InstallMdadm();
+    FastWaits();
+    testsupport::WriteMdArray(Array(2, 1, {{"sda3", "faulty", "0"}, {"sdb3", "in_sync", "1"}}));
+    EXPECT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sda3", 1), 0);
+    auto calls = Appliance::Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], (Argv{"/sbin/mdadm", "/dev/md2", "-f", "/dev/sda3"}));
+    EXPECT_EQ(calls.back(), (Argv{"/sbin/mdadm", "/dev/md2", "-r", "/dev/sda3"}));
+    // A member that stays in sync through the six checks is not removed.
+    testsupport::LogCapture log;
+    size_t before = Appliance::Calls().size();
+    EXPECT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sdb3", 1), -1);
+    EXPECT_TRUE(log.Has(".*Failed to fault dev /dev/sdb3, errno=0X.*"));
+    EXPECT_EQ(Appliance::Calls().size(), before + 1) << "only the fail ran";
+    testsupport::MdadmFail("/dev/md2 -r", 1);
+    EXPECT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sdb3", 0), -1);
+    EXPECT_TRUE(
+        log.Has(".*Failed to remove '/dev/sdb3' from '/dev/md2', WEXITSTATUS\\(err\\) = 1, "
+                "err = 256"));
+}
+
+TEST(RaidAction, ScrubbingMarkerAndRemap) {
+    Appliance appliance;
+    char buf[64];
+    EXPECT_EQ(DRAVRaidGenDataScrubbingFilePath("/dev/md2", buf, 15), -1);
+    ASSERT_EQ(DRAVRaidGenDataScrubbingFilePath("/dev/md2", buf, 16), 0);
+    EXPECT_STREQ(buf, "/.scrubbing.md2");
+    ASSERT_EQ(DRAVRaidGenDataScrubbingFilePath("/dev/vg1/lv", buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "/.scrubbing.vg1.lv");
+    EXPECT_EQ(DRAVRaidGenDataScrubbingFilePath("///", buf, sizeof(buf)), -1);
+    testsupport::WriteFile("/.scrubbing.md2", "");
+    EXPECT_EQ(DRAVRaidRemoveDataScrubbing("/dev/md2"), 0);
+    EXPECT_NE(access("/.scrubbing.md2", F_OK), 0);
+    EXPECT_EQ(DRAVRaidRemoveDataScrubbing(nullptr), -1);
+
+    testsupport::WriteMdArray(Array(2, 1, {{"sda3", "in_sync", "0"}}));
+    testsupport::MakeDirs("/sys/block/md2/md");
+    testsupport::WriteFile("/sys/block/md2/md/auto_remap", "0\n");
+    EXPECT_EQ(DRAVRaidBadSectorRemap("/dev/md2", 7), 0);
+    EXPECT_EQ(testsupport::ReadFile("/sys/block/md2/md/auto_remap"), "1\n");
+    EXPECT_EQ(DRAVRaidBadSectorRemap("/dev/md2", 0), 0);
+    EXPECT_EQ(testsupport::ReadFile("/sys/block/md2/md/auto_remap"), "0\n");
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVRaidBadSectorRemap("/dev/md7", 1), -1);
+    EXPECT_TRUE(log.Has(".*failed to echo 1 > /sys/block/md7/md/auto_remap, errno=0x1"));
+    EXPECT_EQ(DRAVRaidBadSectorRemap("/dev/sda", 1), -1);
+    EXPECT_EQ(DRAVRaidMetaReservedGet(nullptr), 65536u);
+}
+
+TEST(RaidAction, RebuildWaitSettles) {
+    Appliance appliance;
+    FastWaits();
+    // RAID 10 takes its status from the array's answer.
+    MdArray a = Array(2, 10, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}});
+    a.arrayStatus = 0;
+    testsupport::WriteMdArray(a);
+    EXPECT_EQ(DRAVRaidRebuildWait("/dev/md2", DRAV_RAID_STATUS_NORMAL), 0);
+    // Degraded with every slot active: six more polls, then the status counts.
+    a.arrayStatus = 1;
+    testsupport::WriteMdArray(a);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVRaidRebuildWait("/dev/md2", DRAV_RAID_STATUS_NORMAL), -1);
+    EXPECT_TRUE(log.Has(".*/dev/md2 build error, status is 2, rebuilding: 0"));
+    EXPECT_EQ(DRAVRaidRebuildWait("/dev/md2", 0), 0);
+    EXPECT_EQ(DRAVRaidRebuildWait("/dev/md8", 0), -1);
+    EXPECT_TRUE(
+        log.Has(".*Failed to get /dev/md8 info, error=\\[0x.*\\], return=-?[0-9]+, "
+                "retry=5"));
+}
+
+TEST(RaidAction, SystemArrays) {
+    Appliance appliance;
+    testsupport::InstallMdadm();
+    RAID_SYSTEM pair = {};
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVRaidSystemGet(&pair), -1);
+    EXPECT_EQ(pair.root, nullptr);
+    testsupport::WriteMdArray(Array(0, 1, {{"sda1", "in_sync", "0"}, {"sdb1", "faulty", "1"}}));
+    testsupport::WriteMdArray(Array(1, 1, {{"sdb2", "in_sync", "0"}}));
+    ASSERT_EQ(DRAVRaidSystemGet(&pair), 0);
+    int root = 0, swap = 0, state = 0;
+    EXPECT_EQ(DRAVRaidSystemDiskStatusDetailGet(&pair, "/dev/sda", &root, &swap), 1);
+    EXPECT_EQ(root, DRAV_RAID_DISK_IN_SYNC);
+    EXPECT_EQ(swap, DRAV_RAID_DISK_NOT_MEMBER);
+    EXPECT_EQ(DRAVRaidSystemDiskStatusGet(&pair, "/dev/sdc", &state), 0);
+    EXPECT_EQ(state, DRAV_RAID_DISK_NOT_MEMBER);
+    EXPECT_EQ(DRAVRaidSystemDiskStatusGet(&pair, "/dev/sdb", &state), 1);
+    EXPECT_EQ(state, 2) << "a faulty root member needs repair";
+    EXPECT_EQ(DRAVRaidSystemDiskStatusGet(nullptr, "/dev/sdb", &state), -1);
+    DRAVRaidSystemFree(&pair);
+    EXPECT_EQ(pair.root, nullptr);
+    EXPECT_EQ(pair.swap, nullptr);
+}
+
+TEST(RaidAction, RemoveCleansOnlyTheApplianceDisks) {
+    Appliance appliance;
+    // internal a-d, USB i and j.
+    appliance.Defaults({{"internalportcfg", "0xF"}, {"usbportcfg", "0x300"}});
+    testsupport::InstallMdadm();
+    const std::string sb = "Version : 1.2\nArray UUID : 11:22:33:44\nName : host:2\n";
+    for (const char *d : {"sda3", "sdb3", "sdi3"}) testsupport::MdadmExamine(d, sb);
+    testsupport::MdadmExamine("sdc3", "Version : 1.2\nArray UUID : 55:66:77:88\n");
+    testsupport::WriteFile("/tmp/partitions",
+                           "major minor  #blocks  name\n\n"
+                           "   8        3    1000 sda3\n"
+                           "   8       19    1000 sdb3\n"
+                           "   8       35    1000 sdc3\n"
+                           "   8      131    1000 sdi3\n");
+    ASSERT_EQ(mount("/tmp/partitions", "/proc/partitions", nullptr, MS_BIND, nullptr), 0)
+        << strerror(errno);
+    testsupport::WriteMdArray(Array(2, 1, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}));
+    RAID_INFO *raw = nullptr;
+    ASSERT_EQ(DRAVRaidInfoGet("/dev/md2", &raw), 1);
+    drav::RaidInfoPtr info(raw);
+    char uuid[64];
+    ASSERT_EQ(DRAVRaidUUIDGet("/dev/md2", uuid, sizeof(uuid)), 1);
+    EXPECT_STREQ(uuid, "11:22:33:44");
+    EXPECT_EQ(DRAVRaidIsDiskBelongTo(info.get(), 0, "/dev/sdb"), 1);
+    EXPECT_EQ(DRAVRaidIsDiskBelongTo(info.get(), 3, "/dev/sdc"), 0);
+    size_t before = Appliance::Calls().size();
+    ASSERT_EQ(DRAVRaidRemove(info.get()), 0);
+    std::vector<Argv> changes;
+    auto calls = Appliance::Calls();
+    for (size_t i = before; i < calls.size(); ++i)
+        if (calls[i].size() > 1 && calls[i][1] != "-E") changes.push_back(calls[i]);
+    EXPECT_EQ(changes, (std::vector<Argv>{{"/sbin/mdadm", "-S", "/dev/md2"},
+                                          {"/sbin/mdadm", "--zero-superblock", "/dev/sda3"},
+                                          {"/sbin/mdadm", "--zero-superblock", "/dev/sdb3"}}))
+        << "the USB clone sdi3 and sdc3 of another array keep theirs";
+    EXPECT_EQ(DRAVRaidUUIDGet("/dev/md2", uuid, 0), -1);
+    testsupport::MdadmFail("-S /dev/md2", 1);
+    EXPECT_EQ(DRAVRaidRemove(info.get()), -1);
+    EXPECT_EQ(umount("/proc/partitions"), 0);
+}

@@ -1,0 +1,81 @@
+// The storage locks between programs: semaphores named by lock files, given
+// back when their holder dies; the working folder under "/tmp".
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "drav_space.h"
+#include "support/appliance.h"
+#include "support/files.h"
+
+TEST(SpaceLock, TakeTimeOutAndDeadHolder) {
+    testsupport::Appliance appliance;
+    EXPECT_EQ(DRAVSpaceLock(0x800, 1), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_EQ(DRAVSpaceLockPathGet(0x800), nullptr);
+    EXPECT_STREQ(DRAVSpaceLockPathGet(0x80), "/tmp/space/lock/action_service.lock");
+
+    int id = DRAVSpaceLock(0x2, 2);
+    ASSERT_GE(id, 0);
+    struct semid_ds ds {};
+    ASSERT_EQ(semctl(id, 0, IPC_STAT, &ds), 0);
+    EXPECT_EQ(ds.sem_perm.mode & 0777, 0600u);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DRAVSpaceLock(0x2, 2), -1) << "held: SEM_UNDO makes no second take";
+    EXPECT_EQ(QLIBCErrGet(), 0x2E00);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    DRAVSpaceUnlock(id);
+
+    // A holder that is killed gives the lock back.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = DRAVSpaceLock(0x1, -1) >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    EXPECT_EQ(DRAVSpaceLock(0x1, 1), -1) << "the child holds it";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    int again = DRAVSpaceLock(0x1, 2);
+    EXPECT_GE(again, 0);
+    DRAVSpaceUnlock(again);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST(SpaceLock, WorkingFolder) {
+    testsupport::Appliance appliance;
+    rmdir("/tmp/space/lock");
+    rmdir("/tmp/space");
+    mode_t old = umask(022);
+    ASSERT_EQ(DRAVSpaceTmpFolderCreate(), 0);
+    EXPECT_EQ(umask(old), 022u) << "the umask is left alone";
+    struct stat st;
+    ASSERT_EQ(stat("/tmp/space", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(chmod("/tmp/space", 0777), 0);
+    ASSERT_EQ(DRAVSpaceTmpFolderCreate(), 0);
+    ASSERT_EQ(stat("/tmp/space", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "others may not write it";
+    ASSERT_EQ(chown("/tmp/space", 1000, 1000), 0);
+    EXPECT_EQ(DRAVSpaceTmpFolderCreate(), -1) << "not root's";
+    ASSERT_EQ(rmdir("/tmp/space"), 0);
+    testsupport::MakeDirs("/tmp/elsewhere");
+    ASSERT_EQ(symlink("/tmp/elsewhere", "/tmp/space"), 0);
+    EXPECT_EQ(DRAVSpaceTmpFolderCreate(), -1) << "a link";
+    EXPECT_EQ(DRAVSpaceLock(0x2, 1), -1) << "no lock under a link";
+    unlink("/tmp/space");
+}
