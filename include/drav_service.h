@@ -4,10 +4,13 @@
  * (membership, workgroup or realm, SIDs, trusted domains), the steps of a domain
  * join that talk to the domain (join command, Kerberos login, workgroup and
  * controller lookups, the join state file) and the domain user and group lists
- * with their databases.
+ * with their databases; the event log with its texts, the time zone and the
+ * NTP configuration lines.
  */
 #ifndef DRAV_SERVICE_H
 #define DRAV_SERVICE_H
+
+#include <time.h>
 
 #include "qlibc.h"
 
@@ -99,6 +102,38 @@ int DRAVWinsDbCheckDomainUserExist(struct sqlite3 *pDomainDb, const char *szName
 int DRAVWinsBdbExpireTimeGet(QLIBBDB *pDb, char **ppValue);
 int DRAVWinsBdbIsNeedToRebuild(QLIBBDB *pDb);
 int DRAVWinNavixCacheClear(void);
+
+/* The event log. Kinds: 1, 2 "System", 3 "Connection", 4 "CurrentConnection",
+ * 5 "Backup", 6 "UsbCopy", 7 "NetworkBackup"; levels 1 information, 2 warning,
+ * 3 error. */
+typedef struct {
+    int facility;
+    int priority;
+    const char *szTime;
+    const char *szHost;
+    const char *szKind;
+    const char *szMsg;
+} DRAV_SYSLOG_MSG;
+
+/* The event's text in the language with "@1".."@4" replaced by the non-empty
+ * arguments (NULL ones leave their marker); the caller frees it. NULL when the
+ * event has no text. */
+char *DRAVLogEventTextGet(unsigned long ulEventId, const char *szLang, const char *szArg1,
+                          const char *szArg2, const char *szArg3, const char *szArg4);
+/* The local time as "%Y/%m/%d %H:%M:%S" in a buffer the next call overwrites. */
+char *DRAVLogTimeStrGet(time_t t);
+int DRAVLogSet1(int kind, int level, unsigned long ulEventId, const char *szArg1,
+                const char *szArg2, const char *szArg3, const char *szArg4);
+int DRAVLogSyslogSend(int kind, int level, const char *szText, const char *szUser);
+int DRAVLogSyslogSocketWrite(int sock, const DRAV_SYSLOG_MSG *pMsg);
+
+/* The time zone and the NTP configuration lines. */
+int DRAVZoneGet(char *szZone, int cbZone, int *pcbLength);
+int DRAVZoneIsDayLightSaving(int *pblDayLight);
+/* 1 on success, -1 on failure; blDayLight is the caller's view of the clock's
+ * UTC line and is not read. */
+int DRAVZoneSet(const char *szZone, int blDayLight);
+int DRAVNtpConfLineUpdate(const char *szKey, const char *szLine);
 
 #ifdef __cplusplus
 }
