@@ -5,7 +5,7 @@
  * join that talk to the domain (join command, Kerberos login, workgroup and
  * controller lookups, the join state file) and the domain user and group lists
  * with their databases; the event log with its texts, the time zone and the
- * NTP configuration lines.
+ * NTP configuration lines; PPPoE and the dynamic-DNS daemon.
  */
 #ifndef DRAV_SERVICE_H
 #define DRAV_SERVICE_H
@@ -134,6 +134,31 @@ int DRAVZoneIsDayLightSaving(int *pblDayLight);
  * UTC line and is not read. */
 int DRAVZoneSet(const char *szZone, int blDayLight);
 int DRAVNtpConfLineUpdate(const char *szKey, const char *szLine);
+
+/* PPPoE and dynamic DNS. */
+typedef struct {
+    char szIF[16];       /* the Ethernet interface ("ETH") */
+    char szUser[256];    /* the account name as typed ("USER", '#' stored escaped) */
+    char szPassword[32]; /* kept in "/etc/ppp/pap-secrets" */
+} DRAV_PPPOE_CONF;
+
+typedef struct _tag_DRAV_DDNS_SECTION_ {
+    char szName[16]; /* cut to 15 characters */
+    struct _tag_DRAV_DDNS_SECTION_ *pNext;
+} DRAV_DDNS_SECTION;
+
+int DRAVPPPoEConfSet(DRAV_PPPOE_CONF conf);
+int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf);
+/* 1 on, 0 off: 0, 19 when the start script ends with 19, -1. */
+int DRAVPPPoEServiceSet(int op);
+int DRAVPPPoEIsRunning(int repair);
+int DRAVPPPoERunningCheck(void);
+/* 1 stop, 2 start, 3 restart, 4 reload: 1 done (or nothing to do), 0 the daemon
+ * not running for stop and reload, -1. */
+int DRAVDDNSDaemonAction(int action);
+/* The section names, last first; their number, -1. */
+int DRAVDDNSEnumSection(const char *szFile, DRAV_DDNS_SECTION **ppList);
+void DRAVDDNSListFree(DRAV_DDNS_SECTION *pList);
 
 #ifdef __cplusplus
 }
