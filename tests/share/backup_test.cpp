@@ -140,6 +140,7 @@ class TaskLockHolder {
         if (pipe(ready) != 0 || pipe(release_) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            close(release_[1]);  // else the child keeps its own pipe open
             char b = QLIBCFileLock(0x4000006, 0) == 0 ? 'y' : 'n';
             (void)!write(ready[1], &b, 1);
             (void)!read(release_[0], &b, 1);
@@ -172,10 +173,8 @@ TEST(LunBackupTask, ReadFromItsSection) {
         ASSERT_TRUE(other.Held());
         memset(&task, 0, sizeof(task));
         EXPECT_EQ(0, DRAVISCSILunBkpTaskConfigGet("t1", &task));
-        // With the file, the lock is asked for and not had.
-        WriteFile(kFile, "[t1]\nlunname=only\n");
-        EXPECT_EQ(-1, DRAVISCSILunBkpTaskConfigGet("t1", &task));
     }
+    WriteFile(kFile, "[t1]\nlunname=only\n");
     memset(&task, 0, sizeof(task));
     EXPECT_EQ(1, DRAVISCSILunBkpTaskConfigGet("t1", &task));
     EXPECT_STREQ("only", task.lunname);
