@@ -4,10 +4,14 @@
  * (membership, workgroup or realm, SIDs, trusted domains), the steps of a domain
  * join that talk to the domain (join command, Kerberos login, workgroup and
  * controller lookups, the join state file) and the domain user and group lists
- * with their databases, and the identifiers of the built-in services.
+ * with their databases, the identifiers of the built-in services; the event
+ * log with its texts, the time zone and the NTP configuration lines; PPPoE and
+ * the dynamic-DNS daemon.
  */
 #ifndef DRAV_SERVICE_H
 #define DRAV_SERVICE_H
+
+#include <time.h>
 
 #include "qlibc.h"
 
@@ -110,6 +114,63 @@ int DRAVWinNavixCacheClear(void);
 typedef int SERV_SHARE_ID;
 SERV_SHARE_ID DRAVServiceIdGet(const char *szShareName);
 int DRAVServiceIsSupported(SERV_SHARE_ID id);
+
+/* The event log. Kinds: 1, 2 "System", 3 "Connection", 4 "CurrentConnection",
+ * 5 "Backup", 6 "UsbCopy", 7 "NetworkBackup"; levels 1 information, 2 warning,
+ * 3 error. */
+typedef struct {
+    int facility;
+    int priority;
+    const char *szTime;
+    const char *szHost;
+    const char *szKind;
+    const char *szMsg;
+} DRAV_SYSLOG_MSG;
+
+/* The event's text in the language with "@1".."@4" replaced by the non-empty
+ * arguments (NULL ones leave their marker); the caller frees it. NULL when the
+ * event has no text. */
+char *DRAVLogEventTextGet(unsigned long ulEventId, const char *szLang, const char *szArg1,
+                          const char *szArg2, const char *szArg3, const char *szArg4);
+/* The local time as "%Y/%m/%d %H:%M:%S" in a buffer the next call overwrites. */
+char *DRAVLogTimeStrGet(time_t t);
+int DRAVLogSet1(int kind, int level, unsigned long ulEventId, const char *szArg1,
+                const char *szArg2, const char *szArg3, const char *szArg4);
+int DRAVLogSyslogSend(int kind, int level, const char *szText, const char *szUser);
+int DRAVLogSyslogSocketWrite(int sock, const DRAV_SYSLOG_MSG *pMsg);
+
+/* The time zone and the NTP configuration lines. */
+int DRAVZoneGet(char *szZone, int cbZone, int *pcbLength);
+int DRAVZoneIsDayLightSaving(int *pblDayLight);
+/* 1 on success, -1 on failure; blDayLight is the caller's view of the clock's
+ * UTC line and is not read. */
+int DRAVZoneSet(const char *szZone, int blDayLight);
+int DRAVNtpConfLineUpdate(const char *szKey, const char *szLine);
+
+/* PPPoE and dynamic DNS. */
+typedef struct {
+    char szIF[16];       /* the Ethernet interface ("ETH") */
+    char szUser[256];    /* the account name as typed ("USER", '#' stored escaped) */
+    char szPassword[32]; /* kept in "/etc/ppp/pap-secrets" */
+} DRAV_PPPOE_CONF;
+
+typedef struct _tag_DRAV_DDNS_SECTION_ {
+    char szName[16]; /* cut to 15 characters */
+    struct _tag_DRAV_DDNS_SECTION_ *pNext;
+} DRAV_DDNS_SECTION;
+
+int DRAVPPPoEConfSet(DRAV_PPPOE_CONF conf);
+int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf);
+/* 1 on, 0 off: 0, 19 when the start script ends with 19, -1. */
+int DRAVPPPoEServiceSet(int op);
+int DRAVPPPoEIsRunning(int repair);
+int DRAVPPPoERunningCheck(void);
+/* 1 stop, 2 start, 3 restart, 4 reload: 1 done (or nothing to do), 0 the daemon
+ * not running for stop and reload, -1. */
+int DRAVDDNSDaemonAction(int action);
+/* The section names, last first; their number, -1. */
+int DRAVDDNSEnumSection(const char *szFile, DRAV_DDNS_SECTION **ppList);
+void DRAVDDNSListFree(DRAV_DDNS_SECTION *pList);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,8 @@
 #ifndef DRAV_SHARE_H
 #define DRAV_SHARE_H
 
+#include <stdint.h>
+
 #include "qlibc.h"
 
 /* The C API: what the shared library exports. */
@@ -176,6 +178,32 @@ int DRAVEAADPathGet(const char *szPath, char *szOut, int cbOut);
 int DRAVEAIsHiddenDir(const char *szPath);
 int EAIsHiddenName(const char *szName);
 int DRAVEAHiddenDirListGet(QLIBSZLIST **ppList);
+
+/* Backup support: USB backup disks, the network-backup service, LUN backup tasks. */
+typedef struct {
+    char lunname[256];
+    char full_path[4095];
+    char backup_user[1024];
+    char last_bkp_time[24];
+    char bkp_server[256];
+    char bkp_ip[20];
+    char server_passwd[1024];
+    int last_bkp_result;
+    int stage;
+    int dest_type;
+    int64_t lunsize;
+    long schedule_id;
+} DRAV_LUNBKP_TASKCONFIG;
+
+/* 0 and the file-system kind when the disk is a USB backup disk (pBuf, 512
+ * bytes at least, then holds its marker sector); -1 otherwise. */
+int DRAVUSBBkpIsDevBkpDisk(const char *szDevPath, unsigned char *pBuf, int *pFsKind);
+int DRAVUSBBkpMarkCheck(const char *szDevPath, unsigned char *pBuf);
+int DRAVNetBkpIsEnabled(void);
+/* 1 stop, 2 start. */
+int DRAVNetBkpService(int action);
+/* The number of keys read, 0 without the file or the task, -1. */
+int DRAVISCSILunBkpTaskConfigGet(const char *szTask, DRAV_LUNBKP_TASKCONFIG *pConfig);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -58,6 +59,11 @@ time_t RealNow() {
 }
 long long RealLimitMs(unsigned long seconds) {
     return static_cast<long long>(seconds) * 1000;
+}
+
+int RealSetZoneMinutesWest(int minutesWest) {
+    struct timezone tz = {minutesWest, 0};
+    return settimeofday(nullptr, &tz);
 }
 
 std::string FixturePath(const char *szName) {
@@ -165,10 +171,20 @@ long long FixtureLimitMs(unsigned long seconds) {
     return static_cast<long long>(MsPerSecond()) * static_cast<long long>(seconds);
 }
 
+// The kernel's zone is recorded, and kept in "minutes-west" for the test to read.
+int FixtureSetZoneMinutesWest(int minutesWest) {
+    Record("settimezone %d", minutesWest);
+    FILE *f = fopen(FixturePath("minutes-west").c_str(), "we");
+    if (f == nullptr) return -1;
+    fprintf(f, "%d\n", minutesWest);
+    return fclose(f) == 0 ? 0 : -1;
+}
+
 const MachineOps kReal = {RealMakeNode, RealOpenNode, RealWriteByte, RealUname,
-                          RealWait,     RealNow,      RealLimitMs};
-const MachineOps kFixture = {FixtureMakeNode, FixtureOpenNode, FixtureWriteByte, FixtureUname,
-                             FixtureWait,     FixtureNow,      FixtureLimitMs};
+                          RealWait,     RealNow,      RealLimitMs,   RealSetZoneMinutesWest};
+const MachineOps kFixture = {
+    FixtureMakeNode, FixtureOpenNode, FixtureWriteByte, FixtureUname,
+    FixtureWait,     FixtureNow,      FixtureLimitMs,   FixtureSetZoneMinutesWest};
 constinit Seam<MachineOps> g_seam(kReal, &kFixture);
 
 }  // namespace

@@ -33,6 +33,9 @@ struct MachineOps {
     time_t (*now)();
     // How many milliseconds a limit of that many seconds on a child lasts.
     long long (*limitMs)(unsigned long seconds);
+    // The kernel's time zone in minutes west of UTC, without a daylight-saving
+    // correction (settimeofday(2) without a time).
+    int (*setZoneMinutesWest)(int minutesWest);
 };
 
 // The table in force (see core/platform/seam.h).

@@ -20,6 +20,7 @@
 #include "support/appliance.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/processes.h"
 
 using testsupport::Appliance;
 using testsupport::Exists;
@@ -29,25 +30,8 @@ using testsupport::WriteFile;
 
 namespace {
 
-// The appliance's ps, as the lookups run it: it takes only their options and
-// lists the processes of the sandbox, one "pid user vsz stat command" line
-// each after a heading, plus any lines the test puts into /tmp/ps.extra.
-constexpr const char *kPsStandIn = R"(case "$*" in
-  "-I -www"|"-I") ;;
-  *) echo "ps: unexpected options: $*" >&2; exit 2 ;;
-esac
-echo "  PID USER       VSZ STAT COMMAND"
-for d in /proc/[0-9]*; do
-  pid=${d#/proc/}
-  cmd=$(tr '\0' ' ' < "$d/cmdline" 2>/dev/null)
-  [ -n "$cmd" ] || continue
-  printf '%5s root      1000 S    %s\n' "$pid" "$cmd"
-done
-cat /tmp/ps.extra 2>/dev/null
-exit 0)";
-
 void InstallPs() {
-    Appliance().StandIn("/bin/ps", kPsStandIn);
+    Appliance().StandIn("/bin/ps", testsupport::kSandboxPs);
 }
 
 // Children of the test that run until they are killed.

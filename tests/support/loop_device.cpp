@@ -32,10 +32,26 @@ LoopDevice::LoopDevice(const std::string &devName, unsigned sizeMiB, const std::
             return;
         }
     }
+    Attach(img, 0);
+    close(img);
+}
+
+LoopDevice::LoopDevice(const std::string &devName, const LoopDevice &whole,
+                       unsigned long long offsetBytes)
+    : owner_(false), devName_(devName), image_(whole.image_) {
+    int img = open(image_.c_str(), O_RDWR | O_CLOEXEC);
+    if (img < 0) {
+        reason_ = "cannot open image: " + std::string(strerror(errno));
+        return;
+    }
+    Attach(img, offsetBytes);
+    close(img);
+}
+
+void LoopDevice::Attach(int img, unsigned long long offset) {
     int ctl = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
     if (ctl < 0) {
         reason_ = "no /dev/loop-control: " + std::string(strerror(errno));
-        close(img);
         return;
     }
     // Another test may take the same free device between the query and the
@@ -53,6 +69,7 @@ LoopDevice::LoopDevice(const std::string &devName, unsigned sizeMiB, const std::
         memset(&cfg, 0, sizeof(cfg));
         cfg.fd = static_cast<__u32>(img);
         cfg.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        cfg.info.lo_offset = offset;
         if (ioctl(fd, LOOP_CONFIGURE, &cfg) == 0) {
             fd_ = fd;
         } else {
@@ -62,7 +79,6 @@ LoopDevice::LoopDevice(const std::string &devName, unsigned sizeMiB, const std::
     }
     int e = errno;
     close(ctl);
-    close(img);
     if (fd_ < 0) {
         reason_ = "cannot attach a loop device: " + std::string(strerror(e));
         return;
@@ -83,7 +99,7 @@ LoopDevice::~LoopDevice() {
         close(fd_);
     }
     if (ok_) (void)unlink(devName_.c_str());
-    (void)unlink(image_.c_str());
+    if (owner_) (void)unlink(image_.c_str());
 }
 
 }  // namespace testsupport

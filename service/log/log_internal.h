@@ -1,0 +1,21 @@
+// What the event-log modules share, and how a test forgets the process-wide
+// text cache and time buffer between cases.
+#pragma once
+
+namespace drav::log {
+
+inline constexpr const char kSyslogSocket[] = "/var/run/syslog";
+
+// The category name of a log kind; "" for an unknown kind.
+const char *KindName(int kind);
+// The syslog priority of a level: 6, 4, 3, else -1.
+int LevelPriority(int level);
+
+}  // namespace drav::log
+
+#pragma GCC visibility push(default)
+namespace drav::log {
+// Frees the text cache and clears the time buffer (tests).
+void ResetCaches();
+}  // namespace drav::log
+#pragma GCC visibility pop

@@ -1,0 +1,142 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "core/cxx/file.h"
+#include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "core/platform/machine.h"
+#include "drav_service.h"
+#include "service/zone/zone_internal.h"
+
+namespace {
+
+constexpr const char kOp[] = "DRAVZoneSet";
+constexpr const char kLocaltime[] = "/etc/localtime";
+constexpr const char kTZ[] = "/etc/TZ";
+constexpr const char kClockTmp[] = "/etc/sysconfig/clock.tmp";
+constexpr const char kTzList[] = "/usr/share/zoneinfo/Timezone/tzlist";
+
+// A zone name stays inside the zone directory: no empty, "." or ".." part.
+bool NameStaysInside(std::string_view name) {
+    if (name.empty() || name.front() == '/') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The zone file's bytes, from a regular file itself (not through a link).
+bool ReadZoneFile(const std::string &path, std::string *pOut) {
+    qlibc::Fd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd.Ok() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = read(fd.Get(), buf, sizeof(buf));
+        if (n < 0) return false;
+        if (n == 0) return true;
+        pOut->append(buf, static_cast<size_t>(n));
+    }
+}
+
+// A whole new file through a temporary one beside it and a rename: a crash
+// leaves the old or the new one, and a link at the path is replaced, never
+// written through.
+int Replace(const char *szPath, std::string_view content) {
+    qlibc::file::Rewrite rw;
+    int code = rw.Open(szPath, {0, 0, 0644});
+    if (code == 0) code = qlibc::file::PutText(rw.Stream(), content);
+    if (code == 0) code = rw.Commit();
+    return code;
+}
+
+// The clock file with the zone name and the UTC line.
+int WriteClock(const char *szName) {
+    FILE *fp = fopen(kClockTmp, "we");
+    if (fp == nullptr) {
+        qlibc::Log(LOG_ERR, "%s(%d): fopen SZF_CLOCK_TMP failed", kOp, __LINE__);
+        return -1;
+    }
+    // The zone in force before this call decides, as the clock line is read back.
+    (void)fprintf(fp,
+                  daylight == 1 ? "ZONE=Timezone/%s\nUTC=true\nARC=false\n"
+                                : "ZONE=Timezone/%s\nUTC=false\nARC=false\n",
+                  szName);
+    const char *failed = nullptr;
+    if (fflush(fp) != 0) failed = "fflush";
+    if (fsync(fileno(fp)) != 0 && failed == nullptr) failed = "fsync";
+    if (fclose(fp) != 0 && failed == nullptr) failed = "fclose";
+    if (failed != nullptr) {
+        qlibc::Log(LOG_ERR, "%s(%d): %s failed", kOp, __LINE__, failed);
+        QLIBC_ERR(QLIBC_E_WRITE);
+        (void)unlink(kClockTmp);
+        return -1;
+    }
+    if (rename(kClockTmp, drav::zone::kClock) != 0) {
+        (void)unlink(kClockTmp);
+        return QLIBC_FAIL(QLIBC_E_RENAME);
+    }
+    qlibc::file::SyncParentDir(drav::zone::kClock);
+    return 0;
+}
+
+int SetZone(const char *szZone) {
+    if (szZone == nullptr) {
+        qlibc::Log(LOG_ERR, "%s(%d): szZone input null", kOp, __LINE__);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    const char *name = strcmp(szZone, "Kwajalein") == 0 ? "Fiji" : szZone;
+    std::string path = std::string(drav::zone::kZoneDir) + name;
+    std::string zone;
+    if (path.size() > 255 || !NameStaysInside(name) || !ReadZoneFile(path, &zone)) {
+        qlibc::Log(LOG_ERR, "%s(%d): stat [%s] failed", kOp, __LINE__, path.c_str());
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    if (Replace(kLocaltime, zone) != 0) {
+        qlibc::Log(LOG_ERR, "%s(%d): call system[copy %s to %s] failed", kOp, __LINE__,
+                   path.c_str(), kLocaltime);
+        return QLIBC_FAIL(QLIBC_E_UNICODE);
+    }
+    if (QLIBCFileSetKeyValue(drav::zone::kInfo, "timezone", name, "%s=\"%s\"\n") < 0)
+        qlibc::Log(LOG_ERR, "%s(%d): set key value failed for timezone [%s]", kOp, __LINE__, name);
+    char shortZone[80];
+    if (QLIBCFileGetKeyValue(kTzList, name, shortZone, sizeof(shortZone), 0) <= 0) {
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to get the short zone [%s] from [%s]", "time_zone_set",
+                   __LINE__, name, kTzList);
+    } else {
+        std::string line = std::string(shortZone) + "\n";
+        int code = Replace(kTZ, line);
+        // A file that could not be made is left as it is, silently; one not
+        // made durable is only reported.
+        if (code != 0 && code != QLIBC_E_OPEN)
+            qlibc::Log(LOG_ERR, "%s(%d): fsync failed", kOp, __LINE__);
+    }
+    if (WriteClock(name) != 0) return -1;
+    tzset();
+    (void)qlibc::platform::Machine().setZoneMinutesWest(static_cast<int>(timezone / 60));
+    return 1;
+}
+
+}  // namespace
+
+int DRAVZoneSet(const char *szZone, int /*blDayLight*/) {
+    if (QLIBCFileLock(0x806, 5) != 0) {
+        qlibc::Log(LOG_ERR, "%s(%d): lock file failed", kOp, __LINE__);
+        return -1;
+    }
+    int rc = SetZone(szZone);
+    (void)QLIBCFileUnlock(0x800);
+    return rc;
+}

@@ -1,0 +1,282 @@
+// PPPoE: the account in pppoe.conf and the secrets file, the switch through
+// the start and stop script stand-ins, the running test against fake
+// "adsl-connect" processes; the DDNS daemon driven through its script
+// stand-in and by signals to fake daemons; the DDNS section list.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drav_service.h"
+#include "support/appliance.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/processes.h"
+
+using testsupport::Appliance;
+using testsupport::Exists;
+using testsupport::FakeProcess;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kConf = "/etc/ppp/pppoe.conf";
+constexpr const char *kSecrets = "/etc/ppp/pap-secrets";
+
+DRAV_PPPOE_CONF Account(const char *iface, const char *user, const char *password) {
+    DRAV_PPPOE_CONF c = {};
+    strncpy(c.szIF, iface, sizeof(c.szIF) - 1);
+    strncpy(c.szUser, user, sizeof(c.szUser) - 1);
+    strncpy(c.szPassword, password, sizeof(c.szPassword) - 1);
+    return c;
+}
+
+std::string Enabled() {
+    char v[16] = "";
+    return QLIBCFileGetKeyValue("/etc/dravinfo.conf", "pppoe_enable", v, sizeof(v), 0) > 0 ? v : "";
+}
+
+TEST(PPPoE, AccountRoundTrip) {
+    testsupport::MakeDirs("/etc/ppp");
+    WriteFile(kConf, "ETH=eth1\nUSER=old\nDEMAND=no\n");
+    WriteFile(kSecrets, "old\t*\tpw\n", 0644);
+    ASSERT_EQ(0, DRAVPPPoEConfSet(Account("eth0", "a#b", "s3cr#t")));
+    EXPECT_EQ("ETH=eth0\nUSER=a\\#b\nDEMAND=no\n", ReadFile(kConf));
+    EXPECT_EQ("a\\#b\t*\ts3cr#t\n", ReadFile(kSecrets));
+    struct stat st;
+    ASSERT_EQ(0, stat(kSecrets, &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    DRAV_PPPOE_CONF got;
+    ASSERT_EQ(0, DRAVPPPoEConfGet(&got));
+    EXPECT_STREQ("eth0", got.szIF);
+    EXPECT_STREQ("a#b", got.szUser);
+    EXPECT_STREQ("s3cr#t", got.szPassword);
+
+    // Only the line of the stored user counts; comments and lines without a server pass.
+    struct Case {
+        const char *secrets, *user, *password;
+    } cases[] = {
+        {"other\t*\tpw\n", "", ""},
+        {"# a\\#b * x\nno-star-line\n  a\\#b  *  \"quoted pw\"  \n", "a#b", "quoted pw"},
+    };
+    for (const Case &c : cases) {
+        WriteFile(kSecrets, c.secrets);
+        ASSERT_EQ(0, DRAVPPPoEConfGet(&got));
+        EXPECT_STREQ("eth0", got.szIF);
+        EXPECT_STREQ(c.user, got.szUser);
+        EXPECT_STREQ(c.password, got.szPassword);
+    }
+    EXPECT_EQ(-1, DRAVPPPoEConfGet(nullptr));
+    WriteFile(kConf, "USER=x\n");
+    EXPECT_EQ(-1, DRAVPPPoEConfGet(&got));
+}
+
+TEST(PPPoE, RefusedAccountsLeaveBothFiles) {
+    testsupport::MakeDirs("/etc/ppp");
+    const std::string conf = "ETH=eth1\nUSER=old\n", secrets = "old\t*\tpw\n";
+    const DRAV_PPPOE_CONF refused[] = {
+        Account("", "u", "p"),
+        Account("eth0;reboot", "u", "p"),
+        Account("eth 0", "u", "p"),
+        Account("eth0`x`", "u", "p"),
+        Account("eth0", "a b", "p"),
+        Account("eth0", "a$(id)", "p"),
+        Account("eth0", "a`id`", "p"),
+        Account("eth0", "a\"b", "p"),
+        Account("eth0", "a\nb", "p"),
+        Account("eth0", "a;b", "p"),
+        Account("eth0", "a*b", "p"),
+        Account("eth0", "a\\b", "p"),
+        Account("eth0", "u", "pw\nx\t*\ty"),
+        Account("eth0", "u", "pw\r"),
+    };
+    for (const DRAV_PPPOE_CONF &c : refused) {
+        SCOPED_TRACE(std::string(c.szIF) + " / " + c.szUser + " / " + c.szPassword);
+        WriteFile(kConf, conf);
+        WriteFile(kSecrets, secrets, 0600);
+        QLIBCErrSet(0);
+        EXPECT_EQ(-1, DRAVPPPoEConfSet(c));
+        EXPECT_EQ(0x0D00, QLIBCErrGet());
+        EXPECT_EQ(conf, ReadFile(kConf));
+        EXPECT_EQ(secrets, ReadFile(kSecrets));
+    }
+    // A sixteen-character interface does not fit.
+    DRAV_PPPOE_CONF wide = Account("eth0", "u", "p");
+    memset(wide.szIF, 'e', sizeof(wide.szIF));
+    EXPECT_EQ(-1, DRAVPPPoEConfSet(wide));
+    EXPECT_EQ(conf, ReadFile(kConf));
+}
+
+TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
+    testsupport::MakeDirs("/etc/ppp");
+    WriteFile(kConf, "");
+    // A stale link at the temporary name is not followed.
+    WriteFile("/tmp/victim", "keep\n");
+    ASSERT_EQ(0, symlink("/tmp/victim", "/etc/ppp/pap-secrets.tmp"));
+    int in = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(inotify_add_watch(in, "/etc/ppp", IN_CREATE), 0);
+    std::atomic<int> mode{-1};
+    std::atomic<bool> created{false};
+    std::thread watch([&] {
+        alignas(struct inotify_event) char buf[4096];
+        for (;;) {
+            ssize_t n = read(in, buf, sizeof(buf));
+            if (n <= 0) return;
+            for (char *p = buf; p < buf + n;) {
+                auto *e = reinterpret_cast<struct inotify_event *>(p);
+                if (e->len > 0 && strcmp(e->name, "pap-secrets.tmp") == 0) {
+                    struct stat st;
+                    if (lstat("/etc/ppp/pap-secrets.tmp", &st) == 0 && S_ISREG(st.st_mode))
+                        mode = static_cast<int>(st.st_mode & 07777);
+                    created = true;
+                    return;
+                }
+                p += sizeof(struct inotify_event) + e->len;
+            }
+        }
+    });
+    ASSERT_EQ(0, DRAVPPPoEConfSet(Account("eth0", "u", "p")));
+    for (int i = 0; i < 200 && !created; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    close(in);
+    watch.join();
+    EXPECT_TRUE(created);
+    // Seen before the rename (most runs): never wider than 0600.
+    if (mode != -1) {
+        EXPECT_EQ(0600, mode.load());
+    }
+    EXPECT_EQ("keep\n", ReadFile("/tmp/victim"));
+    EXPECT_EQ("u\t*\tp\n", ReadFile(kSecrets));
+    EXPECT_FALSE(Exists("/etc/ppp/pap-secrets.tmp"));
+}
+
+TEST(PPPoE, SwitchByStartScriptStatus) {
+    struct Case {
+        int op;
+        const char *startBody;
+        int rc;
+        const char *enabled;
+        const char *script;
+    } cases[] = {
+        {1, "exit 0", 0, "yes", "/usr/sbin/adsl-start"},
+        {1, "exit 19", 19, "no", "/usr/sbin/adsl-start"},
+        {1, "exit 3", -1, "no", "/usr/sbin/adsl-start"},
+        {0, "exit 0", 0, "no", "/usr/sbin/adsl-stop"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.op) + " " + c.startBody);
+        Appliance()
+            .Info({{"pppoe_enable", c.op == 1 ? "no" : "yes"}})
+            .StandIn("/usr/sbin/adsl-start", c.startBody)
+            .StandIn("/usr/sbin/adsl-stop", "exit 7");
+        (void)unlink(testsupport::kCallLog);
+        EXPECT_EQ(c.rc, DRAVPPPoEServiceSet(c.op));
+        EXPECT_EQ(c.enabled, Enabled());
+        auto calls = Appliance::Calls();
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(std::vector<std::string>{c.script}, calls[0]);
+    }
+    EXPECT_EQ(-1, DRAVPPPoEServiceSet(2));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+TEST(PPPoE, RunningTestAndRepair) {
+    testsupport::InstallSandboxPs();
+    struct Case {
+        const char *enabled;  // nullptr: no key
+        bool connected;
+        int repair;
+        int rc;
+        const char *after;
+        bool stopped;  // adsl-stop ran
+    } cases[] = {
+        {"yes", true, 1, 1, "yes", false}, {"YES", true, 0, 1, "YES", false},
+        {"yes", false, 1, 0, "no", false}, {"yes", false, 0, 0, "yes", false},
+        {"no", true, 1, 0, "no", true},    {"no", false, 0, 0, "no", false},
+        {"", false, 1, 0, "", false},      {nullptr, true, 1, 0, "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.enabled ? c.enabled : "(none)") +
+                     (c.connected ? " connected" : "") + (c.repair ? " repair" : ""));
+        testsupport::KeyValues keys = {{"hostname", "nas"}};
+        if (c.enabled != nullptr) keys.push_back({"pppoe_enable", c.enabled});
+        Appliance().Info(keys).StandIn("/usr/sbin/adsl-stop");
+        (void)unlink(testsupport::kCallLog);
+        std::unique_ptr<FakeProcess> connect;
+        if (c.connected) connect = std::make_unique<FakeProcess>("/usr/sbin/adsl-connect");
+        EXPECT_EQ(c.rc, c.repair ? DRAVPPPoERunningCheck() : DRAVPPPoEIsRunning(0));
+        EXPECT_EQ(c.after, Enabled());
+        EXPECT_EQ(c.stopped, !Appliance::Calls().empty());
+    }
+}
+
+TEST(DDNS, DaemonActions) {
+    testsupport::InstallSandboxPs();
+    Appliance().StandIn("/usr/drav/etc/rc.d/S09DDNS.sh");
+    // Without the daemon: stop and reload do nothing.
+    for (int action : {1, 4}) EXPECT_EQ(0, DRAVDDNSDaemonAction(action)) << action;
+    EXPECT_TRUE(Appliance::Calls().empty());
+    EXPECT_EQ(1, DRAVDDNSDaemonAction(0));
+    EXPECT_EQ(1, DRAVDDNSDaemonAction(2));
+    EXPECT_EQ(1, DRAVDDNSDaemonAction(3));
+    FakeProcess ddnsd("/usr/drav/sbin/ddnsd"), heartbeatd("/usr/sbin/heartbeatd"),
+        other("/usr/sbin/other");
+    WriteFile("/var/run/heartbeatd.pid", std::to_string(heartbeatd.Pid()) + "\n");
+    WriteFile("/var/run/ddnsd.pid", std::to_string(ddnsd.Pid()) + "\n");
+    EXPECT_EQ(1, DRAVDDNSDaemonAction(4));
+    EXPECT_EQ(1, ddnsd.Hangups());
+    EXPECT_EQ(1, heartbeatd.Hangups());
+    // Pid files without a pid above 1 signal nothing and fail.
+    testsupport::LogCapture log;
+    for (const char *pid : {"-1\n", "1\n", "abc\n", "", "0\n"}) {
+        WriteFile("/var/run/ddnsd.pid", pid);
+        WriteFile("/var/run/heartbeatd.pid", pid);
+        EXPECT_EQ(-1, DRAVDDNSDaemonAction(4)) << pid;
+    }
+    EXPECT_TRUE(
+        log.Has("service_ddns_daemon_action\\(\\d+\\) : Failed to do action 4 on DDNS daemon, "
+                "return value=-1"));
+    EXPECT_TRUE(log.Has(".*failed to \\[HUP /var/run/heartbeatd.pid\\], ret=-1"));
+    EXPECT_EQ(1, ddnsd.Hangups());
+    EXPECT_EQ(1, heartbeatd.Hangups());
+    EXPECT_EQ(0, other.Hangups());
+    EXPECT_EQ(1, DRAVDDNSDaemonAction(1));
+    const std::vector<std::vector<std::string>> want = {
+        {"/usr/drav/etc/rc.d/S09DDNS.sh", "restart"},
+        {"/usr/drav/etc/rc.d/S09DDNS.sh", "restart"},
+        {"/usr/drav/etc/rc.d/S09DDNS.sh", "stop"},
+    };
+    EXPECT_EQ(want, Appliance::Calls());
+    Appliance().StandIn("/usr/drav/etc/rc.d/S09DDNS.sh", "exit 4");
+    EXPECT_EQ(-1, DRAVDDNSDaemonAction(3));
+}
+
+TEST(DDNS, SectionsListLastFirst) {
+    WriteFile("/etc/ddns.conf",
+              "[a]\n\tpasswd=x\n[b]\n\tpasswd=y\n[c]\n[provider-name-too-long]\n");
+    DRAV_DDNS_SECTION *list = nullptr;
+    ASSERT_EQ(4, DRAVDDNSEnumSection("/etc/ddns.conf", &list));
+    std::vector<std::string> names;
+    for (DRAV_DDNS_SECTION *p = list; p != nullptr; p = p->pNext) names.push_back(p->szName);
+    EXPECT_EQ((std::vector<std::string>{"provider-name-t", "c", "b", "a"}), names);
+    DRAVDDNSListFree(list);
+    DRAVDDNSListFree(nullptr);
+    WriteFile("/etc/ddns.conf", "# none\n");
+    DRAV_DDNS_SECTION marker = {};
+    list = &marker;
+    EXPECT_EQ(0, DRAVDDNSEnumSection("/etc/ddns.conf", &list));
+    EXPECT_EQ(&marker, list);
+    EXPECT_EQ(-1, DRAVDDNSEnumSection(nullptr, &list));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Processes of the sandbox as the appliance's lookups see them: a ps that lists
+// them, and fake daemons that run under a given name and note the hang-ups
+// they receive.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace testsupport {
+
+// The appliance's ps, as the lookups run it: it takes only their options and
+// lists the processes of the sandbox, one "pid user vsz stat command" line
+// each after a heading, plus any lines the test puts into /tmp/ps.extra.
+inline constexpr const char *kSandboxPs = R"(case "$*" in
+  "-I -www"|"-I") ;;
+  *) echo "ps: unexpected options: $*" >&2; exit 2 ;;
+esac
+echo "  PID USER       VSZ STAT COMMAND"
+for d in /proc/[0-9]*; do
+  pid=${d#/proc/}
+  cmd=$(tr '\0' ' ' < "$d/cmdline" 2>/dev/null)
+  [ -n "$cmd" ] || continue
+  printf '%5s root      1000 S    %s\n' "$pid" "$cmd"
+done
+cat /tmp/ps.extra 2>/dev/null
+exit 0)";
+
+// Installs kSandboxPs at "/bin/ps" without logging its calls.
+void InstallSandboxPs();
+
+// A process whose command line begins with the name (its argv[0]) until it is
+// destroyed; each SIGHUP it receives adds a line to its note.
+class FakeProcess {
+  public:
+    explicit FakeProcess(const std::string &name);
+    ~FakeProcess();
+    FakeProcess(const FakeProcess &) = delete;
+    FakeProcess &operator=(const FakeProcess &) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // How many hang-ups it has noted (waits a moment for one in flight).
+    int Hangups() const;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace testsupport
