@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #pragma GCC visibility push(default)
 
@@ -116,6 +117,10 @@ bool Run(const char *szPath, char *const argv[], const ChildPlan &plan, int *pSt
 int RunShell(std::initializer_list<const char *> args);
 // Runs a shell line with "/bin/sh -c", where running one is the job itself.
 int RunShellLine(const char *szLine);
+
+// The words of an argument vector joined by single blanks: how a log shows the
+// command that ran without a shell.
+std::string ArgsText(const std::vector<std::string> &args);
 
 // Runs szPath with argv without a shell, its standard input and error on the
 // null device, and reads its standard output to the end, so that it never

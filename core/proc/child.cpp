@@ -330,4 +330,13 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
     return true;
 }
 
+std::string ArgsText(const std::vector<std::string> &args) {
+    std::string text;
+    for (const std::string &a : args) {
+        if (!text.empty()) text += ' ';
+        text += a;
+    }
+    return text;
+}
+
 }  // namespace qlibc::proc

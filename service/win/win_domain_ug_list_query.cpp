@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,6 @@ Args Object(const ListKind &kind, bool groupList) {
     return {kind.szObject};
 }
 
-std::string Joined(const Args &args) {
-    std::string text;
-    for (const std::string &a : args) text += (text.empty() ? "" : " ") + a;
-    return text;
-}
-
 // Runs the Samba tool with its answer in szTmp (emptied first), standard error
 // discarded, the secret (a password, or nothing) on its standard input: true
 // when it exits with 0 and answered something.
@@ -55,7 +50,7 @@ bool Fetch(const Args &args, const std::string &secret, const char *szTmp, bool 
     int status = 0;
     bool ran = qlibc::proc::RunFeeding(argv[0], argv.data(), plan, secret, nullptr, &status);
     if (!ran || qlibc::proc::ExitStatus(status) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to system(%s).", Joined(args).c_str());
+        QLIBC_LOG(LOG_ERR, "Failed to system(%s).", qlibc::proc::ArgsText(args).c_str());
         return false;
     }
     if (WINIFileIsNonEmpty(szTmp) == 0) return true;
@@ -114,7 +109,7 @@ int FetchOwn(const ListKind &kind, const char *szTmp) {
             QLIBC_LOG(LOG_ERR, "query domain user/group fail using kdc ip=%s", szServers);
     }
     Args object = Object(kind, groupList);
-    std::string objectText = Joined(object);
+    std::string objectText = qlibc::proc::ArgsText(object);
     Args base = {kNet, method};
     base.insert(base.end(), object.begin(), object.end());
 
@@ -167,15 +162,14 @@ int FetchOwn(const ListKind &kind, const char *szTmp) {
     return rc;
 }
 
-// Forks a child that runs fetch and ends with its result; the child's pid, -1.
-template <class F>
-pid_t InChild(F &&fetch) {
+// A child of the runner that runs fetch and ends with its result; the child's
+// pid, -1.
+pid_t InChild(const std::function<int()> &fetch) {
     qlibc::proc::ChildPlan plan;
     plan.keepStdio = true;
-    pid_t pid = qlibc::proc::Fork(plan);
-    if (pid == 0) _exit(fetch());
-    if (pid < 0) QLIBC_LOG(LOG_ERR, "Failed to fork(). errno=[%d/%m]", errno);
-    return pid;
+    qlibc::proc::Child child;
+    if (!child.Call(fetch, plan)) QLIBC_LOG(LOG_ERR, "Failed to fork(). errno=[%d/%m]", errno);
+    return child.Pid();
 }
 
 struct Fetching {

@@ -61,7 +61,7 @@ struct Source {
 };
 
 template <class DB>
-struct CacheSpec {
+struct CacheLayout {
     const char *szDefaultBase;
     const char *szTempBase;
     std::span<const CacheFile<DB>> files;        // open order
@@ -77,9 +77,9 @@ struct CacheSpec {
 };
 
 template <class DB>
-void Close(const CacheSpec<DB> &spec, DB *pDB) {
+void Close(const CacheLayout<DB> &layout, DB *pDB) {
     if (pDB == nullptr) return;
-    for (const CacheFile<DB> &f : spec.files)
+    for (const CacheFile<DB> &f : layout.files)
         if (pDB->*(f.handle) != nullptr) (void)QLIBCBdbClose(pDB->*(f.handle));
     free(pDB);
 }
@@ -89,7 +89,7 @@ void Close(const CacheSpec<DB> &spec, DB *pDB) {
 // there, -1 (then *ppDB is closed and NULL). With fresh every file is made
 // new (O_EXCL), and one that is there fails the open.
 template <class DB>
-int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fresh,
+int FilesOpen(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, bool fresh,
               std::source_location where = std::source_location::current()) {
     if (ppDB == nullptr || szBase == nullptr) {
         qlibc::ErrAt(QLIBC_E_PARAM, where);
@@ -97,15 +97,15 @@ int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fre
     }
     auto *pNew = static_cast<DB *>(calloc(1, sizeof(DB)));
     if (pNew == nullptr) {
-        if (spec.logAllocFailure)
+        if (layout.logAllocFailure)
             qlibc::Log(LOG_ERR, "%s:%d errno=%d/%m, malloc failed", qlibc::FileName(where),
                        qlibc::Line(where), errno);
         qlibc::ErrAt(QLIBC_E_NOMEM, where);
         return -1;
     }
-    bool isDefault = strcmp(szBase, spec.szDefaultBase) == 0;
+    bool isDefault = strcmp(szBase, layout.szDefaultBase) == 0;
     bool missing = false;
-    for (const CacheFile<DB> &f : spec.files) {
+    for (const CacheFile<DB> &f : layout.files) {
         std::string path = std::string(szBase) + f.szSuffix;
         QLIBBDB *db = fresh ? nullptr : OpenCacheFile(path, f.dup, f.secret, O_RDWR);
         if (db == nullptr && !isDefault) {
@@ -114,8 +114,8 @@ int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fre
             if (db == nullptr) {
                 qlibc::Log(LOG_ERR, "%s:%d QLIBCBdbOpen [%s] failed. draverr=0x%04X",
                            qlibc::FileName(where), qlibc::Line(where), path.c_str(), QLIBCErrGet());
-                Close(spec, pNew);
-                Close(spec, *ppDB);
+                Close(layout, pNew);
+                Close(layout, *ppDB);
                 *ppDB = nullptr;
                 return -1;
             }
@@ -125,22 +125,22 @@ int FilesOpen(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fre
         pNew->*(f.handle) = db;
         if (db == nullptr) missing = true;
     }
-    Close(spec, *ppDB);
+    Close(layout, *ppDB);
     *ppDB = pNew;
     return missing ? 1 : 0;
 }
 
 // Opens a base, building files that were missing: 1 built, 0 present, -1.
 template <class DB>
-int OpenWithBuild(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool fresh = false,
+int OpenWithBuild(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, bool fresh = false,
                   std::source_location where = std::source_location::current()) {
     DB *pNew = nullptr;
-    int rc = FilesOpen(spec, &pNew, szBase, fresh, where);
+    int rc = FilesOpen(layout, &pNew, szBase, fresh, where);
     if (rc < 0) return -1;
     if (rc == 1) {
-        bool ok = spec.build(pNew) == 0;
+        bool ok = layout.build(pNew) == 0;
         // Closed and opened again, so that everything written is on disk.
-        for (const CacheFile<DB> &f : spec.files) {
+        for (const CacheFile<DB> &f : layout.files) {
             if (!ok) break;
             QLIBBDB *&db = pNew->*(f.handle);
             if (db == nullptr) continue;
@@ -154,33 +154,34 @@ int OpenWithBuild(const CacheSpec<DB> &spec, DB **ppDB, const char *szBase, bool
             }
         }
         if (!ok) {
-            Close(spec, pNew);
+            Close(layout, pNew);
             return -1;
         }
     }
-    Close(spec, *ppDB);
+    Close(layout, *ppDB);
     *ppDB = pNew;
     return rc;
 }
 
 // Builds a complete set under the temporary base and renames it into place.
 template <class DB>
-int Rebuild(const CacheSpec<DB> &spec,
+int Rebuild(const CacheLayout<DB> &layout,
             std::source_location where = std::source_location::current()) {
-    std::string temp = std::string(spec.szTempBase) + "." + std::to_string(getpid());
+    std::string temp = std::string(layout.szTempBase) + "." + std::to_string(getpid());
     // Whatever lies at the temporary names (a planted file or link) goes first.
-    for (const CacheFile<DB> &f : spec.files) (void)unlink((temp + f.szSuffix).c_str());
+    for (const CacheFile<DB> &f : layout.files) (void)unlink((temp + f.szSuffix).c_str());
     DB *pTemp = nullptr;
-    if (OpenWithBuild(spec, &pTemp, temp.c_str(), true, where) < 0) {
+    if (OpenWithBuild(layout, &pTemp, temp.c_str(), true, where) < 0) {
         qlibc::ErrAt(QLIBC_E_OPEN, where);
         return -1;
     }
     int rc = 0;
     {
         std::optional<RootEuid> root;
-        if (spec.raiseEuid) root.emplace();
-        for (const CacheFile<DB> &f : spec.renameOrder) {
-            std::string from = temp + f.szSuffix, to = std::string(spec.szDefaultBase) + f.szSuffix;
+        if (layout.raiseEuid) root.emplace();
+        for (const CacheFile<DB> &f : layout.renameOrder) {
+            std::string from = temp + f.szSuffix,
+                        to = std::string(layout.szDefaultBase) + f.szSuffix;
             int r = rename(from.c_str(), to.c_str());
             if (r == 0) continue;
             int e = errno;
@@ -191,16 +192,16 @@ int Rebuild(const CacheSpec<DB> &spec,
             break;
         }
     }
-    Close(spec, pTemp);
+    Close(layout, pTemp);
     return rc;
 }
 
 enum class Decision { kNone, kRebuild, kReopen, kFail };
 
 template <class DB>
-Decision Check(const CacheSpec<DB> &spec, DB *pDB, const std::source_location &where) {
-    for (size_t i = 0; i < spec.files.size(); ++i) {
-        std::string path = std::string(spec.szDefaultBase) + spec.files[i].szSuffix;
+Decision Check(const CacheLayout<DB> &layout, DB *pDB, const std::source_location &where) {
+    for (size_t i = 0; i < layout.files.size(); ++i) {
+        std::string path = std::string(layout.szDefaultBase) + layout.files[i].szSuffix;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
             qlibc::Log(LOG_ERR, "%s:%d stat(%s) failed, so rebuild db. (errno=%s)",
@@ -212,11 +213,11 @@ Decision Check(const CacheSpec<DB> &spec, DB *pDB, const std::source_location &w
                        qlibc::Line(where), path.c_str(), static_cast<long long>(st.st_size));
             return Decision::kRebuild;
         }
-        int mark = QLIBCBdbDeprecatedGet(pDB->*(spec.markOrder[i]));
+        int mark = QLIBCBdbDeprecatedGet(pDB->*(layout.markOrder[i]));
         if (mark < 0) return Decision::kFail;
         if (mark == 1) return Decision::kReopen;
     }
-    for (const Source<DB> &s : spec.sources) {
+    for (const Source<DB> &s : layout.sources) {
         struct stat st;
         if (stat(s.szPath, &st) != 0) {
             int e = errno;
@@ -236,28 +237,28 @@ Decision Check(const CacheSpec<DB> &spec, DB *pDB, const std::source_location &w
 
 // 1 rebuilt or re-opened, 0 current, -1.
 template <class DB>
-int CheckAndRebuild(const CacheSpec<DB> &spec, DB **ppDB,
+int CheckAndRebuild(const CacheLayout<DB> &layout, DB **ppDB,
                     std::source_location where = std::source_location::current()) {
     if (ppDB == nullptr || *ppDB == nullptr) {
         qlibc::ErrAt(QLIBC_E_PARAM, where);
         return -1;
     }
-    Decision d = Check(spec, *ppDB, where);
+    Decision d = Check(layout, *ppDB, where);
     if (d == Decision::kFail) return -1;
     if (d == Decision::kNone) return 0;
     if (d == Decision::kRebuild) {
-        if (Rebuild(spec, where) != 0) {
+        if (Rebuild(layout, where) != 0) {
             qlibc::Log(LOG_ERR, "%s:%d %s failed, draverr=0x%04X", qlibc::FileName(where),
-                       qlibc::Line(where), spec.szRebuildFn, QLIBCErrGet());
+                       qlibc::Line(where), layout.szRebuildFn, QLIBCErrGet());
             return -1;
         }
         // The files this handle holds are the replaced ones: every process
         // that still has them open learns so.
-        for (const CacheFile<DB> &f : spec.files)
+        for (const CacheFile<DB> &f : layout.files)
             if (QLIBCBdbDeprecatedSet((*ppDB)->*(f.handle), 1) != 0) return -1;
     }
-    if (OpenWithBuild(spec, ppDB, spec.szDefaultBase, false, where) < 0) {
-        if (spec.logReopenFailure)
+    if (OpenWithBuild(layout, ppDB, layout.szDefaultBase, false, where) < 0) {
+        if (layout.logReopenFailure)
             qlibc::Log(LOG_ERR, "%s:%d DRAVUserDBOpenFile() Error, QLIBError=(0x%04X)",
                        qlibc::FileName(where), qlibc::Line(where), QLIBCErrGet());
         return -1;
@@ -267,24 +268,24 @@ int CheckAndRebuild(const CacheSpec<DB> &spec, DB **ppDB,
 
 // The default cache, built or rebuilt when needed; NULL.
 template <class DB>
-DB *OpenDefault(const CacheSpec<DB> &spec,
+DB *OpenDefault(const CacheLayout<DB> &layout,
                 std::source_location where = std::source_location::current()) {
     DB *pDB = nullptr;
-    int rc = FilesOpen(spec, &pDB, spec.szDefaultBase, false, where);
+    int rc = FilesOpen(layout, &pDB, layout.szDefaultBase, false, where);
     if (rc < 0) return nullptr;
     if (rc == 0) {
-        (void)CheckAndRebuild(spec, &pDB, where);
+        (void)CheckAndRebuild(layout, &pDB, where);
         return pDB;
     }
-    Close(spec, pDB);
+    Close(layout, pDB);
     pDB = nullptr;
-    (void)Rebuild(spec, where);
-    rc = FilesOpen(spec, &pDB, spec.szDefaultBase, false, where);
+    (void)Rebuild(layout, where);
+    rc = FilesOpen(layout, &pDB, layout.szDefaultBase, false, where);
     if (rc < 0) return nullptr;
     if (rc == 1) {
         qlibc::Log(LOG_ERR, "%s:%d %s db is still not ready after rebuild", qlibc::FileName(where),
-                   qlibc::Line(where), spec.szWhat);
-        Close(spec, pDB);
+                   qlibc::Line(where), layout.szWhat);
+        Close(layout, pDB);
         return nullptr;
     }
     return pDB;

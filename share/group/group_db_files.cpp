@@ -18,7 +18,7 @@ const account::Source<DRAV_GROUP_DB> kSources[] = {{kGroup, &DRAV_GROUP_DB::pNam
 
 }  // namespace
 
-const account::CacheSpec<DRAV_GROUP_DB> kGroupCache = {
+const account::CacheLayout<DRAV_GROUP_DB> kGroupCache = {
     kDefaultBase, kTempBase,        kOpenOrder, kRenameOrder,         kMarks, kSources,
     false,        DRAVGroupDBBuild, "group",    "DRAVGroupDBRebuild", false,  false};
 

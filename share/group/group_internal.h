@@ -13,6 +13,6 @@ inline constexpr const char kGroupDesc[] = "/etc/group_desc";
 inline constexpr const char kLdapGroups[] = "/usr/drav/etc/private/ldap_group";
 
 // The group cache's files and how it is kept.
-extern const account::CacheSpec<DRAV_GROUP_DB> kGroupCache;
+extern const account::CacheLayout<DRAV_GROUP_DB> kGroupCache;
 
 }  // namespace drav::group

@@ -23,7 +23,7 @@ const account::Source<DRAV_USER_DB> kSources[] = {{kPasswd, &DRAV_USER_DB::pName
 
 }  // namespace
 
-const account::CacheSpec<DRAV_USER_DB> kUserCache = {
+const account::CacheLayout<DRAV_USER_DB> kUserCache = {
     kDefaultBase, kTempBase,           kOrder, kOrder, kMarks, kSources, true, DRAVUserDBBuild,
     "user",       "DRAVUserDBRebuild", true,   true};
 

@@ -22,7 +22,7 @@ inline constexpr const char kLdapUsers[] = "/usr/drav/etc/private/ldap_user";
 inline constexpr const char kDomainUserDb[] = "/usr/drav/etc/private/.db.domain_user";
 
 // The user cache's files and how it is kept.
-extern const account::CacheSpec<DRAV_USER_DB> kUserCache;
+extern const account::CacheLayout<DRAV_USER_DB> kUserCache;
 
 // The account lock (named lock 0x10) taken shared for a read, released when
 // the guard ends; Ok() tells whether it was taken (else 0x0400 is recorded).

@@ -42,12 +42,7 @@ std::vector<char *> Argv(const Args &args) {
 }  // namespace
 
 std::string CommandText(const Args &args, const char *szSuffix) {
-    std::string text;
-    for (const std::string &a : args) {
-        if (!text.empty()) text += ' ';
-        text += a;
-    }
-    return text + szSuffix;
+    return qlibc::proc::ArgsText(args) + szSuffix;
 }
 
 int Run(const Args &args, const char *szOut, int *pStatus) {
