@@ -109,6 +109,33 @@ int DRAVWinsBdbExpireTimeGet(QLIBBDB *pDb, char **ppValue);
 int DRAVWinsBdbIsNeedToRebuild(QLIBBDB *pDb);
 int DRAVWinNavixCacheClear(void);
 
+/* Advanced Samba options of [global] in "/usr/drav/etc/smbinfo.conf". */
+typedef struct {
+    int blFollowSymlinks;
+    int blWideLinks; /* written also as "allow insecure widelinks" */
+    int blMsdfsRoot;
+    int iLogLevel;
+    int blEnableVetoFiles;
+    char szVetoFiles[1024];
+    int blServerSigning;
+    int blDirsort; /* "vfs objects" is exactly "dirsort" */
+    int blEnableNt4Enum;
+    int blResetOnZeroVc;
+    int blAdvancedDomainOption;
+    int iWinbindExpandGroups; /* 1..99; other values read as 1 */
+    char szRegisterNic[1024]; /* comma-separated interface names */
+} DRAV_WIN_ADVCONF;
+
+int DRAVWinAdvConfGet(DRAV_WIN_ADVCONF *pConf);
+/* part: 1 the file-system options, 2 the domain options, 3 both; 0 or -1. */
+int DRAVWinAdvConfSet(DRAV_WIN_ADVCONF conf, int part);
+/* Keeps the names of interfaces that are up now; the number left, or -1. */
+int DRAVWinNicCheck(QLIBSZLIST *pList);
+/* A service on (1) or off (0) on a database's line of "/etc/nsswitch.conf". */
+int DRAVNssServiceSet(const char *szDatabase, const char *szService, int blAdd);
+int DRAVNssWinbindSet(int blEnable);
+int DRAVNssLdapSet(int blEnable);
+
 /* A built-in service: 1 web, 2 photo, 3 NetBackup, 4 download, 5 video,
  * 6 music, 7 mysql, 8 spool, 9 vigilox, 10 homes, 11 pgsql; 0 none. */
 typedef int SERV_SHARE_ID;
