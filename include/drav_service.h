@@ -136,6 +136,21 @@ int DRAVNssServiceSet(const char *szDatabase, const char *szService, int blAdd);
 int DRAVNssWinbindSet(int blEnable);
 int DRAVNssLdapSet(int blEnable);
 
+/* Domain join and leave: joins szName (ADS first, then NT4) or returns to the
+ * workgroup szName; a failed change puts the saved Samba files back. 0 or -1. */
+int DRAVWinJoin1(const DRAV_WIN_JOIN_INFO *pInfo);
+/* 1 starts Samba, another value stops it: 1 when done, else -1. */
+int DravWinNetwork(int blStart);
+int DRAVWinDomainJoinedSet(int blJoined);
+/* Drops the keys that begin with '#' or ';' (0x0200 when memory runs out). */
+int DRAVWinMarkElementsTrim(QLIBSZHASH **ppHash);
+/* The domain membership (as WINIQuery1). */
+int DRAVWinQuery1(char *szDomain, int cbDomain, int *pblMember, int *pblSambaEnabled);
+/* The join's steps on the working copy. */
+int ErrWINISmbConfModify1(const DRAV_WIN_JOIN_INFO *pWork, int blAds, int blSign);
+int WININt4Join(DRAV_WIN_JOIN_INFO *pWork);
+int WINIAdsJoinSetConf(const DRAV_WIN_JOIN_INFO *pWork, int blSign);
+
 /* A built-in service: 1 web, 2 photo, 3 NetBackup, 4 download, 5 video,
  * 6 music, 7 mysql, 8 spool, 9 vigilox, 10 homes, 11 pgsql; 0 none. */
 typedef int SERV_SHARE_ID;
