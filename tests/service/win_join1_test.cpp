@@ -477,3 +477,50 @@ TEST(WinMarkElementsTrim, DropsCommentKeysOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ADS workgroup comes from the NetBIOS name, else from the workgroup file;
+// when neither is there the section is left as it was and the step fails.
+TEST(WinSmbConfModify, AdsWorkgroupFromTheFileOrNothing) {
+    struct Case {
+        const char *name;
+        const char *netbios;
+        const char *file;  // private/workgroup, nullptr: missing
+        int rc;
+        const char *workgroup;  // after, nullptr: smb.conf unchanged
+    } cases[] = {
+        {"NetBIOS name known", "CORP", "Workgroup: FROMFILE\n", 0, "CORP"},
+        {"from the workgroup file", "", "Workgroup: FROMFILE\n", 0, "FROMFILE"},
+        {"file without a name", "", "Workgroup:\n", -1, nullptr},
+        {"no file", "", nullptr, -1, nullptr},
+    };
+    Appliance appliance;
+    testsupport::MakeDirs("/usr/drav/etc/private");
+    const std::string smb = "[global]\n\tsecurity=user\n\tworkgroup=HOME\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(kSmbConf, smb);
+        (void)unlink("/usr/drav/etc/private/workgroup");
+        if (c.file != nullptr) WriteFile("/usr/drav/etc/private/workgroup", c.file);
+        DRAV_WIN_JOIN_INFO work;
+        memset(&work, 0, sizeof(work));
+        work.iMode = 1;
+        work.szName = "CORP.LOCAL";
+        strcpy(work.szRealm, "CORP.LOCAL");
+        strcpy(work.szNetbiosDomain, c.netbios);
+        EXPECT_EQ(c.rc, ErrWINISmbConfModify1(&work, 1, 1));
+        if (c.workgroup == nullptr) {
+            EXPECT_EQ(smb, ReadFile(kSmbConf));
+            continue;
+        }
+        char value[64] = {};
+        ASSERT_EQ(0, QLIBCFileGetSectionValue(kSmbConf, "global", "workgroup", value, 64));
+        EXPECT_STREQ(c.workgroup, value);
+        ASSERT_EQ(0, QLIBCFileGetSectionValue(kSmbConf, "global", "client ldap sasl wrapping",
+                                              value, 64));
+        EXPECT_STREQ("sign", value);
+    }
+}
+
+}  // namespace
