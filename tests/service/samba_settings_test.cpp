@@ -328,3 +328,23 @@ TEST(SambaAdvConf, RefusedWritesLeaveTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only interfaces that are up and neither loopback nor gone stay in the list.
+TEST(SambaAdvConf, NicCheckKeepsTheInterfacesThatAreUp) {
+    testsupport::Appliance appliance;
+    AddVeth("vu");
+    Ip({"link", "add", "vd0", "type", "veth", "peer", "name", "vd1"});  // left down
+    qlibc::SzListPtr list(QLIBCSzListAlloc(1024));
+    for (const char *name : {"lo", "vd0", "vu0", "nosuch", "vu1", "vu0"})
+        ASSERT_GE(QLIBCSzListPush(qlibc::InOut(list), name), 0);
+    ASSERT_EQ(3, DRAVWinNicCheck(list.get()));
+    std::vector<std::string> kept;
+    for (int i = 0; i < list->nItem; ++i) kept.emplace_back(QLIBCSzListGet(list.get(), i));
+    EXPECT_EQ((std::vector<std::string>{"vu0", "vu1", "vu0"}), kept);
+    EXPECT_EQ(-1, DRAVWinNicCheck(nullptr));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+}  // namespace
