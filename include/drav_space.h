@@ -194,6 +194,60 @@ int DRAVSpaceBlockGet(const SPACE_INFO *pSpace, DRAV_BLOCK *pBlock);
 int DRAVSpaceBlockSet(const SPACE_INFO *pSpace, const DRAV_BLOCK *pBlock);
 int DRAVSpaceBlockRemove(const SPACE_INFO *pSpace);
 
+/* The fields type to designedPvCount of DRAV_BLOCK, in the same order and widths. */
+typedef struct _tag_DRAV_BLOCK_BODY_ {
+    uint32_t type;
+    char szPath[256];
+    char szReuseSpaceId[128];
+    char szDesc[512];
+    uint32_t isCrossEbox;
+    uint32_t cacheMode;
+    char szCacheUuid[256];
+    uint32_t hasLvm;
+    char szVgPath[128];
+    char szVgUuid[256];
+    uint32_t designedPvCount;
+} DRAV_BLOCK_BODY;
+
+/* How DRAVSpaceBlockInit makes a block (the caller zeroes the request). */
+#define DRAV_BLOCK_INIT_SPACE 0   /* an existing space, optionally joined by szRaidPath */
+#define DRAV_BLOCK_INIT_NEW 1     /* a new space described by blockBody */
+#define DRAV_BLOCK_INIT_RAIDS 2   /* the arrays replaced by pRaidUuidList */
+#define DRAV_BLOCK_INIT_OLD 3     /* a space made before blocks existed, at szOldPath */
+#define DRAV_BLOCK_INIT_DEFAULT 4 /* the default volume */
+typedef struct _tag_SPACE_BLOCK_INIT_ {
+    int32_t kind;
+    SPACE_INFO *pSpace;
+    const char *szRaidPath;
+    DRAV_BLOCK_BODY blockBody;
+    QLIBSZLIST *pRaidUuidList;
+    QLIBSZLIST *pRaidPathList;
+    QLIBSZLIST *pDiskList;
+    const char *szOldPath; /* "/dev/vg%d" or "/dev/md%d" */
+} SPACE_BLOCK_INIT;
+
+/* What changed in a space after a migration or an expansion. */
+typedef struct _tag_SPACE_BLOCK_UPDATE_ {
+    SPACE_INFO *pSpace;
+    const char *szRaidPath; /* an array that joins the space, or NULL */
+    const char *szOldUuid;  /* one RAID UUID replaced by szNewUuid, or both NULL */
+    const char *szNewUuid;
+    QLIBSZLIST *pNewDisks; /* disks that join; required, may be empty */
+} SPACE_BLOCK_UPDATE;
+
+int DRAVSpaceBlockInit(const SPACE_BLOCK_INIT *pInit, DRAV_BLOCK *pBlock);
+int DRAVSpaceBlockUpdate(const SPACE_BLOCK_UPDATE *pUpdate);
+
+/* Names no space uses yet, count of them pushed onto *ppList: 0, -1. */
+#define DRAV_SPACE_UNUSED_VOLUME 1   /* "/volume%d" */
+#define DRAV_SPACE_UNUSED_MD 2       /* "/dev/md%d" from 2 */
+#define DRAV_SPACE_UNUSED_VG 3       /* "/dev/vg%d" from 1 */
+#define DRAV_SPACE_UNUSED_VG_HIGH 4  /* "/dev/vg%d" from 1000 */
+#define DRAV_SPACE_UNUSED_REUSE_ID 5 /* "reuse_%d" */
+int DRAVSpacePathUnusedGet(int kind, int count, QLIBSZLIST **ppList);
+/* The first unused reuse id into the buffer: 0, -1. */
+int DRAVSpaceReuseIdGet(char *szBuf, int cbBuf);
+
 /* Storage locks: System V semaphores named by lock files under
  * "/tmp/space/lock", one per lock bit. DRAVSpaceLock gives the semaphore id
  * for DRAVSpaceUnlock, or -1 (0x2E00 after the time-out; -1 waits). */
