@@ -204,6 +204,13 @@ int DRAVSpaceTmpFolderCreate(void);
 /* 1 when the disks lie in more than one enclosure, else 0. */
 int DRAVSpaceIsCrossEbox(const QLIBSZLIST *pDisks);
 
+/* The space map rebuilt from the running arrays, their space blocks, the
+ * volume groups and the pools' stores: the number of spaces written, -1.
+ * DRAVSpaceMapFileWrite writes the map, a history copy with the member disks
+ * under "/etc/space" (the newest 20 kept) and the metadata status file. */
+int DRAVSpaceMapFileDump(void);
+int DRAVSpaceMapFileWrite(const SPACE_INFO *pList, const SPACE_META *pMeta);
+
 /* The pool metadata store: a table of key/value pairs at the start of the
  * pool's logical volume "<vg path>/drav_vg_reserved_area". */
 #define DRAV_POOL_META_MAGIC "DRAVONIX_POOL_META_SUPER_BLOCK"
