@@ -303,7 +303,13 @@ int DRAVSpaceMapFileDump(void) {
     }
     VgSbListPtr groups(rawGroups);
     RAID_LIST *rawArrays = nullptr;
-    if (DRAVRaidInfoEnum(&rawArrays) > 0) {
+    int arrays = DRAVRaidInfoEnum(&rawArrays);
+    // A map written without the arrays that could not be read would lose their spaces.
+    if (arrays < 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to enum RAID info");
+        return -1;
+    }
+    if (arrays > 0) {
         drav::RaidListPtr arrays(rawArrays);
         drav::SpaceBlockPtr block(DRAVSpaceBlockAlloc());
         if (block == nullptr) {

@@ -504,3 +504,39 @@ TEST(SpaceMap, DumpOfAVolumeAndAPool) {
                                               "2 /dev/vg1/iscsi_0 iqn.2000-01.com.example:target-1",
                                               "4 /dev/vg1 /dev/vg1"}));
 }
+
+TEST(SpaceMap, DumpKeepsSpacesItCannotReadAnew) {
+    Appliance appliance;
+    testsupport::InstallGetKeyValue();
+    appliance.Defaults({{"supportraid", "yes"}, {"internalportcfg", "0xF"}});
+    PoolTools(appliance);
+    testsupport::WriteFile("/tmp/lvm/vgs", "");
+    testsupport::InstallMdadm();
+    const std::string old =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n"
+        "\t<space path=\"/dev/md4\" reference=\"/volume4\" >\n\t\t<device>\n"
+        "\t\t\t<raid path=\"/dev/md4\" uuid=\"uuid-md4\" level=\"raid1\" version=\"1.2\">\n"
+        "\t\t\t</raid>\n\t\t</device>\n\t\t<reference>\n"
+        "\t\t\t<volume path=\"/volume4\" dev_path=\"/dev/md4\">\n\t\t\t</volume>\n"
+        "\t\t</reference>\n\t</space>\n</spaces>\n";
+    testsupport::WriteSpaceMap(old);
+    testsupport::WriteFile(kStatus,
+                           "[/dev/md4]\n\t desc=\"kept\"\n\t reuse_space_id=\"reuse_4\"\n");
+    // An array whose members are all gone keeps the space the map gave it.
+    testsupport::MdArray bare = testsupport::Mirror(4, {});
+    bare.raidDisks = 2;
+    testsupport::WriteMdArray(bare);
+    testsupport::AddBlockDevice("/dev/md4", 3 << 20);
+    ASSERT_EQ(DRAVSpaceMapFileDump(), 1);
+    EXPECT_EQ(testsupport::ReadFile(kMap), old);
+    EXPECT_EQ(testsupport::ReadFile(kStatus),
+              "[/dev/md4]\n\t desc=\"kept\"\n\t reuse_space_id=\"reuse_4\"\n");
+
+    // An array that cannot be read leaves the map as it is.
+    testsupport::WriteMdArray(testsupport::Mirror(2, {"sda3", "sdb3"}));
+    testsupport::FailMdRequest(2, "size", EIO);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVSpaceMapFileDump(), -1);
+    EXPECT_TRUE(log.Has(".*Failed to enum RAID info"));
+    EXPECT_EQ(testsupport::ReadFile(kMap), old);
+}
