@@ -50,6 +50,13 @@ bool Field(std::string_view text, char (&field)[kField]) {
     return qlibc::CopyWhole(field, text);
 }
 
+// One field at an offset.
+bool PutField(const POOL_META *pMeta, off_t at, std::string_view text) {
+    char field[kField];
+    return Field(text, field) &&
+           pwrite(pMeta->fd, field, sizeof(field), at) == static_cast<ssize_t>(sizeof(field));
+}
+
 // The header of the handle at offset 0.
 bool HeaderWrite(const POOL_META *pMeta) {
     if (lseek(pMeta->fd, 0, SEEK_SET) != 0 || DRAVSpacePoolMetaHeaderSet(pMeta) != 0) {
@@ -88,9 +95,7 @@ int MetaAdd(POOL_META *pMeta, const char *szKey, const char *szValue) {
         // The count on disk is the old one: a reused slot is freed again, so
         // that the live entries behind it stay within that count.
         --pMeta->count;
-        char deleted[kField];
-        (void)(freeSlot >= 0 && Field(DRAV_POOL_META_DELETED, deleted) &&
-               pwrite(pMeta->fd, deleted, sizeof(deleted), at) > 0);
+        if (freeSlot >= 0) (void)PutField(pMeta, freeSlot, DRAV_POOL_META_DELETED);
         return -1;
     }
     return 0;
@@ -106,16 +111,22 @@ int Find(POOL_META *pMeta, const char *szText, bool byKey, off_t *pAt, Entry *pE
     });
 }
 
+// The other half of the first live entry that has the text as key (byKey)
+// or as value, cut to the buffer.
+int Lookup(POOL_META *pMeta, const char *szText, bool byKey, char *szBuf, int cbBuf) {
+    off_t at = 0;
+    Entry e;
+    int rc = Find(pMeta, szText, byKey, &at, &e);
+    if (rc == 1) qlibc::CopyCut(szBuf, static_cast<size_t>(cbBuf), byKey ? e.value : e.key);
+    return rc;
+}
+
 int MetaGetValue(POOL_META *pMeta, const char *szKey, char *szBuf, int cbBuf) {
     if (!Usable(pMeta) || szKey == nullptr || szBuf == nullptr || cbBuf <= 0) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    off_t at = 0;
-    Entry e;
-    int rc = Find(pMeta, szKey, true, &at, &e);
-    if (rc == 1) qlibc::CopyCut(szBuf, static_cast<size_t>(cbBuf), e.value);
-    return rc;
+    return Lookup(pMeta, szKey, true, szBuf, cbBuf);
 }
 
 int MetaGetKey(POOL_META *pMeta, const char *szValue, char *szBuf, int cbBuf) {
@@ -123,11 +134,7 @@ int MetaGetKey(POOL_META *pMeta, const char *szValue, char *szBuf, int cbBuf) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    off_t at = 0;
-    Entry e;
-    int rc = Find(pMeta, szValue, false, &at, &e);
-    if (rc == 1) qlibc::CopyCut(szBuf, static_cast<size_t>(cbBuf), e.key);
-    return rc;
+    return Lookup(pMeta, szValue, false, szBuf, cbBuf);
 }
 
 int MetaUpdate(POOL_META *pMeta, const char *szKey, const char *szValue) {
@@ -140,8 +147,7 @@ int MetaUpdate(POOL_META *pMeta, const char *szKey, const char *szValue) {
     Entry e;
     int rc = Find(pMeta, szKey, true, &at, &e);
     if (rc != 1) return rc;
-    if (pwrite(pMeta->fd, value, sizeof(value), at + static_cast<off_t>(kField)) !=
-        static_cast<ssize_t>(sizeof(value))) {
+    if (!PutField(pMeta, at + static_cast<off_t>(kField), szValue)) {
         QLIBC_LOG(LOG_ERR, "failed to write meta (%s,%s)", szKey, szValue);
         return -1;
     }
@@ -157,9 +163,7 @@ int MetaDelete(POOL_META *pMeta, const char *szKey) {
     Entry e;
     int rc = Find(pMeta, szKey, true, &at, &e);
     if (rc != 1) return rc;
-    char deleted[kField];
-    (void)Field(DRAV_POOL_META_DELETED, deleted);
-    if (pwrite(pMeta->fd, deleted, sizeof(deleted), at) != static_cast<ssize_t>(sizeof(deleted))) {
+    if (!PutField(pMeta, at, DRAV_POOL_META_DELETED)) {
         QLIBC_LOG(LOG_ERR, "failed to delete meta (%s)", szKey);
         return -1;
     }
