@@ -258,6 +258,81 @@ int DRAVSpaceTmpFolderCreate(void);
 /* 1 when the disks lie in more than one enclosure, else 0. */
 int DRAVSpaceIsCrossEbox(const QLIBSZLIST *pDisks);
 
+/* The space map rebuilt from the running arrays, their space blocks, the
+ * volume groups and the pools' stores: the number of spaces written, -1.
+ * DRAVSpaceMapFileWrite writes the map, a history copy with the member disks
+ * under "/etc/space" (the newest 20 kept) and the metadata status file. */
+int DRAVSpaceMapFileDump(void);
+int DRAVSpaceMapFileWrite(const SPACE_INFO *pList, const SPACE_META *pMeta);
+
+/* The pool metadata store: a table of key/value pairs at the start of the
+ * pool's logical volume "<vg path>/drav_vg_reserved_area". */
+#define DRAV_POOL_META_MAGIC "DRAVONIX_POOL_META_SUPER_BLOCK"
+#define DRAV_POOL_META_LV "drav_vg_reserved_area"
+#define DRAV_POOL_META_DELETED "@deleted" /* the key of a free slot */
+#define DRAV_POOL_META_FIELD 1024         /* bytes of a key and of a value */
+#define DRAV_POOL_META_HEADER_SIZE 72
+
+/* An open store (filled by DRAVSpacePoolMetaOpen; the caller zeroes it). */
+typedef struct _tag_POOL_META_ {
+    int32_t fd;       /* -1 when not open */
+    char szPath[260]; /* for messages; left as the caller set it */
+    char szMagic[64]; /* as read */
+    uint32_t version; /* as read */
+    uint32_t count;   /* live entries, kept in step with the header */
+} POOL_META;
+
+/* The header as read by DRAVSpacePoolMetaHeaderRead. */
+typedef struct _tag_POOL_META_HEADER_ {
+    char szMagic[64];
+    uint32_t version;
+    uint32_t count;
+} POOL_META_HEADER;
+
+/* The operations of one store version. */
+typedef struct _tag_POOL_META_OPS_ {
+    int (*fnMetaAdd)(POOL_META *pMeta, const char *szKey, const char *szValue);
+    int (*fnMetaGetValue)(POOL_META *pMeta, const char *szKey, char *szBuf, int cbBuf);
+    int (*fnMetaGetKey)(POOL_META *pMeta, const char *szValue, char *szBuf, int cbBuf);
+    int (*fnMetaUpdate)(POOL_META *pMeta, const char *szKey, const char *szValue);
+    int (*fnMetaDelete)(POOL_META *pMeta, const char *szKey);
+    int (*fnMetaEnum)(POOL_META *pMeta, QLIBSZHASH **ppHash);
+    uint32_t version;
+} POOL_META_OPS;
+
+/* A look-up by key, or by value when the key is NULL. */
+typedef struct _tag_POOL_META_QUERY_ {
+    const char *szKey;
+    const char *szValue;
+} POOL_META_QUERY;
+
+/* What a logical volume of a pool is (DRAVSpacePoolLvNameParse). */
+typedef struct _tag_POOL_LV_QUERY_ {
+    const DRAV_BLOCK *pBlock; /* the array's space block; needed for "lv" */
+    const char *szLvName;
+    const char *szVgPath;
+} POOL_LV_QUERY;
+
+/* Which logical-volume name a reference has or gets (DRAVSpacePoolLvNameGet). */
+typedef struct _tag_POOL_LV_NAME_QUERY_ {
+    const char *szReference;
+    const char *szVgPath;
+    const char *szWantedName; /* NULL or empty: none */
+} POOL_LV_NAME_QUERY;
+
+/* flags: 0 read-only, 2 read-write (O_RDWR). */
+int DRAVSpacePoolMetaOpen(const char *szVgPath, int flags, POOL_META *pMeta, POOL_META_OPS *pOps);
+void DRAVSpacePoolMetaClose(POOL_META *pMeta);
+int DRAVSpacePoolMetaHeaderRead(int fd, POOL_META_HEADER *pHeader);
+int DRAVSpacePoolMetaHeaderSet(const POOL_META *pMeta);
+int DRAVSpacePoolMetaEnum(const char *szVgPath, QLIBSZHASH **ppHash);
+int DRAVSpacePoolMetaGet(const char *szVgPath, const POOL_META_QUERY *pQuery, char *szBuf,
+                         int cbBuf);
+int DRAVSpacePoolMetaDelete(const char *szVgPath, const char *szKey);
+int DRAVSpacePoolLvNameParse(const POOL_LV_QUERY *pQuery, char *szRef, int cbRef, int *pType);
+int DRAVSpacePoolLvNameGet(const POOL_LV_NAME_QUERY *pQuery, char *szName, int cbName);
+int DRAVSpacePoolLvDelete(const char *szVgPath, const char *szLv);
+
 #ifdef __cplusplus
 }
 #endif
