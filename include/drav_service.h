@@ -248,6 +248,14 @@ int DRAVFTPDefaultPasvPortGet(int range[2]);
 /* AFP: the transports (bit 0 TCP, bit 1 DDP) or -1; 1 when it runs. */
 int DRAVAFPNetworkQuery(void);
 int DRAVAFPIsRunning(void);
+/* The Time Machine share ("time_machine_share"): 1 with its name (cut to cb),
+ * 0 when there is none, -1. */
+int DRAVAFPTimeMachineGet(char *szShare, int cb);
+/* On a rename: szNew becomes the share when szOld (caseless) is the share or is
+ * NULL, and Avahi is restarted; 0 also when nothing changes, -1. */
+int DRAVAFPTimeMachineSet(const char *szOld, const char *szNew);
+/* On a delete: no share when it was szShareName; 0 also when nothing changes, -1. */
+int DRAVAFPTimeMachineDel(const char *szShareName);
 
 #ifdef __cplusplus
 }
