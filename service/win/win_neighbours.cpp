@@ -21,9 +21,9 @@
 namespace drav::win {
 namespace {
 
-constexpr const char kSambaScript[] = "/usr/drav/etc/rc.d/S80samba.sh";
-constexpr int kServiceLock = 0x1000000;
-constexpr int kSambaMask = 4;
+constexpr unsigned kSambaMask = 4;
+constexpr int kStop = 1;
+constexpr int kStart = 2;
 
 using IfNames = qlibc::Owner<struct if_nameindex, if_freenameindex>;
 using AddrInfo = qlibc::Owner<struct addrinfo, freeaddrinfo>;
@@ -76,13 +76,9 @@ std::string InterfaceAddress(const std::string &name) {
 }
 
 int SambaService(bool start) {
-    if (QLIBCFileLock(kServiceLock | 0x6, 5) < 0) return -1;
-    const char *argv[] = {kSambaScript, start ? "start" : "stop", nullptr};
-    int status = 0;
-    bool ran = qlibc::proc::Run(kSambaScript, const_cast<char *const *>(argv), {}, &status);
-    (void)QLIBCFileUnlock(kServiceLock);
-    if (start) (void)DRAVWinNavixCacheClear();
-    return ran ? kSambaMask : 0;
+    // Service control holds the service manager's lock and clears the web
+    // file manager's domain cache once Samba runs anew.
+    return QLIBNetService(kSambaMask, start ? kStart : kStop, nullptr);
 }
 
 bool TcpReachable(const char *szHost, int port, int seconds) {

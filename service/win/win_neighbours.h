@@ -15,8 +15,8 @@ namespace drav::win {
 bool UpInterfaces(std::vector<std::string> *pNames);
 // The IPv4 address of an interface as "%d.%d.%d.%d"; empty when it has none.
 std::string InterfaceAddress(const std::string &name);
-// Samba started (true) or stopped through its start script under the service
-// manager's lock: the service mask acted on (4 once the script ran), -1.
+// Samba started (true) or stopped through service control: the service mask
+// acted on (4 once the script ran), 0, or -1.
 int SambaService(bool start);
 // Whether a TCP connection to host:port can be made within the seconds given.
 bool TcpReachable(const char *szHost, int port, int seconds);
