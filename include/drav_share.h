@@ -218,6 +218,11 @@ int ShareDBEnumInternal(DRAV_SHARE_DB *pDB, QLIBSZLIST **ppList, DRAV_SHARE_ENUM
                         void *pInitArg, void *pMatchArg);
 /* 0 the share fits the mask, -1 not. */
 int ShareDBEnumTypeMatched(const DRAVSHARE *pShare, int mask);
+/* smb.conf written anew from the cache (the caller holds the Samba-configuration
+ * lock exclusively): the old file or the whole new one, never a part. */
+int DRAVShareDBDump(DRAV_SHARE_DB *pDB);
+/* A comma list with each entry once (byte equality): 1 rewritten, 0 empty, -1. */
+int RemoveSameUsers(char *szList);
 
 /* Share queries: each takes the Samba-configuration lock shared itself. */
 int DRAVShareGet(const char *szName, DRAVSHARE **ppShare);
