@@ -28,6 +28,7 @@ using SpaceMetaListPtr = qlibc::Owner<SPACE_META, DRAVSpaceMetaListFree>;
 using SharePtr = qlibc::Owner<DRAVSHARE, DRAVShareFree>;
 using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;
 using GroupDBPtr = qlibc::Owner<DRAV_GROUP_DB, DRAVGroupDBClose>;
+using ShareDBPtr = qlibc::Owner<DRAV_SHARE_DB, DRAVShareDBClose>;
 
 using SchedTaskPtr = qlibc::Owner<DRAV_SCHED_TASK, DRAVSchedTaskFree>;
 // A whole task list from its head.

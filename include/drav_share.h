@@ -8,6 +8,7 @@
 #define DRAV_SHARE_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "qlibc.h"
 
@@ -162,6 +163,82 @@ int ShareNameClassGet(const char *szName);
 int BlShareNameIsAtWrapped(const char *szName);
 int ShareServiceSupportGet(int service);
 int BlShareNameIsExternal(const char *szName, int *pClass);
+
+/* The share cache "/tmp/.db.dravshare.3810": the shares of smb.conf by upper-cased
+ * name, the reserved sections' lines under "#" and the name, the sync time of
+ * smb.conf and the deprecated mark of a replaced file. */
+#define DRAV_E_SHARE_EXISTS 0x1300  /* a share of that name exists */
+#define DRAV_E_SHARE_NOENT 0x1400   /* no such share */
+#define DRAV_E_SHARE_VOLPATH 0xBE00 /* the path lies under no volume */
+
+/* The open share cache. */
+typedef struct _tag_DRAV_SHARE_DB_ {
+    QLIBBDB *pDb;
+} DRAV_SHARE_DB;
+
+/* A filter of ShareDBEnumInternal: init and fini both set or both NULL; match
+ * gives 0 for a share that is taken. */
+typedef struct _tag_DRAV_SHARE_ENUM_FILTER_ {
+    int (*init)(struct _tag_DRAV_SHARE_ENUM_FILTER_ *pFilter, void *pArg);
+    int (*match)(struct _tag_DRAV_SHARE_ENUM_FILTER_ *pFilter, const DRAVSHARE *pShare, void *pArg);
+    void (*fini)(struct _tag_DRAV_SHARE_ENUM_FILTER_ *pFilter);
+} DRAV_SHARE_ENUM_FILTER;
+
+/* Type mask of DRAVShareEnum: a share is taken when it fits one bit. */
+#define DRAV_SHARE_ENUM_PLAIN 0x1      /* neither USB nor eSATA, not encrypted */
+#define DRAV_SHARE_ENUM_USB 0x2        /* the root of a USB volume */
+#define DRAV_SHARE_ENUM_SATA 0x4       /* on an eSATA volume */
+#define DRAV_SHARE_ENUM_LOCKED 0x100   /* encrypted and locked */
+#define DRAV_SHARE_ENUM_UNLOCKED 0x200 /* encrypted and mounted */
+#define DRAV_SHARE_ENUM_ALL 0x307
+
+/* Form of DRAVShareGetByAttrStr's attribute. */
+#define DRAV_SHARE_ATTR_PATH 1 /* the share that holds a path */
+
+/* 0 an existing file opened, 1 made and filled from smb.conf, -1. */
+int DRAVShareDBOpen(DRAV_SHARE_DB **ppDB, const char *szPath);
+DRAV_SHARE_DB *DRAVShareDBOpenDefault(void);
+/* 1 re-opened (rebuilt or replaced), 0 current, -1. */
+int DRAVShareDBCheckAndRebuild(DRAV_SHARE_DB **ppDB);
+int DRAVShareDBRebuild(void);
+int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB);
+void DRAVShareDBClose(DRAV_SHARE_DB *pDB);
+/* Records are read into the caller's buffer *ppShare (NULL at first), grown as needed. */
+int DRAVShareDBGet(DRAV_SHARE_DB *pDB, const char *szName, DRAVSHARE **ppShare);
+int DRAVShareDBSet(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare);
+int DRAVShareDBDelete(DRAV_SHARE_DB *pDB, const char *szName);
+/* The stored form: 32-bit words, string offsets counted from byte 4. */
+void *DRAVShareDBPack(const DRAVSHARE *pShare);
+int DRAVShareDBUnPack(const void *pValue, DRAVSHARE **ppShare);
+int DRAVShareDBCheckExists(DRAV_SHARE_DB *pDB, const char *szUpperKey, int cbKey, char *szName,
+                           int cbName);
+int DRAVShareDBCursorGet(DRAV_SHARE_DB *pDB, DRAVSHARE **ppShare);
+int DRAVShareDBGetByAttrStr(DRAV_SHARE_DB *pDB, const char *szAttr, int type, DRAVSHARE **ppShare);
+int ShareDBEnumInternal(DRAV_SHARE_DB *pDB, QLIBSZLIST **ppList, DRAV_SHARE_ENUM_FILTER *pFilter,
+                        void *pInitArg, void *pMatchArg);
+/* 0 the share fits the mask, -1 not. */
+int ShareDBEnumTypeMatched(const DRAVSHARE *pShare, int mask);
+/* smb.conf written anew from the cache (the caller holds the Samba-configuration
+ * lock exclusively): the old file or the whole new one, never a part. */
+int DRAVShareDBDump(DRAV_SHARE_DB *pDB);
+/* A comma list with each entry once (byte equality): 1 rewritten, 0 empty, -1. */
+int RemoveSameUsers(char *szList);
+
+/* Share queries: each takes the Samba-configuration lock shared itself. */
+int DRAVShareGet(const char *szName, DRAVSHARE **ppShare);
+/* The names of the shares of the mask appended to the caller's list: their number. */
+int DRAVShareEnum(QLIBSZLIST **ppList, int mask);
+int DRAVSharePathGet(const char *szName, char *szPath, int cbPath);
+int DRAVShareVolPathGet(const char *szSharePath, char *szVolPath, int cbVolPath);
+int DRAVShareGetByAttrStr(const char *szAttr, int type, DRAVSHARE **ppShare);
+/* 1 a directory, 0 missing or not a directory, -1. */
+int DRAVShareCheckFolderState(const char *szPath);
+int BlShareIsUSB(const char *szName);
+int BlShareIsSATA(const char *szName);
+/* The length of the path, or -1. */
+int DRAVShareFIndexDBPathGet(const char *szName, char *szOut, int cbOut);
+int DRAVShareFIndexQueuePathGet(const char *szName, char *szOut, int cbOut);
+int DRAVShareIsShareRecycle(const char *szPath);
 
 /* Side files of a file's extended attributes: in "@eaDir" beside the file, or
  * an AppleDouble "._" file next to it. The path functions touch no file. */
