@@ -28,6 +28,9 @@ using SharePtr = qlibc::Owner<DRAVSHARE, DRAVShareFree>;
 using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;
 using GroupDBPtr = qlibc::Owner<DRAV_GROUP_DB, DRAVGroupDBClose>;
 
+// An open attribute stream file; closing it releases its record lock.
+using EAStreamPtr = qlibc::Owner<DRAV_EA_STREAM, DRAVEASClose>;
+
 using SchedTaskPtr = qlibc::Owner<DRAV_SCHED_TASK, DRAVSchedTaskFree>;
 // A whole task list from its head.
 inline void FreeSchedTaskList(DRAV_SCHED_TASK *pHead) {
