@@ -30,6 +30,9 @@ using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;
 using GroupDBPtr = qlibc::Owner<DRAV_GROUP_DB, DRAVGroupDBClose>;
 using ShareDBPtr = qlibc::Owner<DRAV_SHARE_DB, DRAVShareDBClose>;
 
+// An open attribute stream file; closing it releases its record lock.
+using EAStreamPtr = qlibc::Owner<DRAV_EA_STREAM, DRAVEASClose>;
+
 using SchedTaskPtr = qlibc::Owner<DRAV_SCHED_TASK, DRAVSchedTaskFree>;
 // A whole task list from its head.
 inline void FreeSchedTaskList(DRAV_SCHED_TASK *pHead) {

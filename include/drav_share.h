@@ -245,7 +245,7 @@ int DRAVShareIsShareRecycle(const char *szPath);
 #define DRAV_E_EA_NAMELEN 0xC300 /* a name too long to have side files */
 #define DRAV_EA_PATH_DIR 0       /* DIR/@eaDir/NAME/STREAM */
 #define DRAV_EA_PATH_FILE 1      /* DIR/@eaDir/NAME@STREAM */
-#define DRAV_EA_STREAM "DravEAStream"
+#define DRAV_EA_STREAM_NAME "DravEAStream"
 #define DRAV_EA_RESOURCE "DravResource"
 int DRAVEAPathGet(int type, const char *szPath, const char *szStream, char *szOut, int cbOut);
 int DRAVEADirPathGet(int type, const char *szPath, char *szOut, int cbOut);
@@ -255,6 +255,81 @@ int DRAVEAADPathGet(const char *szPath, char *szOut, int cbOut);
 int DRAVEAIsHiddenDir(const char *szPath);
 int EAIsHiddenName(const char *szName);
 int DRAVEAHiddenDirListGet(QLIBSZLIST **ppList);
+
+/* The attribute stream file of one file ("DravEAStream" beside it): an
+ * AppleDouble version 2 layout with an attribute header, numbers big-endian on
+ * disk, read and written on the caller's descriptor under a whole-file record
+ * lock taken without waiting. */
+#define DRAV_EAS_LOCK_READ 0  /* shared */
+#define DRAV_EAS_LOCK_WRITE 1 /* exclusive */
+#define DRAV_EAS_LOCK_NONE 2
+#define DRAV_EAS_REPLACE 1      /* DRAVEASWrite may change an existing attribute */
+#define DRAV_EAS_NOCREATE 2     /* DRAVEASWrite may not add one */
+#define DRAV_E_EAS_FLUSH 0x2A00 /* the stream file could not be synced */
+
+/* One entry descriptor of the file's header. */
+typedef struct _tag_DRAV_EA_DESCRIPTOR_ {
+    uint32_t id; /* 9 the Finder-info entry, 2 the resource fork */
+    uint32_t offset;
+    uint32_t length;
+} DRAV_EA_DESCRIPTOR;
+
+/* The 120-byte header in file order, numbers in host order. */
+typedef struct _tag_DRAV_EA_HEADER_ {
+    uint32_t magic;
+    uint32_t version;
+    char filler[16];
+    uint16_t numDescriptors;
+    DRAV_EA_DESCRIPTOR descriptors[2];
+    unsigned char finderInfo[32];
+    unsigned char padding[2];
+    uint32_t tag; /* "ATTR" */
+    uint32_t debugTag;
+    uint32_t totalSize; /* data start + data length */
+    uint32_t dataStart;
+    uint32_t dataLength;
+    uint32_t reserved[3]; /* as the file holds them */
+    uint16_t flags;
+    uint16_t numAttrs;
+} DRAV_EA_HEADER;
+
+/* One slot of the attribute table; an empty slot is all zero. */
+typedef struct _tag_DRAV_EA_ENTRY_ {
+    uint32_t offset; /* of the value, from the start of the file */
+    uint32_t length;
+    uint16_t flags;
+    uint8_t nameLength; /* with the NUL */
+    char *szName;       /* owned by the handle */
+} DRAV_EA_ENTRY;
+
+/* An open stream file; the descriptor stays the caller's. */
+typedef struct _tag_DRAV_EA_STREAM_ {
+    DRAV_EA_HEADER header;
+    DRAV_EA_ENTRY *pEntries;
+    int fd;
+    int cSlots;   /* at least header.numAttrs */
+    int lockMode; /* DRAV_EAS_LOCK_* held */
+} DRAV_EA_STREAM;
+
+DRAV_EA_STREAM *DRAVEASOpen(int fd, int lockMode);
+int DRAVEASClose(DRAV_EA_STREAM *pStream);
+int DRAVEASLockSet(DRAV_EA_STREAM *pStream, int lockMode);
+int DRAVEASEntryCountGet(int fd);
+int DRAVEASWriteHeader(DRAV_EA_STREAM *pStream);
+int DRAVEASAllocEntry(DRAV_EA_STREAM *pStream, int n);
+int DRAVEASSearch(DRAV_EA_STREAM *pStream, const char *szName);
+int DRAVEASGetFinderInfoIndex(DRAV_EA_STREAM *pStream);
+int DRAVEASRForkInfoGet(DRAV_EA_STREAM *pStream, uint32_t *pStart, uint32_t *pLength);
+int DRAVEASMoveRFork(DRAV_EA_STREAM *pStream, uint32_t newOffset, uint32_t oldOffset,
+                     uint32_t length);
+int DRAVEASUpdateEntry(DRAV_EA_STREAM *pStream, uint16_t index, void *pBuf, uint32_t cbBuf,
+                       int blRemove);
+/* The value size, or -1. */
+int DRAVEASWrite(DRAV_EA_STREAM *pStream, const char *szName, const void *pValue, uint32_t cbValue,
+                 uint32_t position, int flags);
+int DRAVEASFlush(DRAV_EA_STREAM *pStream);
+/* 0, or -(1 + the attributes that could not be copied); -1 when a file cannot be opened. */
+int DRAVEASWriteToFd(int fdSource, int fdDest);
 
 /* Backup support: USB backup disks, the network-backup service, LUN backup tasks. */
 typedef struct {
