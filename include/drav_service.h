@@ -104,6 +104,58 @@ int DRAVILnxGetIP(const char *szIf, char *szIP, int cb);
 /* 1 when the interface is set to DHCP, else 0. */
 int BlDRAVLnxIsDHCP(const char *szIf);
 
+/* Network configuration files: the resolver, interface files and the DHCP
+ * server's files, and the address tests. */
+typedef struct {
+    int blStatic; /* nonzero: fixed address; 0: DHCP */
+    int blOnBoot; /* nonzero: the interface comes up at boot */
+    char reserved[22];
+    char szIP[20];
+    char szMask[20];
+} DRAV_NET_IP_CONF;
+
+/* Types: 1 plain interface, 2 bridge, 3 bridge that is the local LAN, 4 port of
+ * a bridge. */
+typedef struct {
+    int type;
+    char szIf[16];
+    char szPartner[16]; /* the member of a bridge (2, 3), the bridge of a port (4) */
+} DRAV_NET_BRIDGE_CONF;
+
+typedef struct {
+    int reserved1;
+    int reserved2;
+    int leaseTime; /* seconds */
+    char szRangeStart[20];
+    char szRangeEnd[20];
+    char szIf[16];
+    char szDomainSearch[4096];
+    char szDNS1[20];
+    char szDNS2[20];
+    char szNetmask[20];
+    char szGateway[20];
+    char reserved3[4096];
+    char szTag[20];
+} DRAV_DHCP_SERVER_CONF;
+
+/* 2 IPv4, 10 IPv6, else 0. */
+int DRAVNetIPFamilyGet(const char *szAddr);
+/* The numbers of a dotted address into four ints: how many were read. */
+int DRAVNetIPSplit(const char *szIP, int *pParts);
+int DRAVNetIsIPAddr(const char *szIP);
+/* 1 for a contiguous netmask, then rewritten as "%d.%d.%d.%d"; else 0. */
+int DRAVNetIsIPMask(char *szMask);
+/* The prefix length of a netmask of four numbers; 0 when it is none. */
+int DRAVNetMaskLenGet(const int *pParts);
+int DRAVNetDNSSet(const char *szServer);
+int DRAVNetDNSListSet(QLIBSZLIST *pList);
+/* "static" or "auto". */
+int DRAVNetDNSModeSet(const char *szMode);
+int DRAVNetDNSUpdate(void);
+int DRAVNetBridgeConfSet(const DRAV_NET_IP_CONF *pIP, const DRAV_NET_BRIDGE_CONF *pBridge);
+/* 1 on success, 0 on failure. */
+int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable);
+
 /* One join request; the join steps work on a copy of it. */
 typedef struct _tag_DRAV_WIN_JOIN_INFO_ {
     int iMode;       /* 1 join the domain szName, 0 return to the workgroup szName */

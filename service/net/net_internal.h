@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,21 @@ inline constexpr int kErrNotListed = 0xBC00;
 // 5 seconds.
 inline constexpr unsigned kHostLock = 0x100;
 inline constexpr unsigned kHostLockShared = kHostLock | 5;
+inline constexpr unsigned kHostLockExclusive = kHostLock | 6;
+// The resolver file and the static server list that waits to be applied.
+inline constexpr const char kResolvConf[] = "/etc/resolv.conf";
+inline constexpr const char kResolvStatic[] = "/etc/resolv.conf.static";
 inline constexpr const char kIfcfgPrefix[] = "/etc/sysconfig/network-scripts/ifcfg-";
 
 // A name that can stand in a file name: 1 to 15 of [A-Za-z0-9._-], not "." or "..".
 bool IfNameValid(const char *szIf);
 // "/etc/sysconfig/network-scripts/ifcfg-<name>".
 std::string IfcfgPath(const char *szIf);
+// The text of a fixed-size field of a caller's record, which may lack its end.
+template <size_t N>
+std::string_view Field(const char (&field)[N]) {
+    return std::string_view(field, strnlen(field, N));
+}
 
 // One non-blocking TCP connection to the address, waited for up to timeout
 // seconds; a made connection is sent one zero byte. True when it was made.
