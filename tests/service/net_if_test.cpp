@@ -516,6 +516,9 @@ TEST(NetInterfaces, BondsAndVlansThroughTheFixture) {
     EXPECT_EQ(0x1843, got["eth0"].flags);
     // Counting without an array keeps the real devices of the VLAN interfaces.
     EXPECT_EQ(3, QLIBNetGetInterfaceInfo(nullptr, 32, 2));
+    // Forgotten state is made afresh by the next listing.
+    drav::net::ResetState();
+    EXPECT_EQ(cases[1].want, Names(Listing(2)));
 
     // The counters come from the fixture's text too, in name order.
     DRAV_NET_STAT stats[8];
