@@ -23,6 +23,7 @@ using EnclosureSnapshotCopyPtr = qlibc::Owner<ENCLOSURE_LIST, DRAVEnclosureListS
 using SpaceInfoListPtr = qlibc::Owner<SPACE_INFO, DRAVSpaceInfoListFree>;
 using SpaceBuildListPtr = qlibc::Owner<SPACE_BUILD, DRAVSpaceBuildListFree>;
 using SpaceBlockPtr = qlibc::Owner<DRAV_BLOCK, DRAVSpaceBlockFree>;
+using SpaceMetaListPtr = qlibc::Owner<SPACE_META, DRAVSpaceMetaListFree>;
 
 using SharePtr = qlibc::Owner<DRAVSHARE, DRAVShareFree>;
 using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;
