@@ -152,10 +152,21 @@ std::string DnsMode() {
     return QLIBCFileGetKeyValue("/etc/dravinfo.conf", "dns_mode", v, sizeof(v), 0) > 0 ? v : "";
 }
 
-// The daemons that an applied list reloads: the DDNS daemon by its pid file.
+constexpr const char *kRelayScript = "/usr/drav/etc/rc.d/S13dravrelayd.sh";
+
+// The daemons that an applied list reloads: the DDNS daemon by its pid file,
+// the relay daemon through its start script.
 struct Daemons {
     Daemons() : ddnsd("/usr/drav/sbin/ddnsd") {
         WriteFile("/var/run/ddnsd.pid", std::to_string(ddnsd.Pid()) + "\n");
+        Appliance().StandIn(kRelayScript);
+    }
+    // The relay daemon's reloads so far.
+    static int RelayReloads() {
+        int n = 0;
+        for (const auto &call : Appliance::Calls())
+            if (call == std::vector<std::string>{kRelayScript, "hup"}) ++n;
+        return n;
     }
     FakeProcess ddnsd;
 };
@@ -219,6 +230,7 @@ TEST(NetDNS, UpdateByModeAndSource) {
                         EXPECT_TRUE(Exists(kPppoe));
                         if (changes) ++hangups;
                         EXPECT_EQ(hangups, HangupsReaching(daemons.ddnsd, hangups));
+                        EXPECT_EQ(hangups, Daemons::RelayReloads());
                     }
                 }
             }
@@ -240,6 +252,7 @@ TEST(NetDNS, FailedCopyKeepsTheResolverFile) {
     EXPECT_FALSE(Exists(kStatic));
     EXPECT_TRUE(log.Has(".*copy /etc/resolv.conf form /etc/resolv.conf.static failed: .*"));
     EXPECT_EQ(0, daemons.ddnsd.Hangups());
+    EXPECT_EQ(0, Daemons::RelayReloads());
 }
 
 // Held by another open of the lock file: the update fails after its 5 seconds
@@ -260,6 +273,7 @@ TEST(NetDNS, LockHeldElsewhere) {
     EXPECT_EQ("nameserver\t10.9.9.9\n", ReadFile(kResolv));
     EXPECT_FALSE(Exists(kStatic));
     EXPECT_EQ(0, daemons.ddnsd.Hangups());
+    EXPECT_EQ(0, Daemons::RelayReloads());
     close(fd);
 }
 
