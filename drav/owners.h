@@ -23,10 +23,15 @@ using EnclosureSnapshotCopyPtr = qlibc::Owner<ENCLOSURE_LIST, DRAVEnclosureListS
 using SpaceInfoListPtr = qlibc::Owner<SPACE_INFO, DRAVSpaceInfoListFree>;
 using SpaceBuildListPtr = qlibc::Owner<SPACE_BUILD, DRAVSpaceBuildListFree>;
 using SpaceBlockPtr = qlibc::Owner<DRAV_BLOCK, DRAVSpaceBlockFree>;
+using SpaceMetaListPtr = qlibc::Owner<SPACE_META, DRAVSpaceMetaListFree>;
 
 using SharePtr = qlibc::Owner<DRAVSHARE, DRAVShareFree>;
 using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;
 using GroupDBPtr = qlibc::Owner<DRAV_GROUP_DB, DRAVGroupDBClose>;
+using ShareDBPtr = qlibc::Owner<DRAV_SHARE_DB, DRAVShareDBClose>;
+
+// An open attribute stream file; closing it releases its record lock.
+using EAStreamPtr = qlibc::Owner<DRAV_EA_STREAM, DRAVEASClose>;
 
 using SchedTaskPtr = qlibc::Owner<DRAV_SCHED_TASK, DRAVSchedTaskFree>;
 // A whole task list from its head.

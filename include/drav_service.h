@@ -6,7 +6,8 @@
  * controller lookups, the join state file) and the domain user and group lists
  * with their databases, the identifiers of the built-in services; the event
  * log with its texts, the time zone and the NTP configuration lines; PPPoE and
- * the dynamic-DNS daemon.
+ * the dynamic-DNS daemon; the control of the daemons by service mask, FTP,
+ * SFTP and AFP with the Time Machine share.
  */
 #ifndef DRAV_SERVICE_H
 #define DRAV_SERVICE_H
@@ -109,6 +110,48 @@ int DRAVWinsBdbExpireTimeGet(QLIBBDB *pDb, char **ppValue);
 int DRAVWinsBdbIsNeedToRebuild(QLIBBDB *pDb);
 int DRAVWinNavixCacheClear(void);
 
+/* Advanced Samba options of [global] in "/usr/drav/etc/smbinfo.conf". */
+typedef struct {
+    int blFollowSymlinks;
+    int blWideLinks; /* written also as "allow insecure widelinks" */
+    int blMsdfsRoot;
+    int iLogLevel;
+    int blEnableVetoFiles;
+    char szVetoFiles[1024];
+    int blServerSigning;
+    int blDirsort; /* "vfs objects" is exactly "dirsort" */
+    int blEnableNt4Enum;
+    int blResetOnZeroVc;
+    int blAdvancedDomainOption;
+    int iWinbindExpandGroups; /* 1..99; other values read as 1 */
+    char szRegisterNic[1024]; /* comma-separated interface names */
+} DRAV_WIN_ADVCONF;
+
+int DRAVWinAdvConfGet(DRAV_WIN_ADVCONF *pConf);
+/* part: 1 the file-system options, 2 the domain options, 3 both; 0 or -1. */
+int DRAVWinAdvConfSet(DRAV_WIN_ADVCONF conf, int part);
+/* Keeps the names of interfaces that are up now; the number left, or -1. */
+int DRAVWinNicCheck(QLIBSZLIST *pList);
+/* A service on (1) or off (0) on a database's line of "/etc/nsswitch.conf". */
+int DRAVNssServiceSet(const char *szDatabase, const char *szService, int blAdd);
+int DRAVNssWinbindSet(int blEnable);
+int DRAVNssLdapSet(int blEnable);
+
+/* Domain join and leave: joins szName (ADS first, then NT4) or returns to the
+ * workgroup szName; a failed change puts the saved Samba files back. 0 or -1. */
+int DRAVWinJoin1(const DRAV_WIN_JOIN_INFO *pInfo);
+/* 1 starts Samba, another value stops it: 1 when done, else -1. */
+int DravWinNetwork(int blStart);
+int DRAVWinDomainJoinedSet(int blJoined);
+/* Drops the keys that begin with '#' or ';' (0x0200 when memory runs out). */
+int DRAVWinMarkElementsTrim(QLIBSZHASH **ppHash);
+/* The domain membership (as WINIQuery1). */
+int DRAVWinQuery1(char *szDomain, int cbDomain, int *pblMember, int *pblSambaEnabled);
+/* The join's steps on the working copy. */
+int ErrWINISmbConfModify1(const DRAV_WIN_JOIN_INFO *pWork, int blAds, int blSign);
+int WININt4Join(DRAV_WIN_JOIN_INFO *pWork);
+int WINIAdsJoinSetConf(const DRAV_WIN_JOIN_INFO *pWork, int blSign);
+
 /* A built-in service: 1 web, 2 photo, 3 NetBackup, 4 download, 5 video,
  * 6 music, 7 mysql, 8 spool, 9 vigilox, 10 homes, 11 pgsql; 0 none. */
 typedef int SERV_SHARE_ID;
@@ -171,6 +214,90 @@ int DRAVDDNSDaemonAction(int action);
 /* The section names, last first; their number, -1. */
 int DRAVDDNSEnumSection(const char *szFile, DRAV_DDNS_SECTION **ppList);
 void DRAVDDNSListFree(DRAV_DDNS_SECTION *pList);
+
+/* Network service control: daemons named by a mask are stopped (1), started
+ * (2), restarted (3) or reloaded (4) under the service manager's lock. */
+typedef struct {
+    int reserved1; /* the first three fields are not read */
+    int reserved2;
+    int reserved3;
+    int infoFlags; /* 1 the IP address, 2 the host name, 4 the MTU changed */
+} DRAV_NET_SERVICE_INFO;
+
+/* The mask of the services acted on (0 for none), or -1 for bad parameters, a
+ * lock not had or plug-ins that could not be set up. */
+int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info);
+/* Reloads AFP, Samba, FTP, NFS and SFTP: QLIBNetService's answer. */
+int DRAVFileServiceReload(void);
+
+/* FTP and SFTP: the keys of "/etc/dravinfo.conf" and the users kept in their
+ * homes, one a line of "/usr/drav/etc/ftpchroot.conf". */
+typedef struct {
+    char szPort[8];            /* "ftpport", "21" without it */
+    char szAnonymousRoot[492]; /* "ftpanonymousroot" */
+    int externalIP;            /* the flags: 1 when their key is "yes" */
+    int flowControl;
+    int uploadRateLimit; /* the numbers: 0 without their key */
+    int downloadRateLimit;
+    int anonymousLogin;
+    int anonymousChroot;
+    int passiveLowPort;
+    int passiveHighPort;
+    int sslMode; /* 0 off, 1 plain only, 2 secure only, 3 both */
+    int utf8;
+    int connectionsPerAddress;
+    int transferLog;
+    int fxp;
+    int userChroot;
+} DRAV_FTP_CONFIG;
+
+typedef struct {
+    int enabled; /* "runsftp" */
+    int userChroot;
+    int anonymousLogin;
+    int anonymousChroot;
+    int transferLog;
+    int port;                 /* "sftpPort", 22 without it */
+    char *szAnonymousRoot;    /* NULL when there is none */
+    QLIBSZLIST *pChrootUsers; /* NULL when not asked for or not had */
+} DRAV_SFTP_CONFIG;
+
+int DRAVFTPConfigGet(DRAV_FTP_CONFIG *pConf);
+/* "ftptimeout" when it is 1 to 7200 seconds, else 300. */
+int DRAVFTPTimeoutGet(void);
+int DRAVFTPUmaskIsEnabled(void);
+int DRAVFTPAsciiModeIsEnabled(void);
+int DRAVFTPFIPSIsEnabled(void);
+/* Adds the users of the chroot file (domain users only with "enableduserhome");
+ * the list's item count, 0 without the file, -1. */
+int DRAVFTPChrootUserEnum(QLIBSZLIST **ppList);
+/* Clears the record and fills it: flags 1 the settings, 2 the chroot users;
+ * 0 or -1. DRAVSFTPConfigFree releases what it holds. */
+int DRAVSFTPConfigGet(int flags, DRAV_SFTP_CONFIG *pConf);
+void DRAVSFTPConfigFree(DRAV_SFTP_CONFIG *pConf);
+/* 1 sets "runftpd" and starts the server, 0 stops it; 0 or -1. */
+int DRAVFTPServiceAction(int enable);
+int DRAVFTPIsEnabled(void);
+/* 1 running, 0 not, -1. */
+int DRAVFTPIsRunning(void);
+int DRAVFTPRunningGet(void);
+int DRAVSFTPIsRunning(void);
+/* 0 reload, 1 start, 2 stop, 3 restart; 0 or -1. */
+int DRAVSFTPServiceAction(int action);
+/* The firewall's default passive range: first and last port; 0 or -1. */
+int DRAVFTPDefaultPasvPortGet(int range[2]);
+
+/* AFP: the transports (bit 0 TCP, bit 1 DDP) or -1; 1 when it runs. */
+int DRAVAFPNetworkQuery(void);
+int DRAVAFPIsRunning(void);
+/* The Time Machine share ("time_machine_share"): 1 with its name (cut to cb),
+ * 0 when there is none, -1. */
+int DRAVAFPTimeMachineGet(char *szShare, int cb);
+/* On a rename: szNew becomes the share when szOld (caseless) is the share or is
+ * NULL, and Avahi is restarted; 0 also when nothing changes, -1. */
+int DRAVAFPTimeMachineSet(const char *szOld, const char *szNew);
+/* On a delete: no share when it was szShareName; 0 also when nothing changes, -1. */
+int DRAVAFPTimeMachineDel(const char *szShareName);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #define DRAV_SHARE_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "qlibc.h"
 
@@ -163,12 +164,88 @@ int BlShareNameIsAtWrapped(const char *szName);
 int ShareServiceSupportGet(int service);
 int BlShareNameIsExternal(const char *szName, int *pClass);
 
+/* The share cache "/tmp/.db.dravshare.3810": the shares of smb.conf by upper-cased
+ * name, the reserved sections' lines under "#" and the name, the sync time of
+ * smb.conf and the deprecated mark of a replaced file. */
+#define DRAV_E_SHARE_EXISTS 0x1300  /* a share of that name exists */
+#define DRAV_E_SHARE_NOENT 0x1400   /* no such share */
+#define DRAV_E_SHARE_VOLPATH 0xBE00 /* the path lies under no volume */
+
+/* The open share cache. */
+typedef struct _tag_DRAV_SHARE_DB_ {
+    QLIBBDB *pDb;
+} DRAV_SHARE_DB;
+
+/* A filter of ShareDBEnumInternal: init and fini both set or both NULL; match
+ * gives 0 for a share that is taken. */
+typedef struct _tag_DRAV_SHARE_ENUM_FILTER_ {
+    int (*init)(struct _tag_DRAV_SHARE_ENUM_FILTER_ *pFilter, void *pArg);
+    int (*match)(struct _tag_DRAV_SHARE_ENUM_FILTER_ *pFilter, const DRAVSHARE *pShare, void *pArg);
+    void (*fini)(struct _tag_DRAV_SHARE_ENUM_FILTER_ *pFilter);
+} DRAV_SHARE_ENUM_FILTER;
+
+/* Type mask of DRAVShareEnum: a share is taken when it fits one bit. */
+#define DRAV_SHARE_ENUM_PLAIN 0x1      /* neither USB nor eSATA, not encrypted */
+#define DRAV_SHARE_ENUM_USB 0x2        /* the root of a USB volume */
+#define DRAV_SHARE_ENUM_SATA 0x4       /* on an eSATA volume */
+#define DRAV_SHARE_ENUM_LOCKED 0x100   /* encrypted and locked */
+#define DRAV_SHARE_ENUM_UNLOCKED 0x200 /* encrypted and mounted */
+#define DRAV_SHARE_ENUM_ALL 0x307
+
+/* Form of DRAVShareGetByAttrStr's attribute. */
+#define DRAV_SHARE_ATTR_PATH 1 /* the share that holds a path */
+
+/* 0 an existing file opened, 1 made and filled from smb.conf, -1. */
+int DRAVShareDBOpen(DRAV_SHARE_DB **ppDB, const char *szPath);
+DRAV_SHARE_DB *DRAVShareDBOpenDefault(void);
+/* 1 re-opened (rebuilt or replaced), 0 current, -1. */
+int DRAVShareDBCheckAndRebuild(DRAV_SHARE_DB **ppDB);
+int DRAVShareDBRebuild(void);
+int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB);
+void DRAVShareDBClose(DRAV_SHARE_DB *pDB);
+/* Records are read into the caller's buffer *ppShare (NULL at first), grown as needed. */
+int DRAVShareDBGet(DRAV_SHARE_DB *pDB, const char *szName, DRAVSHARE **ppShare);
+int DRAVShareDBSet(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare);
+int DRAVShareDBDelete(DRAV_SHARE_DB *pDB, const char *szName);
+/* The stored form: 32-bit words, string offsets counted from byte 4. */
+void *DRAVShareDBPack(const DRAVSHARE *pShare);
+int DRAVShareDBUnPack(const void *pValue, DRAVSHARE **ppShare);
+int DRAVShareDBCheckExists(DRAV_SHARE_DB *pDB, const char *szUpperKey, int cbKey, char *szName,
+                           int cbName);
+int DRAVShareDBCursorGet(DRAV_SHARE_DB *pDB, DRAVSHARE **ppShare);
+int DRAVShareDBGetByAttrStr(DRAV_SHARE_DB *pDB, const char *szAttr, int type, DRAVSHARE **ppShare);
+int ShareDBEnumInternal(DRAV_SHARE_DB *pDB, QLIBSZLIST **ppList, DRAV_SHARE_ENUM_FILTER *pFilter,
+                        void *pInitArg, void *pMatchArg);
+/* 0 the share fits the mask, -1 not. */
+int ShareDBEnumTypeMatched(const DRAVSHARE *pShare, int mask);
+/* smb.conf written anew from the cache (the caller holds the Samba-configuration
+ * lock exclusively): the old file or the whole new one, never a part. */
+int DRAVShareDBDump(DRAV_SHARE_DB *pDB);
+/* A comma list with each entry once (byte equality): 1 rewritten, 0 empty, -1. */
+int RemoveSameUsers(char *szList);
+
+/* Share queries: each takes the Samba-configuration lock shared itself. */
+int DRAVShareGet(const char *szName, DRAVSHARE **ppShare);
+/* The names of the shares of the mask appended to the caller's list: their number. */
+int DRAVShareEnum(QLIBSZLIST **ppList, int mask);
+int DRAVSharePathGet(const char *szName, char *szPath, int cbPath);
+int DRAVShareVolPathGet(const char *szSharePath, char *szVolPath, int cbVolPath);
+int DRAVShareGetByAttrStr(const char *szAttr, int type, DRAVSHARE **ppShare);
+/* 1 a directory, 0 missing or not a directory, -1. */
+int DRAVShareCheckFolderState(const char *szPath);
+int BlShareIsUSB(const char *szName);
+int BlShareIsSATA(const char *szName);
+/* The length of the path, or -1. */
+int DRAVShareFIndexDBPathGet(const char *szName, char *szOut, int cbOut);
+int DRAVShareFIndexQueuePathGet(const char *szName, char *szOut, int cbOut);
+int DRAVShareIsShareRecycle(const char *szPath);
+
 /* Side files of a file's extended attributes: in "@eaDir" beside the file, or
  * an AppleDouble "._" file next to it. The path functions touch no file. */
 #define DRAV_E_EA_NAMELEN 0xC300 /* a name too long to have side files */
 #define DRAV_EA_PATH_DIR 0       /* DIR/@eaDir/NAME/STREAM */
 #define DRAV_EA_PATH_FILE 1      /* DIR/@eaDir/NAME@STREAM */
-#define DRAV_EA_STREAM "DravEAStream"
+#define DRAV_EA_STREAM_NAME "DravEAStream"
 #define DRAV_EA_RESOURCE "DravResource"
 int DRAVEAPathGet(int type, const char *szPath, const char *szStream, char *szOut, int cbOut);
 int DRAVEADirPathGet(int type, const char *szPath, char *szOut, int cbOut);
@@ -178,6 +255,81 @@ int DRAVEAADPathGet(const char *szPath, char *szOut, int cbOut);
 int DRAVEAIsHiddenDir(const char *szPath);
 int EAIsHiddenName(const char *szName);
 int DRAVEAHiddenDirListGet(QLIBSZLIST **ppList);
+
+/* The attribute stream file of one file ("DravEAStream" beside it): an
+ * AppleDouble version 2 layout with an attribute header, numbers big-endian on
+ * disk, read and written on the caller's descriptor under a whole-file record
+ * lock taken without waiting. */
+#define DRAV_EAS_LOCK_READ 0  /* shared */
+#define DRAV_EAS_LOCK_WRITE 1 /* exclusive */
+#define DRAV_EAS_LOCK_NONE 2
+#define DRAV_EAS_REPLACE 1      /* DRAVEASWrite may change an existing attribute */
+#define DRAV_EAS_NOCREATE 2     /* DRAVEASWrite may not add one */
+#define DRAV_E_EAS_FLUSH 0x2A00 /* the stream file could not be synced */
+
+/* One entry descriptor of the file's header. */
+typedef struct _tag_DRAV_EA_DESCRIPTOR_ {
+    uint32_t id; /* 9 the Finder-info entry, 2 the resource fork */
+    uint32_t offset;
+    uint32_t length;
+} DRAV_EA_DESCRIPTOR;
+
+/* The 120-byte header in file order, numbers in host order. */
+typedef struct _tag_DRAV_EA_HEADER_ {
+    uint32_t magic;
+    uint32_t version;
+    char filler[16];
+    uint16_t numDescriptors;
+    DRAV_EA_DESCRIPTOR descriptors[2];
+    unsigned char finderInfo[32];
+    unsigned char padding[2];
+    uint32_t tag; /* "ATTR" */
+    uint32_t debugTag;
+    uint32_t totalSize; /* data start + data length */
+    uint32_t dataStart;
+    uint32_t dataLength;
+    uint32_t reserved[3]; /* as the file holds them */
+    uint16_t flags;
+    uint16_t numAttrs;
+} DRAV_EA_HEADER;
+
+/* One slot of the attribute table; an empty slot is all zero. */
+typedef struct _tag_DRAV_EA_ENTRY_ {
+    uint32_t offset; /* of the value, from the start of the file */
+    uint32_t length;
+    uint16_t flags;
+    uint8_t nameLength; /* with the NUL */
+    char *szName;       /* owned by the handle */
+} DRAV_EA_ENTRY;
+
+/* An open stream file; the descriptor stays the caller's. */
+typedef struct _tag_DRAV_EA_STREAM_ {
+    DRAV_EA_HEADER header;
+    DRAV_EA_ENTRY *pEntries;
+    int fd;
+    int cSlots;   /* at least header.numAttrs */
+    int lockMode; /* DRAV_EAS_LOCK_* held */
+} DRAV_EA_STREAM;
+
+DRAV_EA_STREAM *DRAVEASOpen(int fd, int lockMode);
+int DRAVEASClose(DRAV_EA_STREAM *pStream);
+int DRAVEASLockSet(DRAV_EA_STREAM *pStream, int lockMode);
+int DRAVEASEntryCountGet(int fd);
+int DRAVEASWriteHeader(DRAV_EA_STREAM *pStream);
+int DRAVEASAllocEntry(DRAV_EA_STREAM *pStream, int n);
+int DRAVEASSearch(DRAV_EA_STREAM *pStream, const char *szName);
+int DRAVEASGetFinderInfoIndex(DRAV_EA_STREAM *pStream);
+int DRAVEASRForkInfoGet(DRAV_EA_STREAM *pStream, uint32_t *pStart, uint32_t *pLength);
+int DRAVEASMoveRFork(DRAV_EA_STREAM *pStream, uint32_t newOffset, uint32_t oldOffset,
+                     uint32_t length);
+int DRAVEASUpdateEntry(DRAV_EA_STREAM *pStream, uint16_t index, void *pBuf, uint32_t cbBuf,
+                       int blRemove);
+/* The value size, or -1. */
+int DRAVEASWrite(DRAV_EA_STREAM *pStream, const char *szName, const void *pValue, uint32_t cbValue,
+                 uint32_t position, int flags);
+int DRAVEASFlush(DRAV_EA_STREAM *pStream);
+/* 0, or -(1 + the attributes that could not be copied); -1 when a file cannot be opened. */
+int DRAVEASWriteToFd(int fdSource, int fdDest);
 
 /* Backup support: USB backup disks, the network-backup service, LUN backup tasks. */
 typedef struct {

@@ -194,6 +194,60 @@ int DRAVSpaceBlockGet(const SPACE_INFO *pSpace, DRAV_BLOCK *pBlock);
 int DRAVSpaceBlockSet(const SPACE_INFO *pSpace, const DRAV_BLOCK *pBlock);
 int DRAVSpaceBlockRemove(const SPACE_INFO *pSpace);
 
+/* The fields type to designedPvCount of DRAV_BLOCK, in the same order and widths. */
+typedef struct _tag_DRAV_BLOCK_BODY_ {
+    uint32_t type;
+    char szPath[256];
+    char szReuseSpaceId[128];
+    char szDesc[512];
+    uint32_t isCrossEbox;
+    uint32_t cacheMode;
+    char szCacheUuid[256];
+    uint32_t hasLvm;
+    char szVgPath[128];
+    char szVgUuid[256];
+    uint32_t designedPvCount;
+} DRAV_BLOCK_BODY;
+
+/* How DRAVSpaceBlockInit makes a block (the caller zeroes the request). */
+#define DRAV_BLOCK_INIT_SPACE 0   /* an existing space, optionally joined by szRaidPath */
+#define DRAV_BLOCK_INIT_NEW 1     /* a new space described by blockBody */
+#define DRAV_BLOCK_INIT_RAIDS 2   /* the arrays replaced by pRaidUuidList */
+#define DRAV_BLOCK_INIT_OLD 3     /* a space made before blocks existed, at szOldPath */
+#define DRAV_BLOCK_INIT_DEFAULT 4 /* the default volume */
+typedef struct _tag_SPACE_BLOCK_INIT_ {
+    int32_t kind;
+    SPACE_INFO *pSpace;
+    const char *szRaidPath;
+    DRAV_BLOCK_BODY blockBody;
+    QLIBSZLIST *pRaidUuidList;
+    QLIBSZLIST *pRaidPathList;
+    QLIBSZLIST *pDiskList;
+    const char *szOldPath; /* "/dev/vg%d" or "/dev/md%d" */
+} SPACE_BLOCK_INIT;
+
+/* What changed in a space after a migration or an expansion. */
+typedef struct _tag_SPACE_BLOCK_UPDATE_ {
+    SPACE_INFO *pSpace;
+    const char *szRaidPath; /* an array that joins the space, or NULL */
+    const char *szOldUuid;  /* one RAID UUID replaced by szNewUuid, or both NULL */
+    const char *szNewUuid;
+    QLIBSZLIST *pNewDisks; /* disks that join; required, may be empty */
+} SPACE_BLOCK_UPDATE;
+
+int DRAVSpaceBlockInit(const SPACE_BLOCK_INIT *pInit, DRAV_BLOCK *pBlock);
+int DRAVSpaceBlockUpdate(const SPACE_BLOCK_UPDATE *pUpdate);
+
+/* Names no space uses yet, count of them pushed onto *ppList: 0, -1. */
+#define DRAV_SPACE_UNUSED_VOLUME 1   /* "/volume%d" */
+#define DRAV_SPACE_UNUSED_MD 2       /* "/dev/md%d" from 2 */
+#define DRAV_SPACE_UNUSED_VG 3       /* "/dev/vg%d" from 1 */
+#define DRAV_SPACE_UNUSED_VG_HIGH 4  /* "/dev/vg%d" from 1000 */
+#define DRAV_SPACE_UNUSED_REUSE_ID 5 /* "reuse_%d" */
+int DRAVSpacePathUnusedGet(int kind, int count, QLIBSZLIST **ppList);
+/* The first unused reuse id into the buffer: 0, -1. */
+int DRAVSpaceReuseIdGet(char *szBuf, int cbBuf);
+
 /* Storage locks: System V semaphores named by lock files under
  * "/tmp/space/lock", one per lock bit. DRAVSpaceLock gives the semaphore id
  * for DRAVSpaceUnlock, or -1 (0x2E00 after the time-out; -1 waits). */
@@ -203,6 +257,81 @@ const char *DRAVSpaceLockPathGet(int bit);
 int DRAVSpaceTmpFolderCreate(void);
 /* 1 when the disks lie in more than one enclosure, else 0. */
 int DRAVSpaceIsCrossEbox(const QLIBSZLIST *pDisks);
+
+/* The space map rebuilt from the running arrays, their space blocks, the
+ * volume groups and the pools' stores: the number of spaces written, -1.
+ * DRAVSpaceMapFileWrite writes the map, a history copy with the member disks
+ * under "/etc/space" (the newest 20 kept) and the metadata status file. */
+int DRAVSpaceMapFileDump(void);
+int DRAVSpaceMapFileWrite(const SPACE_INFO *pList, const SPACE_META *pMeta);
+
+/* The pool metadata store: a table of key/value pairs at the start of the
+ * pool's logical volume "<vg path>/drav_vg_reserved_area". */
+#define DRAV_POOL_META_MAGIC "DRAVONIX_POOL_META_SUPER_BLOCK"
+#define DRAV_POOL_META_LV "drav_vg_reserved_area"
+#define DRAV_POOL_META_DELETED "@deleted" /* the key of a free slot */
+#define DRAV_POOL_META_FIELD 1024         /* bytes of a key and of a value */
+#define DRAV_POOL_META_HEADER_SIZE 72
+
+/* An open store (filled by DRAVSpacePoolMetaOpen; the caller zeroes it). */
+typedef struct _tag_POOL_META_ {
+    int32_t fd;       /* -1 when not open */
+    char szPath[260]; /* for messages; left as the caller set it */
+    char szMagic[64]; /* as read */
+    uint32_t version; /* as read */
+    uint32_t count;   /* live entries, kept in step with the header */
+} POOL_META;
+
+/* The header as read by DRAVSpacePoolMetaHeaderRead. */
+typedef struct _tag_POOL_META_HEADER_ {
+    char szMagic[64];
+    uint32_t version;
+    uint32_t count;
+} POOL_META_HEADER;
+
+/* The operations of one store version. */
+typedef struct _tag_POOL_META_OPS_ {
+    int (*fnMetaAdd)(POOL_META *pMeta, const char *szKey, const char *szValue);
+    int (*fnMetaGetValue)(POOL_META *pMeta, const char *szKey, char *szBuf, int cbBuf);
+    int (*fnMetaGetKey)(POOL_META *pMeta, const char *szValue, char *szBuf, int cbBuf);
+    int (*fnMetaUpdate)(POOL_META *pMeta, const char *szKey, const char *szValue);
+    int (*fnMetaDelete)(POOL_META *pMeta, const char *szKey);
+    int (*fnMetaEnum)(POOL_META *pMeta, QLIBSZHASH **ppHash);
+    uint32_t version;
+} POOL_META_OPS;
+
+/* A look-up by key, or by value when the key is NULL. */
+typedef struct _tag_POOL_META_QUERY_ {
+    const char *szKey;
+    const char *szValue;
+} POOL_META_QUERY;
+
+/* What a logical volume of a pool is (DRAVSpacePoolLvNameParse). */
+typedef struct _tag_POOL_LV_QUERY_ {
+    const DRAV_BLOCK *pBlock; /* the array's space block; needed for "lv" */
+    const char *szLvName;
+    const char *szVgPath;
+} POOL_LV_QUERY;
+
+/* Which logical-volume name a reference has or gets (DRAVSpacePoolLvNameGet). */
+typedef struct _tag_POOL_LV_NAME_QUERY_ {
+    const char *szReference;
+    const char *szVgPath;
+    const char *szWantedName; /* NULL or empty: none */
+} POOL_LV_NAME_QUERY;
+
+/* flags: 0 read-only, 2 read-write (O_RDWR). */
+int DRAVSpacePoolMetaOpen(const char *szVgPath, int flags, POOL_META *pMeta, POOL_META_OPS *pOps);
+void DRAVSpacePoolMetaClose(POOL_META *pMeta);
+int DRAVSpacePoolMetaHeaderRead(int fd, POOL_META_HEADER *pHeader);
+int DRAVSpacePoolMetaHeaderSet(const POOL_META *pMeta);
+int DRAVSpacePoolMetaEnum(const char *szVgPath, QLIBSZHASH **ppHash);
+int DRAVSpacePoolMetaGet(const char *szVgPath, const POOL_META_QUERY *pQuery, char *szBuf,
+                         int cbBuf);
+int DRAVSpacePoolMetaDelete(const char *szVgPath, const char *szKey);
+int DRAVSpacePoolLvNameParse(const POOL_LV_QUERY *pQuery, char *szRef, int cbRef, int *pType);
+int DRAVSpacePoolLvNameGet(const POOL_LV_NAME_QUERY *pQuery, char *szName, int cbName);
+int DRAVSpacePoolLvDelete(const char *szVgPath, const char *szLv);
 
 #ifdef __cplusplus
 }

@@ -55,6 +55,23 @@ int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, Q
 int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, int cbSpacePath);
 int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace);
 
+/* Which entry DRAVVirtualSpaceLayerPathGet reads: the one whose "REFERENCE"
+ * is szReference when it is given, else the one whose "SPACE" is szSpacePath. */
+typedef struct _tag_VSPACE_LAYER_REF_ {
+    const char *szReference;
+    const char *szSpacePath;
+} VSPACE_LAYER_REF;
+
+/* Writing entries: the items SPACE, the layers in stacking order, REFERENCE. */
+char *DRAVVirtualSpaceLayerEntryToStr(const QLIBSZHASH *pHash);
+int DRAVVirtualSpaceLayerSet(const char *szKey, const QLIBSZHASH *pHash);
+/* A NULL key removes the whole file. */
+int DRAVVirtualSpaceLayerDelete(const char *szKey, int fArchive);
+int DRAVVirtualSpaceLayerInit(const SPACE_INFO *pSpace, QLIBSZHASH **ppHash);
+/* The mask of the type bits of the layers on the space; 0 for none. */
+int DRAVVirtualSpaceLayerNumGet(const SPACE_INFO *pSpace, int *pMask);
+int DRAVVirtualSpaceLayerPathGet(int type, const VSPACE_LAYER_REF *pRef, char *szPath, int cbPath);
+
 #ifdef __cplusplus
 }
 #endif

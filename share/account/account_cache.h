@@ -266,28 +266,41 @@ int CheckAndRebuild(const CacheLayout<DB> &layout, DB **ppDB,
     return 1;
 }
 
+// Opens the default files into *ppDB (the old handle closed), rebuilding them
+// first when one is missing: 0 all were there, 1 rebuilt, -1 (*ppDB untouched).
+template <class DB>
+int OpenOrRebuild(const CacheLayout<DB> &layout, DB **ppDB,
+                  std::source_location where = std::source_location::current()) {
+    DB *pDB = nullptr;
+    int rc = FilesOpen(layout, &pDB, layout.szDefaultBase, false, where);
+    if (rc < 0) return -1;
+    if (rc == 1) {
+        Close(layout, pDB);
+        pDB = nullptr;
+        (void)Rebuild(layout, where);
+        rc = FilesOpen(layout, &pDB, layout.szDefaultBase, false, where);
+        if (rc < 0) return -1;
+        if (rc == 1) {
+            qlibc::Log(LOG_ERR, "%s:%d %s db is still not ready after rebuild",
+                       qlibc::FileName(where), qlibc::Line(where), layout.szWhat);
+            Close(layout, pDB);
+            return -1;
+        }
+        rc = 1;
+    }
+    Close(layout, *ppDB);
+    *ppDB = pDB;
+    return rc;
+}
+
 // The default cache, built or rebuilt when needed; NULL.
 template <class DB>
 DB *OpenDefault(const CacheLayout<DB> &layout,
                 std::source_location where = std::source_location::current()) {
     DB *pDB = nullptr;
-    int rc = FilesOpen(layout, &pDB, layout.szDefaultBase, false, where);
+    int rc = OpenOrRebuild(layout, &pDB, where);
     if (rc < 0) return nullptr;
-    if (rc == 0) {
-        (void)CheckAndRebuild(layout, &pDB, where);
-        return pDB;
-    }
-    Close(layout, pDB);
-    pDB = nullptr;
-    (void)Rebuild(layout, where);
-    rc = FilesOpen(layout, &pDB, layout.szDefaultBase, false, where);
-    if (rc < 0) return nullptr;
-    if (rc == 1) {
-        qlibc::Log(LOG_ERR, "%s:%d %s db is still not ready after rebuild", qlibc::FileName(where),
-                   qlibc::Line(where), layout.szWhat);
-        Close(layout, pDB);
-        return nullptr;
-    }
+    if (rc == 0) (void)CheckAndRebuild(layout, &pDB, where);
     return pDB;
 }
 

@@ -47,6 +47,14 @@ DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
     if (!groups) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
     drav::UserDBPtr users(DRAVUserDBOpen());
     if (!users) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+    return drav::share::AllocFromSection(szName, pSection, groups.get(), users.get());
+}
+
+DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
+                                         DRAV_GROUP_DB *pGroups, DRAV_USER_DB *pUsers) {
+    if (szName == nullptr || pSection == nullptr || pSection->nItem <= 0)
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    if (pGroups == nullptr || pUsers == nullptr) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
 
     const char *raw[3] = {Value(pSection, "invalid users"), Value(pSection, "write list"),
                           Value(pSection, "read list")};
@@ -60,7 +68,7 @@ DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
     for (int i = 0; i < 3; ++i) {
         char *pOut = nullptr;
         int cbOut = 0;
-        if (DRAVUserGetValidUserList2(raw[i], &pOut, &cbOut, groups.get(), users.get()) < 0) {
+        if (DRAVUserGetValidUserList2(raw[i], &pOut, &cbOut, pGroups, pUsers) < 0) {
             QLIBC_LOG(LOG_NOTICE, "DRAVUserGetValidUserList2 error. sz[%d]=[%s]", i,
                       OrNull(raw[i]));
             free(pOut);
@@ -85,25 +93,10 @@ DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
     t.status = DRAVShareDefaultStatusGet(szName);
     t.lenEncKey = 32;
     if ((t.status & DRAV_SHARE_SERVICE) == 0) ApplyEncryption(pSection, &t);
-    static constexpr struct {
-        const char *key;
-        unsigned int bit;
-    } kFlags[] = {{"fileindex", DRAV_SHARE_FILEINDEX},
-                  {"mediaindex", DRAV_SHARE_MEDIAINDEX},
-                  {"edit dravacl", DRAV_SHARE_EDIT_ACL},
-                  {"enable recycle bin", DRAV_SHARE_RECYCLE_BIN},
-                  {"recycle bin admin only", DRAV_SHARE_RECYCLE_ADMIN_ONLY},
-                  {"hide unreadable", DRAV_SHARE_HIDE_UNREADABLE}};
-    for (const auto &f : kFlags)
+    for (const auto &f : drav::share::kStatusKeys)
         if (IsYes(pSection, f.key)) t.status |= f.bit;
-    static constexpr struct {
-        const char *key;
-        int bit;
-    } kFtp[] = {{"ftp disable list", DRAV_SHARE_FTP_NO_LIST},
-                {"ftp disable modify", DRAV_SHARE_FTP_NO_MODIFY},
-                {"ftp disable download", DRAV_SHARE_FTP_NO_DOWNLOAD}};
-    for (const auto &f : kFtp)
-        if (IsYes(pSection, f.key)) t.ftpPrivilege |= f.bit;
+    for (const auto &f : drav::share::kFtpKeys)
+        if (IsYes(pSection, f.key)) t.ftpPrivilege |= static_cast<int>(f.bit);
 
     t.szName = const_cast<char *>(szName);
     t.szComment = const_cast<char *>(Value(pSection, "comment"));

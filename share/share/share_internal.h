@@ -10,7 +10,28 @@ namespace drav::share {
 // The model's capability keys.
 inline constexpr const char kDefaults[] = "/etc.defaults/dravinfo.conf";
 
+// The flag keys of a share section ("yes" or "no") and the bits they stand
+// for, in the order the writer puts them.
+struct KeyBit {
+    const char *key;
+    unsigned int bit;
+};
+inline constexpr KeyBit kStatusKeys[] = {{"fileindex", DRAV_SHARE_FILEINDEX},
+                                         {"mediaindex", DRAV_SHARE_MEDIAINDEX},
+                                         {"edit dravacl", DRAV_SHARE_EDIT_ACL},
+                                         {"enable recycle bin", DRAV_SHARE_RECYCLE_BIN},
+                                         {"recycle bin admin only", DRAV_SHARE_RECYCLE_ADMIN_ONLY},
+                                         {"hide unreadable", DRAV_SHARE_HIDE_UNREADABLE}};
+inline constexpr KeyBit kFtpKeys[] = {{"ftp disable list", DRAV_SHARE_FTP_NO_LIST},
+                                      {"ftp disable modify", DRAV_SHARE_FTP_NO_MODIFY},
+                                      {"ftp disable download", DRAV_SHARE_FTP_NO_DOWNLOAD}};
+
 // Caseless (ASCII) equality with one of the reserved section names.
 bool IsReservedSection(const char *szName);
+
+// ShareAllocFromConf with the group and user caches already open, so that a
+// build of every section opens them once; a NULL cache fails with 0x0900.
+DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection, DRAV_GROUP_DB *pGroups,
+                            DRAV_USER_DB *pUsers);
 
 }  // namespace drav::share

@@ -14,7 +14,8 @@ inline constexpr const char kStatusFile[] = "/tmp/vspace_layer.status";
 inline constexpr const char kLockFile[] = "/tmp/vspace_layer.lock";
 inline constexpr const char kArchiveFile[] = "/etc/space/vspace_layer.conf";
 
-inline constexpr int kErrNoEntry = 0x0600;  // no entry holds what was asked
+inline constexpr int kErrNoEntry = 0x0600;   // no entry holds what was asked
+inline constexpr int kErrBadEntry = 0x2A00;  // a line of the file does not parse
 
 // The layers in stacking order: the first lies on the space's own device.
 struct Layer {
@@ -26,6 +27,20 @@ inline constexpr Layer kLayers[] = {
     {"SNAPSHOT_ORG", DRAV_VSPACE_LAYER_SNAPSHOT_ORG},
     {"FCACHE", DRAV_VSPACE_LAYER_FCACHE},
 };
+
+// The item name of a layer type bit, or NULL for a type the table lacks.
+inline const char *LayerName(int type) {
+    for (const Layer &l : kLayers)
+        if (l.type == type) return l.name;
+    return nullptr;
+}
+
+// An entry freshly parsed into a new hash: 0, or the library code of the failure.
+int ParseEntry(const std::string &entry, qlibc::SzHashPtr *pHash);
+
+// The key's line removed from the status file under the caller's exclusive
+// lock; a key or file that is not there is nothing to remove. False (logged).
+bool RemoveEntry(const char *szKey);
 
 // A line of the status file split into its key (before '="') and its entry
 // (after it, up to the line's last '"'); false for a line of another form.

@@ -14,6 +14,7 @@
 
 #include "core/qlibc.h"
 #include "drav_enclosure.h"
+#include "drav_share.h"
 
 namespace {
 
@@ -121,6 +122,29 @@ void EnclosureSeeds() {
     (void)DRAVEnclosureInfoFree(info);
 }
 
+void EasSeeds() {
+    const char *path = "/tmp/seed@DravEAStream";
+    const unsigned char plain[92] = {
+        0x00, 0x05, 0x16, 0x07, 0x00, 0x02, 0x00, 0x00, 'M', 'a', 'c', ' ', 'O', 'S', ' ', 'X',
+        ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  0,   2,   0,   0,   0,   9,   0,   0,
+        0,    50,   0,    0,    0,    32,   0,    0,    0,   2,   0,   0,   0,   82,  0,   0,
+        0,    10,   'T',  'E',  'X',  'T',  't',  't',  'x', 't', 0,   0,   0,   0,   0,   0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0,   0,   0,   0,   0,   0,   0,   0,
+        0,    0,    'f',  'o',  'r',  'k',  'b',  'y',  't', 'e', 's', '!'};
+    Seed("eas_fuzz", "finder_info_only", std::string(reinterpret_cast<const char *>(plain), 92));
+    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    DRAV_EA_STREAM *stream = DRAVEASOpen(fd, DRAV_EAS_LOCK_WRITE);
+    if (stream != nullptr) {
+        (void)DRAVEASWrite(stream, "author", "Ann", 3, 0, 0);
+        (void)DRAVEASWrite(stream, "title", "Notes", 5, 0, 0);
+        (void)DRAVEASWrite(stream, "empty", "", 0, 0, 0);
+        (void)DRAVEASClose(stream);
+    }
+    (void)close(fd);
+    Seed("eas_fuzz", "three", Slurp(path));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -136,5 +160,6 @@ int main(int argc, char **argv) {
     BdbSeeds();
     SpaceMapSeeds();
     EnclosureSeeds();
+    EasSeeds();
     return 0;
 }

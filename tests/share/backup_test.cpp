@@ -2,7 +2,6 @@
 // and its first partition "/dev/sdq1"), the network-backup scripts as
 // stand-ins, LUN backup tasks from their file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "support/appliance.h"
 #include "support/child.h"
 #include "support/files.h"
+#include "support/lock_holder.h"
 #include "support/loop_device.h"
 
 using testsupport::Appliance;
@@ -132,44 +132,12 @@ TEST(NetworkBackup, ScriptsInOrder) {
     }
 }
 
-// Another process holds the task lock until the pipe closes.
-class TaskLockHolder {
-  public:
-    TaskLockHolder() {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(release_) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(release_[1]);  // else the child keeps its own pipe open
-            char b = QLIBCFileLock(0x4000006, 0) == 0 ? 'y' : 'n';
-            (void)!write(ready[1], &b, 1);
-            (void)!read(release_[0], &b, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release_[0]);
-        char b = 0;
-        held_ = read(ready[0], &b, 1) == 1 && b == 'y';
-        close(ready[0]);
-    }
-    ~TaskLockHolder() {
-        close(release_[1]);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool Held() const { return held_; }
-
-  private:
-    pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
-    bool held_ = false;
-};
-
 TEST(LunBackupTask, ReadFromItsSection) {
     constexpr const char *kFile = "/usr/drav/etc/lunbkp/lunbkptask.conf";
     DRAV_LUNBKP_TASKCONFIG task;
     {
         // Without the file the lock is not asked for.
-        TaskLockHolder other;
+        testsupport::NamedLockHolder other(0x4000006);
         ASSERT_TRUE(other.Held());
         memset(&task, 0, sizeof(task));
         EXPECT_EQ(0, DRAVISCSILunBkpTaskConfigGet("t1", &task));

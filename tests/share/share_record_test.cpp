@@ -15,6 +15,7 @@
 #include "support/appliance.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/share_fixture.h"
 
 using testsupport::WriteFile;
 
@@ -22,19 +23,7 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-// Two users and the groups "users" and "staff" for the share lists.
-void ShareAccounts() {
-    testsupport::MakeDirs("/usr/drav/etc/private");
-    WriteFile("/etc/passwd",
-              "root:x:0:0::/root:/bin/sh\nAlice:x:1026:100::/home/Alice:/bin/sh\n"
-              "bob:x:1027:100::/home/bob:/bin/sh\n");
-    WriteFile("/etc/shadow", "root:!:1:0:99999:7:::0\nAlice:!:1:0:99999:7:::0\n", 0600);
-    WriteFile("/etc/dravuser.conf", "");
-    WriteFile("/etc/dravappprivilege.conf", "");
-    WriteFile("/usr/drav/etc/private/smbpasswd", "");
-    WriteFile("/etc/group", "users:x:100:Alice,bob\nstaff:x:101:Alice\n");
-    WriteFile("/etc/group_desc", "");
-}
+using testsupport::ShareAccounts;
 
 qlibc::SzHashPtr Section(const Pairs &pairs) {
     qlibc::SzHashPtr hash(QLIBCSzHashAlloc(1024));

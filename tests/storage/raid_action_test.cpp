@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "drav/owners.h"
@@ -373,4 +379,243 @@ TEST(RaidAction, RemoveCleansOnlyTheApplianceDisks) {
     testsupport::MdadmFail("-S /dev/md2", 1);
     EXPECT_EQ(DRAVRaidRemove(info.get()), -1);
     EXPECT_EQ(umount("/proc/partitions"), 0);
+}
+
+namespace {
+
+// Runs step from a thread of the test once the library has begun its nth
+// wait of that many seconds (the machine fixture's "calls" record), so that
+// the arrays change while the library waits between two of its reads.
+class AtWait {
+  public:
+    AtWait(unsigned seconds, int nth, std::function<void()> step)
+        : thread_([this, seconds, nth, step] {
+              const std::string line = "wait " + std::to_string(seconds);
+              while (!stop_) {
+                  int seen = 0;
+                  if (testsupport::Exists("/.machine-fixture/calls"))
+                      for (const auto &l : testsupport::ReadLines("/.machine-fixture/calls"))
+                          seen += l == line ? 1 : 0;
+                  if (seen >= nth) {
+                      step();
+                      return;
+                  }
+                  usleep(1000);
+              }
+          }) {}
+    ~AtWait() {
+        stop_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+int Waits(unsigned seconds) {
+    int n = 0;
+    for (const auto &l : testsupport::ReadLines("/.machine-fixture/calls"))
+        n += l == "wait " + std::to_string(seconds) ? 1 : 0;
+    return n;
+}
+
+struct Seen {
+    int status, raidDisks, activeDisks, spareDisks;
+    std::vector<std::pair<std::string, int>> members;  // path, state
+    bool operator==(const Seen &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Seen &s) {
+    out << "status " << s.status << " slots " << s.raidDisks << " active " << s.activeDisks
+        << " spares " << s.spareDisks << ":";
+    for (const auto &[path, state] : s.members) out << " " << path << "=" << state;
+    return out;
+}
+
+// What the library reads of the array; result 0 or -1 as an empty record.
+Seen Read(const char *path, int *pResult = nullptr) {
+    RAID_INFO *raw = nullptr;
+    int rc = DRAVRaidInfoGet(path, &raw);
+    if (pResult != nullptr) *pResult = rc;
+    drav::RaidInfoPtr info(raw);
+    if (rc != 1) return Seen{};
+    Seen s = {info->status, info->raidDisks, info->activeDisks, info->spareDisks, {}};
+    for (const RAID_DISK *d = info->disks; d != nullptr; d = d->next)
+        s.members.push_back({d->path, d->state});
+    std::sort(s.members.begin(), s.members.end());
+    return s;
+}
+
+}  // namespace
+
+// One array's life through the tool, each step read back as the library sees it.
+TEST(RaidAction, ArrayLifeThroughTheTool) {
+    Appliance appliance;
+    appliance.Defaults({{"internalportcfg", "0xFF"}, {"usbportcfg", "0x300"}});
+    testsupport::InstallMdadm();
+    testsupport::CoverSysBlock();
+    FastWaits();
+    constexpr int kSync = DRAV_RAID_DISK_IN_SYNC, kSpare = DRAV_RAID_DISK_SPARE;
+    SzList three({"/dev/sda3", "/dev/sdb3", "/dev/sdc3"});
+    RAID_CREATE_SPEC spec = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_5, 0, 3, 0, three.p, 1};
+    ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+    EXPECT_EQ(Read("/dev/md2"),
+              (Seen{DRAV_RAID_STATUS_NORMAL,
+                    3,
+                    3,
+                    0,
+                    {{"/dev/sda3", kSync}, {"/dev/sdb3", kSync}, {"/dev/sdc3", kSync}}}));
+
+    ASSERT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdd3"), 0);
+    EXPECT_EQ(Read("/dev/md2"), (Seen{DRAV_RAID_STATUS_NORMAL,
+                                      3,
+                                      3,
+                                      1,
+                                      {{"/dev/sda3", kSync},
+                                       {"/dev/sdb3", kSync},
+                                       {"/dev/sdc3", kSync},
+                                       {"/dev/sdd3", kSpare}}}))
+        << "a full array takes a spare";
+
+    ASSERT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sdb3", 1), 0);
+    EXPECT_EQ(Read("/dev/md2"),
+              (Seen{DRAV_RAID_STATUS_NORMAL,
+                    3,
+                    3,
+                    0,
+                    {{"/dev/sda3", kSync}, {"/dev/sdc3", kSync}, {"/dev/sdd3", kSync}}}))
+        << "the spare took the failed member's slot";
+    ASSERT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sdc3", 1), 0);
+    EXPECT_EQ(
+        Read("/dev/md2"),
+        (Seen{DRAV_RAID_STATUS_DEGRADED, 3, 2, 0, {{"/dev/sda3", kSync}, {"/dev/sdd3", kSync}}}));
+
+    ASSERT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdc3"), 0);
+    ASSERT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sde3"), 0);
+    ASSERT_EQ(DRAVRaidDevCountChange("/dev/md2", 1), 0);
+    EXPECT_EQ(Read("/dev/md2"), (Seen{DRAV_RAID_STATUS_NORMAL,
+                                      4,
+                                      4,
+                                      0,
+                                      {{"/dev/sda3", kSync},
+                                       {"/dev/sdc3", kSync},
+                                       {"/dev/sdd3", kSync},
+                                       {"/dev/sde3", kSync}}}))
+        << "the grow gave the spare a slot";
+
+    char uuid[64];
+    ASSERT_EQ(DRAVRaidUUIDGet("/dev/md2", uuid, sizeof(uuid)), 1);
+    ASSERT_EQ(DRAVRaidStop("/dev/md2"), 0);
+    int rc = -1;
+    Read("/dev/md2", &rc);
+    EXPECT_EQ(rc, 0) << "a stopped array does not run";
+    RAID_LIST *rawList = nullptr;
+    EXPECT_EQ(DRAVRaidInfoEnum(&rawList), 0);
+    DRAVRaidListFree(rawList);
+
+    SzList members({"/dev/sda3", "/dev/sdc3", "/dev/sdd3", "/dev/sde3"});
+    RAID_ASSEMBLE_SPEC as = {"/dev/md2", uuid, 0, members.p};
+    ASSERT_EQ(DRAVRaidAssemble(&as), 0);
+    EXPECT_EQ(Read("/dev/md2").activeDisks, 4) << "assembled again by the UUID";
+
+    // The removal zeroes the members' superblocks, not that of a USB copy.
+    testsupport::MdadmExamine(
+        "sdi3", std::string("Version : 1.2\nArray UUID : ") + uuid + "\nName : host:2\n");
+    testsupport::WriteFile("/tmp/partitions",
+                           "major minor  #blocks  name\n\n"
+                           "   8        3    1000 sda3\n"
+                           "   8       19    1000 sdb3\n"
+                           "   8       35    1000 sdc3\n"
+                           "   8       51    1000 sdd3\n"
+                           "   8       67    1000 sde3\n"
+                           "   8      131    1000 sdi3\n");
+    ASSERT_EQ(mount("/tmp/partitions", "/proc/partitions", nullptr, MS_BIND, nullptr), 0)
+        << strerror(errno);
+    RAID_INFO *raw = nullptr;
+    ASSERT_EQ(DRAVRaidInfoGet("/dev/md2", &raw), 1);
+    drav::RaidInfoPtr info(raw);
+    ASSERT_EQ(DRAVRaidRemove(info.get()), 0);
+    Read("/dev/md2", &rc);
+    EXPECT_EQ(rc, 0);
+    for (const char *dev : {"/dev/sda3", "/dev/sdb3", "/dev/sdc3", "/dev/sdd3", "/dev/sde3"}) {
+        RAID_SUPERBLOCK sb = {};
+        EXPECT_EQ(DRAVRaidSuperblockGet(dev, &sb), 0) << dev;
+    }
+    RAID_SUPERBLOCK clone = {};
+    EXPECT_EQ(DRAVRaidSuperblockGet("/dev/sdi3", &clone), 1);
+    EXPECT_STREQ(clone.uuid, uuid);
+    EXPECT_EQ(umount("/proc/partitions"), 0);
+}
+
+TEST(RaidAction, SuperblocksOfBothForms) {
+    Appliance appliance;
+    testsupport::InstallMdadm();
+    testsupport::CoverSysBlock();
+    const int v090[] = {0, 90};
+    SzList mirror({"/dev/sda5", "/dev/sdb5", "/dev/sdc5"});
+    RAID_CREATE_SPEC old = {"/dev/md3", v090, DRAV_RAID_LEVEL_1, 1, 2, 1, mirror.p, 1};
+    ASSERT_EQ(DRAVRaidCreate(&old), 0);
+    SzList six({"/dev/sda3", "/dev/sdb3", "/dev/sdc3"});
+    RAID_CREATE_SPEC fresh = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_6, 0, 4, 1, six.p, 1};
+    ASSERT_EQ(DRAVRaidCreate(&fresh), 0);
+    struct {
+        const char *device;
+        int major, minor;
+        const char *mdPath;
+        int level, raidDevices, role;
+    } const rows[] = {
+        {"/dev/sdb5", 0, 90, "/dev/md3", DRAV_RAID_LEVEL_1, 2, 1},
+        {"/dev/sdc5", 0, 90, "/dev/md3", DRAV_RAID_LEVEL_1, 2, 2},  // the spare's number
+        {"/dev/sdc3", 1, 2, "/dev/md2", DRAV_RAID_LEVEL_6, 4, 2},
+    };
+    for (const auto &row : rows) {
+        RAID_SUPERBLOCK sb = {};
+        ASSERT_EQ(DRAVRaidSuperblockGet(row.device, &sb), 1) << row.device;
+        EXPECT_EQ(sb.major, row.major) << row.device;
+        EXPECT_EQ(sb.minor, row.minor) << row.device;
+        EXPECT_STREQ(sb.mdPath, row.mdPath) << row.device;
+        EXPECT_EQ(sb.level, row.level) << row.device;
+        EXPECT_EQ(sb.raidDevices, row.raidDevices) << row.device;
+        EXPECT_EQ(sb.role, row.role) << row.device;
+        EXPECT_GT(sb.events, 0) << row.device;
+    }
+    char uuid[64];
+    ASSERT_EQ(DRAVRaidUUIDGet("/dev/md3", uuid, sizeof(uuid)), 1);
+    RAID_SUPERBLOCK sb = {};
+    ASSERT_EQ(DRAVRaidSuperblockGet("/dev/sda5", &sb), 1);
+    EXPECT_STREQ(sb.uuid, uuid) << "the old form's UUID without its host note";
+    int md = 0;
+    EXPECT_EQ(DRAVRaidDiskIsUsedByRaid("/dev/sda", &md), 1);
+    EXPECT_EQ(md, 2) << "partition 3 first";
+    EXPECT_EQ(Read("/dev/md2").status, DRAV_RAID_STATUS_DEGRADED) << "one slot missing";
+}
+
+TEST(RaidAction, WaitsSettle) {
+    Appliance appliance;
+    testsupport::InstallMdadm();
+    testsupport::MakeDirs("/.machine-fixture");
+    // A member that the kernel lets go of only at the third check.
+    testsupport::WriteFile("/.machine-fixture/ms-per-second", "200");
+    MdArray a = Array(2, 1, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}});
+    testsupport::WriteMdArray(a);
+    {
+        AtWait late(1, 2,
+                    [] { testsupport::WriteFile("/sys/block/md2/md/dev-sda3/state", "faulty\n"); });
+        ASSERT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sda3", 1), 0);
+    }
+    EXPECT_EQ(Waits(1), 2);
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "/dev/md2", "-r", "/dev/sda3"}));
+
+    // A RAID 10 whose status catches up at the last of the six extra polls.
+    testsupport::WriteFile("/.machine-fixture/ms-per-second", "10");
+    MdArray ten = Array(3, 10, {{"sda4", "in_sync", "0"}, {"sdb4", "in_sync", "1"}});
+    ten.arrayStatus = 1;
+    testsupport::WriteMdArray(ten);
+    {
+        AtWait late(30, 6,
+                    [] { testsupport::WriteFile("/.machine-fixture/md/md3/array_status", "0\n"); });
+        EXPECT_EQ(DRAVRaidRebuildWait("/dev/md3", DRAV_RAID_STATUS_NORMAL), 0);
+    }
+    EXPECT_EQ(Waits(30), 6);
 }

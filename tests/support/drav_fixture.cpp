@@ -26,27 +26,7 @@ void InstallGetKeyValue() {
 }
 
 void InstallMdadm() {
-    const std::string dir = kMdadmExamineDir;
-    Appliance().StandIn("/sbin/mdadm",
-                        "a=\"$*\"\n"
-                        "if [ -f " +
-                            std::string(kMdadmFailures) +
-                            " ]; then\n"
-                            "  while IFS='\t' read -r st pre; do\n"
-                            "    case \"$a\" in \"$pre\"*) exit \"$st\";; esac\n"
-                            "  done < " +
-                            kMdadmFailures +
-                            "\n"
-                            "fi\n"
-                            "case \"$1\" in\n"
-                            "  -E) f=" +
-                            dir +
-                            "/\"${2##*/}\"; [ -f \"$f\" ] && cat \"$f\";;\n"
-                            "  --zero-superblock) rm -f " +
-                            dir +
-                            "/\"${2##*/}\";;\n"
-                            "esac\n"
-                            "exit 0");
+    WriteFile("/sbin/mdadm", ReadFile(MDADM_STANDIN), 0755);
 }
 
 void MdadmFail(const std::string &prefix, int status) {

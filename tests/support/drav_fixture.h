@@ -14,13 +14,19 @@ void InstallGetKeyValue();
 void CoverWithTmpfs(const std::string &dir);
 // "/bin/ps": prints the given process lines, whatever it is asked.
 void InstallPs(const std::string &lines);
-// "/sbin/mdadm": logs its call (support/appliance.h's call log); a call whose
-// arguments, joined by blanks, begin with a prefix of kMdadmFailures exits
-// with that line's status; "-E DEV" prints the file kMdadmExamineDir/<name of
-// DEV> when there is one (nothing else: no superblock), "--zero-superblock
-// DEV" removes it; every other call succeeds.
+// "/sbin/mdadm" (support/mdadm/mdadm_standin.cpp): logs its call
+// (support/appliance.h's call log); a call whose arguments, joined by blanks,
+// begin with a prefix of kMdadmFailures exits with that line's status. It
+// keeps the arrays it makes, their members and every device's superblock in
+// kMdadmState and shows its arrays to the library through the md fixture
+// (support/md_fixture.h) once the test has covered "/sys/block"
+// (CoverSysBlock). "-E DEV" of a device it does not know prints the file
+// kMdadmExamineDir/<name of DEV> when there is one (nothing else: no
+// superblock), "--zero-superblock DEV" removes it; calls on an array it does
+// not hold succeed and change nothing.
 inline constexpr const char *kMdadmExamineDir = "/tmp/mdadm-E";
 inline constexpr const char *kMdadmFailures = "/tmp/mdadm-fail";
+inline constexpr const char *kMdadmState = "/tmp/mdadm-state";
 void InstallMdadm();
 // Calls beginning with prefix ("/dev/md2 -a") exit with status.
 void MdadmFail(const std::string &prefix, int status);

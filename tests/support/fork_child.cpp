@@ -17,4 +17,35 @@ int InChild(const std::function<int()> &body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+HoldingChild::HoldingChild(const std::function<bool()> &take) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0) return;
+    if (pipe(release) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(release[1]);  // else the child keeps its own release open
+        char b = take() ? 'y' : 'n';
+        (void)!write(ready[1], &b, 1);
+        (void)!read(release[0], &b, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char b = 0;
+    held_ = pid_ > 0 && read(ready[0], &b, 1) == 1 && b == 'y';
+    close(ready[0]);
+}
+
+HoldingChild::~HoldingChild() {
+    if (release_ >= 0) close(release_);
+    if (pid_ > 0)
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+}
+
 }  // namespace testsupport

@@ -2,6 +2,8 @@
 // must not do (drop its privileges, die holding a semaphore).
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 
 namespace testsupport {
@@ -9,5 +11,22 @@ namespace testsupport {
 // The child's exit status (body's result, 0..255), or 128 + the signal that
 // ended it.
 int InChild(const std::function<int()> &body);
+
+// A forked child that takes something (a lock) and holds it until the object is
+// destroyed, for a test that needs another process in its way.
+class HoldingChild {
+  public:
+    // take runs in the child; Held() tells whether it succeeded.
+    explicit HoldingChild(const std::function<bool()> &take);
+    ~HoldingChild();
+    HoldingChild(const HoldingChild &) = delete;
+    HoldingChild &operator=(const HoldingChild &) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "support/md_fixture.h"
 
+#include <filesystem>
+
 #include "support/drav_fixture.h"
 #include "support/files.h"
 
@@ -22,6 +24,17 @@ void CoverSysBlock() {
 
 void WriteMdArray(const MdArray &a) {
     CoverSysBlock();
+    WriteMdArrayFiles(a);
+}
+
+void RemoveMdArray(int number) {
+    std::string md = "md" + std::to_string(number);
+    std::error_code ec;
+    std::filesystem::remove_all(FixtureDir(number), ec);
+    std::filesystem::remove_all("/sys/block/" + md, ec);
+}
+
+void WriteMdArrayFiles(const MdArray &a) {
     std::string md = "md" + std::to_string(a.number);
     WriteFile("/dev/" + md, "");
     std::string fx = FixtureDir(a.number);

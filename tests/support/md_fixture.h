@@ -34,6 +34,12 @@ struct MdArray {
 void CoverSysBlock();
 // Writes everything of one array (covering "/sys/block" first).
 void WriteMdArray(const MdArray &array);
+// The same into a "/sys/block" that is covered already (the way of the mdadm
+// stand-in, a process of its own).
+void WriteMdArrayFiles(const MdArray &array);
+// A stopped array: its request answers and sysfs directory removed (the node
+// stays, as the kernel's does).
+void RemoveMdArray(int number);
 // Makes one md request of the array fail with the errno ("array_info",
 // "size", "sync_status", "array_status").
 void FailMdRequest(int number, const std::string &request, int err);

@@ -21,13 +21,16 @@ std::string NoteOf(pid_t pid) {
 }
 }  // namespace
 
-FakeProcess::FakeProcess(const std::string &name) {
+FakeProcess::FakeProcess(const std::string &name, const std::string &lastArg) {
     pid_ = fork();
     if (pid_ == 0) {
-        execl("/bin/sh", name.c_str(), "-c",
-              "trap 'echo hup >> /tmp/fake-hup.'$$ HUP; echo ready > /tmp/fake-hup.$$.ready; "
-              "while :; do sleep 1 & wait $!; done",
-              nullptr);
+        const char *script =
+            "trap 'echo hup >> /tmp/fake-hup.'$$ HUP; echo ready > /tmp/fake-hup.$$.ready; "
+            "while :; do sleep 1 & wait $!; done";
+        if (lastArg.empty())
+            execl("/bin/sh", name.c_str(), "-c", script, nullptr);
+        else
+            execl("/bin/sh", name.c_str(), "-c", script, lastArg.c_str(), nullptr);
         _exit(127);
     }
     for (int i = 0; i < 300 && !Exists(NoteOf(pid_) + ".ready"); ++i)

@@ -29,11 +29,12 @@ exit 0)";
 // Installs kSandboxPs at "/bin/ps" without logging its calls.
 void InstallSandboxPs();
 
-// A process whose command line begins with the name (its argv[0]) until it is
-// destroyed; each SIGHUP it receives adds a line to its note.
+// A process whose command line begins with the name (its argv[0]) and, when
+// given, ends with lastArg, until it is destroyed; each SIGHUP it receives adds a
+// line to its note.
 class FakeProcess {
   public:
-    explicit FakeProcess(const std::string &name);
+    explicit FakeProcess(const std::string &name, const std::string &lastArg = "");
     ~FakeProcess();
     FakeProcess(const FakeProcess &) = delete;
     FakeProcess &operator=(const FakeProcess &) = delete;

@@ -1,0 +1,33 @@
+#include <cstring>
+
+#include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "drav_service.h"
+
+namespace {
+
+constexpr unsigned kAfpLock = 0x1000;
+
+// The transports from the first line's words: the second "-tcp", the third "-ddp".
+int Transports() {
+    char line[256] = "";
+    {
+        qlibc::FilePtr fp(fopen("/usr/drav/etc/afpd.conf", "re"));
+        if (!fp) return QLIBC_FAIL(QLIBC_E_OPEN);
+        if (fgets(line, sizeof(line), fp.get()) == nullptr) line[0] = '\0';
+    }
+    qlibc::SzListPtr words(QLIBCSzListAlloc(512));
+    if (!words || QLIBCStrTok(line, " \t\n", qlibc::InOut(words)) < 0) return -1;
+    if (words->nItem <= 2) return -1;
+    return (strcmp(QLIBCSzListGet(words.get(), 1), "-tcp") == 0 ? 1 : 0) +
+           (strcmp(QLIBCSzListGet(words.get(), 2), "-ddp") == 0 ? 2 : 0);
+}
+
+}  // namespace
+
+int DRAVAFPNetworkQuery(void) {
+    if (QLIBCFileLock(kAfpLock | 5, 5) != 0) return QLIBC_FAIL(QLIBC_E_LOCK);
+    int rc = Transports();
+    if (QLIBCFileUnlock(kAfpLock) != 0) return QLIBC_FAIL(QLIBC_E_UNLOCK);
+    return rc;
+}

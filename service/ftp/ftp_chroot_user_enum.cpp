@@ -1,0 +1,57 @@
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/cxx/file.h"
+#include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "drav_service.h"
+#include "service/ftp/ftp_internal.h"
+
+namespace {
+
+constexpr const char kModule[] = "ftputil_chroot_user_enum";
+
+}  // namespace
+
+int DRAVFTPChrootUserEnum(QLIBSZLIST **ppList) {
+    if (!QLIBC_CHECK_ARG(ppList != nullptr && *ppList != nullptr,
+                         "((void *)0) != ppList && ((void *)0) != *ppList"))
+        return -1;
+    qlibc::SzListPtr domain(QLIBCSzListAlloc(1024));
+    if (!domain) {
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to malloc for list.", kModule, __LINE__);
+        return -1;
+    }
+    // Domain users have homes only where the domain's user homes are on.
+    const bool takeDomain = drav::ftp::InfoKeyIsYes("enableduserhome") == 1;
+    (void)QLIBCSzListSort(*ppList, QLIBC_SZLIST_SORT_CASE);
+    (void)QLIBCSzListSort(domain.get(), QLIBC_SZLIST_SORT_CASE);
+    int rc = qlibc::file::ReadLines(drav::ftp::kChrootConf, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (line.empty() || line[0] == '#') return qlibc::file::Visit::kNext;
+        const std::string name(line);
+        const bool isDomain = name.find('\\') != std::string::npos;
+        if (isDomain && !takeDomain) return qlibc::file::Visit::kNext;
+        int pushed = isDomain ? QLIBCSzListPush(qlibc::InOut(domain), name.c_str())
+                              : QLIBCSzListPush(ppList, name.c_str());
+        if (pushed >= 0) return qlibc::file::Visit::kNext;
+        qlibc::Log(LOG_ERR, "%s(%d) QLIBCSzListPush failed!! err=[%d]", kModule, __LINE__,
+                   QLIBCErrGet());
+        return qlibc::file::Visit::kFail;
+    });
+    const int openErrno = errno;
+    (void)QLIBCSzListSort(*ppList, QLIBC_SZLIST_UNSORTED);
+    (void)QLIBCSzListSort(domain.get(), QLIBC_SZLIST_UNSORTED);
+    if (rc == QLIBC_E_OPEN) {
+        if (openErrno == ENOENT) return 0;
+        qlibc::Log(LOG_ERR, "%s(%d) fopen failed!! err=[%s]\n", kModule, __LINE__,
+                   strerror(openErrno));
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
+    if (rc > 0) return QLIBC_FAIL(rc);
+    if (rc != 0) return -1;
+    if (takeDomain && QLIBCSzListOr(ppList, domain.get(), 0) == nullptr) return -1;
+    return (*ppList)->nItem;
+}

@@ -1,0 +1,54 @@
+#include <strings.h>
+
+#include "core/cxx/log.h"
+#include "drav_service.h"
+#include "service/ftp/ftp_internal.h"
+
+namespace drav::ftp {
+
+int InfoKeyIsYes(const char *szKey) {
+    char value[256] = "";
+    int n = QLIBCFileGetKeyValue(kInfo, szKey, value, sizeof(value), 0);
+    if (n < 0) return -1;
+    return n > 0 && strcasecmp(value, "yes") == 0 ? 1 : 0;
+}
+
+}  // namespace drav::ftp
+
+int DRAVFTPIsEnabled(void) {
+    if (QLIBCFileLock(0x805, 10) != 0) return 0;
+    int yes = drav::ftp::InfoKeyIsYes("runftpd");
+    (void)QLIBCFileUnlock(0x800);
+    return yes == 1 ? 1 : 0;
+}
+
+int DRAVFileServiceReload(void) {
+    return QLIBNetService(0x4008015, 4, nullptr);
+}
+
+int DRAVFTPServiceAction(int enable) {
+    if (enable != 0 && enable != 1) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (QLIBCINFOSetKeyValue("runftpd", enable == 1 ? "yes" : "no") != 0) return -1;
+    // How the script ends is its own matter.
+    return QLIBCExec(drav::ftp::kFtpScript, enable == 1 ? "start" : "stop", nullptr, nullptr,
+                     nullptr) < 0
+               ? -1
+               : 0;
+}
+
+int DRAVFTPIsRunning(void) {
+    if (QLIBCFileLock(0x805, 5) != 0) return -1;
+    int rc = drav::ftp::InfoKeyIsYes("runftpd");
+    if (rc == 1) {
+        int n = QLIBCPs("ftpd", nullptr, 0);
+        rc = n < 0 ? -1 : (n > 0 ? 1 : 0);
+    } else if (rc != -1) {
+        rc = 0;
+    }
+    if (QLIBCFileUnlock(0x800) != 0) return -1;
+    return rc;
+}
+
+int DRAVFTPRunningGet(void) {
+    return DRAVFTPIsRunning();
+}

@@ -1,0 +1,15 @@
+#include "core/cxx/log.h"
+#include "drav_service.h"
+
+int DRAVSFTPIsRunning(void) {
+    DRAV_SFTP_CONFIG conf;
+    if (DRAVSFTPConfigGet(1, &conf) != 0) {
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to get SFTP original config.", "ftputil_sftp_service",
+                   __LINE__);
+        return 0;
+    }
+    // On port 22 the SSH daemon serves SFTP; elsewhere a server of its own.
+    int rc = conf.enabled == 1 && QLIBCProcIsAlive(conf.port == 22 ? "sshd" : "sftpd") == 1 ? 1 : 0;
+    DRAVSFTPConfigFree(&conf);
+    return rc;
+}

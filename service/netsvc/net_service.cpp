@@ -1,0 +1,78 @@
+#include "core/cxx/log.h"
+#include "drav_service.h"
+#include "service/netsvc/netsvc_internal.h"
+
+namespace {
+
+constexpr unsigned kServiceLock = 0x1000000;
+
+struct Widening {
+    int flag;
+    unsigned mask;
+};
+// What a changed address, host name or MTU asks of the daemons.
+constexpr Widening kWidenings[] = {{1, 0x360015}, {2, 0x220005}, {4, 0x7C7FD7FD}};
+
+unsigned RunRows(unsigned mask, int action) {
+    unsigned result = 0;
+    bool db = (mask & drav::netsvc::kDatabaseGroup) != 0;
+    for (const drav::netsvc::Row *row = drav::netsvc::kRows; row->bit != 0; ++row) {
+        if ((mask & row->bit) == 0 || (row->withoutDb && db)) continue;
+        result |= row->run(*row, action);
+    }
+    return result;
+}
+
+bool SetArgs(QLIBPLUGIN *pPlugin, int flags, int action, int result) {
+    return QLIBPluginSetArgInt(pPlugin, "SERVICE_IP_CHANGE", (flags & 1) != 0 ? 1 : 0) == 0 &&
+           QLIBPluginSetArgInt(pPlugin, "SERVICE_HOSTNAME_CHANGE", (flags & 2) != 0 ? 1 : 0) == 0 &&
+           QLIBPluginSetArgInt(pPlugin, "SERVICE_MTU_CHANGE", (flags & 4) != 0 ? 1 : 0) == 0 &&
+           QLIBPluginSetArgInt(pPlugin, "SERVICE_DAEMON_ACTION", action) == 0 &&
+           QLIBPluginSetArgInt(pPlugin, "RESULT", result) == 0;
+}
+
+}  // namespace
+
+int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info) {
+    if (mask == 0 && (info == nullptr || info->infoFlags == 0)) {
+        qlibc::Log(LOG_ERR, "%s(%d):  bad parameter", "QLIBNetService", __LINE__);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    if (QLIBCFileLock(kServiceLock | 6, 5) != 0) {
+        qlibc::Log(LOG_ERR, "%s(%d): lock failed", "QLIBNetService", __LINE__);
+        return -1;
+    }
+    int result = 0;
+    QLIBPLUGIN plugin = {};
+    bool plugins = false;
+    const int flags = info != nullptr ? info->infoFlags : 0;
+    if (info != nullptr) {
+        plugins = QLIBPluginInit("service", "service", &plugin) == 0;
+        if (!plugins) {
+            QLIBC_LOG(LOG_ERR, "Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(),
+                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            result = -1;
+        } else if (!SetArgs(&plugin, flags, action, 0) ||
+                   QLIBPluginAction(QLIBPLUGIN_ACTION_PRE, &plugin) != 0) {
+            QLIBC_LOG(LOG_ERR, "Fail to execute service plugin (PRE)");
+        }
+        for (const Widening &w : kWidenings)
+            if ((flags & w.flag) != 0) mask |= w.mask;
+    }
+    if (result == 0) result = static_cast<int>(RunRows(mask, action));
+    (void)QLIBCFileUnlock(kServiceLock);
+    if (plugins) {
+        // The plug-ins must not change what the caller finds in the error state.
+        const int code = QLIBCErrGet();
+        const char *szFile = QLIBCErrGetFile();
+        const int line = QLIBCErrGetLine();
+        if (!SetArgs(&plugin, flags, action, result) ||
+            QLIBPluginAction(QLIBPLUGIN_ACTION_POST, &plugin) != 0)
+            QLIBC_LOG(LOG_ERR, "Fail to execute service plugin (POST)");
+        if (QLIBPluginExit(&plugin) != 0)
+            QLIBC_LOG(LOG_ERR, "Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(),
+                      QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBCErrSetEx(code, szFile, line);
+    }
+    return result;
+}

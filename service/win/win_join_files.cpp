@@ -1,0 +1,102 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/cxx/child.h"
+#include "core/cxx/owners.h"
+#include "service/win/win_join.h"
+
+namespace drav::win {
+namespace {
+
+constexpr const char kSmbConfBak[] = "/usr/drav/etc/smb.conf.bak";
+constexpr const char kPrivate[] = "/usr/drav/etc/private/";
+
+std::string Private(const char *szName) {
+    return std::string(kPrivate) + szName;
+}
+
+bool Exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool Copy(const std::string &from, const std::string &to) {
+    const std::vector<std::string> args = {"/bin/cp", "-f", from, to};
+    int rc = ToolToFile(args, "/dev/null");
+    if (rc == 0) return true;
+    qlibc::Log(LOG_ERR, "run system [%s] failed! return value is [%d]\n",
+               qlibc::proc::ArgsText(args).c_str(), rc);
+    return false;
+}
+
+// A ".bak" twin moved back over its file; without one the file goes too.
+void Restore(const std::string &file) {
+    std::string bak = file + ".bak";
+    if (Exists(bak))
+        (void)rename(bak.c_str(), file.c_str());
+    else
+        (void)unlink(file.c_str());
+}
+
+// The builder a pid file names, when it is a living root process that leads
+// its own group: only then is its group signalled.
+pid_t BuilderGroup(int pid) {
+    if (pid <= 1 || getpgid(pid) != pid) return 0;
+    struct stat st;
+    std::string proc = "/proc/" + std::to_string(pid);
+    return stat(proc.c_str(), &st) == 0 && st.st_uid == 0 ? pid : 0;
+}
+
+void StopBuilder(const char *szPidFile) {
+    pid_t pid = BuilderGroup(QLIBCProcPidFileRead(szPidFile));
+    if (pid > 0 && kill(-pid, SIGTERM) == 0) {
+        // Not a child of this process: waited for by polling until it is gone.
+        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) {
+            int status = 0;
+            if (qlibc::proc::WaitFor(pid, &status, WNOHANG) == pid) break;
+            (void)usleep(50 * 1000);
+        }
+    }
+    (void)unlink(szPidFile);
+}
+
+}  // namespace
+
+bool SaveJoinFiles() {
+    for (const char *szName : {"workgroup.bak", "domain_user.bak", "domain_group.bak"})
+        (void)unlink(Private(szName).c_str());
+    (void)unlink(kSmbConfBak);
+    (void)unlink(kLastJoinInfo);
+    bool ok = Copy(kSmbConf, kSmbConfBak);
+    for (const char *szName : {"workgroup", "domain_group_member"})
+        if (ok && Exists(Private(szName))) ok = Copy(Private(szName), Private(szName) + ".bak");
+    return ok;
+}
+
+void JoinRestore() {
+    if (Exists(kSmbConfBak)) (void)rename(kSmbConfBak, kSmbConf);
+    for (const char *szName : {"workgroup", "domain_user", "domain_group"})
+        Restore(Private(szName));
+}
+
+void StopListBuilders() {
+    StopBuilder(kUserPidFile);
+    StopBuilder(kGroupPidFile);
+}
+
+bool RunDetached(const std::function<void()> &fn) {
+    int rc = QLIBCProcForkNoWaitChild();
+    if (rc < 0) return false;
+    if (rc == 0) {
+        (void)setsid();
+        fn();
+        _exit(0);
+    }
+    return true;
+}
+
+}  // namespace drav::win

@@ -1,0 +1,27 @@
+#include "core/cxx/owners.h"
+#include "drav/owners.h"
+#include "share/sharedb/sharedb_internal.h"
+
+int DRAVShareDBSet(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
+    if (pDB == nullptr || pDB->pDb == nullptr || pShare == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    // A compact copy, so that the record's checks hold for what is stored.
+    drav::SharePtr copy(DRAVShareAlloc(pShare));
+    if (!copy) return -1;
+    char key[drav::sharedb::kKeyMax];
+    int cbKey = drav::sharedb::UpperKey(copy->szName, key);
+    if (cbKey < 0) return -1;
+    if (szOldName != nullptr) {
+        char oldKey[drav::sharedb::kKeyMax];
+        int cbOld = drav::sharedb::UpperKey(szOldName, oldKey);
+        if (cbOld < 0) return -1;
+        (void)QLIBCBdbDelete(pDB->pDb, oldKey, cbOld);
+    } else if (DRAVShareDBCheckExists(pDB, key, cbKey - 1, nullptr, 0) == 1) {
+        return QLIBC_FAIL(DRAV_E_SHARE_EXISTS);
+    }
+    qlibc::MallocPtr<void> value(DRAVShareDBPack(copy.get()));
+    if (!value) return -1;
+    int cbValue =
+        copy->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + drav::sharedb::kValueHeader;
+    return QLIBCBdbSet(pDB->pDb, key, cbKey, value.get(), cbValue);
+}

@@ -1,0 +1,81 @@
+// What the share cache, its writer and the share queries share.
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+#include "core/cxx/log.h"
+#include "drav_share.h"
+#include "share/account/account_cache.h"
+
+namespace drav::sharedb {
+
+inline constexpr const char kDefaultDb[] = "/tmp/.db.dravshare.3810";
+inline constexpr const char kTempBase[] = "/tmp/.db.dravshare.tmp";
+inline constexpr const char kSmbConf[] = "/usr/drav/etc/smb.conf";
+inline constexpr const char kSmbConfTmp[] = "/usr/drav/etc/smb.conf.tmp";
+
+// The stored record: a word of 0, then the image of a 52-byte header of 32-bit
+// words (string offsets counted from the image's start), then the strings.
+inline constexpr int kImageHeader = 52;
+inline constexpr int kValueHeader = 4 + kImageHeader;
+
+// The cache's one file and how it is kept (share/account/account_cache.h).
+extern const account::CacheLayout<DRAV_SHARE_DB> kShareCache;
+
+// The key of a share name: its UTF-8 upper case and the NUL, into a buffer of
+// 492 bytes; the key length with the NUL, or -1 (logged) when it cannot be made.
+inline constexpr int kKeyMax = 492;
+int UpperKey(const char *szName, char *szKey,
+             std::source_location where = std::source_location::current());
+
+// Unpacks a stored value of cbValue bytes into the caller's buffer; every
+// offset and length is checked against the value first (0x4000).
+int Unpack(const void *pValue, int cbValue, DRAVSHARE **ppShare,
+           std::source_location where = std::source_location::current());
+
+// The cursor set to the first record; the next read moves on from there.
+int Rewind(DRAV_SHARE_DB *pDB, std::source_location where = std::source_location::current());
+
+// Whether a record is a whole USB volume or lies on an eSATA one.
+bool IsUSBShare(const DRAVSHARE *pShare);
+bool IsSATAShare(const DRAVSHARE *pShare);
+// 1 when the share of that name exists and passes the test, else 0.
+int NamedShareIs(const char *szName, bool (*test)(const DRAVSHARE *));
+// The path of one of a share directory's streams (DRAVEAPathGet, directory
+// form): its length, or -1.
+int StreamPathGet(const char *szName, const char *szStream, char *szOut, int cbOut);
+
+// Whether the path is the prefix of the attribute at a component boundary.
+bool HoldsPath(std::string_view path, std::string_view attr);
+
+// The default share cache opened for one query under the Samba-configuration
+// lock taken shared: Get() is NULL when the lock (0x0400) or the open (0x0900)
+// failed. Finish closes it and releases the lock: false (0x0500) when the
+// release fails.
+class LockedShareDB {
+  public:
+    LockedShareDB();
+    ~LockedShareDB() { (void)Finish(); }
+    LockedShareDB(const LockedShareDB &) = delete;
+    LockedShareDB &operator=(const LockedShareDB &) = delete;
+    DRAV_SHARE_DB *Get() const { return pDB_; }
+    bool Finish();
+
+  private:
+    bool locked_;
+    DRAV_SHARE_DB *pDB_ = nullptr;
+};
+
+// A query run on the locked default cache: its result (a failed release is
+// recorded and changes nothing), or -1 when the lock or the open failed.
+template <class Query>
+int UnderLock(Query &&query) {
+    LockedShareDB db;
+    if (db.Get() == nullptr) return -1;
+    int rc = query(db.Get());
+    (void)db.Finish();
+    return rc;
+}
+
+}  // namespace drav::sharedb

@@ -1,0 +1,48 @@
+#include <cstdio>
+#include <string>
+
+#include "drav_space.h"
+#include "storage/lvm/lvm_internal.h"
+
+namespace {
+
+constexpr int kLockLvmVg = 0x2;
+constexpr int kLockSeconds = 10;
+
+// "/dev/vgN" and nothing else: the removal of leftovers runs "/bin/rm -rf"
+// under it.
+bool IsPoolGroup(const char *szVgPath) {
+    int number = 0, end = 0;
+    return sscanf(szVgPath, "/dev/vg%d%n", &number, &end) == 1 && szVgPath[end] == '\0' &&
+           szVgPath[7] >= '0' && szVgPath[7] <= '9' && number >= 0;
+}
+
+}  // namespace
+
+int DRAVSpacePoolLvDelete(const char *szVgPath, const char *szLv) {
+    const char *slash = szLv == nullptr ? nullptr : strrchr(szLv, '/');
+    const char *name = slash != nullptr ? slash + 1 : szLv;
+    if (szVgPath == nullptr || name == nullptr || !qlibc::names::IsDevName(name) ||
+        !IsPoolGroup(szVgPath)) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters");
+        return -1;
+    }
+    int lock = DRAVSpaceLock(kLockLvmVg, kLockSeconds);
+    if (lock < 0) {
+        QLIBC_LOG(LOG_ERR, "lock 'storage manager failed, draverr=[0x%04X %s:%d]", QLIBCErrGet(),
+                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        return -1;
+    }
+    if (DRAVLvmLvRemove(szVgPath, name) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to remove lv '%s' of space: %s", name, szVgPath);
+        std::string vg = szVgPath;
+        (void)drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, vg + "/" + name});
+        (void)drav::lvm::Run({"/sbin/dmsetup", "remove", drav::lvm::kEnd,
+                              "/dev/mapper/" + vg.substr(5) + "-" + name},
+                             "/var/log/dmsetup_remove_log");
+    }
+    if (DRAVSpacePoolMetaDelete(szVgPath, name) != 0)
+        QLIBC_LOG(LOG_ERR, "failed to delete meta of lv '%s' of space: %s", name, szVgPath);
+    DRAVSpaceUnlock(lock);
+    return 0;
+}

@@ -1,0 +1,350 @@
+// The advanced Samba options of smbinfo.conf and the name-service switch:
+// fixtures of both files, edited in place and compared whole. The interfaces
+// of "register nic" are veth pairs in the sandbox's own network namespace.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/cxx/owners.h"
+#include "drav_service.h"
+#include "support/appliance.h"
+#include "support/child.h"
+#include "support/files.h"
+
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kNss = "/etc/nsswitch.conf";
+constexpr const char *kNssDefaults = "/etc.defaults/nsswitch.conf";
+constexpr const char *kSmbInfo = "/usr/drav/etc/smbinfo.conf";
+
+std::string Nss(const std::string &passwd, const std::string &shadow, const std::string &group) {
+    return "passwd: " + passwd + "\nshadow: " + shadow + "\ngroup: " + group + "\n";
+}
+
+int Winbind(int on) {
+    return DRAVNssWinbindSet(on);
+}
+int Ldap(int on) {
+    return DRAVNssLdapSet(on);
+}
+
+TEST(NssSwitch, ServicesGoOnAndOffTheAccountLines) {
+    struct Case {
+        const char *name;
+        const char *file;      // nullptr: missing
+        const char *defaults;  // nullptr: missing
+        int (*set)(int);
+        int flag;
+        int rc;
+        const char *after;  // nullptr: missing
+        int code;
+    };
+    const std::string files = Nss("files", "files", "files");
+    const std::string bothWinbind =
+        Nss("files winbind ldap", "files winbind ldap", "files winbind ldap");
+    const std::string bothLdap =
+        Nss("files ldap winbind", "files ldap winbind", "files ldap winbind");
+    const std::string ldapOnly = Nss("compat ldap", "compat ldap", "compat ldap");
+    const std::string winbindFirst =
+        Nss("compat winbind ldap", "compat winbind ldap", "compat winbind ldap");
+    const std::string noGroup = "passwd: files\nhosts: files dns\nshadow: files\n";
+    const std::string others =
+        "#passwd: compat\nnetgroup: nis\npasswd: files\nshadow: files\ngroup: files\n"
+        "gshadow: files\n";
+    const Case cases[] = {
+        {"winbind on appends ldap after it", files.c_str(), nullptr, Winbind, 1, 0,
+         bothWinbind.c_str(), 0},
+        {"winbind off takes both off", bothWinbind.c_str(), nullptr, Winbind, 0, 0, files.c_str(),
+         0},
+        {"ldap on over winbind puts ldap first", bothWinbind.c_str(), nullptr, Ldap, 1, 0,
+         bothLdap.c_str(), 0},
+        {"winbind on over ldap alone", ldapOnly.c_str(), nullptr, Winbind, 1, 0,
+         winbindFirst.c_str(), 0},
+        {"ldap off takes both off", bothLdap.c_str(), nullptr, Ldap, 0, 0, files.c_str(), 0},
+        {"winbind off with neither there", files.c_str(), nullptr, Winbind, 0, 0, files.c_str(), 0},
+        {"a database without a line stays without one", noGroup.c_str(), nullptr, Winbind, 1, 0,
+         "passwd: files winbind ldap\nhosts: files dns\nshadow: files winbind ldap\n", 0},
+        {"only the lines that begin with the database change", others.c_str(), nullptr, Ldap, 1, 0,
+         "#passwd: compat\nnetgroup: nis\npasswd: files ldap winbind\nshadow: files ldap "
+         "winbind\ngroup: files ldap winbind\ngshadow: files\n",
+         0},
+        {"a missing file is copied from the defaults", nullptr, files.c_str(), Winbind, 1, 0,
+         bothWinbind.c_str(), 0},
+        {"neither file", nullptr, nullptr, Winbind, 1, -1, nullptr, 0x0700},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Appliance appliance;
+        (void)unlink(kNss);
+        (void)unlink(kNssDefaults);
+        if (c.file != nullptr) WriteFile(kNss, c.file);
+        if (c.defaults != nullptr) WriteFile(kNssDefaults, c.defaults);
+        EXPECT_EQ(c.rc, c.set(c.flag));
+        if (c.code != 0) {
+            EXPECT_EQ(c.code, QLIBCErrGet());
+        }
+        if (c.after == nullptr)
+            EXPECT_FALSE(Exists(kNss));
+        else
+            EXPECT_EQ(c.after, ReadFile(kNss));
+        if (c.defaults != nullptr) {
+            EXPECT_EQ(c.defaults, ReadFile(kNssDefaults));
+        }
+    }
+}
+
+TEST(NssSwitch, OneServiceOnOneLine) {
+    struct Case {
+        const char *db, *service;
+        int flag;
+        const char *after;
+    } cases[] = {
+        {"passwd", "win", 1, "passwd: files winbind"},  // a substring counts as present
+        {"passwd", "winbind", 0, "passwd: files"},
+        {"passwd", "files", 0, "passwd: winbind"},
+        {"passwd", "nis", 2, "passwd: files winbind"},  // neither on nor off
+        {"passwd", "nis", 1, "passwd: files winbind nis"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " " + std::to_string(c.flag));
+        testsupport::Appliance appliance;
+        WriteFile(kNss, "passwd: files winbind\n");
+        EXPECT_EQ(0, DRAVNssServiceSet(c.db, c.service, c.flag));
+        EXPECT_EQ(std::string(c.after) + "\n", ReadFile(kNss));
+    }
+    testsupport::Appliance appliance;
+    EXPECT_EQ(-1, DRAVNssServiceSet(nullptr, "winbind", 1));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    EXPECT_EQ(-1, DRAVNssServiceSet("passwd", nullptr, 1));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+// ---- advanced Samba options ----
+
+std::string Global(const std::vector<std::string> &pairs) {
+    std::string s = "[global]\n";
+    for (const std::string &p : pairs) s += "    " + p + "\n";
+    return s;
+}
+
+TEST(SambaAdvConf, ReadsTheOptionsOfGlobal) {
+    struct Case {
+        const char *name;
+        const char *file;  // nullptr: missing
+        DRAV_WIN_ADVCONF want;
+    };
+    auto conf = [](auto fill) {
+        DRAV_WIN_ADVCONF c;
+        memset(&c, 0, sizeof(c));
+        fill(c);
+        return c;
+    };
+    const std::string all = Global(
+        {"follow symlinks=yes", "wide links=yes", "msdfs root=yes", "log level=3",
+         "enable veto files=yes", "veto files=/.DS_Store/", "server signing=yes",
+         "vfs objects=dirsort", "enable nt4 enum=yes", "reset on zero vc=yes",
+         "advanced_domain_option=yes", "winbind expand groups=99", "register nic=eth0,eth1"});
+    const std::string others =
+        Global({"follow symlinks=Yes", "wide links=no", "vfs objects=dirsort recycle",
+                "winbind expand groups=150", "workgroup=HOME"}) +
+        "[other]\n    log level=5\n";
+    const std::string outOfRange = Global({"winbind expand groups=0", "log level=-2"});
+    const Case cases[] = {
+        {"every option on", all.c_str(), conf([](DRAV_WIN_ADVCONF &c) {
+             c.blFollowSymlinks = c.blWideLinks = c.blMsdfsRoot = c.blEnableVetoFiles = 1;
+             c.iLogLevel = 3;
+             strcpy(c.szVetoFiles, "/.DS_Store/");
+             c.blServerSigning = c.blDirsort = c.blEnableNt4Enum = c.blResetOnZeroVc = 1;
+             c.blAdvancedDomainOption = 1;
+             c.iWinbindExpandGroups = 99;
+             strcpy(c.szRegisterNic, "eth0,eth1");
+         })},
+        {"exact values only, log level absent, groups out of range", others.c_str(),
+         conf([](DRAV_WIN_ADVCONF &c) { c.iWinbindExpandGroups = 1; })},
+        {"groups absent", outOfRange.c_str(), conf([](DRAV_WIN_ADVCONF &c) {
+             c.iWinbindExpandGroups = 1;
+             c.iLogLevel = -2;
+         })},
+        {"no global section", "[other]\n    log level=5\n", conf([](DRAV_WIN_ADVCONF &) {})},
+        {"no file", nullptr, conf([](DRAV_WIN_ADVCONF &) {})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Appliance appliance;
+        testsupport::MakeDirs("/usr/drav/etc");
+        if (c.file != nullptr) WriteFile(kSmbInfo, c.file);
+        DRAV_WIN_ADVCONF got;
+        memset(&got, 0x5a, sizeof(got));
+        ASSERT_EQ(0, DRAVWinAdvConfGet(&got));
+        EXPECT_EQ(0, memcmp(&c.want, &got, sizeof(got)));
+        EXPECT_EQ(c.want.iWinbindExpandGroups, got.iWinbindExpandGroups);
+        EXPECT_EQ(c.want.iLogLevel, got.iLogLevel);
+        EXPECT_STREQ(c.want.szRegisterNic, got.szRegisterNic);
+    }
+    EXPECT_EQ(-1, DRAVWinAdvConfGet(nullptr));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+void Ip(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {"/usr/sbin/ip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::ChildResult r = testsupport::RunChild(argv);
+    ASSERT_EQ(0, r.status) << r.err;
+}
+
+// A veth pair <pair>0 and <pair>1, both ends up.
+void AddVeth(const std::string &pair) {
+    Ip({"link", "add", pair + "0", "type", "veth", "peer", "name", pair + "1"});
+    Ip({"link", "set", pair + "0", "up"});
+    Ip({"link", "set", pair + "1", "up"});
+}
+
+std::map<std::string, std::string> GlobalOf(const char *szFile) {
+    qlibc::SzHashPtr hash(QLIBCSzHashAlloc(1024));
+    EXPECT_GT(QLIBCFileGetSection(szFile, "global", qlibc::InOut(hash)), 0);
+    std::map<std::string, std::string> out;
+    for (int i = 0; hash && i < hash->nSlot; ++i)
+        if (hash->slot[i].key != nullptr) out[hash->slot[i].key] = hash->slot[i].value;
+    return out;
+}
+
+TEST(SambaAdvConf, WritesTheChosenPartsAndOnlyExistingNics) {
+    const std::map<std::string, std::string> before = {{"follow symlinks", "no"},
+                                                       {"wide links", "no"},
+                                                       {"msdfs root", "no"},
+                                                       {"log level", "0"},
+                                                       {"enable veto files", "no"},
+                                                       {"veto files", ""},
+                                                       {"server signing", "no"},
+                                                       {"vfs objects", ""},
+                                                       {"enable nt4 enum", "no"},
+                                                       {"reset on zero vc", "no"},
+                                                       {"advanced_domain_option", "no"},
+                                                       {"winbind expand groups", "1"},
+                                                       {"register nic", ""},
+                                                       {"workgroup", "HOME"}};
+    const std::map<std::string, std::string> fs = {{"follow symlinks", "yes"},
+                                                   {"wide links", "yes"},
+                                                   {"allow insecure widelinks", "yes"},
+                                                   {"msdfs root", "yes"},
+                                                   {"vfs objects", "dirsort"},
+                                                   {"enable veto files", "yes"},
+                                                   {"reset on zero vc", "yes"},
+                                                   {"log level", "2"},
+                                                   {"veto files", "/*.tmp/"}};
+    const std::map<std::string, std::string> domain = {{"enable nt4 enum", "yes"},
+                                                       {"server signing", "yes"},
+                                                       {"advanced_domain_option", "yes"},
+                                                       {"register nic", "va0"},
+                                                       {"winbind expand groups", "7"}};
+    AddVeth("va");
+    for (int part : {1, 2, 3}) {
+        SCOPED_TRACE(part);
+        testsupport::Appliance appliance;
+        AddVeth("vb");
+        testsupport::MakeDirs("/usr/drav/etc");
+        std::string file = "[global]\n";
+        for (const auto &[k, v] : before) file += "    " + k + "=" + v + "\n";
+        WriteFile(kSmbInfo, file + "[homes]\n    path=/home\n");
+
+        DRAV_WIN_ADVCONF conf;
+        ASSERT_EQ(0, DRAVWinAdvConfGet(&conf));
+        conf.blFollowSymlinks = conf.blWideLinks = conf.blMsdfsRoot = 1;
+        conf.blDirsort = conf.blEnableVetoFiles = conf.blResetOnZeroVc = 1;
+        conf.iLogLevel = 2;
+        strcpy(conf.szVetoFiles, "/*.tmp/");
+        conf.blEnableNt4Enum = conf.blServerSigning = conf.blAdvancedDomainOption = 1;
+        conf.iWinbindExpandGroups = 7;
+        strcpy(conf.szRegisterNic, "va0,vb0");
+        Ip({"link", "del", "vb0"});  // gone since it was chosen
+
+        ASSERT_EQ(0, DRAVWinAdvConfSet(conf, part))
+            << std::hex << QLIBCErrGet() << QLIBCErrGetFile() << QLIBCErrGetLine();
+        std::map<std::string, std::string> want = before;
+        if (part & 1)
+            for (const auto &[k, v] : fs) want[k] = v;
+        if (part & 2)
+            for (const auto &[k, v] : domain) want[k] = v;
+        EXPECT_EQ(want, GlobalOf(kSmbInfo));
+        std::vector<std::string> lines = testsupport::ReadLines(kSmbInfo);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ("[global]", lines[0]);
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_EQ(0u, lines[i].rfind("    ", 0)) << lines[i];
+        EXPECT_EQ(want.size() + 1, lines.size());  // the second section is gone
+
+        DRAV_WIN_ADVCONF back;
+        ASSERT_EQ(0, DRAVWinAdvConfGet(&back));
+        EXPECT_EQ(part & 2 ? "va0" : "", std::string(back.szRegisterNic));
+    }
+}
+
+TEST(SambaAdvConf, RefusedWritesLeaveTheFile) {
+    struct Case {
+        const char *name;
+        int part;
+        const char *veto, *nics;
+        int code;
+    } cases[] = {
+        {"part 0", 0, "", "", 0x0D00},
+        {"part 4", 4, "", "", 0x0D00},
+        {"veto files with a line end", 1, "/a/\nsecurity=share", "", 0x0D00},
+        {"veto files with a tab", 3, "/a/\t", "", 0x0D00},
+        {"register nic with CR", 2, "", "eth0\r", 0x0D00},
+    };
+    const std::string file = Global({"veto files=/x/", "workgroup=HOME"});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Appliance appliance;
+        testsupport::MakeDirs("/usr/drav/etc");
+        WriteFile(kSmbInfo, file);
+        DRAV_WIN_ADVCONF conf;
+        memset(&conf, 0, sizeof(conf));
+        strcpy(conf.szVetoFiles, c.veto);
+        strcpy(conf.szRegisterNic, c.nics);
+        EXPECT_EQ(-1, DRAVWinAdvConfSet(conf, c.part));
+        EXPECT_EQ(c.code, QLIBCErrGet());
+        EXPECT_EQ(file, ReadFile(kSmbInfo));
+    }
+    // A value out of another part is not written, so it is not refused either.
+    testsupport::Appliance appliance;
+    testsupport::MakeDirs("/usr/drav/etc");
+    WriteFile(kSmbInfo, file);
+    DRAV_WIN_ADVCONF conf;
+    memset(&conf, 0, sizeof(conf));
+    strcpy(conf.szVetoFiles, "/a/\n");
+    EXPECT_EQ(0, DRAVWinAdvConfSet(conf, 2));
+    EXPECT_EQ("/x/", GlobalOf(kSmbInfo)["veto files"]);
+    (void)unlink(kSmbInfo);
+    EXPECT_EQ(-1, DRAVWinAdvConfSet(conf, 2));
+    EXPECT_FALSE(Exists(kSmbInfo));
+}
+
+}  // namespace
+
+namespace {
+
+// Only interfaces that are up and neither loopback nor gone stay in the list.
+TEST(SambaAdvConf, NicCheckKeepsTheInterfacesThatAreUp) {
+    testsupport::Appliance appliance;
+    AddVeth("vu");
+    Ip({"link", "add", "vd0", "type", "veth", "peer", "name", "vd1"});  // left down
+    qlibc::SzListPtr list(QLIBCSzListAlloc(1024));
+    for (const char *name : {"lo", "vd0", "vu0", "nosuch", "vu1", "vu0"})
+        ASSERT_GE(QLIBCSzListPush(qlibc::InOut(list), name), 0);
+    ASSERT_EQ(3, DRAVWinNicCheck(list.get()));
+    std::vector<std::string> kept;
+    for (int i = 0; i < list->nItem; ++i) kept.emplace_back(QLIBCSzListGet(list.get(), i));
+    EXPECT_EQ((std::vector<std::string>{"vu0", "vu1", "vu0"}), kept);
+    EXPECT_EQ(-1, DRAVWinNicCheck(nullptr));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+}  // namespace

@@ -1,0 +1,565 @@
+// The share cache: built from smb.conf (stray lines, dropped sections, names
+// that differ in case, reserved sections kept line for line), the stored
+// layout of a record, its staleness against smb.conf and the deprecated mark
+// that another process sees; and the share queries on volumes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/cxx/owners.h"
+#include "drav/owners.h"
+#include "drav_share.h"
+#include "support/appliance.h"
+#include "support/files.h"
+#include "support/fork_child.h"
+#include "support/lock_holder.h"
+#include "support/log_capture.h"
+#include "support/share_fixture.h"
+
+using testsupport::ReadFile;
+using testsupport::Word;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kSmbConf = "/usr/drav/etc/smb.conf";
+constexpr const char *kDb = "/tmp/.db.dravshare.3810";
+
+using Names = std::vector<std::string>;
+
+// The shares of the cache in cursor order.
+Names CursorNames(DRAV_SHARE_DB *pDB) {
+    Names names;
+    EXPECT_EQ(0, QLIBCBdbCursorSetType(pDB->pDb, QLIBBDB_CURSOR_FIRST));
+    DRAVSHARE *pShare = nullptr;
+    while (DRAVShareDBCursorGet(pDB, &pShare) == 0) names.push_back(pShare->szName);
+    EXPECT_EQ(0xB500, QLIBCErrGet());
+    DRAVShareFree(pShare);
+    return names;
+}
+
+// A reserved section's stored list: its name as written, then its lines.
+Names Reserved(DRAV_SHARE_DB *pDB, const char *szKey) {
+    void *pValue = nullptr;
+    int cbValue = 0;
+    Names items;
+    if (QLIBCBdbGet(pDB->pDb, szKey, static_cast<int>(strlen(szKey)) + 1, &pValue, &cbValue) == 0) {
+        qlibc::SzListPtr list(QLIBCListDBUnpack(pValue, cbValue));
+        for (int i = 0; list && i < list->nItem; ++i)
+            items.push_back(QLIBCSzListGet(list.get(), i));
+    }
+    QLIBCBdbFree(pValue);
+    return items;
+}
+
+std::string RawValue(DRAV_SHARE_DB *pDB, const char *szKey) {
+    void *pValue = nullptr;
+    int cbValue = 0;
+    std::string value;
+    if (QLIBCBdbGet(pDB->pDb, szKey, static_cast<int>(strlen(szKey)) + 1, &pValue, &cbValue) == 0)
+        value.assign(static_cast<char *>(pValue), static_cast<size_t>(cbValue));
+    QLIBCBdbFree(pValue);
+    return value;
+}
+
+void SetMtime(const char *path, time_t when) {
+    struct timeval tv[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(0, utimes(path, tv)) << path;
+}
+
+ino_t Inode(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0 ? st.st_ino : 0;
+}
+
+const char kFixture[] =
+    "; written by hand\n"
+    "workgroup = stray\n"
+    "[Global]\n"
+    "\tworkgroup = CORP\n"
+    "\n"
+    "   security = user   \n"
+    "[public]\n"
+    "\tpath=/volume1/public\n"
+    "\tcomment=\"Public files\"\n"
+    "\tguest ok=yes\n"
+    "\twriteable=yes\n"
+    "\tunknown key=kept out\n"
+    "[broken]\n"
+    "\tpath=/volume1/broken\n"
+    "\tthis line has no pair\n"
+    "\tguest ok=yes\n"
+    "[Docs]\n"
+    "\tpath=/volume1/Docs\n"
+    "\tread list=nobody,@users,ghost,bob\n"
+    "\tenable recycle bin=yes\n"
+    "[DOCS]\n"
+    "\tpath=/volume1/second\n"
+    "[printers]\n"
+    "\tprintable = yes\n"
+    "[after]\n"
+    "\tpath=/volume1/after\n"
+    "\tbrowseable=no\n"
+    "\tencryption=show\n"
+    "\tlenEncKey=16\n";
+
+TEST(ShareDb, BuildFromSmbConf) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, kFixture);
+    testsupport::LogCapture log;
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    // The section with a line that is no pair is dropped; of two names that
+    // differ in case the first stays.
+    EXPECT_EQ((Names{"after", "Docs", "public"}), CursorNames(db.get()));
+    EXPECT_TRUE(log.Has(".*Failed to set section data. section\\[broken\\], draverr=0x0D00"));
+    EXPECT_TRUE(log.Has(".*DRAVShareDBSet failed. draverr=0x1300"));
+    EXPECT_EQ((Names{"Global", "workgroup = CORP", "", "security = user"}),
+              Reserved(db.get(), "#GLOBAL"));
+    EXPECT_EQ((Names{"printers", "printable = yes"}), Reserved(db.get(), "#PRINTERS"));
+    EXPECT_EQ(Names{}, Reserved(db.get(), "#HOME"));
+
+    const struct {
+        const char *lookup;
+        testsupport::ShareFields share;
+    } records[] = {
+        {"public", {"public", "Public files", "/volume1/public", "", "", "", 2, 1, 0, 0, 32}},
+        {"docs", {"Docs", "", "/volume1/Docs", "", "", "@users,bob", 1, 1, 0, 0x100, 32}},
+        {"AFTER", {"after", "", "/volume1/after", "", "", "", 1, 1, 0, 0x3, 16}},
+    };
+    DRAVSHARE *pShare = nullptr;
+    for (const auto &r : records) {
+        ASSERT_EQ(0, DRAVShareDBGet(db.get(), r.lookup, &pShare)) << r.lookup;
+        testsupport::ExpectShare(r.share, pShare, r.lookup);
+    }
+    EXPECT_EQ(-1, DRAVShareDBGet(db.get(), "broken", &pShare));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    DRAVShareFree(pShare);
+
+    char stored[8];
+    EXPECT_EQ(1, DRAVShareDBCheckExists(db.get(), "DOCS", 4, stored, sizeof(stored)));
+    EXPECT_STREQ("Docs", stored);
+    EXPECT_EQ(0, DRAVShareDBCheckExists(db.get(), "PUBLIC", 6, stored, 6));  // no room for NUL
+    EXPECT_EQ(1, DRAVShareDBCheckExists(db.get(), "PUBLIC", 6, nullptr, 0));
+    EXPECT_EQ(0, DRAVShareDBCheckExists(db.get(), "BROKEN", 6, nullptr, 0));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    EXPECT_EQ(0, DRAVShareDBCheckExists(db.get(), "DOCS", 4, nullptr, 4));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    // Current: smb.conf has not changed since.
+    DRAV_SHARE_DB *pDB = db.release();
+    EXPECT_EQ(0, DRAVShareDBCheckAndRebuild(&pDB));
+    db.reset(pDB);
+}
+
+TEST(ShareDb, StoredValueLayout) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "");
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    DRAVSHARE t =
+        testsupport::ShareTemplate({"docs", "", "/v/d", "", "", "bob", 2, 1, 5, 0x142, 16});
+    ASSERT_EQ(0, DRAVShareDBSet(db.get(), nullptr, &t));
+    // Strings packed down from the end: read list, path, name; the empty ones
+    // point at the last byte of the 52-byte header image and its strings.
+    const std::string v = RawValue(db.get(), "DOCS");
+    ASSERT_EQ(56u + 4 + 5 + 5, v.size());
+    const uint32_t words[] = {0, 61, 65, 56, 65, 65, 52, 2, 1, 5, 0x142, 70, 66, 16};
+    for (size_t i = 0; i < std::size(words); ++i) EXPECT_EQ(words[i], Word(v, 4 * i)) << i;
+    EXPECT_EQ(std::string("bob\0/v/d\0docs\0", 14), v.substr(56));
+
+    // Unpacked into a buffer that held a larger record, the buffer keeps its size.
+    DRAVSHARE big = t;
+    big.szComment = const_cast<char *>("a much longer comment than the other one");
+    drav::SharePtr held(DRAVShareAlloc(&big));
+    ASSERT_TRUE(held);
+    const int cbBig = held->cbAlloc;
+    DRAVSHARE *pShare = held.release();
+    ASSERT_EQ(0, DRAVShareDBUnPack(v.data(), &pShare));
+    held.reset(pShare);
+    EXPECT_EQ(cbBig, pShare->cbAlloc);
+    EXPECT_EQ(static_cast<int>(sizeof(DRAVSHARE)) + 14, pShare->cbPacked);
+    EXPECT_STREQ("docs", pShare->szName);
+    EXPECT_STREQ("/v/d", pShare->szPath);
+    EXPECT_STREQ("bob", pShare->szReadList);
+    EXPECT_EQ(pShare->szComment, reinterpret_cast<char *>(pShare) + pShare->cbPacked - 1);
+    EXPECT_EQ(0x142u, pShare->status);
+    EXPECT_EQ(5, pShare->ftpPrivilege);
+    EXPECT_EQ(16, pShare->lenEncKey);
+    qlibc::MallocPtr<void> packed(DRAVShareDBPack(pShare));
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(v, std::string(static_cast<char *>(packed.get()), v.size()));
+
+    // Damaged values are refused before any byte is copied.
+    const struct {
+        const char *what;
+        size_t word;
+        uint32_t value;
+    } damaged[] = {
+        {"name offset past the end", 1, 70},
+        {"path offset inside the header", 3, 51},
+        {"value length", 11, 4000},
+        {"record length", 12, 65},
+    };
+    for (const auto &d : damaged) {
+        std::string bad = v;
+        testsupport::PutWord(&bad, 4 * d.word, d.value);
+        ASSERT_EQ(0, QLIBCBdbSet(db->pDb, "BAD", 4, bad.data(), static_cast<int>(bad.size())));
+        EXPECT_EQ(-1, DRAVShareDBGet(db.get(), "bad", &pShare)) << d.what;
+        EXPECT_EQ(0x4000, QLIBCErrGet()) << d.what;
+    }
+    std::string unterminated = v;
+    unterminated.back() = 'x';
+    ASSERT_EQ(0, QLIBCBdbSet(db->pDb, "BAD", 4, unterminated.data(), 70));
+    EXPECT_EQ(-1, DRAVShareDBGet(db.get(), "bad", &pShare));
+    ASSERT_EQ(0, QLIBCBdbSet(db->pDb, "BAD", 4, "short", 5));
+    EXPECT_EQ(-1, DRAVShareDBGet(db.get(), "bad", &pShare));
+    EXPECT_EQ(0x4000, QLIBCErrGet());
+    char name[16];
+    EXPECT_EQ(0, DRAVShareDBCheckExists(db.get(), "BAD", 3, name, sizeof(name)));
+    EXPECT_EQ(0x4000, QLIBCErrGet());
+}
+
+TEST(ShareDb, SetAndDelete) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[a]\n\tpath=/volume1/a\n[b]\n\tpath=/volume1/b\n");
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    DRAVSHARE t = {};
+    t.szName = const_cast<char *>("A");
+    t.szPath = const_cast<char *>("/volume1/new");
+    EXPECT_EQ(-1, DRAVShareDBSet(db.get(), nullptr, &t));  // "a" is there
+    EXPECT_EQ(0x1300, QLIBCErrGet());
+    // Renamed in place, then over an existing share.
+    EXPECT_EQ(0, DRAVShareDBSet(db.get(), "a", &t));
+    t.szName = const_cast<char *>("b");
+    EXPECT_EQ(0, DRAVShareDBSet(db.get(), "A", &t));
+    EXPECT_EQ((Names{"b"}), CursorNames(db.get()));
+    DRAVSHARE *pShare = nullptr;
+    ASSERT_EQ(0, DRAVShareDBGet(db.get(), "B", &pShare));
+    EXPECT_STREQ("/volume1/new", pShare->szPath);
+    DRAVShareFree(pShare);
+    const struct {
+        const char *name, *path;
+        int code;
+    } refused[] = {{"bad/name", "/volume1/x", 0x1200},
+                   {"x", "/volume1/../etc", 0x9A00},
+                   {"x", "relative", 0x9A00}};
+    for (const auto &r : refused) {
+        t.szName = const_cast<char *>(r.name);
+        t.szPath = const_cast<char *>(r.path);
+        EXPECT_EQ(-1, DRAVShareDBSet(db.get(), nullptr, &t)) << r.name;
+        EXPECT_EQ(r.code, QLIBCErrGet()) << r.name;
+    }
+    EXPECT_EQ(0, DRAVShareDBDelete(db.get(), "B"));
+    EXPECT_EQ(-1, DRAVShareDBDelete(db.get(), "b"));
+    EXPECT_EQ(0x2000, QLIBCErrGet());
+    EXPECT_EQ(Names{}, CursorNames(db.get()));
+}
+
+TEST(ShareDb, StaleAndReplacedFiles) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[old]\n\tpath=/volume1/old\n");
+    SetMtime(kSmbConf, 1000000);
+    DRAV_SHARE_DB *pDB = DRAVShareDBOpenDefault();
+    ASSERT_NE(nullptr, pDB);
+    struct stat st;
+    ASSERT_EQ(0, stat(kDb, &st));
+    EXPECT_GE(st.st_size, 8192);  // a built file is large enough to be kept
+    EXPECT_EQ(0, DRAVShareDBCheckAndRebuild(&pDB));
+
+    // Another process finds smb.conf changed and rebuilds; this handle, opened
+    // before, sees the mark of its file and re-opens the new one unbuilt.
+    WriteFile(kSmbConf, "[new]\n\tpath=/volume1/new\n");
+    SetMtime(kSmbConf, 1000100);
+    const ino_t before = Inode(kDb);
+    EXPECT_EQ(0, testsupport::InChild([] {
+                  drav::ShareDBPtr other(DRAVShareDBOpenDefault());
+                  DRAVSHARE *pShare = nullptr;
+                  int rc = other && DRAVShareDBGet(other.get(), "new", &pShare) == 0 ? 0 : 1;
+                  DRAVShareFree(pShare);
+                  return rc;
+              }));
+    const ino_t rebuilt = Inode(kDb);
+    EXPECT_NE(before, rebuilt);
+    EXPECT_EQ(1, DRAVShareDBCheckAndRebuild(&pDB));
+    EXPECT_EQ(rebuilt, Inode(kDb));
+    EXPECT_EQ((Names{"new"}), CursorNames(pDB));
+    EXPECT_EQ(0, DRAVShareDBCheckAndRebuild(&pDB));
+
+    // Only the time of smb.conf changed: rebuilt all the same.
+    SetMtime(kSmbConf, 1000200);
+    EXPECT_EQ(1, DRAVShareDBCheckAndRebuild(&pDB));
+    EXPECT_NE(rebuilt, Inode(kDb));
+    EXPECT_EQ(0, DRAVShareDBCheckAndRebuild(&pDB));
+
+    // A file of 8191 bytes put in its place is rebuilt.
+    WriteFile("/tmp/small", std::string(8191, 'x'));
+    ASSERT_EQ(0, rename("/tmp/small", kDb));
+    EXPECT_EQ(1, DRAVShareDBCheckAndRebuild(&pDB));
+    EXPECT_EQ((Names{"new"}), CursorNames(pDB));
+    DRAVShareDBClose(pDB);
+
+    // A database without a sync time: neither rebuilt nor current, and the
+    // handle is still given.
+    ASSERT_EQ(0, unlink(kDb));
+    QLIBBDB *raw = QLIBCBdbOpen(kDb, O_RDWR | O_CREAT, 0);
+    ASSERT_NE(nullptr, raw);
+    ASSERT_EQ(0, QLIBCBdbDeprecatedSet(raw, 0));
+    DRAV_SHARE_DB unsynced = {raw};
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "share" + std::to_string(i), path = "/volume1/" + name;
+        DRAVSHARE t = {};
+        t.szName = name.data();
+        t.szPath = path.data();
+        ASSERT_EQ(0, DRAVShareDBSet(&unsynced, nullptr, &t));
+    }
+    ASSERT_EQ(0, QLIBCBdbClose(raw));
+    pDB = DRAVShareDBOpenDefault();
+    ASSERT_NE(nullptr, pDB);
+    EXPECT_EQ(-1, DRAVShareDBCheckAndRebuild(&pDB));
+    DRAVSHARE *pShare = nullptr;
+    EXPECT_EQ(0, DRAVShareDBGet(pDB, "SHARE299", &pShare));
+    DRAVShareFree(pShare);
+    DRAVShareDBClose(pDB);
+
+    // A link planted at the temporary name is removed, never followed.
+    WriteFile("/etc/victim", "keep\n");
+    const std::string temp = "/tmp/.db.dravshare.tmp." + std::to_string(getpid());
+    ASSERT_EQ(0, symlink("/etc/victim", temp.c_str()));
+    EXPECT_EQ(0, DRAVShareDBRebuild());
+    EXPECT_EQ("keep\n", ReadFile("/etc/victim"));
+    EXPECT_FALSE(testsupport::Exists(temp));
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    EXPECT_EQ((Names{"new"}), CursorNames(db.get()));
+
+    // Another file is made and filled from smb.conf.
+    DRAV_SHARE_DB *pOther = nullptr;
+    EXPECT_EQ(1, DRAVShareDBOpen(&pOther, "/tmp/other.db"));
+    EXPECT_EQ(0, DRAVShareDBOpen(&pOther, "/tmp/other.db"));
+    EXPECT_EQ((Names{"new"}), CursorNames(pOther));
+    DRAVShareDBClose(pOther);
+}
+
+// Shares on an internal, a USB and an eSATA volume, plain and encrypted.
+void QueryFixture() {
+    testsupport::Appliance()
+        .Volume("/volume1", 8)
+        .Volume("/volumeUSB1/usbshare", 4)
+        .Volume("/volumeSATA1/satashare", 4);
+    testsupport::ShareAccounts();
+    for (const char *dir : {"/volume1/public", "/volume1/data", "/volumeUSB1/usbshare/sub"})
+        testsupport::MakeDirs(dir);
+    WriteFile("/volume1/file", "x");
+    WriteFile(kSmbConf,
+              "[global]\n\tworkgroup=CORP\n"
+              "[public]\n\tpath=/volume1/public\n"
+              "[homes]\n\tpath=/volume1/homes\n"
+              "[data]\n\tpath=/volume1/data\n"
+              "[dataset]\n\tpath=/volume1/dataset\n"
+              "[secret]\n\tpath=/volume1/secret\n\tencryption=yes\n"
+              "[vault]\n\tpath=/volume1/vault\n\tencryption=no\n"
+              "[usbshare1]\n\tpath=/volumeUSB1/usbshare\n"
+              "[usbdeep]\n\tpath=/volumeUSB1/usbshare/sub\n"
+              "[usbodd]\n\tpath=/volumeUSB1/usbshare1\n"
+              "[usblocked]\n\tpath=/volumeUSB1/usbshare1-2\n\tencryption=show\n"
+              "[satashare1]\n\tpath=/volumeSATA1/satashare\n");
+}
+
+TEST(ShareQueries, EnumerationByMask) {
+    QueryFixture();
+    const struct {
+        int mask;
+        Names names;
+    } cases[] = {
+        {0x1, {"data", "dataset", "homes", "public", "usbdeep", "usbodd"}},
+        {0x2, {"usblocked", "usbshare1"}},
+        {0x4, {"satashare1"}},
+        {0x100, {"usblocked", "vault"}},
+        {0x200, {"secret"}},
+        {0x207,
+         {"data", "dataset", "homes", "public", "satashare1", "secret", "usbdeep", "usblocked",
+          "usbodd", "usbshare1"}},
+        {0x307,
+         {"data", "dataset", "homes", "public", "satashare1", "secret", "usbdeep", "usblocked",
+          "usbodd", "usbshare1", "vault"}},
+        {0x8, {}},
+    };
+    for (const auto &c : cases) {
+        qlibc::SzListPtr list(QLIBCSzListAlloc(512));
+        ASSERT_EQ(static_cast<int>(c.names.size()), DRAVShareEnum(qlibc::InOut(list), c.mask))
+            << c.mask;
+        Names got;
+        for (int i = 0; i < list->nItem; ++i) got.push_back(QLIBCSzListGet(list.get(), i));
+        EXPECT_EQ(c.names, got) << c.mask;
+    }
+    qlibc::SzListPtr list(QLIBCSzListAlloc(512));
+    ASSERT_EQ(0, QLIBCSzListPush(qlibc::InOut(list), "kept"));
+    for (int mask : {0, 0x308, 0x400, -1}) {
+        QLIBCErrSet(0);
+        EXPECT_EQ(0, DRAVShareEnum(qlibc::InOut(list), mask)) << mask;
+        EXPECT_EQ(0x0D00, QLIBCErrGet()) << mask;
+    }
+    EXPECT_EQ(1, list->nItem);
+    EXPECT_EQ(-1, DRAVShareEnum(nullptr, 1));
+
+    for (const auto &[name, usb, sata] : {std::tuple{"usbshare1", 1, 0},
+                                          {"USBLOCKED", 1, 0},
+                                          {"usbdeep", 0, 0},
+                                          {"usbodd", 0, 0},
+                                          {"satashare1", 0, 1},
+                                          {"public", 0, 0},
+                                          {"none", 0, 0}}) {
+        EXPECT_EQ(usb, BlShareIsUSB(name)) << name;
+        EXPECT_EQ(sata, BlShareIsSATA(name)) << name;
+    }
+    EXPECT_EQ(0, BlShareIsUSB(nullptr));
+    EXPECT_EQ(0, BlShareIsSATA(nullptr));
+}
+
+TEST(ShareQueries, ByNameAndPath) {
+    QueryFixture();
+    DRAVSHARE *pShare = nullptr;
+    ASSERT_EQ(0, DRAVShareGet("PUBLIC", &pShare));
+    EXPECT_STREQ("public", pShare->szName);
+    EXPECT_EQ(-1, DRAVShareGet("nosuch", &pShare));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    EXPECT_EQ(-1, DRAVShareGet(nullptr, &pShare));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+
+    const struct {
+        const char *path, *share;
+    } byPath[] = {
+        {"/volume1/data", "data"},
+        {"/volume1/data/", "data"},
+        {"/volume1/data/a/b", "data"},
+        {"/volume1/dataset/x", "dataset"},
+        {"/volume1/datax", nullptr},
+        {"/volume1", nullptr},
+        {"/volumeUSB1/usbshare/sub/f", "usbdeep"},
+        {"/volumeUSB1/usbshare/other", "usbshare1"},
+        {"/volumeUSB1/usbshare1-2/f", "usblocked"},
+    };
+    for (const auto &c : byPath) {
+        int rc = DRAVShareGetByAttrStr(c.path, DRAV_SHARE_ATTR_PATH, &pShare);
+        if (c.share == nullptr) {
+            EXPECT_EQ(-1, rc) << c.path;
+            EXPECT_EQ(0x1400, QLIBCErrGet()) << c.path;
+        } else {
+            ASSERT_EQ(0, rc) << c.path;
+            EXPECT_STREQ(c.share, pShare->szName) << c.path;
+        }
+    }
+    EXPECT_EQ(-1, DRAVShareGetByAttrStr("/volume1/data", 2, &pShare));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    EXPECT_EQ(-1, DRAVShareGetByAttrStr(nullptr, 1, &pShare));
+    DRAVShareFree(pShare);
+
+    char path[16];
+    ASSERT_EQ(0, DRAVSharePathGet("Public", path, 16));  // exactly room for the NUL
+    EXPECT_STREQ("/volume1/public", path);
+    // A cut path would name another directory: refused, the buffer empty.
+    EXPECT_EQ(-1, DRAVSharePathGet("public", path, 15));
+    EXPECT_EQ(0x0100, QLIBCErrGet());
+    EXPECT_STREQ("", path);
+    EXPECT_EQ(-1, DRAVSharePathGet("nosuch", path, 16));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    EXPECT_EQ(-1, DRAVSharePathGet("public", path, 0));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+
+    const struct {
+        const char *path, *volume;
+    } volumes[] = {
+        {"/volume1/public/a/b/c", "/volume1"},
+        {"/volumeUSB1/usbshare/sub", "/volumeUSB1/usbshare"},
+        {"/volumeSATA1/satashare", "/volumeSATA1/satashare"},
+        {"/tmp/x", nullptr},
+    };
+    for (const auto &c : volumes) {
+        char vol[64] = "old";
+        if (c.volume == nullptr) {
+            EXPECT_EQ(-1, DRAVShareVolPathGet(c.path, vol, sizeof(vol))) << c.path;
+            EXPECT_EQ(0xBE00, QLIBCErrGet()) << c.path;
+        } else {
+            ASSERT_EQ(0, DRAVShareVolPathGet(c.path, vol, sizeof(vol))) << c.path;
+            EXPECT_STREQ(c.volume, vol) << c.path;
+        }
+    }
+    char vol[8];
+    EXPECT_EQ(-1, DRAVShareVolPathGet("/volume1/x", vol, 0));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+
+    const struct {
+        const char *path;
+        int state;
+    } folders[] = {{"/volume1/public", 1}, {"/volume1/file", 0},
+                   {"/volume1/none", 0},   {"/", -1},
+                   {"relative", -1},       {"", -1}};
+    for (const auto &f : folders) EXPECT_EQ(f.state, DRAVShareCheckFolderState(f.path)) << f.path;
+    EXPECT_EQ(-1, DRAVShareCheckFolderState(nullptr));
+
+    char out[128];
+    const std::string db = "/volume1/@eaDir/public/DRAV@.fileindexdb";
+    EXPECT_EQ(static_cast<int>(db.size()), DRAVShareFIndexDBPathGet("public", out, sizeof(out)));
+    EXPECT_EQ(db, out);
+    const std::string queue = "/volume1/@eaDir/public/DRAV@file_index_queue";
+    EXPECT_EQ(static_cast<int>(queue.size()),
+              DRAVShareFIndexQueuePathGet("PUBLIC", out, sizeof(out)));
+    EXPECT_EQ(queue, out);
+    EXPECT_EQ(-1, DRAVShareFIndexDBPathGet("nosuch", out, sizeof(out)));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    EXPECT_EQ(-1, DRAVShareFIndexQueuePathGet("public", nullptr, 8));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+TEST(ShareQueries, RecycleBin) {
+    QueryFixture();
+    const struct {
+        const char *path;
+        int inBin;
+    } cases[] = {
+        {"/volume1/data/#recycle/a", 1},
+        {"/volume1/data/#recycle", 1},
+        {"/volume1/data/#recycled", 0},
+        {"/volume1/data/x/#recycle", 0},
+        {"/volume1/data", 0},
+        {"/volume1/homes/user/#recycle/file", 1},
+        {"/volume1/homes/user/#recycle", 1},
+        {"/volume1/homes/a/b/c/#recycle/f", 1},
+        {"/volume1/homes/a/b/c/#recyclex", 0},
+        {"/volume1/homes/@DH-CORP/1/user/#recycle", 0},
+        {"/volume1/homes/@DH-CORP/#recycle/f", 1},
+        {"/volume1/homes/#recycle", 1},
+        {"/volume1/dataset/a/#recycle", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.inBin, DRAVShareIsShareRecycle(c.path)) << c.path;
+    for (const char *bad : {"/elsewhere/#recycle", "/", "relative/#recycle"}) {
+        QLIBCErrSet(0);
+        EXPECT_EQ(0, DRAVShareIsShareRecycle(bad)) << bad;
+        EXPECT_EQ(0x0D00, QLIBCErrGet()) << bad;
+    }
+    EXPECT_EQ(0, DRAVShareIsShareRecycle(nullptr));
+}
+
+TEST(ShareQueries, WriterHoldsTheLock) {
+    QueryFixture();
+    testsupport::NamedLockHolder writer(0x46);
+    ASSERT_TRUE(writer.Held());
+    DRAVSHARE *pShare = nullptr;
+    EXPECT_EQ(-1, DRAVShareGet("public", &pShare));
+    EXPECT_EQ(0x0400, QLIBCErrGet());
+    DRAVShareFree(pShare);
+}
+
+}  // namespace

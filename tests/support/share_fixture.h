@@ -1,0 +1,27 @@
+// Shares in tests: the accounts that share sections name (two users and the
+// groups "users" and "staff", as the account files the user and group caches
+// read), and share records written as one row of fields.
+#pragma once
+
+#include <string>
+
+#include "include/drav_share.h"
+
+namespace testsupport {
+
+void ShareAccounts();
+
+// Every field of a share record that a test sets or expects.
+struct ShareFields {
+    const char *name, *comment, *path, *noAccess, *write, *read;
+    int fType, fBrowseable, ftp;
+    unsigned status;
+    int lenEncKey;
+};
+
+// A template for DRAVShareAlloc or DRAVShareDBSet that points at the fields.
+DRAVSHARE ShareTemplate(const ShareFields &f);
+// Expects every field of the record to be the row's.
+void ExpectShare(const ShareFields &want, const DRAVSHARE *got, const std::string &what);
+
+}  // namespace testsupport
