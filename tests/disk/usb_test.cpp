@@ -15,6 +15,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/share_fixture.h"
 #include "support/usb_fixture.h"
 
 using testsupport::MakeDirs;
@@ -398,9 +399,20 @@ void VolumeWorld() {
         {"/dev/sdy1", "/volumeUSB11/usbshare11-1", "ext4", "rw", 0},
         {"/dev/sde1", "/volumeSATA1/satashare1-1", "ext4", "rw,corrupt"},
     });
-    TableLines("usbguidtab", {"usb1=GUID-usb1"});
+    TableLines("usbguidtab", {"usb1=GUID-usb1", "sdq=GUID-sdq", "sdw=GUID-sdw", "sdv=GUID-sdv"});
     MakeDirs("/usr/drav/etc");
     WriteFile("/usr/drav/etc/usbno_guid.map", "6=GUID-usb1\n");
+    // The share map knows sdq's first partition and sdw, whose mount point has
+    // no '-'; sdv's GUID has no section.
+    WriteFile("/usr/drav/etc/share_right.map",
+              "[GUID-sdq|1]\n\tpath=/volumeUSB1/usbshare1-1\n\tdisplay name=photos\n"
+              "[GUID-sdw|]\n\tpath=/volumeUSB9/usbbackup\n\tdisplay name=bkp\n");
+    // eSATA shares: one beside sde's mount point, one below it.
+    testsupport::ShareAccounts();
+    WriteFile("/usr/drav/etc/smb.conf",
+              "[global]\n\tworkgroup=CORP\n"
+              "[aside]\n\tpath=/volumeSATA1/satashare1-10\n"
+              "[esata1]\n\tpath=/volumeSATA1/satashare1-1/docs\n");
 }
 
 }  // namespace
@@ -414,7 +426,7 @@ TEST(ExternalVolumeViews, MountShareNameAndSizes) {
         int status;
     } cases[] = {
         // The first mount line of the disk counts.
-        {"sdq", true, "/volumeUSB1/usbshare1-1", "usbshare1-1", "/volumeUSB1/usbshare1-1", "ext4",
+        {"sdq", true, "/volumeUSB1/usbshare1-1", "photos", "/volumeUSB1/usbshare1-1", "ext4",
          "USB Disk 1", 1},
         // A whole disk, in no share map: the bare word gets the disk's number.
         {"sdr", true, "/volumeUSB2/usbshare", "usbshare2", "/volumeUSB2/usbshare", "ntfs",
@@ -433,8 +445,8 @@ TEST(ExternalVolumeViews, MountShareNameAndSizes) {
          "USB Disk 7", 0},
         {"sdv", true, "/volumeUSB8/data", "usbshare8", "/volumeUSB8/data/usbshare", "ext4",
          "USB Disk 8", 0},
-        {"sdw", true, "/volumeUSB9/usbbackup", "usbbackup", "/volumeUSB9/usbbackup", "ext4",
-         "USB Disk 9", 0},
+        {"sdw", true, "/volumeUSB9/usbbackup", "bkp", "/volumeUSB9/usbbackup", "ext4", "USB Disk 9",
+         0},
         // Its size cannot be read.
         {"sdx", true, "/volumeUSB10/usbshare10-1", "usbshare10-1", "/volumeUSB10/usbshare10-1",
          "ext4", "USB Disk 10", 2},
@@ -442,8 +454,8 @@ TEST(ExternalVolumeViews, MountShareNameAndSizes) {
         {"sdy", true, "/volumeUSB11/usbshare11-1", "usbshare11-1", "/volumeUSB11/usbshare11-1",
          "ext4", "USB Disk 11", 2},
         {"sdz", true, "", "", "", "", "USB Crashed disk", 2},
-        {"sde", false, "/volumeSATA1/satashare1-1", "", "/volumeSATA1/satashare1-1", "ext4",
-         "External SATA Disk", 1},
+        {"sde", false, "/volumeSATA1/satashare1-1", "esata1", "/volumeSATA1/satashare1-1/docs",
+         "ext4", "External SATA Disk", 1},
         {"sdf", false, "", "", "", "", "External SATA Disk", 0},
     };
     for (const Case &c : cases) {

@@ -16,6 +16,7 @@
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/share_fixture.h"
 #include "support/space_fixture.h"
 #include "support/usb_fixture.h"
 
@@ -38,6 +39,7 @@ const Disk kUsbDisks[] = {{"sdq", 1},  {"sdr", 2}, {"sds", 3}, {"sdg", 4}, {"sdg
                           {"sdt", 12}, {"sdu", 7}, {"sdw", 8}, {"sdv", 0}};
 
 void World() {
+    testsupport::ShareAccounts();
     testsupport::Appliance().Defaults(
         {{"internalportcfg", "0xF"}, {"esataportcfg", "0x10"}, {"usbportcfg", "0x30000"}});
     // One internal volume.
@@ -92,6 +94,10 @@ void World() {
         {"/dev/sdq9", "/aufs", "aufs", "rw"},
     });
     WriteFile("/tmp/usbdiskapplying", "sdq=ok\n");
+    // Shares of the share map: sdq's first partition and the eSATA disk's.
+    WriteFile("/usr/drav/etc/share_right.map",
+              "[GUID-sdq|1]\n\tpath=/volumeUSB1/usbshare1-1\n\tdisplay name=photos\n"
+              "[GUID-sde|1]\n\tpath=/volumeSATA1/satashare1-1\n\tdisplay name=esata1\n");
 }
 
 uint64_t MiBUp(uint64_t bytes) {
@@ -130,7 +136,8 @@ TEST(ExternalVolumeParts, EntriesSharesAndNames) {
          0,
          "USB Disk 1",
          "",
-         {{1, "/volumeUSB1/usbshare1-1", "usbshare1-1", "", "ext4", "USB Disk 1 Partition 1", 1},
+         {{1, "/volumeUSB1/usbshare1-1", "photos", "/volumeUSB1/usbshare1-1", "ext4",
+           "USB Disk 1 Partition 1", 1},
           {2, "/volumeUSB1/usbshare1-2", "usbshare1-2", "", "ntfs", "USB Disk 1 Partition 2", 0}}},
         // A bare share word takes the disk's number.
         {"sdr",
@@ -195,7 +202,7 @@ TEST(ExternalVolumeParts, EntriesSharesAndNames) {
          0,
          "External SATA Disk1",
          "",
-         {{1, "/volumeSATA1/satashare1-1", "satashare1-1", "", "ext4",
+         {{1, "/volumeSATA1/satashare1-1", "esata1", "/volumeSATA1/satashare1-1", "ext4",
            "External SATA Disk1 Partition 1", 0}}},
     };
     auto parts = std::make_unique<DRAVVOLPARTSINFO>();
