@@ -174,6 +174,7 @@ int DRAVDiskGetCnrIdxShift(const DISK_ID *pDiskId, const char *szDev, int *pCnrI
 int DRAVBiosOpen(void);
 
 #include "drav_disk_dd.h"
+#include "drav_disk_usb.h"
 
 #ifdef __cplusplus
 }

@@ -238,6 +238,12 @@ int BlShareIsSATA(const char *szName);
 /* The length of the path, or -1. */
 int DRAVShareFIndexDBPathGet(const char *szName, char *szOut, int cbOut);
 int DRAVShareFIndexQueuePathGet(const char *szName, char *szOut, int cbOut);
+
+/* The record of an external disk's share from its section of the share right
+ * map ("/usr/drav/etc/share_right.map"), for the caller to free: 1 built, 2
+ * built although a share of that name exists (0x1300), 0 no map, section or
+ * name (nothing handed out), -1. */
+int DRAVShareMapGet(const char *szName, DRAVSHARE **ppShare);
 int DRAVShareIsShareRecycle(const char *szPath);
 
 /* Side files of a file's extended attributes: in "@eaDir" beside the file, or

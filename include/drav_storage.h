@@ -10,6 +10,7 @@
 #include "qlibc.h"
 #include "drav_raid.h"
 #include "drav_lvm.h"
+#include "drav_disk_usb.h"
 
 /* The C API: what the shared library exports. */
 #pragma GCC visibility push(default)
@@ -116,6 +117,33 @@ void DRAVVolInfoListFree(DRAVVOLINFOLIST *pList);
 int DRAVMountVolInfoGet(const char *szPath, DRAVVOLINFOLIST *pOut);
 DRAVVOLINFOLIST *DRAVMountVolInfoEnum(int fFirstOnly);
 int DRAVVolumeIsWritable(const char *szPath);
+
+/* The mounted partitions of one external disk (caller's record, zeroed by
+ * DRAVVolPartsInfoGetByDev). */
+#define DRAV_VOLPARTS_MAX 512
+typedef struct _tag_DRAVVOLPARTENTRY_ {
+    int partNum;       /* -1 for the whole disk */
+    DISK_VOL_INFO vol; /* sizes, status, share, file system, names, mount point */
+    int mounted;
+} DRAVVOLPARTENTRY;
+typedef struct _tag_DRAVVOLPARTSINFO_ {
+    uint64_t sizeMiB; /* of the disk */
+    uint64_t usedMiB; /* 0 */
+    int status;       /* 0 normal, 2 size, first sector or number unreadable */
+    int backup;       /* the disk carries the backup share or is a backup disk */
+    int nPart;
+    int number; /* among the external disks of its kind, -1 when unknown */
+    char displayName[64];
+    char fsType[64]; /* a backup disk without mounted partitions: its kind's name */
+    char *shareName[DRAV_VOLPARTS_MAX]; /* each entry's share */
+    DRAVVOLPARTENTRY entry[DRAV_VOLPARTS_MAX];
+} DRAVVOLPARTSINFO;
+
+/* fUSB 1 for a USB disk, 0 for an eSATA disk; 0 / -1. */
+int DRAVVolPartsInfoGetByDev(const char *szDisk, DRAVVOLPARTSINFO *pInfo, int fUSB);
+/* The mounted volumes of the kinds (DRAV_VOLUME_* bits, 0 for internal ones):
+ * eSATA, then USB, then internal; NULL when there is none. */
+DRAVVOLINFOLIST *DRAVMountVolAllEnum(int fFirstOnly, unsigned kindMask);
 
 #include "drav_space.h"
 #include "drav_vspace.h"

@@ -1,0 +1,35 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "disk/usb/usb_internal.h"
+
+namespace {
+constexpr char kFunc[] = "DRAVUSBIGetNumByName";
+}
+
+int DRAVUSBIGetNumByName(const char *szDev, int *pBus, int *pDevNum) {
+    if (szDev == nullptr || pBus == nullptr || pDevNum == nullptr) {
+        qlibc::Log(LOG_ERR, "%s(%d): parameter error", kFunc, __LINE__);
+        return -1;
+    }
+    char value[256] = "";
+    if (QLIBCFileGetKeyValue(drav::usb::kUsbTab, szDev, value, sizeof(value), 0) <= 1) {
+        qlibc::Log(LOG_ERR, "%s(%d): fail to get the value for key [%s]", kFunc, __LINE__, szDev);
+        return -1;
+    }
+    // ".../<bus>/<device number>"
+    char *last = strrchr(value, '/');
+    char *before = nullptr;
+    if (last != nullptr) {
+        *last = '\0';
+        before = strrchr(value, '/');
+        *last = '/';
+    }
+    if (before == nullptr) {
+        qlibc::Log(LOG_ERR, "%s(%d): format error, szValue = [%s]", kFunc, __LINE__, value);
+        return -1;
+    }
+    *pBus = atoi(before + 1);
+    *pDevNum = atoi(last + 1);
+    return 0;
+}

@@ -1,0 +1,370 @@
+// External volumes: the mounted partitions of USB and eSATA disks over the
+// machine fixture's mount table (a real tmpfs at every mount point it lists),
+// and the list of every mounted volume, internal and external.
+#include <gtest/gtest.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "drav_storage.h"
+#include "support/appliance.h"
+#include "support/drav_fixture.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/share_fixture.h"
+#include "support/space_fixture.h"
+#include "support/usb_fixture.h"
+
+using testsupport::MakeDirs;
+using testsupport::TableLines;
+using testsupport::WriteFile;
+
+namespace {
+
+struct Disk {
+    const char *name;
+    int number;  // in the number map; 0: missing there
+};
+
+// USB disks in the order of "/tmp/usbtab": sdq (two partitions, the first
+// mounted "corrupt"), sdr mounted whole, the card reader sds, sdg (read-only)
+// beside sdga, sdt at "/volumeUSB12", the backup disks sdu (not mounted) and
+// sdw, and sdv, which is in no number map and not mounted.
+const Disk kUsbDisks[] = {{"sdq", 1},  {"sdr", 2}, {"sds", 3}, {"sdg", 4}, {"sdga", 5},
+                          {"sdt", 12}, {"sdu", 7}, {"sdw", 8}, {"sdv", 0}};
+
+void World() {
+    testsupport::ShareAccounts();
+    testsupport::Appliance().Defaults(
+        {{"internalportcfg", "0xF"}, {"esataportcfg", "0x10"}, {"usbportcfg", "0x30000"}});
+    // One internal volume.
+    testsupport::WriteSpaceMap(
+        "<spaces><space path=\"/dev/md2\" reference=\"/volume1\"><device><raid path=\"/dev/md2\" "
+        "uuid=\"u2\" level=\"raid1\"/></device><reference><volume path=\"/volume1\" "
+        "dev_path=\"/dev/md2\"/></reference></space></spaces>");
+    testsupport::WriteMdArray(testsupport::Mirror(2, {"sda3", "sdb3"}));
+    testsupport::MountTmpfs("/dev/md2", "/volume1", 8);
+
+    std::string devices, numbers;
+    // The card reader (its node made again below), beside md2's sysfs entry.
+    testsupport::CoverSysBlock();
+    testsupport::SysDisk("sds", "", "", nullptr);
+    WriteFile("/sys/block/sds/device/drav_cardreader", "1\n");
+    testsupport::SysDisk("sde", "", "", nullptr);
+
+    int dev = 2;
+    for (const Disk &d : kUsbDisks) {
+        testsupport::ExternalDisk(d.name, 64);
+        TableLines("usbtab", {std::string(d.name) + "=/devices/usb1/1/" + std::to_string(dev)});
+        TableLines("usbguidtab", {std::string(d.name) + "=GUID-" + d.name});
+        if (d.number != 0) numbers += std::to_string(d.number) + "=GUID-" + d.name + "\n";
+        devices += "T:  Bus=01 Lev=01 Prnt=01 Port=01 Cnt=01 Dev#=  " + std::to_string(dev++) +
+                   " Spd=480  MxCh= 0\nI:* If#= 0 Alt= 0 #EPs= 2 Cls=08(stor.) Sub=06 Prot=50 "
+                   "Driver=usb-storage\n";
+    }
+    testsupport::MakeBackupDisk("sdu");
+    testsupport::MakeBackupDisk("sdw");
+    MakeDirs("/usr/drav/etc");
+    WriteFile("/usr/drav/etc/usbno_guid.map", numbers);
+    testsupport::CoverWithTmpfs("/proc/bus");
+    MakeDirs("/proc/bus/usb");
+    WriteFile("/proc/bus/usb/devices", devices);
+
+    // The eSATA disk.
+    testsupport::ExternalDisk("sde", 32);
+    TableLines("satatab", {"sde=/devices/ata5"});
+    TableLines("esataguidtab", {"sde=GUID-sde"});
+    WriteFile("/usr/drav/etc/esatano_guid.map", "1=GUID-sde\n");
+
+    testsupport::MountTable({
+        {"/dev/sdq1", "/volumeUSB1/usbshare1-1", "ext4", "rw,corrupt", 8},
+        {"/dev/sdga1", "/volumeUSB5/usbshare5-1", "vfat", "rw"},
+        {"/dev/sdq2", "/volumeUSB1/usbshare1-2", "fuseblk", "rw"},
+        {"/dev/sdr", "/volumeUSB2/usbshare", "ext4", "rw"},
+        {"/dev/sds1", "/volumeUSB3/usbshare3-1", "vfat", "rw"},
+        {"/dev/sdg1", "/volumeUSB4/usbshare4-1", "ext4", "ro"},
+        {"/dev/sdt1", "/volumeUSB12/usbshare", "ext4", "rw"},
+        {"/dev/sdw1", "/volumeUSB8/data", "ntfs", "rw"},
+        {"/dev/sde1", "/volumeSATA1/satashare1-1", "ext4", "rw"},
+        {"/dev/sdq9", "/aufs", "aufs", "rw"},
+    });
+    WriteFile("/tmp/usbdiskapplying", "sdq=ok\n");
+    // Shares of the share map: sdq's first partition and the eSATA disk's.
+    WriteFile("/usr/drav/etc/share_right.map",
+              "[GUID-sdq|1]\n\tpath=/volumeUSB1/usbshare1-1\n\tdisplay name=photos\n"
+              "[GUID-sde|1]\n\tpath=/volumeSATA1/satashare1-1\n\tdisplay name=esata1\n");
+}
+
+uint64_t MiBUp(uint64_t bytes) {
+    return (bytes + (1u << 20) - 1) >> 20;
+}
+
+// Size and used MiB of a partition as the record keeps them.
+void Sizes(const std::string &mountPoint, uint64_t *pSize, uint64_t *pUsed) {
+    struct statfs st;
+    ASSERT_EQ(0, statfs(mountPoint.c_str(), &st)) << mountPoint;
+    *pSize = MiBUp(static_cast<uint64_t>(st.f_bsize) * st.f_blocks);
+    *pUsed = *pSize - MiBUp(static_cast<uint64_t>(st.f_bsize) * st.f_bavail);
+}
+
+}  // namespace
+
+TEST(ExternalVolumeParts, EntriesSharesAndNames) {
+    World();
+    struct Entry {
+        int partNum;
+        std::string mountPoint, share, sharePath, fsType, display;
+        int status;
+        bool operator==(const Entry &) const = default;
+    };
+    struct Case {
+        const char *disk;
+        int fUSB;
+        int number, status, backup;
+        const char *display, *fsType;
+        std::vector<Entry> entries;
+    } cases[] = {
+        {"sdq",
+         1,
+         1,
+         0,
+         0,
+         "USB Disk 1",
+         "",
+         {{1, "/volumeUSB1/usbshare1-1", "photos", "/volumeUSB1/usbshare1-1", "ext4",
+           "USB Disk 1 Partition 1", 1},
+          {2, "/volumeUSB1/usbshare1-2", "usbshare1-2", "", "ntfs", "USB Disk 1 Partition 2", 0}}},
+        // A bare share word takes the disk's number.
+        {"sdr",
+         1,
+         2,
+         0,
+         0,
+         "USB Disk 2",
+         "",
+         {{-1, "/volumeUSB2/usbshare", "usbshare2", "", "ext4", "USB Disk 2", 0}}},
+        // A card reader counts as SD card 1.
+        {"sds",
+         1,
+         3,
+         0,
+         0,
+         "SD Card 1",
+         "",
+         {{1, "/volumeUSB3/usbshare3-1", "sdshare1-1", "", "vfat", "SD Card 1 Partition 1", 0}}},
+        // sdg never takes sdga's mount.
+        {"sdg",
+         1,
+         4,
+         0,
+         0,
+         "USB Disk 4",
+         "",
+         {{1, "/volumeUSB4/usbshare4-1", "usbshare4-1", "", "ext4", "USB Disk 4 Partition 1", 0}}},
+        {"sdga",
+         1,
+         5,
+         0,
+         0,
+         "USB Disk 5",
+         "",
+         {{1, "/volumeUSB5/usbshare5-1", "usbshare5-1", "", "vfat", "USB Disk 5 Partition 1", 0}}},
+        {"sdt",
+         1,
+         12,
+         0,
+         0,
+         "USB Disk 12",
+         "",
+         {{1, "/volumeUSB12/usbshare", "usbshare12", "", "ext4", "USB Disk 12 Partition 1", 0}}},
+        // A backup disk without a mounted partition: the name of its kind.
+        {"sdu", 1, 7, 0, 1, "USB Disk 7", "ntfs", {}},
+        {"sdw",
+         1,
+         8,
+         0,
+         1,
+         "USB Disk 8",
+         "",
+         {{1, "/volumeUSB8/data", "usbbackup", "/volumeUSB8/data/usbbackup", "ntfs",
+           "USB Disk 8 Partition 1", 0}}},
+        // Not numbered, and without mounted partitions: no error left.
+        {"sdv", 1, -1, 0, 0, "USB Disk ", "", {}},
+        {"sde",
+         0,
+         1,
+         0,
+         0,
+         "External SATA Disk1",
+         "",
+         {{1, "/volumeSATA1/satashare1-1", "esata1", "/volumeSATA1/satashare1-1", "ext4",
+           "External SATA Disk1 Partition 1", 0}}},
+    };
+    auto parts = std::make_unique<DRAVVOLPARTSINFO>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.disk);
+        memset(parts.get(), 0x5A, sizeof(*parts));
+        ASSERT_EQ(0, DRAVVolPartsInfoGetByDev(c.disk, parts.get(), c.fUSB));
+        EXPECT_EQ(c.number, parts->number);
+        EXPECT_EQ(c.status, parts->status);
+        EXPECT_EQ(c.backup, parts->backup);
+        EXPECT_STREQ(c.display, parts->displayName);
+        EXPECT_STREQ(c.fsType, parts->fsType);
+        EXPECT_EQ(c.fUSB ? 64u : 32u, parts->sizeMiB);
+        EXPECT_EQ(0u, parts->usedMiB);
+        std::vector<Entry> got;
+        for (int i = 0; i < parts->nPart; ++i) {
+            const DRAVVOLPARTENTRY &e = parts->entry[i];
+            got.push_back({e.partNum, e.vol.mountPoint, e.vol.share, e.vol.sharePath, e.vol.fsType,
+                           e.vol.displayName, e.vol.status});
+            EXPECT_EQ(e.vol.share, parts->shareName[i]);
+            EXPECT_EQ(1, e.mounted);
+            uint64_t size = 0, used = 0;
+            Sizes(e.vol.mountPoint, &size, &used);
+            EXPECT_EQ(size, e.vol.sizeMiB);
+            EXPECT_EQ(used, e.vol.usedMiB);
+        }
+        EXPECT_EQ(c.entries, got);
+    }
+    // The disk's size and first sector unreadable: an error kept with the partitions.
+    unlink("/.machine-fixture/md/sdq/size");
+    WriteFile("/dev/sdq", "");
+    ASSERT_EQ(0, DRAVVolPartsInfoGetByDev("sdq", parts.get(), 1));
+    EXPECT_EQ(2, parts->status);
+    EXPECT_EQ(2, parts->nPart);
+    EXPECT_EQ(0u, parts->sizeMiB);
+
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVVolPartsInfoGetByDev(nullptr, parts.get(), 1));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVVolPartsInfoGetByDev("sdq", nullptr, 1));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    EXPECT_EQ(-1, DRAVVolPartsInfoGetByDev("../sdq", parts.get(), 1));
+    unlink("/.machine-fixture/mounts");
+    MakeDirs("/.machine-fixture/mounts");
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVVolPartsInfoGetByDev("sdr", parts.get(), 1));
+    EXPECT_EQ(0x0900, QLIBCErrGet());
+    EXPECT_TRUE(log.Has(".*Failed to open /.machine-fixture/mounts. \\(errno = [0-9]+\\)"));
+}
+
+namespace {
+
+struct Node {
+    int number, kind, mounted, writable, fsId;
+    std::string path, device;
+    bool operator==(const Node &) const = default;
+};
+
+void PrintTo(const Node &n, std::ostream *os) {
+    *os << "{" << n.number << "," << n.kind << "," << n.mounted << "," << n.writable << ","
+        << n.fsId << "," << n.path << "," << n.device << "}";
+}
+
+std::vector<Node> Nodes(DRAVVOLINFOLIST *list) {
+    std::vector<Node> got;
+    for (const DRAVVOLINFOLIST *p = list; p != nullptr; p = p->next) {
+        got.push_back({p->number, p->kind, p->mounted, p->writable, p->fsId, p->path, p->device});
+        // Sizes as the partition record rounds them.
+        if (p->kind == DRAV_VOLUME_USB || p->kind == DRAV_VOLUME_ESATA) {
+            EXPECT_EQ(0, p->container) << p->path;
+            uint64_t size = 0, used = 0;
+            Sizes(p->path, &size, &used);
+            EXPECT_EQ(size << 20, p->totalBytes) << p->path;
+            EXPECT_EQ((size - used) << 20, p->freeBytes) << p->path;
+        }
+    }
+    DRAVVolInfoListFree(list);
+    return got;
+}
+
+// tmpfs counts as the ext kind.
+const Node kSde1 = {1, 8, 1, 1, 2, "/volumeSATA1/satashare1-1", "sde"};
+const Node kSdt1 = {12, 4, 1, 1, 2, "/volumeUSB12/usbshare", "sdt"};
+const Node kSdga1 = {5, 4, 1, 1, 2, "/volumeUSB5/usbshare5-1", "sdga"};
+const Node kSdg1 = {4, 4, 1, 0, 2, "/volumeUSB4/usbshare4-1", "sdg"};
+const Node kSds1 = {3, 4, 1, 1, 2, "/volumeUSB3/usbshare3-1", "sds"};
+const Node kSdr = {2, 4, 1, 1, 2, "/volumeUSB2/usbshare", "sdr"};
+const Node kSdq2 = {1, 4, 1, 1, 2, "/volumeUSB1/usbshare1-2", "sdq"};
+const Node kSdq1 = {1, 4, 1, 0, 2, "/volumeUSB1/usbshare1-1", "sdq"};
+const Node kVolume1 = {1, 1, 1, 1, 2, "/volume1", "/dev/md2"};
+
+}  // namespace
+
+TEST(MountedVolumesAll, ExternalThenInternalByMask) {
+    World();
+    for (const char *disk : {"sdr", "sds", "sdg", "sdga", "sdt", "sdv", "sde"})
+        TableLines("usbdiskapplying", {std::string(disk) + "=done"});
+    const std::vector<Node> usb = {kSdt1, kSdga1, kSdg1, kSds1, kSdr, kSdq2, kSdq1};
+    struct Case {
+        int fFirstOnly;
+        unsigned mask;
+        std::vector<Node> nodes;
+    } cases[] = {
+        {0, 0, {kVolume1}},
+        {0, 1, {kVolume1}},
+        {0, 4, usb},
+        {0, 8, {kSde1}},
+        {0, 12, {kSde1, kSdt1, kSdga1, kSdg1, kSds1, kSdr, kSdq2, kSdq1}},
+        {0, 15, {kSde1, kSdt1, kSdga1, kSdg1, kSds1, kSdr, kSdq2, kSdq1, kVolume1}},
+        {1, 15, {kVolume1}},
+        {1, 12, {kSdq1}},
+        {1, 8, {kSde1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.fFirstOnly) + " mask " + std::to_string(c.mask));
+        EXPECT_EQ(c.nodes, Nodes(DRAVMountVolAllEnum(c.fFirstOnly, c.mask)));
+    }
+}
+
+TEST(MountedVolumesAll, WritableUnderTheApplyingState) {
+    World();
+    struct Case {
+        const char *file;  // nullptr: no file
+        int writable;
+    } cases[] = {
+        {"sdr=fail\n", 0},    {"sdr=fsck\n", 0}, {"sdr=formatting\n", 0}, {"sdr=init\n", 0},
+        {"sdr=mounted\n", 1}, {"sdq=fsck\n", 1}, {"sdr=\"fsck\"\n", 0},   {nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "(no file)");
+        unlink("/tmp/usbdiskapplying");
+        if (c.file != nullptr) WriteFile("/tmp/usbdiskapplying", c.file);
+        testsupport::LogCapture log;
+        std::vector<Node> nodes = Nodes(DRAVMountVolAllEnum(0, 12));
+        ASSERT_EQ(8u, nodes.size());
+        EXPECT_EQ("/volumeUSB2/usbshare", nodes[5].path);
+        EXPECT_EQ(c.writable, nodes[5].writable);
+        if (c.file == nullptr) {
+            for (const Node &n : nodes) EXPECT_EQ(0, n.writable) << n.path;
+            EXPECT_TRUE(log.Has(".* \\([0-9]+\\) Failed to get usb disk \\[sdr\\] status"));
+        }
+    }
+}
+
+TEST(MountedVolumesAll, EsataEndsAtABackupDiskAndTriesHdc) {
+    World();
+    // No eSATA port: the one name "hdc".
+    testsupport::Appliance().Defaults(
+        {{"internalportcfg", "0xF"}, {"esataportcfg", "0x0"}, {"usbportcfg", "0x30000"}});
+    testsupport::ExternalDisk("hdc", 16);
+    TableLines("esataguidtab", {"hdc=GUID-hdc"});
+    WriteFile("/usr/drav/etc/esatano_guid.map", "2=GUID-hdc\n");
+    testsupport::MountTable({{"/dev/hdc1", "/volumeSATA2/satashare2-1", "ext4", "rw"}});
+    WriteFile("/tmp/usbdiskapplying", "");
+    std::vector<Node> nodes = Nodes(DRAVMountVolAllEnum(0, 8));
+    EXPECT_EQ((std::vector<Node>{{2, 8, 1, 1, 2, "/volumeSATA2/satashare2-1", "hdc"}}), nodes);
+    // A backup disk ends the eSATA part.
+    testsupport::MakeBackupDisk("hdc");
+    EXPECT_EQ(std::vector<Node>{}, Nodes(DRAVMountVolAllEnum(0, 8)));
+    // Without a device in "/tmp/satatab" nothing is asked.
+    unlink("/tmp/satatab");
+    EXPECT_EQ(std::vector<Node>{}, Nodes(DRAVMountVolAllEnum(0, 8)));
+}
