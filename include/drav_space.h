@@ -333,6 +333,135 @@ int DRAVSpacePoolLvNameParse(const POOL_LV_QUERY *pQuery, char *szRef, int cbRef
 int DRAVSpacePoolLvNameGet(const POOL_LV_NAME_QUERY *pQuery, char *szName, int cbName);
 int DRAVSpacePoolLvDelete(const char *szVgPath, const char *szLv);
 
+/* Storage tasks: what a task on a space or one of its arrays may take. */
+#define DRAV_SPACE_TASK_ANY 3           /* a task every available FXR space with arrays allows */
+#define DRAV_SPACE_TASK_REPAIR 4        /* disks in place of missing members */
+#define DRAV_SPACE_TASK_EXPAND 5        /* adding disks */
+#define DRAV_SPACE_TASK_HEALTHY 6       /* a healthy array that is not RAID 0, RAID 10 or linear */
+#define DRAV_SPACE_TASK_TO_RAID1 7      /* Basic to RAID 1 */
+#define DRAV_SPACE_TASK_TO_RAID5 8      /* RAID 1 to RAID 5 */
+#define DRAV_SPACE_TASK_RAID5 9         /* a RAID 5 */
+#define DRAV_SPACE_TASK_MIRROR 10       /* a RAID 1 of two or more disks */
+#define DRAV_SPACE_TASK_SPARE 11        /* a RAID 1, or a RAID 5 without spare disks */
+#define DRAV_SPACE_TASK_PARITY 21       /* a healthy RAID 5 or RAID 6 */
+#define DRAV_SPACE_DISKS_ANY 9999       /* maxDisks: as many as are offered */
+#define DRAV_SPACE_LAYOUT_EUNIT_RAID 4  /* old expansion-unit RAID, one array chosen */
+#define DRAV_SPACE_LAYOUT_EUNIT_GROUP 5 /* old expansion-unit RAID, arrays counted together */
+
+/* The disks a task asks for; -1 is no bound, memberSize 0 takes any disk. */
+typedef struct _tag_SPACE_DISK_LIMIT_ {
+    int32_t maxDisks;
+    int32_t minDisks;
+    uint64_t memberSize; /* bytes */
+} SPACE_DISK_LIMIT;
+
+/* 1 the task may run (pLimit filled when given), 0 it may not, -1 for a NULL space. */
+int DRAVSpaceCanDo(int task, const SPACE_INFO *pSpace, SPACE_DISK_LIMIT *pLimit);
+int DRAVSpaceIsRaidCanDo(int task, const RAID_INFO *pRaid, SPACE_DISK_LIMIT *pLimit);
+/* The disk counts a new array of the level needs; the max is the result. */
+int DRAVSpaceRaidDiskLimitGet(int level, SPACE_DISK_LIMIT *pLimit);
+/* 0 when the disks big enough for the limit are as many as it asks, else -1. */
+int DRAVSpaceDiskCheckLimit(const QLIBSZLIST *pDisks, const SPACE_DISK_LIMIT *pLimit);
+/* 1 when a disk belongs to a space of any type, 0 when none does, -1. */
+int DRAVSpaceDiskIsInUse(const QLIBSZLIST *pDisks);
+/* 0 all disks are big enough for the task on the space, 1 one is too small, -1. */
+int DRAVSpaceDiskIsSizeEnoughForAction(int task, const SPACE_INFO *pSpace,
+                                       const QLIBSZLIST *pDisks);
+
+/* Sectors a disk keeps before its data (DRAVSpaceDiskReservedSizeGet). */
+#define DRAV_SPACE_RESERVED_CYLINDER 1  /* the cylinder allowance, 16096 */
+#define DRAV_SPACE_RESERVED_SYSTEM 2    /* the system area of the layout version */
+#define DRAV_SPACE_RESERVED_REMAINDER 4 /* the disk's sectors modulo 32 */
+typedef struct _tag_SPACE_RESERVED_REQ_ {
+    int32_t flags;
+    uint64_t diskSize;      /* sectors, for the remainder */
+    const int32_t *version; /* for the system area; NULL: that of the system disks */
+} SPACE_RESERVED_REQ;
+/* Sectors, 0 on failure. */
+uint64_t DRAVSpaceDiskReservedSizeGet(const SPACE_RESERVED_REQ *pReq);
+
+/* What DRAVSpaceMinimalDiskSizeGet measures. */
+typedef struct _tag_SPACE_MINIMAL_REQ_ {
+    const SPACE_INFO *pSpace;
+    const char *szRaidPath; /* only this array of the space; NULL: all */
+    const int32_t *version; /* layout version of the system area; NULL: the system disks' */
+} SPACE_MINIMAL_REQ;
+/* The smallest disk (bytes) the space can take into *pSize: 0, -1. */
+int DRAVSpaceMinimalDiskSizeGet(const SPACE_MINIMAL_REQ *pReq, uint64_t *pSize);
+
+/* Data partitions of member disks: plan kinds. */
+#define DRAV_SPACE_PLAN_PRIMARY 1 /* one primary data partition 3 per disk */
+#define DRAV_SPACE_PLAN_TIERS 2   /* tiers of logical partitions 5 and up */
+#define DRAV_SPACE_PLAN_WHOLE 3   /* whole disks */
+
+/* One node of a plan: a partition of one size on each of its disks. */
+typedef struct _tag_SPACE_PARTITION_ {
+    int32_t partNo; /* -1: the whole disk */
+    uint64_t size;  /* sectors */
+    QLIBSZLIST *pDisks;
+    struct _tag_SPACE_PARTITION_ *pNext;
+} SPACE_PARTITION;
+
+/* One disk's sectors as the planning hands them out. */
+typedef struct _tag_SPACE_DISK_SIZE_ {
+    char disk[32];
+    uint64_t size;        /* sectors */
+    uint64_t usable;      /* size less its remainder modulo 32 */
+    uint64_t unallocated; /* usable less the system area, lowered as tiers take it */
+} SPACE_DISK_SIZE;
+
+/* The data partition an array of a space occupies on its first member. */
+typedef struct _tag_SPACE_PART_RANGE_ {
+    int32_t partNo;
+    uint64_t start;
+    uint64_t end; /* start + size - 1 */
+    uint64_t size;
+} SPACE_PART_RANGE;
+
+/* The tiers cut from disks' sectors: existing tiers (an expansion) first,
+ * joined by the new disks that reach their ends, then new tiers from what is
+ * left on the space's disks and the new ones. The arrays' unallocated counts
+ * are lowered as the tiers take them. */
+typedef struct _tag_SPACE_TIER_REQ_ {
+    int32_t redundancy;             /* disks a tier may lose: 1 or 2 */
+    const SPACE_PART_RANGE *pTiers; /* the space's tiers in order, or NULL */
+    int32_t tierCount;
+    SPACE_DISK_SIZE *pSpaceDisks; /* the space's own disks, or NULL */
+    int32_t spaceDiskCount;
+    SPACE_DISK_SIZE *pNewDisks;
+    int32_t newDiskCount;
+} SPACE_TIER_REQ;
+
+SPACE_PARTITION *DRAVSpacePartitionListAlloc(void);
+void DRAVSpacePartitionListPush(SPACE_PARTITION **ppHead, SPACE_PARTITION *pNode);
+void DRAVSpacePartitionListFree(SPACE_PARTITION *pPlan);
+/* The plan of tiers appended to *ppPlan: 0, -1 (nothing appended). */
+int DRAVSpaceTierPlan(const SPACE_TIER_REQ *pReq, SPACE_PARTITION **ppPlan);
+/* The disks sized into a new array *ppSizes (which must hold NULL; the caller
+ * frees it): the number of entries, -1. */
+int DRAVSpaceDiskSizeEnum(const QLIBSZLIST *pDisks, const int32_t *pVersion,
+                          SPACE_DISK_SIZE **ppSizes);
+/* The data partition of each array of the space on its first member, by
+ * tier into a new array *ppRanges (the caller frees it): their number, -1. */
+int DRAVSpaceDiskDataPartitionLayoutGet(const SPACE_INFO *pSpace, SPACE_PART_RANGE **ppRanges);
+/* What DRAVSpaceDiskDataPartitionPlan plans for. */
+typedef struct _tag_SPACE_PLAN_REQ_ {
+    int32_t redundancy; /* tiers of a new FXR space: 1 or 2 */
+    int32_t layoutKind; /* DRAV_SPACE_LAYOUT_* */
+    const QLIBSZLIST *pDisks;
+    int32_t fDisksLayout;     /* the layout version of pDisks, else of the system disks */
+    const SPACE_INFO *pSpace; /* the FXR space being expanded, or NULL */
+    const RAID_INFO *pRaid;   /* whether array information exists, or NULL */
+    const int32_t *pLevel;    /* level bit of the array to be built (plan kinds 1 and 3) */
+} SPACE_PLAN_REQ;
+/* The plan (the caller frees it) and its kind: 0, -1. */
+int DRAVSpaceDiskDataPartitionPlan(const SPACE_PLAN_REQ *pReq, SPACE_PARTITION **ppPlan,
+                                   int *pKind);
+/* The partition paths of a plan pushed onto the list *ppList holds: 0, -1. */
+int DRAVSpacePartitionDump2List(const SPACE_PARTITION *pPlan, QLIBSZLIST **ppList);
+/* The plan kind of a layout kind; pRaid tells whether array information exists. */
+int DRAVSpaceDiskDataPartitionTypeGet(int layoutKind, const RAID_INFO *pRaid, int *pKind);
+
 #ifdef __cplusplus
 }
 #endif

@@ -42,6 +42,21 @@ inline void SpaceListAppend(SPACE_INFO ***pppTail, SPACE_INFO *p) {
     *pppTail = &p->pNext;
 }
 
+// The whole disks of a space (DRAVSpaceDiskEnum) into *pOut; false when
+// they cannot be listed.
+inline bool SpaceDisksGet(const SPACE_INFO &space, qlibc::SzListPtr *pOut) {
+    QLIBSZLIST *raw = QLIBCSzListAlloc(512);
+    if (raw == nullptr) return false;
+    const int rc = DRAVSpaceDiskEnum(&space, &raw);
+    pOut->reset(raw);
+    return rc >= 0;
+}
+
+// An owned plan of data partitions.
+using PlanPtr = qlibc::Owner<SPACE_PARTITION, DRAVSpacePartitionListFree>;
+// A node of the number and size at the plan's tail; nullptr (logged) when out of memory.
+SPACE_PARTITION *PlanAppend(PlanPtr *pPlan, int partNo, uint64_t size);
+
 // The status block (statusFlags to buildPid) of src into dst; dst keeps its
 // own flags when those of src are 0 or negative.
 void StatusBlockTake(SPACE_INFO *pDst, const SPACE_INFO *pSrc);
