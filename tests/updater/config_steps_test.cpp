@@ -592,10 +592,92 @@ std::vector<StepCase> BackupAndSystemFileCases() {
     };
 }
 
+// Steps that go through the subsystems' own operations.
+std::vector<StepCase> SubsystemCases() {
+    const std::string tokyo =
+        testsupport::ReadFile(std::string(PROJECT_SOURCE_DIR) + "/tests/service/zoneinfo/Tokyo");
+    const std::string zoneDir = "/usr/share/zoneinfo/Timezone/";
+    const char *ntp = "/etc/ntp.conf";
+    const char *crontab = "/etc/crontab";
+    const char *ddns = "/etc/ddns.conf";
+    const std::string longServer = "server " + std::string(130, 's') + " prefer\n";
+    const std::string longName(40, 'p');   // past the 15 characters of the enumeration
+    const std::string longPass(600, 'x');  // past the old 173-byte buffers
+    return {
+        {"Zoneinfo",
+         UpdateZoneinfo,
+         {Dir("/.machine-fixture"), File(kInfo, "timezone=\"Tokyo\"\n"),
+          File(zoneDir + "Tokyo", tokyo), File(zoneDir + "tzlist", "Tokyo=JST-9\n"),
+          File("/etc/sysconfig/clock", "ZONE=Timezone/Old\nUTC=false\nARC=false\n"),
+          File("/etc/localtime", "old zone")},
+         {File("/etc/localtime", tokyo), File("/etc/TZ", "JST-9\n"),
+          File("/etc/sysconfig/clock", "ZONE=Timezone/Tokyo\nUTC=false\nARC=false\n")},
+         0,
+         {"update zoneinfo: Tokyo"}},
+        {"ZoneinfoWithoutZone",
+         UpdateZoneinfo,
+         {File(kInfo, "hostname=\"nas\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ get timezone failed"}},
+        {"ZoneinfoMissingZoneFile",
+         UpdateZoneinfo,
+         {Dir("/.machine-fixture"), File(kInfo, "timezone=\"Nowhere\"\n")},
+         {},
+         -1,
+         {"update zoneinfo: Nowhere", "updater_lib:[0-9]+ set timezone failed"}},
+        {"NtpConf",
+         UpdateNtpConf,
+         {File(crontab, "0\t1\t*\t*\t*\troot\t/usr/sbin/ntpdate pool\n0\t2\t*\t*\t*\troot\t/x\n"),
+          File(ntp,
+               "driftfile /var/lib/ntp/drift\nserver a.pool iburst\nrestrict default\n"
+               "server b.pool\nfudge 127.127.1.0 stratum 10\nlogfile /var/log/ntp\n"
+               "includefile /etc/ntp.conf.pool\n"),
+          File("/etc/ntp.conf.pool", "server c.pool\n")},
+         {File(crontab, "0\t2\t*\t*\t*\troot\t/x\n"),
+          File(ntp, "restrict default\nserver a.pool iburst prefer\n"), Gone("/etc/ntp.conf.pool")},
+         0,
+         {}},
+        {"NtpConfPreferLine",
+         UpdateNtpConf,
+         {File(ntp, "server a.pool\npeer p.pool prefer\nserver b.pool prefer\nrestrict x")},
+         {File(ntp, "peer p.pool prefer\nrestrict x\n"), File(crontab, "")},
+         0,
+         {}},
+        {"NtpConfWithoutServer",
+         UpdateNtpConf,
+         {File(ntp, "restrict default\n")},
+         {File(ntp, "restrict default\nserver 127.127.1.0 prefer\n"), File(crontab, "")},
+         0,
+         {}},
+        {"NtpConfFailedSearchKeepsServers",
+         UpdateNtpConf,
+         {File(ntp, "server a.pool\n" + longServer)},
+         {File(crontab, "")},
+         0,
+         {"updater_lib:[0-9]+ Failed to get prefer line in /etc/ntp.conf.\\[0x0100 .*\\]"}},
+        // A missing crontab is made empty by the line removal.
+        {"NtpConfWithoutFile", UpdateNtpConf, {}, {File(crontab, "")}, 0, {}},
+        {"DDNSPasswdCrypt",
+         UpdateDDNSPasswdCrypt,
+         {File(ddns, "[Dravonix]\n\tprovider=Dravonix\n\tpasswd=p1\n[" + longName +
+                         "]\n\tpasswd=" + longPass +
+                         "\n[marked]\n\tpasswd=x\n\tpasswd_upgraded=yes\n[nopass]\n\tuser=u\n")},
+         {File(ddns, "[Dravonix]\n\tpasswd=" + Encrypted("p1") +
+                         "\n\tprovider=Dravonix\n\tpasswd_upgraded=yes\n[" + longName +
+                         "]\n\tpasswd=" + Encrypted(longPass) +
+                         "\n\tpasswd_upgraded=yes\n[marked]\n\tpasswd=x\n\tpasswd_upgraded=yes\n"
+                         "[nopass]\n\tuser=u\n")},
+         0,
+         {}},
+        {"DDNSPasswdCryptWithoutFile", UpdateDDNSPasswdCrypt, {}, {}, 0, {}},
+    };
+}
+
 std::vector<StepCase> AllCases() {
     std::vector<StepCase> all;
-    for (auto *group :
-         {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases, BackupAndSystemFileCases}) {
+    for (auto *group : {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases,
+                        BackupAndSystemFileCases, SubsystemCases}) {
         auto rows = group();
         all.insert(all.end(), rows.begin(), rows.end());
     }
@@ -613,6 +695,8 @@ std::string Joined(const std::vector<std::string> &lines) {
 class ConfigStep : public ::testing::TestWithParam<StepCase> {
   protected:
     void SetUp() override {
+        // One zone for the process, whatever the zone files say.
+        setenv("TZ", "UTC0", 1);
         // Fresh trees where the machine has its own files.
         testsupport::MountTmpfs("tmpfs", "/var/lib/dpkg", 16);
         testsupport::MountTmpfs("tmpfs", "/usr/local", 16);

@@ -79,6 +79,10 @@ int UpdateRcdScripts(void);
 int UpdateMailConfBackup(void);
 int UpdateIpsecPaths(void);
 int UpdateDpkgStatusTruncate(void);
+// Steps through the subsystems' own operations.
+int UpdateZoneinfo(void);
+int UpdateNtpConf(void);
+int UpdateDDNSPasswdCrypt(void);
 }
 
 // The -c mode with the given tables: 0, or -1 when the version file cannot be
