@@ -86,6 +86,9 @@ int UpdateDDNSPasswdCrypt(void);
 int UpdateNsswitch(void);
 int MigrateCheckDomainConf(void);
 int UpdateWinsNicList(void);
+int UpdateSmartTasks(void);
+int UpdatePoweroffSchedule(void);
+int UpdateAutoUpdateSchedule(void);
 // Whether the model supports Windows domains; whether it is a domain member
 // (0 when that cannot be told).
 int UPDTIsSupportDomain(void);
