@@ -28,9 +28,8 @@ std::string PreferLine() {
         UPDT_LIB_LOG("Failed to get server line in /etc/ntp.conf.[0x%04X %s:%d]", UPDT_ERR_STATE);
         return "";
     }
-    char prefer[128] = {0};
-    (void)snprintf(prefer, sizeof prefer, "%s prefer", line);
-    return prefer;
+    // Cut to the 127 characters the line always had.
+    return (std::string(line) + " prefer").substr(0, 127);
 }
 
 // Every server line out and the preferred one in, in one rewrite: in place of a
