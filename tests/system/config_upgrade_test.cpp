@@ -54,7 +54,20 @@ void OldAppliance(int build) {
                              {"buildnumber", std::to_string(build)},
                              {"smallfixnumber", "0"}});
     const std::string vpn = "/usr/drav/etc/dravvpnclient/openvpn/";
+    // The zone the process keeps, whatever the zone files say; the zone file's
+    // bytes are only copied, so a text stands for them in the goldens.
+    setenv("TZ", "UTC0", 1);
+    const std::string tokyo = "zone file of Tokyo\n";
     testsupport::ApplyToDisk({
+        Dir("/.machine-fixture"),
+        File("/usr/share/zoneinfo/Timezone/Tokyo", tokyo),
+        File("/usr/share/zoneinfo/Timezone/tzlist", "Tokyo=JST-9\n"),
+        File("/etc/sysconfig/clock", "ZONE=Timezone/Old\nUTC=false\nARC=false\n"),
+        File("/etc/localtime", "old zone"),
+        File("/etc/ntp.conf",
+             "driftfile /var/lib/ntp/drift\nserver a.pool iburst\nserver b.pool\n"
+             "includefile /etc/ntp.conf.pool\n"),
+        File("/etc/ntp.conf.pool", "server c.pool\n"),
         File("/etc.defaults/dravinfo.conf",
              "unique=\"drav_x86_412\"\nmaxlanport=\"2\"\nsupport_pci_wifi=\"no\"\n"
              "ddns_rename_from=\"dnspod.com\"\nddns_rename_to=\"dnspod.cn\"\n"),
@@ -64,17 +77,18 @@ void OldAppliance(int build) {
              "usb_disk_warning_percent=\"10\"\nsdcard_warning_percent=\"20\"\n"
              "esata_disk_warning_percent=\"30\"\nusb_partition_warning_percent=\"40\"\n"
              "sdcard_partition_warning_percent=\"50\"\nesata_partition_warning_percent=\"60\"\n"
-             "sata_deep_sleep_en=\"yes\"\nsatadeepsleeptimer=\"20\"\n"),
+             "sata_deep_sleep_en=\"yes\"\nsatadeepsleeptimer=\"20\"\ntimezone=\"Tokyo\"\n"),
         File("/etc/sysconfig/network", "NETWORKING=yes\nHOSTNAME=\"nas-old\"\n"),
         File("/etc/hostname", "localhost\n"),
         File("/etc/crontab",
              "#minute\thour\tmdays\tmonth\twdays\twho\tcommand\n"
              "0\t2\t*\t*\t0\troot\t/usr/bin/vacuumdb -a\n"
              "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n"
-             "0\t4\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"t1\"\n"),
+             "0\t4\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"t1\"\n"
+             "0\t5\t*\t*\t*\troot\t/usr/sbin/ntpdate pool\n"),
         File("/etc/ddns.conf",
-             "[Dravonix]\n\tprovider=Dravonix\n\tuser=u\n[dnspod.com]\n\tprovider=dnspod.com\n"
-             "\tuser=d\n"),
+             "[Dravonix]\n\tprovider=Dravonix\n\tuser=u\n\tpasswd=ddns-secret\n[dnspod.com]\n"
+             "\tprovider=dnspod.com\n\tuser=d\n\tpasswd=pod-secret\n"),
         File("/etc/nfs/drav_nfs_conf", "nfs_enable=\"yes\"\n"),
         File("/etc/dravlocalbkp.conf", "[t1]\n\tbkp_shares=\"photo,music\"\n\tdest=\"usb1\"\n"),
         File("/etc/dravnetbkp.conf", "[n1]\n\tbkp_shares=\"docs\"\n"),

@@ -3,12 +3,15 @@
 // step again on its own output, which must change nothing and give the same result.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "core/qlibc.h"
+#include "drav_service.h"
 #include "support/appliance.h"
+#include "support/child.h"
 #include "support/dir_state.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
@@ -592,10 +595,167 @@ std::vector<StepCase> BackupAndSystemFileCases() {
     };
 }
 
+// Steps that go through the subsystems' own operations.
+std::vector<StepCase> SubsystemCases() {
+    const std::string tokyo =
+        testsupport::ReadFile(std::string(PROJECT_SOURCE_DIR) + "/tests/service/zoneinfo/Tokyo");
+    const std::string zoneDir = "/usr/share/zoneinfo/Timezone/";
+    const char *ntp = "/etc/ntp.conf";
+    const char *crontab = "/etc/crontab";
+    const char *ddns = "/etc/ddns.conf";
+    const std::string longServer = "server " + std::string(130, 's') + " prefer\n";
+    const std::string longName(40, 'p');   // past the 15 characters of the enumeration
+    const std::string longPass(600, 'x');  // past the old 173-byte buffers
+    const char *nss = "/etc/nsswitch.conf";
+    const char *smb = "/usr/drav/etc/smb.conf";
+    const char *smbInfo = "/usr/drav/etc/smbinfo.conf";
+    return {
+        {"Zoneinfo",
+         UpdateZoneinfo,
+         {Dir("/.machine-fixture"), File(kInfo, "timezone=\"Tokyo\"\n"),
+          File(zoneDir + "Tokyo", tokyo), File(zoneDir + "tzlist", "Tokyo=JST-9\n"),
+          File("/etc/sysconfig/clock", "ZONE=Timezone/Old\nUTC=false\nARC=false\n"),
+          File("/etc/localtime", "old zone")},
+         {File("/etc/localtime", tokyo), File("/etc/TZ", "JST-9\n"),
+          File("/etc/sysconfig/clock", "ZONE=Timezone/Tokyo\nUTC=false\nARC=false\n")},
+         0,
+         {"update zoneinfo: Tokyo"}},
+        {"ZoneinfoWithoutZone",
+         UpdateZoneinfo,
+         {File(kInfo, "hostname=\"nas\"\n")},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ get timezone failed"}},
+        {"ZoneinfoMissingZoneFile",
+         UpdateZoneinfo,
+         {Dir("/.machine-fixture"), File(kInfo, "timezone=\"Nowhere\"\n")},
+         {},
+         -1,
+         {"update zoneinfo: Nowhere", "updater_lib:[0-9]+ set timezone failed"}},
+        {"NtpConf",
+         UpdateNtpConf,
+         {File(crontab, "0\t1\t*\t*\t*\troot\t/usr/sbin/ntpdate pool\n0\t2\t*\t*\t*\troot\t/x\n"),
+          File(ntp,
+               "driftfile /var/lib/ntp/drift\nserver a.pool iburst\nrestrict default\n"
+               "server b.pool\nfudge 127.127.1.0 stratum 10\nlogfile /var/log/ntp\n"
+               "includefile /etc/ntp.conf.pool\n"),
+          File("/etc/ntp.conf.pool", "server c.pool\n")},
+         {File(crontab, "0\t2\t*\t*\t*\troot\t/x\n"),
+          File(ntp, "restrict default\nserver a.pool iburst prefer\n"), Gone("/etc/ntp.conf.pool")},
+         0,
+         {}},
+        {"NtpConfPreferLine",
+         UpdateNtpConf,
+         {File(ntp, "server a.pool\npeer p.pool prefer\nserver b.pool prefer\nrestrict x")},
+         {File(ntp, "peer p.pool prefer\nrestrict x\n"), File(crontab, "")},
+         0,
+         {}},
+        {"NtpConfWithoutServer",
+         UpdateNtpConf,
+         {File(ntp, "restrict default\n")},
+         {File(ntp, "restrict default\nserver 127.127.1.0 prefer\n"), File(crontab, "")},
+         0,
+         {}},
+        {"NtpConfFailedSearchKeepsServers",
+         UpdateNtpConf,
+         {File(ntp, "server a.pool\n" + longServer)},
+         {File(crontab, "")},
+         0,
+         {"updater_lib:[0-9]+ Failed to get prefer line in /etc/ntp.conf.\\[0x0100 .*\\]"}},
+        // A missing crontab is made empty by the line removal.
+        {"NtpConfWithoutFile", UpdateNtpConf, {}, {File(crontab, "")}, 0, {}},
+        {"DDNSPasswdCrypt",
+         UpdateDDNSPasswdCrypt,
+         {File(ddns, "[Dravonix]\n\tprovider=Dravonix\n\tpasswd=p1\n[" + longName +
+                         "]\n\tpasswd=" + longPass +
+                         "\n[marked]\n\tpasswd=x\n\tpasswd_upgraded=yes\n[nopass]\n\tuser=u\n")},
+         {File(ddns, "[Dravonix]\n\tpasswd=" + Encrypted("p1") +
+                         "\n\tprovider=Dravonix\n\tpasswd_upgraded=yes\n[" + longName +
+                         "]\n\tpasswd=" + Encrypted(longPass) +
+                         "\n\tpasswd_upgraded=yes\n[marked]\n\tpasswd=x\n\tpasswd_upgraded=yes\n"
+                         "[nopass]\n\tuser=u\n")},
+         0,
+         {}},
+        {"DDNSPasswdCryptWithoutFile", UpdateDDNSPasswdCrypt, {}, {}, 0, {}},
+        {"NsswitchLdapBeforeDomain",
+         UpdateNsswitch,
+         {File(kInfo, "ldapbinded=\"yes\"\ndomainjoined=\"yes\"\n"),
+          File(nss, "passwd: files\nshadow: files\ngroup: files\n")},
+         {File(nss,
+               "passwd: files ldap winbind\nshadow: files ldap winbind\n"
+               "group: files ldap winbind\n")},
+         0,
+         {}},
+        {"NsswitchDomain",
+         UpdateNsswitch,
+         {File(kInfo, "domainjoined=\"YES\"\n"), File(nss, "passwd: files\n")},
+         {File(nss, "passwd: files winbind ldap\n")},
+         0,
+         {}},
+        {"NsswitchNeither",
+         UpdateNsswitch,
+         {File(kInfo, "ldapbinded=\"no\"\n"), File(nss, "passwd: files\n")},
+         {},
+         0,
+         {}},
+        {"NsswitchWithoutFile",
+         UpdateNsswitch,
+         {File(kInfo, "domainjoined=\"yes\"\n"), Gone(nss)},
+         {},
+         -1,
+         {"updater_lib:[0-9]+ Failed to set winbind to \\[/etc/nsswitch.conf\\]"}},
+        {"CheckDomainConfSupported",
+         MigrateCheckDomainConf,
+         {File(kDefaults, "supportdomain=\"yes\"\n"),
+          File(smb, "[global]\n\tsecurity=ads\n\trealm=CORP.LOCAL\n")},
+         {},
+         0,
+         {"updater_lib:[0-9]+ \\[MigrateCheckDomainConf\\] Skip removing domain config "
+          "\\(is_support: 1, is_enabled: 1\\)"}},
+        {"CheckDomainConfNoMember",
+         MigrateCheckDomainConf,
+         {File(kDefaults, "supportdomain=\"no\"\n"),
+          File(smb, "[global]\n\tsecurity=user\n\tworkgroup=HOME\n")},
+         {},
+         0,
+         {"updater_lib:[0-9]+ \\[MigrateCheckDomainConf\\] Skip removing domain config "
+          "\\(is_support: 0, is_enabled: 0\\)"}},
+        {"CheckDomainConfWithoutSamba",
+         MigrateCheckDomainConf,
+         {File(kDefaults, "supportdomain=\"no\"\n")},
+         {},
+         0,
+         {"updater_lib:[0-9]+ Failed to WINIQuery1.\\[0x0900 .*\\]",
+          "updater_lib:[0-9]+ \\[MigrateCheckDomainConf\\] Skip removing domain config "
+          "\\(is_support: 0, is_enabled: 0\\)"}},
+        {"CheckDomainConfLeaves",
+         MigrateCheckDomainConf,
+         {File(kDefaults, "supportdomain=\"no\"\n"),
+          File(kInfo, "enableduserhome=\"yes\"\ndomainjoined=\"yes\"\n"),
+          File(smb, "[global]\n\tsecurity=domain\n\tworkgroup=CORP\n\tnetbios name=NAS1\n")},
+         {File(kInfo, "enableduserhome=\"no\"\ndomainjoined=\"no\"\n"),
+          File(smb, "[global]\n\tsecurity=user\n\tnetbios name=NAS1\n\tworkgroup=WORKGROUP\n"),
+          File(std::string(smb) + ".bak",
+               "[global]\n\tsecurity=domain\n\tworkgroup=CORP\n\tnetbios name=NAS1\n")},
+         0,
+         {"updater_lib:[0-9]+ \\[MigrateCheckDomainConf\\] Success to removing config of domain"}},
+        {"WinsNicListNoneLeft",
+         UpdateWinsNicList,
+         {File(smbInfo, "[global]\n    register nic=gone0,gone1\n    workgroup=HOME\n")},
+         {File(smbInfo,
+               "[global]\n    server signing=no\n    advanced_domain_option=no\n"
+               "    winbind expand groups=1\n    register nic=\n    enable nt4 enum=no\n"
+               "    workgroup=HOME\n")},
+         0,
+         {}},
+        {"WinsNicListWithoutFile", UpdateWinsNicList, {}, {}, 0, {}},
+    };
+}
+
 std::vector<StepCase> AllCases() {
     std::vector<StepCase> all;
-    for (auto *group :
-         {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases, BackupAndSystemFileCases}) {
+    for (auto *group : {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases,
+                        BackupAndSystemFileCases, SubsystemCases}) {
         auto rows = group();
         all.insert(all.end(), rows.begin(), rows.end());
     }
@@ -613,6 +773,8 @@ std::string Joined(const std::vector<std::string> &lines) {
 class ConfigStep : public ::testing::TestWithParam<StepCase> {
   protected:
     void SetUp() override {
+        // One zone for the process, whatever the zone files say.
+        setenv("TZ", "UTC0", 1);
         // Fresh trees where the machine has its own files.
         testsupport::MountTmpfs("tmpfs", "/var/lib/dpkg", 16);
         testsupport::MountTmpfs("tmpfs", "/usr/local", 16);
@@ -775,4 +937,52 @@ TEST(ConfigStepRewrite, AFileThatCannotBeReplacedStaysWhole) {
         EXPECT_EQ(testsupport::DirNames(dir), names) << "no temporary file is left";
         (void)umount(c.file);
     }
+}
+
+namespace {
+
+void Ip(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {"/usr/sbin/ip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::ChildResult r = testsupport::RunChild(argv);
+    ASSERT_EQ(0, r.status) << r.err;
+}
+
+}  // namespace
+
+// The registered interfaces against those of the namespace: an interface that
+// went is dropped, a list that stands is not written.
+TEST(ConfigStepWinsNicList, KeepsTheInterfacesThatExist) {
+    const char *smbInfo = "/usr/drav/etc/smbinfo.conf";
+    struct Case {
+        const char *nics;
+        const char *after;  // nullptr: not written
+    } cases[] = {
+        {"wn0,gone0", "wn0"},
+        {"wn0,wn1", nullptr},
+    };
+    testsupport::Appliance appliance;
+    Ip({"link", "add", "wn0", "type", "veth", "peer", "name", "wn1"});
+    Ip({"link", "set", "wn0", "up"});
+    Ip({"link", "set", "wn1", "up"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nics);
+        const std::string before =
+            std::string("[global]\n    register nic=") + c.nics + "\n    workgroup=HOME\n";
+        testsupport::WriteFile(smbInfo, before);
+        struct stat st0;
+        ASSERT_EQ(stat(smbInfo, &st0), 0);
+        for (int run = 0; run < 2; ++run) EXPECT_EQ(UpdateWinsNicList(), 0) << run;
+        if (c.after == nullptr) {
+            struct stat st1;
+            ASSERT_EQ(stat(smbInfo, &st1), 0);
+            EXPECT_EQ(st1.st_ino, st0.st_ino);
+            EXPECT_EQ(testsupport::ReadFile(smbInfo), before);
+        } else {
+            DRAV_WIN_ADVCONF conf = {};
+            ASSERT_EQ(DRAVWinAdvConfGet(&conf), 0);
+            EXPECT_STREQ(conf.szRegisterNic, c.after);
+        }
+    }
+    Ip({"link", "del", "wn0"});
 }

@@ -79,6 +79,20 @@ int UpdateRcdScripts(void);
 int UpdateMailConfBackup(void);
 int UpdateIpsecPaths(void);
 int UpdateDpkgStatusTruncate(void);
+// Steps through the subsystems' own operations.
+int UpdateZoneinfo(void);
+int UpdateNtpConf(void);
+int UpdateDDNSPasswdCrypt(void);
+int UpdateNsswitch(void);
+int MigrateCheckDomainConf(void);
+int UpdateWinsNicList(void);
+int UpdateSmartTasks(void);
+int UpdatePoweroffSchedule(void);
+int UpdateAutoUpdateSchedule(void);
+// Whether the model supports Windows domains; whether it is a domain member
+// (0 when that cannot be told).
+int UPDTIsSupportDomain(void);
+int UPDTIsDomainEnabled(void);
 }
 
 // The -c mode with the given tables: 0, or -1 when the version file cannot be

@@ -1,0 +1,104 @@
+// The steps that turn old crontab schedules into their successors and the old
+// S.M.A.R.T. schedule into scheduled tasks: the crontab and the task file
+// against their goldens, the signals the cron daemon got, and a second run that
+// changes nothing more.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/appliance.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/sched_fixture.h"
+#include "updater/configupdate/configupdate.h"
+
+namespace {
+
+constexpr const char kCrontab[] = "/etc/crontab";
+constexpr const char kSmart[] = "/usr/drav/etc/smarttasks.info";
+constexpr const char kHead[] = "#minute\thour\tmdays\tmonth\twdays\twho\tcommand\n";
+
+struct CronCase {
+    const char *name;
+    int (*step)(void);
+    std::string crontab, smart;  // before ("" for smart: no file)
+    std::string crontabAfter;    // "" unchanged
+    bool hup;  // the cron daemon was told (signals sent close together count once)
+    int rc;
+    const char *log;
+};
+
+std::string GoldenPath(const char *name) {
+    return std::string(PROJECT_SOURCE_DIR) + "/tests/updater/golden/cron_steps/" + name + ".txt";
+}
+
+}  // namespace
+
+TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
+    const CronCase cases[] = {
+        {"AutoUpdateEveryDayAtTwo", UpdateAutoUpdateSchedule,
+         std::string(kHead) + "0\t2\t*\t*\t*\troot\t/usr/drav/bin/autoupdate.php\n", "",
+         std::string(kHead) + "0\t2\t*\t*\t*\troot\t/usr/drav/sbin/dravupgrade --fetch-all\n", true,
+         0, nullptr},
+        {"AutoUpdateWithoutLine", UpdateAutoUpdateSchedule,
+         std::string(kHead) + "0\t3\t*\t*\t*\troot\t/bin/true\n", "", "", 0, 0, nullptr},
+        {"AutoUpdateWithoutCrontab", UpdateAutoUpdateSchedule, "", "", "", 0, 0, nullptr},
+        {"TwoPoweroffLines", UpdatePoweroffSchedule,
+         std::string(kHead) + "30\t23\t*\t*\t0,6\troot\t/sbin/poweroff\n" +
+             "0\t1\t*\t*\t*\troot\t/bin/true\n0\t22\t*\t*\t1,2,3,4,5\troot\t/sbin/poweroff\n",
+         "",
+         std::string(kHead) + "0\t1\t*\t*\t*\troot\t/bin/true\n" +
+             "30\t23\t*\t*\t0,6\troot\t/usr/drav/bin/drav_poweroff_feasible_check\n" +
+             "0\t22\t*\t*\t1,2,3,4,5\troot\t/usr/drav/bin/drav_poweroff_feasible_check\n",
+         0, 0, nullptr},
+        {"SmartTasks", UpdateSmartTasks,
+         std::string(kHead) + "0\t3\t*\t*\t*\troot\t/usr/drav/bin/smartctl -t short /dev/sda\n" +
+             "0\t4\t*\t*\t*\troot\t/bin/true\n",
+         "sda\tquick\t7f\t3:30\nsdb\textend\t41\t1:05\nnot a schedule\n"
+         "sdaaaaaaaaaaaaaaaaaaaaaa\tquick\t7f\t3:30\n",
+         std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n" +
+             "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
+             "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n",
+         true, 0, "updater_lib:[0-9]+ Skip bad line in /usr/drav/etc/smarttasks.info: 3"},
+        {"SmartTasksWithoutFile", UpdateSmartTasks,
+         std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n", "", "", 0, 0, nullptr},
+    };
+    for (const CronCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Appliance appliance;
+        schedtest::SetNow("UTC0", "2026-01-05 10:00");
+        schedtest::StandInCron cron;
+        (void)unlink(kCrontab);
+        (void)unlink(kSmart);
+        (void)unlink(schedtest::kTaskFile);
+        if (!c.crontab.empty()) testsupport::WriteFile(kCrontab, c.crontab);
+        if (!c.smart.empty()) testsupport::WriteFile(kSmart, c.smart);
+        {
+            testsupport::LogCapture log;
+            EXPECT_EQ(c.step(), c.rc);
+            if (c.log != nullptr) {
+                EXPECT_TRUE(log.Has(c.log));
+            }
+        }
+        const std::string want = c.crontabAfter.empty() ? c.crontab : c.crontabAfter;
+        EXPECT_EQ(testsupport::Exists(kCrontab) ? testsupport::ReadFile(kCrontab) : "", want);
+        EXPECT_FALSE(testsupport::Exists(kSmart));
+        const std::string tasks = testsupport::Exists(schedtest::kTaskFile)
+                                      ? testsupport::ReadFile(schedtest::kTaskFile)
+                                      : "";
+        // The task file against its golden; a missing or different one is shown
+        // whole between markers, for review.
+        EXPECT_EQ(tasks, testsupport::ReadFile(GoldenPath(c.name)))
+            << "=== GOLDEN " << GoldenPath(c.name) << "\n"
+            << tasks << "=== END\n";
+        EXPECT_EQ(cron.Hups(1) > 0, c.hup);
+        // Again: nothing left to convert.
+        EXPECT_EQ(c.step(), c.rc);
+        EXPECT_EQ(testsupport::Exists(kCrontab) ? testsupport::ReadFile(kCrontab) : "", want);
+        EXPECT_EQ(testsupport::Exists(schedtest::kTaskFile)
+                      ? testsupport::ReadFile(schedtest::kTaskFile)
+                      : "",
+                  tasks);
+    }
+}

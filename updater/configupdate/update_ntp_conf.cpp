@@ -1,0 +1,79 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/cxx/file.h"
+#include "drav_service.h"
+#include "updater/configupdate/steps_internal.h"
+
+namespace {
+
+constexpr const char kNtpConf[] = "/etc/ntp.conf";
+
+// The preferred-server line: the first "prefer" line, else the first server line
+// marked as preferred, else the local clock; empty when the file cannot be searched.
+std::string PreferLine() {
+    char line[128] = {0};
+    int got = QLIBCFileGetLine(kNtpConf, "prefer", line, sizeof line, 0);
+    if (got > 0) return line;
+    if (got < 0) {
+        UPDT_LIB_LOG("Failed to get prefer line in /etc/ntp.conf.[0x%04X %s:%d]", UPDT_ERR_STATE);
+        return "";
+    }
+    got = QLIBCFileGetLine(kNtpConf, "server", line, sizeof line, 0);
+    if (got == 0) return "server 127.127.1.0 prefer";
+    if (got < 0) {
+        UPDT_LIB_LOG("Failed to get server line in /etc/ntp.conf.[0x%04X %s:%d]", UPDT_ERR_STATE);
+        return "";
+    }
+    // Cut to the 127 characters the line always had.
+    return (std::string(line) + " prefer").substr(0, 127);
+}
+
+// Every server line out and the preferred one in, in one rewrite: in place of a
+// "prefer" line that is no server line, else at the end.
+int PutPreferLine(const std::string &prefer) {
+    bool placed = false;
+    int code = qlibc::file::RewriteFile(
+        kNtpConf, QLIBC_E_READ,
+        [&](std::string_view line, FILE *out) {
+            if (line.find("server") != std::string_view::npos) return 0;
+            if (placed || line.find("prefer") == std::string_view::npos)
+                return line.ends_with('\n') ? qlibc::file::PutText(out, line)
+                                            : qlibc::file::PutLine(out, line);
+            placed = true;
+            return qlibc::file::PutLine(out, prefer);
+        },
+        [&](FILE *out, const qlibc::file::LinesRead &) {
+            return placed ? 0 : qlibc::file::PutLine(out, prefer);
+        });
+    return code == 0 ? 0 : QLIBC_FAIL(code);
+}
+
+}  // namespace
+
+int UpdateNtpConf(void) {
+    if (DRAVCrontabLineUpdate("/usr/sbin/ntpdate", nullptr, 0) < 0)
+        UPDT_LIB_LOG("Failed to remove ntpdate in /etc/crontab.[0x%04X %s:%d]", UPDT_ERR_STATE);
+    struct stat st;
+    if (stat(kNtpConf, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    for (const char *key : {"logfile", "fudge", "driftfile"})
+        if (DRAVNtpConfLineUpdate(key, nullptr) < 0)
+            UPDT_LIB_LOG("Failed to remove %s in /etc/ntp.conf.[0x%04X %s:%d]", key,
+                         UPDT_ERR_STATE);
+    // Without a preferred line the server lines are all there is: they stay.
+    std::string prefer = PreferLine();
+    if (!prefer.empty() && PutPreferLine(prefer) < 0) {
+        UPDT_LIB_LOG("Failed to remove server line in /etc/ntp.conf.[0x%04X %s:%d]",
+                     UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to insert prefer server in /etc/ntp.conf.[0x%04X %s:%d]",
+                     UPDT_ERR_STATE);
+    }
+    if (DRAVNtpConfLineUpdate("includefile /etc/ntp.conf.pool", nullptr) < 0)
+        UPDT_LIB_LOG("Failed to remove includefile /etc/ntp.conf.pool");
+    else
+        (void)updt::steps::UnlinkIfPresent("/etc/ntp.conf.pool");
+    return 0;
+}
