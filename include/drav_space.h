@@ -239,11 +239,12 @@ int DRAVSpaceBlockInit(const SPACE_BLOCK_INIT *pInit, DRAV_BLOCK *pBlock);
 int DRAVSpaceBlockUpdate(const SPACE_BLOCK_UPDATE *pUpdate);
 
 /* Names no space uses yet, count of them pushed onto *ppList: 0, -1. */
-#define DRAV_SPACE_UNUSED_VOLUME 1   /* "/volume%d" */
-#define DRAV_SPACE_UNUSED_MD 2       /* "/dev/md%d" from 2 */
-#define DRAV_SPACE_UNUSED_VG 3       /* "/dev/vg%d" from 1 */
-#define DRAV_SPACE_UNUSED_VG_HIGH 4  /* "/dev/vg%d" from 1000 */
-#define DRAV_SPACE_UNUSED_REUSE_ID 5 /* "reuse_%d" */
+#define DRAV_SPACE_UNUSED_VOLUME 1    /* "/volume%d" */
+#define DRAV_SPACE_UNUSED_MD 2        /* "/dev/md%d" from 2 */
+#define DRAV_SPACE_UNUSED_VG 3        /* "/dev/vg%d" from 1 */
+#define DRAV_SPACE_UNUSED_VG_HIGH 4   /* "/dev/vg%d" from 1000 */
+#define DRAV_SPACE_UNUSED_REUSE_ID 5  /* "reuse_%d" */
+#define DRAV_SPACE_UNUSED_SSD_CACHE 6 /* "ssd_%d" */
 int DRAVSpacePathUnusedGet(int kind, int count, QLIBSZLIST **ppList);
 /* The first unused reuse id into the buffer: 0, -1. */
 int DRAVSpaceReuseIdGet(char *szBuf, int cbBuf);

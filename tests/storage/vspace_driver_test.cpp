@@ -502,3 +502,15 @@ TEST(FlashCache, DeleteInWriteBackModeOrderAndFailures) {
         EXPECT_EQ(FcCalls(), c.calls) << c.failing;
     }
 }
+
+TEST(SsdCache, FreeNamesSkipConfiguredCaches) {
+    Appliance();
+    FlashCacheLibrary(FLASHCACHE_STUB);
+    WriteFile("/tmp/flashcache_stub.conf",
+              "ssd_1|u1|s1|/volume1||0|1|1\nssd_3|u3|s3|/volume2||0|1|1\n");
+    qlibc::SzListPtr list(QLIBCSzListAlloc(128));
+    ASSERT_EQ(DRAVSpacePathUnusedGet(DRAV_SPACE_UNUSED_SSD_CACHE, 3, qlibc::InOut(list)), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < list->nItem; ++i) names.emplace_back(QLIBCSzListGet(list.get(), i));
+    EXPECT_EQ(names, (std::vector<std::string>{"ssd_2", "ssd_4", "ssd_5"}));
+}
