@@ -514,3 +514,25 @@ TEST(SsdCache, FreeNamesSkipConfiguredCaches) {
     for (int i = 0; i < list->nItem; ++i) names.emplace_back(QLIBCSzListGet(list.get(), i));
     EXPECT_EQ(names, (std::vector<std::string>{"ssd_2", "ssd_4", "ssd_5"}));
 }
+
+TEST(SpaceDelete, ListSplitAndCacheSettingsOfAPool) {
+    SPACE_INFO a = Volume("/dev/md2"), b = Volume("/dev/md3"), c = Volume("/dev/md4");
+    a.pNext = &b;
+    b.pNext = &c;
+    SPACE_INFO *head = &a;
+    SPACE_INFO stranger = Volume("/dev/md9");
+    EXPECT_EQ(DRAVSpaceSplitFromList(&head, &stranger), nullptr);
+    EXPECT_EQ(DRAVSpaceSplitFromList(&head, &b), &b);
+    EXPECT_EQ(b.pNext, nullptr);
+    EXPECT_EQ(a.pNext, &c);
+    EXPECT_EQ(DRAVSpaceSplitFromList(&head, &a), &a);
+    EXPECT_EQ(head, &c);
+    EXPECT_EQ(DRAVSpaceSplitFromList(nullptr, &a), nullptr);
+    // A pool keeps no cache settings of its own: nothing to do.
+    SPACE_INFO pool = Volume("/dev/vg1", "", DRAV_SPACE_TYPE_POOL);
+    EXPECT_EQ(DRAVSpaceCacheInfoDelete(&pool), 0);
+    EXPECT_EQ(DRAVSpaceCacheInfoDelete(nullptr), -1);
+    EXPECT_EQ(SpaceDeleteByInfo(nullptr), -1);
+    SPACE_INFO odd = Volume("/dev/md5", "/volume5", 32);
+    EXPECT_EQ(SpaceDeleteByInfo(&odd), -1);
+}
