@@ -119,14 +119,26 @@ int VSpaceLayerLoad(int type, SPACE_INFO *pSpace, const char *szUnder, void *pCo
     return -1;
 }
 
-int VSpaceLayerDelete(int type, const char *szLayerDev, SPACE_INFO *pSpace, QLIBSZHASH **ppHash,
-                      char *szDev, int cbDev) {
+namespace {
+
+// The row of an operation on the layer's own device, or NULL (recorded).
+const VSPACE_LAYER_OPS *RowOnOwnDevice(int type, const char *szLayerDev, const SPACE_INFO *pSpace,
+                                       QLIBSZHASH **ppHash) {
     if (szLayerDev == nullptr || pSpace == nullptr || ppHash == nullptr || *ppHash == nullptr) {
         QLIBC_LOG(LOG_ERR, "Bad Parameters");
-        return QLIBC_FAIL(QLIBC_E_PARAM);
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     }
     const VSPACE_LAYER_OPS *row = VSpaceImplGet(type);
-    if (row == nullptr) return QLIBC_FAIL(kErrNoImpl);
+    if (row == nullptr) QLIBC_ERR(kErrNoImpl);
+    return row;
+}
+
+}  // namespace
+
+int VSpaceLayerDelete(int type, const char *szLayerDev, SPACE_INFO *pSpace, QLIBSZHASH **ppHash,
+                      char *szDev, int cbDev) {
+    const VSPACE_LAYER_OPS *row = RowOnOwnDevice(type, szLayerDev, pSpace, ppHash);
+    if (row == nullptr) return -1;
     const char *found = Under(row, *ppHash);
     const std::string under = found != nullptr ? found : "";
     const VSPACE_LAYER_PARAM req = {szLayerDev, pSpace, under.c_str()};
@@ -143,12 +155,8 @@ int VSpaceLayerDelete(int type, const char *szLayerDev, SPACE_INFO *pSpace, QLIB
 
 int VSpaceLayerUnload(int type, const char *szLayerDev, SPACE_INFO *pSpace, QLIBSZHASH **ppHash,
                       char *szDev, int cbDev) {
-    if (szLayerDev == nullptr || pSpace == nullptr || ppHash == nullptr || *ppHash == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Bad Parameters");
-        return QLIBC_FAIL(QLIBC_E_PARAM);
-    }
-    const VSPACE_LAYER_OPS *row = VSpaceImplGet(type);
-    if (row == nullptr) return QLIBC_FAIL(kErrNoImpl);
+    const VSPACE_LAYER_OPS *row = RowOnOwnDevice(type, szLayerDev, pSpace, ppHash);
+    if (row == nullptr) return -1;
     const VSPACE_LAYER_PARAM req = {szLayerDev, pSpace, nullptr};
     const int ret =
         row->fnLayerUnLoad != nullptr ? row->fnLayerUnLoad(&req) : DRAV_VSPACE_NOT_IMPLEMENTED;
