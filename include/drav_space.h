@@ -239,11 +239,12 @@ int DRAVSpaceBlockInit(const SPACE_BLOCK_INIT *pInit, DRAV_BLOCK *pBlock);
 int DRAVSpaceBlockUpdate(const SPACE_BLOCK_UPDATE *pUpdate);
 
 /* Names no space uses yet, count of them pushed onto *ppList: 0, -1. */
-#define DRAV_SPACE_UNUSED_VOLUME 1   /* "/volume%d" */
-#define DRAV_SPACE_UNUSED_MD 2       /* "/dev/md%d" from 2 */
-#define DRAV_SPACE_UNUSED_VG 3       /* "/dev/vg%d" from 1 */
-#define DRAV_SPACE_UNUSED_VG_HIGH 4  /* "/dev/vg%d" from 1000 */
-#define DRAV_SPACE_UNUSED_REUSE_ID 5 /* "reuse_%d" */
+#define DRAV_SPACE_UNUSED_VOLUME 1    /* "/volume%d" */
+#define DRAV_SPACE_UNUSED_MD 2        /* "/dev/md%d" from 2 */
+#define DRAV_SPACE_UNUSED_VG 3        /* "/dev/vg%d" from 1 */
+#define DRAV_SPACE_UNUSED_VG_HIGH 4   /* "/dev/vg%d" from 1000 */
+#define DRAV_SPACE_UNUSED_REUSE_ID 5  /* "reuse_%d" */
+#define DRAV_SPACE_UNUSED_SSD_CACHE 6 /* "ssd_%d" */
 int DRAVSpacePathUnusedGet(int kind, int count, QLIBSZLIST **ppList);
 /* The first unused reuse id into the buffer: 0, -1. */
 int DRAVSpaceReuseIdGet(char *szBuf, int cbBuf);
@@ -461,6 +462,50 @@ int DRAVSpaceDiskDataPartitionPlan(const SPACE_PLAN_REQ *pReq, SPACE_PARTITION *
 int DRAVSpacePartitionDump2List(const SPACE_PARTITION *pPlan, QLIBSZLIST **ppList);
 /* The plan kind of a layout kind; pRaid tells whether array information exists. */
 int DRAVSpaceDiskDataPartitionTypeGet(int layoutKind, const RAID_INFO *pRaid, int *pKind);
+
+/* Shared libraries opened per operation: a NULL handle is filled by opening
+ * the library, a set one serves further look-ups; NULL when not found. */
+void *DRAVSpaceDlSymGet(void **ppHandle, const char *szLibrary, const char *szSymbol);
+void DRAVSpaceDlClose(void *pHandle);
+
+/* Snapshot origin: one device-mapper target "vol<N>-origin" per volume. */
+int DRAVSpaceSnapshotOriginCreate(SPACE_INFO *pSpace);
+int DRAVSpaceSnapshotOriginDelete(SPACE_INFO *pSpace);
+int DRAVSpaceSnapshotOriginEnableAll(void);
+int DRAVSpaceSnapshotOriginDeleteAll(void);
+/* New strings (QLIBCStrFree), NULL when the reference names no volume above 0. */
+char *SnapshotOriginNameGet(const char *szReference);
+char *SnapshotOriginPathGet(const char *szReference);
+unsigned long long SnapshotOriginSizeGet(const char *szDev);
+int SnapshotOriginDmCreate(const char *szDev, const char *szReference, char *szBuf, int cbBuf);
+int SnapshotOriginLoad(SPACE_INFO *pSpace, const char *szDev);
+int SnapshotOriginResize(SPACE_INFO *pSpace, const char *szDev);
+int SnapshotOriginDmRemove(const char *szReference, const char *szDev);
+int SnapshotOriginUnload(SPACE_INFO *pSpace);
+int SnapshotOriginInit(void);
+int SnapshotOriginDevFill(SPACE_INFO *pList);
+
+/* SSD caches: the space of type 8 that serves a flash cache. */
+typedef struct _tag_SPACE_SSD_CACHE_REQ_ {
+    const char *szSpacePath; /* the cached space, by path or reference */
+    const char *szReference;
+    const char *szCacheDev; /* else the cache's SSD device itself */
+} SPACE_SSD_CACHE_REQ;
+
+/* The memory figures of "/proc/meminfo", in KiB. */
+int DRAVSystemMemInfoGet(uint32_t *pMemTotal, uint32_t *pMemFree, uint32_t *pBuffers,
+                         uint32_t *pCached);
+/* 0 with the size a new cache may take and *pFits 1, or size 0 and *pFits 0. */
+int DRAVSpaceSSDCacheSizeEvaluate(uint64_t *pSize, int *pFits);
+int DRAVSpaceSSDCacheInfoGet(const SPACE_SSD_CACHE_REQ *pReq, SPACE_INFO **ppList);
+int DRAVSpaceSSDCacheDelete(const char *szPath);
+
+/* Deleting a space top down: layers, replication, pool volume or group,
+ * arrays, superblocks, space blocks, map. 0 also when no space has the path. */
+int DRAVSpaceDelete(const char *szPath);
+int SpaceDeleteByInfo(SPACE_INFO *pSpace);
+int DRAVSpaceCacheInfoDelete(SPACE_INFO *pSpace);
+SPACE_INFO *DRAVSpaceSplitFromList(SPACE_INFO **ppList, SPACE_INFO *pInfo);
 
 #ifdef __cplusplus
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "drav_eunit.h"
+#include "drav_vspace.h"
 #include "storage/space/space_internal.h"
+#include "storage/vspace/flashcache_abi.h"
 
 namespace {
 
@@ -110,6 +112,29 @@ bool ReuseIdsInUse(InUse *pInUse) {
     return true;
 }
 
+bool SsdCachesInUse(InUse *pInUse) {
+    VSPACE_CONF *confs = nullptr;
+    if (DRAVVirtualSpaceConfEnum(&confs) < 0) {
+        QLIBC_LOG(LOG_ERR, "Fail to enum virtual space conf. [0x%04X %s:%d]", QLIBCErrGet(),
+                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        return false;
+    }
+    std::vector<std::string> taken;
+    for (const VSPACE_CONF *c = confs; c->type != 0; ++c) {
+        if (c->type != DRAV_VSPACE_LAYER_FCACHE) continue;
+        for (auto *f = static_cast<const DRAV_FLASHCACHE_CONF *>(c->pHandle); f != nullptr;
+             f = f->pNext)
+            taken.emplace_back(f->szCacheName);
+    }
+    DRAVVirtualSpaceConfListFree(confs);
+    *pInUse = [taken = std::move(taken)](const char *name) {
+        for (const std::string &t : taken)
+            if (t == name) return true;
+        return false;
+    };
+    return true;
+}
+
 struct Kind {
     int kind;
     const char *format;
@@ -122,6 +147,7 @@ constexpr Kind kKinds[] = {
     {DRAV_SPACE_UNUSED_VG, "/dev/vg%d", 1, GroupsInUse},
     {DRAV_SPACE_UNUSED_VG_HIGH, "/dev/vg%d", 1000, GroupsInUse},
     {DRAV_SPACE_UNUSED_REUSE_ID, "reuse_%d", 1, ReuseIdsInUse},
+    {DRAV_SPACE_UNUSED_SSD_CACHE, "ssd_%d", 1, SsdCachesInUse},
 };
 
 }  // namespace

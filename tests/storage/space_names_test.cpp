@@ -138,8 +138,8 @@ TEST(SpaceNames, FirstVolumeOfModelsWithoutArrays) {
 TEST(SpaceNames, BadRequests) {
     InternalDisks();
     testsupport::LogCapture log;
-    EXPECT_EQ(Unused(6, 1, -1), Names{}) << "the cache names are not served yet";
-    EXPECT_TRUE(log.Has(".*Bad parameters: type=6"));
+    EXPECT_EQ(Unused(7, 1, -1), Names{});
+    EXPECT_TRUE(log.Has(".*Bad parameters: type=7"));
     EXPECT_EQ(Unused(0, 1, -1), Names{});
     for (int kind : {DRAV_SPACE_UNUSED_VOLUME, DRAV_SPACE_UNUSED_MD}) {
         EXPECT_EQ(Unused(kind, 0, -1), Names{});

@@ -1,0 +1,538 @@
+// The virtual-space layers driven through their real table: the stacking
+// order, the operations on one space, the snapshot-origin target through a
+// dmsetup stand-in and the flash cache through a stand-in of its library.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cxx/owners.h"
+#include "core/qlibc.h"
+#include "drav_space.h"
+#include "drav_vspace.h"
+#include "support/appliance.h"
+#include "support/dmsetup.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/loop_device.h"
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kStatus = "/tmp/vspace_layer.status";
+constexpr const char *kFcCalls = "/tmp/flashcache_stub.calls";
+constexpr const char *kFcState = "/tmp/flashcache_stub.state";
+
+qlibc::SzHashPtr Hash(const std::vector<std::pair<const char *, const char *>> &items) {
+    qlibc::SzHashPtr h(QLIBCSzHashAlloc(512));
+    for (const auto &[k, v] : items) QLIBCSzHashSetValue(qlibc::InOut(h), k, v);
+    return h;
+}
+
+// A volume on a plain partition: its status key is its path.
+SPACE_INFO Volume(const char *path = "/dev/sda3", const char *ref = "/volume3",
+                  uint32_t type = DRAV_SPACE_TYPE_VOLUME) {
+    SPACE_INFO s = {};
+    strcpy(s.szPath, path);
+    strcpy(s.szDevPath, path);
+    strcpy(s.szReference, ref);
+    s.layoutKind = DRAV_SPACE_LAYOUT_PARTITION;
+    s.type = type;
+    return s;
+}
+
+void Appliance() {
+    testsupport::Appliance()
+        .Defaults({{"supportsnapshot", "yes"}, {"support_ssd_cache", "yes"}})
+        .Info({{"enable_snapshot_origin", "yes"}});
+    testsupport::MakeDirs("/etc/space");
+}
+
+// The library is installed once per test: it stays mapped once opened.
+void FlashCacheLibrary(const char *stub = FLASHCACHE_STUB, const std::string &state = "") {
+    testsupport::MakeDirs("/lib");
+    struct stat st;
+    if (stat("/lib/libdravflashcache.so", &st) != 0)
+        WriteFile("/lib/libdravflashcache.so", ReadFile(stub), 0755);
+    WriteFile(kFcState, state);
+}
+
+std::vector<std::string> FcCalls() {
+    std::vector<std::string> names;
+    for (const auto &line : testsupport::ReadLines(kFcCalls))
+        names.push_back(line.substr(0, line.find('\t')));
+    return names;
+}
+
+}  // namespace
+
+TEST(VspaceLoader, SymbolLookups) {
+    testsupport::Appliance();
+    FlashCacheLibrary();
+    struct Case {
+        const char *library;
+        const char *symbol;
+        bool found;
+        int err;
+    } cases[] = {
+        {"/lib/libdravflashcache.so", "DRAVFlashCacheUnload", true, 0},
+        {"/lib/libdravflashcache.so", "NoSuchEntry", false, 0x8000},
+        {"/lib/absent.so", "DRAVFlashCacheUnload", false, 0x0900},
+        {nullptr, "DRAVFlashCacheUnload", false, 0x0D00},
+        {"/lib/libdravflashcache.so", nullptr, false, 0x0D00},
+    };
+    for (const Case &c : cases) {
+        QLIBCErrSetEx(0, "", 0);
+        void *handle = nullptr;
+        void *sym = DRAVSpaceDlSymGet(&handle, c.library, c.symbol);
+        EXPECT_EQ(sym != nullptr, c.found) << (c.symbol ? c.symbol : "(null)");
+        // A failed look-up hands out no handle.
+        EXPECT_EQ(handle != nullptr, c.found);
+        if (!c.found) {
+            EXPECT_EQ(QLIBCErrGet(), c.err);
+        }
+        if (c.found) {
+            // A set handle serves the next look-up without a library path.
+            void *again = handle;
+            EXPECT_NE(DRAVSpaceDlSymGet(&handle, nullptr, "DRAVFlashCacheLoad"), nullptr);
+            EXPECT_EQ(handle, again);
+        }
+        DRAVSpaceDlClose(handle);
+    }
+    DRAVSpaceDlClose(nullptr);
+}
+
+TEST(VspaceDriver, DeviceUnderEachLayerForEveryStack) {
+    // Bits: 4 HA, 2 SNAPSHOT_ORG, 1 FCACHE; the device under each layer.
+    for (int present = 0; present < 8; ++present) {
+        auto h = Hash({{"SPACE", "/dev/md2"}});
+        if (present & 4) QLIBCSzHashSetValue(qlibc::InOut(h), "HA", "/dev/drbd2");
+        if (present & 2) QLIBCSzHashSetValue(qlibc::InOut(h), "SNAPSHOT_ORG", "/dev/mapper/o");
+        if (present & 1) QLIBCSzHashSetValue(qlibc::InOut(h), "FCACHE", "/dev/mapper/c");
+        const std::string underOrg = (present & 4) ? "/dev/drbd2" : "/dev/md2";
+        const std::string underFc = (present & 2) ? "/dev/mapper/o" : underOrg;
+        char dev[128];
+        ASSERT_EQ(VSpaceLayerUnderDevGet(DRAV_VSPACE_LAYER_HA, h.get(), dev, sizeof(dev)), 0);
+        EXPECT_STREQ(dev, "/dev/md2") << present;
+        ASSERT_EQ(VSpaceLayerUnderDevGet(DRAV_VSPACE_LAYER_SNAPSHOT_ORG, h.get(), dev, sizeof(dev)),
+                  0);
+        EXPECT_EQ(dev, underOrg) << present;
+        ASSERT_EQ(VSpaceLayerUnderDevGet(DRAV_VSPACE_LAYER_FCACHE, h.get(), dev, sizeof(dev)), 0);
+        EXPECT_EQ(dev, underFc) << present;
+    }
+    // An empty value is no layer.
+    auto h = Hash({{"SPACE", "/dev/md2"}, {"SNAPSHOT_ORG", ""}});
+    char dev[128];
+    ASSERT_EQ(VSpaceLayerUnderDevGet(DRAV_VSPACE_LAYER_FCACHE, h.get(), dev, sizeof(dev)), 0);
+    EXPECT_STREQ(dev, "/dev/md2");
+    auto none = Hash({{"HA", "/dev/drbd2"}});
+    EXPECT_EQ(VSpaceLayerUnderDevGet(DRAV_VSPACE_LAYER_HA, none.get(), dev, sizeof(dev)), -1);
+}
+
+TEST(VspaceDriver, TableLookups) {
+    testsupport::LogCapture log;
+    SPACE_INFO s = Volume();
+    auto h = Hash({{"SPACE", "/dev/sda3"}});
+    char dev[128];
+    QLIBCErrSetEx(0, "", 0);
+    EXPECT_EQ(VSpaceLayerCreate(8, "/dev/sda3", &s, nullptr, qlibc::InOut(h), dev, sizeof(dev)),
+              -1);
+    EXPECT_EQ(QLIBCErrGet(), 0xBC00);
+    EXPECT_TRUE(log.Has(".*Not found implementation of 8"));
+    EXPECT_STREQ(VSpaceLayerNameGet(DRAV_VSPACE_LAYER_SNAPSHOT_ORG), "SNAPSHOT_ORG");
+    EXPECT_EQ(VSpaceLayerNameGet(8), nullptr);
+    struct {
+        int mask, resizable;
+    } masks[] = {{0, 1}, {4, 1}, {2, 1}, {6, 1}, {1, 0}, {7, 0}, {3, 0}};
+    for (const auto &m : masks) EXPECT_EQ(VSpaceLayerIsResizable(m.mask), m.resizable) << m.mask;
+    // A change notification to a layer without a change operation is skipped.
+    EXPECT_EQ(VSpaceLayerChangeAll(&s, 1, "/volume4", "k", nullptr, DRAV_VSPACE_LAYER_SNAPSHOT_ORG),
+              0);
+}
+
+TEST(VspaceOps, CanDoMatrix) {
+    Appliance();
+    SPACE_INFO s = Volume();
+    // Without and with a snapshot origin on the space.
+    for (bool present : {false, true}) {
+        if (present) {
+            auto h = Hash({{"SPACE", "/dev/sda3"},
+                           {"SNAPSHOT_ORG", "/dev/mapper/vol3-origin"},
+                           {"REFERENCE", "/volume3"}});
+            ASSERT_EQ(DRAVVirtualSpaceLayerSet("/dev/sda3", h.get()), 0);
+        }
+        for (int action = 0; action <= 13; ++action) {
+            int around = -1;
+            QLIBCErrSetEx(0, "", 0);
+            const int r = DRAVVirtualSpaceCanDo(&s, action, 0, &around);
+            int wantR = 1, wantAround = 0;
+            switch (action) {
+                case 0:
+                case 2:
+                case 5:
+                case 7:
+                case 8:
+                    wantAround = 1;
+                    break;
+                case 1:
+                case 3:
+                case 6:
+                case 9:
+                case 10:
+                    wantAround = present;
+                    break;
+                case 4:
+                    wantR = 0;
+                    break;  // type 0 names no layer that could be there
+                case 11:
+                    wantAround = 0;
+                    break;  // the snapshot origin resizes
+                case 12:
+                    break;
+                default:
+                    wantR = 0;
+            }
+            EXPECT_EQ(r, wantR) << action << " " << present;
+            if (wantR == 1) {
+                EXPECT_EQ(around, wantAround) << action << " " << present;
+            }
+            if (action == 13) {
+                EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+            }
+        }
+        // The layer itself asked about.
+        QLIBCErrSetEx(0, "", 0);
+        EXPECT_EQ(DRAVVirtualSpaceCanDo(&s, 0, DRAV_VSPACE_LAYER_SNAPSHOT_ORG, nullptr),
+                  present ? 0 : 1);
+        if (present) {
+            EXPECT_EQ(QLIBCErrGet(), 0xC000);
+        }
+    }
+    // A flash cache on the space is a layer that does not resize.
+    auto h = Hash({{"SPACE", "/dev/sda3"}, {"FCACHE", "/dev/mapper/c"}, {"REFERENCE", "/volume3"}});
+    ASSERT_EQ(DRAVVirtualSpaceLayerSet("/dev/sda3", h.get()), 0);
+    int around = 0;
+    EXPECT_EQ(DRAVVirtualSpaceCanDo(&s, 11, 0, &around), 1);
+    EXPECT_EQ(around, 1);
+    // The snapshot origin refuses a LUN; not supported: 0xD100.
+    SPACE_INFO lun = Volume("/dev/sdb3", "/iscsi1", DRAV_SPACE_TYPE_ISCSI_LUN);
+    EXPECT_EQ(DRAVVirtualSpaceCanDo(&lun, 0, DRAV_VSPACE_LAYER_SNAPSHOT_ORG, nullptr), 0);
+    testsupport::Appliance().Info({{"enable_snapshot_origin", "no"}});
+    QLIBCErrSetEx(0, "", 0);
+    SPACE_INFO other = Volume("/dev/sdc3", "/volume5");
+    EXPECT_EQ(DRAVVirtualSpaceCanDo(&other, 0, DRAV_VSPACE_LAYER_SNAPSHOT_ORG, nullptr), 0);
+    EXPECT_EQ(QLIBCErrGet(), 0xD100);
+}
+
+TEST(VspaceOps, DeleteLastLayerDeleteAllAndUuidChange) {
+    Appliance();
+    testsupport::InstallDmsetup("/dev/null");
+    SPACE_INFO s = Volume();
+    strcpy(s.szSnapOrgDev, "/dev/mapper/vol3-origin");
+    auto h = Hash({{"SPACE", "/dev/sda3"},
+                   {"SNAPSHOT_ORG", "/dev/mapper/vol3-origin"},
+                   {"REFERENCE", "/volume3"}});
+    ASSERT_EQ(DRAVVirtualSpaceLayerSet("/dev/sda3", h.get()), 0);
+    char dev[128] = "";
+    ASSERT_EQ(DRAVVirtualSpaceDelete(&s, DRAV_VSPACE_LAYER_SNAPSHOT_ORG, dev, sizeof(dev)), 0);
+    EXPECT_STREQ(dev, "/dev/sda3");
+    EXPECT_EQ(ReadFile(kStatus), "/dev/sda3=\"SPACE:/dev/sda3,REFERENCE:/volume3\"\n");
+    EXPECT_STREQ(s.szSnapOrgDev, "");
+    ASSERT_EQ(DRAVVirtualSpaceDeleteAll(&s, dev, sizeof(dev)), 0);
+    EXPECT_STREQ(dev, "/dev/sda3");
+    EXPECT_EQ(ReadFile(kStatus), "");
+    // Without a line: nothing to remove, the space's device.
+    ASSERT_EQ(DRAVVirtualSpaceDeleteAll(&s, dev, sizeof(dev)), 0);
+    EXPECT_STREQ(dev, "/dev/sda3");
+
+    // A new RAID UUID moves the line to the new key, in the archive too.
+    RAID_INFO *raid = DRAVRaidInfoAlloc();
+    strcpy(raid->uuid, "old-uuid");
+    strcpy(raid->path, "/dev/md2");
+    RAID_LIST *list = nullptr;
+    ASSERT_EQ(DRAVRaidListPush(&list, raid), 0);
+    SPACE_INFO md = Volume("/dev/md2", "/volume1");
+    md.layoutKind = DRAV_SPACE_LAYOUT_RAID;
+    md.pRaidList = list;
+    auto e = Hash({{"SPACE", "/dev/md2"}, {"FCACHE", "/dev/mapper/c2"}, {"REFERENCE", "/volume1"}});
+    ASSERT_EQ(DRAVVirtualSpaceLayerSet("old-uuid", e.get()), 0);
+    FlashCacheLibrary(FLASHCACHE_STUB);
+    const VSPACE_CHANGE_REQ req = {DRAV_VSPACE_CHANGE_RAID_UUID, &md, nullptr, "new-uuid", nullptr};
+    testsupport::LogCapture log;
+    ASSERT_EQ(DRAVVirtualSpaceChangeAll(&req), 0) << testing::PrintToString(log.Texts());
+    const std::string line =
+        "new-uuid=\"SPACE:/dev/md2,FCACHE:/dev/mapper/c2,REFERENCE:/volume1\"\n";
+    EXPECT_EQ(ReadFile(kStatus), line);
+    EXPECT_EQ(ReadFile("/etc/space/vspace_layer.conf"), line);
+    EXPECT_STREQ(raid->uuid, "new-uuid");
+    DRAVRaidListFree(list);
+}
+
+TEST(SnapshotOrigin, TargetNames) {
+    struct {
+        const char *ref, *name, *path;
+    } cases[] = {{"/volume3", "vol3-origin", "/dev/mapper/vol3-origin"},
+                 {"/volume12", "vol12-origin", "/dev/mapper/vol12-origin"},
+                 {"/volume0", nullptr, nullptr},
+                 {"@storage_pool", nullptr, nullptr},
+                 {nullptr, nullptr, nullptr}};
+    for (const auto &c : cases) {
+        qlibc::MallocPtr<char> name(SnapshotOriginNameGet(c.ref));
+        qlibc::MallocPtr<char> path(SnapshotOriginPathGet(c.ref));
+        EXPECT_EQ(name != nullptr ? std::string(name.get()) : "", c.name ? c.name : "");
+        EXPECT_EQ(path != nullptr ? std::string(path.get()) : "", c.path ? c.path : "");
+    }
+    testsupport::Appliance();
+    testsupport::InstallDmsetup("/dev/null");
+    char buf[128];
+    EXPECT_EQ(SnapshotOriginDmCreate("/dev/null", "/volume0", buf, sizeof(buf)), -1);
+    EXPECT_TRUE(testsupport::Appliance::Calls().empty());
+}
+
+TEST(SnapshotOrigin, CreateAndResizeThroughDmsetup) {
+    testsupport::Appliance();
+    testsupport::LoopDevice loop("/dev/sda3", 8, "");
+    if (!loop.Ok()) GTEST_SKIP() << loop.Reason();
+    testsupport::InstallDmsetup(loop.Loop());
+    SPACE_INFO s = Volume();
+    ASSERT_EQ(SnapshotOriginLoad(&s, "/dev/sda3"), 0);
+    EXPECT_STREQ(s.szSnapOrgDev, "/dev/mapper/vol3-origin");
+    struct stat st;
+    ASSERT_EQ(stat("/dev/mapper/vol3-origin", &st), 0);
+    EXPECT_TRUE(S_ISBLK(st.st_mode));
+    // The device reaches dmsetup as one word, the table on its input.
+    EXPECT_EQ(ReadFile(testsupport::kDmsetupTables),
+              "create vol3-origin\t0 16384 snapshot-origin /dev/sda3\n");
+    auto calls = testsupport::Appliance::Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"/sbin/dmsetup", "create", "vol3-origin"}));
+    // Loaded again: the record has its target already.
+    ASSERT_EQ(SnapshotOriginLoad(&s, "/dev/sda3"), 0);
+    EXPECT_EQ(testsupport::Appliance::Calls().size(), 1u);
+
+    // A failing reload: no suspend or resume.
+    WriteFile(testsupport::kDmsetupFail, "reload\n");
+    EXPECT_EQ(SnapshotOriginResize(&s, "/dev/sda3"), -1);
+    calls = testsupport::Appliance::Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1][1], "reload");
+    WriteFile(testsupport::kDmsetupFail, "");
+    ASSERT_EQ(SnapshotOriginResize(&s, "/dev/sda3"), 0);
+    calls = testsupport::Appliance::Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[2][1], "reload");
+    EXPECT_EQ(calls[3][1], "suspend");
+    EXPECT_EQ(calls[4][1], "resume");
+    // Another volume's target is not removed.
+    EXPECT_EQ(SnapshotOriginDmRemove("/volume3", "/dev/mapper/vol4-origin"), -1);
+    ASSERT_EQ(SnapshotOriginUnload(&s), 0);
+    EXPECT_STREQ(s.szSnapOrgDev, "");
+    EXPECT_NE(stat("/dev/mapper/vol3-origin", &st), 0);
+    // Without a target: nothing to resize.
+    const size_t before = testsupport::Appliance::Calls().size();
+    EXPECT_EQ(SnapshotOriginResize(&s, "/dev/sda3"), 0);
+    EXPECT_EQ(testsupport::Appliance::Calls().size(), before);
+}
+
+TEST(SnapshotOrigin, InitOncePerMarker) {
+    testsupport::Appliance();
+    testsupport::MakeDirs("/dev/mapper");
+    WriteFile("/dev/mapper/vol1-origin", "");
+    ASSERT_EQ(SnapshotOriginInit(), 0);
+    struct stat st;
+    EXPECT_NE(stat("/dev/mapper/vol1-origin", &st), 0);
+    EXPECT_EQ(stat("/tmp/snap-origin-module-init", &st), 0);
+    WriteFile("/dev/mapper/vol2-origin", "");
+    ASSERT_EQ(SnapshotOriginInit(), 0);
+    EXPECT_EQ(stat("/dev/mapper/vol2-origin", &st), 0);
+}
+
+TEST(VspaceOps, OriginUnderCacheUnloadsCacheFirstAndStopsAtFailedReload) {
+    Appliance();
+    testsupport::LoopDevice loop("/dev/sda3", 8, "");
+    if (!loop.Ok()) GTEST_SKIP() << loop.Reason();
+    testsupport::InstallDmsetup(loop.Loop());
+    // The cache's configuration names an SSD space this appliance lacks, so
+    // the cache cannot come back on the new origin.
+    FlashCacheLibrary(FLASHCACHE_STUB);
+    WriteFile("/tmp/flashcache_stub.conf", "c1|ssd-uuid|/dev/sda3|/volume3||0|1|1\n");
+    SPACE_INFO s = Volume();
+    auto h =
+        Hash({{"SPACE", "/dev/sda3"}, {"FCACHE", "/dev/mapper/c1"}, {"REFERENCE", "/volume3"}});
+    ASSERT_EQ(DRAVVirtualSpaceLayerSet("/dev/sda3", h.get()), 0);
+    char dev[128] = "";
+    EXPECT_EQ(DRAVVirtualSpaceCreate(&s, DRAV_VSPACE_LAYER_SNAPSHOT_ORG, nullptr, dev, sizeof(dev)),
+              -1);
+    // The cache came off before the origin was made on the space's device.
+    auto fc = FcCalls();
+    auto at = std::find(fc.begin(), fc.end(), "DRAVFlashCacheUnload");
+    ASSERT_NE(at, fc.end());
+    auto calls = testsupport::Appliance::Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0][1], "create");
+    EXPECT_EQ(ReadFile(testsupport::kDmsetupTables),
+              "create vol3-origin\t0 16384 snapshot-origin /dev/sda3\n");
+    // The origin is recorded; the cache, not reloaded, is still named.
+    EXPECT_EQ(ReadFile(kStatus),
+              "/dev/sda3=\"SPACE:/dev/sda3,SNAPSHOT_ORG:/dev/mapper/vol3-origin,"
+              "FCACHE:/dev/mapper/c1,REFERENCE:/volume3\"\n");
+}
+
+TEST(SsdCache, SizeFollowsMemoryAndSettings) {
+    Appliance();
+    // MemAvailable on the third line, as newer kernels write it.
+    auto meminfo = [](unsigned long totalKiB, unsigned long freeKiB) {
+        WriteFile("/tmp/meminfo", "MemTotal: " + std::to_string(totalKiB) +
+                                      " kB\nMemFree: " + std::to_string(freeKiB) +
+                                      " kB\nMemAvailable: 1 kB\nBuffers: 0 kB\nCached: 0 kB\n");
+    };
+    meminfo(2097152, 1048576);
+    if (mount("/tmp/meminfo", "/proc/meminfo", nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind over /proc/meminfo";
+    uint32_t total = 0, freeKiB = 0, buffers = 7, cached = 7;
+    ASSERT_EQ(DRAVSystemMemInfoGet(&total, &freeKiB, &buffers, &cached), 0);
+    EXPECT_EQ(total, 2097152u);
+    EXPECT_EQ(freeKiB, 1048576u);
+    EXPECT_EQ(buffers, 0u);
+    struct Case {
+        unsigned long freeKiB;
+        const char *state;
+        uint64_t size;
+        int fits;
+    } cases[] = {
+        {1048576, "Allowed=21474836480\n", 21474836480ULL, 1},
+        {1048576, "Allowed=21474836480\nUsed=21474836480\n", 0, 0},
+        {153600, "Allowed=21474836480\n", 0, 0},  // 150 MiB free
+        {1048576, "Allowed=8589934592\n", 0, 0},  // below the 10 GiB minimum
+    };
+    for (const Case &c : cases) {
+        meminfo(2097152, c.freeKiB);
+        FlashCacheLibrary(FLASHCACHE_STUB, c.state);
+        uint64_t size = 1;
+        int fits = -1;
+        ASSERT_EQ(DRAVSpaceSSDCacheSizeEvaluate(&size, &fits), 0) << c.state;
+        EXPECT_EQ(size, c.size) << c.state;
+        EXPECT_EQ(fits, c.fits) << c.state;
+        // 2 GiB of memory over the default factor 4.
+        EXPECT_EQ(testsupport::ReadLines(kFcCalls).at(0),
+                  "DRAVFlashCacheCountByMemSize\t536870912\t4096\t0\t0");
+        unlink(kFcCalls);
+    }
+    umount("/proc/meminfo");
+    // The machine's own file reads too.
+    ASSERT_EQ(DRAVSystemMemInfoGet(&total, &freeKiB, &buffers, &cached), 0);
+    EXPECT_GT(total, 0u);
+}
+
+TEST(SsdCache, MissingEntryPointFails) {
+    Appliance();
+    FlashCacheLibrary(FLASHCACHE_STUB_NO_COUNT, "Allowed=21474836480\n");
+    testsupport::LogCapture log;
+    uint64_t size = 0;
+    int fits = 0;
+    QLIBCErrSetEx(0, "", 0);
+    EXPECT_EQ(DRAVSpaceSSDCacheSizeEvaluate(&size, &fits), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x8000);
+    EXPECT_TRUE(
+        log.Has(".*Failed to dlopen \\[DRAVFlashCacheCountByMemSize\\] of "
+                "\\[/lib/libdravflashcache.so\\]"));
+}
+
+TEST(FlashCache, CreateWithoutConfigurationRecordsNoCache) {
+    Appliance();
+    FlashCacheLibrary(FLASHCACHE_STUB);
+    SPACE_INFO s = Volume();
+    auto h = Hash({{"SPACE", "/dev/sda3"}});
+    char dev[128] = "x";
+    ASSERT_EQ(VSpaceLayerCreate(DRAV_VSPACE_LAYER_FCACHE, "/dev/sda3", &s, nullptr, qlibc::InOut(h),
+                                dev, sizeof(dev)),
+              0);
+    EXPECT_STREQ(dev, "");
+    int mask = -1;
+    ASSERT_EQ(DRAVVirtualSpaceLayerSet("/dev/sda3", h.get()), 0);
+    ASSERT_EQ(DRAVVirtualSpaceLayerNumGet(&s, &mask), 0);
+    EXPECT_EQ(mask, 0);
+    // Can do: no configuration refuses create and load, a request to create is allowed.
+    const VSPACE_LAYER_OPS *fc = VSpaceImplGet(DRAV_VSPACE_LAYER_FCACHE);
+    ASSERT_NE(fc, nullptr);
+    int conf = 0;
+    struct {
+        int spaceType;
+        void *conf;
+        int action, fCreate, want;
+    } cases[] = {{1, nullptr, 0, 0, 0}, {1, &conf, 0, 0, 1},   {2, nullptr, 2, 0, 0},
+                 {1, nullptr, 0, 1, 1}, {1, nullptr, 3, 0, 1}, {4, &conf, 0, 1, 0},
+                 {8, &conf, 2, 0, 0},   {2, nullptr, 4, 0, 0}, {2, &conf, 4, 0, 1}};
+    for (const auto &c : cases) {
+        const VSPACE_LAYER_CANDO ask = {c.spaceType, c.conf, c.action, c.fCreate};
+        EXPECT_EQ(fc->fnLayerCanDo(&ask), c.want) << c.spaceType << " " << c.action;
+    }
+}
+
+TEST(FlashCache, DeleteInWriteBackModeOrderAndFailures) {
+    Appliance();
+    SPACE_INFO s = Volume();
+    const VSPACE_LAYER_OPS *fc = VSpaceImplGet(DRAV_VSPACE_LAYER_FCACHE);
+    const VSPACE_LAYER_PARAM req = {"/dev/mapper/c1", &s, "/dev/sda3"};
+    struct Case {
+        const char *failing;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"DRAVFlashCacheDoSysctls=-1",
+         {"DRAVFlashCacheStatGet", "DRAVFlashCacheDoSysctls", "DRAVFlashCacheStatFree"}},
+        {"DRAVFlashCacheUnload=-1",
+         {"DRAVFlashCacheStatGet", "DRAVFlashCacheDoSysctls", "DRAVFlashCacheUnload",
+          "DRAVFlashCacheStatFree"}},
+        {"DRAVFlashCacheDestroy=-1",
+         {"DRAVFlashCacheStatGet", "DRAVFlashCacheDoSysctls", "DRAVFlashCacheUnload",
+          "DRAVFlashCacheDestroy", "DRAVFlashCacheStatFree"}},
+        {"DRAVFlashCacheStatGet=-1", {"DRAVFlashCacheStatGet", "DRAVFlashCacheStatFree"}},
+    };
+    for (const Case &c : cases) {
+        FlashCacheLibrary(FLASHCACHE_STUB,
+                          std::string("Stat=/dev/mapper/c1|/dev/md3|c1|1\n") + c.failing + "\n");
+        unlink(kFcCalls);
+        EXPECT_EQ(fc->fnLayerDelete(&req), -1) << c.failing;
+        EXPECT_EQ(FcCalls(), c.calls) << c.failing;
+    }
+}
+
+TEST(SsdCache, FreeNamesSkipConfiguredCaches) {
+    Appliance();
+    FlashCacheLibrary(FLASHCACHE_STUB);
+    WriteFile("/tmp/flashcache_stub.conf",
+              "ssd_1|u1|s1|/volume1||0|1|1\nssd_3|u3|s3|/volume2||0|1|1\n");
+    qlibc::SzListPtr list(QLIBCSzListAlloc(128));
+    ASSERT_EQ(DRAVSpacePathUnusedGet(DRAV_SPACE_UNUSED_SSD_CACHE, 3, qlibc::InOut(list)), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < list->nItem; ++i) names.emplace_back(QLIBCSzListGet(list.get(), i));
+    EXPECT_EQ(names, (std::vector<std::string>{"ssd_2", "ssd_4", "ssd_5"}));
+}
+
+TEST(SpaceDelete, ListSplitAndCacheSettingsOfAPool) {
+    SPACE_INFO a = Volume("/dev/md2"), b = Volume("/dev/md3"), c = Volume("/dev/md4");
+    a.pNext = &b;
+    b.pNext = &c;
+    SPACE_INFO *head = &a;
+    SPACE_INFO stranger = Volume("/dev/md9");
+    EXPECT_EQ(DRAVSpaceSplitFromList(&head, &stranger), nullptr);
+    EXPECT_EQ(DRAVSpaceSplitFromList(&head, &b), &b);
+    EXPECT_EQ(b.pNext, nullptr);
+    EXPECT_EQ(a.pNext, &c);
+    EXPECT_EQ(DRAVSpaceSplitFromList(&head, &a), &a);
+    EXPECT_EQ(head, &c);
+    EXPECT_EQ(DRAVSpaceSplitFromList(nullptr, &a), nullptr);
+    // A pool keeps no cache settings of its own: nothing to do.
+    SPACE_INFO pool = Volume("/dev/vg1", "", DRAV_SPACE_TYPE_POOL);
+    EXPECT_EQ(DRAVSpaceCacheInfoDelete(&pool), 0);
+    EXPECT_EQ(DRAVSpaceCacheInfoDelete(nullptr), -1);
+    EXPECT_EQ(SpaceDeleteByInfo(nullptr), -1);
+    SPACE_INFO odd = Volume("/dev/md5", "/volume5", 32);
+    EXPECT_EQ(SpaceDeleteByInfo(&odd), -1);
+}
