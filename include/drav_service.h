@@ -7,7 +7,8 @@
  * with their databases, the identifiers of the built-in services; the event
  * log with its texts, the time zone and the NTP configuration lines; PPPoE and
  * the dynamic-DNS daemon; the control of the daemons by service mask, FTP,
- * SFTP and AFP with the Time Machine share.
+ * SFTP and AFP with the Time Machine share; the services' links under
+ * "/var/services" and the users' home paths.
  */
 #ifndef DRAV_SERVICE_H
 #define DRAV_SERVICE_H
@@ -263,6 +264,60 @@ int WINIAdsJoinSetConf(const DRAV_WIN_JOIN_INFO *pWork, int blSign);
 typedef int SERV_SHARE_ID;
 SERV_SHARE_ID DRAVServiceIdGet(const char *szShareName);
 int DRAVServiceIsSupported(SERV_SHARE_ID id);
+
+/* The built-in services' places: each is reached through its link under
+ * "/var/services" (created 0755), whose target is an absolute path of at most
+ * 51 bytes such as /volume1/web, /volume1/@download or /volume1/@database/mysql. */
+typedef struct _tag_DRAV_SERVICE_INFO_ {
+    int id;
+    int linked; /* 1 when the link points at an existing directory */
+    char name[52];
+    char linkPath[52];
+    char enableKey[52]; /* key of "/etc/dravinfo.conf"; empty for the spool */
+    char linkTarget[52];
+    char volumePath[52];
+    char sharePath[128]; /* relative to the volume root */
+    int supported;
+    int shareType;           /* 0 "@name", 1 the share "name", 2 "@database/name" */
+    int flag;                /* 1 for every service but the spool and the homes */
+    int volumeKindMask;      /* DRAV_VOLUME_* kinds it may live on */
+    int excludedFileSystems; /* bit n: file-system id n */
+    int external;            /* 1 on a USB or eSATA volume */
+} DRAV_SERVICE_INFO;
+
+/* The answer of DRAVServiceHomePathCheck: this header, then the user name and
+ * the home path in the same heap block. */
+typedef struct _tag_DRAV_SERVICE_HOME_CHECK_RESULT_ {
+    int totalSize; /* the header's size plus both strings with their NULs */
+    int checkService;
+    int checkUser;
+    int userKind; /* DRAV_USER_TYPE_LOCAL, _DOMAIN or _LDAP */
+    char *userName;
+    char *homePath;
+    int homesEnabled;
+    int expired;
+} DRAV_SERVICE_HOME_CHECK_RESULT;
+
+/* 1 linked, 0 no link or a dangling one, -1 (0x0D00 an id outside 1 to 11). */
+int DRAVServiceSettingGet(SERV_SHARE_ID id, DRAV_SERVICE_INFO *pServ);
+/* The link's target and its volume root: 1 when the target is a directory, 0 when
+ * not or without the link, -1 (0xE200 no link, 0x0100 a target that does not fit). */
+int DRAVServiceVolumeGetByLink(const char *szLinkPath, char *szValue, int cbValue, char *szVolPath,
+                               int cbVolPath);
+/* 0 or -1; a target of 52 bytes or more is refused (0x0D00). */
+int DRAVServiceLinkSet(SERV_SHARE_ID id, const char *szTarget);
+/* 0 also without the link, -1. */
+int DRAVServiceLinkRemove(SERV_SHARE_ID id);
+/* 1 the absolute path lies in a user's home and passes the checks asked for, 0
+ * not, -1; *ppResult (NULL or an earlier result) is grown and left to the caller
+ * whenever it was built. */
+int DRAVServiceHomePathCheck(const char *szPath, int checkService, int checkUser,
+                             DRAV_SERVICE_HOME_CHECK_RESULT **ppResult);
+/* From the keys "user name" and "home path"; 0 or -1. */
+int DRAVServiceHomeCheckResultAlloc(DRAV_SERVICE_HOME_CHECK_RESULT **ppResult, QLIBSZHASH *pszConf);
+void DRAVServiceHomeCheckResultFree(DRAV_SERVICE_HOME_CHECK_RESULT *p);
+/* 1 when user homes are on for the kind (1 local, 2 domain, 8 LDAP); pUid may be NULL. */
+int DRAVServiceUserHomeIsEnabled(int kind, const int *pUid);
 
 /* The event log. Kinds: 1, 2 "System", 3 "Connection", 4 "CurrentConnection",
  * 5 "Backup", 6 "UsbCopy", 7 "NetworkBackup"; levels 1 information, 2 warning,

@@ -363,6 +363,77 @@ int DRAVNetBkpService(int action);
 /* The number of keys read, 0 without the file or the task, -1. */
 int DRAVISCSILunBkpTaskConfigGet(const char *szTask, DRAV_LUNBKP_TASKCONFIG *pConfig);
 
+/* The SMB archive bit of a file or directory, cleared after a copy took it; 0
+ * also where the file system does not know the bit, -1 (0x0900 cannot open). */
+int DRAVBackupCleanDirArchiveBit(const char *szDir);
+int DRAVBackupCleanFileArchiveBit(const char *szFile);
+
+/* The indexing queues: the media indexer's "/var/spool/drav_indexing_queue" and
+ * one file-index queue per share (its side file "DRAV@file_index_queue"). A
+ * path holding a line end is refused (0x0D00) and queues nothing. */
+#define DRAV_E_INDEX_UNSUPPORTED 0xD100 /* the model has no file index */
+#define DRAV_E_INDEX_OFF 0xD200         /* the share's file index is off */
+#define DRAV_E_INDEX_NOVOL 0x8300       /* no volume for the share */
+
+/* Media queue modes. */
+#define DRAV_INDEX_ADD 1
+#define DRAV_INDEX_DEL 2
+#define DRAV_INDEX_ADD_DIR 3
+#define DRAV_INDEX_RENAME 4
+#define DRAV_INDEX_DEL_DIR 7
+#define DRAV_INDEX_OPAQUE_UPPER 8 /* "O:", passed on unchanged */
+#define DRAV_INDEX_OPAQUE_LOWER 9 /* "o:", passed on unchanged */
+#define DRAV_INDEX_REINDEX 10
+#define DRAV_INDEX_RENAME_DIR 11
+
+/* File-index queue operations. */
+#define DRAV_FINDEX_ADD 1
+#define DRAV_FINDEX_DEL 2
+#define DRAV_FINDEX_ADD_DIR 3
+#define DRAV_FINDEX_RENAME 4
+#define DRAV_FINDEX_UPDATE 5
+#define DRAV_FINDEX_DEL_DIR 6
+#define DRAV_FINDEX_TOUCH 7 /* the queue locked and unlocked, nothing written */
+#define DRAV_FINDEX_REINDEX 8
+
+/* The model's capabilities, read once a process: 1 yes, 0 no. */
+void IndexSupportInit(void);
+int IndexIsFileIndexSupported(void);
+int IndexIsPhotoPersonalSupported(void);
+int IndexIsVideoSupported(void);
+int IndexIsMediaServiceSupported(void);
+int IndexIsPhotoSupported(void);
+int IndexIsMediaIndexSupported(void);
+
+/* The media queue: 0 queued or nothing to queue, -1. For renames the first path
+ * is the new name, the second the old one. */
+int IndexIndexAddEx(const char *szPath, const char *szSecondPath, int mode, const char *szPrefix,
+                    int flag);
+int DRAVIndexPathAdd(const char *szPath, const char *szSecondPath, int mode);
+int DRAVIndexAdd(const char *szPath, int mode);
+/* The canonical path into szBuf, or NULL. */
+char *IndexPathCanonicalGet(const char *szPath, char *szBuf, int cbBuf);
+/* 1 indexed, 0 not; *pblInRecycle (may be NULL) tells a path in a recycle bin. */
+int IndexPathIsMediaIndexed(const char *szPath, int *pblInRecycle);
+/* 1 when the path lies in the folder of a user's home; the user into szOut. */
+int IndexPathInPersonalFolder(const char *szPath, const char *szFolder, char *szOut, int cbOut);
+/* One media line under the queue's lock: 0 or -1. */
+int IndexQueueLineWrite(const char *szPath, const char *szSecondPath, int mode,
+                        const char *szPrefix, int flag);
+
+/* The file-index queue of the share that holds the path (errors left recorded). */
+void IndexFIndexAdd(const char *szPath, const char *szSecondPath, int operation);
+/* A new canonical path for the file index (the caller frees it), or NULL. */
+char *FIndexPathCanonicalGet(const char *szPath);
+int FIndexPathIsValid(const char *szPath);
+int FIndexPathInRecycle(const char *szSharePath, const char *szPath);
+/* The file-index daemon told over "/tmp/fileindexd.sck": 0 or -1. */
+int DRAVIndexFIndexNotify(const char *szShareName, int operation);
+/* 1 more than 10 MiB free for the share's file-index database, 0 not, -1. */
+int DRAVIndexFIndexIsSpaceEnough(const char *szSharePath);
+/* 1 when the share that holds the path has its file index on, else 0. */
+int DRAVIndexFIndexIsEnabled(const char *szPath);
+
 #ifdef __cplusplus
 }
 #endif

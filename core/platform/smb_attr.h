@@ -1,0 +1,30 @@
+// The appliance kernel's SMB attribute requests (archive, hidden and system
+// bits) on an open descriptor, as a table of operation functions. This kernel
+// knows none of the appliance's request numbers, and on it they may be other
+// requests, so the real table issues nothing and answers ENOSYS; the fixture
+// records each request in its calls file.
+#pragma once
+
+#pragma GCC visibility push(default)
+
+namespace qlibc::platform {
+
+// The file-control requests of the appliance kernel.
+inline constexpr int kSmbClearArchive = 0x201;
+inline constexpr int kSmbSetArchive = 0x202;
+inline constexpr int kSmbSetHidden = 0x203;
+inline constexpr int kSmbSetSystem = 0x204;
+
+struct SmbAttrOps {
+    // One request on the open descriptor of szPath (the path only names it in
+    // the fixture's record): the kernel's answer, or -1 with errno set.
+    int (*fileControl)(int fd, int request, const char *szPath);
+};
+
+// The table in force, and the install of another (tests): see core/platform/seam.h.
+const SmbAttrOps &SmbAttr();
+const SmbAttrOps *SetSmbAttr(const SmbAttrOps *pOps);
+
+}  // namespace qlibc::platform
+
+#pragma GCC visibility pop

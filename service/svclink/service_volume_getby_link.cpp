@@ -1,0 +1,53 @@
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "core/cxx/fixed.h"
+#include "drav_share.h"
+#include "service/svclink/svclink_internal.h"
+
+namespace {
+
+// The target's parent; one more level up where the parent is a database folder
+// (/volume1/@database/mysql lives on /volume1).
+std::string_view VolumeOf(std::string_view target) {
+    auto parent = [](std::string_view p) {
+        size_t slash = p.find_last_of('/');
+        if (slash == std::string_view::npos) return std::string_view{};
+        return slash == 0 ? p.substr(0, 1) : p.substr(0, slash);
+    };
+    std::string_view vol = parent(target);
+    if (vol.find("database") != std::string_view::npos) vol = parent(vol);
+    return vol;
+}
+
+}  // namespace
+
+int DRAVServiceVolumeGetByLink(const char *szLinkPath, char *szValue, int cbValue, char *szVolPath,
+                               int cbVolPath) {
+    if (szLinkPath == nullptr || szLinkPath[0] == '\0' || szValue == nullptr || cbValue < 1 ||
+        szVolPath == nullptr || cbVolPath < 1)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    memset(szValue, 0, static_cast<size_t>(cbValue));
+    memset(szVolPath, 0, static_cast<size_t>(cbVolPath));
+    char target[PATH_MAX] = {};
+    ssize_t n = readlink(szLinkPath, target, sizeof(target) - 1);
+    if (n < 0) {
+        if (errno == ENOENT) return 0;
+        if (errno == EINVAL) return QLIBC_FAIL(0xE200);
+        QLIBC_LOG(LOG_ERR, "szLinkPath = %s ,link value = %s , errno=%m", szLinkPath, szValue);
+        return QLIBC_FAIL(QLIBC_E_UNICODE);
+    }
+    // A target that does not fit is refused, never cut: a cut one names another place.
+    if (!qlibc::CopyWhole(szValue, static_cast<size_t>(cbValue), target)) {
+        QLIBC_LOG(LOG_ERR, "szLinkPath = %s ,link value = %s , target too long", szLinkPath,
+                  target);
+        return QLIBC_FAIL(QLIBC_E_BUFFER);
+    }
+    int linked = DRAVShareCheckFolderState(szValue) == 1 ? 1 : 0;
+    (void)qlibc::CopyCut(szVolPath, static_cast<size_t>(cbVolPath), VolumeOf(szValue));
+    return linked;
+}

@@ -1,0 +1,21 @@
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "core/platform/smb_attr.h"
+#include "drav_share.h"
+
+int DRAVBackupCleanFileArchiveBit(const char *szFile) {
+    if (szFile == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    qlibc::Fd fd(open(szFile, O_RDONLY | O_CLOEXEC));
+    if (!fd.Ok()) {
+        QLIBC_LOG(LOG_ERR, "open() failed!! szFile=[%s], errno=[%d/%m]", szFile, errno);
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
+    // A file system that does not know the request keeps its bits: not a failure.
+    (void)qlibc::platform::SmbAttr().fileControl(fd.Get(), qlibc::platform::kSmbClearArchive,
+                                                 szFile);
+    return 0;
+}

@@ -1,0 +1,44 @@
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "core/cxx/file.h"
+#include "share/index/index_internal.h"
+
+namespace drav::index {
+
+bool PathsFitALine(const char *szPath, const char *szSecondPath, std::source_location where) {
+    for (const char *p : {szPath, szSecondPath})
+        if (p != nullptr && strpbrk(p, "\r\n") != nullptr) {
+            qlibc::ErrAt(QLIBC_E_PARAM, where);
+            return false;
+        }
+    return true;
+}
+
+bool QueuedAlready(const char *szFile, const std::string &tail) {
+    bool found = false;
+    (void)qlibc::file::ReadLines(szFile, [&](std::string_view line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.size() >= tail.size() &&
+            strncasecmp(line.data() + line.size() - tail.size(), tail.c_str(), tail.size()) == 0) {
+            found = true;
+            return qlibc::file::Visit::kStop;
+        }
+        return qlibc::file::Visit::kNext;
+    });
+    return found;
+}
+
+std::string Joined(const char *szPath) {
+    if (szPath[0] == '/') return szPath;
+    std::string_view rel(szPath);
+    if (rel.size() > 2 && rel.starts_with("./")) rel.remove_prefix(2);
+    char cwd[4096];
+    if (getcwd(cwd, sizeof(cwd)) == nullptr) return std::string(rel);
+    return std::string(cwd) + "/" + std::string(rel);
+}
+
+}  // namespace drav::index

@@ -1,0 +1,116 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "core/cxx/owners.h"
+#include "core/platform/machine.h"
+#include "share/index/index_internal.h"
+
+namespace {
+
+constexpr int kAttempts = 15;
+constexpr size_t kMaxLine = 8207;
+
+// The line of a mode; empty for a mode that has none.
+std::string LineOf(int mode, const char *szPath, const char *szSecond) {
+    static constexpr const char *kTags[] = {nullptr, "a", "d", "A", "n", nullptr,
+                                            nullptr, "D", "O", "o", "R", "N"};
+    if (mode < 1 || mode > 11 || kTags[mode] == nullptr) return {};
+    std::string line = std::string(kTags[mode]) + ":" + szPath;
+    if (mode == 4 || mode == 11) line += std::string(":") + (szSecond != nullptr ? szSecond : "");
+    return line + "\n";
+}
+
+// Root writes the queue; the caller's effective user comes back at the end.
+class AsRoot {
+  public:
+    AsRoot() : old_(geteuid()) {
+        if (old_ != 0 && seteuid(0) != 0) QLIBC_LOG(LOG_ERR, "Fail to seteuid(0).");
+    }
+    ~AsRoot() {
+        if (old_ != 0 && seteuid(old_) != 0) QLIBC_LOG(LOG_ERR, "Fail to seteuid(%u).", old_);
+    }
+    AsRoot(const AsRoot &) = delete;
+    AsRoot &operator=(const AsRoot &) = delete;
+
+  private:
+    uid_t old_;
+};
+
+// 1 written, 0 the attempt failed (wait and try again), -1 the write failed.
+int Attempt(const std::string &line) {
+    qlibc::Fd fd(open(drav::index::kMediaQueue, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0777));
+    if (!fd.Ok()) {
+        QLIBC_LOG(LOG_ERR, "%m: failed to open %s", drav::index::kMediaQueue);
+        return 0;
+    }
+    if (flock(fd.Get(), LOCK_EX) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to lock: %m");
+        return 0;
+    }
+    if (write(fd.Get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        QLIBC_LOG(LOG_ERR, "%m: failed to write %s", drav::index::kMediaQueue);
+        (void)flock(fd.Get(), LOCK_UN);
+        return -1;
+    }
+    if (flock(fd.Get(), LOCK_UN) != 0) QLIBC_LOG(LOG_ERR, "failed to unlock: %m");
+    return 1;
+}
+
+// The daemon is woken; while it does not run, the time-stamp file says so.
+void DaemonTell() {
+    const int pid = QLIBCProcPidFileRead(drav::index::kDaemonPid);
+    // Pid 1 or less is no daemon of ours: never signal init or a group.
+    if (pid > 1 && kill(pid, SIGUSR1) == 0) {
+        (void)unlink(drav::index::kTimestamp);
+        return;
+    }
+    struct stat st = {};
+    if (lstat(drav::index::kTimestamp, &st) == 0 && S_ISREG(st.st_mode)) return;
+    // Never through a link planted at the name.
+    qlibc::Fd fd(
+        open(drav::index::kTimestamp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
+    if (fd.Ok()) (void)fchmod(fd.Get(), 0777);
+    QLIBC_LOG(LOG_ERR, "Indexing daemon is not running");
+}
+
+}  // namespace
+
+int IndexQueueLineWrite(const char *szPath, const char *szSecondPath, int mode,
+                        const char *szPrefix, int flag) {
+    if (szPath == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (!drav::index::PathsFitALine(szPath, szSecondPath)) return -1;
+    if (mode == 10 &&
+        (drav::index::QueuedAlready(drav::index::kMediaQueueTmp, std::string("R:") + szPath) ||
+         drav::index::QueuedAlready(drav::index::kMediaQueue, std::string("R:") + szPath)))
+        return -1;
+    std::string line = LineOf(mode, szPath, szSecondPath);
+    if (line.empty()) {
+        QLIBC_LOG(LOG_ERR, "unsupported mode: %d, path: %s", mode, szPath);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    if (szPrefix != nullptr) line = std::string(szPrefix) + ":" + (flag ? "1" : "0") + ":" + line;
+    // A longer line would be cut into another path: refused instead.
+    if (line.size() > kMaxLine) return QLIBC_FAIL(QLIBC_E_PARAM);
+    int rc = -1;
+    {
+        AsRoot root;
+        for (int i = 0; i < kAttempts; ++i) {
+            const int done = Attempt(line);
+            if (done < 0) return QLIBC_FAIL(QLIBC_E_WRITE);
+            if (done == 1) {
+                rc = 0;
+                break;
+            }
+            (void)qlibc::platform::Machine().wait(-1, 1);
+        }
+    }
+    DaemonTell();
+    return rc == 0 ? 0 : QLIBC_FAIL(QLIBC_E_OPEN);
+}
