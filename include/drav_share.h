@@ -359,6 +359,12 @@ int DRAVEADirRemoveIfEmpty(const char *szPath);
 int DRAVEAArchiveBitSet(const char *szPath);
 /* 0 usable; -1 argument, -2 not "._", -3 no AppleDouble file, -4 no companion. */
 int DRAVEACheckADFile(const char *szPath);
+/* One AppleDouble version 2 file into the two-entry form (modes 0 and 1) or
+ * copied whole (2 and 3); modes 0 and 3 check the destination's name first.
+ * 0, or a negative code. */
+int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode);
+/* The path with the characters FAT forbids in its last component made '-'. */
+int CopyStrReplaceFATReservedChar(const char *szPath, char *szOut, int cbOut);
 
 /* Backup support: USB backup disks, the network-backup service, LUN backup tasks. */
 typedef struct {

@@ -8,6 +8,7 @@
 
 #include "core/cxx/owners.h"
 #include "share/ea/ea_ops_internal.h"
+#include "share/ea/eas_internal.h"
 
 int DRAVEAArchiveBitSet(const char *szPath) {
     if (szPath == nullptr) return -1;
@@ -25,9 +26,7 @@ int DRAVEACheckADFile(const char *szPath) {
     qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
     unsigned char magic[4];
     if (!fd.Ok() || read(fd.Get(), magic, sizeof(magic)) != 4) return -3;
-    uint32_t m = (uint32_t{magic[0]} << 24) | (uint32_t{magic[1]} << 16) |
-                 (uint32_t{magic[2]} << 8) | magic[3];
-    if (m != 0x00051607) return -3;
+    if (drav::eas::Get32(magic) != drav::eas::kMagic) return -3;
     if (name.size() == 2) return -4;
     struct stat st;
     if (lstat((dir + name.substr(2)).c_str(), &st) != 0) return -4;
