@@ -337,6 +337,41 @@ int DRAVEASFlush(DRAV_EA_STREAM *pStream);
 /* 0, or -(1 + the attributes that could not be copied); -1 when a file cannot be opened. */
 int DRAVEASWriteToFd(int fdSource, int fdDest);
 
+/* Attribute operations on files: native attributes (HFS+ keeps them itself,
+ * the resource fork "com.apple.ResourceFork" as a fork file of its own), the
+ * side files' creation, moves and removals, and their copy between kinds of
+ * file system. Flags of DRAVEAXattrSet: 1 create only, 2 replace only. */
+#define DRAV_E_EA_RANGE 0xBF00 /* the caller's buffer is shorter than the value */
+int DRAVEAXattrEnum(const char *szPath, QLIBSZLIST **ppList);
+int DRAVEAXattrGet(const char *szPath, const char *szName, void *pValue, int cbValue);
+int DRAVEAXattrSet(const char *szPath, const char *szName, const void *pValue, int cbValue,
+                   int flags);
+/* The caller's choice of index notifications: 1 notifies, anything else not.
+ * A NULL pointer in its place means both. */
+typedef struct _tag_DRAV_EA_INDEX_OPT_ {
+    int fileIndex;
+    int mediaIndex;
+} DRAV_EA_INDEX_OPT;
+int DRAVEAMkdir(int fWithParent, const char *szEADirPath);
+int DRAVEAOpen(int type, const char *szPath, const char *szStream, int flags);
+int DRAVEATypeOpen(int type, const char *szPath, const char *szStream, int flags, unsigned kind);
+/* 0, -(the stream moves that failed), or -1; after the file itself moved. */
+int DRAVEARename(const char *szOldPath, const char *szNewPath, int fsType,
+                 const DRAV_EA_INDEX_OPT *pOpt);
+int DRAVEARemove(const char *szPath, int fsType, const DRAV_EA_INDEX_OPT *pOpt);
+int DRAVEARemoveByType(int type, const char *szPath);
+int DRAVEARemoveExceptStream(const char *szPath, int fsType);
+int DRAVEADirRemoveIfEmpty(const char *szPath);
+int DRAVEAArchiveBitSet(const char *szPath);
+/* 0 usable; -1 argument, -2 not "._", -3 no AppleDouble file, -4 no companion. */
+int DRAVEACheckADFile(const char *szPath);
+/* One AppleDouble version 2 file into the two-entry form (modes 0 and 1) or
+ * copied whole (2 and 3); modes 0 and 3 check the destination's name first.
+ * 0, or a negative code. */
+int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode);
+/* The path with the characters FAT forbids in its last component made '-'. */
+int CopyStrReplaceFATReservedChar(const char *szPath, char *szOut, int cbOut);
+
 /* Backup support: USB backup disks, the network-backup service, LUN backup tasks. */
 typedef struct {
     char lunname[256];

@@ -148,6 +148,36 @@ TEST(FileSystem, KindsByNameAndByStatfs) {
     EXPECT_EQ(DRAVGetFSType(nullptr, 1), DRAV_FS_EXT3);
 }
 
+TEST(FileSystem, FixtureGivesKindsAtAndBelowItsMounts) {
+    testsupport::MakeDirs("/.machine-fixture");
+    // Tmpfs volumes: statfs alone gives each the ext kind.
+    for (const char *vol : {"/volume1", "/volume10", "/volumeUSB1"}) MountTmpfs("tmpfs", vol, 1);
+    testsupport::MakeDirs("/volume1/share/dir");
+    testsupport::MakeDirs("/volumeUSB1/usbshare");
+    WriteFile("/.machine-fixture/fstype",
+              "/volume1 1\n/volume1/share/dir/ 6\n/volumeUSB1 4\nbroken line\n/volume9 x\n");
+    const struct {
+        const char *path;
+        int fUseWorkDir;
+        int kind;
+    } cases[] = {
+        {"/volume1", 0, DRAV_FS_VFAT},
+        {"/volume1/share", 0, DRAV_FS_VFAT},
+        {"/volume1/share/dir", 0, DRAV_FS_HFSPLUS},  // the longer mount wins
+        {"/volume10", 0, DRAV_FS_EXT3},              // not below "/volume1"
+        {"/volumeUSB1/usbshare", 0, DRAV_FS_NTFS},
+        {"/tmp", 0, DRAV_FS_EXT3},
+        {"/volume1/missing", 0, -1},            // a missing path stays a failure
+        {"/volume1/missing", 1, DRAV_FS_NTFS},  // the working directory's kind
+        {"usbshare", 0, DRAV_FS_NTFS},          // relative to the working directory
+    };
+    ASSERT_EQ(chdir("/volumeUSB1"), 0);
+    for (const auto &c : cases)
+        EXPECT_EQ(DRAVGetFSType(c.path, c.fUseWorkDir), c.kind) << c.path << " " << c.fUseWorkDir;
+    ASSERT_EQ(unlink("/.machine-fixture/fstype"), 0);
+    EXPECT_EQ(DRAVGetFSType("/volume1", 0), DRAV_FS_EXT3) << "without the file, statfs's kind";
+}
+
 TEST(FileSystem, ExtSuperblocks) {
     testsupport::LoopDevice ext4("/dev/md2", 16, "ext4");
     if (!ext4.Ok()) GTEST_SKIP() << ext4.Reason();

@@ -1,0 +1,34 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/cxx/owners.h"
+#include "share/ea/ea_ops_internal.h"
+#include "share/ea/eas_internal.h"
+
+int DRAVEAArchiveBitSet(const char *szPath) {
+    if (szPath == nullptr) return -1;
+    qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    if (!fd.Ok()) return -1;
+    return drav::ea::ArchiveBitRequest(fd.Get(), 0x202);
+}
+
+int DRAVEACheckADFile(const char *szPath) {
+    if (szPath == nullptr || *szPath == '\0') return QLIBC_FAIL(QLIBC_E_PARAM);
+    std::string path(szPath);
+    std::string dir(drav::ea::DirPart(path));
+    std::string name(drav::ea::LastPart(path));
+    if (name.compare(0, 2, "._") != 0) return -2;
+    qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    unsigned char magic[4];
+    if (!fd.Ok() || read(fd.Get(), magic, sizeof(magic)) != 4) return -3;
+    if (drav::eas::Get32(magic) != drav::eas::kMagic) return -3;
+    if (name.size() == 2) return -4;
+    struct stat st;
+    if (lstat((dir + name.substr(2)).c_str(), &st) != 0) return -4;
+    return 0;
+}

@@ -1,0 +1,47 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "share/ea/ea_ops_internal.h"
+
+bool drav::ea::g_keepStream = false;
+
+int drav::ea::OpenDirNoFollow(const char *szDir, int dirFd) {
+    return openat(dirFd, szDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool drav::ea::IsLink(const char *szPath) {
+    struct stat st;
+    return lstat(szPath, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string drav::ea::EADirOf(const std::string &path) {
+    static constexpr std::string_view kEADir = "@eaDir";
+    size_t at = path.find(kEADir);
+    return at == std::string::npos ? std::string() : path.substr(0, at + kEADir.size());
+}
+
+int drav::ea::UpgradeSideFiles(const char *szPath, const char *szStream) {
+    char stream[kPathMax];
+    if (DRAVEAPathGet(DRAV_EA_PATH_FILE, szPath, szStream, stream, sizeof(stream)) != 0) return -1;
+    struct stat st;
+    return lstat(stream, &st) == 0 ? 1 : 2;
+}
+
+void drav::ea::NotifyIndex(const DRAV_EA_INDEX_OPT *pOpt, const char *szPath, const char *szOld,
+                           int mediaMode, int fileOp) {
+    (void)pOpt;
+    (void)szPath;
+    (void)szOld;
+    (void)mediaMode;
+    (void)fileOp;
+}
+
+int drav::ea::ArchiveBitRequest(int fd, int request) {
+    (void)fd;
+    (void)request;
+    errno = ENOSYS;
+    return -1;
+}

@@ -1,0 +1,77 @@
+// What the attribute operations on files share: native attributes, the
+// resource fork's file, the side files' moves and removals.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "core/cxx/log.h"
+#include "drav_share.h"
+#include "share/ea/ea_internal.h"
+
+namespace drav::ea {
+
+inline constexpr const char kResourceForkName[] = "com.apple.ResourceFork";
+inline constexpr const char kFinderInfoName[] = "com.apple.FinderInfo";
+inline constexpr int kErrRange = DRAV_E_EA_RANGE;
+
+// The HFS+ driver reaches a file's fork file only through a searchable file:
+// while one lives, a file whose owner lacks the execute permission has it, and
+// the process runs as root. Failures to change or restore are only logged.
+class ForkAccess {
+  public:
+    ForkAccess(const char *szPath, const struct stat &st);
+    ~ForkAccess();
+    ForkAccess(const ForkAccess &) = delete;
+    ForkAccess &operator=(const ForkAccess &) = delete;
+
+  private:
+    std::string path_;
+    mode_t mode_ = 0;
+    bool chmodded_ = false;
+    bool rooted_ = false;
+    uid_t euid_ = 0;
+};
+
+// Codes of the side-file operations.
+inline constexpr int kErrNotMoved = QLIBC_E_RENAME;  // 0x2800 a side file not moved
+inline constexpr int kErrNotRemoved = 0x3900;        // a side file or EA directory not removed
+inline constexpr int kErrMkdir = 0x3C00;             // a directory not created or root not obtained
+
+// The keep-stream mode of DRAVEARemoveExceptStream.
+extern bool g_keepStream;
+
+// The side-file forms of a kind of file system.
+inline bool IsAppleDoubleKind(int fsType) {
+    return fsType == 1 || fsType == 4;
+}
+inline constexpr int kHfsPlus = 6;
+
+// Opens the directory dir with O_NOFOLLOW|O_DIRECTORY: a link there is never
+// entered. -1 with errno (ELOOP or ENOTDIR for a link, ENOENT).
+int OpenDirNoFollow(const char *szDir, int dirFd = -100);
+// Whether path names a symbolic link (lstat).
+bool IsLink(const char *szPath);
+// The "@eaDir" of a side-file path: the path cut right after its first
+// "@eaDir", or "" without one.
+std::string EADirOf(const std::string &path);
+
+// Converts old side-file forms of the path's stream into the current one: 0
+// converted, 1 the current form exists, 2 none exists, -1. Stands for the
+// upgrade of old forms, which comes with its own family: until then only the
+// current form is looked for.
+int UpgradeSideFiles(const char *szPath, const char *szStream);
+
+// Tells the indexing queues of a change (media index mode, file index
+// operation; szOld may be NULL), each only when pOpt asks for it (NULL: both).
+// The queues come with their own family: until then this tells no one.
+void NotifyIndex(const DRAV_EA_INDEX_OPT *pOpt, const char *szPath, const char *szOld,
+                 int mediaMode, int fileOp);
+
+// The appliance kernel's archive-bit request on an open file: until the
+// kernel-request table is there, none of its numbers is issued (ENOSYS).
+int ArchiveBitRequest(int fd, int request);
+
+}  // namespace drav::ea

@@ -1,0 +1,168 @@
+// The conversion of AppleDouble files into the two-entry resource stream, the
+// whole copy, and the names made safe for FAT.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drav_share.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string Be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+std::string Be16(uint16_t v) {
+    return {static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+struct Entry {
+    uint32_t id;
+    std::string data;
+};
+
+// An AppleDouble file laid out by hand: header, descriptors, then each entry's
+// data in order from offset at on.
+std::string AppleDouble(uint32_t version, const std::string &filler,
+                        const std::vector<Entry> &entries, uint32_t at) {
+    std::string head = Be32(0x00051607) + Be32(version) + filler + Be16(entries.size());
+    std::string body;
+    for (const auto &e : entries) {
+        head += Be32(e.id) + Be32(at + body.size()) + Be32(e.data.size());
+        body += e.data;
+    }
+    head.resize(at, '\0');
+    return head + body;
+}
+
+const std::string kFiller = "Mac OS X        ";
+const std::string kFinder = std::string("TEXTttxt") + std::string(24, '\x01');
+const std::string kBlankFork = std::string(16, '\0') +
+                               "This resource fork intentionally left blank   " +
+                               std::string(224, '\0');
+
+// The two-entry stream the conversion writes.
+std::string TwoEntries(const std::string &filler, const std::string &finder,
+                       const std::string &fork) {
+    return Be32(0x00051607) + Be32(0x00020000) + filler + Be16(2) + Be32(9) + Be32(50) + Be32(32) +
+           Be32(2) + Be32(82) + Be32(fork.size()) + finder + fork;
+}
+
+TEST(EACopy, AppleDoubleIntoTheTwoEntryForm) {
+    const std::string fork = "resource fork bytes";
+    std::vector<Entry> thirteen = {{1, "name"}, {9, kFinder}, {2, fork}};
+    for (uint32_t id = 3; thirteen.size() < 13; ++id)
+        if (id != 9) thirteen.push_back({id, "x"});
+    const struct {
+        const char *what;
+        std::string source;
+        std::string result;
+    } cases[] = {
+        {"two entries", AppleDouble(0x00020000, kFiller, {{9, kFinder}, {2, fork}}, 50),
+         TwoEntries(kFiller, kFinder, fork)},
+        {"thirteen entries, data elsewhere",
+         AppleDouble(0x00020000, "DRAVONIX        ", thirteen, 300),
+         TwoEntries("DRAVONIX        ", kFinder, fork)},
+        {"a blank fork counts as none",
+         AppleDouble(0x00020000, kFiller, {{9, kFinder}, {2, kBlankFork}}, 50),
+         TwoEntries(kFiller, kFinder, "")},
+    };
+    for (const auto &c : cases) {
+        WriteFile("/tmp/._src", c.source);
+        unlink("/tmp/._dst");
+        EXPECT_EQ(EACopyAdoubleV2("/tmp/._src", "/tmp/._dst", 1), 0) << c.what;
+        EXPECT_EQ(ReadFile("/tmp/._dst"), c.result) << c.what;
+        struct stat st;
+        ASSERT_EQ(stat("/tmp/._dst", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0777u) << c.what;
+    }
+    // The whole copy keeps every byte.
+    WriteFile("/tmp/._src", cases[1].source);
+    EXPECT_EQ(EACopyAdoubleV2("/tmp/._src", "/tmp/._whole", 2), 0);
+    EXPECT_EQ(ReadFile("/tmp/._whole"), cases[1].source);
+}
+
+TEST(EACopy, AppleDoubleRefusals) {
+    const std::string good = AppleDouble(0x00020000, kFiller, {{9, kFinder}, {2, "f"}}, 50);
+    const struct {
+        const char *what;
+        std::string source;  // "-" no source file
+        const char *dest;
+        int mode;
+        int result;
+    } cases[] = {
+        {"custom icon", good, "/tmp/._Icon\r", 0, -32},
+        {"custom icon any case", good, "/tmp/._iCON\r", 3, -32},
+        {"colon", good, "/tmp/._a:b", 0, -33},
+        {"question mark", good, "/tmp/._a?", 3, -33},
+        {"version 1", AppleDouble(0x00010000, kFiller, {{9, kFinder}}, 50), "/tmp/._d", 1, -1},
+        {"another version", AppleDouble(0x00030000, kFiller, {{9, kFinder}}, 50), "/tmp/._d", 1,
+         -1},
+        {"three entries", AppleDouble(0x00020000, kFiller, {{9, kFinder}, {2, "f"}, {3, "x"}}, 62),
+         "/tmp/._d", 1, -5},
+        {"short header", std::string("\x00\x05\x16\x07", 4), "/tmp/._d", 1, -5},
+        {"missing source", "-", "/tmp/._d", 1, 0},
+        {"empty source", "", "/tmp/._d", 0, 0},
+        {"an unknown mode", good, "/tmp/._d", 4, -1},
+    };
+    for (const auto &c : cases) {
+        unlink("/tmp/._src");
+        if (c.source != "-") WriteFile("/tmp/._src", c.source);
+        testsupport::LogCapture log;
+        EXPECT_EQ(EACopyAdoubleV2("/tmp/._src", c.dest, c.mode), c.result) << c.what;
+        EXPECT_FALSE(Exists(c.dest)) << c.what << ": nothing left";
+        if (std::string(c.what) == "version 1") {
+            EXPECT_TRUE(log.Has(".*Apple double v1 doens't support now")) << c.what;
+        }
+    }
+    EXPECT_EQ(EACopyAdoubleV2(nullptr, "/tmp/._d", 1), -1);
+    EXPECT_EQ(EACopyAdoubleV2("/tmp/._src", nullptr, 1), -1);
+    // Mode 1 does not look at the name.
+    WriteFile("/tmp/._src", good);
+    EXPECT_EQ(EACopyAdoubleV2("/tmp/._src", "/tmp/._a:b", 1), 0);
+}
+
+TEST(EACopy, NamesSafeForFat) {
+    const struct {
+        const char *path;
+        const char *result;
+    } cases[] = {
+        {"/v/s/a:b?c", "/v/s/a-b-c"},
+        {"/v/s:t/a*", "/v/s:t/a-"},  // only the last
+                                     // component
+        {"/v/s/x\"<>\\|\r\n", "/v/s/x-------"},
+        {"/v/s/dir/", "/v/s/dir"},
+        {"/a:b", "//a-b"},
+    };
+    for (const auto &c : cases) {
+        char out[256];
+        ASSERT_EQ(CopyStrReplaceFATReservedChar(c.path, out, sizeof(out)), 0) << c.path;
+        EXPECT_EQ(std::string(out), c.result) << c.path;
+    }
+    char small[6];
+    ASSERT_EQ(CopyStrReplaceFATReservedChar("/v/s/abc", small, sizeof(small)), 0);
+    EXPECT_EQ(std::string(small), "/v/s/") << "cut to the room";
+    const struct {
+        const char *path;
+        int cb;
+    } refused[] = {{"/", 16}, {"relative", 16}, {nullptr, 16}, {"/a", 0}};
+    for (const auto &c : refused) {
+        char out[16];
+        QLIBCErrSet(0);
+        EXPECT_EQ(CopyStrReplaceFATReservedChar(c.path, out, c.cb), -1);
+        EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    }
+}
+
+}  // namespace

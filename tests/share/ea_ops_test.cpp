@@ -1,0 +1,330 @@
+// Side files following their file: the EA directories' creation, the opens of
+// stream files, renames and removals on ext and FAT volumes (the machine
+// fixture types a tmpfs), links planted in the side-file places, and the
+// AppleDouble check.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drav_share.h"
+#include "support/appliance.h"
+#include "support/drav_fixture.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+
+using testsupport::Exists;
+using testsupport::MakeDirs;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kAD = std::string("\x00\x05\x16\x07", 4) + std::string(22, '\0');
+
+// Every path below root, relative, sorted; links marked "->".
+std::vector<std::string> Tree(const std::string &root) {
+    std::vector<std::string> out;
+    if (!Exists(root)) return out;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(root)) {
+        std::string rel = e.path().string().substr(root.size() + 1);
+        if (e.is_symlink()) rel += " ->";
+        out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A volume at "/volume1" with a share "s"; kind as the fixture types it.
+void Volume(int kind) {
+    testsupport::Appliance().Volume("/volume1", 8).StandIn("/usr/drav/bin/dravacltool");
+    MakeDirs("/.machine-fixture");
+    MakeDirs("/volume1/s");
+    MakeDirs("/volume1/t");
+    if (kind >= 0) WriteFile("/.machine-fixture/fstype", "/volume1 " + std::to_string(kind) + "\n");
+}
+
+// The ext side files of /volume1/s/a.
+void ExtSideFiles(const std::string &name = "a") {
+    MakeDirs("/volume1/s/@eaDir/" + name);
+    WriteFile("/volume1/s/" + name, "file");
+    WriteFile("/volume1/s/@eaDir/" + name + "@DravResource", "resource");
+    WriteFile("/volume1/s/@eaDir/" + name + "@DravEAStream", "stream");
+    WriteFile("/volume1/s/@eaDir/" + name + "/SYNOINDEX", "index");
+}
+
+TEST(EAOps, RenameOnExtCarriesTheThreeSideFiles) {
+    Volume(-1);
+    ExtSideFiles();
+    ASSERT_EQ(rename("/volume1/s/a", "/volume1/s/b"), 0);
+    EXPECT_EQ(DRAVEARename("/volume1/s/a", "/volume1/s/b", -1, nullptr), 0);
+    EXPECT_EQ(Tree("/volume1/s"),
+              (std::vector<std::string>{"@eaDir", "@eaDir/b", "@eaDir/b/SYNOINDEX",
+                                        "@eaDir/b@DravEAStream", "@eaDir/b@DravResource", "b"}));
+    EXPECT_EQ(ReadFile("/volume1/s/@eaDir/b@DravResource"), "resource");
+
+    // To another directory: its "@eaDir" is made, the emptied one goes.
+    ASSERT_EQ(rename("/volume1/s/b", "/volume1/t/b"), 0);
+    EXPECT_EQ(DRAVEARename("/volume1/s/b", "/volume1/t/b", 2, nullptr), 0);
+    EXPECT_EQ(Tree("/volume1/s"), std::vector<std::string>{});
+    EXPECT_EQ(Tree("/volume1/t"),
+              (std::vector<std::string>{"@eaDir", "@eaDir/b", "@eaDir/b/SYNOINDEX",
+                                        "@eaDir/b@DravEAStream", "@eaDir/b@DravResource", "b"}));
+    struct stat st;
+    ASSERT_EQ(stat("/volume1/t/@eaDir", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    auto calls = testsupport::Appliance::Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        std::vector<std::string>{"/usr/drav/bin/dravacltool", "-set-eadir-acl",
+                                                 "/volume1/t/@eaDir"}),
+              calls.end());
+
+    // No side files: nothing to move, still 0.
+    WriteFile("/volume1/t/plain", "");
+    EXPECT_EQ(DRAVEARename("/volume1/t/none", "/volume1/t/plain", 2, nullptr), 0);
+}
+
+TEST(EAOps, RenameOverAnExistingDirectoryFormReplacesIt) {
+    Volume(-1);
+    ExtSideFiles("a");
+    MakeDirs("/volume1/s/@eaDir/b");
+    WriteFile("/volume1/s/@eaDir/b/old", "old");
+    WriteFile("/volume1/s/@eaDir/b@DravEAStream", "old stream");
+    EXPECT_EQ(DRAVEARename("/volume1/s/a", "/volume1/s/b", 2, nullptr), 0);
+    EXPECT_EQ(Tree("/volume1/s/@eaDir"),
+              (std::vector<std::string>{"b", "b/SYNOINDEX", "b@DravEAStream", "b@DravResource"}));
+    EXPECT_EQ(ReadFile("/volume1/s/@eaDir/b@DravEAStream"), "stream");
+}
+
+TEST(EAOps, RenameOnFatCarriesTheAppleDoubleFile) {
+    Volume(1);
+    WriteFile("/volume1/s/._a", kAD);
+    MakeDirs("/volume1/s/@eaDir/a");
+    WriteFile("/volume1/s/@eaDir/a/x", "x");
+    WriteFile("/volume1/s/._b", "stale");
+    WriteFile("/volume1/s/b", "");  // the file itself was moved already
+    EXPECT_EQ(DRAVEARename("/volume1/s/a", "/volume1/s/b", -1, nullptr), 0);
+    EXPECT_EQ(Tree("/volume1/s"),
+              (std::vector<std::string>{"._b", "@eaDir", "@eaDir/b", "@eaDir/b/x", "b"}));
+    EXPECT_EQ(ReadFile("/volume1/s/._b"), kAD);
+    // Nothing to move, or a name too long for its AppleDouble name: 0.
+    EXPECT_EQ(DRAVEARename("/volume1/s/none", "/volume1/s/c", -1, nullptr), 0);
+    std::string longName = "/volume1/s/" + std::string(254, 'n');
+    EXPECT_EQ(DRAVEARename(longName.c_str(), "/volume1/s/d", 1, nullptr), 0);
+    EXPECT_FALSE(Exists("/volume1/s/._d"));
+}
+
+TEST(EAOps, RenameRefusalsAndAnUnknownKind) {
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVEARename(nullptr, "/b", 2, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    WriteFile("/tmp/file", "");
+    EXPECT_EQ(DRAVEARename("/tmp/file/a", "/tmp/file/b", -1, nullptr), -1);
+    EXPECT_TRUE(log.Has(".*Fail to detect FileSystem type\\. Need ABSOLUTE PATH\\."));
+}
+
+TEST(EAOps, RemoveTakesTheSideFilesOfEachKind) {
+    const struct {
+        const char *what;
+        int kind;
+        bool keepStream;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"ext", 2, false, {"other"}},
+        {"ext keeping the stream",
+         2,
+         true,
+         {"@eaDir", "@eaDir/.cover", "@eaDir/a@DravEAStream", "other"}},
+        {"HFS+ has none",
+         6,
+         false,
+         {"._a", "@eaDir", "@eaDir/.cover", "@eaDir/a", "@eaDir/a/SYNOINDEX",
+          "@eaDir/a@DravEAStream", "@eaDir/a@DravResource", "other"}},
+        {"FAT",
+         1,
+         false,
+         {"@eaDir", "@eaDir/.cover", "@eaDir/a@DravEAStream", "@eaDir/a@DravResource", "other"}},
+    };
+    for (const auto &c : cases) {
+        if (testsupport::IsMounted("/volume1")) umount("/volume1");
+        Volume(c.kind);
+        ExtSideFiles();
+        unlink("/volume1/s/a");
+        WriteFile("/volume1/s/._a", kAD);
+        WriteFile("/volume1/s/@eaDir/.cover", "cover");
+        WriteFile("/volume1/s/other", "");
+        int r = c.keepStream ? DRAVEARemoveExceptStream("/volume1/s/a", -1)
+                             : DRAVEARemove("/volume1/s/a", -1, nullptr);
+        EXPECT_EQ(r, 0) << c.what;
+        std::vector<std::string> left = c.left;
+        if (c.kind == 2) left.insert(left.begin(), "._a");  // not a side file on ext
+        EXPECT_EQ(Tree("/volume1/s"), left) << c.what;
+    }
+}
+
+TEST(EAOps, PlantedLinksAreNeverEntered) {
+    Volume(-1);
+    MakeDirs("/outside/dir");
+    WriteFile("/outside/dir/keep", "keep");
+    WriteFile("/outside/a@DravEAStream", "keep");
+    WriteFile("/outside/a@DravResource", "keep");
+    const auto before = Tree("/outside");
+
+    // "@eaDir" a link: removal and rename leave the outside alone.
+    WriteFile("/volume1/s/a", "");
+    ASSERT_EQ(symlink("/outside", "/volume1/s/@eaDir"), 0);
+    EXPECT_EQ(DRAVEARemove("/volume1/s/a", 2, nullptr), 0);
+    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir")) << "the link itself goes";
+
+    ASSERT_EQ(symlink("/outside", "/volume1/s/@eaDir"), 0);
+    EXPECT_EQ(DRAVEARename("/volume1/s/a", "/volume1/s/b", 2, nullptr), 0);
+    EXPECT_EQ(Tree("/outside"), before);
+    ASSERT_EQ(unlink("/volume1/s/@eaDir"), 0);
+
+    // A link as the destination's "@eaDir": replaced by a directory of its own.
+    ExtSideFiles("c");
+    ASSERT_EQ(symlink("/outside", "/volume1/t/@eaDir"), 0);
+    EXPECT_EQ(DRAVEARename("/volume1/s/c", "/volume1/t/c", 2, nullptr), 0);
+    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_FALSE(std::filesystem::is_symlink("/volume1/t/@eaDir"));
+    EXPECT_TRUE(Exists("/volume1/t/@eaDir/c@DravEAStream"));
+
+    // The directory form a link: unlinked, its target kept.
+    MakeDirs("/volume1/s/@eaDir");
+    ASSERT_EQ(symlink("/outside/dir", "/volume1/s/@eaDir/d"), 0);
+    EXPECT_EQ(DRAVEARemoveByType(DRAV_EA_PATH_DIR, "/volume1/s/d"), 0);
+    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir"));
+
+    // Made through a link: never.
+    ASSERT_EQ(symlink("/outside", "/volume1/s/@eaDir"), 0);
+    char dir[4096];
+    ASSERT_EQ(DRAVEADirPathGet(DRAV_EA_PATH_DIR, "/volume1/s/e", dir, sizeof(dir)), 0);
+    EXPECT_EQ(DRAVEAMkdir(1, dir), 0);
+    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(dir)));
+}
+
+TEST(EAOps, OpensOfStreamFiles) {
+    Volume(-1);
+    WriteFile("/volume1/s/a", "");
+    errno = 0;
+    EXPECT_EQ(DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/a", DRAV_EA_STREAM_NAME, O_RDWR), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir"));
+    int fd = DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/a", DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(Exists("/volume1/s/@eaDir/a@DravEAStream"));
+    fd = DRAVEAOpen(DRAV_EA_PATH_DIR, "/volume1/s/a", "x", O_RDWR | O_CREAT);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(Exists("/volume1/s/@eaDir/a/x"));
+
+    // The AppleDouble kind is never created.
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVEATypeOpen(1, "/volume1/s/a", "s", O_RDWR | O_CREAT, 1), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(QLIBCErrGet(), 0x0700);
+    EXPECT_FALSE(Exists("._/volume1/s/a"));
+    const struct {
+        const char *path;
+        const char *stream;
+        unsigned kind;
+    } refused[] = {{nullptr, "s", 0}, {"/volume1/s/a", nullptr, 1}, {"/volume1/s/a", "s", 2}};
+    for (const auto &c : refused) {
+        QLIBCErrSet(0);
+        errno = 0;
+        EXPECT_EQ(DRAVEATypeOpen(1, c.path, c.stream, O_RDONLY, c.kind), -1) << c.kind;
+        EXPECT_EQ(QLIBCErrGet(), 0x0D00) << c.kind;
+        EXPECT_EQ(errno, ENOENT) << c.kind;
+    }
+}
+
+TEST(EAOps, MkdirArgumentsAndTheInvisibleFolderOnHfs) {
+    Volume(6);
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVEAMkdir(0, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_TRUE(
+        log.Has(".*Invaild Argument \\(\\(\\(void \\*\\)0\\) != szEADirPath\\)=\\[0\\]\n?"));
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVEAMkdir(1, "noslash"), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+
+    ASSERT_EQ(DRAVEAMkdir(1, "/volume1/s/@eaDir/a"), 0);
+    char info[32];
+    ASSERT_EQ(getxattr("/volume1/s/@eaDir", "user.com.apple.FinderInfo", info, sizeof(info)), 32);
+    std::string expected(32, '\0');
+    expected[8] = 0x40;
+    EXPECT_EQ(std::string(info, 32), expected);
+    EXPECT_EQ(getxattr("/volume1/s/@eaDir/a", "user.com.apple.FinderInfo", info, sizeof(info)), 32);
+}
+
+TEST(EAOps, DirRemoveIfEmpty) {
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> files;  // "" content: a directory
+        const char *path;
+        int result;
+        bool gone;
+    } cases[] = {
+        {"empty", {}, "/volume1/s/@eaDir/a@DravEAStream", 0, true},
+        {"a regular cover", {{".cover", "c"}}, "/volume1/s/@eaDir", 0, true},
+        {"another entry",
+         {{".cover", "c"}, {"b@DravEAStream", "x"}},
+         "/volume1/s/@eaDir/a",
+         -1,
+         false},
+        {"a cover directory", {{".cover", ""}}, "/volume1/s/@eaDir", -1, false},
+        {"no @eaDir in the path", {}, "/volume1/s/a", -1, false},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove_all("/volume1/s");
+        MakeDirs("/volume1/s/@eaDir");
+        for (const auto &[name, content] : c.files) {
+            if (content.empty())
+                MakeDirs("/volume1/s/@eaDir/" + name);
+            else
+                WriteFile("/volume1/s/@eaDir/" + name, content);
+        }
+        EXPECT_EQ(DRAVEADirRemoveIfEmpty(c.path), c.result) << c.what;
+        EXPECT_EQ(!Exists("/volume1/s/@eaDir"), c.gone) << c.what;
+    }
+    std::filesystem::remove_all("/volume1/s/@eaDir");
+    EXPECT_EQ(DRAVEADirRemoveIfEmpty("/volume1/s/@eaDir"), 0) << "missing";
+}
+
+TEST(EAOps, CheckAppleDoubleFile) {
+    MakeDirs("/tmp/d");
+    WriteFile("/tmp/d/a", "");
+    WriteFile("/tmp/d/._a", kAD);
+    WriteFile("/tmp/d/._b", kAD);
+    WriteFile("/tmp/d/._c", "other bytes");
+    WriteFile("/tmp/d/._", kAD);
+    ASSERT_EQ(symlink("/nowhere", "/tmp/d/l"), 0);
+    WriteFile("/tmp/d/._l", kAD);
+    const struct {
+        const char *path;
+        int result;
+    } cases[] = {
+        {"/tmp/d/._a", 0},  {"/tmp/d/a", -2},  {"/tmp/d/._c", -3}, {"/tmp/d/._missing", -3},
+        {"/tmp/d/._b", -4}, {"/tmp/d/._", -4}, {"/tmp/d/._l", 0},  // a dangling companion
+        {"", -1},
+    };
+    for (const auto &c : cases) EXPECT_EQ(DRAVEACheckADFile(c.path), c.result) << c.path;
+    EXPECT_EQ(DRAVEACheckADFile(nullptr), -1);
+}
+
+}  // namespace
