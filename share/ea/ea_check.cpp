@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cxx/owners.h"
+#include "core/platform/smb_attr.h"
 #include "share/ea/ea_ops_internal.h"
 #include "share/ea/eas_internal.h"
 
@@ -14,7 +15,8 @@ int DRAVEAArchiveBitSet(const char *szPath) {
     if (szPath == nullptr) return -1;
     qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
     if (!fd.Ok()) return -1;
-    return drav::ea::ArchiveBitRequest(fd.Get(), 0x202);
+    return qlibc::platform::SmbAttr().fileControl(fd.Get(), qlibc::platform::kSmbSetArchive,
+                                                  szPath);
 }
 
 int DRAVEACheckADFile(const char *szPath) {

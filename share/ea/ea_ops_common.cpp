@@ -32,16 +32,6 @@ int drav::ea::UpgradeSideFiles(const char *szPath, const char *szStream) {
 
 void drav::ea::NotifyIndex(const DRAV_EA_INDEX_OPT *pOpt, const char *szPath, const char *szOld,
                            int mediaMode, int fileOp) {
-    (void)pOpt;
-    (void)szPath;
-    (void)szOld;
-    (void)mediaMode;
-    (void)fileOp;
-}
-
-int drav::ea::ArchiveBitRequest(int fd, int request) {
-    (void)fd;
-    (void)request;
-    errno = ENOSYS;
-    return -1;
+    if (pOpt == nullptr || pOpt->mediaIndex == 1) (void)DRAVIndexPathAdd(szPath, szOld, mediaMode);
+    if (pOpt == nullptr || pOpt->fileIndex == 1) IndexFIndexAdd(szPath, szOld, fileOp);
 }

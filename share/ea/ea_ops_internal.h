@@ -65,13 +65,9 @@ std::string EADirOf(const std::string &path);
 int UpgradeSideFiles(const char *szPath, const char *szStream);
 
 // Tells the indexing queues of a change (media index mode, file index
-// operation; szOld may be NULL), each only when pOpt asks for it (NULL: both).
-// The queues come with their own family: until then this tells no one.
+// operation; szOld may be NULL), media index first, each only when pOpt asks
+// for it (NULL: both).
 void NotifyIndex(const DRAV_EA_INDEX_OPT *pOpt, const char *szPath, const char *szOld,
                  int mediaMode, int fileOp);
-
-// The appliance kernel's archive-bit request on an open file: until the
-// kernel-request table is there, none of its numbers is issued (ENOSYS).
-int ArchiveBitRequest(int fd, int request);
 
 }  // namespace drav::ea
