@@ -299,6 +299,89 @@ int DRAVAFPTimeMachineSet(const char *szOld, const char *szNew);
 /* On a delete: no share when it was szShareName; 0 also when nothing changes, -1. */
 int DRAVAFPTimeMachineDel(const char *szShareName);
 
+/* Service description files of "/usr/drav/etc/services.d" and
+ * "/usr/local/etc/services.d": a [global] section and service sections whose
+ * port lists read "ports/protocols" (e.g. "5000:5010/tcp,udp"). */
+#define DRAV_SERVICE_E_SMALL 0xBF00 /* a caller's buffer cannot hold the text */
+
+/* One item of a port list. */
+typedef struct _tag_DRAV_SERVICE_CONF_PORT_ {
+    int direction; /* 0 source port, 1 destination port */
+    int kind;      /* 0 single port, 1 range */
+    int protocol;  /* bits: 1 tcp, 2 udp */
+    int firstPort; /* the port, or the first port of a range */
+    int lastPort;  /* the last port of a range */
+    struct _tag_DRAV_SERVICE_CONF_PORT_ *pNext;
+} DRAV_SERVICE_CONF_PORT;
+
+/* One service section. */
+typedef struct _tag_DRAV_SERVICE_CONF_SECTION_ {
+    char szName[256];
+    char szTitleKeySection[64];
+    char szTitleKey[128];
+    char szTitle[128];
+    char szDescriptionKeySection[64];
+    char szDescriptionKey[128];
+    char szDescription[128];
+    int portForward;                   /* 1 when "port_forward" is "yes" */
+    DRAV_SERVICE_CONF_PORT *pSrcPorts; /* NULL without "src.ports" */
+    DRAV_SERVICE_CONF_PORT *pDstPorts;
+    struct _tag_DRAV_SERVICE_CONF_SECTION_ *pNext;
+} DRAV_SERVICE_CONF_SECTION;
+
+/* One service description file. */
+typedef struct _tag_DRAV_SERVICE_CONF_ {
+    int version; /* 1 without the key, 0 without a readable [global] */
+    char szSupportKey[128];
+    char szRunKey[128];
+    DRAV_SERVICE_CONF_SECTION *pSections;
+    struct _tag_DRAV_SERVICE_CONF_ *pNext;
+} DRAV_SERVICE_CONF;
+
+/* Directory bits: 1 the system directory, 2 the package directory. The number
+ * of files read, their records put at the front of *ppList; -1 for bad arguments. */
+int DRAVServiceConfEnum(DRAV_SERVICE_CONF **ppList, int dirBits);
+void DRAVServiceConfListFree(DRAV_SERVICE_CONF *pList);
+/* One file, or one section of it, put at the front of the list; 0 or -1. */
+int DRAVServiceConfGet(const char *szPath, DRAV_SERVICE_CONF **ppList);
+int DRAVServiceConfSectionGet(const char *szPath, const char *szSection,
+                              DRAV_SERVICE_CONF_SECTION **ppSections);
+/* A port list into items of the direction, last item first; *ppPorts must be NULL. */
+int DRAVServiceConfPortsGet(const char *szText, int direction, DRAV_SERVICE_CONF_PORT **ppPorts);
+/* The protocol bits of "tcp", "udp" or both (3 for NULL or empty), or -1; the text
+ * is trimmed and lower-cased in place. */
+int DRAVServiceProtocolParse(char *szProtocol);
+/* 1 for decimal digits of a value up to 65535, else 0. */
+int DRAVServicePortNumIsValid(const char *szPort);
+/* The list printed back as its ports ("443,80", ranges "6000:6010") and its
+ * protocols ("tcp", "udp", "tcp,udp"); 0 or -1. */
+int DRAVServicePortsToStr(const DRAV_SERVICE_CONF_PORT *pPorts, char *szPorts, int cbPorts,
+                          char *szProtocol, int cbProtocol);
+void DRAVServicePortInfoFree(DRAV_SERVICE_CONF_PORT *pPorts);
+void DRAVServiceSectionInfoFree(DRAV_SERVICE_CONF_SECTION *pSections);
+/* The protocol table: rows 0 "tcp" (bit 1) and 1 "udp" (bit 2). */
+int DRAVServiceProtocolNumGet(void);
+int DRAVServiceProtocolBitGet(int index, int *pBit);
+int DRAVServiceProtocolNameGet(int index, char *szName, int cbName);
+
+/* A set of ports as sorted ranges that neither overlap nor touch; only kind,
+ * firstPort, lastPort and pNext of the items are used. */
+typedef struct {
+    int count;
+    DRAV_SERVICE_CONF_PORT *pRanges;
+} DRAV_PORT_RANGE;
+
+DRAV_PORT_RANGE *QLIBPortRangeCreate(void);
+void QLIBPortRangeFree(DRAV_PORT_RANGE *pSet);
+/* The item's ports; an item of kind 0 gets its lastPort set to its firstPort. */
+int QLIBPortRangeAdd(DRAV_PORT_RANGE *pSet, DRAV_SERVICE_CONF_PORT *pItem);
+/* Every item of a ports text ("21,55536:55663"). */
+int QLIBPortRangeImport(DRAV_PORT_RANGE *pSet, const char *szPorts);
+/* The union into pDst, and the intersection added to pResult; 0 or -1. */
+int QLIBPortRangeJoin(DRAV_PORT_RANGE *pDst, const DRAV_PORT_RANGE *pSrc);
+int QLIBPortRangeOverlap(const DRAV_PORT_RANGE *pFirst, const DRAV_PORT_RANGE *pSecond,
+                         DRAV_PORT_RANGE *pResult);
+
 #ifdef __cplusplus
 }
 #endif
