@@ -50,7 +50,8 @@ int DRAVServiceConfPortsGet(const char *szText, int direction, DRAV_SERVICE_CONF
         std::string_view field = ports.substr(0, comma);
         ports = comma == std::string_view::npos ? std::string_view() : ports.substr(comma + 1);
         if (field.empty()) continue;
-        auto *pPort = static_cast<DRAV_SERVICE_CONF_PORT *>(calloc(1, sizeof(DRAV_SERVICE_CONF_PORT)));
+        auto *pPort =
+            static_cast<DRAV_SERVICE_CONF_PORT *>(calloc(1, sizeof(DRAV_SERVICE_CONF_PORT)));
         if (pPort == nullptr) {
             QLIBC_ERR(QLIBC_E_NOMEM);
             QLIBC_LOG(LOG_ERR, "Failed to allocate for service, draverr=[0x%04X %s:%d]",

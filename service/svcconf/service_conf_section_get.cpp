@@ -40,7 +40,8 @@ int DRAVServiceConfSectionGet(const char *szPath, const char *szSection,
                   szPath, szSection, n, SVCCONF_ERR_STATE);
         return -1;
     }
-    SectionPtr section(static_cast<DRAV_SERVICE_CONF_SECTION *>(calloc(1, sizeof(DRAV_SERVICE_CONF_SECTION))));
+    SectionPtr section(
+        static_cast<DRAV_SERVICE_CONF_SECTION *>(calloc(1, sizeof(DRAV_SERVICE_CONF_SECTION))));
     if (!section) return QLIBC_FAIL(QLIBC_E_NOMEM);
     (void)qlibc::CopyCut(section->szName, szSection);
 
