@@ -51,6 +51,112 @@ int DRAVNetInternalLANPortNum(void);
 /* 1 when Wake-on-LAN is on for the interface, else 0. */
 int DRAVNetWOLIsEnabled(const char *szIf);
 
+/* Network interfaces, their counters, ports in use and reachability. */
+typedef struct {
+    char szName[16];
+    unsigned char hwAddr[6]; /* as the kernel reports it */
+    char szAddr[70];         /* IPv4 "%d.%d.%d.%d"; empty when it has none */
+    int linkState;           /* 2 running (IFF_RUNNING), else 0 */
+    int flags;               /* the kernel's interface flags, sign-extended */
+    char reserved[12];       /* not filled */
+    char szNetmask[20];
+} DRAV_NET_IF_INFO;
+
+typedef struct {
+    int valid; /* 1 in every allocated record */
+    char szName[16];
+    long long rxBytes;
+    long long txBytes;
+    long long rxPackets;
+    long long txPackets;
+} DRAV_NET_STAT;
+
+typedef struct {
+    char szAddr[46]; /* as inet_ntop writes it */
+    int family;      /* 2 IPv4, 10 IPv6 */
+} DRAV_NET_ADDR;
+
+/* Selectors (4 may be added: the HA heartbeat interface stays listed): 1 no bond
+ * masters or VLAN interfaces, 2 no bond slaves or real devices of listed VLAN
+ * interfaces, 3 (or 8 and above) all. The number of interfaces up and selected,
+ * at most n records filled (pIfInfo NULL: only counted); -1. */
+int QLIBNetGetInterfaceInfo(DRAV_NET_IF_INFO *pIfInfo, int n, int selector);
+/* 1 when the selector lists the interface, else 0 (0xBC00 when it does not). */
+int DRAVNetIsDevTypeMatch(const char *szIf, int selector);
+int DRAVNetIsBridgePort(const char *szIf);
+DRAV_NET_STAT *DRAVNetStatAlloc(int n);
+void DRAVNetStatFree(DRAV_NET_STAT *pStat);
+/* Up to n interfaces' counters in name order; their number, -1. */
+int DRAVNetStatGetAll(DRAV_NET_STAT *pStat, int n);
+/* The distinct local ports in [low, high] of TCP (protocol 1) or UDP sockets;
+ * *pnPorts: the capacity on entry, the number found on return. 0 or -1. */
+int DRAVNetPortUsedGet(int *pPorts, int *pnPorts, int low, int high, int protocol);
+/* 1 when a TCP connection to the host and port is made within timeout seconds
+ * per attempt, else 0. */
+int DRAVNetIsConnected(const char *szHost, int port, int timeout);
+/* The host's addresses (at most n stored; with bCountAll the rest counted);
+ * their number. */
+int DRAVNetNetBIOSLookup(const char *szHost, DRAV_NET_ADDR *pAddr, int n, int bCountAll);
+/* The host name without its domain into 64 bytes: 1, 0 when empty, -1. */
+int DRAVILnxGetHostname(char *szName);
+/* The interface's configured IPv4 address: 1, 0 when selector 2 does not list
+ * it, -1. */
+int DRAVILnxGetIP(const char *szIf, char *szIP, int cb);
+/* 1 when the interface is set to DHCP, else 0. */
+int BlDRAVLnxIsDHCP(const char *szIf);
+
+/* Network configuration files: the resolver, interface files and the DHCP
+ * server's files, and the address tests. */
+typedef struct {
+    int blStatic; /* nonzero: fixed address; 0: DHCP */
+    int blOnBoot; /* nonzero: the interface comes up at boot */
+    char reserved[22];
+    char szIP[20];
+    char szMask[20];
+} DRAV_NET_IP_CONF;
+
+/* Types: 1 plain interface, 2 bridge, 3 bridge that is the local LAN, 4 port of
+ * a bridge. */
+typedef struct {
+    int type;
+    char szIf[16];
+    char szPartner[16]; /* the member of a bridge (2, 3), the bridge of a port (4) */
+} DRAV_NET_BRIDGE_CONF;
+
+typedef struct {
+    int reserved1;
+    int reserved2;
+    int leaseTime; /* seconds */
+    char szRangeStart[20];
+    char szRangeEnd[20];
+    char szIf[16];
+    char szDomainSearch[4096];
+    char szDNS1[20];
+    char szDNS2[20];
+    char szNetmask[20];
+    char szGateway[20];
+    char reserved3[4096];
+    char szTag[20];
+} DRAV_DHCP_SERVER_CONF;
+
+/* 2 IPv4, 10 IPv6, else 0. */
+int DRAVNetIPFamilyGet(const char *szAddr);
+/* The numbers of a dotted address into four ints: how many were read. */
+int DRAVNetIPSplit(const char *szIP, int *pParts);
+int DRAVNetIsIPAddr(const char *szIP);
+/* 1 for a contiguous netmask, then rewritten as "%d.%d.%d.%d"; else 0. */
+int DRAVNetIsIPMask(char *szMask);
+/* The prefix length of a netmask of four numbers; 0 when it is none. */
+int DRAVNetMaskLenGet(const int *pParts);
+int DRAVNetDNSSet(const char *szServer);
+int DRAVNetDNSListSet(QLIBSZLIST *pList);
+/* "static" or "auto". */
+int DRAVNetDNSModeSet(const char *szMode);
+int DRAVNetDNSUpdate(void);
+int DRAVNetBridgeConfSet(const DRAV_NET_IP_CONF *pIP, const DRAV_NET_BRIDGE_CONF *pBridge);
+/* 1 on success, 0 on failure. */
+int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable);
+
 /* One join request; the join steps work on a copy of it. */
 typedef struct _tag_DRAV_WIN_JOIN_INFO_ {
     int iMode;       /* 1 join the domain szName, 0 return to the workgroup szName */

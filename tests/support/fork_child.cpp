@@ -1,5 +1,6 @@
 #include "support/fork_child.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,8 @@ int InChild(const std::function<int()> &body) {
 
 HoldingChild::HoldingChild(const std::function<bool()> &take) {
     int ready[2], release[2];
-    if (pipe(ready) != 0) return;
-    if (pipe(release) != 0) {
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    if (pipe2(release, O_CLOEXEC) != 0) {
         close(ready[0]);
         close(ready[1]);
         return;
@@ -41,11 +42,13 @@ HoldingChild::HoldingChild(const std::function<bool()> &take) {
     close(ready[0]);
 }
 
-HoldingChild::~HoldingChild() {
+void HoldingChild::Release() {
     if (release_ >= 0) close(release_);
+    release_ = -1;
     if (pid_ > 0)
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
+    pid_ = -1;
 }
 
 }  // namespace testsupport

@@ -13,15 +13,18 @@ namespace testsupport {
 int InChild(const std::function<int()> &body);
 
 // A forked child that takes something (a lock) and holds it until the object is
-// destroyed, for a test that needs another process in its way.
+// destroyed, for a test that needs another process in its way. Its pipes are
+// close-on-exec, so programs the test starts meanwhile do not keep it alive.
 class HoldingChild {
   public:
     // take runs in the child; Held() tells whether it succeeded.
     explicit HoldingChild(const std::function<bool()> &take);
-    ~HoldingChild();
+    ~HoldingChild() { Release(); }
     HoldingChild(const HoldingChild &) = delete;
     HoldingChild &operator=(const HoldingChild &) = delete;
     bool Held() const { return held_; }
+    // Lets the child go and waits for it to end.
+    void Release();
 
   private:
     pid_t pid_ = -1;

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/fork_child.h"
 #include "support/drav_fixture.h"
 #include "support/appliance.h"
 #include "support/child.h"
@@ -61,45 +62,20 @@ struct Scene {
 
 // Another program of the appliance that holds the boot semaphore until
 // Release(); the kernel gives it back when the holder exits.
-class LockHolder {
+class LockHolder : public testsupport::HoldingChild {
   public:
-    LockHolder() {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0)
-            ADD_FAILURE() << "pipe";
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release_[1]);
-            int id = semget(0x16550646, 1, IPC_CREAT | IPC_EXCL | 0666);
-            if (id >= 0)
-                semctl(id, 0, SETVAL, 1);
-            else
-                id = semget(0x16550646, 1, 0666);
-            struct sembuf take = {0, -1, SEM_UNDO};
-            if (semop(id, &take, 1) != 0) _exit(1);
-            (void)!write(ready[1], "x", 1);
-            char c;
-            (void)!read(release_[0], &c, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release_[0]);
-        char c = 0;
-        if (read(ready[0], &c, 1) != 1) ADD_FAILURE() << "the holder did not take the lock";
-        close(ready[0]);
+    LockHolder()
+        : HoldingChild([] {
+              int id = semget(0x16550646, 1, IPC_CREAT | IPC_EXCL | 0666);
+              if (id >= 0)
+                  semctl(id, 0, SETVAL, 1);
+              else
+                  id = semget(0x16550646, 1, 0666);
+              struct sembuf take = {0, -1, SEM_UNDO};
+              return semop(id, &take, 1) == 0;
+          }) {
+        if (!Held()) ADD_FAILURE() << "the holder did not take the lock";
     }
-    void Release() {
-        if (release_[1] >= 0) close(release_[1]);
-        release_[1] = -1;
-        int status;
-        (void)waitpid(pid_, &status, 0);
-    }
-    ~LockHolder() { Release(); }
-
-  private:
-    pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
 };
 
 struct Expect {

@@ -1,0 +1,94 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/cxx/file.h"
+#include "core/cxx/log.h"
+#include "service/net/net_internal.h"
+#include "service/win/win_internal.h"
+
+namespace {
+
+using drav::net::Field;
+
+constexpr const char kDir[] = "/etc/dhcpd";
+
+// A new content for the file through a temporary file beside it, which keeps
+// the owner and mode of the file it replaces.
+int Open(const std::string &path, qlibc::file::Rewrite *pRw) {
+    struct stat st;
+    return pRw->Open(path.c_str(), stat(path.c_str(), &st) == 0 ? qlibc::file::OwnerOf(st)
+                                                                : qlibc::file::NewFileOwner());
+}
+
+std::string ConfText(const DRAV_DHCP_SERVER_CONF &c) {
+    const std::string tag(Field(c.szTag));
+    char line[256];
+    std::string text = "interface=" + std::string(Field(c.szIf)) + "\n";
+    snprintf(line, sizeof(line), "dhcp-range=set:%s,%s,%s,%s,%d\n", tag.c_str(),
+             std::string(Field(c.szRangeStart)).c_str(), std::string(Field(c.szRangeEnd)).c_str(),
+             std::string(Field(c.szNetmask)).c_str(), c.leaseTime);
+    text += line;
+    text += "dhcp-option=tag:" + tag + ",option:router," + std::string(Field(c.szGateway)) + "\n";
+    if (!Field(c.szDomainSearch).empty())
+        text += "dhcp-option=tag:" + tag + ",option:domain-search," +
+                std::string(Field(c.szDomainSearch)) + "\n";
+    text += "dhcp-option=tag:" + tag + ",option:dns-server," + std::string(Field(c.szDNS1));
+    if (!Field(c.szDNS2).empty()) text += "," + std::string(Field(c.szDNS2));
+    return text + "\n";
+}
+
+// Names that become part of the file names, values that go into the files.
+bool Sound(const DRAV_DHCP_SERVER_CONF &c) {
+    if (!drav::net::IfNameValid(std::string(Field(c.szIf)).c_str()) ||
+        !drav::net::IfNameValid(std::string(Field(c.szTag)).c_str()))
+        return false;
+    for (std::string_view v :
+         {Field(c.szRangeStart), Field(c.szRangeEnd), Field(c.szDomainSearch), Field(c.szDNS1),
+          Field(c.szDNS2), Field(c.szNetmask), Field(c.szGateway)})
+        if (drav::win::HasControl(v)) return false;
+    return true;
+}
+
+}  // namespace
+
+int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable) {
+    if (pConf == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters.");
+        return 0;
+    }
+    if (!Sound(*pConf)) {
+        QLIBC_LOG(LOG_ERR, "Bad parameters.");
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
+    }
+    if (QLIBCExec("/bin/mkdir", "-p", kDir, nullptr, nullptr) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to mkdir [%s]", kDir);
+        return 0;
+    }
+    const std::string base = std::string(kDir) + "/dhcpd-" + std::string(Field(pConf->szIf)) + "-" +
+                             std::string(Field(pConf->szTag));
+    const std::string info = base + ".info", conf = base + ".conf";
+    qlibc::file::Rewrite infoRw, confRw;
+    if (Open(info, &infoRw) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to open file [%s].", info.c_str());
+        return 0;
+    }
+    if (qlibc::file::PutText(infoRw.Stream(),
+                             std::string("enable=\"") + (enable != 0 ? "yes" : "no") + "\"\n") != 0)
+        return QLIBC_FAIL_AS(QLIBC_E_WRITE, 0);
+    if (enable != 0) {
+        if (Open(conf, &confRw) != 0) {
+            QLIBC_LOG(LOG_ERR, "Failed to open file [%s].", conf.c_str());
+            QLIBC_LOG(LOG_ERR, "Failed to set config file of dhcp server [%s].",
+                      std::string(Field(pConf->szIf)).c_str());
+            return 0;
+        }
+        // The server's settings first, then the switch that points at them.
+        int code = qlibc::file::PutText(confRw.Stream(), ConfText(*pConf));
+        if (code == 0) code = confRw.Commit();
+        if (code != 0) return QLIBC_FAIL_AS(code, 0);
+    }
+    int code = infoRw.Commit();
+    return code == 0 ? 1 : QLIBC_FAIL_AS(code, 0);
+}

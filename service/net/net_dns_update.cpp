@@ -1,0 +1,95 @@
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/cxx/log.h"
+#include "service/net/net_internal.h"
+
+namespace {
+
+using drav::net::kResolvConf;
+using drav::net::kResolvStatic;
+
+constexpr const char kPppoeList[] = "/etc/ppp/resolv.conf.pppoe";
+constexpr const char kDhcpList[] = "/etc/dhcpc/resolv.conf";
+constexpr const char kPrevious[] = "/etc/resolv.conf.update";
+constexpr int kErrCopy = 0x3B00;
+// The relay daemon's bit of the service mask, and the reload action.
+constexpr unsigned kRelayDaemon = 0x40000;
+constexpr int kReload = 4;
+
+bool Present(const char *szPath) {
+    struct stat st;
+    return stat(szPath, &st) == 0;
+}
+
+bool Regular(const char *szPath) {
+    struct stat st;
+    return stat(szPath, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The server list that the mode asks for, or nullptr when there is none. A DHCP
+// client's list without a running client is stale and goes.
+const char *Source() {
+    char szMode[16] = "";
+    if (QLIBCFileGetKeyValue("/etc/dravinfo.conf", "dns_mode", szMode, sizeof(szMode), 0) > 0 &&
+        strcasecmp(szMode, "static") == 0)
+        return Regular(kResolvStatic) ? kResolvStatic : nullptr;
+    if (Present(kPppoeList) && DRAVPPPoEIsRunning(0) > 0) return kPppoeList;
+    if (Present(kDhcpList)) {
+        if (QLIBCProcIsAlive("/sbin/dhcpcd") == 1) return kDhcpList;
+        (void)unlink(kDhcpList);
+    }
+    return nullptr;
+}
+
+// Puts the list in place of the resolver file, the old one kept beside it
+// (*pMoved) so that a failure can bring it back.
+int Replace(const char *szSource, bool *pMoved) {
+    if (Regular(kResolvConf)) {
+        if (rename(kResolvConf, kPrevious) != 0) return QLIBC_FAIL(QLIBC_E_RENAME);
+        *pMoved = true;
+    }
+    if (QLIBCExec("/bin/cp", szSource, kResolvConf, nullptr, nullptr) != 0) {
+        QLIBC_LOG(LOG_ERR, "copy %s form %s failed: %m", kResolvConf, szSource);
+        return QLIBC_FAIL(kErrCopy);
+    }
+    if (chmod(kResolvConf, 0644) != 0) {
+        QLIBC_LOG(LOG_ERR, "chmod %s failed: %m", kResolvConf);
+        return QLIBC_FAIL(QLIBC_E_CHILD);
+    }
+    // The daemons that hold the servers read them again; their answers change nothing here.
+    (void)DRAVDDNSDaemonAction(4);
+    (void)QLIBNetService(kRelayDaemon, kReload, nullptr);
+    return 0;
+}
+
+int Update() {
+    const char *szSource = Source();
+    if (szSource == nullptr) return 0;
+    if (QLIBCExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) == 0) return 0;
+    if (QLIBCFileLock(drav::net::kHostLockExclusive, 5) != 0) {
+        QLIBC_LOG(LOG_ERR, "QLIBCFileLock failed.[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
+                  QLIBCErrGetLine());
+        return -1;
+    }
+    bool moved = false;
+    int rc = Replace(szSource, &moved);
+    if (rc == 0)
+        (void)unlink(kPrevious);
+    else if (moved)
+        (void)rename(kPrevious, kResolvConf);
+    (void)QLIBCFileUnlock(drav::net::kHostLock);
+    return rc;
+}
+
+}  // namespace
+
+int DRAVNetDNSUpdate(void) {
+    int rc = Update();
+    // The static list is applied once: it waits only until the next update.
+    (void)unlink(kResolvStatic);
+    return rc;
+}
