@@ -488,6 +488,68 @@ int QLIBPortRangeJoin(DRAV_PORT_RANGE *pDst, const DRAV_PORT_RANGE *pSrc);
 int QLIBPortRangeOverlap(const DRAV_PORT_RANGE *pFirst, const DRAV_PORT_RANGE *pSecond,
                          DRAV_PORT_RANGE *pResult);
 
+/* Firewall services: the built-in ones and one for every section of the
+ * service description files; the rules of an adapter in "/etc/firewall". */
+typedef struct _tag_DRAV_FW_SERVICE_ {
+    char szName[64];
+    int supported; /* 1 when the model supports the service */
+    int portForward;
+    char szTitleKeySection[64];
+    char szTitleKey[128];
+    char szTitle[128]; /* description files only */
+    char szDescriptionKeySection[64];
+    char szDescriptionKey[128];
+    char szDescription[128]; /* description files only */
+    int dstProtocol;         /* 1 tcp, 2 udp, 3 both, 0 none */
+    QLIBSZLIST *pDstPorts;   /* "%d" or "%d-%d" */
+    int srcProtocol;
+    QLIBSZLIST *pSrcPorts; /* NULL when the service has none */
+    struct _tag_DRAV_FW_SERVICE_ *pNext;
+} DRAV_FW_SERVICE;
+
+typedef struct _tag_DRAV_FW_RULES_ {
+    int id; /* from "RULE_%d" */
+    int enabled;
+    char szSource[128];
+    char *szPorts; /* "SYS:" lists hold only existing services */
+    int protocol;  /* at least 1 */
+    int allow;
+    struct _tag_DRAV_FW_RULES_ *pNext;
+} DRAV_FW_RULES;
+
+typedef struct {
+    char szAdapter[128];
+    int policy;
+    DRAV_FW_RULES *pRules; /* in file order */
+} DRAV_FW_ADAPTER;
+
+/* The number of services, or -1. */
+int DRAVFirewallServiceEnum(DRAV_FW_SERVICE **ppList);
+DRAV_FW_SERVICE *DRAVFirewallServiceFind(DRAV_FW_SERVICE *pList, const char *szName);
+void DRAVFirewallServiceFree(DRAV_FW_SERVICE *pList);
+/* The rules of "<dir>/<adapter>.conf": their number (0 and an empty record
+ * without the file), or -1. */
+int DRAVFirewallRuleGetByAdapter(const char *szDir, const char *szAdapter, DRAV_FW_ADAPTER **ppOut);
+void DRAVFirewallAdapterFree(DRAV_FW_ADAPTER *pAdapter);
+void DRAVFirewallRulesFree(DRAV_FW_RULES *pRule);
+/* One empty rule with a 1024-byte port text; *ppRule must be NULL. */
+int DRAVFirewallRuleInit(DRAV_FW_RULES **ppRule);
+/* 1 when a "SYS:" rule of an adapter names the service, 0 when none does, -1. */
+int DRAVFirewallServCheckExist(const char *szService);
+/* The firewall start-up script over a rule directory; 0 or -1. */
+int DRAVFirewallRulesReload(const char *szDir, int *pFull);
+int DRAVFirewallReload(void);
+/* The port texts of the built-in services read from "/etc/dravinfo.conf",
+ * pushed onto *ppList (made when NULL); 0 with no list leaves the service out. */
+int DRAVFirewallAdminPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallAdminSSLPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallWebPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallWebDavPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallWebDavSSLPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallFTPPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallPortRange3240ListGet(QLIBSZLIST **ppList);
+int DRAVFirewallPortRange55900ListGet(QLIBSZLIST **ppList);
+
 #ifdef __cplusplus
 }
 #endif
