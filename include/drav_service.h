@@ -550,6 +550,29 @@ int DRAVFirewallFTPPortListGet(QLIBSZLIST **ppList);
 int DRAVFirewallPortRange3240ListGet(QLIBSZLIST **ppList);
 int DRAVFirewallPortRange55900ListGet(QLIBSZLIST **ppList);
 
+/* Port conflicts. Check bits: 2 port-forward rules, 4 firewall services, 8 the
+ * built-in services' ports, 16 ports in use and web virtual hosts. 1 when a
+ * port collides (the colliding ports of bits 2, 4 and 8 put into
+ * *ppConflicts), 0 when none does, -1 on error. */
+int DRAVServiceIsPortConflict(const char *szSkip, const char *szPorts, const char *szProtocol,
+                              int checkBits, DRAV_SERVICE_CONF_PORT **ppConflicts);
+
+/* One virtual host of the web server. */
+typedef struct _tag_DRAV_VHOST_INFO_ {
+    int kind; /* 0 plain HTTP file, 1 HTTPS file */
+    int port;
+    char *szServerName;   /* up to its first ':' */
+    char *szDocumentRoot; /* after its first '/' */
+    struct _tag_DRAV_VHOST_INFO_ *pNext;
+} DRAV_VHOST_INFO;
+
+/* The "Listen" ports of a virtual-host file: their number, 0 without the file, -1. */
+int DRAVVHostPortGet(const char *szPath, int ports[], int capacity);
+/* The hosts of one file, or of both (plain first); their number, or -1. */
+int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList);
+int DRAVVHostInfoGetAll(DRAV_VHOST_INFO **ppList);
+void DRAVVHostInfoFree(DRAV_VHOST_INFO *pList);
+
 #ifdef __cplusplus
 }
 #endif
