@@ -573,6 +573,29 @@ int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList);
 int DRAVVHostInfoGetAll(DRAV_VHOST_INFO **ppList);
 void DRAVVHostInfoFree(DRAV_VHOST_INFO *pList);
 
+/* Composing and writing service descriptions. */
+typedef struct {
+    int action;       /* 1 no restart, 2 DRAVServiceConfServRestart at the end */
+    int restartFlags; /* 1..31: 1 the firewall, 2 the router rules */
+    int writeMode;    /* 1..3: 1 writes the section */
+    int workFlags;    /* 1..31: 1 firewall rule check, 2 router rule, 4 build the
+                       * section; also the conflict check's bits */
+    char szFileName[256];
+    char szSectionName[256];
+    int dirBits; /* 1 the system directory, 2 the package directory */
+} DRAV_SERVICE_CONF_SET_ARG;
+
+/* A copy of the template put at the front of the list; 0 or -1. */
+int DRAVServicePortInfoCompose(const DRAV_SERVICE_CONF_PORT *pTemplate,
+                               DRAV_SERVICE_CONF_PORT **ppPorts);
+int DRAVServiceSectionInfoCompose(const DRAV_SERVICE_CONF_SECTION *pTemplate,
+                                  DRAV_SERVICE_CONF_SECTION **ppSections);
+/* The guarded write: 0, or -1 with errno set (EINVAL a bad request, EADDRINUSE a
+ * port conflict). */
+int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
+                              const DRAV_SERVICE_CONF_SECTION *pSection);
+int DRAVServiceConfServRestart(int flags);
+
 #ifdef __cplusplus
 }
 #endif
