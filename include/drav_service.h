@@ -460,6 +460,197 @@ int DRAVAFPTimeMachineSet(const char *szOld, const char *szNew);
 /* On a delete: no share when it was szShareName; 0 also when nothing changes, -1. */
 int DRAVAFPTimeMachineDel(const char *szShareName);
 
+/* Service description files of "/usr/drav/etc/services.d" and
+ * "/usr/local/etc/services.d": a [global] section and service sections whose
+ * port lists read "ports/protocols" (e.g. "5000:5010/tcp,udp"). */
+#define DRAV_SERVICE_E_SMALL 0xBF00 /* a caller's buffer cannot hold the text */
+
+/* One item of a port list. */
+typedef struct _tag_DRAV_SERVICE_CONF_PORT_ {
+    int direction; /* 0 source port, 1 destination port */
+    int kind;      /* 0 single port, 1 range */
+    int protocol;  /* bits: 1 tcp, 2 udp */
+    int firstPort; /* the port, or the first port of a range */
+    int lastPort;  /* the last port of a range */
+    struct _tag_DRAV_SERVICE_CONF_PORT_ *pNext;
+} DRAV_SERVICE_CONF_PORT;
+
+/* One service section. */
+typedef struct _tag_DRAV_SERVICE_CONF_SECTION_ {
+    char szName[256];
+    char szTitleKeySection[64];
+    char szTitleKey[128];
+    char szTitle[128];
+    char szDescriptionKeySection[64];
+    char szDescriptionKey[128];
+    char szDescription[128];
+    int portForward;                   /* 1 when "port_forward" is "yes" */
+    DRAV_SERVICE_CONF_PORT *pSrcPorts; /* NULL without "src.ports" */
+    DRAV_SERVICE_CONF_PORT *pDstPorts;
+    struct _tag_DRAV_SERVICE_CONF_SECTION_ *pNext;
+} DRAV_SERVICE_CONF_SECTION;
+
+/* One service description file. */
+typedef struct _tag_DRAV_SERVICE_CONF_ {
+    int version; /* 1 without the key, 0 without a readable [global] */
+    char szSupportKey[128];
+    char szRunKey[128];
+    DRAV_SERVICE_CONF_SECTION *pSections;
+    struct _tag_DRAV_SERVICE_CONF_ *pNext;
+} DRAV_SERVICE_CONF;
+
+/* Directory bits: 1 the system directory, 2 the package directory. The number
+ * of files read, their records put at the front of *ppList; -1 for bad arguments. */
+int DRAVServiceConfEnum(DRAV_SERVICE_CONF **ppList, int dirBits);
+void DRAVServiceConfListFree(DRAV_SERVICE_CONF *pList);
+/* One file, or one section of it, put at the front of the list; 0 or -1. */
+int DRAVServiceConfGet(const char *szPath, DRAV_SERVICE_CONF **ppList);
+int DRAVServiceConfSectionGet(const char *szPath, const char *szSection,
+                              DRAV_SERVICE_CONF_SECTION **ppSections);
+/* A port list into items of the direction, last item first; *ppPorts must be NULL. */
+int DRAVServiceConfPortsGet(const char *szText, int direction, DRAV_SERVICE_CONF_PORT **ppPorts);
+/* The protocol bits of "tcp", "udp" or both (3 for NULL or empty), or -1; the text
+ * is trimmed and lower-cased in place. */
+int DRAVServiceProtocolParse(char *szProtocol);
+/* 1 for decimal digits of a value up to 65535, else 0. */
+int DRAVServicePortNumIsValid(const char *szPort);
+/* The list printed back as its ports ("443,80", ranges "6000:6010") and its
+ * protocols ("tcp", "udp", "tcp,udp"); 0 or -1. */
+int DRAVServicePortsToStr(const DRAV_SERVICE_CONF_PORT *pPorts, char *szPorts, int cbPorts,
+                          char *szProtocol, int cbProtocol);
+void DRAVServicePortInfoFree(DRAV_SERVICE_CONF_PORT *pPorts);
+void DRAVServiceSectionInfoFree(DRAV_SERVICE_CONF_SECTION *pSections);
+/* The protocol table: rows 0 "tcp" (bit 1) and 1 "udp" (bit 2). */
+int DRAVServiceProtocolNumGet(void);
+int DRAVServiceProtocolBitGet(int index, int *pBit);
+int DRAVServiceProtocolNameGet(int index, char *szName, int cbName);
+
+/* A set of ports as sorted ranges that neither overlap nor touch; only kind,
+ * firstPort, lastPort and pNext of the items are used. */
+typedef struct {
+    int count;
+    DRAV_SERVICE_CONF_PORT *pRanges;
+} DRAV_PORT_RANGE;
+
+DRAV_PORT_RANGE *QLIBPortRangeCreate(void);
+void QLIBPortRangeFree(DRAV_PORT_RANGE *pSet);
+/* The item's ports; an item of kind 0 gets its lastPort set to its firstPort. */
+int QLIBPortRangeAdd(DRAV_PORT_RANGE *pSet, DRAV_SERVICE_CONF_PORT *pItem);
+/* Every item of a ports text ("21,55536:55663"). */
+int QLIBPortRangeImport(DRAV_PORT_RANGE *pSet, const char *szPorts);
+/* The union into pDst, and the intersection added to pResult; 0 or -1. */
+int QLIBPortRangeJoin(DRAV_PORT_RANGE *pDst, const DRAV_PORT_RANGE *pSrc);
+int QLIBPortRangeOverlap(const DRAV_PORT_RANGE *pFirst, const DRAV_PORT_RANGE *pSecond,
+                         DRAV_PORT_RANGE *pResult);
+
+/* Firewall services: the built-in ones and one for every section of the
+ * service description files; the rules of an adapter in "/etc/firewall". */
+typedef struct _tag_DRAV_FW_SERVICE_ {
+    char szName[64];
+    int supported; /* 1 when the model supports the service */
+    int portForward;
+    char szTitleKeySection[64];
+    char szTitleKey[128];
+    char szTitle[128]; /* description files only */
+    char szDescriptionKeySection[64];
+    char szDescriptionKey[128];
+    char szDescription[128]; /* description files only */
+    int dstProtocol;         /* 1 tcp, 2 udp, 3 both, 0 none */
+    QLIBSZLIST *pDstPorts;   /* "%d" or "%d-%d" */
+    int srcProtocol;
+    QLIBSZLIST *pSrcPorts; /* NULL when the service has none */
+    struct _tag_DRAV_FW_SERVICE_ *pNext;
+} DRAV_FW_SERVICE;
+
+typedef struct _tag_DRAV_FW_RULES_ {
+    int id; /* from "RULE_%d" */
+    int enabled;
+    char szSource[128];
+    char *szPorts; /* "SYS:" lists hold only existing services */
+    int protocol;  /* at least 1 */
+    int allow;
+    struct _tag_DRAV_FW_RULES_ *pNext;
+} DRAV_FW_RULES;
+
+typedef struct {
+    char szAdapter[128];
+    int policy;
+    DRAV_FW_RULES *pRules; /* in file order */
+} DRAV_FW_ADAPTER;
+
+/* The number of services, or -1. */
+int DRAVFirewallServiceEnum(DRAV_FW_SERVICE **ppList);
+DRAV_FW_SERVICE *DRAVFirewallServiceFind(DRAV_FW_SERVICE *pList, const char *szName);
+void DRAVFirewallServiceFree(DRAV_FW_SERVICE *pList);
+/* The rules of "<dir>/<adapter>.conf": their number (0 and an empty record
+ * without the file), or -1. */
+int DRAVFirewallRuleGetByAdapter(const char *szDir, const char *szAdapter, DRAV_FW_ADAPTER **ppOut);
+void DRAVFirewallAdapterFree(DRAV_FW_ADAPTER *pAdapter);
+void DRAVFirewallRulesFree(DRAV_FW_RULES *pRule);
+/* One empty rule with a 1024-byte port text; *ppRule must be NULL. */
+int DRAVFirewallRuleInit(DRAV_FW_RULES **ppRule);
+/* 1 when a "SYS:" rule of an adapter names the service, 0 when none does, -1. */
+int DRAVFirewallServCheckExist(const char *szService);
+/* The firewall start-up script over a rule directory; 0 or -1. */
+int DRAVFirewallRulesReload(const char *szDir, int *pFull);
+int DRAVFirewallReload(void);
+/* The port texts of the built-in services read from "/etc/dravinfo.conf",
+ * pushed onto *ppList (made when NULL); 0 with no list leaves the service out. */
+int DRAVFirewallAdminPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallAdminSSLPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallWebPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallWebDavPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallWebDavSSLPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallFTPPortListGet(QLIBSZLIST **ppList);
+int DRAVFirewallPortRange3240ListGet(QLIBSZLIST **ppList);
+int DRAVFirewallPortRange55900ListGet(QLIBSZLIST **ppList);
+
+/* Port conflicts. Check bits: 2 port-forward rules, 4 firewall services, 8 the
+ * built-in services' ports, 16 ports in use and web virtual hosts. 1 when a
+ * port collides (the colliding ports of bits 2, 4 and 8 put into
+ * *ppConflicts), 0 when none does, -1 on error. */
+int DRAVServiceIsPortConflict(const char *szSkip, const char *szPorts, const char *szProtocol,
+                              int checkBits, DRAV_SERVICE_CONF_PORT **ppConflicts);
+
+/* One virtual host of the web server. */
+typedef struct _tag_DRAV_VHOST_INFO_ {
+    int kind; /* 0 plain HTTP file, 1 HTTPS file */
+    int port;
+    char *szServerName;   /* up to its first ':' */
+    char *szDocumentRoot; /* after its first '/' */
+    struct _tag_DRAV_VHOST_INFO_ *pNext;
+} DRAV_VHOST_INFO;
+
+/* The "Listen" ports of a virtual-host file: their number, 0 without the file, -1. */
+int DRAVVHostPortGet(const char *szPath, int ports[], int capacity);
+/* The hosts of one file, or of both (plain first); their number, or -1. */
+int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList);
+int DRAVVHostInfoGetAll(DRAV_VHOST_INFO **ppList);
+void DRAVVHostInfoFree(DRAV_VHOST_INFO *pList);
+
+/* Composing and writing service descriptions. */
+typedef struct {
+    int action;       /* 1 no restart, 2 DRAVServiceConfServRestart at the end */
+    int restartFlags; /* 1..31: 1 the firewall, 2 the router rules */
+    int writeMode;    /* 1..3: 1 writes the section */
+    int workFlags;    /* 1..31: 1 firewall rule check, 2 router rule, 4 build the
+                       * section; also the conflict check's bits */
+    char szFileName[256];
+    char szSectionName[256];
+    int dirBits; /* 1 the system directory, 2 the package directory */
+} DRAV_SERVICE_CONF_SET_ARG;
+
+/* A copy of the template put at the front of the list; 0 or -1. */
+int DRAVServicePortInfoCompose(const DRAV_SERVICE_CONF_PORT *pTemplate,
+                               DRAV_SERVICE_CONF_PORT **ppPorts);
+int DRAVServiceSectionInfoCompose(const DRAV_SERVICE_CONF_SECTION *pTemplate,
+                                  DRAV_SERVICE_CONF_SECTION **ppSections);
+/* The guarded write: 0, or -1 with errno set (EINVAL a bad request, EADDRINUSE a
+ * port conflict). */
+int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
+                              const DRAV_SERVICE_CONF_SECTION *pSection);
+int DRAVServiceConfServRestart(int flags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,3 +23,20 @@ int svcDDNSSectionCount(const DRAV_DDNS_SECTION *pList) {
         if (pList->szName[sizeof(pList->szName) - 1] == '\0') ++n;
     return n;
 }
+
+/* The updater's TFTP step: a port, a section with it, the guarded write. */
+int (*const svcPortInfoCompose)(const DRAV_SERVICE_CONF_PORT *,
+                                DRAV_SERVICE_CONF_PORT **) = DRAVServicePortInfoCompose;
+int (*const svcSectionInfoCompose)(const DRAV_SERVICE_CONF_SECTION *,
+                                   DRAV_SERVICE_CONF_SECTION **) = DRAVServiceSectionInfoCompose;
+int (*const svcConfSectionSet)(const DRAV_SERVICE_CONF_SET_ARG *,
+                               const DRAV_SERVICE_CONF_SECTION *) = DRAVServiceConfSectionSet;
+
+int svcTftpRequestFits(void) {
+    DRAV_SERVICE_CONF_SET_ARG req = {1, 1, 1, 4, "drav_tftpsys.sc", "TFTP", 1};
+    DRAV_SERVICE_CONF_SECTION section = {"TFTP", "firewall", "firewall_service_opt_tftp",
+                                         "TFTP", "firewall", "firewall_service_desc_tftp",
+                                         "TFTP", 1,          NULL,
+                                         NULL,   NULL};
+    return req.dirBits == 1 && section.portForward == 1;
+}

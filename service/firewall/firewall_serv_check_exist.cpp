@@ -1,0 +1,57 @@
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "service/firewall/firewall_internal.h"
+
+int DRAVFirewallServCheckExist(const char *szService) {
+    if (szService == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    qlibc::DirPtr dir(opendir(drav::firewall::kRuleDir));
+    if (!dir) return -1;
+    std::vector<std::string> names;
+    while (const dirent *e = readdir(dir.get()))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    if (names.empty()) return -1;
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        size_t suffix = name.find(".conf");
+        if (suffix == std::string::npos) {
+            QLIBC_ERR(QLIBC_E_PARAM);
+            QLIBC_LOG(LOG_ERR, "Configure file should has suffix \".conf\"[0x%04X %s:%d]",
+                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            return -1;
+        }
+        DRAV_FW_ADAPTER *pRaw = nullptr;
+        int rc = DRAVFirewallRuleGetByAdapter(drav::firewall::kRuleDir,
+                                              name.substr(0, suffix).c_str(), &pRaw);
+        qlibc::Owner<DRAV_FW_ADAPTER, DRAVFirewallAdapterFree> adapter(pRaw);
+        if (rc < 0) {
+            QLIBC_LOG(LOG_ERR, "Failed to get rule from adaptor[0x%04X %s:%d]", QLIBCErrGet(),
+                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            return -1;
+        }
+        for (const DRAV_FW_RULES *r = adapter->pRules; r != nullptr; r = r->pNext) {
+            if (strncmp(r->szPorts, "SYS:", 4) != 0) continue;
+            std::string_view rest(r->szPorts + 4);
+            if (rest.find_first_not_of(',') == std::string_view::npos) {
+                QLIBC_ERR(QLIBC_E_PARAM);
+                QLIBC_LOG(LOG_ERR, "failed to strtok [%s][0x%04X %s:%d]", r->szPorts, QLIBCErrGet(),
+                          QLIBCErrGetFile(), QLIBCErrGetLine());
+                return -1;
+            }
+            while (!rest.empty()) {
+                size_t comma = rest.find(',');
+                if (rest.substr(0, comma) == szService) return 1;
+                rest =
+                    comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+        }
+    }
+    return 0;
+}

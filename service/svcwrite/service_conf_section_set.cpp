@@ -1,0 +1,268 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/cxx/child.h"
+#include "core/cxx/fixed.h"
+#include "core/cxx/log.h"
+#include "core/cxx/owners.h"
+#include "service/svcconf/svcconf_internal.h"
+
+namespace {
+
+constexpr const char kRouterTool[] = "/usr/drav/sbin/dravroutertool";
+
+// -1 with errno set: the callers log its text.
+int Fail(int err) {
+    errno = err != 0 ? err : EIO;
+    return -1;
+}
+
+bool IsFileName(const char *sz) {
+    return sz[0] != '\0' && strchr(sz, '/') == nullptr && strcmp(sz, ".") != 0 &&
+           strcmp(sz, "..") != 0;
+}
+
+bool PrintPorts(const DRAV_SERVICE_CONF_PORT *p, char *szPorts, char *szProtocol,
+                std::string *pValue) {
+    if (DRAVServicePortsToStr(p, szPorts, 1024, szProtocol, 1024) < 0) {
+        QLIBC_LOG(LOG_ERR, "Port to Str fail![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        return false;
+    }
+    *pValue = std::string(szPorts) + "/" + szProtocol;
+    return true;
+}
+
+std::string Quoted(const std::string &s) {
+    return "\"" + s + "\"";
+}
+
+}  // namespace
+
+int DRAVServicePortInfoCompose(const DRAV_SERVICE_CONF_PORT *pTemplate,
+                               DRAV_SERVICE_CONF_PORT **ppPorts) {
+    if (pTemplate == nullptr || ppPorts == nullptr ||
+        static_cast<unsigned>(pTemplate->direction) > 1 ||
+        static_cast<unsigned>(pTemplate->kind) > 1 || (pTemplate->protocol & 3) == 0 ||
+        (pTemplate->kind == 1 && static_cast<unsigned>(pTemplate->firstPort) >
+                                     static_cast<unsigned>(pTemplate->lastPort))) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        QLIBC_LOG(LOG_ERR, "Bad Parameters![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        return -1;
+    }
+    auto *p = static_cast<DRAV_SERVICE_CONF_PORT *>(malloc(sizeof(DRAV_SERVICE_CONF_PORT)));
+    if (p == nullptr) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        QLIBC_LOG(LOG_ERR, "Failed to allocate DRAV_SERVICE_CONF_PORT! [0x%04X %s:%d]",
+                  SVCCONF_ERR_STATE);
+        return -1;
+    }
+    *p = *pTemplate;
+    p->pNext = *ppPorts;
+    *ppPorts = p;
+    return 0;
+}
+
+int DRAVServiceSectionInfoCompose(const DRAV_SERVICE_CONF_SECTION *pTemplate,
+                                  DRAV_SERVICE_CONF_SECTION **ppSections) {
+    if (pTemplate == nullptr || ppSections == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    auto *p =
+        static_cast<DRAV_SERVICE_CONF_SECTION *>(calloc(1, sizeof(DRAV_SERVICE_CONF_SECTION)));
+    if (p == nullptr) {
+        QLIBC_ERR(QLIBC_E_NOMEM);
+        QLIBC_LOG(LOG_ERR, "Failed to allocate DRAV_SERVICE_CONF_SECTION! [0x%04X %s:%d]",
+                  SVCCONF_ERR_STATE);
+        return -1;
+    }
+    qlibc::Owner<DRAV_SERVICE_CONF_SECTION, DRAVServiceSectionInfoFree> copy(p);
+    (void)qlibc::CopyCut(p->szName, pTemplate->szName);
+    (void)qlibc::CopyCut(p->szDescription, pTemplate->szDescription);
+    (void)qlibc::CopyCut(p->szDescriptionKeySection, pTemplate->szDescriptionKeySection);
+    (void)qlibc::CopyCut(p->szDescriptionKey, pTemplate->szDescriptionKey);
+    (void)qlibc::CopyCut(p->szTitle, pTemplate->szTitle);
+    (void)qlibc::CopyCut(p->szTitleKeySection, pTemplate->szTitleKeySection);
+    (void)qlibc::CopyCut(p->szTitleKey, pTemplate->szTitleKey);
+    p->portForward = pTemplate->portForward;
+    const DRAV_SERVICE_CONF_PORT *from[2] = {pTemplate->pSrcPorts, pTemplate->pDstPorts};
+    DRAV_SERVICE_CONF_PORT **to[2] = {&p->pSrcPorts, &p->pDstPorts};
+    for (int i = 0; i < 2; ++i) {
+        DRAV_SERVICE_CONF_PORT **ppTail = to[i];
+        for (const DRAV_SERVICE_CONF_PORT *q = from[i]; q != nullptr; q = q->pNext) {
+            auto *item = static_cast<DRAV_SERVICE_CONF_PORT *>(malloc(sizeof(*q)));
+            if (item == nullptr) {
+                QLIBC_ERR(QLIBC_E_NOMEM);
+                QLIBC_LOG(LOG_ERR, "Failed to allocate for service, draverr=[0x%04X %s:%d]",
+                          SVCCONF_ERR_STATE);
+                return -1;
+            }
+            *item = *q;
+            item->pNext = nullptr;
+            *ppTail = item;
+            ppTail = &item->pNext;
+        }
+    }
+    p->pNext = *ppSections;
+    *ppSections = copy.release();
+    return 0;
+}
+
+int DRAVServiceConfServRestart(int flags) {
+    if (flags < 1 || flags > 31) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if ((flags & 1) && DRAVFirewallReload() < 0) return -1;
+    if (flags & 2) {
+        char *const argv[] = {const_cast<char *>(kRouterTool), const_cast<char *>("--hup"),
+                              nullptr};
+        int status = 0;
+        if (!qlibc::proc::Run(kRouterTool, argv, {}, &status) || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            QLIBC_ERR(QLIBC_E_CHILD);
+            QLIBC_LOG(LOG_ERR, "%s failed![0x%04X %s:%d]", "/usr/drav/sbin/dravroutertool --hup",
+                      SVCCONF_ERR_STATE);
+            return -1;
+        }
+    }
+    if (flags & 3) (void)QLIBNetService(0x40000, 4, nullptr);
+    return 0;
+}
+
+int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
+                              const DRAV_SERVICE_CONF_SECTION *pSection) {
+    // Names reach a path and the router tool: only the section-name characters.
+    if (pReq == nullptr || pSection == nullptr || pReq->action < 1 || pReq->action > 2 ||
+        pReq->restartFlags < 1 || pReq->restartFlags > 31 || pReq->writeMode < 1 ||
+        pReq->writeMode > 3 || pReq->workFlags < 1 || pReq->workFlags > 31 || pReq->dirBits < 1 ||
+        pReq->dirBits > 3 || memchr(pReq->szFileName, '\0', sizeof(pReq->szFileName)) == nullptr ||
+        memchr(pReq->szSectionName, '\0', sizeof(pReq->szSectionName)) == nullptr ||
+        !IsFileName(pReq->szFileName) || !drav::svcconf::IsSectionName(pReq->szSectionName) ||
+        !drav::svcconf::IsSectionName(pSection->szName) || pSection->pDstPorts == nullptr ||
+        pSection->szDescription[0] == '\0' || pSection->szTitle[0] == '\0') {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return Fail(EINVAL);
+    }
+    char ports[1024], protocol[1024], srcPorts[1024], srcProtocol[1024];
+    std::string dst, src;
+    if (!PrintPorts(pSection->pDstPorts, ports, protocol, &dst)) return Fail(EINVAL);
+    if (pSection->pSrcPorts != nullptr &&
+        !PrintPorts(pSection->pSrcPorts, srcPorts, srcProtocol, &src))
+        return Fail(EINVAL);
+
+    DRAV_SERVICE_CONF_PORT *pConflicts = nullptr;
+    int conflict = DRAVServiceIsPortConflict(pReq->szSectionName, ports, protocol, pReq->workFlags,
+                                             &pConflicts);
+    DRAVServicePortInfoFree(pConflicts);
+    if (conflict < 0) return Fail(errno);
+    if (conflict > 0) {
+        QLIBC_LOG(LOG_ERR, "Port conflict with existing ports! (port: %s)[0x%04X %s:%d]",
+                  dst.c_str(), SVCCONF_ERR_STATE);
+        return Fail(EADDRINUSE);
+    }
+
+    std::string path;
+    bool created = false;
+    // Every failure from here removes the file that this call created.
+    auto failAfter = [&](int err) {
+        if (created) (void)unlink(path.c_str());
+        return Fail(err);
+    };
+    if (pReq->workFlags & 4) {
+        qlibc::SzHashPtr hash(QLIBCSzHashAlloc(2048));
+        if (!hash) {
+            QLIBC_LOG(LOG_ERR, "Failed to alloc memory");
+            return Fail(ENOMEM);
+        }
+        const char *dir =
+            (pReq->dirBits & 1) ? drav::svcconf::kSystemDir : drav::svcconf::kPackageDir;
+        path = std::string(dir) + "/" + pReq->szFileName;
+        if (QLIBCFileIsRegular(path.c_str()) != 1) {
+            char *const argv[] = {const_cast<char *>("/bin/mkdir"), const_cast<char *>("-p"),
+                                  const_cast<char *>(dir), nullptr};
+            int status = 0;
+            if (!qlibc::proc::Run("/bin/mkdir", argv, {}, &status) || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0) {
+                QLIBC_LOG(LOG_ERR, "%s failed.(errno:%d/%m)",
+                          ("/bin/mkdir -p " + std::string(dir)).c_str(), errno);
+                return Fail(errno);
+            }
+            if (QLIBCFileTouch(path.c_str()) < 0) {
+                QLIBC_LOG(LOG_ERR, "Failed to touch %s", path.c_str());
+                return Fail(errno);
+            }
+            created = true;
+        }
+        int had = QLIBCFileGetSection(path.c_str(), pReq->szSectionName, qlibc::InOut(hash));
+        if (had < 0) {
+            QLIBC_LOG(LOG_ERR, "failed to get section(%s) from %s", pReq->szSectionName,
+                      path.c_str());
+            return failAfter(errno);
+        }
+        std::string descKey, titleKey;
+        if (pSection->szDescriptionKeySection[0] != '\0' && pSection->szDescriptionKey[0] != '\0')
+            descKey =
+                std::string(pSection->szDescriptionKeySection) + ":" + pSection->szDescriptionKey;
+        if (pSection->szTitleKeySection[0] != '\0' && pSection->szTitleKey[0] != '\0')
+            titleKey = std::string(pSection->szTitleKeySection) + ":" + pSection->szTitleKey;
+        const struct {
+            const char *key;
+            std::string value;
+            bool set;
+        } keys[] = {
+            {"port_forward", pSection->portForward == 1 ? "yes" : "no", true},
+            {"desc", pSection->szDescription, true},
+            {"desc_key", descKey, !descKey.empty()},
+            {"title", pSection->szTitle, true},
+            {"title_key", titleKey, !titleKey.empty()},
+            {"dst.ports", dst, true},
+            {"src.ports", src, pSection->pSrcPorts != nullptr},
+        };
+        for (const auto &k : keys) {
+            if (!k.set) continue;
+            if (QLIBCSzHashSetValue(qlibc::InOut(hash), k.key, Quoted(k.value).c_str()) < 0) {
+                QLIBC_LOG(LOG_ERR, "Failed ot set %s into Hash", k.key);
+                return failAfter(ENOMEM);
+            }
+        }
+        // A section that was not written must not pass for one that was.
+        if (pReq->writeMode == 1 &&
+            (strcmp(pSection->szName, pReq->szSectionName) == 0 && had > 0
+                 ? QLIBCFileSetSection(path.c_str(), pSection->szName, nullptr, hash.get(), nullptr)
+                 : QLIBCFileAddSection(path.c_str(), pSection->szName, hash.get(), nullptr)) < 0)
+            return failAfter(errno);
+    }
+    if ((pReq->workFlags & 1) && DRAVFirewallServCheckExist(pReq->szSectionName) < 0)
+        return failAfter(errno);
+    if (pReq->workFlags & 2) {
+        std::string routerPorts(ports);
+        for (char &c : routerPorts)
+            if (c == ':') c = '-';
+        const char *argv[] = {kRouterTool,
+                              "--set",
+                              pReq->szSectionName,
+                              routerPorts.c_str(),
+                              protocol,
+                              (pReq->restartFlags & 2) ? "yes" : "no",
+                              nullptr};
+        std::string out;
+        int status = 0;
+        if (!qlibc::proc::CaptureOutput(kRouterTool, const_cast<char *const *>(argv), &out, &status,
+                                        1024)) {
+            QLIBC_ERR(QLIBC_E_CHILD);
+            QLIBC_LOG(LOG_ERR, "popen failed (%s)[0x%04X %s:%d]",
+                      qlibc::proc::ArgsText({argv[0], argv[1], argv[2], argv[3], argv[4], argv[5]})
+                          .c_str(),
+                      SVCCONF_ERR_STATE);
+            return failAfter(errno);
+        }
+        if (out.substr(0, out.find('\n')) == "Exceed max router rule") {
+            QLIBC_ERR(QLIBC_E_PARAM);
+            QLIBC_LOG(LOG_ERR, "Exceed max router rules![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+            return failAfter(ENOSPC);
+        }
+    }
+    if (pReq->action == 2 && DRAVServiceConfServRestart(pReq->restartFlags) < 0)
+        QLIBC_LOG(LOG_ERR, "Restart service fail[0x%04X %s:%d]", SVCCONF_ERR_STATE);
+    return 0;
+}

@@ -1,0 +1,164 @@
+// Port conflicts against port-forward rules, firewall services, the built-in
+// services' ports and sockets that the test binds in the sandbox's own network
+// namespace, and the web server's virtual-host files.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "drav_service.h"
+#include "support/appliance.h"
+#include "support/files.h"
+
+using testsupport::Appliance;
+using testsupport::KeyValues;
+using testsupport::MakeDirs;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char kVhost[] = "/usr/drav/etc/httpd-vhost.conf-user";
+
+// A socket bound to the port of the loopback address (listening for TCP).
+struct Listener {
+    int fd;
+    Listener(int type, int port) : fd(socket(AF_INET, type, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+        if (type == SOCK_STREAM) {
+            EXPECT_EQ(listen(fd, 1), 0);
+        }
+    }
+    ~Listener() { close(fd); }
+};
+
+struct Item {
+    int first, last;
+    bool operator==(const Item &) const = default;
+};
+
+struct ConflictCase {
+    const char *what;
+    KeyValues info;
+    const char *skip, *ports, *protocol;
+    int bits;
+    int result;
+    std::vector<Item> conflicts;
+};
+
+TEST(PortConflict, EverySourceByItsBit) {
+    Listener tcp(SOCK_STREAM, 8080), udp(SOCK_DGRAM, 69);
+    const ConflictCase cases[] = {
+        {"admin port left out", {{"admin_port", "5000"}}, "kvs", "5000", "tcp", 8, 0, {}},
+        {"admin port taken", {{"admin_port", "5000"}}, "ftp", "5000", "tcp", 8, 1, {{5000, 5000}}},
+        {"passive range",
+         {{"ftplowport", "55000"}, {"ftphighport", "55100"}},
+         "kvs",
+         "54990:55010,1",
+         "tcp",
+         8,
+         1,
+         {{55000, 55010}}},
+        {"passive without high", {{"ftplowport", "55000"}}, "kvs", "55000", "tcp", 8, 0, {}},
+        {"bad built-in port", {{"httpport", "80x"}}, "kvs", "80", "tcp", 8, -1, {}},
+        {"forward range", {}, "foo", "8005", "tcp", 2, 1, {{8005, 8005}}},
+        {"forward range edge", {}, "foo", "7990:8000", "tcp", 2, 1, {{8000, 8000}}},
+        {"forward left out", {}, "fwd", "8005", "tcp", 2, 0, {}},
+        {"udp service on tcp", {}, "foo", "69", "tcp", 4, 0, {}},
+        {"udp service on udp", {}, "foo", "69", "udp", 4, 1, {{69, 69}}},
+        {"udp service on both", {}, "foo", "69", "tcp,udp", 4, 1, {{69, 69}}},
+        {"udp service left out", {}, "snmp,tftp", "69", "udp", 4, 0, {}},
+        {"listener, no names", {}, "", "8080", "tcp", 16, 1, {}},
+        {"listener owned by http", {}, "http", "8080", "tcp", 16, 0, {}},
+        {"listen line of another", {}, "foo", "8080", "udp", 16, 1, {}},
+        {"udp listener left out", {}, "tftp", "60:70", "udp", 16, 0, {}},
+        {"udp listener", {}, "foo,bar", "60:70", "udp", 16, 1, {}},
+        {"zero", {}, "http", "0", "tcp", 16, -1, {}},
+        {"above the ports", {}, "http", "1:70000", "tcp", 16, -1, {}},
+        {"maxvhost 101", {{"maxvhost", "101"}}, "http", "8080", "tcp", 16, -1, {}},
+        {"bits 0", {}, "", "80", "tcp", 0, -1, {}},
+        {"bits 32", {}, "", "80", "tcp", 32, -1, {}},
+    };
+    for (const ConflictCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Appliance().Info(c.info);
+        MakeDirs("/etc/portforward");
+        WriteFile("/etc/portforward/rule.conf",
+                  "[r1]\nservice_id=\"fwd\"\nprotocol name=\"tcp\"\ns_port=\"8000-8010\"\n"
+                  "r_port=\"9000\"\n");
+        MakeDirs("/usr/drav/etc/services.d");
+        WriteFile("/usr/drav/etc/services.d/tftp.sc",
+                  "[tftp]\ntitle=\"T\"\ndesc=\"T\"\ndst.ports=\"69/udp\"\n");
+        WriteFile(kVhost, "Listen 8080\n");
+        DRAV_SERVICE_CONF_PORT *pList = nullptr;
+        EXPECT_EQ(DRAVServiceIsPortConflict(c.skip, c.ports, c.protocol, c.bits, &pList), c.result);
+        std::vector<Item> got;
+        for (const DRAV_SERVICE_CONF_PORT *p = pList; p != nullptr; p = p->pNext)
+            got.push_back({p->firstPort, p->lastPort});
+        EXPECT_EQ(got, c.conflicts);
+        DRAVServicePortInfoFree(pList);
+    }
+}
+
+TEST(PortConflict, VirtualHostFiles) {
+    MakeDirs("/usr/drav/etc");
+    struct {
+        const char *what;
+        const char *text;
+        int count;
+        std::vector<std::string> hosts;  // port server root
+    } cases[] = {
+        {"hosts",
+         "# comment\nListen 8080\nNameVirtualHost *:8080\n<VirtualHost *:8080>\n"
+         "ServerName www.example.com:8080\nDocumentRoot /volume1/web/site\n</VirtualHost>\n"
+         "<VirtualHost *:8081>\nServerName *\nDocumentRoot /volume1/x\n</VirtualHost>\n"
+         "<VirtualHost *:8082>\nServerName noroot\n</VirtualHost>\n"
+         "<VirtualHost *:8083>\n\tServerName\tb.example\n DocumentRoot /v/b \n</VirtualHost>\n",
+         2,
+         {"8080 www.example.com volume1/web/site", "8083 b.example v/b"}},
+        {"nested", "<VirtualHost *:1>\n<VirtualHost *:2>\n</VirtualHost>\n", -1, {}},
+        {"closed twice", "<VirtualHost *:1>\n</VirtualHost>\n</VirtualHost>\n", -1, {}},
+        {"no port", "<VirtualHost *>\nServerName a\nDocumentRoot /a\n</VirtualHost>\n", -1, {}},
+        {"outside a block", "ServerName a\n", -1, {}},
+        {"root without slash", "<VirtualHost *:1>\nDocumentRoot a\n</VirtualHost>\n", -1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(kVhost, c.text);
+        DRAV_VHOST_INFO *pList = nullptr;
+        ASSERT_EQ(DRAVVHostInfoGet(kVhost, 0, &pList), c.count);
+        std::vector<std::string> hosts;
+        for (const DRAV_VHOST_INFO *p = pList; p != nullptr; p = p->pNext)
+            hosts.push_back(std::to_string(p->port) + " " + p->szServerName + " " +
+                            p->szDocumentRoot);
+        EXPECT_EQ(hosts, c.hosts);
+        DRAVVHostInfoFree(pList);
+    }
+    WriteFile(kVhost, "Listen 80\nListen\t81\nListen\nListen 82\n");
+    int ports[3] = {};
+    ASSERT_EQ(DRAVVHostPortGet(kVhost, ports, 3), 3);
+    EXPECT_EQ(std::vector<int>(ports, ports + 3), (std::vector<int>{80, 81, 82}));
+    EXPECT_EQ(DRAVVHostPortGet(kVhost, ports, 2), -1);
+    EXPECT_EQ(DRAVVHostPortGet("/nonexistent", ports, 2), 0);
+    EXPECT_EQ(DRAVVHostInfoGet("/nonexistent", 0, nullptr), -1);
+
+    WriteFile(kVhost, "<VirtualHost *:1>\nServerName a\nDocumentRoot /a\n</VirtualHost>\n");
+    WriteFile("/usr/drav/etc/httpd-ssl-vhost.conf-user",
+              "<VirtualHost *:2>\nServerName b\nDocumentRoot /b\n</VirtualHost>\n");
+    DRAV_VHOST_INFO *pAll = nullptr;
+    ASSERT_EQ(DRAVVHostInfoGetAll(&pAll), 2);
+    EXPECT_EQ(pAll->kind, 0);
+    EXPECT_EQ(pAll->pNext->kind, 1);
+    DRAVVHostInfoFree(pAll);
+}
+
+}  // namespace

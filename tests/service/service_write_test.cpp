@@ -1,0 +1,159 @@
+// The guarded write of a service section as the updater's TFTP step asks for
+// it, the names it refuses, and the router tool stand-in's arguments.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drav_service.h"
+#include "support/appliance.h"
+#include "support/files.h"
+
+using testsupport::Appliance;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char kFile[] = "/usr/drav/etc/services.d/drav_tftpsys.sc";
+constexpr const char kTool[] = "/usr/drav/sbin/dravroutertool";
+
+DRAV_SERVICE_CONF_SET_ARG Request(int work, const char *file = "drav_tftpsys.sc",
+                                  const char *section = "TFTP") {
+    DRAV_SERVICE_CONF_SET_ARG req{};
+    req.action = 1;
+    req.restartFlags = 1;
+    req.writeMode = 1;
+    req.workFlags = work;
+    snprintf(req.szFileName, sizeof(req.szFileName), "%s", file);
+    snprintf(req.szSectionName, sizeof(req.szSectionName), "%s", section);
+    req.dirBits = 1;
+    return req;
+}
+
+// The TFTP section of the updater's step over the given destination ports.
+DRAV_SERVICE_CONF_SECTION *Section(const char *name, DRAV_SERVICE_CONF_PORT *pDst) {
+    DRAV_SERVICE_CONF_SECTION tmpl{};
+    snprintf(tmpl.szName, sizeof(tmpl.szName), "%s", name);
+    strcpy(tmpl.szTitle, "TFTP");
+    strcpy(tmpl.szDescription, "TFTP");
+    strcpy(tmpl.szTitleKeySection, "firewall");
+    strcpy(tmpl.szTitleKey, "firewall_service_opt_tftp");
+    strcpy(tmpl.szDescriptionKeySection, "firewall");
+    strcpy(tmpl.szDescriptionKey, "firewall_service_desc_tftp");
+    tmpl.portForward = 1;
+    tmpl.pDstPorts = pDst;
+    DRAV_SERVICE_CONF_SECTION *pList = nullptr;
+    EXPECT_EQ(DRAVServiceSectionInfoCompose(&tmpl, &pList), 0);
+    return pList;
+}
+
+DRAV_SERVICE_CONF_PORT *Port(int kind, int protocol, int first, int last,
+                             DRAV_SERVICE_CONF_PORT *pList = nullptr) {
+    DRAV_SERVICE_CONF_PORT tmpl{1, kind, protocol, first, last, nullptr};
+    EXPECT_EQ(DRAVServicePortInfoCompose(&tmpl, &pList), 0);
+    return pList;
+}
+
+TEST(ServiceWrite, TftpStepTwiceGivesOneSection) {
+    Appliance().Info({}).StandIn("/usr/drav/etc/rc.d/S01iptables.sh");
+    DRAV_SERVICE_CONF_PORT *pPorts = Port(0, 2, 69, 0);
+    DRAV_SERVICE_CONF_SECTION *pSection = Section("TFTP", pPorts);
+    const DRAV_SERVICE_CONF_SET_ARG req = Request(4);
+    ASSERT_EQ(DRAVServiceConfSectionSet(&req, pSection), 0);
+    ASSERT_EQ(DRAVServiceConfSectionSet(&req, pSection), 0);
+    const std::string text = ReadFile(kFile);
+    EXPECT_EQ(text.find("[TFTP]"), text.rfind("[TFTP]"));
+    DRAV_SERVICE_CONF_SECTION *pRead = nullptr;
+    ASSERT_EQ(DRAVServiceConfSectionGet(kFile, "TFTP", &pRead), 0) << text;
+    EXPECT_STREQ(pRead->szTitleKey, "firewall_service_opt_tftp");
+    EXPECT_STREQ(pRead->szDescriptionKeySection, "firewall");
+    EXPECT_EQ(pRead->portForward, 1);
+    EXPECT_EQ(pRead->pSrcPorts, nullptr);
+    char ports[16], protocol[16];
+    ASSERT_EQ(DRAVServicePortsToStr(pRead->pDstPorts, ports, 16, protocol, 16), 0);
+    EXPECT_STREQ(ports, "69");
+    EXPECT_STREQ(protocol, "udp");
+    for (const char *line :
+         {"port_forward=\"yes\"", "desc=\"TFTP\"",
+          "desc_key=\"firewall:firewall_service_desc_tftp\"", "title=\"TFTP\"",
+          "title_key=\"firewall:firewall_service_opt_tftp\"", "dst.ports=\"69/udp\""})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_TRUE(Appliance::Calls().empty());  // nothing reloaded
+    DRAVServiceSectionInfoFree(pRead);
+    DRAVServiceSectionInfoFree(pSection);
+    DRAVServicePortInfoFree(pPorts);
+}
+
+TEST(ServiceWrite, BadRequestsAndNamesAreRefused) {
+    Appliance().Info({}).StandIn(kTool);
+    DRAV_SERVICE_CONF_PORT *pPorts = Port(0, 1, 80, 0);
+    DRAV_SERVICE_CONF_SECTION *pSection = Section("TFTP", pPorts);
+    struct {
+        const char *file, *section;
+    } names[] = {{"../x", "TFTP"}, {"a/b", "TFTP"},  {"..", "TFTP"}, {"x.sc", "a;touch x"},
+                 {"x.sc", "a b"},  {"x.sc", "../x"}, {"", "TFTP"}};
+    for (const auto &n : names) {
+        SCOPED_TRACE(std::string(n.file) + " " + n.section);
+        const DRAV_SERVICE_CONF_SET_ARG req = Request(4 | 2, n.file, n.section);
+        errno = 0;
+        EXPECT_EQ(DRAVServiceConfSectionSet(&req, pSection), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    EXPECT_FALSE(Exists("/usr/drav/etc/services.d/x.sc"));
+    EXPECT_TRUE(Appliance::Calls().empty());
+
+    // Mixed protocols fail before any check or file.
+    DRAV_SERVICE_CONF_PORT *pMixed = Port(0, 2, 69, 0, Port(0, 1, 80, 0));
+    DRAV_SERVICE_CONF_SECTION *pBad = Section("TFTP", pMixed);
+    const DRAV_SERVICE_CONF_SET_ARG req = Request(4);
+    EXPECT_EQ(DRAVServiceConfSectionSet(&req, pBad), -1);
+    EXPECT_FALSE(Exists(kFile));
+    DRAV_SERVICE_CONF_PORT tmpl{1, 0, 4, 80, 0, nullptr}, *pNone = nullptr;
+    EXPECT_EQ(DRAVServicePortInfoCompose(&tmpl, &pNone), -1);
+    tmpl = {1, 1, 1, 90, 80, nullptr};
+    EXPECT_EQ(DRAVServicePortInfoCompose(&tmpl, &pNone), -1);
+    DRAVServiceSectionInfoFree(pBad);
+    DRAVServicePortInfoFree(pMixed);
+    DRAVServiceSectionInfoFree(pSection);
+    DRAVServicePortInfoFree(pPorts);
+}
+
+TEST(ServiceWrite, RouterToolGetsTheRangesAndCanRefuse) {
+    // The administration ports move away from 5000, which the check would find taken.
+    Appliance()
+        .Info({{"admin_port", "5001"}, {"secure_admin_port", "5002"}})
+        .StandIn(kTool, "echo \"$ROUTER_ANSWER\"");
+    WriteFile(kFile, "[OTHER]\ntitle=\"o\"\ndesc=\"o\"\ndst.ports=\"1/tcp\"\n");
+    DRAV_SERVICE_CONF_PORT *pPorts = Port(1, 1, 6000, 6010, Port(0, 1, 5000, 0));
+    DRAV_SERVICE_CONF_SECTION *pSection = Section("TFTP", pPorts);
+    const DRAV_SERVICE_CONF_SET_ARG req = Request(2 | 4);
+    ASSERT_EQ(DRAVServiceConfSectionSet(&req, pSection), 0);
+    EXPECT_EQ(Appliance::Calls(), (std::vector<std::vector<std::string>>{
+                                      {kTool, "--set", "TFTP", "6000-6010,5000", "tcp", "no"}}));
+    setenv("ROUTER_ANSWER", "Exceed max router rule", 1);
+    errno = 0;
+    EXPECT_EQ(DRAVServiceConfSectionSet(&req, pSection), -1);
+    EXPECT_NE(errno, 0);
+    unsetenv("ROUTER_ANSWER");
+    // The section written before the refusal stays.
+    EXPECT_NE(ReadFile(kFile).find("dst.ports=\"6000:6010,5000/tcp\""), std::string::npos);
+    EXPECT_NE(ReadFile(kFile).find("[OTHER]"), std::string::npos);
+    DRAVServiceSectionInfoFree(pSection);
+    DRAVServicePortInfoFree(pPorts);
+}
+
+TEST(ServiceWrite, RestartReloadsFirewallAndRouter) {
+    Appliance().StandIn("/usr/drav/etc/rc.d/S01iptables.sh").StandIn(kTool, "exit 1");
+    EXPECT_EQ(DRAVServiceConfServRestart(0), -1);
+    EXPECT_EQ(DRAVServiceConfServRestart(1 | 2), -1);
+    EXPECT_EQ(Appliance::Calls(),
+              (std::vector<std::vector<std::string>>{
+                  {"/usr/drav/etc/rc.d/S01iptables.sh", "force-reload", "0", "/etc/firewall"},
+                  {kTool, "--hup"}}));
+}
+
+}  // namespace
