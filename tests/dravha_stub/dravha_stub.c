@@ -13,6 +13,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "tests/support/stub_state.h"
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,21 +22,8 @@
 #define STATE_FILE "/tmp/dravha_stub.state"
 #define CALLS_FILE "/tmp/dravha_stub.calls"
 
-/* The value of a state line into value; 0 when the state has none. */
 static int StateGet(const char *name, char *value, size_t room) {
-    FILE *fp = fopen(STATE_FILE, "re");
-    char line[512];
-    size_t len = strlen(name);
-    int found = 0;
-    if (fp == NULL) return 0;
-    while (!found && fgets(line, sizeof(line), fp) != NULL) {
-        if (strncmp(line, name, len) != 0 || line[len] != '=') continue;
-        line[strcspn(line, "\n")] = '\0';
-        snprintf(value, room, "%s", line + len + 1);
-        found = 1;
-    }
-    fclose(fp);
-    return found;
+    return StubStateGet(STATE_FILE, name, value, room);
 }
 
 static long StateNumber(const char *name) {

@@ -14,6 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tests/support/stub_state.h"
+
 #include "storage/vspace/flashcache_abi.h"
 
 #define STATE_FILE "/tmp/flashcache_stub.state"
@@ -21,19 +23,7 @@
 #define CALLS_FILE "/tmp/flashcache_stub.calls"
 
 static int StateGet(const char *name, char *value, size_t room) {
-    FILE *fp = fopen(STATE_FILE, "re");
-    char line[1024];
-    size_t len = strlen(name);
-    int found = 0;
-    if (fp == NULL) return 0;
-    while (!found && fgets(line, sizeof(line), fp) != NULL) {
-        if (strncmp(line, name, len) != 0 || line[len] != '=') continue;
-        line[strcspn(line, "\n")] = '\0';
-        snprintf(value, room, "%s", line + len + 1);
-        found = 1;
-    }
-    fclose(fp);
-    return found;
+    return StubStateGet(STATE_FILE, name, value, room);
 }
 
 static long long Result(const char *name, long long dflt) {
