@@ -650,6 +650,13 @@ int DRAVServiceSectionInfoCompose(const DRAV_SERVICE_CONF_SECTION *pTemplate,
 int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
                               const DRAV_SERVICE_CONF_SECTION *pSection);
 int DRAVServiceConfServRestart(int flags);
+/* Safety copies of what a change of the request touches (the services.d
+ * directory of the directory bits with work flag 4, "/etc/firewall" with 1,
+ * the port-forward rules with 2), named "<path>.tmp.<pid>": made, put back,
+ * removed; 0 or -1. */
+int DRAVServiceConfBackup(const DRAV_SERVICE_CONF_SET_ARG *pReq);
+int DRAVServiceConfRestore(const DRAV_SERVICE_CONF_SET_ARG *pReq);
+int DRAVServiceConfBackupRemove(const DRAV_SERVICE_CONF_SET_ARG *pReq);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,8 @@
 // it, the names it refuses, and the router tool stand-in's arguments.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -157,3 +159,74 @@ TEST(ServiceWrite, RestartReloadsFirewallAndRouter) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kCopy = ".tmp." + std::to_string(getpid());
+
+void LiveConfiguration() {
+    WriteFile("/usr/drav/etc/services.d/a.sc", "[a]\ntitle=\"a\"\n");
+    WriteFile("/etc/firewall/x.conf", "rule 1\n");
+    WriteFile("/etc/portforward/rule.conf", "[1]\nport=80\n");
+}
+
+}  // namespace
+
+TEST(ServiceWrite, SafetyCopiesRoundTrip) {
+    Appliance().Info({});
+    LiveConfiguration();
+    DRAV_SERVICE_CONF_SET_ARG req = Request(1 | 2 | 4);
+    ASSERT_EQ(DRAVServiceConfBackup(&req), 0);
+    EXPECT_EQ(ReadFile("/usr/drav/etc/services.d" + kCopy + "/a.sc"), "[a]\ntitle=\"a\"\n");
+    EXPECT_EQ(ReadFile("/etc/firewall" + kCopy + "/x.conf"), "rule 1\n");
+    EXPECT_EQ(ReadFile("/etc/portforward/rule.conf" + kCopy), "[1]\nport=80\n");
+    EXPECT_FALSE(Exists("/usr/local/etc/services.d" + kCopy));
+
+    // A failed change is undone by putting the copies back.
+    WriteFile("/usr/drav/etc/services.d/a.sc", "broken\n");
+    WriteFile("/usr/drav/etc/services.d/new.sc", "new\n");
+    WriteFile("/etc/portforward/rule.conf", "broken\n");
+    ASSERT_EQ(DRAVServiceConfRestore(&req), 0);
+    EXPECT_EQ(ReadFile("/usr/drav/etc/services.d/a.sc"), "[a]\ntitle=\"a\"\n");
+    EXPECT_FALSE(Exists("/usr/drav/etc/services.d/new.sc"));
+    EXPECT_EQ(ReadFile("/etc/portforward/rule.conf"), "[1]\nport=80\n");
+    EXPECT_FALSE(Exists("/etc/portforward/rule.conf" + kCopy));
+
+    // A change that went well drops its copies.
+    ASSERT_EQ(DRAVServiceConfBackup(&req), 0);
+    ASSERT_EQ(DRAVServiceConfBackupRemove(&req), 0);
+    for (const char *live :
+         {"/usr/drav/etc/services.d", "/etc/firewall", "/etc/portforward/rule.conf"})
+        EXPECT_FALSE(Exists(live + kCopy)) << live;
+
+    // Both directory bits name neither directory; no work flag is refused.
+    req = Request(4);
+    req.dirBits = 3;
+    ASSERT_EQ(DRAVServiceConfBackup(&req), 0);
+    EXPECT_FALSE(Exists("/usr/drav/etc/services.d" + kCopy));
+    req = Request(16);
+    EXPECT_EQ(DRAVServiceConfBackup(&req), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+}
+
+TEST(ServiceWrite, AFailedCopyLeavesNoCopies) {
+    // A missing source, and a copy tool that fails half-way: no copy stays
+    // behind that a restore could put over the live files.
+    for (bool toolFails : {false, true}) {
+        SCOPED_TRACE(toolFails ? "cp fails" : "rule file missing");
+        Appliance app;
+        app.Info({});
+        LiveConfiguration();
+        if (toolFails)
+            app.StandIn("/bin/cp", "mkdir -p \"$3\"; exit 1");
+        else
+            ASSERT_EQ(unlink("/etc/portforward/rule.conf"), 0);
+        DRAV_SERVICE_CONF_SET_ARG req = Request(1 | 2 | 4);
+        EXPECT_EQ(DRAVServiceConfBackup(&req), -1);
+        EXPECT_EQ(QLIBCErrGet(), toolFails ? 0x2A00 : 0x0600);
+        for (const char *live :
+             {"/usr/drav/etc/services.d", "/etc/firewall", "/etc/portforward/rule.conf"})
+            EXPECT_FALSE(Exists(live + kCopy)) << live;
+        EXPECT_EQ(ReadFile("/etc/firewall/x.conf"), "rule 1\n");
+    }
+}

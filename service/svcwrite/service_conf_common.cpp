@@ -1,0 +1,135 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cxx/child.h"
+#include "core/cxx/log.h"
+#include "service/svcconf/svcconf_internal.h"
+
+namespace {
+
+struct Item {
+    std::string live;
+    std::string copy;
+};
+
+// The configuration a request's change touches, in their order, each with the
+// name of its copy; false for a request that names none.
+bool Items(const DRAV_SERVICE_CONF_SET_ARG *pReq, std::vector<Item> *pItems, bool all) {
+    if (pReq == nullptr || (pReq->workFlags & 0xF) == 0 ||
+        ((pReq->workFlags & 4) && (pReq->dirBits & 3) == 0)) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        QLIBC_LOG(LOG_ERR, "Bad Parameters![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        return false;
+    }
+    const std::string suffix = ".tmp." + std::to_string(getpid());
+    auto add = [&](bool selected, const char *szLive) {
+        if (selected || all) pItems->push_back({szLive, szLive + suffix});
+    };
+    add((pReq->workFlags & 4) && pReq->dirBits == 1, drav::svcconf::kSystemDir);
+    add((pReq->workFlags & 4) && pReq->dirBits == 2, drav::svcconf::kPackageDir);
+    add(pReq->workFlags & 1, "/etc/firewall");
+    add(pReq->workFlags & 2, "/etc/portforward/rule.conf");
+    return true;
+}
+
+// The tool ran and ended well: a copy that stopped half-way must never count
+// as a safety copy.
+bool Tool(const char *szTool, const char *szFlag, const char *szA, const char *szB) {
+    char *const argv[] = {const_cast<char *>(szTool), const_cast<char *>(szFlag),
+                          const_cast<char *>(szA), const_cast<char *>(szB), nullptr};
+    int status = 0;
+    return qlibc::proc::Run(szTool, argv, {}, &status) && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool Remove(const std::string &path) {
+    if (path.empty()) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return false;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) return true;
+    if (!Tool("/bin/rm", "-rf", path.c_str(), nullptr)) {
+        QLIBC_ERR(QLIBC_E_CHILD);
+        QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s[0x%04X %s:%d]", path.c_str(), SVCCONF_ERR_STATE);
+        return false;
+    }
+    return true;
+}
+
+// One copy (cp -rf) or move (mv -f) of src over dst.
+bool Transfer(const std::string &from, const std::string &to, bool move) {
+    std::string src(from), dst(to);
+    if (QLIBCStrTrimSpace(src.data(), src.data()) < 0 ||
+        QLIBCStrTrimSpace(dst.data(), dst.data()) < 0) {
+        QLIBC_LOG(LOG_ERR, "QLIBCStrTrimSpace() failed![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        return false;
+    }
+    src.resize(strlen(src.c_str()));
+    dst.resize(strlen(dst.c_str()));
+    if (src.empty() || dst.empty()) {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        return false;
+    }
+    struct stat st;
+    if (stat(src.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
+        QLIBC_ERR(0x0600);
+        QLIBC_LOG(LOG_ERR, "Source path is not valid (src path: %s)[0x%04X %s:%d]", src.c_str(),
+                  SVCCONF_ERR_STATE);
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && dst.back() == '/') {
+        QLIBC_ERR(QLIBC_E_PARAM);
+        QLIBC_LOG(LOG_ERR, "source/target must both be folder or file[0x%04X %s:%d]",
+                  SVCCONF_ERR_STATE);
+        return false;
+    }
+    if (!Remove(dst)) return false;
+    if (!Tool(move ? "/bin/mv" : "/bin/cp", move ? "-f" : "-rf", src.c_str(), dst.c_str())) {
+        QLIBC_ERR(QLIBC_E_CHILD);
+        if (move)
+            QLIBC_LOG(LOG_ERR, "Failed to mv -f %s %s[0x%04X %s:%d]", src.c_str(), dst.c_str(),
+                      SVCCONF_ERR_STATE);
+        else
+            QLIBC_LOG(LOG_ERR, "Failed to cp -rf %s %s[0x%04X %s:%d]", src.c_str(), dst.c_str(),
+                      SVCCONF_ERR_STATE);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DRAVServiceConfBackup(const DRAV_SERVICE_CONF_SET_ARG *pReq) {
+    std::vector<Item> items;
+    if (!Items(pReq, &items, false)) return -1;
+    for (const Item &item : items) {
+        if (Transfer(item.live, item.copy, false)) continue;
+        std::vector<Item> every;
+        (void)Items(pReq, &every, true);
+        for (const Item &other : every) (void)Remove(other.copy);
+        return -1;
+    }
+    return 0;
+}
+
+int DRAVServiceConfRestore(const DRAV_SERVICE_CONF_SET_ARG *pReq) {
+    std::vector<Item> items;
+    if (!Items(pReq, &items, false)) return -1;
+    for (const Item &item : items)
+        if (!Transfer(item.copy, item.live, true)) return -1;
+    return 0;
+}
+
+int DRAVServiceConfBackupRemove(const DRAV_SERVICE_CONF_SET_ARG *pReq) {
+    std::vector<Item> items;
+    if (!Items(pReq, &items, false)) return -1;
+    bool ok = true;
+    for (const Item &item : items) ok = Remove(item.copy) && ok;
+    return ok ? 0 : -1;
+}
