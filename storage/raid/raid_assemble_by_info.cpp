@@ -17,9 +17,9 @@ int DRAVRaidAssembleByInfo(const RAID_INFO *pInfo) {
         }
     }
     // An empty field is no UUID: "-u" with nothing after it would take the next word.
-    RAID_ASSEMBLE_SPEC spec = {pInfo->path, pInfo->uuid[0] != '\0' ? pInfo->uuid : nullptr, 0,
-                               members.get()};
-    if (DRAVRaidAssemble(&spec) != 0) {
+    RAID_ASSEMBLE_SPEC req = {pInfo->path, pInfo->uuid[0] != '\0' ? pInfo->uuid : nullptr, 0,
+                              members.get()};
+    if (DRAVRaidAssemble(&req) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to assemble %s", pInfo->path);
         return -1;
     }

@@ -18,16 +18,16 @@ constexpr LevelWord kLevels[] = {
     {DRAV_RAID_LEVEL_10, "10", false, false}, {DRAV_RAID_LEVEL_LINEAR, "linear", false, true},
 };
 
-// The member size option in KiB: the spec's size, else the test limit when
+// The member size option in KiB: the request's size, else the test limit when
 // every disk is large enough for it; 0 for none.
-uint64_t SizeKiB(const RAID_CREATE_SPEC &spec) {
-    if (spec.size != 0) return spec.size >> 10;
+uint64_t SizeKiB(const RAID_CREATE_SPEC &req) {
+    if (req.size != 0) return req.size >> 10;
     unsigned limit = 0;
     if (DRAVRaidTestSizeLimitGet(&limit) != 1) return 0;
     uint64_t smallest = 0;
-    for (int i = 0; i < spec.disks->nItem; ++i) {
+    for (int i = 0; i < req.disks->nItem; ++i) {
         uint64_t sectors = 0;
-        if (DRAVDiskSizeGet(QLIBCSzListGet(spec.disks, i), &sectors) == 1 && sectors > 0 &&
+        if (DRAVDiskSizeGet(QLIBCSzListGet(req.disks, i), &sectors) == 1 && sectors > 0 &&
             (smallest == 0 || sectors < smallest))
             smallest = sectors;
     }
@@ -43,28 +43,28 @@ int DRAVRaidCreate(const RAID_CREATE_SPEC *pSpec) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    const RAID_CREATE_SPEC &spec = *pSpec;
-    const int missing = spec.raidDevices - (spec.disks->nItem - spec.spares);
+    const RAID_CREATE_SPEC &req = *pSpec;
+    const int missing = req.raidDevices - (req.disks->nItem - req.spares);
     const auto *level = std::find_if(std::begin(kLevels), std::end(kLevels),
-                                     [&](const LevelWord &l) { return l.bit == spec.level; });
+                                     [&](const LevelWord &l) { return l.bit == req.level; });
     std::string levelWord = level != std::end(kLevels) ? level->word : "";
     std::string devices;
-    for (int i = 0; i < spec.disks->nItem; ++i)
-        devices += std::string(" ") + QLIBCSzListGet(spec.disks, i);
+    for (int i = 0; i < req.disks->nItem; ++i)
+        devices += std::string(" ") + QLIBCSzListGet(req.disks, i);
     for (int i = 0; i < missing; ++i) devices += " missing";
     if (devices.size() >= 512) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    std::string layout = spec.level == DRAV_RAID_LEVEL_10 ? "-pn2" : "";
+    std::string layout = req.level == DRAV_RAID_LEVEL_10 ? "-pn2" : "";
     std::string spareOpt =
-        level != std::end(kLevels) && level->spareOption ? "-x" + std::to_string(spec.spares) : "";
-    bool clean = spec.resync == 0 && !(level != std::end(kLevels) && level->neverClean);
-    uint64_t kib = SizeKiB(spec);
+        level != std::end(kLevels) && level->spareOption ? "-x" + std::to_string(req.spares) : "";
+    bool clean = req.resync == 0 && !(level != std::end(kLevels) && level->neverClean);
+    uint64_t kib = SizeKiB(req);
     std::string sizeOpt = kib != 0 ? "-z " + std::to_string(kib) : "";
     std::string version = "1.2";
-    if (spec.version != nullptr) {
-        if (!drav::raid::FitCommand(&version, 8, "%d.%d", spec.version[0], spec.version[1])) {
+    if (req.version != nullptr) {
+        if (!drav::raid::FitCommand(&version, 8, "%d.%d", req.version[0], req.version[1])) {
             QLIBC_LOG(LOG_ERR, "Bad parameters");
             return -1;
         }
@@ -73,25 +73,25 @@ int DRAVRaidCreate(const RAID_CREATE_SPEC *pSpec) {
     if (!drav::raid::FitCommand(
             &cmd, 512,
             "/sbin/mdadm -C %s -e %s -amd %s -R -l%s %s -n%d %s %s %s %s > /dev/null 2>&1",
-            spec.path, version.c_str(), clean ? "--assume-clean" : "", levelWord.c_str(),
-            spec.raidDevices == 1 ? "-f" : "", spec.raidDevices, layout.c_str(), spareOpt.c_str(),
+            req.path, version.c_str(), clean ? "--assume-clean" : "", levelWord.c_str(),
+            req.raidDevices == 1 ? "-f" : "", req.raidDevices, layout.c_str(), spareOpt.c_str(),
             sizeOpt.c_str(), devices.c_str())) {
         QLIBC_LOG(LOG_ERR, "Failed to do '%s'", "/sbin/mdadm -C");
         return -1;
     }
-    std::vector<std::string> argv = {"/sbin/mdadm", "-C", spec.path, "-e", version, "-amd"};
+    std::vector<std::string> argv = {"/sbin/mdadm", "-C", req.path, "-e", version, "-amd"};
     if (clean) argv.emplace_back("--assume-clean");
     argv.emplace_back("-R");
     argv.push_back("-l" + levelWord);
-    if (spec.raidDevices == 1) argv.emplace_back("-f");
-    argv.push_back("-n" + std::to_string(spec.raidDevices));
+    if (req.raidDevices == 1) argv.emplace_back("-f");
+    argv.push_back("-n" + std::to_string(req.raidDevices));
     if (!layout.empty()) argv.push_back(layout);
     if (!spareOpt.empty()) argv.push_back(spareOpt);
     if (kib != 0) {
         argv.emplace_back("-z");
         argv.push_back(std::to_string(kib));
     }
-    for (int i = 0; i < spec.disks->nItem; ++i) argv.emplace_back(QLIBCSzListGet(spec.disks, i));
+    for (int i = 0; i < req.disks->nItem; ++i) argv.emplace_back(QLIBCSzListGet(req.disks, i));
     for (int i = 0; i < missing; ++i) argv.emplace_back("missing");
     if (drav::raid::RunArgv(argv) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to do '%s'", cmd.c_str());

@@ -345,17 +345,17 @@ TEST(PartitionLayout, ExecCleanAndOutputFiles) {
     // Something planted at the output name is replaced, never written through.
     WriteFile("/tmp/elsewhere", "keep");
     ASSERT_EQ(symlink("/tmp/elsewhere", "/tmp/partition.sda"), 0);
-    PARTITION_SPEC spec = {1, 0x83, 2048, 4096};
+    PARTITION_SPEC req = {1, 0x83, 2048, 4096};
     ClearCalls();
-    ASSERT_EQ(DRAVPartitionExec(PARTITION_EXEC_CREATE, "/dev/sda", &spec), 0);
+    ASSERT_EQ(DRAVPartitionExec(PARTITION_EXEC_CREATE, "/dev/sda", &req), 0);
     EXPECT_EQ(testsupport::ReadFile("/tmp/elsewhere"), "keep");
     struct stat st;
     ASSERT_EQ(lstat("/tmp/partition.sda", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(testsupport::ReadFile("/tmp/partition.sda"), "OK\n");
-    spec = {2, 0x82, 0, 0};
-    ASSERT_EQ(DRAVPartitionExec(PARTITION_EXEC_CREATE, "/dev/sda", &spec), 0);
-    ASSERT_EQ(DRAVPartitionExec(PARTITION_EXEC_DELETE, "/dev/sda", &spec), 0);
+    req = {2, 0x82, 0, 0};
+    ASSERT_EQ(DRAVPartitionExec(PARTITION_EXEC_CREATE, "/dev/sda", &req), 0);
+    ASSERT_EQ(DRAVPartitionExec(PARTITION_EXEC_DELETE, "/dev/sda", &req), 0);
     EXPECT_EQ(
         Calls(),
         (std::vector<Call>{
@@ -366,11 +366,11 @@ TEST(PartitionLayout, ExecCleanAndOutputFiles) {
         }));
     EXPECT_TRUE(testsupport::Exists("/tmp/partition_create.sda"));
     testsupport::LogCapture log;
-    EXPECT_EQ(DRAVPartitionExec(PARTITION_EXEC_DELETE, "/dev/sda", &spec), -1) << "gone already";
+    EXPECT_EQ(DRAVPartitionExec(PARTITION_EXEC_DELETE, "/dev/sda", &req), -1) << "gone already";
     EXPECT_TRUE(
         log.Has(".*Failed to \\[/sbin/sfdisk -N2 -q -f --no-reread -o0 -z0 -t0 -F -D "
                 "/dev/sda >/tmp/partition_create.sda 2>&1\\], err=1"));
-    EXPECT_EQ(DRAVPartitionExec(PARTITION_EXEC_CREATE, nullptr, &spec), -1);
+    EXPECT_EQ(DRAVPartitionExec(PARTITION_EXEC_CREATE, nullptr, &req), -1);
 
     // The groups; a failed delete is no error.
     ClearCalls();

@@ -134,32 +134,32 @@ TEST(RaidAction, CreateArguments) {
     };
     for (const auto &row : rows) {
         SzList disks(row.disks);
-        RAID_CREATE_SPEC spec = {"/dev/md2",      row.version, row.level, row.spares,
-                                 row.raidDevices, row.size,    disks.p,   row.resync};
-        EXPECT_EQ(DRAVRaidCreate(&spec), 0) << row.what;
+        RAID_CREATE_SPEC req = {"/dev/md2",      row.version, row.level, row.spares,
+                                row.raidDevices, row.size,    disks.p,   row.resync};
+        EXPECT_EQ(DRAVRaidCreate(&req), 0) << row.what;
         EXPECT_EQ(LastCall(), row.argv) << row.what;
     }
 
     // A root's test limit applies when every disk holds it; a user's is no limit.
     SzList two({"/dev/sda3", "/dev/sdb3"});
-    RAID_CREATE_SPEC spec = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_1, 0, 2, 0, two.p, 1};
+    RAID_CREATE_SPEC req = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_1, 0, 2, 0, two.p, 1};
     testsupport::WriteFile("/tmp/volume.2", "");
     unsigned kib = 0;
     EXPECT_EQ(DRAVRaidTestSizeLimitGet(&kib), 1);
     EXPECT_EQ(kib, 2097152u);
-    ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+    ASSERT_EQ(DRAVRaidCreate(&req), 0);
     Argv withLimit = {"/sbin/mdadm", "-C",  "/dev/md2", "-e", "1.2",     "-amd",      "-R",
                       "-l1",         "-n2", "-x0",      "-z", "2097152", "/dev/sda3", "/dev/sdb3"};
     EXPECT_EQ(LastCall(), withLimit);
     DiskGiB("sdb3", 1);
-    ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+    ASSERT_EQ(DRAVRaidCreate(&req), 0);
     Argv without = {"/sbin/mdadm", "-C",  "/dev/md2", "-e",  "1.2",       "-amd",
                     "-R",          "-l1", "-n2",      "-x0", "/dev/sda3", "/dev/sdb3"};
     EXPECT_EQ(LastCall(), without) << "a disk below the limit";
     DiskGiB("sdb3", 3);
     ASSERT_EQ(chown("/tmp/volume.2", 1000, 1000), 0);
     EXPECT_EQ(DRAVRaidTestSizeLimitGet(&kib), 0);
-    ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+    ASSERT_EQ(DRAVRaidCreate(&req), 0);
     EXPECT_EQ(LastCall(), without) << "a user's file sets no limit";
     unlink("/tmp/volume.2");
     testsupport::WriteFile("/tmp/volume.0", "");
@@ -178,7 +178,7 @@ TEST(RaidAction, CreateArguments) {
     EXPECT_EQ(DRAVRaidCreate(&tooLong), -1);
     EXPECT_EQ(Appliance::Calls().size(), before) << "nothing runs";
     testsupport::MdadmFail("-C /dev/md2", 1);
-    EXPECT_EQ(DRAVRaidCreate(&spec), -1);
+    EXPECT_EQ(DRAVRaidCreate(&req), -1);
     EXPECT_TRUE(
         log.Has(".*Failed to do '/sbin/mdadm -C /dev/md2 -e 1.2 -amd  -R -l1  -n2  -x0   "
                 "/dev/sda3 /dev/sdb3 > /dev/null 2>&1'"));
@@ -458,8 +458,8 @@ TEST(RaidAction, ArrayLifeThroughTheTool) {
     FastWaits();
     constexpr int kSync = DRAV_RAID_DISK_IN_SYNC, kSpare = DRAV_RAID_DISK_SPARE;
     SzList three({"/dev/sda3", "/dev/sdb3", "/dev/sdc3"});
-    RAID_CREATE_SPEC spec = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_5, 0, 3, 0, three.p, 1};
-    ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+    RAID_CREATE_SPEC req = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_5, 0, 3, 0, three.p, 1};
+    ASSERT_EQ(DRAVRaidCreate(&req), 0);
     EXPECT_EQ(Read("/dev/md2"),
               (Seen{DRAV_RAID_STATUS_NORMAL,
                     3,

@@ -450,9 +450,9 @@ TEST(SpaceMap, DumpOfAVolumeAndAPool) {
         for (const char *d : md == 2 ? std::vector<const char *>{"/dev/sda3", "/dev/sdb3"}
                                      : std::vector<const char *>{"/dev/sdc3", "/dev/sdd3"})
             QLIBCSzListPush(&list, d);
-        RAID_CREATE_SPEC spec = {
+        RAID_CREATE_SPEC req = {
             md == 2 ? "/dev/md2" : "/dev/md3", nullptr, DRAV_RAID_LEVEL_1, 0, 2, 0, list, 1};
-        ASSERT_EQ(DRAVRaidCreate(&spec), 0);
+        ASSERT_EQ(DRAVRaidCreate(&req), 0);
         QLIBCSzListFree(list);
     }
     char md2[64], md3[64];
