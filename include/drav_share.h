@@ -410,6 +410,29 @@ int DRAVISCSILunBkpTaskConfigGet(const char *szTask, DRAV_LUNBKP_TASKCONFIG *pCo
 int DRAVBackupCleanDirArchiveBit(const char *szDir);
 int DRAVBackupCleanFileArchiveBit(const char *szFile);
 
+/* USB and SD copy destination folders: the share that a copy button fills, kept
+ * in "/etc/dravinfo.conf" per copy type (1 USB, 2 SD; any other type is refused
+ * with 0x0D00). The default destination is the share "public". */
+#define DRAV_USBCOPY_TYPE_USB 1
+#define DRAV_USBCOPY_TYPE_SD 2
+/* Stores the share's name (NULL: empty) and tells the event daemon whether the
+ * device being copied fits the share's volume: 0 or -1. */
+int USBCopySetDestFolder(int type, const DRAVSHARE *pShare);
+/* The destination, an empty or dangling one replaced by the default first: 0 or -1. */
+int USBCopyGetDestFolder(int type, char *szBuf, int cbBuf);
+/* After the deletion of a share: 1 the destination was reset, 0 it named
+ * another share, -1. */
+int USBCopyResetShareFolder(int type, const char *szDest, const char *szDeletedName);
+/* "public" when that share exists, else empty: 0 or -1. */
+int USBCopySetUSBCopyFolderToDefault(int type);
+/* 1 with the default share's name in the buffer, 0 no such share, -1. */
+int CheckUsbDefaultFolderExist(int type, char *szBuf, int cbBuf);
+/* The stored value: its length plus 1, 0 absent or empty, -1. */
+int USBCopyDestFolderKeyGet(int type, char *szBuf, int cbBuf);
+/* Signal 10 (the copy fits) or 12 (it does not) to the event daemon named by
+ * "/var/run/vorxd.pid" on a model with a copy button: 0 sent, -1 otherwise. */
+int USBCopyVorxdNotify(int signal);
+
 /* The indexing queues: the media indexer's "/var/spool/drav_indexing_queue" and
  * one file-index queue per share (its side file "DRAV@file_index_queue"). A
  * path holding a line end is refused (0x0D00) and queues nothing. */

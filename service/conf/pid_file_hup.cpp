@@ -14,6 +14,10 @@
 namespace drav::conf {
 
 int HupPidFile(const char *szPath) {
+    return SignalPidFile(szPath, SIGHUP);
+}
+
+int SignalPidFile(const char *szPath, int sig) {
     // Only a decimal pid above 1 is ever signalled: never a group, never init.
     qlibc::Fd fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Ok()) {
@@ -33,7 +37,7 @@ int HupPidFile(const char *szPath) {
     if (end == buf || buf[0] < '0' || buf[0] > '9' || errno != 0) return -1;
     while (*end == '\n' || *end == ' ' || *end == '\t' || *end == '\r') ++end;
     if (*end != '\0' || pid <= 1 || pid > INT_MAX) return -1;
-    return kill(static_cast<pid_t>(pid), SIGHUP) == 0 ? 0 : -1;
+    return kill(static_cast<pid_t>(pid), sig) == 0 ? 0 : -1;
 }
 
 }  // namespace drav::conf

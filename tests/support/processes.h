@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -45,6 +47,27 @@ class FakeProcess {
 
   private:
     pid_t pid_ = -1;
+};
+
+// A daemon stand-in named by its pid file: a shell that notes each of the
+// given signals it receives, one number per line in the note file, until the
+// object goes.
+class SignalRecorder {
+  public:
+    SignalRecorder(const std::string &pidFile, const std::string &note,
+                   std::initializer_list<int> signals);
+    ~SignalRecorder();
+    SignalRecorder(const SignalRecorder &) = delete;
+    SignalRecorder &operator=(const SignalRecorder &) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Waits until n signals have been noted (or a time passes) and a while more,
+    // so that none is missed; the signals, in the order they came.
+    std::vector<int> Signals(size_t n) const;
+
+  private:
+    pid_t pid_ = -1;
+    std::string note_;
 };
 
 }  // namespace testsupport

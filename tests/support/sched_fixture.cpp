@@ -102,39 +102,12 @@ DRAV_SCHED_BACKEND GeneralBackend() {
     return b;
 }
 
-namespace {
-size_t HupCount() {
-    return testsupport::Exists("/tmp/hups") ? testsupport::ReadLines("/tmp/hups").size() : 0;
-}
-}  // namespace
+StandInCron::StandInCron() : recorder_("/var/run/crond.pid", "/tmp/hups", {SIGHUP}) {}
 
-StandInCron::StandInCron() {
-    unlink("/tmp/hups");
-    unlink("/tmp/cron.ready");
-    pid_ = fork();
-    if (pid_ == 0) {
-        execl("/bin/sh", "sh", "-c",
-              "trap 'echo hup >> /tmp/hups' HUP; : > /tmp/cron.ready; "
-              "while :; do sleep 0.02; done",
-              (char *)nullptr);
-        _exit(127);
-    }
-    for (int i = 0; i < 500 && !testsupport::Exists("/tmp/cron.ready"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    testsupport::MakeDirs("/var/run");
-    testsupport::WriteFile("/var/run/crond.pid", std::to_string(pid_) + "\n");
-}
-
-StandInCron::~StandInCron() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-}
+StandInCron::~StandInCron() = default;
 
 size_t StandInCron::Hups(size_t n) const {
-    for (int i = 0; i < 400 && HupCount() < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    return HupCount();
+    return recorder_.Signals(n).size();
 }
 
 }  // namespace schedtest

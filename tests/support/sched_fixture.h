@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "include/drav_scheduler.h"
+#include "support/processes.h"
 
 namespace schedtest {
 
@@ -58,7 +59,7 @@ class StandInCron {
     size_t Hups(size_t n) const;
 
   private:
-    int pid_;
+    testsupport::SignalRecorder recorder_;
 };
 
 }  // namespace schedtest

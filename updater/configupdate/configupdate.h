@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "updater/updater.h"
 
@@ -79,6 +81,11 @@ int UpdateRcdScripts(void);
 int UpdateMailConfBackup(void);
 int UpdateIpsecPaths(void);
 int UpdateDpkgStatusTruncate(void);
+// The old binary event-log rings as text logs under "/var/log/dravlog": the step,
+// and one record's body as a text line on fp (nothing for a damaged record or
+// an event without a text; 0 always).
+int UpdateLogConvert(void);
+int UpdateLogRecordConvert(FILE *fp, const void *pBody, size_t cbBody);
 // Steps through the subsystems' own operations.
 int UpdateZoneinfo(void);
 int UpdateNtpConf(void);
