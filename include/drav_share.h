@@ -246,6 +246,12 @@ int DRAVShareFIndexQueuePathGet(const char *szName, char *szOut, int cbOut);
 int DRAVShareMapGet(const char *szName, DRAVSHARE **ppShare);
 int DRAVShareIsShareRecycle(const char *szPath);
 
+/* The share right map's writer: the smb.conf section of a share on an external
+ * disk (or of the record's new name) copied into the map under the name, or under
+ * the GUID with a redirect section under the name. The caller holds the
+ * Samba-configuration lock. 0 written or not the map's share, -1. */
+int DRAVShareMapSet(const char *szName, const DRAVSHARE *pShare, const char *szGUID);
+
 /* Side files of a file's extended attributes: in "@eaDir" beside the file, or
  * an AppleDouble "._" file next to it. The path functions touch no file. */
 #define DRAV_E_EA_NAMELEN 0xC300 /* a name too long to have side files */
