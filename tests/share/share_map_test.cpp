@@ -194,6 +194,14 @@ TEST(ShareRightMap, SetKeepsExternalSharesUnderTheirGuid) {
     EXPECT_EQ("", MapValue("fresh", "indexed"));
     ASSERT_EQ(0, DRAVShareMapSet("fresh", fresh.get(), nullptr));
     EXPECT_EQ("yes", MapValue("fresh", "indexed"));
+    // A caller's GUID whose section exists, with no section under the name yet:
+    // the section takes the settings and the name gets its redirect.
+    ASSERT_EQ(1, QLIBCFileRemoveSection(kMap, "fresh"));
+    drav::SharePtr moved(Record("fresh", "/volumeSATA1/satashare/fresh", 0));
+    ASSERT_EQ(0, DRAVShareMapSet("fresh", moved.get(), "GUID-1"));
+    EXPECT_EQ("GUID-1", MapValue("fresh", "guid"));
+    EXPECT_EQ("fresh", MapValue("GUID-1", "display name"));
+    EXPECT_EQ("/volumeSATA1/satashare/fresh", MapValue("GUID-1", "path"));
     // A share without an smb.conf section, then a NULL name.
     QLIBCErrSet(0);
     EXPECT_EQ(-1, DRAVShareMapSet("missing", nullptr, nullptr));
