@@ -30,6 +30,9 @@ using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;
 using GroupDBPtr = qlibc::Owner<DRAV_GROUP_DB, DRAVGroupDBClose>;
 using ShareDBPtr = qlibc::Owner<DRAV_SHARE_DB, DRAVShareDBClose>;
 
+using NfsRulePtr = qlibc::Owner<DRAV_NFS_RULE, DRAVNFSRuleFree>;
+using NfsExtRulePtr = qlibc::Owner<DRAV_NFS_EXT_RULE, DRAVNFSExtRuleFree>;
+
 // An open attribute stream file; closing it releases its record lock.
 using EAStreamPtr = qlibc::Owner<DRAV_EA_STREAM, DRAVEASClose>;
 

@@ -246,6 +246,64 @@ int DRAVShareFIndexQueuePathGet(const char *szName, char *szOut, int cbOut);
 int DRAVShareMapGet(const char *szName, DRAVSHARE **ppShare);
 int DRAVShareIsShareRecycle(const char *szPath);
 
+/* The share right map's writer: the smb.conf section of a share on an external
+ * disk (or of the record's new name) copied into the map under the name, or under
+ * the GUID with a redirect section under the name. The caller holds the
+ * Samba-configuration lock. 0 written or not the map's share, -1. */
+int DRAVShareMapSet(const char *szName, const DRAVSHARE *pShare, const char *szGUID);
+
+/* NFS rules of a path: the lines of "/etc/exports" (and, for shares on external
+ * disks, of "/etc/exports_map" under the disk's GUID) that export it. */
+#define DRAV_NFS_SQUASH_NONE 0 /* no root squash */
+#define DRAV_NFS_SQUASH_1024 1 /* root squashed to uid 1024 */
+#define DRAV_NFS_SQUASH_1025 2 /* root squashed to uid 1025 */
+
+typedef struct _tag_DRAV_NFS_CLIENT_ {
+    char host[1024]; /* host name, address, network or pattern */
+    int writable;    /* 1 read-write, 0 read-only */
+    int squash;      /* DRAV_NFS_SQUASH_* */
+    int sync;        /* 1 sync, 0 async */
+    struct _tag_DRAV_NFS_CLIENT_ *next;
+} DRAV_NFS_CLIENT;
+
+typedef struct _tag_DRAV_NFS_RULE_ {
+    char path[508];
+    DRAV_NFS_CLIENT *first;
+} DRAV_NFS_RULE;
+
+typedef struct _tag_DRAV_NFS_EXT_CLIENT_ {
+    char host[1024];
+    int writable;
+    int squash;
+    int sync;
+    int insecure; /* 1 accepts requests from ports above 1023 */
+    int krb5;     /* each flavour: 1 allowed */
+    int krb5i;
+    int krb5p;
+    int sys;
+    struct _tag_DRAV_NFS_EXT_CLIENT_ *next;
+} DRAV_NFS_EXT_CLIENT;
+
+typedef struct _tag_DRAV_NFS_EXT_RULE_ {
+    char path[508];
+    DRAV_NFS_EXT_CLIENT *first;
+} DRAV_NFS_EXT_RULE;
+
+/* Readers: 1 found (a new record in *pp), 0 none, -1. */
+int DRAVNFSRuleGet(const char *szFile, const char *szPath, DRAV_NFS_RULE **ppRule);
+int DRAVNFSExtRuleGet(const char *szFile, const char *szPath, DRAV_NFS_EXT_RULE **ppRule);
+/* Writers: the lines of the path replaced by the rule (NULL removes them). */
+int DRAVNFSRuleSet(const char *szFile, const char *szPath, const DRAV_NFS_RULE *pRule);
+int DRAVNFSRuleDelete(const char *szFile, const char *szPath);
+int DRAVNFSRuleSetAll(const char *szPath, const DRAV_NFS_RULE *pRule);
+int DRAVNFSExtRuleSetAll(const char *szPath, const DRAV_NFS_EXT_RULE *pExtRule);
+/* 0 moved or no rule, -1. */
+int DRAVNFSRuleChangePath(const char *szFile, const char *szOldPath, const char *szNewPath);
+int DRAVNFSMapRuleToExtRule(const DRAV_NFS_RULE *pRule, DRAV_NFS_EXT_RULE **ppExtRule);
+int DRAVNFSMapExtRuleToRule(const DRAV_NFS_EXT_RULE *pExtRule, DRAV_NFS_RULE **ppRule);
+void DRAVNFSRuleFree(DRAV_NFS_RULE *pRule);
+void DRAVNFSExtRuleFree(DRAV_NFS_EXT_RULE *pExtRule);
+
 /* Side files of a file's extended attributes: in "@eaDir" beside the file, or
  * an AppleDouble "._" file next to it. The path functions touch no file. */
 #define DRAV_E_EA_NAMELEN 0xC300 /* a name too long to have side files */

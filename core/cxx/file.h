@@ -162,8 +162,9 @@ class Rewrite {
     Rewrite(const Rewrite &) = delete;
     Rewrite &operator=(const Rewrite &) = delete;
 
-    // Makes the temporary file: 0 or 0x0900.
-    int Open(const char *szPath, const FileOwner &owner);
+    // Makes the temporary file: 0 or 0x0900. Its name is the path and the suffix,
+    // which ends in "XXXXXX" (a file whose readers expect another name gives its own).
+    int Open(const char *szPath, const FileOwner &owner, const char *szSuffix = ".XXXXXX");
     FILE *Stream() const { return fp_; }
     const std::string &TempName() const { return temp_; }
     // 0; 0x0B00 for flush, owner, mode, sync or close; 0x2800 for the rename.

@@ -106,12 +106,12 @@ int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader,
         });
 }
 
-int Rewrite::Open(const char *szPath, const FileOwner &owner) {
+int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuffix) {
     Abandon();
     path_ = szPath;
     owner_ = owner;
     // Beside the file, so that the rename stays within one file system.
-    std::string temp = path_ + ".XXXXXX";
+    std::string temp = path_ + szSuffix;
     if (temp.size() >= 4096) return QLIBC_E_OPEN;
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return QLIBC_E_OPEN;

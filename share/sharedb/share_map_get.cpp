@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kMap[] = "/usr/drav/etc/share_right.map";
+constexpr const char *kMap = drav::sharedb::kShareRightMap;
 constexpr int kErrShareExists = 0x1300;  // a share of that name is in the share database
 
 // The record of the map's section of the name; a section under a share's name

@@ -14,6 +14,8 @@ inline constexpr const char kDefaultDb[] = "/tmp/.db.dravshare.3810";
 inline constexpr const char kTempBase[] = "/tmp/.db.dravshare.tmp";
 inline constexpr const char kSmbConf[] = "/usr/drav/etc/smb.conf";
 inline constexpr const char kSmbConfTmp[] = "/usr/drav/etc/smb.conf.tmp";
+// The settings of external disks' shares, kept while their disks are away.
+inline constexpr const char kShareRightMap[] = "/usr/drav/etc/share_right.map";
 
 // The stored record: a word of 0, then the image of a 52-byte header of 32-bit
 // words (string offsets counted from the image's start), then the strings.

@@ -1,0 +1,135 @@
+#include <cstring>
+
+#include "core/cxx/fixed.h"
+#include "share/nfs/nfs_internal.h"
+
+namespace drav::nfs {
+
+namespace {
+
+using qlibc::file::PutText;
+
+// The anonymous ids of a client's squash value; false for a value of none.
+struct SquashIds {
+    bool rootSquash;
+    int uid;
+};
+constexpr SquashIds kSquash[] = {{false, 1025}, {true, 1024}, {true, 1025}};
+constexpr int kAnonGid = 100;
+
+template <class... Args>
+std::string Format(const char *fmt, Args... args) {
+    char buf[64];
+    int n = snprintf(buf, sizeof(buf), fmt, args...);
+    return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+std::string Ranges(const char *name, const std::vector<std::pair<int, int>> &list) {
+    if (list.empty()) return {};
+    std::string out = name;
+    for (const auto &[lo, hi] : list)
+        out += lo == hi ? Format("%d,", lo) : Format("%d-%d,", lo, hi);
+    return out;
+}
+
+}  // namespace
+
+int NFSIsVolumePath(const char *szPath) {
+    return szPath != nullptr && strncmp(szPath, "/volume", 7) == 0 ? 1 : 0;
+}
+
+int NFSExportPathWrite(FILE *fp, const char *szPath) {
+    if (fp == nullptr || szPath == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return 0;
+    }
+    std::string out = "\n";
+    for (const char *p = szPath; *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F || c == ' ' || c == '"' || c == '\\' || c == '#')
+            out += Format("\\%03o", c);
+        else
+            out += *p;
+    }
+    return PutText(fp, out);
+}
+
+int NFSExportOptionsWrite(FILE *fp, const ExportEntry *e) {
+    if (fp == nullptr || e == nullptr) return 0;
+    std::string out = "\t" + e->hostName + "(";
+    out += (e->flags & kReadOnly) ? "ro," : "rw,";
+    out += (e->flags & kAsync) ? "async,no_wdelay," : "sync,no_wdelay,";
+    if (e->flags & kNoHide) out += "nohide,";
+    if (e->flags & kCrossMount) out += "crossmnt,";
+    if (e->flags & kInsecurePort) out += "insecure,";
+    out += (e->flags & kRootSquash) ? "root_squash," : "no_root_squash,";
+    if (e->flags & kAllSquash) out += "all_squash,";
+    if (!(e->flags & kNoSubtreeCheck)) out += "subtree_check,";
+    if (e->flags & kInsecureLocks) out += "insecure_locks,";
+    if (e->flags & kNoAcl) out += "noacl,";
+    if (e->flags & kFsid) out += Format("fsid=%d,", e->fsid);
+    if (!e->uuid.empty()) out += "fsid=" + e->uuid + ",";
+    if (e->hasMountPoint)
+        out += "mountpoint" + (e->mountPoint.empty() ? "" : "=" + e->mountPoint) + ",";
+    if (e->fslocMethod == kFslocRefer) {
+        out += "refer=" + e->fslocData + ",";
+    } else if (e->fslocMethod == kFslocReplicas) {
+        out += "replicas=" + e->fslocData + ",";
+    } else if (e->fslocMethod != kFslocNone) {
+        QLIBC_LOG(LOG_ERR, "unknown fsloc method for %s:%s", e->hostName.c_str(), e->path.c_str());
+    }
+    for (size_t i = 0; i < e->secinfo.size(); ++i)
+        out += (i == 0 ? "sec=" : ":") + std::string(e->secinfo[i]->name);
+    if (!e->secinfo.empty()) out += ",";
+    out += Ranges("squash_uids=", e->squashUids);
+    out += Ranges("squash_gids=", e->squashGids);
+    out += Format("anonuid=%d,anongid=%d)", e->anonUid, e->anonGid);
+    return PutText(fp, out);
+}
+
+ExportEntry EntryFromClient(const char *szPath, const DRAV_NFS_EXT_CLIENT &c) {
+    ExportEntry e;
+    e.hostName = c.host;
+    e.path = szPath;
+    if (c.writable == 0) e.flags |= kReadOnly;
+    if (c.squash >= 0 && c.squash < static_cast<int>(std::size(kSquash))) {
+        if (kSquash[c.squash].rootSquash) e.flags |= kRootSquash;
+        e.anonUid = kSquash[c.squash].uid;
+        e.anonGid = kAnonGid;
+    }
+    if (c.sync == 0) e.flags |= kAsync;
+    if (c.insecure == 1) e.flags |= kInsecurePort;
+    const int fields[] = {c.sys, c.krb5, c.krb5i, c.krb5p};  // in the order of kFlavours
+    for (size_t i = 0; i < std::size(kFlavours); ++i)
+        if (fields[i] == 1) e.secinfo.push_back(&kFlavours[i]);
+    e.flags |= kNoSubtreeCheck | kInsecureLocks;
+    return e;
+}
+
+void ClientFromEntry(const ExportEntry &e, DRAV_NFS_EXT_CLIENT *c) {
+    memset(c, 0, sizeof(*c));
+    (void)qlibc::CopyCut(c->host, e.hostName.c_str());
+    c->writable = (e.flags & kReadOnly) ? 0 : 1;
+    c->squash = !(e.flags & kRootSquash) ? 0 : e.anonUid == 1024 ? 1 : 2;
+    c->sync = (e.flags & kAsync) ? 0 : 1;
+    c->insecure = (e.flags & kInsecurePort) ? 1 : 0;
+    int *fields[] = {&c->sys, &c->krb5, &c->krb5i, &c->krb5p};
+    for (const Flavour *f : e.secinfo)
+        for (size_t i = 0; i < std::size(kFlavours); ++i)
+            if (f->number == kFlavours[i].number) *fields[i] = 1;
+}
+
+int NFSExportClientsWrite(FILE *fp, const char *szPath, const DRAV_NFS_EXT_CLIENT *pFirst) {
+    if (fp == nullptr || szPath == nullptr || pFirst == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return 0;
+    }
+    int code = NFSExportPathWrite(fp, szPath);
+    for (const DRAV_NFS_EXT_CLIENT *c = pFirst; code == 0 && c != nullptr; c = c->next) {
+        ExportEntry e = EntryFromClient(szPath, *c);
+        code = NFSExportOptionsWrite(fp, &e);
+    }
+    return code;
+}
+
+}  // namespace drav::nfs

@@ -1,0 +1,125 @@
+#include <cerrno>
+
+#include "share/nfs/nfs_internal.h"
+
+namespace {
+
+using namespace drav::nfs;
+
+// The longest temporary name the exports files get ("<file>XXXXXX").
+constexpr size_t kTempMax = 63;
+constexpr char kTempSuffix[] = "XXXXXX";
+
+// Paths that differ only in case are the same export for the writer.
+bool SamePath(const std::string &a, const char *b) {
+    int rc = QLIBCUnicodeUTF8StrCaseCmp(a.c_str(), b);
+    return rc == 0 || (rc == -2 && a == b);
+}
+
+bool HasDotDot(std::string_view path) {
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        if (path.substr(0, slash) == "..") return true;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return false;
+}
+
+// Whether the line of a rule may be written: the path under a volume (or a map
+// key), every host plain, every squash value one of the three. Written raw, a host
+// with white space or parentheses would add clients or options (no_root_squash)
+// and one with "#" or a line end would add lines.
+bool RuleIsWritable(const char *szLinePath, bool fOwnPath, const DRAV_NFS_EXT_RULE &rule) {
+    if (strnlen(rule.path, sizeof(rule.path)) == sizeof(rule.path) || szLinePath[0] == '\0')
+        return false;
+    if (fOwnPath && (!NFSIsVolumePath(szLinePath) || HasDotDot(szLinePath))) return false;
+    for (const DRAV_NFS_EXT_CLIENT *c = rule.first; c != nullptr; c = c->next) {
+        if (strnlen(c->host, sizeof(c->host)) == sizeof(c->host) || !HostIsPlain(c->host))
+            return false;
+        if (c->squash < 0 || c->squash > 2) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace drav::nfs {
+
+int NFSExportsFileRuleSet(const char *szFile, const char *szPath,
+                          const DRAV_NFS_EXT_RULE *pExtRule) {
+    if (szFile == nullptr || szFile[0] == '\0' || szPath == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (strcmp(szFile, kExportsMap) != 0 && !NFSIsVolumePath(szPath)) {
+        QLIBC_LOG(LOG_ERR, "Bad paramters: szTarget=%s", szPath);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    // The rule's line carries its own path, or the map key given in its place.
+    bool ownPath = NFSIsVolumePath(szPath) != 0;
+    const char *linePath = pExtRule == nullptr ? szPath : ownPath ? pExtRule->path : szPath;
+    if (pExtRule != nullptr && !RuleIsWritable(linePath, ownPath, *pExtRule)) {
+        QLIBC_LOG(LOG_ERR, "Bad paramters: szTarget=%s", szPath);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    if (strlen(szFile) + strlen(kTempSuffix) > kTempMax) {
+        QLIBC_LOG(LOG_ERR, "failed to open %s%s, errno=%s", szFile, kTempSuffix,
+                  strerror(ENAMETOOLONG));
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
+    ExportReader reader;
+    qlibc::file::FileOwner owner = qlibc::file::NewFileOwner();
+    int rc = reader.Set(szFile, "r");
+    if (rc == 0) {
+        owner = reader.Owner();
+    } else if (rc != ENOENT) {
+        QLIBC_LOG(LOG_ERR, "%s NOT found, errno=%s", szFile, strerror(rc));
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
+    qlibc::file::Rewrite rw;
+    if (rw.Open(szFile, owner, kTempSuffix) != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to open %s%s, errno=%s", szFile, kTempSuffix, strerror(errno));
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
+    FILE *out = rw.Stream();
+    int code = 0;
+    std::string previous;
+    bool first = true;
+    while (code == 0 && rc == 0) {
+        const ExportEntry *e = reader.Get();
+        if (e == nullptr) break;
+        bool newLine = first || e->path != previous;
+        previous = e->path;
+        first = false;
+        if (SamePath(e->path, szPath)) continue;
+        if (newLine) code = NFSExportPathWrite(out, e->path.c_str());
+        if (code == 0) code = NFSExportOptionsWrite(out, e);
+    }
+    if (code == 0 && rc == 0 && reader.Failed() != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to read %s, kept as it is", szFile);
+        return QLIBC_FAIL(reader.Failed());
+    }
+    reader.End();
+    // A rule without clients exports nothing: a line of its path alone would
+    // export it to everyone.
+    if (code == 0 && pExtRule != nullptr && pExtRule->first != nullptr)
+        code = NFSExportClientsWrite(out, linePath, pExtRule->first);
+    if (code != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to write %s, errno=%s", rw.TempName().c_str(), strerror(errno));
+        return QLIBC_FAIL(code);
+    }
+    std::string temp = rw.TempName();
+    code = rw.Commit();
+    if (code == QLIBC_E_RENAME) {
+        QLIBC_LOG(LOG_ERR, "failed to rename %s to %s, errno=%s", temp.c_str(), szFile,
+                  strerror(errno));
+    } else if (code != 0) {
+        QLIBC_LOG(LOG_ERR, "failed to write %s, errno=%s", temp.c_str(), strerror(errno));
+    }
+    return code == 0 ? 0 : QLIBC_FAIL(code);
+}
+
+int NFSExtRuleWrite(const char *szFile, const char *szPath, const DRAV_NFS_EXT_RULE *pExtRule) {
+    return NFSExportsFileRuleSet(szFile, szPath, pExtRule) < 0 ? -1 : 0;
+}
+
+}  // namespace drav::nfs

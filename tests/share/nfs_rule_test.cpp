@@ -1,0 +1,418 @@
+// NFS rules in real exports files: records written in the exact line format and
+// read back, hand-written files read and rewritten, the map of external disks'
+// rules, and rules that must not reach the file.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "drav_share.h"
+#include "support/appliance.h"
+#include "support/drav_fixture.h"
+#include "support/files.h"
+
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kExports = "/etc/exports";
+constexpr const char *kMap = "/etc/exports_map";
+
+struct Client {
+    const char *host;
+    int writable, squash, sync, insecure, krb5, krb5i, krb5p, sys;
+};
+
+// An extended rule of a path and its clients, freed with the library's free.
+struct ExtRule {
+    DRAV_NFS_EXT_RULE *p;
+    ExtRule(const std::string &path, const std::vector<Client> &clients) {
+        p = static_cast<DRAV_NFS_EXT_RULE *>(calloc(1, sizeof(*p)));
+        snprintf(p->path, sizeof(p->path), "%s", path.c_str());
+        DRAV_NFS_EXT_CLIENT **tail = &p->first;
+        for (const Client &c : clients) {
+            auto *n = static_cast<DRAV_NFS_EXT_CLIENT *>(calloc(1, sizeof(DRAV_NFS_EXT_CLIENT)));
+            snprintf(n->host, sizeof(n->host), "%s", c.host);
+            n->writable = c.writable;
+            n->squash = c.squash;
+            n->sync = c.sync;
+            n->insecure = c.insecure;
+            n->krb5 = c.krb5;
+            n->krb5i = c.krb5i;
+            n->krb5p = c.krb5p;
+            n->sys = c.sys;
+            *tail = n;
+            tail = &n->next;
+        }
+    }
+    ~ExtRule() { DRAVNFSExtRuleFree(p); }
+    ExtRule(const ExtRule &) = delete;
+    ExtRule &operator=(const ExtRule &) = delete;
+};
+
+void ExpectClients(const std::vector<Client> &want, const DRAV_NFS_EXT_RULE *got,
+                   const std::string &what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(nullptr, got);
+    const DRAV_NFS_EXT_CLIENT *c = got->first;
+    for (const Client &w : want) {
+        ASSERT_NE(nullptr, c) << "missing " << w.host;
+        EXPECT_STREQ(w.host, c->host);
+        EXPECT_EQ(w.writable, c->writable) << w.host;
+        EXPECT_EQ(w.squash, c->squash) << w.host;
+        EXPECT_EQ(w.sync, c->sync) << w.host;
+        EXPECT_EQ(w.insecure, c->insecure) << w.host;
+        EXPECT_EQ(w.krb5, c->krb5) << w.host;
+        EXPECT_EQ(w.krb5i, c->krb5i) << w.host;
+        EXPECT_EQ(w.krb5p, c->krb5p) << w.host;
+        EXPECT_EQ(w.sys, c->sys) << w.host;
+        c = c->next;
+    }
+    EXPECT_EQ(nullptr, c) << "more clients than expected";
+}
+
+// Names in /etc that a writer's temporary file would have.
+std::vector<std::string> TempFiles() {
+    std::vector<std::string> names;
+    DIR *d = opendir("/etc");
+    while (dirent *e = d != nullptr ? readdir(d) : nullptr) {
+        std::string n = e->d_name;
+        if ((n.rfind("exports", 0) == 0) && n != "exports" && n != "exports_map")
+            names.push_back(n);
+    }
+    if (d != nullptr) closedir(d);
+    return names;
+}
+
+const std::vector<Client> kClients = {
+    {"192.168.1.0/24", 1, 0, 1, 0, 0, 0, 0, 1},
+    {"host.example", 0, 1, 0, 1, 1, 0, 1, 0},
+    {"*", 1, 2, 1, 0, 0, 1, 0, 0},
+    {"@netgroup", 1, 0, 0, 0, 0, 0, 0, 0},
+};
+const char *const kClientsText =
+    "\t192.168.1.0/24(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,"
+    "anonuid=1025,anongid=100)"
+    "\thost.example(ro,async,no_wdelay,insecure,root_squash,insecure_locks,sec=krb5:krb5p,"
+    "anonuid=1024,anongid=100)"
+    "\t*(rw,sync,no_wdelay,root_squash,insecure_locks,sec=krb5i,anonuid=1025,anongid=100)"
+    "\t@netgroup(rw,async,no_wdelay,no_root_squash,insecure_locks,anonuid=1025,anongid=100)";
+
+}  // namespace
+
+TEST(NfsRules, RecordsGiveTheExactTextAndReadBack) {
+    testsupport::MakeDirs("/etc");
+    unlink(kExports);
+    // A missing file is made, 0644, with the rule's line as its only line.
+    const std::string path = "/volume1/my share\t#\"\\\xC3\xA9";
+    ExtRule rule(path, kClients);
+    ASSERT_EQ(0, DRAVNFSExtRuleSetAll(path.c_str(), rule.p));
+    const std::string line =
+        "\n/volume1/my\\040share\\011\\043\\042\\134\xC3\xA9" + std::string(kClientsText);
+    EXPECT_EQ(line, ReadFile(kExports));
+    struct stat st;
+    ASSERT_EQ(0, stat(kExports, &st));
+    EXPECT_EQ(0644u, st.st_mode & 07777);
+    EXPECT_FALSE(Exists(kMap));  // an internal volume on a model without expansion units
+    DRAV_NFS_EXT_RULE *got = nullptr;
+    ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, path.c_str(), &got));
+    EXPECT_EQ(path, got->path);
+    ExpectClients(kClients, got, "read back");
+    DRAVNFSExtRuleFree(got);
+
+    // The plain rule: the first three fields; to the extended form with sys only.
+    DRAV_NFS_RULE *plain = nullptr;
+    ASSERT_EQ(1, DRAVNFSRuleGet(kExports, path.c_str(), &plain));
+    ASSERT_NE(nullptr, plain->first);
+    EXPECT_STREQ("host.example", plain->first->next->host);
+    EXPECT_EQ(0, plain->first->next->writable);
+    EXPECT_EQ(1, plain->first->next->squash);
+    EXPECT_EQ(0, plain->first->next->sync);
+    DRAV_NFS_EXT_RULE *ext = nullptr;
+    ASSERT_EQ(0, DRAVNFSMapRuleToExtRule(plain, &ext));
+    ExpectClients({{"192.168.1.0/24", 1, 0, 1, 0, 0, 0, 0, 1},
+                   {"host.example", 0, 1, 0, 0, 0, 0, 0, 1},
+                   {"*", 1, 2, 1, 0, 0, 0, 0, 1},
+                   {"@netgroup", 1, 0, 0, 0, 0, 0, 0, 1}},
+                  ext, "plain to extended");
+    DRAVNFSExtRuleFree(ext);
+
+    // The plain writer (sys only); the file keeps its owner and mode.
+    ASSERT_EQ(0, chown(kExports, 1024, 100));
+    ASSERT_EQ(0, chmod(kExports, 0640));
+    snprintf(plain->path, sizeof(plain->path), "/volume1/plain");
+    ASSERT_EQ(0, DRAVNFSRuleSet(kExports, "/volume1/plain", plain));
+    DRAVNFSRuleFree(plain);
+    EXPECT_EQ(line +
+                  "\n/volume1/plain"
+                  "\t192.168.1.0/24(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,"
+                  "anonuid=1025,anongid=100)"
+                  "\thost.example(ro,async,no_wdelay,root_squash,insecure_locks,sec=sys,"
+                  "anonuid=1024,anongid=100)"
+                  "\t*(rw,sync,no_wdelay,root_squash,insecure_locks,sec=sys,anonuid=1025,"
+                  "anongid=100)"
+                  "\t@netgroup(rw,async,no_wdelay,no_root_squash,insecure_locks,sec=sys,"
+                  "anonuid=1025,anongid=100)",
+              ReadFile(kExports));
+    ASSERT_EQ(0, stat(kExports, &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(1024u, st.st_uid);
+    EXPECT_EQ(100u, st.st_gid);
+    EXPECT_TRUE(TempFiles().empty());
+    // A file whose temporary name would pass 63 bytes is not written.
+    const std::string longName = "/etc/exports" + std::string(46, 'x');
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVNFSRuleDelete(longName.c_str(), "/volume1/x"));
+    EXPECT_EQ(0x0900, QLIBCErrGet());
+    EXPECT_FALSE(Exists(longName));
+}
+
+TEST(NfsRules, CaseOnlyDifferencesAreOnePathToTheWriterOnly) {
+    testsupport::MakeDirs("/etc");
+    WriteFile(kExports,
+              "/volume1/Pub a(rw)\n"
+              "/volume1/pub b(rw)\n"
+              "/volume1/other c(rw)\n");
+    // The reader takes each path byte for byte.
+    DRAV_NFS_EXT_RULE *got = nullptr;
+    ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/pub", &got));
+    ExpectClients({{"b", 1, 2, 1, 0, 0, 0, 0, 0}}, got, "pub");
+    DRAVNFSExtRuleFree(got);
+    got = nullptr;
+    EXPECT_EQ(0, DRAVNFSExtRuleGet(kExports, "/volume1/PUB", &got));
+    EXPECT_EQ(nullptr, got);
+    // The writer drops both lines.
+    ExtRule rule("/volume1/PUB", {{"d", 1, 0, 1, 0, 0, 0, 0, 1}});
+    ASSERT_EQ(0, DRAVNFSExtRuleSetAll("/volume1/PUB", rule.p));
+    const std::string other =
+        "\n/volume1/other\tc(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
+    EXPECT_EQ(other +
+                  "\n/volume1/PUB\td(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,"
+                  "anonuid=1025,anongid=100)",
+              ReadFile(kExports));
+    // Removing a path's rules; removing those of a path without any keeps the rest.
+    ASSERT_EQ(0, DRAVNFSRuleDelete(kExports, "/volume1/pub"));
+    EXPECT_EQ(other, ReadFile(kExports));
+    ASSERT_EQ(0, DRAVNFSRuleDelete(kExports, "/volume1/none"));
+    EXPECT_EQ(other, ReadFile(kExports));
+    // A rule without clients exports nothing (its path alone would mean everyone).
+    ExtRule empty("/volume1/empty", {});
+    ASSERT_EQ(0, DRAVNFSExtRuleSetAll("/volume1/empty", empty.p));
+    EXPECT_EQ(other, ReadFile(kExports));
+}
+
+TEST(NfsRules, ChangePathKeepsTheOtherPathsLines) {
+    testsupport::MakeDirs("/etc");
+    const std::string a =
+        "\n/volume1/a\tx(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
+    const std::string c =
+        "\n/volume2/c\tz(ro,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
+    WriteFile(kExports,
+              a +
+                  "\n/volume1/b\ty(rw,async,no_wdelay,no_root_squash,insecure,insecure_locks,"
+                  "sec=sys:krb5,anonuid=1025,anongid=100)" +
+                  c);
+    ASSERT_EQ(0, DRAVNFSRuleChangePath(kExports, "/volume1/b", "/volume2/b moved"));
+    EXPECT_EQ(a + c +
+                  "\n/volume2/b\\040moved\ty(rw,async,no_wdelay,insecure,no_root_squash,"
+                  "insecure_locks,sec=sys:krb5,anonuid=1025,anongid=100)",
+              ReadFile(kExports));
+    // No rule: nothing to move, nothing written.
+    EXPECT_EQ(0, DRAVNFSRuleChangePath(kExports, "/volume1/none", "/volume1/new"));
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVNFSRuleChangePath(kExports, "/volume1/a", "/tmp/a"));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    EXPECT_EQ(a + c +
+                  "\n/volume2/b\\040moved\ty(rw,async,no_wdelay,insecure,no_root_squash,"
+                  "insecure_locks,sec=sys:krb5,anonuid=1025,anongid=100)",
+              ReadFile(kExports));
+}
+
+TEST(NfsRules, AnExternalDisksRuleAlsoLandsInTheMapUnderItsGuid) {
+    testsupport::Appliance appliance;
+    appliance.Defaults(
+        {{"usbportcfg", "0x10000"}, {"esataportcfg", "0x20000"}, {"internalportcfg", "0xF"}});
+    testsupport::MountTmpfs("/dev/sdq1", "/volumeUSB1/usbshare1-1", 1);
+    testsupport::MountTmpfs("/dev/sdq2", "/volumeUSB1/usbshare1-2", 1);
+    testsupport::WriteKeyValues("/tmp/usbguidtab", {{"sdq", "USB-GUID-Q"}});
+    testsupport::MakeDirs("/etc");
+    const char *opts =
+        "(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,"
+        "anongid=100)";
+    struct {
+        const char *path, *key;
+    } const rows[] = {
+        {"/volumeUSB1/usbshare1-1", "USB-GUID-Q|"},
+        {"/volumeUSB1/usbshare1-2/docs", "USB-GUID-Q|2"},
+    };
+    std::string exports, map;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.path);
+        DRAV_NFS_RULE rule{};
+        snprintf(rule.path, sizeof(rule.path), "%s", row.path);
+        DRAV_NFS_CLIENT client{};
+        snprintf(client.host, sizeof(client.host), "10.0.0.9");
+        client.writable = 1;
+        client.sync = 1;
+        rule.first = &client;
+        ASSERT_EQ(0, DRAVNFSRuleSetAll(row.path, &rule));
+        exports += std::string("\n") + row.path + "\t10.0.0.9" + opts;
+        map += std::string("\n") + row.key + "\t10.0.0.9" + opts;
+        EXPECT_EQ(exports, ReadFile(kExports));
+        EXPECT_EQ(map, ReadFile(kMap));
+        // The map is read by its key, which is no volume path.
+        DRAV_NFS_EXT_RULE *got = nullptr;
+        ASSERT_EQ(1, DRAVNFSExtRuleGet(kMap, row.key, &got));
+        ExpectClients({{"10.0.0.9", 1, 0, 1, 0, 0, 0, 0, 1}}, got, "map");
+        DRAVNFSExtRuleFree(got);
+    }
+    // Removing the rule removes it from both files.
+    ASSERT_EQ(0, DRAVNFSRuleSetAll("/volumeUSB1/usbshare1-1", nullptr));
+    EXPECT_EQ(std::string("\n/volumeUSB1/usbshare1-2/docs\t10.0.0.9") + opts, ReadFile(kExports));
+    EXPECT_EQ(std::string("\nUSB-GUID-Q|2\t10.0.0.9") + opts, ReadFile(kMap));
+    // A disk whose GUID is unknown: the exports line is written, the map's fails.
+    testsupport::WriteKeyValues("/tmp/usbguidtab", {{"sdz", "other"}});
+    ExtRule rule("/volumeUSB1/usbshare1-1", {{"h", 1, 0, 1, 0, 0, 0, 0, 1}});
+    EXPECT_EQ(-1, DRAVNFSExtRuleSetAll("/volumeUSB1/usbshare1-1", rule.p));
+    EXPECT_EQ(std::string("\nUSB-GUID-Q|2\t10.0.0.9") + opts, ReadFile(kMap));
+}
+
+TEST(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
+    testsupport::MakeDirs("/etc");
+    const std::string before =
+        "\n/volume1/a\tx(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
+    WriteFile(kExports, before, 0600);
+    struct {
+        const char *what, *path, *rulePath, *host;
+        int squash;
+    } const rows[] = {
+        {"outside /volume", "/tmp/x", "/tmp/x", "h", 0},
+        {"outside, removal", "/etc", nullptr, nullptr, 0},
+        {"rule's own path outside", "/volume1/x", "/etc", "h", 0},
+        {"a parent component", "/volume1/x", "/volume1/../etc", "h", 0},
+        {"a blank adds a client", "/volume1/x", "/volume1/x", "a *(rw", 0},
+        {"a tab", "/volume1/x", "/volume1/x", "a\tb", 0},
+        {"options", "/volume1/x", "/volume1/x", "a(rw,no_root_squash)", 0},
+        {"a closing parenthesis", "/volume1/x", "/volume1/x", "a)", 0},
+        {"a comment", "/volume1/x", "/volume1/x", "a#b", 0},
+        {"a line end", "/volume1/x", "/volume1/x", "a\n/etc *", 0},
+        {"a control byte", "/volume1/x", "/volume1/x", "a\x01", 0},
+        {"no host", "/volume1/x", "/volume1/x", "", 0},
+        {"no squash value", "/volume1/x", "/volume1/x", "h", 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QLIBCErrSet(0);
+        if (row.rulePath == nullptr) {
+            EXPECT_EQ(-1, DRAVNFSRuleDelete(kExports, row.path));
+        } else {
+            ExtRule rule(row.rulePath, {{row.host, 1, row.squash, 1, 0, 0, 0, 0, 1}});
+            EXPECT_EQ(-1, DRAVNFSExtRuleSetAll(row.path, rule.p));
+        }
+        EXPECT_EQ(0x0D00, QLIBCErrGet());
+        EXPECT_EQ(before, ReadFile(kExports));
+    }
+    DRAV_NFS_RULE *rule = nullptr;
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVNFSRuleGet(kExports, "/tmp/x", &rule));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    EXPECT_TRUE(TempFiles().empty());
+    struct stat st;
+    ASSERT_EQ(0, stat(kExports, &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+}
+
+TEST(NfsRules, AHandWrittenFileIsReadAndRewrittenWithItsEntriesKept) {
+    testsupport::MakeDirs("/etc");
+    WriteFile(kExports,
+              "# exports, by hand\n"
+              "\n"
+              "/volume1/public  10.0.0.1(rw,no_root_squash,sync)   10.0.0.2(ro) \\\n"
+              "    *.lan(rw,async,all_squash,anonuid=1000,anongid=1000)\n"
+              "\"/volume1/with space\" host(rw,sec=krb5i:sys,insecure,nohide,crossmnt,"
+              "subtree_check,secure_locks,no_acl,fsid=7,mountpoint=/volume1,refer=/a@srv,"
+              "squash_uids=0-10,20,squash_gids=5,anonuid=1024,wdelay)\n"
+              "/volume1/oct\\040al -ro,root_squash a b(rw,) # the defaults first\n"
+              "/volume1/alone\n"
+              "/volume2/x\thost2(rw,fsid=2b1e5e1a-1111-2222-3333-444455556666,mp,"
+              "replicas=/b@s1:/c@s2,fsid=root)   # a comment\n");
+    DRAV_NFS_EXT_RULE *got = nullptr;
+    ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/public", &got));
+    ExpectClients({{"10.0.0.1", 1, 0, 1, 0, 0, 0, 0, 0},
+                   {"10.0.0.2", 0, 2, 1, 0, 0, 0, 0, 0},
+                   {"*.lan", 1, 2, 0, 0, 0, 0, 0, 0}},
+                  got, "public");
+    DRAVNFSExtRuleFree(got);
+    got = nullptr;
+    ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/with space", &got));
+    ExpectClients({{"host", 1, 1, 1, 1, 0, 1, 0, 1}}, got, "with space");
+    DRAVNFSExtRuleFree(got);
+    got = nullptr;
+    ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/oct al", &got));
+    ExpectClients({{"a", 0, 2, 1, 0, 0, 0, 0, 0}, {"b", 1, 2, 1, 0, 0, 0, 0, 0}}, got, "octal");
+    DRAVNFSExtRuleFree(got);
+    got = nullptr;
+    ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/alone", &got));
+    ExpectClients({{"*", 0, 2, 1, 0, 0, 0, 0, 0}}, got, "alone");
+    DRAVNFSExtRuleFree(got);
+
+    ExtRule rule("/volume1/alone", {{"new", 1, 0, 1, 0, 0, 0, 0, 1}});
+    ASSERT_EQ(0, DRAVNFSExtRuleSetAll("/volume1/alone", rule.p));
+    const std::string want =
+        "\n/volume1/public"
+        "\t10.0.0.1(rw,sync,no_wdelay,no_root_squash,anonuid=65534,anongid=65534)"
+        "\t10.0.0.2(ro,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)"
+        "\t*.lan(rw,async,no_wdelay,root_squash,all_squash,anonuid=1000,anongid=1000)"
+        "\n/volume1/with\\040space"
+        "\thost(rw,sync,no_wdelay,nohide,crossmnt,insecure,root_squash,subtree_check,noacl,"
+        "fsid=7,mountpoint=/volume1,refer=/a@srv,sec=krb5i:sys,squash_uids=0-10,20,"
+        "squash_gids=5,anonuid=1024,anongid=65534)"
+        "\n/volume1/oct\\040al"
+        "\ta(ro,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)"
+        "\tb(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)"
+        "\n/volume2/x"
+        "\thost2(rw,sync,no_wdelay,root_squash,fsid=0,fsid=2b1e5e1a-1111-2222-3333-444455556666,"
+        "mountpoint,replicas=/b@s1:/c@s2,anonuid=65534,anongid=65534)"
+        "\n/volume1/alone"
+        "\tnew(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100)";
+    EXPECT_EQ(want, ReadFile(kExports));
+    // What the writer wrote it reads back the same: a second pass changes no byte.
+    ASSERT_EQ(0, DRAVNFSExtRuleSetAll("/volume1/alone", rule.p));
+    EXPECT_EQ(want, ReadFile(kExports));
+}
+
+TEST(NfsRules, AFileOfTheWrongFormIsNeitherReadNorRewritten) {
+    testsupport::MakeDirs("/etc");
+    const char *const files[] = {
+        "/volume1/a h(rw)\n/volume1/b h(rw,bogus)\n/volume1/c h(rw)\n",
+        "/volume1/a h(rw\n",
+        "/volume1/a h(rw))\n",
+        "/volume1/a h(sec=none)\n",
+        "/volume1/a h(anonuid=x)\n",
+        "/volume1/a h(rw)(ro)\n",
+    };
+    for (const char *text : files) {
+        SCOPED_TRACE(text);
+        WriteFile(kExports, text);
+        DRAV_NFS_EXT_RULE *got = nullptr;
+        QLIBCErrSet(0);
+        EXPECT_EQ(-1, DRAVNFSExtRuleGet(kExports, "/volume1/c", &got));
+        EXPECT_EQ(0x4000, QLIBCErrGet());
+        EXPECT_EQ(nullptr, got);
+        ExtRule rule("/volume1/d", {{"h", 1, 0, 1, 0, 0, 0, 0, 1}});
+        QLIBCErrSet(0);
+        EXPECT_EQ(-1, DRAVNFSExtRuleSetAll("/volume1/d", rule.p));
+        EXPECT_EQ(0x4000, QLIBCErrGet());
+        EXPECT_EQ(text, ReadFile(kExports));
+        EXPECT_TRUE(TempFiles().empty());
+    }
+    // No file: no rules.
+    unlink(kExports);
+    DRAV_NFS_EXT_RULE *got = nullptr;
+    EXPECT_EQ(0, DRAVNFSExtRuleGet(kExports, "/volume1/c", &got));
+}
