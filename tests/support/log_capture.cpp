@@ -1,5 +1,7 @@
 #include "support/log_capture.h"
 
+#include <gtest/gtest.h>
+
 #include <regex>
 
 #include "core/cxx/log.h"
@@ -36,6 +38,15 @@ bool LogCapture::Has(const std::string &pattern) const {
     for (const auto &t : g_texts)
         if (std::regex_match(t, re)) return true;
     return false;
+}
+
+void LogCapture::ExpectHasAll(const std::vector<std::string> &patterns) const {
+    for (const auto &pattern : patterns) {
+        if (Has(pattern)) continue;
+        std::string logged;
+        for (const auto &t : g_texts) logged += "  " + t + "\n";
+        ADD_FAILURE() << pattern << "\nlogged:\n" << logged;
+    }
 }
 
 void LogCapture::Clear() {

@@ -16,6 +16,8 @@ class LogCapture {
 
     const std::vector<std::string> &Texts() const;
     bool Has(const std::string &pattern) const;  // some text matches the whole regex
+    // A test failure for each pattern that no text matches, with what was logged.
+    void ExpectHasAll(const std::vector<std::string> &patterns) const;
     void Clear();
 };
 

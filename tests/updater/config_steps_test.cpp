@@ -790,8 +790,7 @@ TEST_P(ConfigStep, ChangesItsTreeOnceAndLogs) {
     {
         testsupport::LogCapture log;
         EXPECT_EQ(c.step(), c.rc);
-        for (const auto &pattern : c.logs)
-            EXPECT_TRUE(log.Has(pattern)) << pattern << "\nlogged:\n" << Joined(log.Texts());
+        log.ExpectHasAll(c.logs);
     }
     const auto after = testsupport::SnapshotTree(kRoots);
     EXPECT_EQ(testsupport::TreeDiff(testsupport::Applied(before, c.out), after), "")

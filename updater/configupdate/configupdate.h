@@ -96,6 +96,20 @@ int UpdateWinsNicList(void);
 int UpdateSmartTasks(void);
 int UpdatePoweroffSchedule(void);
 int UpdateAutoUpdateSchedule(void);
+// DNS, TFTP, the guest network and backup schedules. UpdateBackupTaskCreate: one
+// backup task's crontab line (looked up as szCommand) as a scheduled task;
+// UpdateBackupSchedSetting: the commands of one file's scheduled backup tasks;
+// UpdateFolderBkpMeta: folder-based backups marked for a metadata update.
+int UpdateDomainDns(void);
+int UpdateTftpServiceConf(void);
+int UpdateGuestNetConf(void);
+int UpdateBackupTasks(void);
+int UpdateBackupTaskCreate(const char *szCommand, const char *szFile, const char *szSection,
+                           int kind);
+int UpdateBackupSchedules(void);
+int UpdateBackupSchedSetting(const char *szFile, const char *szProgram, const char *szFormat);
+int UpdateFolderBkpMetaStep(void);
+int UpdateFolderBkpMeta(void);
 // Whether the model supports Windows domains; whether it is a domain member
 // (0 when that cannot be told).
 int UPDTIsSupportDomain(void);

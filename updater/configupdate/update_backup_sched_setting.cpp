@@ -1,0 +1,46 @@
+#include <memory>
+#include <string>
+
+#include "drav_scheduler.h"
+#include "dravschedsetter.h"
+#include "updater/configupdate/backup_internal.h"
+#include "updater/configupdate/steps_internal.h"
+
+using updt::backup::Command;
+using updt::backup::StoredScheduleId;
+using updt::steps::List;
+
+int UpdateBackupSchedSetting(const char *szFile, const char *szProgram, const char *szFormat) {
+    List names;
+    if (names.p == nullptr) {
+        UPDT_LIB_LOG("Out of memory.");
+        return -1;
+    }
+    if (szFile == nullptr || szProgram == nullptr || szFormat == nullptr) {
+        UPDT_LIB_LOG("bad parameters");
+        return -1;
+    }
+    if (QLIBCFileEnumSection(szFile, &names.p) <= 0) return 0;
+    for (int i = 0; i < names.p->nItem; ++i) {
+        const char *name = QLIBCSzListGet(names.p, i);
+        if (name == nullptr) continue;
+        const long id = StoredScheduleId(szFile, name);
+        if (id <= 0) continue;
+        std::unique_ptr<DRAV_SCHED_TASK, decltype(&DRAVSchedTaskFree)> task(DRAVSchedTaskAlloc(),
+                                                                            DRAVSchedTaskFree);
+        if (task == nullptr) {
+            UPDT_LIB_LOG("Failed to malloc task");
+            return -1;
+        }
+        if (DRAVSchedTaskLoad(id, task.get()) < 0) {
+            UPDT_LIB_LOG("Failed to load schedule.");
+            return -1;
+        }
+        (void)DRAVSchedTaskSetCmd(task.get(), Command(szFormat, szProgram, name).c_str());
+        (void)DRAVSchedTaskSetCanRunAppSameTime(task.get(), 1);
+        (void)DRAVSchedTaskSetCanRunTaskSameTime(task.get(), 1);
+        if (DRAVSchedTaskSave(task.get()) < 0)
+            UPDT_LIB_LOG("Save task failed. [0x%04X %s:%d]", UPDT_ERR_STATE);
+    }
+    return 0;
+}

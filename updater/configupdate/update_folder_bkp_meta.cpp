@@ -1,0 +1,159 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/cxx/owners.h"
+#include "drav_share.h"
+#include "updater/configupdate/steps_internal.h"
+
+using updt::steps::List;
+
+namespace {
+
+constexpr const char kMark[] = ".MetaUpdate";
+
+// A folder path below a backup destination: relative, without an empty or
+// ".." component, so that it names a folder inside the destination.
+bool IsInnerPath(std::string_view path) {
+    size_t start = 0;
+    while (true) {
+        const size_t end = path.find('/', start);
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+// Creates the empty mark in the folder below the destination and opens it to
+// everyone, never through a symbolic link: false after its log lines.
+bool Mark(int destFd, const std::string &relPath, const std::string &shown) {
+    struct open_how how;
+    memset(&how, 0, sizeof how);
+    how.flags = O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    how.mode = 0644;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    const std::string rel = relPath + "/" + kMark;
+    qlibc::Fd fd(static_cast<int>(syscall(SYS_openat2, destFd, rel.c_str(), &how, sizeof how)));
+    if (!fd.Ok()) {
+        const int err = errno;
+        UPDT_LIB_LOG("Fail to invoke QLIBCFileTouch() (%s) (%d)(%s)", shown.c_str(), err,
+                     strerror(err));
+        return false;
+    }
+    struct stat st = {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd.Get(), 0777) != 0) {
+        const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+        UPDT_LIB_LOG("Fail to invoke chmod() (%s) (%d)(%s)", shown.c_str(), err, strerror(err));
+        return false;
+    }
+    return true;
+}
+
+// One archived folder of a destination's database: marked when it lies in a
+// folder of its volume.
+void MarkRow(int destFd, const std::string &dest, const unsigned char *text) {
+    if (text == nullptr) {
+        UPDT_LIB_LOG("Invalid parameter");
+        UPDT_LIB_LOG("Fail to mark folder base backup");
+        return;
+    }
+    const char *path = reinterpret_cast<const char *>(text);
+    char vol[1024] = {0};
+    if (DRAVShareVolPathGet(path, vol, sizeof vol) != 0) {
+        UPDT_LIB_LOG("Fail to invoke DRAVShareNamePathGet()");
+        UPDT_LIB_LOG("Fail to mark folder base backup");
+        return;
+    }
+    const size_t volLen = strlen(vol);
+    if (strlen(path) <= volLen) return;
+    const std::string rel = path + volLen + 1;
+    if (rel.find('/') == std::string::npos) return;
+    const std::string shown = dest + "/" + rel + "/" + kMark;
+    if (!IsInnerPath(rel)) {
+        UPDT_LIB_LOG("Invalid archive folder (%s)", shown.c_str());
+        return;
+    }
+    if (!Mark(destFd, rel, shown)) UPDT_LIB_LOG("Fail to mark folder base backup");
+}
+
+// The folders a destination's archive database names.
+void MarkDestination(int destFd, const std::string &dest) {
+    const std::string dbPath = dest + "/@app/_Drav_NetShareArchive.db";
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    bool failed = false;
+    // Read only: the step never writes the backup's database.
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        UPDT_LIB_LOG("Fail to open backup database (%s)", dbPath.c_str());
+        failed = true;
+    } else if (sqlite3_prepare_v2(db, "select * from share_archive_tb;", -1, &stmt, nullptr) !=
+               SQLITE_OK) {
+        UPDT_LIB_LOG("Fail to query archive database");
+        failed = true;
+    } else {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            MarkRow(destFd, dest, sqlite3_column_text(stmt, 0));
+        if (rc != SQLITE_DONE) UPDT_LIB_LOG("sqlite3_step: [%d] %s\n", rc, sqlite3_errmsg(db));
+    }
+    (void)sqlite3_finalize(stmt);
+    (void)sqlite3_close(db);
+    if (failed) UPDT_LIB_LOG("Fail to check folder base backup");
+}
+
+void MarkShare(const char *szShare) {
+    char path[1024] = {0};
+    if (DRAVSharePathGet(szShare, path, sizeof path) != 0) {
+        UPDT_LIB_LOG("Fail to get share path (%s)", szShare);
+        return;
+    }
+    qlibc::DirPtr dir(opendir(path));
+    if (!dir) {
+        UPDT_LIB_LOG("Fail to open folder (%s) (%m)", path);
+        return;
+    }
+    while (const struct dirent *entry = readdir(dir.get())) {
+        // ".." is the share's parent, outside the share.
+        if (entry->d_type != DT_DIR || strcmp(entry->d_name, "..") == 0) continue;
+        const std::string dest = std::string(path) + "/" + entry->d_name;
+        if (QLIBCFileIsRegular((dest + "/dravbkpinfo.db").c_str()) != 1 ||
+            QLIBCFileIsRegular((dest + "/@app/_Drav_NetShareArchive.db").c_str()) != 1)
+            continue;
+        qlibc::Fd destFd(
+            openat(dirfd(dir.get()), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!destFd.Ok()) {
+            UPDT_LIB_LOG("Fail to open folder (%s) (%m)", dest.c_str());
+            continue;
+        }
+        MarkDestination(destFd.Get(), dest);
+    }
+}
+
+}  // namespace
+
+int UpdateFolderBkpMeta(void) {
+    List shares;
+    if (shares.p == nullptr) {
+        UPDT_LIB_LOG("Out of memory");
+        return -1;
+    }
+    if (DRAVShareEnum(&shares.p, 0x207) < 0) {
+        UPDT_LIB_LOG("Fail to enum share folder");
+        return -1;
+    }
+    for (int i = 0; i < shares.p->nItem; ++i) {
+        const char *name = QLIBCSzListGet(shares.p, i);
+        if (name != nullptr) MarkShare(name);
+    }
+    return 0;
+}
