@@ -436,6 +436,11 @@ int CopyStrReplaceFATReservedChar(const char *szPath, char *szOut, int cbOut);
  * index flags of 1 notify the queues. 0 or -1. */
 int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirForm, int srcType,
                int dstType, int blFileIndex, int blMediaIndex);
+/* Converts the old side-file forms of a path's stream (the attribute files and
+ * "DRAV:Resource" of DIR/@eaDir/NAME, the AppleDouble file, old "DRAV:" names)
+ * into the current one: 0 converted, 1 the current form exists, 2 no form
+ * exists, -1. */
+int DRAVEAUpgrade(const char *szPath, const char *szStream);
 
 /* Backup support: USB backup disks, the network-backup service, LUN backup tasks. */
 typedef struct {

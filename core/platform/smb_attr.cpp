@@ -15,16 +15,24 @@ int RealFileControl(int, int, const char *) {
     return -1;
 }
 
+int RealHiddenFlag(const char *, int) {
+    errno = ENOSYS;
+    return -1;
+}
+
 // "<request> <path>", one line a request.
-int FixtureFileControl(int, int request, const char *szPath) {
+int FixtureHiddenFlag(const char *szPath, int request) {
     char line[32];
     (void)snprintf(line, sizeof(line), "0x%X ", static_cast<unsigned>(request));
     FixtureRecord(line + std::string(szPath != nullptr ? szPath : ""));
     return 0;
 }
+int FixtureFileControl(int, int request, const char *szPath) {
+    return FixtureHiddenFlag(szPath, request);
+}
 
-const SmbAttrOps kReal = {RealFileControl};
-const SmbAttrOps kFixture = {FixtureFileControl};
+const SmbAttrOps kReal = {RealFileControl, RealHiddenFlag};
+const SmbAttrOps kFixture = {FixtureFileControl, FixtureHiddenFlag};
 constinit Seam<SmbAttrOps> g_seam(kReal, &kFixture);
 
 }  // namespace

@@ -106,7 +106,7 @@ int AppleDoubleToResource(const char *szSrc, const char *szDst, Carried *pCarrie
 // The resource side from ext to FAT or NTFS: the resource stream converted
 // into the destination's AppleDouble file, its name made safe for FAT.
 int ResourceToAppleDouble(const char *szSrc, const char *szDst, Carried *pCarried) {
-    int upgraded = drav::ea::UpgradeSideFiles(szSrc, DRAV_EA_RESOURCE);
+    int upgraded = DRAVEAUpgrade(szSrc, DRAV_EA_RESOURCE);
     if (upgraded == -1) {
         QLIBC_LOG(LOG_ERR, "Fail to upgrade %s. DravErr=[0x%04X %s:%d]", szSrc, QLIBCErrGet(),
                   QLIBCErrGetFile(), QLIBCErrGetLine());
@@ -136,7 +136,7 @@ int ResourceToAppleDouble(const char *szSrc, const char *szDst, Carried *pCarrie
 // Step 4a: an ext file moved to FAT or NTFS leaves its attribute stream, and
 // its directory form unless that is carried, once the attributes were carried.
 void RemoveExtSideFiles(const char *szSrc, bool streamsOk, bool withDirForm) {
-    int upgraded = drav::ea::UpgradeSideFiles(szSrc, DRAV_EA_STREAM_NAME);
+    int upgraded = DRAVEAUpgrade(szSrc, DRAV_EA_STREAM_NAME);
     char stream[kPathMax];
     if (streamsOk && (upgraded == 0 || upgraded == 1) &&
         DRAVEAPathGet(DRAV_EA_PATH_FILE, szSrc, DRAV_EA_STREAM_NAME, stream, sizeof(stream)) == 0 &&

@@ -270,10 +270,10 @@ int drav::ea::ForEachXattr(const char *szSrc,
 
 int EACopyStreams(const char *szSrc, const char *szDst, int blMove, int srcType, int dstType) {
     if (srcType == 2) {
-        if (drav::ea::UpgradeSideFiles(szSrc, DRAV_EA_RESOURCE) < 0)
+        if (DRAVEAUpgrade(szSrc, DRAV_EA_RESOURCE) < 0)
             QLIBC_LOG(LOG_ERR, "Fail to upgrde DravResource of %s.[0x%04X %s:%d]", szSrc,
                       QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
-        if (drav::ea::UpgradeSideFiles(szSrc, DRAV_EA_STREAM_NAME) < 0)
+        if (DRAVEAUpgrade(szSrc, DRAV_EA_STREAM_NAME) < 0)
             QLIBC_LOG(LOG_ERR, "Fail to upgrde eastream of %s.[0x%04X %s:%d]", szSrc, QLIBCErrGet(),
                       QLIBCErrGetFile(), QLIBCErrGetLine());
     }

@@ -21,7 +21,7 @@ int DRAVEAOpen(int type, const char *szPath, const char *szStream, int flags) {
     if (type == DRAV_EA_PATH_DIR) return open(stream, flags, 0777);
     int fd = open(stream, flags & ~O_CREAT, 0777);
     if (fd >= 0 || errno != ENOENT) return fd;
-    (void)drav::ea::UpgradeSideFiles(szPath, szStream);
+    (void)DRAVEAUpgrade(szPath, szStream);
     return open(stream, flags, 0777);
 }
 

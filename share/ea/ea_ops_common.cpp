@@ -23,13 +23,6 @@ std::string drav::ea::EADirOf(const std::string &path) {
     return at == std::string::npos ? std::string() : path.substr(0, at + kEADir.size());
 }
 
-int drav::ea::UpgradeSideFiles(const char *szPath, const char *szStream) {
-    char stream[kPathMax];
-    if (DRAVEAPathGet(DRAV_EA_PATH_FILE, szPath, szStream, stream, sizeof(stream)) != 0) return -1;
-    struct stat st;
-    return lstat(stream, &st) == 0 ? 1 : 2;
-}
-
 void drav::ea::NotifyIndex(const DRAV_EA_INDEX_OPT *pOpt, const char *szPath, const char *szOld,
                            int mediaMode, int fileOp) {
     if (pOpt == nullptr || pOpt->mediaIndex == 1) (void)DRAVIndexPathAdd(szPath, szOld, mediaMode);

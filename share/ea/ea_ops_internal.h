@@ -58,12 +58,6 @@ bool IsLink(const char *szPath);
 // "@eaDir", or "" without one.
 std::string EADirOf(const std::string &path);
 
-// Converts old side-file forms of the path's stream into the current one: 0
-// converted, 1 the current form exists, 2 none exists, -1. Stands for the
-// upgrade of old forms, which comes with its own family: until then only the
-// current form is looked for.
-int UpgradeSideFiles(const char *szPath, const char *szStream);
-
 // Tells the indexing queues of a change (media index mode, file index
 // operation; szOld may be NULL), media index first, each only when pOpt asks
 // for it (NULL: both).

@@ -26,7 +26,7 @@ int EAStreamRename(int type, const char *szOld, const char *szNew, const char *s
             DRAVEADirPathGet(type, szNew, to, sizeof(to)) != 0)
             return -1;
     } else if (type == DRAV_EA_PATH_FILE && szStream != nullptr) {
-        int upgraded = drav::ea::UpgradeSideFiles(szOld, szStream);
+        int upgraded = DRAVEAUpgrade(szOld, szStream);
         if (upgraded == 2) return 0;
         if (upgraded == -1) return -1;
         if (DRAVEAPathGet(type, szOld, szStream, from, sizeof(from)) != 0 ||

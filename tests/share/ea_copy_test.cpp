@@ -10,22 +10,17 @@
 #include <vector>
 
 #include "drav_share.h"
+#include "share/ea_test_files.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 
+using eatest::Be16;
+using eatest::Be32;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 namespace {
-
-std::string Be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-std::string Be16(uint16_t v) {
-    return {static_cast<char>(v >> 8), static_cast<char>(v)};
-}
 
 struct Entry {
     uint32_t id;

@@ -18,10 +18,15 @@
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "drav_share.h"
+#include "share/ea_test_files.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/share_fixture.h"
 #include "support/tree.h"
 
+using eatest::Be32;
+using eatest::Hex;
+using eatest::StreamAttrs;
 using testsupport::Exists;
 using testsupport::MakeDirs;
 using testsupport::ReadFile;
@@ -32,16 +37,6 @@ namespace {
 constexpr const char *kExt = "/volume1";
 constexpr const char *kFat = "/volume2";
 constexpr const char *kHfs = "/volume3";
-
-std::string Hex(const std::string &name) {
-    return testsupport::ReadHexFile(std::string(PROJECT_SOURCE_DIR "/tests/share/ea_stream/") +
-                                    name);
-}
-
-std::string Be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
 
 const std::string kFinder = std::string("TEXTttxt") + std::string(24, '\0');
 const std::string kFork = "RSRC fork";
@@ -86,22 +81,6 @@ std::string Xattr(const std::string &path, const std::string &name) {
     char value[256];
     ssize_t n = getxattr(path.c_str(), name.c_str(), value, sizeof(value));
     return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
-}
-
-// Every attribute of a stream file as "name=value", in table order.
-std::vector<std::string> Attrs(const std::string &path) {
-    qlibc::Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    drav::EAStreamPtr h(DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_READ));
-    std::vector<std::string> out;
-    if (h == nullptr) return {"(unreadable)"};
-    for (int i = 0; i < h->header.numAttrs; ++i) {
-        const DRAV_EA_ENTRY &e = h->pEntries[i];
-        std::string value(e.length, '\0');
-        if (pread(fd.Get(), value.data(), value.size(), e.offset) != static_cast<ssize_t>(e.length))
-            value = "(short)";
-        out.push_back(std::string(e.szName) + "=" + value);
-    }
-    return out;
 }
 
 TEST(EACrossCopy, FatToExtGivesTheTwoEntryResourceAndTheAttributeStream) {
@@ -195,7 +174,7 @@ TEST(EACrossCopy, ExtToFat) {
                   0);
         EXPECT_EQ(testsupport::ListTree(At(kFat, "/s")), std::vector<std::string>{"._a-b"});
         // Its attributes are those of the stream; converted back it is the resource stream.
-        EXPECT_EQ(Attrs(At(kFat, "/s/._a-b")), std::vector<std::string>{"author=Ann"});
+        EXPECT_EQ(StreamAttrs(At(kFat, "/s/._a-b")), std::vector<std::string>{"author=Ann"});
         EXPECT_EQ(EACopyAdoubleV2(At(kFat, "/s/._a-b").c_str(), "/tmp/back", 1), 0);
         EXPECT_EQ(ReadFile("/tmp/back"), Hex("two_entry_resource.hex"));
         unlink("/tmp/back");
@@ -233,7 +212,7 @@ TEST(EACrossCopy, NativeAttributesOfHfs) {
     EXPECT_EQ(DRAVEACopy(At(kHfs, "/s/a").c_str(), At(kExt, "/t/a").c_str(), 0, 0, -1, -1, 0, 0),
               0);
     // (Names without a namespace are the fixture's "user." ones.)
-    EXPECT_EQ(Attrs(At(kExt, "/t/@eaDir/a@DravEAStream")),
+    EXPECT_EQ(StreamAttrs(At(kExt, "/t/@eaDir/a@DravEAStream")),
               (std::vector<std::string>{"user.author=Ann"}));
     EXPECT_EQ(ReadFile(At(kExt, "/t/@eaDir/a@DravResource")), Hex("native_resource.hex"));
 
@@ -316,6 +295,45 @@ TEST(EACrossCopy, AMoveOntoAFullVolumeKeepsTheSideFiles) {
     EXPECT_EQ(DRAVEACopy(At(kExt, "/s/a").c_str(), "/volume4/t/a", 1, 0, 2, 2, 0, 0), 0);
     EXPECT_EQ(ReadFile(At(kExt, "/s/@eaDir/a@DravEAStream")), big);
     EXPECT_EQ(ReadFile(At(kExt, "/s/@eaDir/a/entry")), big);
+}
+
+TEST(EACrossCopy, TheIndexQueuesHearOfTheCopyWhenAsked) {
+    Volumes();
+    testsupport::Appliance().Defaults({{"supportphoto", "yes"}, {"supportfileindex", "yes"}});
+    testsupport::ShareAccounts();
+    WriteFile("/.machine-fixture/ms-per-second", "1\n");
+    WriteFile("/usr/drav/etc/smb.conf",
+              "[global]\n\tworkgroup=CORP\n"
+              "[data]\n\tpath=/volume1/data\n\tfileindex=yes\n\tmediaindex=yes\n");
+    for (const char *dir :
+         {"/volume1/data/d", "/volume1/data/e", "/volume1/@eaDir/data", "/var/spool"})
+        MakeDirs(dir);
+    WriteFile("/volume1/data/f", "");
+    constexpr const char *kMedia = "/var/spool/drav_indexing_queue";
+    constexpr const char *kFiles = "/volume1/@eaDir/data/DRAV@file_index_queue";
+    const struct {
+        const char *what;
+        const char *src, *dst;
+        int move, fileIndex, mediaIndex;
+        const char *media, *files;  // the queues afterwards
+    } cases[] = {
+        {"a file copied", "/volume1/data/f", "/volume1/data/g", 0, 1, 1, "a:/volume1/data/g\n",
+         "a:g\n"},
+        {"a directory copied", "/volume1/data/d", "/volume1/data/e", 0, 1, 1, "A:/volume1/data/e\n",
+         "a:e\n"},
+        {"a directory moved", "/volume1/data/d", "/volume1/data/e", 1, 1, 1,
+         "N:/volume1/data/e:/volume1/data/d\n", "D:d\nA:e\n"},
+        {"only the file index", "/volume1/data/f", "/volume1/data/g", 0, 1, 0, "", "a:g\n"},
+        {"neither", "/volume1/data/f", "/volume1/data/g", 1, 0, 2, "", ""},
+    };
+    for (const auto &c : cases) {
+        unlink(kMedia);
+        unlink(kFiles);
+        EXPECT_EQ(DRAVEACopy(c.src, c.dst, c.move, 0, 2, 2, c.fileIndex, c.mediaIndex), 0)
+            << c.what;
+        EXPECT_EQ(Exists(kMedia) ? ReadFile(kMedia) : "", c.media) << c.what;
+        EXPECT_EQ(Exists(kFiles) ? ReadFile(kFiles) : "", c.files) << c.what;
+    }
 }
 
 }  // namespace

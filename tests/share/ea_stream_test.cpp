@@ -21,22 +21,18 @@
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "drav_share.h"
+#include "share/ea_test_files.h"
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
 
+using eatest::Hex;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 namespace {
 
 constexpr const char *kFile = "/tmp/file@DravEAStream";
-
-// The bytes of a golden file under tests/share/ea_stream/.
-std::string Hex(const std::string &name) {
-    return testsupport::ReadHexFile(std::string(PROJECT_SOURCE_DIR "/tests/share/ea_stream/") +
-                                    name);
-}
 
 struct Attr {
     std::string name, value;

@@ -1,0 +1,296 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/cxx/owners.h"
+#include "core/platform/smb_attr.h"
+#include "drav/owners.h"
+#include "share/ea/ea_ops_internal.h"
+#include "share/ea/eas_internal.h"
+
+namespace {
+
+using drav::ea::kPathMax;
+
+constexpr const char kOldResource[] = "DRAV:Resource";
+constexpr uint32_t kAfpInfoId = 14;
+constexpr uint16_t kFinderInvisible = 0x4000;
+constexpr uint16_t kAfpInvisible = 0x1;
+constexpr uint16_t kAfpWriteInhibit = 0x20;
+constexpr size_t kHeader = 26;
+constexpr size_t kDescriptor = 12;
+
+// An old directory form DIR/@eaDir/NAME entered through descriptors that
+// follow no link: a link as "@eaDir" or as the form counts as no form.
+class OldDir {
+  public:
+    explicit OldDir(const char *szForm) : form_(szForm) {
+        std::string eaDir = drav::ea::EADirOf(form_);
+        eaFd_ = drav::ea::OpenDirNoFollow(eaDir.c_str());
+        if (eaFd_ < 0) return;
+        name_ = drav::ea::LastPart(form_);
+        int fd = drav::ea::OpenDirNoFollow(name_.c_str(), eaFd_);
+        if (fd >= 0) dir_.reset(fdopendir(fd));
+        if (fd >= 0 && dir_ == nullptr) close(fd);
+    }
+    ~OldDir() {
+        dir_.reset();
+        if (eaFd_ >= 0) close(eaFd_);
+    }
+    OldDir(const OldDir &) = delete;
+    OldDir &operator=(const OldDir &) = delete;
+
+    DIR *Dir() const { return dir_.get(); }
+    int Fd() const { return dir_ == nullptr ? -1 : dirfd(dir_.get()); }
+    // Whether the form holds a regular file of that name.
+    bool HasFile(const char *szName) const {
+        struct stat st;
+        return Fd() >= 0 && fstatat(Fd(), szName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(st.st_mode);
+    }
+    // Removes the form when it is empty (a link in its place is unlinked): 0,
+    // or -1 with 0x3900.
+    int RemoveIfEmpty() {
+        dir_.reset();
+        if (eaFd_ < 0) return 0;
+        struct stat st;
+        if (fstatat(eaFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+        int flags = S_ISLNK(st.st_mode) ? 0 : AT_REMOVEDIR;
+        if (unlinkat(eaFd_, name_.c_str(), flags) == 0 || errno == ENOTEMPTY || errno == EEXIST ||
+            errno == ENOENT)
+            return 0;
+        return QLIBC_FAIL(drav::ea::kErrNotRemoved);
+    }
+
+  private:
+    std::string form_;
+    std::string name_;
+    int eaFd_ = -1;
+    qlibc::DirPtr dir_;
+};
+
+// An entry of an old directory form that holds an attribute.
+bool IsAttrEntry(const char *szName) {
+    return strcmp(szName, ".") != 0 && strcmp(szName, "..") != 0 &&
+           strncmp(szName, "DRAV", 4) != 0 && strchr(szName, ':') == nullptr;
+}
+
+// Whether a stream of the file form exists (its "@eaDir" not a link).
+bool CurrentExists(const char *szStream) {
+    struct stat st;
+    std::string eaDir = drav::ea::EADirOf(szStream);
+    return lstat(eaDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && lstat(szStream, &st) == 0;
+}
+
+// Every attribute file of the old form written into the stream open as h;
+// each one written is removed.
+void ConvertEntries(const char *szPath, OldDir &old, DRAV_EA_STREAM *h) {
+    rewinddir(old.Dir());
+    std::vector<char> buf;
+    while (struct dirent *e = readdir(old.Dir())) {
+        if (!IsAttrEntry(e->d_name)) continue;
+        char entry[kPathMax];
+        if (DRAVEAPathGet(DRAV_EA_PATH_DIR, szPath, e->d_name, entry, sizeof(entry)) != 0) {
+            QLIBC_LOG(LOG_ERR, "cannot EAPath[%s][%s] DravErr=[0x%04X %s:%d]", szPath, e->d_name,
+                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            continue;
+        }
+        struct stat st;
+        if (fstatat(old.Fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            QLIBC_ERR(QLIBC_E_CHILD);
+            continue;
+        }
+        qlibc::Fd fd(openat(old.Fd(), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.Ok()) {
+            QLIBC_ERR(QLIBC_E_OPEN);
+            continue;
+        }
+        if (st.st_size > INT32_MAX) {
+            QLIBC_ERR(QLIBC_E_BUFFER);
+            continue;
+        }
+        size_t size = static_cast<size_t>(st.st_size);
+        try {
+            if (size > buf.size()) buf.resize(size);
+        } catch (const std::bad_alloc &) {
+            QLIBC_ERR(QLIBC_E_BUFFER);
+            continue;
+        }
+        if (!drav::eas::ReadWhole(fd.Get(), buf.data(), size)) {
+            QLIBC_ERR(QLIBC_E_READ);
+            continue;
+        }
+        if (DRAVEASWrite(h, e->d_name, buf.data(), static_cast<uint32_t>(size), 0,
+                         DRAV_EAS_REPLACE) < 0) {
+            QLIBC_LOG(LOG_ERR, "DRAVEASWrite error, DravErr=[0x%04X %s:%d]", QLIBCErrGet(),
+                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            continue;
+        }
+        (void)unlinkat(old.Fd(), e->d_name, 0);
+    }
+}
+
+// The attribute stream from the old attribute files or the AppleDouble file,
+// whichever was accessed last.
+int UpgradeAttributes(const char *szPath) {
+    char target[kPathMax], form[kPathMax];
+    if (DRAVEAPathGet(DRAV_EA_PATH_FILE, szPath, DRAV_EA_STREAM_NAME, target, sizeof(target)) !=
+            0 ||
+        DRAVEADirPathGet(DRAV_EA_PATH_DIR, szPath, form, sizeof(form)) != 0)
+        return -1;
+    if (CurrentExists(target)) return 1;
+    OldDir old(form);
+    time_t attrTime = 0;
+    if (old.Dir() != nullptr) {
+        while (struct dirent *e = readdir(old.Dir())) {
+            struct stat st;
+            if (IsAttrEntry(e->d_name) &&
+                fstatat(old.Fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode) && st.st_atime > attrTime)
+                attrTime = st.st_atime;
+        }
+    }
+    int result = 0;
+    char ad[kPathMax];
+    if (DRAVEAADPathGet(szPath, ad, sizeof(ad)) != 0) {
+        if (QLIBCErrGet() != DRAV_E_EA_NAMELEN) return -1;
+    } else {
+        // Its access time before the check reads it.
+        struct stat st;
+        bool file = lstat(ad, &st) == 0 && S_ISREG(st.st_mode);
+        time_t adTime = file && DRAVEACheckADFile(ad) == 0 ? st.st_atime : 0;
+        if (adTime == 0 && attrTime == 0) {
+            result = 2;
+        } else if (adTime >= attrTime) {
+            // The AppleDouble file has the stream's layout already.
+            char eaDir[kPathMax];
+            if (DRAVEADirPathGet(DRAV_EA_PATH_FILE, szPath, eaDir, sizeof(eaDir)) != 0 ||
+                DRAVEAMkdir(0, eaDir) != 0)
+                return -1;
+            if (rename(ad, target) != 0) return QLIBC_FAIL(drav::ea::kErrNotMoved);
+        } else {
+            qlibc::Fd fd(open(target, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
+            if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
+            drav::EAStreamPtr h(DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE));
+            if (h == nullptr) return -1;
+            ConvertEntries(szPath, old, h.get());
+        }
+    }
+    if (old.RemoveIfEmpty() != 0) return -1;
+    return result;
+}
+
+// The Macintosh flags of the resource stream open as fd, given to the file.
+void CarryMacFlags(const char *szPath, int fd) {
+    unsigned char head[kHeader];
+    if (!drav::eas::ReadWhole(fd, head, sizeof(head))) {
+        QLIBC_ERR(QLIBC_E_READ);
+        return;
+    }
+    if (drav::eas::Get32(head + 4) != drav::eas::kVersion) {
+        QLIBC_ERR(QLIBC_E_BADTEXT);
+        return;
+    }
+    std::vector<unsigned char> d(drav::eas::Get16(head + 24) * kDescriptor);
+    if (!drav::eas::ReadWhole(fd, d.data(), d.size())) {
+        QLIBC_ERR(QLIBC_E_READ);
+        return;
+    }
+    int64_t finderFlags = -1, afpAttrs = -1;
+    for (size_t at = 0; at < d.size(); at += kDescriptor) {
+        uint32_t id = drav::eas::Get32(&d[at]);
+        uint32_t offset = drav::eas::Get32(&d[at + 4]);
+        if (id == drav::eas::kFinderInfoId) finderFlags = static_cast<int64_t>(offset) + 8;
+        if (id == kAfpInfoId) afpAttrs = static_cast<int64_t>(offset) + 2;
+    }
+    if (finderFlags < 0 && afpAttrs < 0) {
+        QLIBC_ERR(QLIBC_E_BADTEXT);
+        return;
+    }
+    bool invisible = false, writeInhibited = false;
+    unsigned char word[2];
+    if (afpAttrs >= 0) {
+        if (!drav::eas::ReadWholeAt(fd, static_cast<uint64_t>(afpAttrs), word, sizeof(word))) {
+            QLIBC_ERR(QLIBC_E_READ);
+            return;
+        }
+        invisible = (drav::eas::Get16(word) & kAfpInvisible) != 0;
+        writeInhibited = (drav::eas::Get16(word) & kAfpWriteInhibit) != 0;
+    }
+    if (finderFlags >= 0) {
+        if (!drav::eas::ReadWholeAt(fd, static_cast<uint64_t>(finderFlags), word, sizeof(word))) {
+            QLIBC_ERR(QLIBC_E_READ);
+            return;
+        }
+        invisible = invisible || (drav::eas::Get16(word) & kFinderInvisible) != 0;
+    }
+    DRAVSTAT st;
+    if (QLIBCFileStat(szPath, 3, &st) == 0) {
+        writeInhibited = writeInhibited || (st.st_mode & 0222) == 0;
+        invisible = invisible || (st.st_attr & DRAVST_ATTR_HIDDEN) != 0;
+        mode_t mode = static_cast<mode_t>(st.st_mode & 07777);
+        (void)chmod(szPath, writeInhibited ? mode & ~0222 : mode | 0222);
+    }
+    (void)qlibc::platform::SmbAttr().hiddenFlag(
+        szPath, invisible ? qlibc::platform::kHiddenOn : qlibc::platform::kHiddenOff);
+}
+
+// The resource file of the old form moved to the resource stream.
+int UpgradeResource(const char *szPath) {
+    char old[kPathMax], target[kPathMax], form[kPathMax];
+    if (DRAVEAPathGet(DRAV_EA_PATH_DIR, szPath, kOldResource, old, sizeof(old)) != 0 ||
+        DRAVEAPathGet(DRAV_EA_PATH_FILE, szPath, DRAV_EA_RESOURCE, target, sizeof(target)) != 0 ||
+        DRAVEADirPathGet(DRAV_EA_PATH_DIR, szPath, form, sizeof(form)) != 0)
+        return -1;
+    if (CurrentExists(target)) return 1;
+    OldDir oldDir(form);
+    if (!oldDir.HasFile(kOldResource)) return 2;
+    if (rename(old, target) != 0) return QLIBC_FAIL(drav::ea::kErrNotMoved);
+    {
+        qlibc::Fd fd(open(target, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.Ok())
+            CarryMacFlags(szPath, fd.Get());
+        else
+            QLIBC_ERR(QLIBC_E_OPEN);
+    }
+    return oldDir.RemoveIfEmpty() != 0 ? -1 : 0;
+}
+
+// An old stream name DRAV:SUFFIX of the directory form moved to DRAV@SUFFIX.
+int UpgradeOtherStream(const char *szPath, const char *szStream) {
+    char old[kPathMax], form[kPathMax];
+    if (DRAVEAPathGet(DRAV_EA_PATH_DIR, szPath, szStream, old, sizeof(old)) != 0 ||
+        DRAVEADirPathGet(DRAV_EA_PATH_DIR, szPath, form, sizeof(form)) != 0)
+        return -1;
+    std::string target(old);
+    // Only the stream's own ':' is replaced: one in the path names another directory.
+    size_t colon = target.rfind(':');
+    if (colon != std::string::npos && colon > target.rfind('/')) target[colon] = '@';
+    OldDir oldDir(form);
+    std::string targetName(drav::ea::LastPart(target));
+    struct stat st;
+    if (oldDir.Fd() >= 0 && fstatat(oldDir.Fd(), targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return 1;
+    if (oldDir.Fd() < 0 || fstatat(oldDir.Fd(), szStream, &st, AT_SYMLINK_NOFOLLOW) != 0) return 2;
+    if (QLIBCExec("/bin/mv", old, target.c_str(), nullptr, nullptr) < 0) return -1;
+    return 0;
+}
+
+}  // namespace
+
+int DRAVEAUpgrade(const char *szPath, const char *szStream) {
+    if (szPath == nullptr || szStream == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (strcmp(szStream, DRAV_EA_STREAM_NAME) == 0) return UpgradeAttributes(szPath);
+    if (strcmp(szStream, DRAV_EA_RESOURCE) == 0) return UpgradeResource(szPath);
+    // A stream is one name in the directory form: never a way out of it.
+    if (strncmp(szStream, "DRAV", 4) != 0 || strchr(szStream, '/') != nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    return UpgradeOtherStream(szPath, szStream);
+}
