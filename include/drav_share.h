@@ -238,6 +238,10 @@ int BlShareIsSATA(const char *szName);
 /* The length of the path, or -1. */
 int DRAVShareFIndexDBPathGet(const char *szName, char *szOut, int cbOut);
 int DRAVShareFIndexQueuePathGet(const char *szName, char *szOut, int cbOut);
+/* A share's file index: action 1 makes a fresh database from the model's
+ * schema and queues the whole share for the indexer; any other action removes
+ * the database and the queue. Shares on internal volumes only. 0 / -1. */
+int DRAVShareFIndexSet(int action, const char *szName);
 
 /* The record of an external disk's share from its section of the share right
  * map ("/usr/drav/etc/share_right.map"), for the caller to free: 1 built, 2

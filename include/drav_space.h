@@ -513,6 +513,10 @@ int DRAVSystemMemInfoGet(uint32_t *pMemTotal, uint32_t *pMemFree, uint32_t *pBuf
 int DRAVSpaceSSDCacheSizeEvaluate(uint64_t *pSize, int *pFits);
 int DRAVSpaceSSDCacheInfoGet(const SPACE_SSD_CACHE_REQ *pReq, SPACE_INFO **ppList);
 int DRAVSpaceSSDCacheDelete(const char *szPath);
+/* The disks out of the system arrays and the swap list, each left with one
+ * cache partition: their paths in a new list *ppParts (the caller frees it).
+ * A failure leaves the disks before it prepared. 0 / -1. */
+int DRAVSpaceSSDCacheDiskInit(const QLIBSZLIST *pDisks, QLIBSZLIST **ppParts);
 
 /* Deleting a space top down: layers, replication, pool volume or group,
  * arrays, superblocks, space blocks, map. 0 also when no space has the path. */

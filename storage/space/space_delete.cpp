@@ -24,9 +24,11 @@ int PoolVolumesLayersDelete(SPACE_INFO *pSpace) {
         QLIBC_LOG(LOG_ERR, "space %s has no VG", pSpace->szPath);
         return -1;
     }
+    // A volume's record is found by its identity path, the logical volume's:
+    // no space has that as its reference.
     for (LVM_LV_INFO *lv = pSpace->pVg->lvList; lv != nullptr; lv = lv->next) {
         SPACE_FILTER filter = {};
-        filter.szReference = lv->path;
+        filter.szPath = lv->path;
         SPACE_INFO *found = nullptr;
         const int n = DRAVSpaceInfoEnum(&filter, &found);
         drav::SpaceInfoListPtr list(found);

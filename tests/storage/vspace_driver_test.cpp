@@ -6,19 +6,25 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/cxx/owners.h"
 #include "core/qlibc.h"
+#include "drav_raid.h"
 #include "drav_space.h"
 #include "drav_vspace.h"
 #include "support/appliance.h"
+#include "storage/vspace/flashcache_abi.h"
 #include "support/dmsetup.h"
+#include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
+#include "support/md_fixture.h"
+#include "support/space_fixture.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -535,4 +541,260 @@ TEST(SpaceDelete, ListSplitAndCacheSettingsOfAPool) {
     EXPECT_EQ(SpaceDeleteByInfo(nullptr), -1);
     SPACE_INFO odd = Volume("/dev/md5", "/volume5", 32);
     EXPECT_EQ(SpaceDeleteByInfo(&odd), -1);
+}
+
+namespace {
+
+std::string InfoValue(const char *key) {
+    char value[64] = "";
+    QLIBCFileGetKeyValue("/etc/dravinfo.conf", key, value, sizeof(value), 0);
+    return value;
+}
+
+// Volumes on running arrays that the map names, one per reference.
+void VolumesMap(const std::vector<std::string> &refs) {
+    std::string body;
+    int md = 2;
+    for (const auto &ref : refs) {
+        testsupport::WriteMdArray(testsupport::Mirror(md, {"sd" + std::string(1, 'a' + md) + "3"}));
+        const std::string dev = "/dev/md" + std::to_string(md++);
+        body += "<space path=\"" + dev + "\" reference=\"" + ref + "\"><device><raid path=\"" +
+                dev + "\" uuid=\"u-" + dev.substr(5) +
+                "\" level=\"raid1\" version=\"1.2\"/></device><reference><volume path=\"" + ref +
+                "\" dev_path=\"" + dev + "\"/></reference></space>\n";
+    }
+    testsupport::WriteSpaceMap("<?xml version=\"1.0\"?>\n<spaces>\n" + body + "</spaces>\n");
+}
+
+}  // namespace
+
+TEST(SnapshotOrigin, EnableAllWithoutVolumesAndWithEveryVolumeFailing) {
+    Appliance();
+    testsupport::InstallDmsetup("/dev/null");
+    testsupport::Appliance().Info({{"enable_snapshot_origin", "no"}});
+    // No volumes: nothing failed, the setting stays on.
+    ASSERT_EQ(DRAVSpaceSnapshotOriginEnableAll(), 0);
+    EXPECT_EQ(InfoValue("enable_snapshot_origin"), "yes");
+    EXPECT_TRUE(testsupport::Appliance::Calls().empty());
+
+    // Every creation fails: the setting goes back to "no".
+    VolumesMap({"/volume1", "/volume2"});
+    WriteFile(testsupport::kDmsetupFail, "create\n");
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVSpaceSnapshotOriginEnableAll(), -1);
+    EXPECT_EQ(InfoValue("enable_snapshot_origin"), "no");
+    EXPECT_TRUE(log.Has(".*failed to create snapshot-origin on \\[/volume1\\].*"));
+    EXPECT_TRUE(log.Has(".*failed to create snapshot-origin on \\[/volume2\\].*"));
+    EXPECT_EQ(testsupport::Appliance::Calls().size(), 2u) << "one create per volume";
+
+    // One of them succeeding is enough.
+    WriteFile(testsupport::kDmsetupFail, "");
+    VolumesMap({"/volume0", "/volume2"});
+    EXPECT_EQ(DRAVSpaceSnapshotOriginEnableAll(), 0);
+    EXPECT_EQ(InfoValue("enable_snapshot_origin"), "yes");
+}
+
+namespace {
+
+// A model with SSD caches and internal disks a to f, and its cap on a cache.
+void SsdModel(const char *szCap = nullptr) {
+    testsupport::KeyValues keys = {{"support_ssd_cache", "yes"},
+                                   {"supportraid", "yes"},
+                                   {"internalportcfg", "0x3F"},
+                                   {"esataportcfg", "0x0"},
+                                   {"usbportcfg", "0x300"}};
+    if (szCap != nullptr) keys.push_back({"max_cache_gb", szCap});
+    testsupport::Appliance().Defaults(keys);
+}
+
+// An SSD-cache space on md4 (sde3, sdf3) whose UUID the configuration names,
+// and 2 GiB of memory with 1 GiB free bound over "/proc/meminfo".
+bool SsdSpaceAndMemory(bool crashed) {
+    SsdModel();
+    testsupport::InstallGetKeyValue();
+    testsupport::MdArray md4 = testsupport::Mirror(4, {"sde3", "sdf3"});
+    if (crashed) {
+        // A RAID 0 that lost a member.
+        md4.kernelLevel = 0;
+        md4.members[1].state = "faulty";
+    }
+    md4.bytes = 40ULL << 30;
+    testsupport::WriteMdArray(md4);
+    testsupport::WriteSpaceMap(
+        "<?xml version=\"1.0\"?>\n<spaces><space path=\"/dev/md4\" reference=\"@ssd_cache\">"
+        "<device><raid path=\"/dev/md4\" uuid=\"ssd-uuid\" level=\"raid1\" version=\"1.2\"/>"
+        "</device></space></spaces>\n");
+    WriteFile("/tmp/meminfo", "MemTotal: 2097152 kB\nMemFree: 1048576 kB\nBuffers: 0 kB\n");
+    return mount("/tmp/meminfo", "/proc/meminfo", nullptr, MS_BIND, nullptr) == 0;
+}
+
+DRAV_FLASHCACHE_CONF CacheConf() {
+    DRAV_FLASHCACHE_CONF conf = {};
+    strcpy(conf.szCacheName, "c1");
+    strcpy(conf.szCacheSpaceUUID, "ssd-uuid");
+    strcpy(conf.szSpaceUUID, "/dev/sda3");
+    strcpy(conf.szReference, "/volume3");
+    return conf;
+}
+
+}  // namespace
+
+TEST(FlashCache, LoadWithACrashedSsdArrayStoresLocationsThenFails) {
+    Appliance();
+    if (!SsdSpaceAndMemory(true)) GTEST_SKIP() << "cannot bind over /proc/meminfo";
+    FlashCacheLibrary(FLASHCACHE_STUB);
+    DRAV_FLASHCACHE_CONF conf = CacheConf();
+    conf.fUsable = 1;
+    conf.fExists = 1;
+    SPACE_INFO s = Volume();
+    const VSPACE_LAYER_PARAM req = {"/dev/sda3", &s, &conf};
+    const VSPACE_LAYER_OPS *fc = VSpaceImplGet(DRAV_VSPACE_LAYER_FCACHE);
+    testsupport::LogCapture log;
+    char dev[128] = "";
+    EXPECT_EQ(fc->fnLayerLoad(&req, dev), -1);
+    EXPECT_TRUE(log.Has(".*SSD cache crashed, skip loading"))
+        << testing::PrintToString(log.Texts());
+    // The members' locations (container 0, disks 6 and 5), the cache unusable;
+    // nothing loaded or made.
+    EXPECT_EQ(testsupport::ReadLines(kFcCalls),
+              (std::vector<std::string>{
+                  "DRAVFlashCacheConfigSet\tc1\tssd-uuid\t/dev/sda3\t/volume3\t0-6,0-5\t0"}));
+    EXPECT_EQ(ReadFile("/tmp/flashcache_stub.conf"),
+              "c1|ssd-uuid|/dev/sda3|/volume3|0-6,0-5|0|0|1\n");
+    umount("/proc/meminfo");
+}
+
+TEST(FlashCache, CacheSizeIsTheSmallestOfFourSources) {
+    Appliance();
+    if (!SsdSpaceAndMemory(false)) GTEST_SKIP() << "cannot bind over /proc/meminfo";
+    FlashCacheLibrary(FLASHCACHE_STUB);
+    constexpr uint64_t GiB = 1ULL << 30, KiBPerGiB = 1ULL << 20;
+    struct Row {
+        const char *cap;     // "max_cache_gb", or nullptr for none
+        uint64_t dev, ssd;   // bytes; 0: the size cannot be read
+        const char *memory;  // the library's state: allowed bytes, or a failing count
+        int64_t kib;         // -1: no cache is made
+    } rows[] = {
+        {"30", 20 * GiB, 40 * GiB, "Allowed=53687091200\n", 20 * KiBPerGiB},  // the device
+        {"30", 60 * GiB, 25 * GiB, "Allowed=53687091200\n", 25 * KiBPerGiB},  // the SSD space
+        {"12", 60 * GiB, 40 * GiB, "Allowed=53687091200\n", 12 * KiBPerGiB},  // the model's cap
+        {"30", 60 * GiB, 40 * GiB, "Allowed=16106127360\n", 15 * KiBPerGiB},  // memory
+        {nullptr, 60 * GiB, 40 * GiB, "Allowed=53687091200\n", 40 * KiBPerGiB},
+        {"30", 60 * GiB, 40 * GiB, "DRAVFlashCacheCountByMemSize=-1\n", 30 * KiBPerGiB},
+        {"30", 0, 40 * GiB, "Allowed=53687091200\n", -1},
+        {"30", 60 * GiB, 0, "Allowed=53687091200\n", -1},
+        {"30", 60 * GiB, 40 * GiB, "Allowed=8589934592\n", -1},  // memory allows none
+    };
+    const VSPACE_LAYER_OPS *fc = VSpaceImplGet(DRAV_VSPACE_LAYER_FCACHE);
+    DRAV_FLASHCACHE_CONF conf = CacheConf();
+    SPACE_INFO s = Volume();
+    for (const Row &r : rows) {
+        const std::string what = std::string(r.cap ? r.cap : "-") + " " + std::to_string(r.dev) +
+                                 " " + std::to_string(r.ssd) + " " + r.memory;
+        SsdModel(r.cap);
+        testsupport::AddBlockDevice("/dev/sda3", r.dev);
+        if (r.dev == 0) unlink("/.machine-fixture/md/sda3/size");
+        testsupport::AddBlockDevice("/dev/md4", r.ssd);
+        if (r.ssd == 0) unlink("/.machine-fixture/md/md4/size");
+        FlashCacheLibrary(FLASHCACHE_STUB, r.memory);
+        unlink(kFcCalls);
+        const VSPACE_LAYER_PARAM req = {"/dev/sda3", &s, &conf};
+        char dev[128] = "";
+        const int rc = fc->fnLayerCreate(&req, dev);
+        std::vector<std::string> made;
+        for (const auto &line : testsupport::ReadLines(kFcCalls))
+            if (line.rfind("DRAVFlashCacheCreate\t", 0) == 0) made.push_back(line);
+        if (r.kib < 0) {
+            EXPECT_EQ(rc, -1) << what;
+            EXPECT_TRUE(made.empty()) << what;
+            continue;
+        }
+        EXPECT_EQ(rc, 0) << what;
+        EXPECT_EQ(made, (std::vector<std::string>{"DRAVFlashCacheCreate\t/dev/md4\t/dev/sda3\t" +
+                                                  std::to_string(r.kib)}))
+            << what;
+    }
+    umount("/proc/meminfo");
+}
+
+namespace {
+
+// md0 and md1 through the mdadm stand-in, so that removals change them.
+void SystemArrays(const std::vector<const char *> &root, const std::vector<const char *> &swap) {
+    for (int md : {0, 1}) {
+        qlibc::SzListPtr list(QLIBCSzListAlloc(512));
+        for (const char *d : md == 0 ? root : swap) QLIBCSzListPush(qlibc::InOut(list), d);
+        const std::string path = "/dev/md" + std::to_string(md);
+        RAID_CREATE_SPEC req = {path.c_str(), nullptr, DRAV_RAID_LEVEL_1, 0, 2, 0, list.get(), 1};
+        ASSERT_EQ(DRAVRaidCreate(&req), 0) << path;
+    }
+}
+
+std::vector<std::string> Members(const char *md) {
+    RAID_INFO *raw = nullptr;
+    std::vector<std::string> out;
+    if (DRAVRaidInfoGet(md, &raw) != 1) return out;
+    for (const RAID_DISK *d = raw->disks; d != nullptr; d = d->next)
+        if (d->state & DRAV_RAID_DISK_IN_SYNC) out.push_back(d->path);
+    DRAVRaidInfoFree(raw);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(SsdCache, DiskPreparationKeepsTheSystemArraysAlive) {
+    testsupport::Appliance().Defaults(
+        {{"supportraid", "yes"}, {"internalportcfg", "0xF"}, {"support_config_swap", "no"}});
+    testsupport::InstallGetKeyValue();
+    testsupport::InstallMdadm();
+    testsupport::CoverSysBlock();
+    testsupport::MakeDirs("/.machine-fixture");
+    WriteFile("/.machine-fixture/ms-per-second", "1");
+    WriteFile("/sbin/sfdisk", ReadFile(SFDISK_STANDIN), 0755);
+    testsupport::MakeDirs("/tmp/sfdisk-state");
+    const std::string layout = "1 256 4980480 253\n2 4980736 4194304 253\n3 9437184 1000000 253\n";
+    for (const char *d : {"sda", "sdb", "sdc"}) {
+        WriteFile(std::string("/dev/") + d, std::string(512, '\0'));
+        WriteFile(std::string("/tmp/sfdisk-state/") + d, layout);
+    }
+    testsupport::LogCapture log;
+    qlibc::SzListPtr disks(QLIBCSzListAlloc(512));
+    QLIBSZLIST *parts = nullptr;
+
+    // The last active member of md0: refused, nothing changed.
+    SystemArrays({"/dev/sda1", "missing"}, {"/dev/sda2", "/dev/sdb2"});
+    QLIBCSzListPush(qlibc::InOut(disks), "/dev/sda");
+    size_t before = testsupport::Appliance::Calls().size();
+    EXPECT_EQ(DRAVSpaceSSDCacheDiskInit(disks.get(), &parts), -1);
+    EXPECT_EQ(parts, nullptr);
+    EXPECT_TRUE(log.Has(".*Not enough root device. Can't remove \\[/dev/sda\\] from md0"));
+    EXPECT_EQ(testsupport::Appliance::Calls().size(), before) << "no tool ran";
+    EXPECT_EQ(Members("/dev/md0"), (std::vector<std::string>{"/dev/sda1"}));
+    EXPECT_EQ(Members("/dev/md1"), (std::vector<std::string>{"/dev/sda2", "/dev/sdb2"}));
+    EXPECT_EQ(ReadFile("/tmp/sfdisk-state/sda"), layout);
+
+    // Two members of one md0: the first leaves, the second is the last.
+    SystemArrays({"/dev/sda1", "/dev/sdb1"}, {"/dev/sda2", "/dev/sdb2"});
+    QLIBCSzListPush(qlibc::InOut(disks), "/dev/sdb");
+    EXPECT_EQ(DRAVSpaceSSDCacheDiskInit(disks.get(), &parts), -1);
+    EXPECT_EQ(parts, nullptr);
+    EXPECT_EQ(Members("/dev/md0"), (std::vector<std::string>{"/dev/sdb1"}));
+    EXPECT_EQ(Members("/dev/md1"), (std::vector<std::string>{"/dev/sdb2"}));
+    EXPECT_EQ(ReadFile("/tmp/sfdisk-state/sda").substr(0, 6), "1 256 ") << "sda was prepared";
+    EXPECT_EQ(ReadFile("/tmp/sfdisk-state/sdb"), layout);
+
+    // A disk in neither array: one partition of type 0xFD from sector 256.
+    qlibc::SzListPtr one(QLIBCSzListAlloc(512));
+    QLIBCSzListPush(qlibc::InOut(one), "/dev/sdc");
+    ASSERT_EQ(DRAVSpaceSSDCacheDiskInit(one.get(), &parts), 0);
+    qlibc::SzListPtr owned(parts);
+    ASSERT_EQ(parts->nItem, 1);
+    EXPECT_STREQ(QLIBCSzListGet(parts, 0), "/dev/sdc1");
+    const auto table = testsupport::ReadLines("/tmp/sfdisk-state/sdc");
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].substr(0, 6), "1 256 ");
+    EXPECT_EQ(table[0].substr(table[0].rfind(' ')), " 253");
+    EXPECT_TRUE(log.Has(".*\\[INFO\\] Create \\[/dev/sdc1\\]"));
+    EXPECT_EQ(DRAVSpaceSSDCacheDiskInit(nullptr, &parts), -1);
 }

@@ -1,0 +1,163 @@
+// A share's file-index database made with the distribution's sqlite3 (bound
+// at the appliance's path) from a schema of the test's own, the share queued
+// for the indexer and the daemon told; removed with its queue; refused for
+// external disks; a share path that a shell would run stays a path.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/cxx/child.h"
+#include "drav_share.h"
+#include "support/appliance.h"
+#include "support/files.h"
+#include "support/share_fixture.h"
+
+using testsupport::Exists;
+using testsupport::MakeDirs;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kDb = "/volume1/@eaDir/data/DRAV@.fileindexdb";
+constexpr const char *kQueue = "/volume1/@eaDir/data/DRAV@file_index_queue";
+constexpr const char *kSqlite = "/usr/drav/bin/sqlite3";
+// A path that a shell line in double quotes would turn into commands.
+constexpr const char *kHostile = "/volume1/x\"$(touch /pwned)`touch /pwned2`";
+
+bool Fixture() {
+    testsupport::Appliance()
+        .Defaults({{"supportfileindex", "yes"}})
+        .StandIn("/usr/drav/bin/dravacltool");  // the side-file directory's ACL
+    testsupport::ShareAccounts();
+    MakeDirs("/.machine-fixture");
+    WriteFile("/.machine-fixture/ms-per-second", "1\n");
+    for (const char *dir : {"/volume1/data", "/volumeUSB1/usbshare1", "/var/spool", "/var/run",
+                            "/usr/drav/bin", "/usr/drav/etc.defaults"})
+        MakeDirs(dir);
+    MakeDirs(kHostile);
+    WriteFile("/usr/drav/etc.defaults/fileindex.sql",
+              "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT);\n"
+              "CREATE TABLE dirs(id INTEGER PRIMARY KEY, path TEXT);\n");
+    WriteFile("/usr/drav/etc/smb.conf",
+              std::string("[global]\n\tworkgroup=CORP\n"
+                          "[data]\n\tpath=/volume1/data\n\tfileindex=yes\n"
+                          "[usb]\n\tpath=/volumeUSB1/usbshare1\n\tfileindex=yes\n"
+                          "[odd]\n\tpath=") +
+                  kHostile + "\n\tfileindex=yes\n");
+    WriteFile(kSqlite, "", 0755);
+    return mount("/usr/bin/sqlite3", kSqlite, nullptr, MS_BIND, nullptr) == 0;
+}
+
+// What sqlite3 answers to one statement on the database.
+std::string Sql(const std::string &db, const char *statement) {
+    const char *argv[] = {kSqlite, db.c_str(), statement, nullptr};
+    std::string out;
+    int status = 0;
+    EXPECT_TRUE(
+        qlibc::proc::CaptureOutput(kSqlite, const_cast<char *const *>(argv), &out, &status));
+    return out;
+}
+
+// A daemon at the file-index socket in a child: the request it got goes to
+// the file, its answer is 0.
+pid_t Daemon(const char *szGot) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    strcpy(addr.sun_path, "/tmp/fileindexd.sck");
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
+        listen(fd, 1) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid != 0) {
+        close(fd);
+        return pid;
+    }
+    int c = accept(fd, nullptr, nullptr);
+    std::string got(500, '\0');
+    size_t n = 0;
+    while (c >= 0 && n < got.size()) {
+        ssize_t r = read(c, got.data() + n, got.size() - n);
+        if (r <= 0) break;
+        n += static_cast<size_t>(r);
+    }
+    WriteFile(szGot, got.substr(0, n));
+    const int answer = 0;
+    (void)!write(c, &answer, sizeof(answer));
+    _exit(0);
+}
+
+}  // namespace
+
+TEST(ShareFileIndex, MadeFreshQueuedToldAndRemoved) {
+    if (!Fixture()) GTEST_SKIP() << "cannot bind sqlite3 into the sandbox";
+    const pid_t daemon = Daemon("/tmp/daemon.got");
+    ASSERT_GT(daemon, 0);
+    // Its directory is made on the way.
+    ASSERT_FALSE(Exists("/volume1/@eaDir"));
+    ASSERT_EQ(DRAVShareFIndexSet(1, "data"), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(daemon, &status, 0), daemon);
+    std::string want(500, '\0');  // operation 0, then the name
+    memcpy(&want[4], "data", 4);
+    EXPECT_EQ(ReadFile("/tmp/daemon.got"), want);
+    EXPECT_EQ(Sql(kDb, ".tables"), "dirs   files\n");
+    EXPECT_EQ(ReadFile(kQueue), "R:\n");
+    struct stat st = {};
+    ASSERT_EQ(stat(kDb, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+
+    // Made again: a new database, the row of the old one gone.
+    Sql(kDb, "INSERT INTO files(path) VALUES('a.txt');");
+    ASSERT_EQ(Sql(kDb, "SELECT count(*) FROM files;"), "1\n");
+    ASSERT_EQ(DRAVShareFIndexSet(1, "data"), 0) << "no daemon listening changes nothing";
+    EXPECT_EQ(Sql(kDb, "SELECT count(*) FROM files;"), "0\n");
+    EXPECT_EQ(Sql(kDb, ".tables"), "dirs   files\n");
+    EXPECT_EQ(ReadFile(kQueue), "R:\n") << "queued once";
+
+    // Removed with the journal, the queue and its companion.
+    WriteFile(std::string(kDb) + "-journal", "j");
+    WriteFile(std::string(kQueue) + ".tmp", "t");
+    ASSERT_EQ(DRAVShareFIndexSet(2, "data"), 0);
+    for (const std::string &f : {std::string(kDb), std::string(kDb) + "-journal",
+                                 std::string(kQueue), std::string(kQueue) + ".tmp"})
+        EXPECT_FALSE(Exists(f)) << f;
+    EXPECT_EQ(DRAVShareFIndexSet(2, "data"), 0) << "nothing left to remove";
+}
+
+TEST(ShareFileIndex, RefusalsAndAHostilePath) {
+    if (!Fixture()) GTEST_SKIP() << "cannot bind sqlite3 into the sandbox";
+    // A share on a USB disk: refused, nothing made.
+    EXPECT_EQ(DRAVShareFIndexSet(1, "usb"), -1);
+    EXPECT_FALSE(Exists("/volumeUSB1/@eaDir"));
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVShareFIndexSet(1, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_EQ(DRAVShareFIndexSet(1, "nosuch"), -1);
+
+    // The path reaches sqlite3 as one word: nothing runs, the database is there.
+    ASSERT_EQ(DRAVShareFIndexSet(1, "odd"), 0);
+    EXPECT_FALSE(Exists("/pwned"));
+    EXPECT_FALSE(Exists("/pwned2"));
+    char db[4096] = "";
+    ASSERT_GT(DRAVShareFIndexDBPathGet("odd", db, sizeof(db)), 0);
+    EXPECT_NE(std::string(db).find("$(touch "), std::string::npos);
+    EXPECT_EQ(Sql(db, ".tables"), "dirs   files\n");
+    ASSERT_EQ(DRAVShareFIndexSet(2, "odd"), 0);
+    EXPECT_FALSE(Exists(db));
+}
+
+TEST(ShareFileIndex, NoneOnAModelWithoutIt) {
+    if (!Fixture()) GTEST_SKIP() << "cannot bind sqlite3 into the sandbox";
+    testsupport::Appliance().Defaults({{"supportfileindex", "no"}});
+    EXPECT_EQ(DRAVShareFIndexSet(1, "data"), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0xD100);
+    EXPECT_FALSE(Exists(kDb));
+}
