@@ -102,7 +102,7 @@ BENCHMARK(BM_CpA)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char **argv) {
-    return bench::RunWithRatios(argc, argv,
-                                "Copy of a 512 MiB file and 5,000 small files, ext4 to ext2",
-                                {{"BM_DRAVCopyFileCopyDirectory", "BM_CpA"}});
+    return bench::RunWithRatios(
+        argc, argv, "Copy of a 512 MiB file and 5,000 small files, ext4 to ext2",
+        {{"BM_DRAVCopyFileCopyDirectory/iterations:3/real_time", "BM_CpA/iterations:3/real_time"}});
 }

@@ -164,13 +164,16 @@ struct FileCopy {
             if (opt.overwrite == -1) return QLIBC_FAIL(DRAV_E_COPY_EXISTS);
             return 0;
         }
+        // An existing device or pipe opened without blocking is no place for a copy.
         struct stat ds;
-        if (fstat(dstFd, &ds) != 0 || !S_ISREG(ds.st_mode)) {
-            errno = ds.st_mode != 0 ? EINVAL : errno;
-            QLIBC_LOG(LOG_ERR, "open dst: [%s] is not a regular file [(%d)%m]", dst.c_str(), errno);
-            return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
-        }
-        return 1;
+        int err = EINVAL;
+        if (fstat(dstFd, &ds) != 0)
+            err = errno;
+        else if (S_ISREG(ds.st_mode))
+            return 1;
+        errno = err;
+        QLIBC_LOG(LOG_ERR, "open dst: [%s] is not a regular file [(%d)%m]", dst.c_str(), err);
+        return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
     }
 
     // Steps 9 and 10: FAT's size limit and room on the destination.

@@ -425,6 +425,13 @@ TEST_F(CopyVolumes, LinksPlantedAtDestinationsAreNeverFollowed) {
         EXPECT_TRUE(S_ISLNK(st.st_mode));
     }
 
+    // A pipe in the destination's place neither blocks the copy nor takes it.
+    ASSERT_EQ(mkfifo("/volume2/dst/pipe", 0666), 0);
+    DRAV_COPY_OPTION over = Watched();
+    over.overwrite = 1;
+    EXPECT_EQ(DRAVCopyFileCopy("/volume1/top/a.txt", "/volume2/dst/pipe", &over), -1);
+    EXPECT_EQ(QLIBCErrGet(), DRAV_E_COPY_SYSTEM);
+
     // A destination folder that is a link, and a link met while merging.
     ASSERT_EQ(symlink("/tmp/outside", "/volume2/linked"), 0);
     DRAV_COPY_OPTION opt = Watched();
