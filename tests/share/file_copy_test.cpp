@@ -499,7 +499,8 @@ TEST_F(CopyVolumes, OpenRegularAndCopyDescriptors) {
     int fd = DRAVCopyOpenAndCheckIsRegular("/volume1/f", O_RDONLY, 0644, &st, &dst);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(st.st_size, 10);
-    EXPECT_EQ(dst.st_size, 10);
+    const int64_t dravSize = dst.st_size;  // a packed member: copied before comparing
+    EXPECT_EQ(dravSize, 10);
     QLIBCErrSetEx(0, "", 0);
     EXPECT_EQ(DRAVCopyOpenAndCheckIsRegular("/volume1", O_RDONLY, 0644, &st, nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), 0) << "a folder is no failure of the call";
