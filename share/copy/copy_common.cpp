@@ -142,9 +142,8 @@ void CopyAcl(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst,
 
 void CopySideFiles(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst, int srcFs,
                    int dstFs, int inShare) {
-    // The copy of side files between kinds of file system comes with its own
-    // family; until then a copied tree carries none.
-    (void)opt, (void)szSrc, (void)szDst, (void)srcFs, (void)dstFs, (void)inShare;
+    (void)DRAVEACopy(szSrc, szDst, opt.move, opt.copyEADirForm, srcFs, dstFs, inShare,
+                     opt.noMediaIndex == 1 ? 0 : 1);
 }
 
 bool FatSafeName(const char *szPath, char *szOut, bool file, std::source_location where) {

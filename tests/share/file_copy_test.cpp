@@ -108,6 +108,21 @@ Map Without(Map m, const std::vector<std::string> &keys) {
     return m;
 }
 
+// The entries of a relative tree that are no side files ("@eaDir" and below,
+// "._" files): an ext destination has its "@eaDir" folders prepared even when
+// nothing is carried into them.
+template <typename Map>
+Map WithoutSideFiles(Map m) {
+    for (auto it = m.begin(); it != m.end();) {
+        const std::string &p = it->first;
+        bool side = p == "@eaDir" || p.rfind("@eaDir/", 0) == 0 ||
+                    p.find("/@eaDir") != std::string::npos || p.rfind("._", 0) == 0 ||
+                    p.find("/._") != std::string::npos;
+        it = side ? m.erase(it) : std::next(it);
+    }
+    return m;
+}
+
 // An ext4 image at "/volume1", an ext2 image at "/volume2" (both without
 // access-time updates, so that reading a copy does not change it), a 5 GiB
 // tmpfs typed FAT at "/volume3" and the ACL tool's stand-in.
@@ -198,8 +213,8 @@ TEST_F(CopyVolumes, TreeRowsAcrossKindsOfVolume) {
         opt.gid = row.gid;
         ASSERT_EQ(DRAVCopyFileCopyDirectory(src.c_str(), dst.c_str(), row.options ? &opt : nullptr),
                   0);
-        EXPECT_EQ(StampsDiff(wantStamps, RelativeStamps(dst)), "");
-        EXPECT_EQ(TreeDiff(wantTree, RelativeTree(dst)), "");
+        EXPECT_EQ(StampsDiff(wantStamps, WithoutSideFiles(RelativeStamps(dst))), "");
+        EXPECT_EQ(TreeDiff(wantTree, WithoutSideFiles(RelativeTree(dst))), "");
         if (row.move) {
             // A copied move leaves what it does not copy: the link, in its folder.
             Tree wantLeft;
@@ -223,6 +238,77 @@ TEST_F(CopyVolumes, TreeRowsAcrossKindsOfVolume) {
         std::filesystem::remove_all(src);
         std::filesystem::remove_all(dst);
     }
+}
+
+std::string Golden(const std::string &name) {
+    return testsupport::ReadHexFile(std::string(PROJECT_SOURCE_DIR "/tests/share/ea_stream/") +
+                                    name);
+}
+
+// The side files of the tree on an ext volume: both streams of a.txt and the
+// directory form of sub with its ".cover".
+void PlantSideFiles(const std::string &top) {
+    MakeDirs(top + "/@eaDir/sub");
+    WriteFile(top + "/@eaDir/a.txt@DravEAStream", Golden("one_attribute.hex"));
+    WriteFile(top + "/@eaDir/a.txt@DravResource", Golden("two_entry_resource.hex"));
+    WriteFile(top + "/@eaDir/sub/.cover", "cover");
+}
+
+TEST_F(CopyVolumes, SideFilesArriveInTheDestinationsForm) {
+    const std::string src = "/volume1/top";
+    for (int move : {0, 1}) {
+        SCOPED_TRACE(move ? "ext4 to ext2, move" : "ext4 to ext2, copy");
+        PlantTree(src);
+        PlantSideFiles(src);
+        const Tree before = RelativeTree(src);
+        DRAV_COPY_OPTION opt = Watched();
+        opt.move = move;
+        ASSERT_EQ(DRAVCopyFileCopyDirectory(src.c_str(), "/volume2/copy", &opt), 0);
+        const Tree got = RelativeTree("/volume2/copy");
+        for (const char *side :
+             {"@eaDir/a.txt@DravEAStream", "@eaDir/a.txt@DravResource", "@eaDir/sub/.cover"}) {
+            ASSERT_EQ(got.count(side), 1u) << side;
+            EXPECT_EQ(got.at(side).data, before.at(side).data) << side << " byte for byte";
+        }
+        std::vector<std::string> left;
+        for (const auto &[path, e] : RelativeTree(src)) left.push_back(path);
+        const std::vector<std::string> wantLeft =
+            move ? std::vector<std::string>{".", "link"}
+                 : std::vector<std::string>{".",
+                                            "@eaDir",
+                                            "@eaDir/a.txt@DravEAStream",
+                                            "@eaDir/a.txt@DravResource",
+                                            "@eaDir/sub",
+                                            "@eaDir/sub/.cover",
+                                            "a.txt",
+                                            "link",
+                                            "sub",
+                                            "sub/b.bin",
+                                            "sub/deeper",
+                                            "sub/deeper/c"};
+        EXPECT_EQ(left, wantLeft);
+        std::filesystem::remove_all(src);
+        std::filesystem::remove_all("/volume2/copy");
+    }
+
+    // To FAT the streams become one "._" file, which comes back to ext as the
+    // two streams.
+    PlantTree(src);
+    PlantSideFiles(src);
+    DRAV_COPY_OPTION opt = Watched();
+    ASSERT_EQ(DRAVCopyFileCopyDirectory(src.c_str(), "/volume3/copy", &opt), 0);
+    EXPECT_EQ(testsupport::ListTree("/volume3/copy"),
+              (std::vector<std::string>{"._a.txt", "a.txt", "sub", "sub/b.bin", "sub/deeper",
+                                        "sub/deeper/c"}));
+    EXPECT_EQ(EACopyAdoubleV2("/volume3/copy/._a.txt", "/tmp/back", 1), 0);
+    EXPECT_EQ(ReadFile("/tmp/back"), Golden("two_entry_resource.hex"));
+    opt = Watched();
+    opt.move = 1;
+    ASSERT_EQ(DRAVCopyFileCopyDirectory("/volume3/copy", "/volume2/back", &opt), 0);
+    EXPECT_EQ(ReadFile("/volume2/back/@eaDir/a.txt@DravResource"),
+              Golden("two_entry_resource.hex"));
+    EXPECT_EQ(ReadFile("/volume2/back/@eaDir/a.txt@DravEAStream"), Golden("one_attribute.hex"));
+    EXPECT_FALSE(Exists("/volume3/copy")) << "the moved FAT tree with its \"._\" file is gone";
 }
 
 struct OverwriteRow {
