@@ -500,6 +500,61 @@ int USBCopyDestFolderKeyGet(int type, char *szBuf, int cbBuf);
  * "/var/run/vorxd.pid" on a model with a copy button: 0 sent, -1 otherwise. */
 int USBCopyVorxdNotify(int signal);
 
+/* File and directory copy between volumes of any kind. */
+#define DRAV_E_COPY_NOSRC 0x0600     /* source or parent not found, or an I/O error */
+#define DRAV_E_COPY_NONAME 0x0800    /* no free name for a conflicting file */
+#define DRAV_E_COPY_QUOTA 0x2400     /* quota exceeded */
+#define DRAV_E_COPY_SHORT 0x3B00     /* a short write */
+#define DRAV_E_COPY_SYSTEM 0x8000    /* any other system error */
+#define DRAV_E_COPY_NOTDIR 0xA000    /* the destination exists and is no directory */
+#define DRAV_E_COPY_ISDIR 0xA200     /* the destination is a directory */
+#define DRAV_E_COPY_EXISTS 0xA300    /* the destination exists and overwrite is -1 */
+#define DRAV_E_COPY_FAT_SIZE 0xA400  /* a file too large for FAT */
+#define DRAV_E_COPY_CANCELLED 0xA600 /* cancelled during a file copy */
+#define DRAV_COPY_CHUNK 8388608      /* bytes moved per read and write */
+
+/* After each chunk: (bytes just written, bytes of this file written so far). */
+typedef void (*DRAV_COPY_PROGRESS_FN)(int64_t cbChunk, int64_t cbDone);
+/* A file, or a directory's open or creation, failed: (path, error code). */
+typedef void (*DRAV_COPY_ERROR_FN)(const char *szPath, int code);
+/* Before each chunk and each directory entry: non-zero cancels. */
+typedef int (*DRAV_COPY_CANCEL_FN)(void);
+/* (destination path, buffer, its size): 0 and another name in the buffer. */
+typedef int (*DRAV_COPY_NEWNAME_FN)(const char *szPath, char *szOut, int cbOut);
+
+/* The caller's steering of a copy; NULL means all 0 (media index notified). */
+typedef struct _tag_DRAV_COPY_OPTION_ {
+    int overwrite;       /* -1 fail (0xA300), 0 skip, 1 overwrite an existing file */
+    int move;            /* 1: rename, else copy and remove the source */
+    int stopOnError;     /* 1: the first failing entry ends a directory copy */
+    int keepOwner;       /* 1: copies get the source's uid and gid */
+    int copyAcl;         /* 1: the ACL tool's "-copy" for every file and directory */
+    int enforceInherit;  /* 1 (single file): the ACL tool's "-enforce-inherit" */
+    int clearArchiveBit; /* 1: the source's archive bit cleared after its copy */
+    DRAV_COPY_PROGRESS_FN pfnProgress;
+    DRAV_COPY_ERROR_FN pfnError;
+    DRAV_COPY_CANCEL_FN pfnCancel;
+    DRAV_COPY_NEWNAME_FN pfnNewName;
+    int copyEADirForm; /* handed to the side-file copy as its directory-form flag */
+    unsigned int uid;  /* owner of copies made as root without keepOwner; 0: 1024 */
+    unsigned int gid;  /* likewise; 0: 100 */
+    int noMediaIndex;  /* 1: the side-file copy notifies no media index */
+} DRAV_COPY_OPTION;
+
+struct stat;
+/* 0 or -1: the directory szSrc copied (or moved) to szDst, made when missing. */
+int DRAVCopyFileCopyDirectory(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt);
+/* 0 or -1: one regular file. */
+int DRAVCopyFileCopy(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt);
+/* 0 or -1: cbSize bytes from fdSrc to fdDst (callbacks may be NULL). */
+int DRAVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, DRAV_COPY_PROGRESS_FN pfnProgress,
+                       DRAV_COPY_CANCEL_FN pfnCancel);
+/* An open descriptor of a regular file, or -1 (no code when it is not regular). */
+int DRAVCopyOpenAndCheckIsRegular(const char *szPath, int flags, int mode, struct stat *pStat,
+                                  DRAVSTAT *pDravStat);
+/* 0 and "NAME (N).EXT" that does not exist yet, or -1. */
+int DRAVCopyFileFreeNameGet(const char *szPath, char *szOut, int cbOut);
+
 /* The indexing queues: the media indexer's "/var/spool/drav_indexing_queue" and
  * one file-index queue per share (its side file "DRAV@file_index_queue"). A
  * path holding a line end is refused (0x0D00) and queues nothing. */

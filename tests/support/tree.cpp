@@ -138,4 +138,56 @@ std::string TreeDump(const Tree &base, const Tree &got) {
     return s.str();
 }
 
+namespace {
+
+std::string Relative(const std::string &path, const std::string &root) {
+    return path == root ? "." : path.substr(root.size() + 1);
+}
+
+std::string Show(const TreeStamp &s) {
+    std::ostringstream o;
+    o << s.uid << ":" << s.gid << " atime " << s.atimeNs << " mtime " << s.mtimeNs;
+    return o.str();
+}
+
+}  // namespace
+
+Tree RelativeTree(const std::string &root) {
+    Tree out;
+    for (const auto &[path, e] : SnapshotTree({root})) out[Relative(path, root)] = e;
+    return out;
+}
+
+Stamps RelativeStamps(const std::string &root) {
+    Stamps out;
+    std::error_code ec;
+    auto add = [&](const std::string &path) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) return;
+        out[Relative(path, root)] = {st.st_uid, st.st_gid,
+                                     st.st_atim.tv_sec * 1000000000LL + st.st_atim.tv_nsec,
+                                     st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    };
+    if (!Exists(root)) return out;
+    add(root);
+    for (const auto &e : std::filesystem::recursive_directory_iterator(root, ec))
+        add(e.path().string());
+    return out;
+}
+
+std::string StampsDiff(const Stamps &want, const Stamps &got) {
+    std::ostringstream s;
+    for (const auto &[path, e] : want) {
+        auto it = got.find(path);
+        if (it == got.end())
+            s << "missing " << path << "\n";
+        else if (!(it->second == e))
+            s << "differs " << path << ":\n  want " << Show(e) << "\n  got  " << Show(it->second)
+              << "\n";
+    }
+    for (const auto &[path, e] : got)
+        if (want.find(path) == want.end()) s << "extra " << path << "\n";
+    return s.str();
+}
+
 }  // namespace testsupport

@@ -46,4 +46,22 @@ std::string TreeDiff(const Tree &want, const Tree &got);
 // The same as a list of changes from base to got, in the form of a golden dump.
 std::string TreeDump(const Tree &base, const Tree &got);
 
+// What a copy carries of an entry besides its kind, mode and bytes.
+struct TreeStamp {
+    uid_t uid;
+    gid_t gid;
+    long long atimeNs, mtimeNs;  // access and modification time in nanoseconds
+    bool operator==(const TreeStamp &) const = default;
+};
+using Stamps = std::map<std::string, TreeStamp>;
+
+// The tree below root keyed by paths relative to it ("." the root itself), so
+// that a copy elsewhere compares with its source.
+Tree RelativeTree(const std::string &root);
+// The owners and times of the same entries (links not followed); take them
+// before reading the files when atimes count.
+Stamps RelativeStamps(const std::string &root);
+// A readable account of how got differs from want; empty when they are equal.
+std::string StampsDiff(const Stamps &want, const Stamps &got);
+
 }  // namespace testsupport

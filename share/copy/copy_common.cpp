@@ -1,0 +1,162 @@
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/platform/smb_attr.h"
+#include "drav_storage.h"
+#include "share/copy/copy_internal.h"
+
+namespace drav::copy {
+
+namespace {
+
+constexpr DRAV_COPY_OPTION kNoOptions{};
+constexpr uid_t kDefaultUid = 1024;
+constexpr gid_t kDefaultGid = 100;
+
+}  // namespace
+
+bool Run::AskCancel() {
+    if (!cancelled && opt.pfnCancel != nullptr && opt.pfnCancel() != 0) cancelled = true;
+    return cancelled;
+}
+
+void Run::Failed(const char *szPath, int code) const {
+    if (opt.pfnError != nullptr) opt.pfnError(szPath, code);
+}
+
+const DRAV_COPY_OPTION &OptionsOf(const DRAV_COPY_OPTION *pOpt) {
+    return pOpt != nullptr ? *pOpt : kNoOptions;
+}
+
+bool FsTypeOf(const char *szPath, int *pId, std::source_location where) {
+    struct statfs st;
+    if (statfs(szPath, &st) != 0) {
+        int err = errno;
+        qlibc::Log(LOG_ERR, "%s:%d failed to statfs %s, reason=[(%d)%m]", qlibc::FileName(where),
+                   qlibc::Line(where), szPath, err);
+        if (err == EIO || err == ENOENT || err == ENOTDIR)
+            qlibc::ErrAt(DRAV_E_COPY_NOSRC, where);
+        else if (err == EACCES)
+            qlibc::ErrAt(QLIBC_E_ACCESS, where);
+        errno = err;
+        return false;
+    }
+    *pId = DRAVGetFSType(szPath, 0);
+    return true;
+}
+
+bool ParentFsTypeOf(const char *szPath, int *pId, std::source_location where) {
+    std::string parent = szPath;
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    size_t slash = parent.rfind('/');
+    parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+    return FsTypeOf(parent.c_str(), pId, where);
+}
+
+bool SyncParentOf(const std::string &path, std::source_location where) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0) (void)close(fd);
+    if (!ok)
+        qlibc::Log(LOG_ERR, "%s:%d fsync [%s] failed, errno=%d/%m", qlibc::FileName(where),
+                   qlibc::Line(where), dir.c_str(), err);
+    errno = err;
+    return ok;
+}
+
+int WriteErrorCode(int err) {
+    switch (err) {
+        case EIO:
+        case EBADF:
+            return DRAV_E_COPY_NOSRC;
+        case EFAULT:
+            return QLIBC_E_ACCESS;
+        case ENOSPC:
+            return QLIBC_E_NOSPACE;
+        case EDQUOT:
+            return DRAV_E_COPY_QUOTA;
+        default:
+            return 0;
+    }
+}
+
+bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, uid_t *pUid, gid_t *pGid) {
+    if (opt.keepOwner == 1) {
+        *pUid = src.st_uid;
+        *pGid = src.st_gid;
+        return true;
+    }
+    if (geteuid() != 0) return false;
+    *pUid = opt.uid != 0 ? opt.uid : kDefaultUid;
+    *pGid = opt.gid != 0 ? opt.gid : kDefaultGid;
+    return true;
+}
+
+void SetSmbBits(int fd, const char *szPath, const DRAVSTAT &src, int priority,
+                std::source_location where) {
+    struct Bit {
+        uint32_t bit;
+        int request;
+        const char *name;
+    };
+    static constexpr Bit kBits[] = {
+        {DRAVST_ATTR_ARCHIVE, qlibc::platform::kSmbSetArchive, "F_SETSMB_ARCHIVE"},
+        {DRAVST_ATTR_HIDDEN, qlibc::platform::kSmbSetHidden, "F_SETSMB_HIDDEN"},
+        {DRAVST_ATTR_SYSTEM, qlibc::platform::kSmbSetSystem, "F_SETSMB_SYSTEM"},
+    };
+    for (const Bit &b : kBits) {
+        if ((src.st_attr & b.bit) == 0) continue;
+        if (qlibc::platform::SmbAttr().fileControl(fd, b.request, szPath) < 0)
+            qlibc::Log(priority, "%s:%d %s(%s): (errno:%d %m)", qlibc::FileName(where),
+                       qlibc::Line(where), b.name, szPath, errno);
+    }
+}
+
+void SetTimes(const char *szPath, const DRAVSTAT &src, std::source_location where) {
+    struct timespec times[3] = {
+        {src.st_atime_sec, static_cast<long>(src.st_atime_nsec)},
+        {src.st_mtime_sec, static_cast<long>(src.st_mtime_nsec)},
+        {src.st_crtime_sec, static_cast<long>(src.st_crtime_nsec)},
+    };
+    if (QLIBCFileUTime(szPath, QLIBC_UTIME_ATIME_MTIME | QLIBC_UTIME_CRTIME | QLIBC_UTIME_NOFOLLOW,
+                       times) != 0)
+        qlibc::Log(LOG_ERR, "%s:%d QLIBCFileUTime(%s) (errno:%d %m)", qlibc::FileName(where),
+                   qlibc::Line(where), szPath, errno);
+}
+
+void CopyAcl(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst,
+             std::source_location where) {
+    if (opt.copyAcl != 1) return;
+    if (QLIBCExec(kAclTool, "-copy", szSrc, szDst, nullptr) < 0)
+        qlibc::Log(LOG_ERR, "%s:%d Failed to copy ACL from [%s] to [%s]", qlibc::FileName(where),
+                   qlibc::Line(where), szSrc, szDst);
+}
+
+void CopySideFiles(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst, int srcFs,
+                   int dstFs, int inShare) {
+    (void)DRAVEACopy(szSrc, szDst, opt.move, opt.copyEADirForm, srcFs, dstFs, inShare,
+                     opt.noMediaIndex == 1 ? 0 : 1);
+}
+
+bool FatSafeName(const char *szPath, char *szOut, bool file, std::source_location where) {
+    if (CopyStrReplaceFATReservedChar(szPath, szOut, static_cast<int>(kPathMax)) == 0) return true;
+    int code = QLIBCErrGet();
+    if (file)
+        qlibc::Log(LOG_ERR, "%s:%d failed to replace FAT filename = %s, reason=[0x%04X]",
+                   qlibc::FileName(where), qlibc::Line(where), szPath, code);
+    else
+        qlibc::Log(LOG_ERR, "%s:%d failed to replace FAT filename=[%s], reason=[0x%04X]",
+                   qlibc::FileName(where), qlibc::Line(where), szPath, code);
+    qlibc::ErrAt(DRAV_E_COPY_SYSTEM, where);
+    return false;
+}
+
+}  // namespace drav::copy

@@ -1,0 +1,304 @@
+// One regular file: rename or copy, the checks of the destination, the data,
+// the finishing steps and, for a move, the source's removal once the copy is
+// on disk.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/cxx/owners.h"
+#include "share/copy/copy_internal.h"
+
+namespace drav::copy {
+
+namespace {
+
+// The effective uid made 0 for the time update and put back on every way out.
+class RootForTimes {
+  public:
+    RootForTimes() : euid_(geteuid()) {
+        if (euid_ == 0) return;
+        if (seteuid(0) != 0)
+            QLIBC_LOG(LOG_ERR, "Failed to seteuid to %d(errno:%d %m)", 0, errno);
+        else
+            raised_ = true;
+    }
+    ~RootForTimes() {
+        if (raised_ && seteuid(euid_) != 0)
+            QLIBC_LOG(LOG_ERR, "Failed to seteuid %d(errno:%d %m)", static_cast<int>(euid_), errno);
+    }
+    RootForTimes(const RootForTimes &) = delete;
+    RootForTimes &operator=(const RootForTimes &) = delete;
+
+  private:
+    uid_t euid_;
+    bool raised_ = false;
+};
+
+// The code of a failed open of the destination.
+int DestinationOpenCode(int err, const char *szDst) {
+    switch (err) {
+        case EISDIR:
+            return DRAV_E_COPY_ISDIR;
+        case EPERM:
+        case EACCES:
+            return QLIBC_E_ACCESS;
+        case ENAMETOOLONG:
+            return DRAV_E_EA_NAMELEN;
+        case EROFS:
+            return QLIBC_E_ROFS;
+        default:
+            QLIBC_LOG(LOG_ERR, "open dst: [%s] is not a regular file [(%d)%m]", szDst, err);
+            return DRAV_E_COPY_SYSTEM;
+    }
+}
+
+// Everything about one file copy that its steps share.
+struct FileCopy {
+    Run &run;
+    const DRAV_COPY_OPTION &opt;
+    std::string src, dst;
+    int dstFs, inShare;
+    bool fromWalk;
+    int srcFs = kUnknownFs;
+    int srcFd = -1, dstFd = -1;
+    bool created = false;  // the destination file is ours to remove on failure
+    bool copied = false;   // a copy (not a rename) was made
+    DRAVSTAT st{};
+
+    ~FileCopy() {
+        if (srcFd >= 0) (void)close(srcFd);
+        if (dstFd >= 0) (void)close(dstFd);
+    }
+
+    // The destination removed after a failed copy, so that none is left half.
+    void RemoveDestination() {
+        if (!created) return;
+        if (unlink(dst.c_str()) != 0 && errno != ENOENT)
+            QLIBC_LOG(LOG_ERR, "remove dst: [%s] error(%d)%m", dst.c_str(), errno);
+        created = false;
+    }
+
+    // Step 3: 1 renamed, 0 go on copying, -1 failed, 2 done (an existing
+    // destination kept).
+    int Rename() {
+        struct stat ls;
+        if (lstat(dst.c_str(), &ls) == 0) {
+            if (opt.overwrite == -1) return QLIBC_FAIL(DRAV_E_COPY_EXISTS);
+            if (opt.overwrite == 0) return 2;
+        }
+        if (rename(src.c_str(), dst.c_str()) == 0) return 1;
+        int err = errno;
+        switch (err) {
+            case EXDEV:
+                return 0;
+            case EISDIR:
+                return QLIBC_FAIL(DRAV_E_COPY_ISDIR);
+            case EACCES:
+            case EROFS:
+            case EPERM:
+                return QLIBC_FAIL(QLIBC_E_ACCESS);
+            case ENOENT:
+                return QLIBC_FAIL(QLIBC_E_NOENT);
+            case ENAMETOOLONG:
+                return QLIBC_FAIL(DRAV_E_EA_NAMELEN);
+            default:
+                QLIBC_LOG(LOG_ERR, "rename [%s] to [%s] fail (%d)%m", src.c_str(), dst.c_str(),
+                          err);
+                return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
+        }
+    }
+
+    // After a rename: the owner as root gives it, the whole size reported.
+    void Renamed() {
+        struct stat ds;
+        if (lstat(dst.c_str(), &ds) != 0) {
+            QLIBC_LOG(LOG_ERR, "failed to get size of [%s], reason=[(%d)%m]", dst.c_str(), errno);
+            ds.st_size = 0;
+        }
+        if (srcFs != kFat && run.given && opt.keepOwner == 0 && geteuid() == 0) {
+            uid_t uid = 0;
+            gid_t gid = 0;
+            DRAVSTAT none{};
+            (void)OwnerFor(opt, none, &uid, &gid);
+            if (lchown(dst.c_str(), uid, gid) != 0)
+                QLIBC_LOG(LOG_ERR, "failed to chown destination to uid=%u, gid=%u, errno=%d/%m",
+                          uid, gid, errno);
+        }
+        if (opt.pfnProgress != nullptr) opt.pfnProgress(ds.st_size, 0);
+    }
+
+    // Step 8: the destination opened, never through a link; 1 opened, 0 an
+    // existing file kept, -1.
+    int OpenDestination() {
+        const mode_t mode = st.st_mode & 07777;
+        const int base = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        bool asked = false;
+        for (;;) {
+            dstFd = open(dst.c_str(), base | O_CREAT | O_EXCL, mode);
+            if (dstFd >= 0) {
+                created = true;
+                break;
+            }
+            int err = errno;
+            if (err != EEXIST) return QLIBC_FAIL(DestinationOpenCode(err, dst.c_str()));
+            if (opt.overwrite == 1) {
+                // The existing file is truncated only once every check passed.
+                dstFd = open(dst.c_str(), base);
+                if (dstFd < 0) return QLIBC_FAIL(DestinationOpenCode(errno, dst.c_str()));
+                break;
+            }
+            if (opt.pfnNewName != nullptr) {
+                char other[kPathMax];
+                if (asked || opt.pfnNewName(dst.c_str(), other, sizeof(other)) != 0)
+                    return QLIBC_FAIL(DRAV_E_COPY_NONAME);
+                asked = true;
+                dst = other;
+                continue;
+            }
+            if (opt.overwrite == -1) return QLIBC_FAIL(DRAV_E_COPY_EXISTS);
+            return 0;
+        }
+        // An existing device or pipe opened without blocking is no place for a copy.
+        struct stat ds;
+        int err = EINVAL;
+        if (fstat(dstFd, &ds) != 0)
+            err = errno;
+        else if (S_ISREG(ds.st_mode))
+            return 1;
+        errno = err;
+        QLIBC_LOG(LOG_ERR, "open dst: [%s] is not a regular file [(%d)%m]", dst.c_str(), err);
+        return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
+    }
+
+    // Steps 9 and 10: FAT's size limit and room on the destination.
+    int CheckRoom() {
+        if (dstFs == kFat && st.st_size >= kFatLimit) return QLIBC_FAIL(DRAV_E_COPY_FAT_SIZE);
+        if (st.st_size <= kRoomCheckAbove) return 0;
+        struct statfs fs;
+        if (fstatfs(dstFd, &fs) != 0) {
+            QLIBC_LOG(LOG_ERR, "fstatfs failed. errno=%d/%m", errno);
+            return 0;
+        }
+        unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) *
+                                  static_cast<unsigned long long>(fs.f_bsize);
+        if (room < static_cast<unsigned long long>(st.st_size)) return QLIBC_FAIL(QLIBC_E_NOSPACE);
+        return 0;
+    }
+
+    // Step 12 and the mend of a move: owner, SMB bits, times, ACL; for a move
+    // the data and the new name are on disk before the source may go.
+    int Finish() {
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (dstFs != kFat && OwnerFor(opt, st, &uid, &gid) && fchown(dstFd, uid, gid) != 0)
+            QLIBC_LOG(LOG_ERR, "failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid,
+                      gid, errno);
+        SetSmbBits(dstFd, dst.c_str(), st, LOG_DEBUG);
+        {
+            RootForTimes root;
+            SetTimes(dst.c_str(), st);
+        }
+        CopyAcl(opt, src.c_str(), dst.c_str());
+        if (opt.move == 1 && !Durable()) return -1;
+        return 0;
+    }
+
+    // The copy and its directory entry synced: false with the code recorded.
+    bool Durable() {
+        if (fsync(dstFd) != 0) {
+            int code = WriteErrorCode(errno);
+            QLIBC_LOG(LOG_ERR, "fsync [%s] failed, errno=%d/%m", dst.c_str(), errno);
+            QLIBC_ERR(code != 0 ? code : DRAV_E_COPY_SYSTEM);
+            return false;
+        }
+        if (!SyncParentOf(dst)) {
+            QLIBC_ERR(DRAV_E_COPY_SYSTEM);
+            return false;
+        }
+        return true;
+    }
+
+    // Steps 2 to 13; the caller reports a failure and removes the source.
+    int Copy() {
+        if (!FsTypeOf(src.c_str(), &srcFs)) return -1;
+        if (opt.move == 1) {
+            int r = Rename();
+            if (r == 2) return 0;
+            if (r < 0) return -1;
+            if (r == 1) {
+                Renamed();
+                CopySideFiles(opt, src.c_str(), dst.c_str(), srcFs, dstFs, inShare);
+                return 0;
+            }
+        }
+        if (dstFs == kUnknownFs && !ParentFsTypeOf(dst.c_str(), &dstFs)) return -1;
+        if (dstFs == kFat) {
+            char safe[kPathMax];
+            if (!FatSafeName(dst.c_str(), safe, true)) return -1;
+            dst = safe;
+        }
+        int srcFlags = O_RDONLY | O_NONBLOCK | (fromWalk ? O_NOFOLLOW : 0);
+        srcFd = DRAVCopyOpenAndCheckIsRegular(src.c_str(), srcFlags, 0644, nullptr, &st);
+        if (srcFd < 0) {
+            if (errno == EACCES) return QLIBC_FAIL(QLIBC_E_ACCESS);
+            QLIBC_LOG(LOG_ERR, "failed to check [%s] [(%d)%m]", src.c_str(), errno);
+            return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
+        }
+        struct stat ds;
+        if (lstat(dst.c_str(), &ds) == 0 && ds.st_dev == st.st_dev && ds.st_ino == st.st_ino)
+            return 0;
+        int opened = OpenDestination();
+        if (opened <= 0) return opened;
+        if (CheckRoom() != 0 || (!created && ftruncate(dstFd, 0) != 0 && Fail(errno))) {
+            RemoveDestination();
+            return -1;
+        }
+        if (DRAVCopyFileCopyFd(srcFd, dstFd, st.st_size, opt.pfnProgress, opt.pfnCancel) != 0) {
+            created = true;  // a truncated file of the caller's is no copy either
+            RemoveDestination();
+            if (QLIBCErrGet() == DRAV_E_COPY_CANCELLED) {
+                run.cancelled = true;
+                return 0;
+            }
+            return -1;
+        }
+        copied = true;
+        if (Finish() != 0) {
+            copied = false;
+            created = true;
+            RemoveDestination();
+            return -1;
+        }
+        CopySideFiles(opt, src.c_str(), dst.c_str(), srcFs, dstFs, inShare);
+        return 0;
+    }
+
+    // A failed truncation recorded: always true.
+    bool Fail(int err) {
+        int code = WriteErrorCode(err);
+        QLIBC_ERR(code != 0 ? code : DRAV_E_COPY_SYSTEM);
+        return true;
+    }
+};
+
+}  // namespace
+
+int CopyFile(Run &run, const char *szSrc, const char *szDst, int dstFs, int inShare,
+             bool fromWalk) {
+    if (szSrc == nullptr || szDst == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    FileCopy copy{run, run.opt, szSrc, szDst, dstFs, inShare, fromWalk};
+    int result = copy.Copy();
+    if (result != 0) run.Failed(szSrc, QLIBCErrGet());
+    if (result == 0 && run.opt.move == 1 && copy.copied && !run.AskCancel() && unlink(szSrc) != 0 &&
+        errno != ENOENT)
+        QLIBC_LOG(LOG_ERR, "failed to remove(%s), reason=[(%d)%m]", szSrc, errno);
+    return result;
+}
+
+}  // namespace drav::copy

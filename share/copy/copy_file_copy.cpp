@@ -1,0 +1,16 @@
+#include "share/copy/copy_internal.h"
+
+int DRAVCopyFileCopy(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt) {
+    drav::copy::Run run{drav::copy::OptionsOf(pOpt), pOpt != nullptr};
+    int result;
+    {
+        drav::copy::UmaskCleared cleared;
+        result = drav::copy::CopyFile(run, szSrc, szDst, drav::copy::kUnknownFs, 1);
+    }
+    if (result != 0 || pOpt == nullptr) return result;
+    if (pOpt->clearArchiveBit == 1) (void)DRAVBackupCleanFileArchiveBit(szSrc);
+    if (pOpt->enforceInherit == 1 &&
+        QLIBCExec(drav::copy::kAclTool, "-enforce-inherit", szDst, nullptr, nullptr) < 0)
+        QLIBC_LOG(LOG_ERR, "Failed to enforce ACL inheritance into [%s]", szDst);
+    return result;
+}

@@ -1,0 +1,101 @@
+// What the file and directory copy modules share: the walk, the one-file copy
+// and the steps both take on a finished copy.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <source_location>
+#include <string>
+
+#include "core/cxx/log.h"
+#include "drav_share.h"
+
+namespace drav::copy {
+
+inline constexpr int kFat = 1;
+inline constexpr int kUnknownFs = -1;
+inline constexpr size_t kPathMax = 4096;
+inline constexpr int64_t kFatLimit = 4294967296LL;       // FAT keeps files below 4 GiB
+inline constexpr int64_t kRoomCheckAbove = 134217728LL;  // free space asked above 128 MiB
+inline constexpr const char kAclTool[] = "/usr/drav/bin/dravacltool";
+
+// One public copy: the caller's options (all 0 for NULL) and what the walk
+// learns on the way.
+struct Run {
+    const DRAV_COPY_OPTION &opt;
+    bool given;              // the caller passed a record
+    bool cancelled = false;  // pfnCancel answered non-zero: nothing more is done or removed
+
+    bool AskCancel();
+    void Failed(const char *szPath, int code) const;  // pfnError, when set
+};
+
+// The options of a call: the caller's record, or the zero record for NULL.
+const DRAV_COPY_OPTION &OptionsOf(const DRAV_COPY_OPTION *pOpt);
+
+// The umask cleared for one public copy and restored on every way out.
+class UmaskCleared {
+  public:
+    UmaskCleared() : saved_(umask(0)) {}
+    ~UmaskCleared() { (void)umask(saved_); }
+    UmaskCleared(const UmaskCleared &) = delete;
+    UmaskCleared &operator=(const UmaskCleared &) = delete;
+
+  private:
+    mode_t saved_;
+};
+
+// The file-system id of the file system holding szPath; a statfs failure logs
+// at the caller's place, records 0x0600 (EIO, ENOENT, ENOTDIR) or 0x0300
+// (EACCES), nothing for other errors, and gives false.
+bool FsTypeOf(const char *szPath, int *pId,
+              std::source_location where = std::source_location::current());
+// The same for the directory that holds szPath.
+bool ParentFsTypeOf(const char *szPath, int *pId,
+                    std::source_location where = std::source_location::current());
+
+// One directory level (recursive); srcFs and dstFs are known ids. fromWalk: the
+// walk found the entry a directory, so a link in its place now is not entered.
+int CopyDirectory(Run &run, const char *szSrc, const char *szDst, int srcFs, int dstFs, int inShare,
+                  bool fromWalk = false);
+// One regular file; dstFs may be kUnknownFs. fromWalk: the walk found the entry
+// a regular file, so a link in its place now is not followed.
+int CopyFile(Run &run, const char *szSrc, const char *szDst, int dstFs, int inShare,
+             bool fromWalk = false);
+// Writes all of buf to fd: 0, or -1 with the write's code recorded.
+int CopyFileWriteAll(int fd, const void *pBuf, size_t cbBuf);
+// The code of a failed write, fsync or space query by errno (0x0600, 0x0300,
+// 0x2900, 0x2400, or 0 for "any other").
+int WriteErrorCode(int err);
+
+// The directory that holds szPath synced, so that a new name in it lasts: false
+// after logging at the caller's place.
+bool SyncParentOf(const std::string &path,
+                  std::source_location where = std::source_location::current());
+
+// The finishing steps of a copy on its open descriptor.
+// The owner: the source's with keepOwner, else as root uid/gid (1024/100 for 0).
+// false when no owner is to be set.
+bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, uid_t *pUid, gid_t *pGid);
+// The source's SMB archive, hidden and system bits set on fd; failures logged
+// at priority, at the caller's place.
+void SetSmbBits(int fd, const char *szPath, const DRAVSTAT &src, int priority,
+                std::source_location where = std::source_location::current());
+// Access, modification and creation time of src on szPath (not following a
+// final link); a failure logged at the caller's place.
+void SetTimes(const char *szPath, const DRAVSTAT &src,
+              std::source_location where = std::source_location::current());
+// The ACL tool's "-copy" from szSrc to szDst, when the options ask for it.
+void CopyAcl(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst,
+             std::source_location where = std::source_location::current());
+// The side files of szSrc carried to szDst in the destination's form; the
+// result is not looked at by the copy.
+void CopySideFiles(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst, int srcFs,
+                   int dstFs, int inShare);
+// The last component made FAT-safe in out (kPathMax bytes): false after
+// logging (the file or the directory form of the line) and recording 0x8000.
+bool FatSafeName(const char *szPath, char *szOut, bool file,
+                 std::source_location where = std::source_location::current());
+
+}  // namespace drav::copy

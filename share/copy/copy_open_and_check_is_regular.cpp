@@ -1,0 +1,45 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "share/copy/copy_internal.h"
+
+namespace {
+
+// The kind of the open file into the records asked for: false after logging.
+bool StatOpen(int fd, const char *szPath, struct stat *pStat, DRAVSTAT *pDravStat, mode_t *pKind) {
+    if (pStat != nullptr) {
+        if (fstat(fd, pStat) != 0) {
+            QLIBC_LOG(LOG_ERR, "stat src: [%s] [(%d)%m]", szPath, errno);
+            return false;
+        }
+        *pKind = pStat->st_mode;
+    }
+    if (pDravStat != nullptr) {
+        if (QLIBCFileFStat(fd, DRAVST_BASIC | DRAVST_CRTIME, pDravStat) != 0) {
+            QLIBC_LOG(LOG_ERR, "stat src: [%s] [(%d)%m]", szPath, errno);
+            return false;
+        }
+        *pKind = pDravStat->st_mode;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DRAVCopyOpenAndCheckIsRegular(const char *szPath, int flags, int mode, struct stat *pStat,
+                                  DRAVSTAT *pDravStat) {
+    if (szPath == nullptr || (pStat == nullptr && pDravStat == nullptr))
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    int fd = open(szPath, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return QLIBC_FAIL(QLIBC_E_OPEN);
+    mode_t kind = 0;
+    if (!StatOpen(fd, szPath, pStat, pDravStat, &kind) || !S_ISREG(kind)) {
+        int err = errno;
+        (void)close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
