@@ -76,9 +76,11 @@ class OldDir {
     qlibc::DirPtr dir_;
 };
 
-// An entry of an old directory form that holds an attribute.
+// An entry of an old directory form that holds an attribute. A directory's
+// current directory form lies at the same path and keeps its cover image
+// ".cover" there: that file is not an old attribute and must stay.
 bool IsAttrEntry(const char *szName) {
-    return strcmp(szName, ".") != 0 && strcmp(szName, "..") != 0 &&
+    return strcmp(szName, ".") != 0 && strcmp(szName, "..") != 0 && strcmp(szName, ".cover") != 0 &&
            strncmp(szName, "DRAV", 4) != 0 && strchr(szName, ':') == nullptr;
 }
 

@@ -82,17 +82,19 @@ TEST(EAUpgrade, AttributeFilesBecomeTheAttributeStream) {
     EXPECT_EQ(ListTree("/volume1/s/@eaDir"), std::vector<std::string>{"a@DravEAStream"});
     EXPECT_EQ(DRAVEAUpgrade("/volume1/s/a", DRAV_EA_STREAM_NAME), 1) << "done once";
 
-    // Other streams and names with ':' are not attributes; they stay.
+    // Other streams, names with ':' and a directory form's cover image are not
+    // attributes; they stay.
     MakeDirs("/volume1/s/@eaDir/c/");
     WriteFile("/volume1/s/c", "");
     WriteFile("/volume1/s/@eaDir/c/DRAV:Resource", "r");
     WriteFile("/volume1/s/@eaDir/c/DRAV@x", "d");
     WriteFile("/volume1/s/@eaDir/c/k:v", "kv");
     WriteFile("/volume1/s/@eaDir/c/plain", "p");
+    WriteFile("/volume1/s/@eaDir/c/.cover", "cv");
     EXPECT_EQ(DRAVEAUpgrade("/volume1/s/c", DRAV_EA_STREAM_NAME), 0);
     EXPECT_EQ(StreamAttrs("/volume1/s/@eaDir/c@DravEAStream"), std::vector<std::string>{"plain=p"});
     EXPECT_EQ(ListTree("/volume1/s/@eaDir/c"),
-              (std::vector<std::string>{"DRAV:Resource", "DRAV@x", "k:v"}));
+              (std::vector<std::string>{".cover", "DRAV:Resource", "DRAV@x", "k:v"}));
 }
 
 TEST(EAUpgrade, TheFormAccessedLastWins) {
