@@ -341,3 +341,156 @@ TEST(SpaceRaidTask, NothingToDo) {
     EXPECT_EQ(SpaceRaidTaskRun(&req, plan.get()), -1);
     EXPECT_TRUE(log.Has(".*Failed to decide partition"));
 }
+
+namespace {
+
+// The lock the migration holds, as another process would take it.
+int LockTakenElsewhere() {
+    return testsupport::InChild([] {
+        const int id = DRAVSpaceLock(0x2, 0);
+        if (id < 0) return 1;
+        DRAVSpaceUnlock(id);
+        return 0;
+    });
+}
+
+const std::vector<Event> kMigrationStages = {{8, false, {}},
+                                             {10, true, {"/volume1"}},
+                                             {5, true, {"/dev/md2"}},
+                                             {11, true, {"/volume1"}},
+                                             {9, false, {}}};
+
+}  // namespace
+
+TEST(SpaceRaidTask, MigrationKeepsTheDataOffset) {
+    FxrVolume fx(true, 4096);
+    drav::RaidInfoPtr md2;
+    RAID_INFO *raid = Array("/dev/md2", &md2);
+    ASSERT_EQ(raid->raidDisks, 1);
+    ForgetCalls();
+    const SPACE_MIGRATE_REQ req = {fx.Space(), raid, "/dev/sda5", "/dev/sdc5", Record};
+    ASSERT_EQ(DRAVSpaceMigrateRaid1To5(&req), 0);
+    EXPECT_EQ(g_events, kMigrationStages);
+    // One member in sync: the new RAID 1 resyncs onto sdc5 over the old data offset.
+    EXPECT_EQ(ToolCalls(),
+              (std::vector<Argv>{
+                  {"/sbin/vgchange", "-an", "--", "/dev/vg1"},
+                  {"/sbin/mdadm", "-E", "/dev/sda5"},
+                  {"/sbin/mdadm", "-E", "/dev/sda5"},
+                  {"/sbin/mdadm", "-S", "/dev/md2"},
+                  {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0",
+                   "-z", "1024", "--data-offset=2048K", "/dev/sda5", "/dev/sdc5"},
+                  {"/sbin/mdadm", "-E", "/dev/sdc5"},
+                  {"/sbin/vgchange", "-ay", "--", "/dev/vg1"},
+              }));
+    drav::RaidInfoPtr after;
+    EXPECT_EQ(Array("/dev/md2", &after)->level, DRAV_RAID_LEVEL_5);
+    EXPECT_EQ(after->raidDisks, 2);
+    RAID_SUPERBLOCK sb = {};
+    ASSERT_EQ(DRAVRaidSuperblockGet("/dev/sdc5", &sb), 1);
+    EXPECT_EQ(sb.dataOffset, 4096u);
+    EXPECT_EQ(LockTakenElsewhere(), 0);
+    drav::SpaceBlockPtr b(DRAVSpaceBlockAlloc());
+    ASSERT_EQ(DRAVSpaceDiskBlockGet("/dev/sdc", b.get()), 1) << "the new member's disk";
+    char uuid[64];
+    ASSERT_EQ(DRAVRaidUUIDGet("/dev/md2", uuid, sizeof(uuid)), 1);
+    EXPECT_EQ(Items(b->pRaidUuids), (std::vector<std::string>{uuid}));
+}
+
+TEST(SpaceRaidTask, AFailedCreateAssemblesTheOldArrayAgain) {
+    FxrVolume fx(true);
+    drav::RaidInfoPtr md2;
+    RAID_INFO *raid = Array("/dev/md2", &md2);
+    ForgetCalls();
+    testsupport::MdadmFail("-C /dev/md2", 1);
+    testsupport::LogCapture log;
+    const SPACE_MIGRATE_REQ req = {fx.Space(), raid, "/dev/sda5", "/dev/sdc5", Record};
+    EXPECT_EQ(DRAVSpaceMigrateRaid1To5(&req), -1);
+    EXPECT_TRUE(log.Has(".*Failed to create /dev/md2 \\(RAID-1\\): designed: 2, spare: 0"));
+    EXPECT_TRUE(log.Has(".*failed to migrate RAID /dev/md2"));
+    const std::vector<Argv> calls = ToolCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 2],
+              (Argv{"/sbin/mdadm", "/dev/md2", "-A", "--run", "/dev/sda5"}));
+    EXPECT_EQ(calls.back(), (Argv{"/sbin/vgchange", "-ay", "--", "/dev/vg1"}));
+    drav::RaidInfoPtr again;
+    EXPECT_EQ(Array("/dev/md2", &again)->level, DRAV_RAID_LEVEL_1);
+    EXPECT_EQ(LockTakenElsewhere(), 0);
+    EXPECT_EQ(g_events, kMigrationStages);
+}
+
+TEST(SpaceRaidTask, AnUnreadableDataOffsetStopsBeforeTheArrayStops) {
+    FxrVolume fx(true);
+    drav::RaidInfoPtr md2;
+    RAID_INFO *raid = Array("/dev/md2", &md2);
+    // A member whose superblock tells no data offset.
+    testsupport::MdadmExamine("/dev/sde5",
+                              "/dev/sde5:\n          Magic : a92b4efc\n        Version : 1.2\n");
+    ForgetCalls();
+    testsupport::LogCapture log;
+    const SPACE_MIGRATE_REQ req = {fx.Space(), raid, "/dev/sde5", "/dev/sdc5", Record};
+    EXPECT_EQ(DRAVSpaceMigrateRaid1To5(&req), -1);
+    EXPECT_TRUE(log.Has(".*Failed to get data offset of RAID: /dev/md2"));
+    EXPECT_EQ(ToolCalls(), (std::vector<Argv>{{"/sbin/vgchange", "-an", "--", "/dev/vg1"},
+                                              {"/sbin/mdadm", "-E", "/dev/sda5"},
+                                              {"/sbin/mdadm", "-E", "/dev/sde5"},
+                                              {"/sbin/vgchange", "-ay", "--", "/dev/vg1"}}));
+    drav::RaidInfoPtr still;
+    EXPECT_EQ(Array("/dev/md2", &still)->level, DRAV_RAID_LEVEL_1);
+    EXPECT_EQ(LockTakenElsewhere(), 0);
+    const SPACE_MIGRATE_REQ missing = {fx.Space(), raid, nullptr, "/dev/sdc5", Record};
+    EXPECT_EQ(DRAVSpaceMigrateRaid1To5(&missing), -1);
+    EXPECT_TRUE(log.Has(".*bad parameters"));
+}
+
+TEST(SpaceRaidTask, DisksOfEverySpaceTypeAreRefused) {
+    Appliance appliance;
+    appliance.Defaults({{"supportraid", "yes"},
+                        {"internalportcfg", "0xF"},
+                        {"esataportcfg", "0x0"},
+                        {"usbportcfg", "0x0"}});
+    std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n";
+    const std::vector<std::pair<int, std::string>> spaces = {
+        {2, "/volume1"}, {3, "@ssd_cache"}, {4, "@unused"}};
+    for (const auto &[md, ref] : spaces) {
+        const std::string dev = "/dev/md" + std::to_string(md);
+        map += "\t<space path=\"" + dev + "\" reference=\"" + ref + "\" >\n\t\t<device>\n" +
+               "\t\t\t<raid path=\"" + dev + "\" uuid=\"u" + std::to_string(md) +
+               "\" level=\"raid1\" version=\"1.2\">\n\t\t\t</raid>\n\t\t</device>\n\t</space>\n";
+    }
+    testsupport::WriteSpaceMap(map + "</spaces>\n");
+    testsupport::WriteMdArray(testsupport::Mirror(2, {"sda3", "sdb3"}));
+    testsupport::WriteMdArray(testsupport::Mirror(3, {"sdc3"}));
+    testsupport::WriteMdArray(testsupport::Mirror(4, {"sdd3"}));
+    SPACE_INFO space = {};
+    space.layoutKind = DRAV_SPACE_LAYOUT_FXR;
+    space.type = DRAV_SPACE_TYPE_VOLUME;
+    for (const char *disk : {"/dev/sdc", "/dev/sdd"}) {
+        SCOPED_TRACE(disk);
+        qlibc::SzListPtr disks(List({disk}));
+        SPACE_TASK_REQ req = {};
+        req.pSpace = &space;
+        req.pDisks = disks.get();
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(SpaceTaskDiskCheck(DRAV_SPACE_TASK_EXPAND, &req), 0);
+        EXPECT_EQ(QLIBCErrGet(), 0xDA00);
+        EXPECT_TRUE(log.Has(".*stop expanding space, because 1 of disk is in used\\."));
+    }
+    // A custom RAID with disk groups is checked group by group.
+    space.layoutKind = DRAV_SPACE_LAYOUT_RAID;
+    qlibc::SzListPtr disks(List({"/dev/sdd"}));
+    SPACE_DISK_GROUP group = {};
+    group.pDisks = disks.get();
+    group.target.isNew = 1;
+    SPACE_TASK_REQ req = {};
+    req.pSpace = &space;
+    req.pGroups = &group;
+    testsupport::LogCapture log;
+    EXPECT_EQ(SpaceTaskDiskCheck(DRAV_SPACE_TASK_EXPAND, &req), 0);
+    EXPECT_TRUE(log.Has(".*stop repairing space, because 1 of disk is in used\\."));
+    req.pSpace = nullptr;
+    EXPECT_EQ(SpaceTaskDiskCheck(DRAV_SPACE_TASK_EXPAND, &req), 0);
+    EXPECT_EQ(SpaceTaskDiskCheckWhole(DRAV_SPACE_TASK_EXPAND, nullptr), 0);
+    EXPECT_TRUE(log.Has(".*bad parameters"));
+}
