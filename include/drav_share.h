@@ -371,6 +371,13 @@ int DRAVEACheckADFile(const char *szPath);
 int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode);
 /* The path with the characters FAT forbids in its last component made '-'. */
 int CopyStrReplaceFATReservedChar(const char *szPath, char *szOut, int cbOut);
+/* The side files of a file or directory after it was copied or moved
+ * (blMove 1) to another place, in the form of the destination's kind of file
+ * system; kinds of -1 are looked up (the raw magic 0x25521814 may stand for the
+ * source's). blWithDirForm also carries the directory form DIR/@eaDir/NAME; the
+ * index flags of 1 notify the queues. 0 or -1. */
+int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirForm, int srcType,
+               int dstType, int blFileIndex, int blMediaIndex);
 
 /* Backup support: USB backup disks, the network-backup service, LUN backup tasks. */
 typedef struct {

@@ -462,6 +462,20 @@ int DRAVSpaceDiskDataPartitionPlan(const SPACE_PLAN_REQ *pReq, SPACE_PARTITION *
 int DRAVSpacePartitionDump2List(const SPACE_PARTITION *pPlan, QLIBSZLIST **ppList);
 /* The plan kind of a layout kind; pRaid tells whether array information exists. */
 int DRAVSpaceDiskDataPartitionTypeGet(int layoutKind, const RAID_INFO *pRaid, int *pKind);
+/* The data partitions of a plan made: the clean deletes partitions 3 and up on
+ * the first node's disks (never on a disk of a space), the create makes the
+ * plan's partitions of its kind. 0, -1. */
+int DRAVSpaceDiskDataPartitionClean(const SPACE_PARTITION *pPlan);
+int DRAVSpaceDiskDataPartitionCreate(int kind, const SPACE_PARTITION *pPlan);
+/* A disk's partitions replaced by the system partitions 1 and 2: 0, -1. */
+int DRAVSpaceDiskSysPartitionCreate(const char *szDisk);
+/* The disks' system partitions made and joined to md0 and md1 (a disk the
+ * arrays hold already only gets what it lacks): 0, -1. */
+int DRAVSpaceDiskSysPartitionJoin(const QLIBSZLIST *pDisks);
+/* The request's disks planned, joined to the system arrays and given their
+ * data partitions; the partitions' paths (a new list) and the plan handed
+ * back where asked, for the caller to free: 0, -1. */
+int DRAVSpaceDiskInit(const SPACE_PLAN_REQ *pReq, QLIBSZLIST **ppPaths, SPACE_PARTITION **ppPlan);
 
 /* Shared libraries opened per operation: a NULL handle is filled by opening
  * the library, a set one serves further look-ups; NULL when not found. */

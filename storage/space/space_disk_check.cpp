@@ -46,20 +46,32 @@ int DRAVSpaceDiskCheckLimit(const QLIBSZLIST *pDisks, const SPACE_DISK_LIMIT *pL
     return 0;
 }
 
+namespace drav::space {
+
+bool SpacesOfEveryTypeGet(drav::SpaceInfoListPtr *pOut, std::source_location where) {
+    SPACE_INFO *raw = nullptr;
+    const int rc = DRAVSpaceInfoEnumByType(kEverySpaceType, &raw);
+    pOut->reset(raw);
+    if (rc >= 0) return true;
+    qlibc::Log(LOG_ERR, "%s:%d Failed to enum spaces'", qlibc::FileName(where), qlibc::Line(where));
+    return false;
+}
+
+bool DiskOfSpaces(SPACE_INFO *pSpaces, const char *szDisk) {
+    SPACE_FILTER filter = {};
+    filter.szDiskPath = szDisk;
+    SPACE_INFO *found = nullptr;
+    return DRAVSpaceInfoSearch(pSpaces, &filter, &found) == 1 && found != nullptr;
+}
+
+}  // namespace drav::space
+
 int DRAVSpaceDiskIsInUse(const QLIBSZLIST *pDisks) {
     if (pDisks == nullptr) return 0;
-    SPACE_INFO *raw = nullptr;
-    if (DRAVSpaceInfoEnumByType(kEverySpaceType, &raw) < 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to enum spaces'");
-        return -1;
-    }
-    drav::SpaceInfoListPtr spaces(raw);
-    for (int i = 0; i < Count(pDisks); ++i) {
-        SPACE_FILTER filter = {};
-        filter.szDiskPath = QLIBCSzListGet(pDisks, i);
-        SPACE_INFO *found = nullptr;
-        if (DRAVSpaceInfoSearch(spaces.get(), &filter, &found) == 1 && found != nullptr) return 1;
-    }
+    drav::SpaceInfoListPtr spaces;
+    if (!drav::space::SpacesOfEveryTypeGet(&spaces)) return -1;
+    for (int i = 0; i < Count(pDisks); ++i)
+        if (drav::space::DiskOfSpaces(spaces.get(), QLIBCSzListGet(pDisks, i))) return 1;
     return 0;
 }
 

@@ -52,6 +52,13 @@ inline bool SpaceDisksGet(const SPACE_INFO &space, qlibc::SzListPtr *pOut) {
     return rc >= 0;
 }
 
+// The spaces of every type (a disk of any of them is taken) into *pOut;
+// false (logged at the caller's place) when they cannot be enumerated.
+bool SpacesOfEveryTypeGet(drav::SpaceInfoListPtr *pOut,
+                          std::source_location where = std::source_location::current());
+// Whether the whole disk is a member of one of the spaces.
+bool DiskOfSpaces(SPACE_INFO *pSpaces, const char *szDisk);
+
 // An owned plan of data partitions.
 using PlanPtr = qlibc::Owner<SPACE_PARTITION, DRAVSpacePartitionListFree>;
 // A node of the number and size at the plan's tail; nullptr (logged) when out of memory.

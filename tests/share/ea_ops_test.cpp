@@ -30,19 +30,6 @@ namespace {
 
 const std::string kAD = std::string("\x00\x05\x16\x07", 4) + std::string(22, '\0');
 
-// Every path below root, relative, sorted; links marked "->".
-std::vector<std::string> Tree(const std::string &root) {
-    std::vector<std::string> out;
-    if (!Exists(root)) return out;
-    for (const auto &e : std::filesystem::recursive_directory_iterator(root)) {
-        std::string rel = e.path().string().substr(root.size() + 1);
-        if (e.is_symlink()) rel += " ->";
-        out.push_back(rel);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // A volume at "/volume1" with a share "s"; kind as the fixture types it.
 void Volume(int kind) {
     testsupport::Appliance().Volume("/volume1", 8).StandIn("/usr/drav/bin/dravacltool");
@@ -66,7 +53,7 @@ TEST(EAOps, RenameOnExtCarriesTheThreeSideFiles) {
     ExtSideFiles();
     ASSERT_EQ(rename("/volume1/s/a", "/volume1/s/b"), 0);
     EXPECT_EQ(DRAVEARename("/volume1/s/a", "/volume1/s/b", -1, nullptr), 0);
-    EXPECT_EQ(Tree("/volume1/s"),
+    EXPECT_EQ(testsupport::ListTree("/volume1/s"),
               (std::vector<std::string>{"@eaDir", "@eaDir/b", "@eaDir/b/SYNOINDEX",
                                         "@eaDir/b@DravEAStream", "@eaDir/b@DravResource", "b"}));
     EXPECT_EQ(ReadFile("/volume1/s/@eaDir/b@DravResource"), "resource");
@@ -74,8 +61,8 @@ TEST(EAOps, RenameOnExtCarriesTheThreeSideFiles) {
     // To another directory: its "@eaDir" is made, the emptied one goes.
     ASSERT_EQ(rename("/volume1/s/b", "/volume1/t/b"), 0);
     EXPECT_EQ(DRAVEARename("/volume1/s/b", "/volume1/t/b", 2, nullptr), 0);
-    EXPECT_EQ(Tree("/volume1/s"), std::vector<std::string>{});
-    EXPECT_EQ(Tree("/volume1/t"),
+    EXPECT_EQ(testsupport::ListTree("/volume1/s"), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::ListTree("/volume1/t"),
               (std::vector<std::string>{"@eaDir", "@eaDir/b", "@eaDir/b/SYNOINDEX",
                                         "@eaDir/b@DravEAStream", "@eaDir/b@DravResource", "b"}));
     struct stat st;
@@ -99,7 +86,7 @@ TEST(EAOps, RenameOverAnExistingDirectoryFormReplacesIt) {
     WriteFile("/volume1/s/@eaDir/b/old", "old");
     WriteFile("/volume1/s/@eaDir/b@DravEAStream", "old stream");
     EXPECT_EQ(DRAVEARename("/volume1/s/a", "/volume1/s/b", 2, nullptr), 0);
-    EXPECT_EQ(Tree("/volume1/s/@eaDir"),
+    EXPECT_EQ(testsupport::ListTree("/volume1/s/@eaDir"),
               (std::vector<std::string>{"b", "b/SYNOINDEX", "b@DravEAStream", "b@DravResource"}));
     EXPECT_EQ(ReadFile("/volume1/s/@eaDir/b@DravEAStream"), "stream");
 }
@@ -112,7 +99,7 @@ TEST(EAOps, RenameOnFatCarriesTheAppleDoubleFile) {
     WriteFile("/volume1/s/._b", "stale");
     WriteFile("/volume1/s/b", "");  // the file itself was moved already
     EXPECT_EQ(DRAVEARename("/volume1/s/a", "/volume1/s/b", -1, nullptr), 0);
-    EXPECT_EQ(Tree("/volume1/s"),
+    EXPECT_EQ(testsupport::ListTree("/volume1/s"),
               (std::vector<std::string>{"._b", "@eaDir", "@eaDir/b", "@eaDir/b/x", "b"}));
     EXPECT_EQ(ReadFile("/volume1/s/._b"), kAD);
     // Nothing to move, or a name too long for its AppleDouble name: 0.
@@ -167,7 +154,7 @@ TEST(EAOps, RemoveTakesTheSideFilesOfEachKind) {
         EXPECT_EQ(r, 0) << c.what;
         std::vector<std::string> left = c.left;
         if (c.kind == 2) left.insert(left.begin(), "._a");  // not a side file on ext
-        EXPECT_EQ(Tree("/volume1/s"), left) << c.what;
+        EXPECT_EQ(testsupport::ListTree("/volume1/s"), left) << c.what;
     }
 }
 
@@ -177,25 +164,25 @@ TEST(EAOps, PlantedLinksAreNeverEntered) {
     WriteFile("/outside/dir/keep", "keep");
     WriteFile("/outside/a@DravEAStream", "keep");
     WriteFile("/outside/a@DravResource", "keep");
-    const auto before = Tree("/outside");
+    const auto before = testsupport::ListTree("/outside");
 
     // "@eaDir" a link: removal and rename leave the outside alone.
     WriteFile("/volume1/s/a", "");
     ASSERT_EQ(symlink("/outside", "/volume1/s/@eaDir"), 0);
     EXPECT_EQ(DRAVEARemove("/volume1/s/a", 2, nullptr), 0);
-    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_EQ(testsupport::ListTree("/outside"), before);
     EXPECT_FALSE(Exists("/volume1/s/@eaDir")) << "the link itself goes";
 
     ASSERT_EQ(symlink("/outside", "/volume1/s/@eaDir"), 0);
     EXPECT_EQ(DRAVEARename("/volume1/s/a", "/volume1/s/b", 2, nullptr), 0);
-    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_EQ(testsupport::ListTree("/outside"), before);
     ASSERT_EQ(unlink("/volume1/s/@eaDir"), 0);
 
     // A link as the destination's "@eaDir": replaced by a directory of its own.
     ExtSideFiles("c");
     ASSERT_EQ(symlink("/outside", "/volume1/t/@eaDir"), 0);
     EXPECT_EQ(DRAVEARename("/volume1/s/c", "/volume1/t/c", 2, nullptr), 0);
-    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_EQ(testsupport::ListTree("/outside"), before);
     EXPECT_FALSE(std::filesystem::is_symlink("/volume1/t/@eaDir"));
     EXPECT_TRUE(Exists("/volume1/t/@eaDir/c@DravEAStream"));
 
@@ -203,7 +190,7 @@ TEST(EAOps, PlantedLinksAreNeverEntered) {
     MakeDirs("/volume1/s/@eaDir");
     ASSERT_EQ(symlink("/outside/dir", "/volume1/s/@eaDir/d"), 0);
     EXPECT_EQ(DRAVEARemoveByType(DRAV_EA_PATH_DIR, "/volume1/s/d"), 0);
-    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_EQ(testsupport::ListTree("/outside"), before);
     EXPECT_FALSE(Exists("/volume1/s/@eaDir"));
 
     // Made through a link: never.
@@ -211,7 +198,7 @@ TEST(EAOps, PlantedLinksAreNeverEntered) {
     char dir[4096];
     ASSERT_EQ(DRAVEADirPathGet(DRAV_EA_PATH_DIR, "/volume1/s/e", dir, sizeof(dir)), 0);
     EXPECT_EQ(DRAVEAMkdir(1, dir), 0);
-    EXPECT_EQ(Tree("/outside"), before);
+    EXPECT_EQ(testsupport::ListTree("/outside"), before);
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(dir)));
 }
 

@@ -32,18 +32,10 @@ namespace {
 
 constexpr const char *kFile = "/tmp/file@DravEAStream";
 
-// The bytes of a file under tests/share/ea_stream/, written there as hex pairs
-// with "#" comments.
+// The bytes of a golden file under tests/share/ea_stream/.
 std::string Hex(const std::string &name) {
-    std::ifstream in(std::string(PROJECT_SOURCE_DIR "/tests/share/ea_stream/") + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::string bytes, line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string pair;
-        while (words >> pair) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
-    }
-    return bytes;
+    return testsupport::ReadHexFile(std::string(PROJECT_SOURCE_DIR "/tests/share/ea_stream/") +
+                                    name);
 }
 
 struct Attr {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +51,30 @@ void WriteKeyValues(const std::string &path,
     std::string text;
     for (const auto &[k, v] : pairs) text += k + "=\"" + v + "\"\n";
     WriteFile(path, text);
+}
+
+std::vector<std::string> ListTree(const std::string &root) {
+    std::vector<std::string> out;
+    if (!Exists(root)) return out;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(root)) {
+        std::string rel = e.path().string().substr(root.size() + 1);
+        if (e.is_symlink()) rel += " ->";
+        out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string ReadHexFile(const std::string &path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::string bytes, line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string pair;
+        while (words >> pair) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+    }
+    return bytes;
 }
 
 }  // namespace testsupport

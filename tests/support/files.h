@@ -17,6 +17,11 @@ void WriteFile(const std::string &path, const std::string &content, mode_t mode 
 std::string ReadFile(const std::string &path);
 bool Exists(const std::string &path);
 std::vector<std::string> ReadLines(const std::string &path);
+// Every path below root, relative and sorted, links marked " ->"; nothing for
+// a missing root.
+std::vector<std::string> ListTree(const std::string &root);
+// The bytes of a golden file written as hex pairs with "#" comments.
+std::string ReadHexFile(const std::string &path);
 
 // Writes key="value" lines, in the given order, as the appliance's files hold them.
 void WriteKeyValues(const std::string &path,

@@ -1,0 +1,314 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/cxx/owners.h"
+#include "drav_storage.h"
+#include "share/ea/ea_copy_internal.h"
+
+namespace {
+
+using drav::ea::kPathMax;
+
+bool IsAD(int type) {
+    return drav::ea::IsAppleDoubleKind(type);
+}
+
+// A side file carried to the destination: removed at the source on a move
+// once its copy or conversion ended well.
+struct Carried {
+    std::string path;
+    bool ok = false;
+};
+
+void TooLong(const char *szName) {
+    QLIBC_LOG(LOG_ERR, "filename too long: [%s].", szName);
+}
+
+// A link planted where root is about to write a side file goes first.
+void DropLink(const char *szPath) {
+    if (drav::ea::IsLink(szPath)) (void)unlink(szPath);
+}
+
+// Runs "/bin/rm" "-rf" on a directory form whose "@eaDir" was found a real
+// directory; logs when it cannot run.
+void RemoveTree(const char *szPath) {
+    if (QLIBCExec("/bin/rm", "-rf", szPath, nullptr, nullptr) < 0)
+        QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s. %m", szPath);
+}
+
+// One AppleDouble-form side file converted to the destination's place
+// (EACopyAdoubleV2 mode 1 into a stream, mode 0 into an AppleDouble file).
+int Convert(const char *szFrom, const char *szTo, int mode, Carried *pCarried) {
+    DropLink(szTo);
+    int rc = EACopyAdoubleV2(szFrom, szTo, mode);
+    if (rc != 0) {
+        if (mode == 1)
+            QLIBC_LOG(LOG_ERR, "Failed to copy %s to %s, reason = %d.\n", szFrom, szTo, rc);
+        else
+            QLIBC_LOG(LOG_ERR, "Failed to copy %s to %s, reason = %d.", szFrom, szTo, rc);
+        return -1;
+    }
+    pCarried->ok = true;
+    return 0;
+}
+
+// The resource side between FAT or NTFS volumes: the AppleDouble file copied.
+// 0 go on, 1 end the copy with 0, -1 fail.
+int AppleDoubleToAppleDouble(const char *szSrc, const char *szDst, Carried *pCarried) {
+    char from[kPathMax], to[kPathMax];
+    if (DRAVEAADPathGet(szSrc, from, sizeof(from)) != 0 ||
+        DRAVEAADPathGet(szDst, to, sizeof(to)) != 0) {
+        if (QLIBCErrGet() != DRAV_E_EA_NAMELEN) return -1;
+        TooLong(szSrc);
+        TooLong(szDst);
+        return 1;
+    }
+    pCarried->path = from;
+    // Nothing to copy without the file; a link in its place is none.
+    if (!drav::ea::IsSideFile(from)) return 0;
+    DropLink(to);
+    int rc = QLIBCExec("/bin/cp", "-f", from, to, nullptr);
+    if (rc < 0) {
+        ::qlibc::Log(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", __FILE_NAME__, __LINE__,
+                     "DRAVEACopy", from);
+        return -1;
+    }
+    pCarried->ok = rc == 0;
+    return 0;
+}
+
+// The resource side from FAT or NTFS to ext: the AppleDouble file converted
+// into the destination's resource stream.
+int AppleDoubleToResource(const char *szSrc, const char *szDst, Carried *pCarried) {
+    char from[kPathMax], eaDir[kPathMax], to[kPathMax];
+    if (DRAVEAADPathGet(szSrc, from, sizeof(from)) != 0 ||
+        EACopyPrepareEADir(DRAV_EA_PATH_FILE, szDst, eaDir, sizeof(eaDir)) != 0 ||
+        DRAVEAPathGet(DRAV_EA_PATH_FILE, szDst, DRAV_EA_RESOURCE, to, sizeof(to)) != 0) {
+        if (QLIBCErrGet() == DRAV_E_EA_NAMELEN) {
+            TooLong(szSrc);
+            return 1;
+        }
+        QLIBC_LOG(LOG_ERR, "Fail to generate path.[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
+                  QLIBCErrGetLine());
+        return -1;
+    }
+    pCarried->path = from;
+    if (!drav::ea::IsSideFile(from)) return 0;
+    return Convert(from, to, 1, pCarried);
+}
+
+// The resource side from ext to FAT or NTFS: the resource stream converted
+// into the destination's AppleDouble file, its name made safe for FAT.
+int ResourceToAppleDouble(const char *szSrc, const char *szDst, Carried *pCarried) {
+    int upgraded = drav::ea::UpgradeSideFiles(szSrc, DRAV_EA_RESOURCE);
+    if (upgraded == -1) {
+        QLIBC_LOG(LOG_ERR, "Fail to upgrade %s. DravErr=[0x%04X %s:%d]", szSrc, QLIBCErrGet(),
+                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        return -1;
+    }
+    if (upgraded == 2) return 1;
+    char from[kPathMax], ad[kPathMax], to[kPathMax];
+    if (DRAVEAPathGet(DRAV_EA_PATH_FILE, szSrc, DRAV_EA_RESOURCE, from, sizeof(from)) != 0) {
+        QLIBC_LOG(LOG_ERR, "Fail to generate path of %s.", szSrc);
+        return -1;
+    }
+    // A resource stream reached through a link counts as none.
+    if (!drav::ea::IsSideFile(from)) return 1;
+    if (DRAVEAADPathGet(szDst, ad, sizeof(ad)) != 0) {
+        if (QLIBCErrGet() == DRAV_E_EA_NAMELEN) {
+            TooLong(szDst);
+            return 1;
+        }
+        QLIBC_LOG(LOG_ERR, "Fail to generate path of %s.", szDst);
+        return -1;
+    }
+    if (CopyStrReplaceFATReservedChar(ad, to, sizeof(to)) != 0) return -1;
+    pCarried->path = from;
+    return Convert(from, to, 0, pCarried);
+}
+
+// Step 4a: an ext file moved to FAT or NTFS leaves its attribute stream, and
+// its directory form unless that is carried, once the attributes were carried.
+void RemoveExtSideFiles(const char *szSrc, bool streamsOk, bool withDirForm) {
+    int upgraded = drav::ea::UpgradeSideFiles(szSrc, DRAV_EA_STREAM_NAME);
+    char stream[kPathMax];
+    if (streamsOk && (upgraded == 0 || upgraded == 1) &&
+        DRAVEAPathGet(DRAV_EA_PATH_FILE, szSrc, DRAV_EA_STREAM_NAME, stream, sizeof(stream)) == 0 &&
+        drav::ea::IsSideFile(stream))
+        (void)unlink(stream);
+    if (withDirForm) return;
+    char form[kPathMax];
+    if (DRAVEADirPathGet(DRAV_EA_PATH_DIR, szSrc, form, sizeof(form)) != 0) return;
+    std::string eaDir = drav::ea::EADirOf(form);
+    // A link as "@eaDir" or as the form is removed itself, never entered.
+    struct stat st;
+    if (lstat(eaDir.c_str(), &st) != 0) return;
+    if (S_ISLNK(st.st_mode)) {
+        (void)unlink(eaDir.c_str());
+    } else if (S_ISDIR(st.st_mode) && lstat(form, &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            (void)unlink(form);
+        else
+            RemoveTree(form);
+    }
+}
+
+// Step 5c and d: the entries of the source's directory form, open as srcFd,
+// into the destination's; on a move the form goes once every regular entry was
+// carried. A link among them is never followed (a move unlinks it). False when
+// the form cannot be read.
+bool CarryDirForm(int srcFd, const std::string &from, const std::string &to, int blMove,
+                  bool rawKind) {
+    qlibc::DirPtr dir(fdopendir(srcFd));
+    if (dir == nullptr) {
+        close(srcFd);
+        QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason = %s.", from.c_str(), strerror(errno));
+        return false;
+    }
+    bool all = true;
+    while (struct dirent *e = readdir(dir.get())) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        std::string src = from + "/" + e->d_name, dst = to + "/" + e->d_name;
+        unsigned char kind = e->d_type;
+        if (rawKind || kind == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (rawKind)
+                    QLIBC_LOG(LOG_ERR, "failed to stat src path = %s, reason=%s", src.c_str(),
+                              strerror(errno));
+                all = false;
+                continue;
+            }
+            kind = S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_DIR;
+        }
+        if (kind == DT_LNK) {
+            if (blMove) (void)unlinkat(dirfd(dir.get()), e->d_name, 0);
+            continue;
+        }
+        if (kind != DT_REG) {
+            // Not carried: on a move it stays at the source, and so does the form.
+            all = false;
+            continue;
+        }
+        int rc = QLIBCExec(blMove ? "/bin/mv" : "/bin/cp", "-f", src.c_str(), dst.c_str(), nullptr);
+        if (rc != 0) {
+            if (blMove || rc < 0) QLIBC_LOG(LOG_ERR, "Failed to cp -f %s. %m", src.c_str());
+            all = false;
+            continue;
+        }
+        (void)chmod(dst.c_str(), 0777);
+    }
+    dir.reset();
+    if (blMove && all) RemoveTree(from.c_str());
+    return true;
+}
+
+// Step 5b: the destination's directory form could not be prepared.
+int DirFormNotPrepared(const char *szSrc, const char *szDst, int blFileIndex, int blMediaIndex) {
+    // The source's form stays where it is: a move never loses it.
+    if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, nullptr, 2);
+    if (blFileIndex == 1) IndexFIndexAdd(szSrc, nullptr, 2);
+    return -1;
+}
+
+// The kind of the path's directory, or of the path; -1 logged.
+int KindOf(const char *szPath, bool ofDirectory) {
+    std::string path(szPath);
+    if (ofDirectory) {
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos) {
+            ::qlibc::Log(LOG_ERR, "%s:%d(%s) Failed to strrchr '/' of %s, reason=%s.\n",
+                         __FILE_NAME__, __LINE__, "DRAVEACopy", szPath, strerror(errno));
+            return -1;
+        }
+        path.resize(slash == 0 ? 1 : slash);
+    }
+    int kind = DRAVGetFSType(path.c_str(), 0);
+    if (kind < 0)
+        ::qlibc::Log(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__,
+                     "DRAVEACopy", szPath);
+    return kind;
+}
+
+}  // namespace
+
+int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirForm, int srcType,
+               int dstType, int blFileIndex, int blMediaIndex) {
+    if (szSrc == nullptr || szDst == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    bool rawKind = srcType == drav::ea::kRawMagicKind;
+    if (rawKind) srcType = 0;
+    if (srcType == -1 && (srcType = KindOf(szSrc, false)) < 0) return -1;
+    if (dstType == -1 && (dstType = KindOf(szDst, true)) < 0) return -1;
+    bool neitherAD = !IsAD(srcType) && !IsAD(dstType);
+
+    Carried carried;
+    int step = 0;
+    if (IsAD(srcType) && IsAD(dstType))
+        step = AppleDoubleToAppleDouble(szSrc, szDst, &carried);
+    else if (IsAD(srcType) && dstType == 2)
+        step = AppleDoubleToResource(szSrc, szDst, &carried);
+    else if (srcType == 2 && IsAD(dstType))
+        step = ResourceToAppleDouble(szSrc, szDst, &carried);
+    else if (neitherAD)
+        blWithDirForm = 1;
+    if (step != 0) return step == 1 ? 0 : -1;
+
+    bool streamsOk = EACopyStreams(szSrc, szDst, blMove, srcType, dstType) >= 0;
+
+    if (blMove) {
+        if (srcType == 2 && IsAD(dstType)) RemoveExtSideFiles(szSrc, streamsOk, blWithDirForm);
+        if (!neitherAD && !carried.path.empty() && carried.ok && streamsOk &&
+            unlink(carried.path.c_str()) != 0 && errno != ENOENT)
+            QLIBC_ERR(QLIBC_E_CHILD);
+    }
+
+    std::string form;
+    if (blWithDirForm) {
+        char from[kPathMax];
+        if (DRAVEADirPathGet(DRAV_EA_PATH_DIR, szSrc, from, sizeof(from)) != 0) return -1;
+        form = from;
+        // The form entered only through descriptors that follow no link: a
+        // link as "@eaDir" or as the form counts as none (a move unlinks it).
+        std::string eaDir = drav::ea::EADirOf(form);
+        qlibc::Fd eaFd(drav::ea::OpenDirNoFollow(eaDir.c_str()));
+        int formFd = -1;
+        if (eaFd.Ok()) {
+            std::string name(drav::ea::LastPart(form));
+            formFd = drav::ea::OpenDirNoFollow(name.c_str(), eaFd.Get());
+            if (formFd < 0 && blMove && drav::ea::IsLink(form.c_str())) (void)unlink(form.c_str());
+        } else if (blMove && drav::ea::IsLink(eaDir.c_str())) {
+            (void)unlink(eaDir.c_str());
+        }
+        if (formFd >= 0) {
+            char to[kPathMax];
+            if (EACopyPrepareEADir(DRAV_EA_PATH_DIR, szDst, to, sizeof(to)) != 0) {
+                close(formFd);
+                return DirFormNotPrepared(szSrc, szDst, blFileIndex, blMediaIndex);
+            }
+            if (!CarryDirForm(formFd, form, to, blMove, rawKind)) return -1;
+        }
+    }
+    if (form.empty()) form = carried.path;
+
+    if (blMove) {
+        if (!form.empty()) (void)DRAVEADirRemoveIfEmpty(form.c_str());
+        if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, szSrc, 4);
+        if (blFileIndex == 1) {
+            IndexFIndexAdd(szSrc, nullptr, 6);
+            IndexFIndexAdd(szDst, nullptr, 3);
+        }
+    } else {
+        struct stat st;
+        bool isDir = stat(szDst, &st) == 0 && S_ISDIR(st.st_mode);
+        if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, nullptr, isDir ? 3 : 1);
+        if (blFileIndex == 1) IndexFIndexAdd(szDst, nullptr, 1);
+    }
+    (void)DRAVEAArchiveBitSet(szDst);
+    return 0;
+}
