@@ -562,6 +562,11 @@ void SpaceTaskNotifyValue(const SPACE_TASK_REQ *pReq, int32_t first, uintptr_t s
 int SpaceTaskDiskCheck(int task, const SPACE_TASK_REQ *pReq);
 int SpaceTaskDiskCheckPerRaid(int task, const SPACE_TASK_REQ *pReq);
 int SpaceTaskDiskCheckWhole(int task, const SPACE_TASK_REQ *pReq);
+/* The disks prepared for the space (data partitions of volumes, LUNs, pools
+ * and unused spaces) and the new partitions' paths handed back in a new list,
+ * NULL for a type that takes none: 0, -1. */
+int SpaceTaskDiskInit(const SPACE_INFO *pSpace, const QLIBSZLIST *pDisks, const RAID_INFO *pRaid,
+                      QLIBSZLIST **ppPaths);
 /* Decides the actions of an expansion, does them in two passes, rewrites the
  * space map and waits for the rebuilds: 0, -1. */
 int SpaceRaidTaskRun(const SPACE_TASK_REQ *pReq, SPACE_PARTITION *pPlan);

@@ -494,3 +494,31 @@ TEST(SpaceRaidTask, DisksOfEverySpaceTypeAreRefused) {
     EXPECT_EQ(SpaceTaskDiskCheckWhole(DRAV_SPACE_TASK_EXPAND, nullptr), 0);
     EXPECT_TRUE(log.Has(".*bad parameters"));
 }
+
+TEST(SpaceRaidTask, DiskInitByType) {
+    Appliance appliance;
+    qlibc::SzListPtr disks(List({"/dev/sdz"}));
+    SPACE_INFO space = {};
+    space.layoutKind = DRAV_SPACE_LAYOUT_FXR;
+    const struct {
+        uint32_t type;
+        int answer;
+    } cases[] = {{32, 0}, {DRAV_SPACE_TYPE_SSD_CACHE, -1}, {DRAV_SPACE_TYPE_VOLUME, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        space.type = c.type;
+        QLIBSZLIST *paths = List({"left over"});
+        QLIBSZLIST *given = paths;
+        testsupport::LogCapture log;
+        EXPECT_EQ(SpaceTaskDiskInit(&space, disks.get(), nullptr, &paths), c.answer);
+        EXPECT_EQ(paths, nullptr) << "nothing handed back";
+        QLIBCSzListFree(given);
+        if (c.answer < 0) {
+            EXPECT_TRUE(log.Has(".*failed to init disks"));
+        }
+    }
+    QLIBSZLIST *paths = nullptr;
+    EXPECT_EQ(SpaceTaskDiskInit(nullptr, disks.get(), nullptr, &paths), -1);
+    EXPECT_EQ(SpaceTaskDiskInit(&space, nullptr, nullptr, &paths), -1);
+    EXPECT_EQ(SpaceTaskDiskInit(&space, disks.get(), nullptr, nullptr), -1);
+}
