@@ -482,6 +482,95 @@ int DRAVSpaceDiskInit(const SPACE_PLAN_REQ *pReq, QLIBSZLIST **ppPaths, SPACE_PA
 void *DRAVSpaceDlSymGet(void **ppHandle, const char *szLibrary, const char *szSymbol);
 void DRAVSpaceDlClose(void *pHandle);
 
+/* Storage tasks on FXR spaces: the request of a storage program, the RAID
+ * actions decided from a data-partition plan and the runner that does them. */
+#define DRAV_SPACE_ACTION_CREATE 1   /* a new array joined to the group */
+#define DRAV_SPACE_ACTION_REPAIR 4   /* a partition in place of a missing member */
+#define DRAV_SPACE_ACTION_EXPAND 5   /* partitions that grow the array */
+#define DRAV_SPACE_ACTION_TO_RAID1 7 /* Basic to RAID 1 */
+#define DRAV_SPACE_ACTION_TO_RAID5 8 /* RAID 1 to RAID 5 */
+
+/* What the progress callback receives; the list lives for the call only. */
+typedef struct _tag_SPACE_TASK_EVENT_ {
+    int32_t stage;
+    QLIBSZLIST *pItems; /* or NULL */
+    SPACE_INFO *pSpace; /* or NULL */
+} SPACE_TASK_EVENT;
+typedef void (*SPACE_TASK_CALLBACK)(const SPACE_TASK_EVENT *pEvent);
+
+/* Where one disk group of a task goes. */
+typedef struct _tag_SPACE_TASK_TARGET_ {
+    int32_t isNew;       /* 1: a new array */
+    char szRaidPath[64]; /* the existing array */
+} SPACE_TASK_TARGET;
+
+typedef struct _tag_SPACE_DISK_GROUP_ {
+    QLIBSZLIST *pDisks;
+    SPACE_TASK_TARGET target;
+    struct _tag_SPACE_DISK_GROUP_ *pNext;
+} SPACE_DISK_GROUP;
+
+/* A task as the storage programs describe it; the caller's own fields are
+ * not read. */
+typedef struct _tag_SPACE_TASK_REQ_ {
+    SPACE_INFO *pSpace;
+    void *pCallerField1;
+    QLIBSZLIST *pDisks; /* whole disks */
+    void *pCallerFields2[3];
+    SPACE_DISK_GROUP *pGroups; /* or NULL */
+    SPACE_TASK_CALLBACK fnNotify;
+} SPACE_TASK_REQ;
+
+/* One planned action (list node, allocated zeroed by DRAVSpaceRaidActionAlloc). */
+typedef struct _tag_SPACE_RAID_ACTION_ {
+    char szMdPath[64];
+    int32_t level;  /* DRAV_RAID_LEVEL_* */
+    int32_t action; /* DRAV_SPACE_ACTION_* */
+    QLIBSZLIST *pPartitions;
+    uint64_t size; /* sectors of the tier's partition */
+    struct _tag_SPACE_RAID_ACTION_ *pNext;
+} SPACE_RAID_ACTION;
+
+/* The request of DRAVSpaceMigrateRaid1To5. */
+typedef struct _tag_SPACE_MIGRATE_REQ_ {
+    SPACE_INFO *pSpace;
+    RAID_INFO *pRaid; /* the RAID 1 */
+    const char *szFirstMember;
+    const char *szNewPartition;
+    SPACE_TASK_CALLBACK fnNotify; /* or NULL */
+} SPACE_MIGRATE_REQ;
+
+SPACE_RAID_ACTION *DRAVSpaceRaidActionAlloc(void);
+void DRAVSpaceRaidActionListFree(SPACE_RAID_ACTION *pList);
+/* The first action stays first; later ones follow it newest first. */
+void SpaceRaidActionListInsert(SPACE_RAID_ACTION **ppHead, SPACE_RAID_ACTION *pAction);
+/* The actions of a task (4 or 5) on an FXR space: 0 (list possibly empty), -1.
+ * The plan's disk lists give up the disks the actions take. */
+int DRAVSpaceRaidActionDecide(int task, SPACE_INFO *pSpace, SPACE_PARTITION *pPlan,
+                              SPACE_RAID_ACTION **ppList);
+int DRAVSpaceRaidAddDisk(const SPACE_TASK_REQ *pReq, const SPACE_RAID_ACTION *pAction,
+                         const QLIBSZLIST *pPartitions);
+int DRAVSpaceMigrateRaid1To5(const SPACE_MIGRATE_REQ *pReq);
+int DRAVSpaceExpandByCreateRaid(SPACE_INFO *pSpace, const char *szMdPath, int level,
+                                const QLIBSZLIST *pPartitions);
+
+/* Progress of a task through its callback; nothing without one. */
+void SpaceTaskNotify(const SPACE_TASK_REQ *pReq, int stage, QLIBSZLIST *pList);
+void SpaceTaskNotifyDisk(const SPACE_TASK_REQ *pReq, int stage, const char *szDisk);
+void SpaceTaskNotifyValue(const SPACE_TASK_REQ *pReq, int32_t first, uintptr_t second);
+/* 1 the disks may serve the task, 0 not. */
+int SpaceTaskDiskCheck(int task, const SPACE_TASK_REQ *pReq);
+int SpaceTaskDiskCheckPerRaid(int task, const SPACE_TASK_REQ *pReq);
+int SpaceTaskDiskCheckWhole(int task, const SPACE_TASK_REQ *pReq);
+/* The disks prepared for the space (data partitions of volumes, LUNs, pools
+ * and unused spaces) and the new partitions' paths handed back in a new list,
+ * NULL for a type that takes none: 0, -1. */
+int SpaceTaskDiskInit(const SPACE_INFO *pSpace, const QLIBSZLIST *pDisks, const RAID_INFO *pRaid,
+                      QLIBSZLIST **ppPaths);
+/* Decides the actions of an expansion, does them in two passes, rewrites the
+ * space map and waits for the rebuilds: 0, -1. */
+int SpaceRaidTaskRun(const SPACE_TASK_REQ *pReq, SPACE_PARTITION *pPlan);
+
 /* Snapshot origin: one device-mapper target "vol<N>-origin" per volume. */
 int DRAVSpaceSnapshotOriginCreate(SPACE_INFO *pSpace);
 int DRAVSpaceSnapshotOriginDelete(SPACE_INFO *pSpace);

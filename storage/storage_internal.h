@@ -65,3 +65,12 @@ inline size_t LenWithoutTrailingSlash(const char *szPath) {
 int ExternalVolInfoGet(const char *szPath, DRAVVOLINFOLIST *pOut);
 
 }  // namespace drav::storage
+
+namespace drav::storage {
+
+// DRAVRaidCreate with the members' data starting dataOffset sectors in (even;
+// 0: mdadm's choice), for an array made again over data that must stay where
+// it was.
+int RaidCreateKeepingData(const RAID_CREATE_SPEC *pSpec, uint64_t dataOffset);
+
+}  // namespace drav::storage

@@ -2,6 +2,7 @@
 #include <cinttypes>
 
 #include "storage/raid/raid_internal.h"
+#include "storage/storage_internal.h"
 
 namespace {
 
@@ -36,10 +37,12 @@ uint64_t SizeKiB(const RAID_CREATE_SPEC &req) {
 
 }  // namespace
 
-int DRAVRaidCreate(const RAID_CREATE_SPEC *pSpec) {
+namespace drav::storage {
+
+int RaidCreateKeepingData(const RAID_CREATE_SPEC *pSpec, uint64_t dataOffset) {
     if (pSpec == nullptr || pSpec->path == nullptr || pSpec->disks == nullptr ||
         pSpec->spares < 0 || pSpec->raidDevices <= 0 || pSpec->spares >= pSpec->disks->nItem ||
-        pSpec->raidDevices - (pSpec->disks->nItem - pSpec->spares) < 0) {
+        pSpec->raidDevices - (pSpec->disks->nItem - pSpec->spares) < 0 || dataOffset % 2 != 0) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
@@ -69,6 +72,10 @@ int DRAVRaidCreate(const RAID_CREATE_SPEC *pSpec) {
             return -1;
         }
     }
+    // An array made again over existing data keeps the data where it was.
+    std::string offsetOpt =
+        dataOffset != 0 ? "--data-offset=" + std::to_string(dataOffset / 2) + "K" : "";
+    if (!offsetOpt.empty()) sizeOpt += (sizeOpt.empty() ? "" : " ") + offsetOpt;
     std::string cmd;
     if (!drav::raid::FitCommand(
             &cmd, 512,
@@ -91,6 +98,7 @@ int DRAVRaidCreate(const RAID_CREATE_SPEC *pSpec) {
         argv.emplace_back("-z");
         argv.push_back(std::to_string(kib));
     }
+    if (!offsetOpt.empty()) argv.push_back(offsetOpt);
     for (int i = 0; i < req.disks->nItem; ++i) argv.emplace_back(QLIBCSzListGet(req.disks, i));
     for (int i = 0; i < missing; ++i) argv.emplace_back("missing");
     if (drav::raid::RunArgv(argv) != 0) {
@@ -98,4 +106,10 @@ int DRAVRaidCreate(const RAID_CREATE_SPEC *pSpec) {
         return -1;
     }
     return 0;
+}
+
+}  // namespace drav::storage
+
+int DRAVRaidCreate(const RAID_CREATE_SPEC *pSpec) {
+    return drav::storage::RaidCreateKeepingData(pSpec, 0);
 }

@@ -57,6 +57,8 @@ bool TakePair(char *szKey, char *szVal, RAID_SUPERBLOCK *pSb) {
         }
     } else if (strcmp(szKey, "Events") == 0) {
         pSb->events = atoi(szVal);
+    } else if (strcmp(szKey, "Data Offset") == 0) {
+        pSb->dataOffset = strtoull(szVal, nullptr, 10);  // "2048 sectors"
     }
     return true;
 }

@@ -125,3 +125,18 @@ namespace drav::space {
 bool RootDir(const char *szDir, mode_t mode);
 
 }  // namespace drav::space
+
+namespace drav::space {
+
+// Owned RAID actions of a task.
+using ActionPtr = qlibc::Owner<SPACE_RAID_ACTION, DRAVSpaceRaidActionListFree>;
+
+// The partitions a new FXR array needs for the redundancy (1: 2, 2: 4); -1
+// after "redundant disk count (%d) should be 1 or 2" at the caller's place.
+int FxrMinimalPartitions(uint32_t redundancy,
+                         std::source_location where = std::source_location::current());
+// The n-th md path (n from 1) that no array and no other process's build
+// uses; false when there is none or the names cannot be read.
+bool UnusedMdPath(int n, char (&path)[64]);
+
+}  // namespace drav::space

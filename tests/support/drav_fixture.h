@@ -27,6 +27,8 @@ void InstallPs(const std::string &lines);
 inline constexpr const char *kMdadmExamineDir = "/tmp/mdadm-E";
 inline constexpr const char *kMdadmFailures = "/tmp/mdadm-fail";
 inline constexpr const char *kMdadmState = "/tmp/mdadm-state";
+// The data offset (sectors) of the 1.x arrays it makes without --data-offset.
+inline constexpr const char *kMdadmDataOffset = "/tmp/mdadm-data-offset";
 void InstallMdadm();
 // Calls beginning with prefix ("/dev/md2 -a") exit with status.
 void MdadmFail(const std::string &prefix, int status);

@@ -56,6 +56,9 @@ void WriteMdArrayFiles(const MdArray &a) {
     std::string sys = "/sys/block/" + md + "/md";
     MakeDirs(sys);
     if (!a.componentSize.empty()) WriteFile(sys + "/component_size", a.componentSize);
+    WriteFile(sys + "/level", (a.kernelLevel == -1 ? std::string("linear")
+                                                   : "raid" + std::to_string(a.kernelLevel)) +
+                                  "\n");
     WriteFile(sys + "/array_state", a.arrayState + "\n");
     for (const MdMember &m : a.members) {
         std::string dir = sys + "/dev-" + m.name;

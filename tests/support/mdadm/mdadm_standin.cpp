@@ -19,12 +19,16 @@
 //   --grow /dev/mdN -n K     spares take the new slots
 //   /dev/mdN -f DEV, /dev/mdN -r DEV (only a faulty member or a spare)
 //   -S /dev/mdN              the superblocks stay
-//   -E DEV                   the 1.2 or the 0.90 form of its superblock; a
+//   -E DEV                   the 1.x form of its superblock (with its data
+//                            offset: --data-offset=<KiB>K of its creation,
+//                            else the sectors in "/tmp/mdadm-data-offset",
+//                            else 2048) or the 0.90 form; a
 //                            device the state does not know prints the file
 //                            "/tmp/mdadm-E/<name>" when there is one
 //   --zero-superblock DEV    refused on a member of a running array
 // An array the state does not hold (one a test wrote itself) is left alone:
-// the calls on it succeed and change nothing.
+// the calls on it succeed and change nothing. A level written into an array's
+// "/sys/block/mdN/md/level" ("raid5") is the array's level from the next call.
 #include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,12 +62,14 @@ struct Member {
 struct Array {
     int kernelLevel = 1, raidDisks = 0, major = 1, minor = 2, sizeKiB = 1024;
     std::string uuid;
+    long long dataOffset = 2048;  // sectors
     std::vector<Member> members;
 };
 
 struct Superblock {
     int md = 0, kernelLevel = 1, raidDisks = 0, major = 1, minor = 2, role = -1, events = 0;
     std::string uuid;
+    long long dataOffset = 2048;
 };
 
 struct State {
@@ -95,7 +101,8 @@ State Load() {
         } else if (kind == "array") {
             int n;
             Array a;
-            l >> n >> a.kernelLevel >> a.raidDisks >> a.major >> a.minor >> a.sizeKiB >> a.uuid;
+            l >> n >> a.kernelLevel >> a.raidDisks >> a.major >> a.minor >> a.sizeKiB >> a.uuid >>
+                a.dataOffset;
             st.arrays[n] = a;
         } else if (kind == "member") {
             int n;
@@ -106,7 +113,7 @@ State Load() {
             std::string dev;
             Superblock s;
             l >> dev >> s.md >> s.kernelLevel >> s.raidDisks >> s.major >> s.minor >> s.role >>
-                s.events >> s.uuid;
+                s.events >> s.uuid >> s.dataOffset;
             st.sbs[dev] = s;
         }
     }
@@ -118,14 +125,14 @@ void Save(const State &st) {
     out << "created " << st.created << "\n";
     for (const auto &[n, a] : st.arrays) {
         out << "array " << n << " " << a.kernelLevel << " " << a.raidDisks << " " << a.major << " "
-            << a.minor << " " << a.sizeKiB << " " << a.uuid << "\n";
+            << a.minor << " " << a.sizeKiB << " " << a.uuid << " " << a.dataOffset << "\n";
         for (const Member &m : a.members)
             out << "member " << n << " " << m.dev << " " << m.slot << " " << m.state << "\n";
     }
     for (const auto &[dev, s] : st.sbs)
         out << "sb " << dev << " " << s.md << " " << s.kernelLevel << " " << s.raidDisks << " "
-            << s.major << " " << s.minor << " " << s.role << " " << s.events << " " << s.uuid
-            << "\n";
+            << s.major << " " << s.minor << " " << s.role << " " << s.events << " " << s.uuid << " "
+            << s.dataOffset << "\n";
 }
 
 bool SysBlockIsOurs() {
@@ -137,7 +144,14 @@ bool SysBlockIsOurs() {
 // and has now.
 void Publish(const State &before, const State &after) {
     if (!SysBlockIsOurs()) return;
-    for (const auto &entry : before.arrays) testsupport::RemoveMdArray(entry.first);
+    // The bad-sector remapping switch stays as the library set it.
+    std::map<int, std::string> remap;
+    auto remapFile = [](int n) { return "/sys/block/md" + std::to_string(n) + "/md/auto_remap"; };
+    for (const auto &entry : before.arrays) {
+        std::string value = Slurp(remapFile(entry.first));
+        if (!value.empty()) remap[entry.first] = value;
+        testsupport::RemoveMdArray(entry.first);
+    }
     for (const auto &[n, a] : after.arrays) {
         testsupport::RemoveMdArray(n);
         testsupport::MdArray md;
@@ -156,6 +170,7 @@ void Publish(const State &before, const State &after) {
         }
         if (a.kernelLevel == 10) md.arrayStatus = md.activeDisks == a.raidDisks ? 0 : 1;
         testsupport::WriteMdArrayFiles(md);
+        std::ofstream(remapFile(n)) << (remap.count(n) != 0 ? remap[n] : "0\n");
     }
 }
 
@@ -182,6 +197,7 @@ void PrintSuperblock(const std::string &dev, const Superblock &s) {
     printf("           Name : host:%d  (local to host host)\n", s.md);
     printf("     Raid Level : %s\n   Raid Devices : %d\n", LevelText(s.kernelLevel).c_str(),
            s.raidDisks);
+    printf("    Data Offset : %lld sectors\n", s.dataOffset);
     printf("         Events : %d\n", s.events);
     if (s.role >= 0)
         printf("    Device Role : Active device %d\n", s.role);
@@ -200,6 +216,7 @@ void Stamp(State *st, int n) {
         s.major = a.major;
         s.minor = a.minor;
         s.uuid = a.uuid;
+        s.dataOffset = a.dataOffset;
         s.role = m.slot;
         ++s.events;
     }
@@ -217,6 +234,8 @@ int KernelLevel(const std::string &word) {
 int Create(State *st, const std::vector<std::string> &args) {
     int n = ArrayNumber(args[1]);
     Array a;
+    std::string offset = Slurp(testsupport::kMdadmDataOffset);
+    if (!offset.empty()) a.dataOffset = atoll(offset.c_str());
     int spares = 0;
     std::vector<std::string> devices;
     for (size_t i = 2; i < args.size(); ++i) {
@@ -229,6 +248,8 @@ int Create(State *st, const std::vector<std::string> &args) {
             a.kernelLevel = KernelLevel(o.substr(2));
         } else if (o.rfind("-n", 0) == 0) {
             a.raidDisks = atoi(o.c_str() + 2);
+        } else if (o.rfind("--data-offset=", 0) == 0) {
+            a.dataOffset = atoll(o.c_str() + strlen("--data-offset=")) * 2;
         } else if (o.rfind("-x", 0) == 0) {
             spares = atoi(o.c_str() + 2);
         } else if (o[0] != '-') {
@@ -268,6 +289,7 @@ int Assemble(State *st, const std::vector<std::string> &args, int n) {
         const Superblock &s = sb->second;
         if (a.members.empty()) {
             a.kernelLevel = s.kernelLevel;
+            a.dataOffset = s.dataOffset;
             a.raidDisks = s.raidDisks;
             a.major = s.major;
             a.minor = s.minor;
@@ -374,6 +396,24 @@ int Run(State *st, const std::vector<std::string> &args) {
     return Change(st, n, op, std::vector<std::string>(args.begin() + at + 2, args.end()));
 }
 
+// Levels written into the arrays' sysfs attribute since the last call
+// taken into the state: whether one changed.
+bool TakeLevelSwitches(State *st) {
+    if (!SysBlockIsOurs()) return false;
+    bool changed = false;
+    for (auto &[n, a] : st->arrays) {
+        std::string word = Slurp("/sys/block/md" + std::to_string(n) + "/md/level");
+        while (!word.empty() && (word.back() == '\n' || word.back() == ' ')) word.pop_back();
+        if (word.rfind("raid", 0) != 0) continue;
+        int level = atoi(word.c_str() + 4);
+        if (level == a.kernelLevel) continue;
+        a.kernelLevel = level;
+        Stamp(st, n);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -394,6 +434,12 @@ int main(int argc, char **argv) {
     }
     State before = Load();
     State st = before;
+    bool switched = TakeLevelSwitches(&st);
+    if (switched) {
+        Save(st);
+        Publish(before, st);
+        before = st;
+    }
     int rc = Run(&st, args);
     if (rc != 0) return rc;
     Save(st);
