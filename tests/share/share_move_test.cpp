@@ -25,10 +25,13 @@
 #include "core/qlibc.h"
 #include "drav_share.h"
 #include "support/appliance.h"
+#include "support/copy_tree.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/kill_moments.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
+#include "support/mounts.h"
 #include "support/space_fixture.h"
 #include "support/tree.h"
 
@@ -38,17 +41,10 @@ using testsupport::MakeDirs;
 using testsupport::ReadFile;
 using testsupport::RelativeTree;
 using testsupport::Tree;
+using testsupport::WithoutSideFiles;
 using testsupport::WriteFile;
 
 namespace {
-
-std::string VolumeOnMd(int md, int volume) {
-    const std::string dev = "/dev/md" + std::to_string(md);
-    const std::string ref = "/volume" + std::to_string(volume);
-    return "<space path=\"" + dev + "\" reference=\"" + ref + "\"><device><raid path=\"" + dev +
-           "\" uuid=\"u" + std::to_string(md) + "\" level=\"raid1\"/></device><reference>" +
-           "<volume path=\"" + ref + "\" dev_path=\"" + dev + "\"/></reference></space>\n";
-}
 
 mode_t ModeOf(const std::string &path) {
     struct stat st = {};
@@ -56,28 +52,13 @@ mode_t ModeOf(const std::string &path) {
     return st.st_mode & 07777;
 }
 
-std::string Golden(const std::string &name) {
-    return testsupport::ReadHexFile(std::string(PROJECT_SOURCE_DIR "/tests/share/ea_stream/") +
-                                    name);
-}
-
-// A share's tree: files of their own modes two levels deep, both streams of a
-// file in the side-file folder, a directory form with its ".cover" and an
-// AppleDouble file.
+// A share's tree: the copy tests' tree without its link (a copy leaves links
+// out), its side files, and an AppleDouble file.
 void PlantShare(const std::string &top) {
-    MakeDirs(top + "/sub/deeper");
-    WriteFile(top + "/a.txt", "alpha", 0640);
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) bytes += static_cast<char>('a' + i % 23);
-    WriteFile(top + "/sub/b.bin", bytes, 0600);
-    WriteFile(top + "/sub/deeper/c", "", 0644);
-    MakeDirs(top + "/@eaDir/sub");
-    WriteFile(top + "/@eaDir/a.txt@DravEAStream", Golden("one_attribute.hex"));
-    WriteFile(top + "/@eaDir/a.txt@DravResource", Golden("two_entry_resource.hex"));
-    WriteFile(top + "/@eaDir/sub/.cover", "cover");
-    WriteFile(top + "/sub/._b.bin", Golden("two_entry_resource.hex"));
-    ASSERT_EQ(chmod((top + "/sub").c_str(), 0700), 0);
-    ASSERT_EQ(chmod(top.c_str(), 0750), 0);
+    testsupport::PlantTree(top);
+    ASSERT_EQ(unlink((top + "/link").c_str()), 0);
+    testsupport::PlantSideFiles(top);
+    WriteFile(top + "/sub/._b.bin", testsupport::Golden("two_entry_resource.hex"));
 }
 
 // The ACL tool's calls with "-copy" from one path to another.
@@ -91,7 +72,8 @@ int AclCopies(const std::string &from, const std::string &to) {
 class Relocation : public ::testing::Test {
   protected:
     void SetUp() override {
-        testsupport::WriteSpaceMap("<spaces>" + VolumeOnMd(2, 1) + VolumeOnMd(3, 2) + "</spaces>");
+        testsupport::WriteSpaceMap("<spaces>" + testsupport::VolumeOnMd(2, 1) +
+                                   testsupport::VolumeOnMd(3, 2) + "</spaces>");
         testsupport::WriteMdArray(testsupport::Mirror(2, {"sda3", "sdb3"}));
         testsupport::WriteMdArray(testsupport::Mirror(3, {"sdc3", "sdd3"}));
         ext4_ = std::make_unique<testsupport::LoopDevice>("/dev/md2", 64, "ext4");
@@ -103,19 +85,12 @@ class Relocation : public ::testing::Test {
         testsupport::Appliance().StandIn("/usr/drav/bin/dravacltool");
     }
     void TearDown() override {
-        for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) (void)umount(it->c_str());
+        mounts_.UnmountAll();
         ext2_.reset();
         ext4_.reset();
     }
-    void Mount(const char *dev, const char *at, const char *type) {
-        MakeDirs(at);
-        ASSERT_EQ(mount(dev, at, type, MS_NOATIME, nullptr), 0) << at << ": " << strerror(errno);
-        mounted_.push_back(at);
-    }
-    void MountTmpfsAt(const char *at) {
-        testsupport::MountTmpfs("usbdisk", at, 64);
-        mounted_.push_back(at);
-    }
+    void Mount(const char *dev, const char *at, const char *type) { mounts_.Mount(dev, at, type); }
+    void MountTmpfsAt(const char *at) { mounts_.Tmpfs("usbdisk", at, 64); }
     static void ReadOnly(const char *at, bool ro) {
         ASSERT_EQ(
             mount(nullptr, at, nullptr, MS_REMOUNT | MS_NOATIME | (ro ? MS_RDONLY : 0), nullptr), 0)
@@ -124,20 +99,8 @@ class Relocation : public ::testing::Test {
 
   private:
     std::unique_ptr<testsupport::LoopDevice> ext4_, ext2_;
-    std::vector<std::string> mounted_;
+    testsupport::Mounts mounts_;
 };
-
-// The entries that are no side files ("@eaDir" and below, "._" files).
-Tree WithoutSideFiles(Tree m) {
-    for (auto it = m.begin(); it != m.end();) {
-        const std::string &p = it->first;
-        bool side = p == "@eaDir" || p.rfind("@eaDir/", 0) == 0 ||
-                    p.find("/@eaDir") != std::string::npos || p.rfind("._", 0) == 0 ||
-                    p.find("/._") != std::string::npos;
-        it = side ? m.erase(it) : std::next(it);
-    }
-    return m;
-}
 
 std::vector<std::string> Listed(const std::string &root) {
     std::vector<std::string> out;
@@ -418,11 +381,6 @@ void KillAtRandom(const std::string &src, const std::string &dst, const std::str
         std::filesystem::remove_all(dst);
         for (const auto &[rel, data] : manifest) WriteFile(src + "/" + rel, data);
     };
-    auto start = [&]() -> pid_t {
-        pid_t pid = fork();
-        if (pid == 0) _exit(move() == 0 ? 0 : 1);
-        return pid;
-    };
     // The removals run detached: wait until the old path is whole or gone.
     auto settle = [&] {
         for (int i = 0; i < 500; ++i) {
@@ -431,39 +389,21 @@ void KillAtRandom(const std::string &src, const std::string &dst, const std::str
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
-
-    plant();
-    auto begin = std::chrono::steady_clock::now();
-    pid_t pid = start();
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-                     std::chrono::steady_clock::now() - begin)
-                     .count();
-    settle();
-    ASSERT_TRUE(Whole(manifest, dst));
-    EXPECT_FALSE(Exists(src));
-
-    std::uniform_int_distribution<long long> moment(0, whole + whole / 4);
-    int atOld = 0, atNew = 0;
-    for (int kill = 0; kill < 30; ++kill) {
-        plant();
-        long long at = moment(rng);
-        SCOPED_TRACE("killed after " + std::to_string(at) + " of " + std::to_string(whole) + " us");
-        pid = start();
-        ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(at));
-        (void)::kill(pid, SIGKILL);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        settle();
-        bool old = Whole(manifest, src), now = Whole(manifest, dst);
-        EXPECT_TRUE(old || now);
-        atOld += old && !now;
-        atNew += now;
-        EXPECT_EQ(ReadFile(keep), "unrelated");
-    }
+    int atOld = 0;
+    testsupport::KillAtRandomMoments(
+        30, rng, plant, move,
+        [&] {
+            settle();
+            EXPECT_TRUE(Whole(manifest, dst));
+            EXPECT_FALSE(Exists(src));
+        },
+        [&] {
+            settle();
+            bool old = Whole(manifest, src), now = Whole(manifest, dst);
+            EXPECT_TRUE(old || now);
+            atOld += old && !now;
+            EXPECT_EQ(ReadFile(keep), "unrelated");
+        });
     EXPECT_GT(atOld, 0) << "no kill fell inside a copy";
 }
 
