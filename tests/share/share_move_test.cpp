@@ -352,6 +352,15 @@ TEST_F(Relocation, ADirectoryMovesOntoAnExternalVolume) {
     EXPECT_EQ(QLIBCErrGet(), 0x3B00);
     EXPECT_EQ(ReadFile(dst + "/job/part1"), "data") << "a failed copy changes nothing there";
     EXPECT_FALSE(Exists("/volumeUSB1/usbshare1/@tmp/@download"));
+
+    // On models with USB volumes a share's volume is its first two components.
+    testsupport::Appliance().Defaults({{"support_usb_volume", "yes"}});
+    WriteFile("/volumeUSB1/usbshare1/@tmp/share/f", "staged");
+    EXPECT_EQ(DRAVShareMove(nullptr, "/volumeUSB1/usbshare1/share", DRAV_SHARE_MOVE_CLEAN, nullptr),
+              0);
+    EXPECT_FALSE(Exists("/volumeUSB1/usbshare1/@tmp/share"));
+    EXPECT_EQ(DRAVShareMove(nullptr, "/volumeUSB1/share", DRAV_SHARE_MOVE_CLEAN, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00) << "too few components";
 }
 
 // Every file of the manifest with its bytes under root.
