@@ -621,6 +621,33 @@ int DRAVIndexFIndexIsSpaceEnough(const char *szSharePath);
 /* 1 when the share that holds the path has its file index on, else 0. */
 int DRAVIndexFIndexIsEnabled(const char *szPath);
 
+/* Share relocation: a share's directory copied into the hidden "@tmp" of the
+ * destination volume and renamed into place, so that an interrupted move never
+ * leaves a half-filled share directory. */
+#define DRAV_SHARE_MOVE_TO_TMP 1    /* copy into the new path's staging directory */
+#define DRAV_SHARE_MOVE_FROM_TMP 2  /* rename the staged copy into place, remove the old */
+#define DRAV_SHARE_MOVE_ALL 3       /* 1, then 2; a failed 2 removes the staged copy */
+#define DRAV_SHARE_MOVE_CLEAN 4     /* remove the new path's staged copy */
+#define DRAV_SHARE_MOVE_DIRECT 8    /* copy onto the new path, then remove the old */
+#define DRAV_E_MOVE_READONLY 0x8400 /* the destination volume cannot be written */
+#define DRAV_E_MOVE_RENAME 0x3A00   /* the staged copy or directory could not be renamed */
+/* 0 or -1. pOpt (or NULL) is the caller's, set to copy with ACLs. */
+int DRAVShareMove(const char *szOldPath, const char *szNewPath, int mode, DRAV_COPY_OPTION *pOpt);
+/* The directory renamed into its volume's "@tmp" as "NAME.<seconds>", that
+ * path in the buffer: 0 or -1. */
+int DRAVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf);
+/* Removes a share directory with its side files unless type has bit 1 (keep);
+ * a path not at least one plain component below a volume root, or not a
+ * directory, is left alone. 1 (a failed removal recorded as 0x0B00), or -1. */
+int SHAREIRemoveDir(const char *szPath, int type);
+/* Makes the directory with the mode, an existing one kept when keep is not 0,
+ * else removed and made again: 0 or -1. */
+int DRAVShareSetDestFolder(const char *szPath, int keep, int mode);
+/* Moves a directory to a path on another volume through "@tmp" beside the
+ * destination; the source stays when keepSrc is not 0. 0 or -1. */
+int DRAVCopyDirToExternal(const char *szSrc, const char *szDst, int keepSrc,
+                          DRAV_COPY_OPTION *pOpt);
+
 #ifdef __cplusplus
 }
 #endif

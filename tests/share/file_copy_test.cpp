@@ -27,18 +27,26 @@
 #include "drav_share.h"
 #include "drav_storage.h"
 #include "support/appliance.h"
+#include "support/copy_tree.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/kill_moments.h"
 #include "support/loop_device.h"
+#include "support/mounts.h"
 #include "support/tree.h"
 
 using testsupport::Exists;
+using testsupport::Golden;
 using testsupport::MakeDirs;
+using testsupport::PlantSideFiles;
+using testsupport::PlantTree;
 using testsupport::ReadFile;
 using testsupport::RelativeStamps;
 using testsupport::RelativeTree;
+using testsupport::SetStamp;
 using testsupport::Stamps;
 using testsupport::Tree;
+using testsupport::WithoutSideFiles;
 using testsupport::WriteFile;
 
 namespace {
@@ -75,51 +83,9 @@ DRAV_COPY_OPTION Watched() {
     return opt;
 }
 
-void SetStamp(const std::string &path, long long at, uid_t uid = 1026, gid_t gid = 101) {
-    ASSERT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
-    struct timespec t[2] = {{at, 123456789}, {at + 1000, 987654321}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-// The tree of every row: two levels of files with their own modes, an owner
-// and past times, an empty file, and a link that a copy leaves out. With
-// fatNames a name that FAT forbids.
-void PlantTree(const std::string &top, bool fatNames = false) {
-    MakeDirs(top + "/sub/deeper");
-    WriteFile(top + "/a.txt", "alpha", 0640);
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) bytes += static_cast<char>('a' + i % 23);
-    WriteFile(top + "/sub/b.bin", bytes, 0600);
-    WriteFile(top + "/sub/deeper/c", "", 0644);
-    if (fatNames) WriteFile(top + "/what?:now", "q", 0604);
-    ASSERT_EQ(symlink("a.txt", (top + "/link").c_str()), 0);
-    ASSERT_EQ(chmod((top + "/sub").c_str(), 0700), 0);
-    ASSERT_EQ(chmod(top.c_str(), 0750), 0);
-    long long at = 1000000000;
-    for (const char *f : {"/a.txt", "/sub/b.bin", "/sub/deeper/c", "/link"})
-        SetStamp(top + f, at += 10);
-    if (fatNames) SetStamp(top + "/what?:now", at += 10);
-    for (const char *d : {"/sub/deeper", "/sub", ""}) SetStamp(top + d, at += 10);
-}
-
 template <typename Map>
 Map Without(Map m, const std::vector<std::string> &keys) {
     for (const auto &k : keys) m.erase(k);
-    return m;
-}
-
-// The entries of a relative tree that are no side files ("@eaDir" and below,
-// "._" files): an ext destination has its "@eaDir" folders prepared even when
-// nothing is carried into them.
-template <typename Map>
-Map WithoutSideFiles(Map m) {
-    for (auto it = m.begin(); it != m.end();) {
-        const std::string &p = it->first;
-        bool side = p == "@eaDir" || p.rfind("@eaDir/", 0) == 0 ||
-                    p.find("/@eaDir") != std::string::npos || p.rfind("._", 0) == 0 ||
-                    p.find("/._") != std::string::npos;
-        it = side ? m.erase(it) : std::next(it);
-    }
     return m;
 }
 
@@ -141,20 +107,16 @@ class CopyVolumes : public ::testing::Test {
         testsupport::Appliance().StandIn("/usr/drav/bin/dravacltool");
     }
     void TearDown() override {
-        for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) (void)umount(it->c_str());
+        mounts_.UnmountAll();
         (void)umount("/volume3");
         ext2_.reset();
         ext4_.reset();
     }
-    void Mount(const char *dev, const char *at, const char *type) {
-        MakeDirs(at);
-        ASSERT_EQ(mount(dev, at, type, MS_NOATIME, nullptr), 0) << at << ": " << strerror(errno);
-        mounted_.push_back(at);
-    }
+    void Mount(const char *dev, const char *at, const char *type) { mounts_.Mount(dev, at, type); }
 
   private:
     std::unique_ptr<testsupport::LoopDevice> ext4_, ext2_;
-    std::vector<std::string> mounted_;
+    testsupport::Mounts mounts_;
 };
 
 struct Row {
@@ -238,20 +200,6 @@ TEST_F(CopyVolumes, TreeRowsAcrossKindsOfVolume) {
         std::filesystem::remove_all(src);
         std::filesystem::remove_all(dst);
     }
-}
-
-std::string Golden(const std::string &name) {
-    return testsupport::ReadHexFile(std::string(PROJECT_SOURCE_DIR "/tests/share/ea_stream/") +
-                                    name);
-}
-
-// The side files of the tree on an ext volume: both streams of a.txt and the
-// directory form of sub with its ".cover".
-void PlantSideFiles(const std::string &top) {
-    MakeDirs(top + "/@eaDir/sub");
-    WriteFile(top + "/@eaDir/a.txt@DravEAStream", Golden("one_attribute.hex"));
-    WriteFile(top + "/@eaDir/a.txt@DravResource", Golden("two_entry_resource.hex"));
-    WriteFile(top + "/@eaDir/sub/.cover", "cover");
 }
 
 TEST_F(CopyVolumes, SideFilesArriveInTheDestinationsForm) {
@@ -638,49 +586,27 @@ TEST_F(CopyVolumes, AMoveKilledAtAnyMomentLosesNoFile) {
             WriteFile(src + "/" + rel, data);
         }
     };
-    auto mover = [&]() -> pid_t {
-        pid_t pid = fork();
-        if (pid == 0) {
+    int halfway = 0;  // kills that left files on both sides
+    testsupport::KillAtRandomMoments(
+        40, rng, plant,
+        [&] {
             DRAV_COPY_OPTION opt{};
             opt.move = 1;
-            _exit(DRAVCopyFileCopyDirectory(src.c_str(), dst.c_str(), &opt) == 0 ? 0 : 1);
-        }
-        return pid;
-    };
-
-    // One whole move tells how long the moments to choose from last.
-    plant();
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = mover();
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-                     std::chrono::steady_clock::now() - start)
-                     .count();
-    EXPECT_FALSE(Exists(src + "/d0")) << "a whole move empties the source";
-    ASSERT_EQ(Lost(manifest, src, dst), "");
-
-    std::uniform_int_distribution<long long> moment(0, whole + whole / 4);
-    int halfway = 0;  // kills that left files on both sides
-    for (int kill = 0; kill < 40; ++kill) {
-        plant();
-        long long at = moment(rng);
-        SCOPED_TRACE("killed after " + std::to_string(at) + " of " + std::to_string(whole) + " us");
-        pid = mover();
-        ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(at));
-        (void)::kill(pid, SIGKILL);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_EQ(Lost(manifest, src, dst), "");
-        bool atSrc = false, atDst = false;
-        for (const auto &[rel, data] : manifest) {
-            atSrc = atSrc || Exists(src + "/" + rel);
-            atDst = atDst || Exists(dst + "/" + rel);
-        }
-        halfway += atSrc && atDst;
-    }
+            return DRAVCopyFileCopyDirectory(src.c_str(), dst.c_str(), &opt);
+        },
+        [&] {
+            EXPECT_FALSE(Exists(src + "/d0")) << "a whole move empties the source";
+            EXPECT_EQ(Lost(manifest, src, dst), "");
+        },
+        [&] {
+            EXPECT_EQ(Lost(manifest, src, dst), "");
+            bool atSrc = false, atDst = false;
+            for (const auto &[rel, data] : manifest) {
+                atSrc = atSrc || Exists(src + "/" + rel);
+                atDst = atDst || Exists(dst + "/" + rel);
+            }
+            halfway += atSrc && atDst;
+        });
     EXPECT_GT(halfway, 0) << "no kill fell inside a move";
 }
 

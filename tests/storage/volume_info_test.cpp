@@ -14,15 +14,9 @@
 
 using testsupport::MountTmpfs;
 
-namespace {
+using testsupport::VolumeOnMd;
 
-std::string VolumeOnMd(int md, int volume) {
-    const std::string dev = "/dev/md" + std::to_string(md);
-    const std::string ref = "/volume" + std::to_string(volume);
-    return "<space path=\"" + dev + "\" reference=\"" + ref + "\"><device><raid path=\"" + dev +
-           "\" uuid=\"u" + std::to_string(md) + "\" level=\"raid1\"/></device><reference>" +
-           "<volume path=\"" + ref + "\" dev_path=\"" + dev + "\"/></reference></space>\n";
-}
+namespace {
 
 void AddMirror(int number, const std::string &a, const std::string &b, bool crashed = false) {
     testsupport::MdArray md = testsupport::Mirror(number, {a, b});

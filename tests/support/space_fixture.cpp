@@ -23,6 +23,14 @@ void AddBlockDevice(const std::string &path, uint64_t bytes) {
     WriteFile(dir + "/size", std::to_string(bytes) + "\n");
 }
 
+std::string VolumeOnMd(int md, int volume) {
+    const std::string dev = "/dev/md" + std::to_string(md);
+    const std::string ref = "/volume" + std::to_string(volume);
+    return "<space path=\"" + dev + "\" reference=\"" + ref + "\"><device><raid path=\"" + dev +
+           "\" uuid=\"u" + std::to_string(md) + "\" level=\"raid1\"/></device><reference>" +
+           "<volume path=\"" + ref + "\" dev_path=\"" + dev + "\"/></reference></space>\n";
+}
+
 void WriteSpaceMap(const std::string &xml) {
     MakeDirs("/tmp/space");
     WriteFile("/tmp/space/space_mapping.xml", xml);

@@ -15,6 +15,8 @@ namespace testsupport {
 MdArray Mirror(int number, const std::vector<std::string> &members);
 // A block device node (a plain file) whose size request answers bytes.
 void AddBlockDevice(const std::string &path, uint64_t bytes);
+// One space of the map: volume N on the md array M (RAID 1).
+std::string VolumeOnMd(int md, int volume);
 // "/tmp/space/space_mapping.xml".
 void WriteSpaceMap(const std::string &xml);
 // "/tmp/space/space_building_<pid>_<n>" with the given lines.

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,5 +64,20 @@ Tree RelativeTree(const std::string &root);
 Stamps RelativeStamps(const std::string &root);
 // A readable account of how got differs from want; empty when they are equal.
 std::string StampsDiff(const Stamps &want, const Stamps &got);
+
+// The entries of a relative tree (or its stamps) that are no side files
+// ("@eaDir" and below, "._" files): an ext destination has its "@eaDir"
+// folders prepared even when nothing is carried into them.
+template <typename Map>
+Map WithoutSideFiles(Map m) {
+    for (auto it = m.begin(); it != m.end();) {
+        const std::string &p = it->first;
+        bool side = p == "@eaDir" || p.rfind("@eaDir/", 0) == 0 ||
+                    p.find("/@eaDir") != std::string::npos || p.rfind("._", 0) == 0 ||
+                    p.find("/._") != std::string::npos;
+        it = side ? m.erase(it) : std::next(it);
+    }
+    return m;
+}
 
 }  // namespace testsupport

@@ -1,0 +1,104 @@
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/qlibc.h"
+#include "share/reloc/reloc_internal.h"
+
+namespace {
+
+using namespace drav::reloc;
+
+// Both paths given: else 0x0D00 with "Parameters error.".
+bool Given(const char *szSrc, const char *szDst,
+           std::source_location where = std::source_location::current()) {
+    if (szSrc != nullptr && szDst != nullptr && szSrc[0] != '\0' && szDst[0] != '\0') return true;
+    qlibc::Log(LOG_ERR, "%s:%d Parameters error.", qlibc::FileName(where), qlibc::Line(where));
+    qlibc::ErrAt(QLIBC_E_PARAM, where);
+    return false;
+}
+
+// "@tmp" beside the destination and the staged copy of its last component.
+bool StagingOf(const char *szDst, std::string *pDir, std::string *pStaged) {
+    std::string parent(szDst);
+    size_t slash = parent.rfind('/');
+    parent.resize(slash == std::string::npos ? 0 : slash);
+    *pDir = parent + "/@tmp";
+    *pStaged = *pDir + "/" + NamePart(szDst);
+    if (pStaged->size() < kPathRoom) return true;
+    return QLIBC_FAIL_AS(QLIBC_E_PARAM, false);
+}
+
+bool CopyToStaging(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt) {
+    std::string dir, staged;
+    if (!Given(szSrc, szDst) || !StagingOf(szDst, &dir, &staged)) return false;
+    // Kept, not made anew: beside a volume root this "@tmp" also holds the
+    // staged data of share moves and deletions.
+    if (DRAVShareSetDestFolder(dir.c_str(), 1, 0777) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to mkdir = %s, draverr=[0x%04X]", dir.c_str(), QLIBCErrGet());
+        return QLIBC_FAIL_AS(kErrMkdir, false);
+    }
+    if (SHAREIRemoveDir(staged.c_str(), 0) == -1) {
+        QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", staged.c_str(),
+                  QLIBCErrGet());
+        return QLIBC_FAIL_AS(kErrClean, false);
+    }
+    if (DRAVCopyFileCopyDirectory(szSrc, staged.c_str(), pOpt) != 0) {
+        int code = QLIBCErrGet();
+        (void)SHAREIRemoveDir(staged.c_str(), 0);
+        QLIBC_ERR(kErrCopy);
+        QLIBC_LOG(LOG_ERR,
+                  "Failed to copy share to other volume:%s, szDestPath:%s, draverr=[0x%04X]", szSrc,
+                  staged.c_str(), code);
+        return false;
+    }
+    return true;
+}
+
+bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
+    std::string dir, staged;
+    if (!Given(szSrc, szDst) || !StagingOf(szDst, &dir, &staged)) return false;
+    if (SHAREIRemoveDir(szDst, 0) == -1) {
+        QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", szDst,
+                  QLIBCErrGet());
+        QLIBC_ERR(kErrClean);
+    } else if (QLIBCExec("/bin/mv", "-f", staged.c_str(), szDst, nullptr) != 0) {
+        QLIBC_LOG(LOG_ERR,
+                  "Failed to change share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
+                  staged.c_str(), szDst, QLIBCErrGet());
+        QLIBC_ERR(kErrRename);
+    } else {
+        (void)chmod(szDst, 0777);
+        // The moved data on its disk before the source goes.
+        SyncFileSystemOf(szDst);
+        if (keepSrc == 0 && SHAREIRemoveDir(szSrc, 0) < 0)
+            QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path =%s and type = [0]", szSrc);
+        return true;
+    }
+    if (SHAREIRemoveDir(staged.c_str(), 0) < 0)
+        QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path = %s and type = [0]",
+                  staged.c_str());
+    return false;
+}
+
+}  // namespace
+
+int DRAVCopyDirToExternal(const char *szSrc, const char *szDst, int keepSrc,
+                          DRAV_COPY_OPTION *pOpt) {
+    if (!CopyToStaging(szSrc, szDst, pOpt)) {
+        QLIBC_LOG(LOG_ERR,
+                  "Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
+                  szSrc != nullptr ? szSrc : "(null)", szDst != nullptr ? szDst : "(null)",
+                  QLIBCErrGet());
+        return -1;
+    }
+    if (!MoveFromStaging(szSrc, szDst, keepSrc)) {
+        QLIBC_LOG(
+            LOG_ERR,
+            "Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
+            szSrc, szDst, QLIBCErrGet());
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/qlibc.h"
+#include "drav_storage.h"
+#include "share/reloc/reloc_internal.h"
+
+namespace drav::reloc {
+
+bool VolumePart(const char *szPath, std::string *pOut, std::source_location where) {
+    // The volume ends at the first '/' after the leading one; external volumes
+    // of USB models are one component deeper ("/volumeUSB1/usbshare1").
+    const char *end = szPath[0] != '\0' ? strchr(szPath + 1, '/') : nullptr;
+    if (end != nullptr && QLIBCINFODefaultIsYes("support_usb_volume") == 1)
+        end = strchr(end + 1, '/');
+    if (end == nullptr) {
+        qlibc::Log(LOG_ERR, "%s:%d Bad parameters: %s", qlibc::FileName(where), qlibc::Line(where),
+                   szPath);
+        qlibc::ErrAt(QLIBC_E_PARAM, where);
+        return false;
+    }
+    pOut->assign(szPath, static_cast<size_t>(end - szPath));
+    return true;
+}
+
+std::string NamePart(const char *szPath) {
+    const char *slash = strrchr(szPath, '/');
+    return slash != nullptr ? slash + 1 : szPath;
+}
+
+bool StagedPaths(const char *szNewPath, std::string *pDir, std::string *pStaged,
+                 std::source_location where) {
+    std::string volume;
+    if (!VolumePart(szNewPath, &volume, where)) return false;
+    *pDir = volume + "/@tmp";
+    *pStaged = *pDir + "/" + NamePart(szNewPath);
+    if (pStaged->size() >= kPathRoom) {
+        qlibc::ErrAt(QLIBC_E_PARAM, where);
+        return false;
+    }
+    return true;
+}
+
+bool VolumeWritable(const char *szPath, std::source_location where) {
+    std::string volume;
+    if (!VolumePart(szPath, &volume, where)) return false;
+    DRAVVOLINFOLIST node = {};
+    if (DRAVMountVolInfoGet(volume.c_str(), &node) != 0) {
+        qlibc::Log(LOG_ERR, "%s:%d Failed to get volume info = %s, draverr=[0x%04X]",
+                   qlibc::FileName(where), qlibc::Line(where), volume.c_str(), QLIBCErrGet());
+        qlibc::ErrAt(kErrNoVolume, where);
+        return false;
+    }
+    if (node.writable == 0) {
+        qlibc::Log(LOG_ERR, "%s:%d %s is crashed", qlibc::FileName(where), qlibc::Line(where),
+                   volume.c_str());
+        qlibc::ErrAt(kErrReadOnly, where);
+        return false;
+    }
+    return true;
+}
+
+void SyncFileSystemOf(const char *szPath) {
+    int fd = open(szPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    if (syncfs(fd) != 0) QLIBC_LOG(LOG_ERR, "syncfs(%s) failed, errno=%m", szPath);
+    close(fd);
+}
+
+DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt) {
+    if (pOpt != nullptr) {
+        pOpt->move = 0;
+        pOpt->copyAcl = 1;
+    }
+    return pOpt;
+}
+
+int CopyFailed(const char *szSrc, const char *szDst, std::source_location where) {
+    qlibc::Log(LOG_ERR,
+               "%s:%d Failed to copy share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
+               qlibc::FileName(where), qlibc::Line(where), szSrc, szDst, QLIBCErrGet());
+    qlibc::ErrAt(kErrCopy, where);
+    return -1;
+}
+
+}  // namespace drav::reloc

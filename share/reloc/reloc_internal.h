@@ -1,0 +1,52 @@
+// Share relocation's steps: the parts of a share path, the staged copy in a
+// volume's "@tmp", the destination volume's checks and the moves of each mode.
+#pragma once
+
+#include <source_location>
+#include <string>
+
+#include "core/cxx/log.h"
+#include "drav_share.h"
+
+namespace drav::reloc {
+
+inline constexpr size_t kPathRoom = 4096;  // every path of a move, its end included
+inline constexpr int kErrNoVolume = 0x8300;
+inline constexpr int kErrReadOnly = DRAV_E_MOVE_READONLY;
+inline constexpr int kErrMkdir = 0x3C00;
+inline constexpr int kErrClean = 0x3900;
+inline constexpr int kErrCopy = 0x3B00;
+inline constexpr int kErrRename = DRAV_E_MOVE_RENAME;
+inline constexpr int kErrNotVolume = 0x9A00;
+
+// The volume part of a share path ("/volume1" of "/volume1/share"; on models
+// with USB volumes the first two components): false after logging
+// "Bad parameters" and recording 0x0D00.
+bool VolumePart(const char *szPath, std::string *pOut,
+                std::source_location where = std::source_location::current());
+// The text after the last '/'.
+std::string NamePart(const char *szPath);
+// "<volume part>/@tmp" and "<volume part>/@tmp/<name part>" of a new path,
+// each shorter than kPathRoom: false with 0x0D00 recorded.
+bool StagedPaths(const char *szNewPath, std::string *pDir, std::string *pStaged,
+                 std::source_location where = std::source_location::current());
+// The volume of the path mounted (0x8300) and writable (0x8400), with the log
+// lines at the caller's place.
+bool VolumeWritable(const char *szPath,
+                    std::source_location where = std::source_location::current());
+// The file system holding the path flushed to its disk, so that the copy is
+// stored before its source is given up.
+void SyncFileSystemOf(const char *szPath);
+// The caller's copy options (or none) set to copy, never move, with ACLs.
+DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt);
+// The copy of a directory failed: the log line and 0x3B00 at the caller's place.
+int CopyFailed(const char *szSrc, const char *szDst,
+               std::source_location where = std::source_location::current());
+
+// The modes of DRAVShareMove.
+int MoveToTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt);
+int MoveFromTmp(const char *szOldPath, const char *szNewPath);
+int TmpClean(const char *szNewPath);
+int CopyThenPark(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt);
+
+}  // namespace drav::reloc

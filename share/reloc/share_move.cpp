@@ -1,0 +1,177 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/qlibc.h"
+#include "share/copy/copy_internal.h"
+#include "share/reloc/reloc_internal.h"
+
+namespace drav::reloc {
+
+namespace {
+
+// A NULL path or one outside the volumes: 0x0D00.
+bool PathsGiven(const char *szOldPath, const char *szNewPath,
+                std::source_location where = std::source_location::current()) {
+    if (szOldPath == nullptr || szNewPath == nullptr) {
+        qlibc::Log(LOG_ERR, "%s:%d Parameters error.", qlibc::FileName(where), qlibc::Line(where));
+        qlibc::ErrAt(QLIBC_E_PARAM, where);
+        return false;
+    }
+    if (strncmp(szOldPath, "/volume", 7) != 0 || strncmp(szNewPath, "/volume", 7) != 0) {
+        qlibc::ErrAt(QLIBC_E_PARAM, where);
+        return false;
+    }
+    return true;
+}
+
+// Removal of whatever is at the path; -1 only for bad arguments.
+bool Cleaned(const char *szPath, std::source_location where = std::source_location::current()) {
+    if (SHAREIRemoveDir(szPath, 0) != -1) return true;
+    qlibc::Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, draverr=[0x%04X]",
+               qlibc::FileName(where), qlibc::Line(where), szPath, QLIBCErrGet());
+    qlibc::ErrAt(kErrClean, where);
+    return false;
+}
+
+// The database service's directory needs its parent ("@database") as a
+// directory of mode 0700: true when the move is one, with *pDatabase set.
+bool DatabaseParentReady(const char *szNewPath, bool *pDatabase) {
+    *pDatabase = NamePart(szNewPath) == "mysql" && strstr(szNewPath, "@database") != nullptr;
+    if (!*pDatabase) return true;
+    std::string parent(szNewPath);
+    parent.resize(parent.rfind('/'));
+    struct stat st;
+    if (lstat(parent.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        (void)unlink(parent.c_str());
+    }
+    if (mkdir(parent.c_str(), 0700) == 0 && chmod(parent.c_str(), 0700) == 0) return true;
+    QLIBC_ERR(errno == ENOSPC ? QLIBC_E_NOSPACE : kErrMkdir);
+    QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , reason=%m", parent.c_str());
+    QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", parent.c_str(),
+              QLIBCErrGet());
+    QLIBC_ERR(kErrClean);
+    return false;
+}
+
+}  // namespace
+
+int MoveToTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt) {
+    std::string dir, staged;
+    if (!PathsGiven(szOldPath, szNewPath) || !StagedPaths(szNewPath, &dir, &staged) ||
+        !VolumeWritable(szNewPath))
+        return -1;
+    if (DRAVShareSetDestFolder(dir.c_str(), 1, 0777) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to mkdir = %s, draverr=[0x%04X]", dir.c_str(), QLIBCErrGet());
+        return QLIBC_FAIL(kErrMkdir);
+    }
+    if (!Cleaned(staged.c_str())) return -1;
+    if (DRAVCopyFileCopyDirectory(szOldPath, staged.c_str(), CopyWithAcl(pOpt)) != 0) {
+        (void)SHAREIRemoveDir(staged.c_str(), 0);
+        return CopyFailed(szOldPath, staged.c_str());
+    }
+    return 0;
+}
+
+int MoveFromTmp(const char *szOldPath, const char *szNewPath) {
+    std::string dir, staged;
+    if (!PathsGiven(szOldPath, szNewPath) || !StagedPaths(szNewPath, &dir, &staged) ||
+        !Cleaned(szNewPath))
+        return -1;
+    bool database = false;
+    if (!DatabaseParentReady(szNewPath, &database)) return -1;
+    if (rename(staged.c_str(), szNewPath) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m",
+                  staged.c_str(), szNewPath, errno);
+        // Kept: the caller may already have given up the old data.
+        QLIBC_LOG(LOG_ERR, "The staged copy stays at %s", staged.c_str());
+        return QLIBC_FAIL(kErrRename);
+    }
+    if (DRAVEARename(staged.c_str(), szNewPath, -1, nullptr) != 0) return -1;
+    // The side-file folder the staged copy leaves behind in "@tmp".
+    (void)DRAVEADirRemoveIfEmpty((dir + "/@eaDir").c_str());
+    if (database) {
+        (void)chmod(szNewPath, 0700);
+    } else {
+        (void)chmod(szNewPath, 0777);
+        DRAV_COPY_OPTION acl{};
+        acl.copyAcl = 1;
+        drav::copy::CopyAcl(acl, szOldPath, szNewPath);
+    }
+    QLIBC_LOG(LOG_DEBUG, "[%s][%s]", szOldPath, szNewPath);
+    if (strcmp(szOldPath, szNewPath) == 0) return 0;
+    // The moved data on its disk before the old data goes.
+    SyncFileSystemOf(szNewPath);
+    if (SHAREIRemoveDir(szOldPath, 0) != 1)
+        QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path=%s and type=[0]", szOldPath);
+    return 0;
+}
+
+int TmpClean(const char *szNewPath) {
+    if (szNewPath == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Parameters error.");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    std::string dir, staged;
+    if (!StagedPaths(szNewPath, &dir, &staged)) return -1;
+    if (SHAREIRemoveDir(staged.c_str(), 0) != 1) {
+        QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path =%s and type = [0]",
+                  staged.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int CopyThenPark(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt) {
+    if (!PathsGiven(szOldPath, szNewPath) || !VolumeWritable(szNewPath)) return -1;
+    if (DRAVCopyFileCopyDirectory(szOldPath, szNewPath, CopyWithAcl(pOpt)) != 0)
+        return CopyFailed(szOldPath, szNewPath);
+    SyncFileSystemOf(szNewPath);
+    char parked[kPathRoom] = "";
+    if (DRAVShareMove2Tmp(szOldPath, parked, sizeof(parked)) != 0)
+        QLIBC_LOG(LOG_ERR, "Move %s to @tmp failed. draverr=0x%04x", szOldPath, QLIBCErrGet());
+    else if (SHAREIRemoveDir(parked, 0) != 1)
+        QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path=%s and type = [0]", parked);
+    return 0;
+}
+
+}  // namespace drav::reloc
+
+int DRAVShareMove(const char *szOldPath, const char *szNewPath, int mode, DRAV_COPY_OPTION *pOpt) {
+    using namespace drav::reloc;
+    switch (mode) {
+        case DRAV_SHARE_MOVE_TO_TMP:
+            return MoveToTmp(szOldPath, szNewPath, pOpt);
+        case DRAV_SHARE_MOVE_FROM_TMP:
+            return MoveFromTmp(szOldPath, szNewPath);
+        case DRAV_SHARE_MOVE_ALL:
+            if (MoveToTmp(szOldPath, szNewPath, pOpt) != 0) {
+                QLIBC_LOG(LOG_ERR,
+                          "Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, "
+                          "errno=0x%X\n",
+                          szOldPath, szNewPath, QLIBCErrGet());
+                return -1;
+            }
+            if (MoveFromTmp(szOldPath, szNewPath) != 0) {
+                QLIBC_LOG(LOG_ERR,
+                          "Failed to move share's data from @tmp: oldpath = %s , newpath = %s, "
+                          "errno=0x%X\n",
+                          szOldPath, szNewPath, QLIBCErrGet());
+                // The old directory is still whole here: its staged copy can go.
+                (void)TmpClean(szNewPath);
+                return -1;
+            }
+            return 0;
+        case DRAV_SHARE_MOVE_CLEAN:
+            return TmpClean(szNewPath);
+        case DRAV_SHARE_MOVE_DIRECT:
+            return CopyThenPark(szOldPath, szNewPath, pOpt);
+        default:
+            return -1;
+    }
+}

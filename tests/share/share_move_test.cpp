@@ -1,0 +1,433 @@
+// Share relocation between real volumes: an ext4 image at "/volume1" and an
+// ext2 image at "/volume2" on loop devices that the space map names as volumes,
+// the moves of each mode, the removal guard's path table, the move into a
+// volume's "@tmp", a directory moved onto a tmpfs at "/volumeUSB1/usbshare1",
+// and moves killed at random moments.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/qlibc.h"
+#include "drav_share.h"
+#include "support/appliance.h"
+#include "support/copy_tree.h"
+#include "support/drav_fixture.h"
+#include "support/files.h"
+#include "support/kill_moments.h"
+#include "support/log_capture.h"
+#include "support/loop_device.h"
+#include "support/mounts.h"
+#include "support/space_fixture.h"
+#include "support/tree.h"
+
+using testsupport::Exists;
+using testsupport::ListTree;
+using testsupport::MakeDirs;
+using testsupport::ReadFile;
+using testsupport::RelativeTree;
+using testsupport::Tree;
+using testsupport::WithoutSideFiles;
+using testsupport::WriteFile;
+
+namespace {
+
+mode_t ModeOf(const std::string &path) {
+    struct stat st = {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A share's tree: the copy tests' tree without its link (a copy leaves links
+// out), its side files, and an AppleDouble file.
+void PlantShare(const std::string &top) {
+    testsupport::PlantTree(top);
+    ASSERT_EQ(unlink((top + "/link").c_str()), 0);
+    testsupport::PlantSideFiles(top);
+    WriteFile(top + "/sub/._b.bin", testsupport::Golden("two_entry_resource.hex"));
+}
+
+// The ACL tool's calls with "-copy" from one path to another.
+int AclCopies(const std::string &from, const std::string &to) {
+    int n = 0;
+    for (const auto &call : testsupport::Appliance::Calls())
+        n += call == std::vector<std::string>{"/usr/drav/bin/dravacltool", "-copy", from, to};
+    return n;
+}
+
+class Relocation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::WriteSpaceMap("<spaces>" + testsupport::VolumeOnMd(2, 1) +
+                                   testsupport::VolumeOnMd(3, 2) + "</spaces>");
+        testsupport::WriteMdArray(testsupport::Mirror(2, {"sda3", "sdb3"}));
+        testsupport::WriteMdArray(testsupport::Mirror(3, {"sdc3", "sdd3"}));
+        ext4_ = std::make_unique<testsupport::LoopDevice>("/dev/md2", 64, "ext4");
+        if (!ext4_->Ok()) GTEST_SKIP() << ext4_->Reason();
+        ext2_ = std::make_unique<testsupport::LoopDevice>("/dev/md3", 64, "ext2");
+        ASSERT_TRUE(ext2_->Ok()) << ext2_->Reason();
+        Mount("/dev/md2", "/volume1", "ext4");
+        Mount("/dev/md3", "/volume2", "ext2");
+        testsupport::Appliance().StandIn("/usr/drav/bin/dravacltool");
+    }
+    void TearDown() override {
+        mounts_.UnmountAll();
+        ext2_.reset();
+        ext4_.reset();
+    }
+    void Mount(const char *dev, const char *at, const char *type) { mounts_.Mount(dev, at, type); }
+    void MountTmpfsAt(const char *at) { mounts_.Tmpfs("usbdisk", at, 64); }
+    static void ReadOnly(const char *at, bool ro) {
+        ASSERT_EQ(
+            mount(nullptr, at, nullptr, MS_REMOUNT | MS_NOATIME | (ro ? MS_RDONLY : 0), nullptr), 0)
+            << at << ": " << strerror(errno);
+    }
+
+  private:
+    std::unique_ptr<testsupport::LoopDevice> ext4_, ext2_;
+    testsupport::Mounts mounts_;
+};
+
+std::vector<std::string> Listed(const std::string &root) {
+    std::vector<std::string> out;
+    for (const auto &[path, e] : WithoutSideFiles(RelativeTree(root)))
+        if (path != ".") out.push_back(path);
+    return out;
+}
+
+// The tree that arrives, the share directory itself with the mode given, and
+// its side files in the destination's form: the streams and the directory
+// form as they were, the AppleDouble file as the stream of its file.
+void ExpectArrived(const Tree &before, const std::string &at, mode_t rootMode = 0777) {
+    Tree want = WithoutSideFiles(before);
+    want.at(".").mode = rootMode;
+    const Tree got = RelativeTree(at);
+    EXPECT_EQ(testsupport::TreeDiff(want, WithoutSideFiles(got)), "");
+    for (const char *side :
+         {"@eaDir/a.txt@DravEAStream", "@eaDir/a.txt@DravResource", "@eaDir/sub/.cover"}) {
+        ASSERT_EQ(got.count(side), 1u) << side;
+        EXPECT_EQ(got.at(side).data, before.at(side).data) << side;
+    }
+    ASSERT_EQ(got.count("sub/@eaDir/b.bin@DravEAStream"), 1u);
+    EXPECT_EQ(got.at("sub/@eaDir/b.bin@DravEAStream").data, before.at("sub/._b.bin").data);
+}
+
+TEST_F(Relocation, ModesAcrossVolumes) {
+    const std::string old = "/volume1/photo", moved = "/volume2/photo";
+    {
+        SCOPED_TRACE("mode 3: the whole tree arrives with its side files");
+        PlantShare(old);
+        WriteFile("/volume2/@tmp/other/keep", "not ours");
+        const Tree before = RelativeTree(old);
+        ASSERT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_ALL, nullptr), 0);
+        ExpectArrived(before, moved);
+        EXPECT_FALSE(Exists(old));
+        EXPECT_EQ(ListTree("/volume2/@tmp"), (std::vector<std::string>{"other", "other/keep"}))
+            << "only the unrelated entry is left in @tmp";
+        EXPECT_EQ(AclCopies(old, moved), 1);
+        std::filesystem::remove_all(moved);
+    }
+    {
+        SCOPED_TRACE("mode 3 with options: they are set to copy with ACLs");
+        PlantShare(old);
+        DRAV_COPY_OPTION opt{};
+        opt.move = 1;
+        ASSERT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_ALL, &opt), 0);
+        EXPECT_EQ(opt.move, 0);
+        EXPECT_EQ(opt.copyAcl, 1);
+        EXPECT_GE(AclCopies(old + "/a.txt", "/volume2/@tmp/photo/a.txt"), 1);
+        std::filesystem::remove_all(moved);
+    }
+    {
+        SCOPED_TRACE("mode 1 onto a read-only volume: nothing written");
+        PlantShare(old);
+        std::filesystem::remove_all("/volume2/@tmp");
+        ReadOnly("/volume2", true);
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_TO_TMP, nullptr), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_MOVE_READONLY);
+        EXPECT_TRUE(log.Has(".*:[0-9]+ /volume2 is crashed"));
+        ReadOnly("/volume2", false);
+        EXPECT_EQ(ListTree("/volume2"), (std::vector<std::string>{"lost+found"}));
+    }
+    {
+        SCOPED_TRACE("mode 2 without a staged copy: 0x3A00, the destination cleaned");
+        WriteFile(moved + "/stale", "x");
+        QLIBCErrSet(0);
+        EXPECT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_FROM_TMP, nullptr), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_MOVE_RENAME);
+        EXPECT_FALSE(Exists(moved));
+        EXPECT_TRUE(Exists(old + "/a.txt")) << "the old directory stays";
+    }
+    {
+        SCOPED_TRACE("modes 1 and 2 apart; a failed 2 keeps the staged copy, mode 3 drops it");
+        ASSERT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_TO_TMP, nullptr), 0);
+        EXPECT_TRUE(Exists("/volume2/@tmp/photo/sub/b.bin"));
+        EXPECT_TRUE(Exists(old + "/a.txt"));
+        // A file in the way of the rename: the cleaning leaves what is no directory.
+        WriteFile(moved, "blocker");
+        testsupport::LogCapture log;
+        EXPECT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_FROM_TMP, nullptr), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_MOVE_RENAME);
+        EXPECT_TRUE(Exists("/volume2/@tmp/photo/sub/b.bin")) << "the staged copy is kept";
+        EXPECT_TRUE(log.Has(".*The staged copy stays at /volume2/@tmp/photo"));
+        EXPECT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_ALL, nullptr), -1);
+        EXPECT_FALSE(Exists("/volume2/@tmp/photo")) << "mode 3 removes its staged copy";
+        WriteFile("/volume2/@tmp/other/keep", "not ours");
+        EXPECT_TRUE(Exists(old + "/sub/b.bin")) << "the old directory is whole";
+        (void)unlink(moved.c_str());
+    }
+    {
+        SCOPED_TRACE("mode 4: the staged copy alone goes");
+        ASSERT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_TO_TMP, nullptr), 0);
+        EXPECT_EQ(DRAVShareMove(nullptr, moved.c_str(), DRAV_SHARE_MOVE_CLEAN, nullptr), 0);
+        EXPECT_FALSE(Exists("/volume2/@tmp/photo"));
+        EXPECT_TRUE(Exists("/volume2/@tmp/other/keep"));
+        EXPECT_TRUE(Exists(old + "/a.txt"));
+    }
+    {
+        SCOPED_TRACE("mode 8: copied straight, the old directory parked and removed");
+        std::filesystem::remove_all(old);
+        PlantShare(old);
+        const Tree before = RelativeTree(old);
+        WriteFile("/volume1/@tmp/unrelated", "stays");
+        ASSERT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_DIRECT, nullptr), 0);
+        ExpectArrived(before, moved, before.at(".").mode);
+        EXPECT_FALSE(Exists(old));
+        EXPECT_EQ(ListTree("/volume1/@tmp"), (std::vector<std::string>{"unrelated"}));
+        std::filesystem::remove_all(moved);
+    }
+    {
+        SCOPED_TRACE("mode 8 whose source cannot be parked still succeeds; the old stays");
+        PlantShare(old);
+        std::filesystem::remove_all("/volume1/@tmp");
+        WriteFile("/volume1/@tmp", "a file in the way");
+        EXPECT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_DIRECT, nullptr), 0);
+        EXPECT_TRUE(Exists(moved + "/sub/b.bin"));
+        EXPECT_TRUE(Exists(old + "/sub/b.bin"));
+        (void)unlink("/volume1/@tmp");
+        std::filesystem::remove_all(moved);
+    }
+    for (int mode : {0, 5, 6, 7, 9, -1}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        QLIBCErrSet(0);
+        EXPECT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), mode, nullptr), -1);
+        EXPECT_EQ(QLIBCErrGet(), 0) << "nothing recorded";
+    }
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVShareMove(nullptr, moved.c_str(), DRAV_SHARE_MOVE_ALL, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_EQ(DRAVShareMove("/tmp/photo", moved.c_str(), DRAV_SHARE_MOVE_DIRECT, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+}
+
+TEST_F(Relocation, TheDatabaseDirectoryKeepsMode0700) {
+    const std::string old = "/volume1/@database/mysql", moved = "/volume2/@database/mysql";
+    WriteFile(old + "/ibdata", "rows", 0660);
+    ASSERT_EQ(chmod(old.c_str(), 0700), 0);
+    ASSERT_EQ(DRAVShareMove(old.c_str(), moved.c_str(), DRAV_SHARE_MOVE_ALL, nullptr), 0);
+    EXPECT_EQ(ModeOf("/volume2/@database"), 0700u) << "made for the move";
+    EXPECT_EQ(ModeOf(moved), 0700u);
+    EXPECT_EQ(ReadFile(moved + "/ibdata"), "rows");
+    EXPECT_FALSE(Exists(old));
+    EXPECT_EQ(AclCopies(old, moved), 0) << "its own ACL";
+}
+
+TEST_F(Relocation, ParkingInTmpTwiceWithinOneSecond) {
+    WriteFile("/.machine-fixture/now", "1700000000\n");
+    WriteFile("/volume1/dup/first", "1");
+    char buf[4096] = "";
+    ASSERT_EQ(DRAVShareMove2Tmp("/volume1/dup", buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "/volume1/@tmp/dup.1700000000");
+    EXPECT_EQ(ReadFile("/volume1/@tmp/dup.1700000000/first"), "1");
+    EXPECT_EQ(ModeOf("/volume1/@tmp"), 0777u);
+    WriteFile("/volume1/dup/second", "2");
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVShareMove2Tmp("/volume1/dup", buf, sizeof(buf)), -1);
+    EXPECT_EQ(QLIBCErrGet(), DRAV_E_MOVE_RENAME) << "the same target name";
+    EXPECT_EQ(ReadFile("/volume1/dup/second"), "2");
+    char small[12] = "";
+    ASSERT_EQ(DRAVShareMove2Tmp("/volume1/dup", small, sizeof(small)), -1);
+    WriteFile("/.machine-fixture/now", "1700000001\n");
+    ASSERT_EQ(DRAVShareMove2Tmp("/volume1/dup", small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "/volume1/@t") << "cut to the buffer";
+    EXPECT_EQ(DRAVShareMove2Tmp("/tmp/dup", buf, sizeof(buf)), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x9A00);
+    EXPECT_EQ(DRAVShareMove2Tmp(nullptr, buf, sizeof(buf)), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+}
+
+TEST_F(Relocation, RemovalOnlyBelowAVolumeRoot) {
+    struct Row {
+        const char *path;
+        int type;
+        const char *planted;  // what must survive (or go, with removed)
+        bool removed;
+    };
+    MakeDirs("/volume2/elsewhere/x");
+    ASSERT_EQ(symlink("/volume2/elsewhere", "/volume1/link"), 0);
+    const Row rows[] = {
+        {"/volume1/../usr", 0, "/usr", false},
+        {"/volume1", 0, "/volume1/x/f", false},
+        {"/volumes/x", 0, "/volumes/x/f", false},
+        {"/volume1//x", 0, "/volume1/x/f", false},
+        {"/volume1/./x", 0, "/volume1/x/f", false},
+        {"/volume1/x/", 0, "/volume1/x/f", false},
+        {"/volume1/link/x", 0, "/volume2/elsewhere/x", false},
+        {"/tmp/x", 0, "/tmp/x/f", false},
+        {"/volume1/x", 1, "/volume1/x/f", false},
+        {"/volume1/missing", 0, "/volume1/x/f", false},
+        {"/volume1/x", 0, "/volume1/x", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " type " + std::to_string(row.type));
+        for (const char *f : {"/volume1/x/f", "/volumes/x/f", "/tmp/x/f"}) WriteFile(f, "kept");
+        EXPECT_EQ(SHAREIRemoveDir(row.path, row.type), 1);
+        EXPECT_EQ(Exists(row.planted), !row.removed);
+    }
+    MakeDirs("/volume1/x/@eaDir");
+    WriteFile("/volume1/@eaDir/x@DravEAStream", "side");
+    EXPECT_EQ(SHAREIRemoveDir("/volume1/x", 0), 1);
+    EXPECT_FALSE(Exists("/volume1/@eaDir/x@DravEAStream")) << "its side files go along";
+    testsupport::LogCapture log;
+    EXPECT_EQ(SHAREIRemoveDir(nullptr, 0), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_EQ(SHAREIRemoveDir("/volume1/x", -1), -1);
+    EXPECT_TRUE(log.Has(".*:[0-9]+ Bad arguments; type = \\[-1\\], szPath = \\[/volume1/x\\]\n?"));
+}
+
+TEST_F(Relocation, DestinationFolders) {
+    WriteFile("/volume1/dest/old", "x");
+    EXPECT_EQ(DRAVShareSetDestFolder("/volume1/dest", 1, 0755), 0);
+    EXPECT_TRUE(Exists("/volume1/dest/old")) << "kept";
+    EXPECT_EQ(DRAVShareSetDestFolder("/volume1/dest", 0, 0750), 0);
+    EXPECT_EQ(ListTree("/volume1/dest"), std::vector<std::string>{}) << "made anew";
+    EXPECT_EQ(ModeOf("/volume1/dest"), 0750u);
+    EXPECT_EQ(DRAVShareSetDestFolder("", 0, 0750), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    EXPECT_EQ(DRAVShareSetDestFolder("/volume1/no/such", 1, 0750), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x3C00);
+}
+
+TEST_F(Relocation, ADirectoryMovesOntoAnExternalVolume) {
+    MountTmpfsAt("/volumeUSB1/usbshare1");
+    const std::string src = "/volume1/@download", dst = "/volumeUSB1/usbshare1/@download";
+    WriteFile(src + "/job/part1", "data", 0600);
+    WriteFile("/volumeUSB1/usbshare1/@tmp/@download/leftover", "from a killed run");
+    WriteFile("/volumeUSB1/usbshare1/@tmp/share-move/keep", "staged by a share move");
+    WriteFile(dst + "/previous", "cleared");
+    ASSERT_EQ(DRAVCopyDirToExternal(src.c_str(), dst.c_str(), 1, nullptr), 0);
+    EXPECT_EQ(Listed(dst), (std::vector<std::string>{"job", "job/part1"}));
+    EXPECT_EQ(ModeOf(dst), 0777u);
+    EXPECT_EQ(Listed("/volumeUSB1/usbshare1/@tmp"),
+              (std::vector<std::string>{"share-move", "share-move/keep"}))
+        << "only the staged copy of its own name was cleared";
+    EXPECT_TRUE(Exists(src + "/job/part1")) << "kept";
+    ASSERT_EQ(DRAVCopyDirToExternal(src.c_str(), dst.c_str(), 0, nullptr), 0);
+    EXPECT_FALSE(Exists(src));
+    EXPECT_EQ(ReadFile(dst + "/job/part1"), "data");
+
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVCopyDirToExternal("", dst.c_str(), 0, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+    log.ExpectHasAll({".*:[0-9]+ Parameters error\\.",
+                      ".*:[0-9]+ Failed to Copy share's data to @tmp: oldpath =  , newpath = "
+                      "/volumeUSB1/usbshare1/@download, errno=0xD00\n?"});
+    EXPECT_EQ(DRAVCopyDirToExternal("/volume1/none", dst.c_str(), 0, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x3B00);
+    EXPECT_EQ(ReadFile(dst + "/job/part1"), "data") << "a failed copy changes nothing there";
+    EXPECT_FALSE(Exists("/volumeUSB1/usbshare1/@tmp/@download"));
+
+    // On models with USB volumes a share's volume is its first two components.
+    testsupport::Appliance().Defaults({{"support_usb_volume", "yes"}});
+    WriteFile("/volumeUSB1/usbshare1/@tmp/share/f", "staged");
+    EXPECT_EQ(DRAVShareMove(nullptr, "/volumeUSB1/usbshare1/share", DRAV_SHARE_MOVE_CLEAN, nullptr),
+              0);
+    EXPECT_FALSE(Exists("/volumeUSB1/usbshare1/@tmp/share"));
+    EXPECT_EQ(DRAVShareMove(nullptr, "/volumeUSB1/share", DRAV_SHARE_MOVE_CLEAN, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x0D00) << "too few components";
+}
+
+// Every file of the manifest with its bytes under root.
+bool Whole(const std::map<std::string, std::string> &manifest, const std::string &root) {
+    for (const auto &[rel, data] : manifest) {
+        const std::string path = root + "/" + rel;
+        if (!Exists(path) || ReadFile(path) != data) return false;
+    }
+    return true;
+}
+
+// A child running the move is killed at random moments; the tree is whole at
+// its old or its new path each time.
+void KillAtRandom(const std::string &src, const std::string &dst, const std::string &keep,
+                  const std::function<int()> &move) {
+    std::map<std::string, std::string> manifest;
+    std::mt19937 rng(20261216);
+    for (int i = 0; i < 24; ++i) {
+        std::string rel = "d" + std::to_string(i % 3) + "/f" + std::to_string(i);
+        std::string data(i % 4 == 0 ? (1 << 20) + 17 * i : 4096, '\0');
+        for (auto &c : data) c = static_cast<char>(rng());
+        manifest[rel] = data;
+    }
+    WriteFile(keep, "unrelated");
+    auto plant = [&] {
+        std::filesystem::remove_all(src);
+        std::filesystem::remove_all(dst);
+        for (const auto &[rel, data] : manifest) WriteFile(src + "/" + rel, data);
+    };
+    // The removals run detached: wait until the old path is whole or gone.
+    auto settle = [&] {
+        for (int i = 0; i < 500; ++i) {
+            if (Whole(manifest, dst) && (!Exists(src) || Whole(manifest, src))) return;
+            if (!Exists(dst) && Whole(manifest, src)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    int atOld = 0;
+    testsupport::KillAtRandomMoments(
+        30, rng, plant, move,
+        [&] {
+            settle();
+            EXPECT_TRUE(Whole(manifest, dst));
+            EXPECT_FALSE(Exists(src));
+        },
+        [&] {
+            settle();
+            bool old = Whole(manifest, src), now = Whole(manifest, dst);
+            EXPECT_TRUE(old || now);
+            atOld += old && !now;
+            EXPECT_EQ(ReadFile(keep), "unrelated");
+        });
+    EXPECT_GT(atOld, 0) << "no kill fell inside a copy";
+}
+
+TEST_F(Relocation, AShareMoveKilledAtAnyMomentLeavesTheTreeWhole) {
+    KillAtRandom("/volume1/tree", "/volume2/tree", "/volume2/@tmp/unrelated", [] {
+        return DRAVShareMove("/volume1/tree", "/volume2/tree", DRAV_SHARE_MOVE_ALL, nullptr);
+    });
+}
+
+TEST_F(Relocation, AMoveToAnExternalVolumeKilledAtAnyMomentLeavesTheTreeWhole) {
+    MountTmpfsAt("/volumeUSB1/usbshare1");
+    KillAtRandom(
+        "/volume1/@svc", "/volumeUSB1/usbshare1/@svc", "/volumeUSB1/usbshare1/@tmp/unrelated", [] {
+            return DRAVCopyDirToExternal("/volume1/@svc", "/volumeUSB1/usbshare1/@svc", 0, nullptr);
+        });
+}
+
+}  // namespace
