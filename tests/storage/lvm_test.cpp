@@ -21,10 +21,12 @@ using Calls = std::vector<std::vector<std::string>>;
 
 namespace {
 
+// Stand-ins that print raw files, so that the readers can be fed lines the
+// tools would never print (support/lvm_tools.h keeps a well-formed state):
 // vgs answers the group list, a group's PV names ("pvs.<group>") and its
 // volumes ("lvs.<group>"); pvs the PV list ("pvs") or the volume map ("map");
 // pvremove takes its volume out of the PV list.
-void InstallLvmTools(Appliance &appliance) {
+void InstallRawLvmTools(Appliance &appliance) {
     testsupport::MakeDirs("/tmp/lvm");
     appliance
         .StandIn("/sbin/vgs",
@@ -57,7 +59,7 @@ Appliance RaidModel() {
                         {"internalportcfg", "0xF"},
                         {"esataportcfg", "0x10"},
                         {"usbportcfg", "0x0"}});
-    InstallLvmTools(appliance);
+    InstallRawLvmTools(appliance);
     return appliance;
 }
 
@@ -163,7 +165,7 @@ TEST(LvmVgSb, ModelWithoutRaidHasNoGroups) {
     Appliance appliance;
     testsupport::InstallGetKeyValue();
     appliance.Defaults({{"supportraid", "no"}});
-    InstallLvmTools(appliance);
+    InstallRawLvmTools(appliance);
     testsupport::WriteFile("/tmp/lvm/vgs", "  vg1|uuid-1|3000B|1000B|4194304B\n");
     LVM_VG_SB_LIST *pList = nullptr;
     EXPECT_EQ(DRAVLvmVgSbEnum(&pList), 0);

@@ -142,7 +142,7 @@ TEST(SpaceDelete, TakesApartOnlyWhatIsTheSpaces) {
         .Info({{"enable_snapshot_origin", "yes"}});
     testsupport::InstallMdadm();
     testsupport::CoverSysBlock();
-    testsupport::InstallLvmTools(kLvm);
+    testsupport::InstallLvmTools(appliance, kLvm);
     testsupport::InstallDmsetup("/dev/null");
     testsupport::MakeDirs("/etc/space");
     std::string partitions = "major minor  #blocks  name\n\n";

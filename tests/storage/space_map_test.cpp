@@ -23,6 +23,7 @@
 #include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
+#include "support/lvm_tools.h"
 #include "support/md_fixture.h"
 #include "support/space_fixture.h"
 
@@ -347,17 +348,11 @@ namespace {
 
 // The tools the dump asks of the volume groups: vg1 with volume_1 and iscsi_0 on md3.
 void PoolTools(Appliance &appliance) {
-    testsupport::MakeDirs("/tmp/lvm");
-    appliance.StandIn("/sbin/vgs",
-                      "for last; do :; done\n"
-                      "if [ \"$3\" = pv_name ]; then cat \"/tmp/lvm/pvs.${last##*/}\"; exit 0; fi\n"
-                      "if [ \"$3\" = lv_name,lv_uuid,lv_size ]; then cat "
-                      "\"/tmp/lvm/lvs.${last##*/}\"; exit 0; fi\n"
-                      "cat /tmp/lvm/vgs");
-    testsupport::WriteFile("/tmp/lvm/vgs", "  vg1|vg1-uuid|4096000B|1024B|4096B\n");
-    testsupport::WriteFile("/tmp/lvm/pvs.vg1", "  /dev/md3\n");
-    testsupport::WriteFile("/tmp/lvm/lvs.vg1",
-                           "  volume_1|lv-uuid-1|1000\n  iscsi_0|lv-uuid-2|1000\n");
+    testsupport::InstallLvmTools(appliance,
+                                 testsupport::LvmPv("/dev/md3", "vg1") +
+                                     testsupport::LvmVg("vg1", "vg1-uuid", 4096000, 1024, 4096) +
+                                     testsupport::LvmLv("vg1", "volume_1", "lv-uuid-1", 1000) +
+                                     testsupport::LvmLv("vg1", "iscsi_0", "lv-uuid-2", 1000));
 }
 
 void Block(const std::vector<std::string> &members, uint32_t type, const char *path,
@@ -510,7 +505,7 @@ TEST(SpaceMap, DumpKeepsSpacesItCannotReadAnew) {
     testsupport::InstallGetKeyValue();
     appliance.Defaults({{"supportraid", "yes"}, {"internalportcfg", "0xF"}});
     PoolTools(appliance);
-    testsupport::WriteFile("/tmp/lvm/vgs", "");
+    testsupport::SetLvmState("");
     testsupport::InstallMdadm();
     const std::string old =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n"

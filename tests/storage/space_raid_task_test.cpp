@@ -17,7 +17,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
-#include "support/lvm_fixture.h"
+#include "support/lvm_tools.h"
 #include "support/md_fixture.h"
 #include "support/space_fixture.h"
 
@@ -142,7 +142,9 @@ class FxrVolume {
         VolumeBlock(oneDisk ? std::vector<std::string>{"/dev/sda"}
                             : std::vector<std::string>{"/dev/sda", "/dev/sdb"},
                     uuid_);
-        testsupport::LvmGroup("vg1", "vg1-uuid", 3 << 20, "  /dev/md2\n", 2 << 20);
+        testsupport::SetLvmState(testsupport::LvmPv("/dev/md2", "vg1") +
+                                 testsupport::LvmVg("vg1", "vg1-uuid", 3 << 20, 1 << 20) +
+                                 testsupport::LvmLv("vg1", "lv", "lv-uuid-vg1", 2 << 20));
         testsupport::AddBlockDevice("/dev/mapper/vg1-lv", 2 << 20);
         EXPECT_EQ(DRAVSpaceMapFileDump(), 1);
         SPACE_INFO *raw = nullptr;
@@ -259,9 +261,10 @@ TEST(SpaceRaidTask, FxrExpansionEndToEnd) {
     EXPECT_EQ(md2->raidDisks, 4);
     EXPECT_EQ(md2->activeDisks, 4);
     EXPECT_EQ(Array("/dev/md3", &md3)->level, DRAV_RAID_LEVEL_1);
-    EXPECT_EQ(testsupport::ReadFile("/tmp/lvm/vgs"), "  vg1|vg1-uuid|6291456B|0B|4194304B\n");
-    EXPECT_EQ(testsupport::ReadFile("/tmp/lvm/pvs.vg1"), "  /dev/md2\n  /dev/md3\n");
-    EXPECT_EQ(testsupport::ReadFile("/tmp/lvm/lvs.vg1"), "  lv|lv-uuid-vg1|6291456\n");
+    EXPECT_EQ(testsupport::ReadFile(testsupport::kLvmState),
+              testsupport::LvmPv("/dev/md2", "vg1") + testsupport::LvmPv("/dev/md3", "vg1") +
+                  testsupport::LvmVg("vg1", "vg1-uuid", 6291456, 0) +
+                  testsupport::LvmLv("vg1", "lv", "lv-uuid-vg1", 6291456));
     char uuid2[64], uuid3[64];
     ASSERT_EQ(DRAVRaidUUIDGet("/dev/md2", uuid2, sizeof(uuid2)), 1);
     ASSERT_EQ(DRAVRaidUUIDGet("/dev/md3", uuid3, sizeof(uuid3)), 1);
