@@ -29,8 +29,7 @@ using testsupport::OwnedList;
 using PlanPtr = qlibc::Owner<SPACE_PARTITION, DRAVSpacePartitionListFree>;
 
 constexpr uint64_t kTB1 = 1953525168, kTB2 = 3907029168, kTB3 = 5860533168, kTB4 = 7814037168;
-// Partitions 1 and 2 of layout 7 on a RAID model, as the stand-in keeps them.
-const std::string kSystem = "1 256 4980480 253\n2 4980736 4194304 253\n";
+const std::string kSystem = testsupport::kSystemPartitions;
 
 // A disk of the given sectors whose table ("N start size type" lines) the stand-in holds.
 void Disk(const std::string &name, uint64_t sectors, const std::string &table = "") {
@@ -93,25 +92,13 @@ struct Machine {
         Disk("sdb", kTB2, kSystem);
     }
     static void Make(const char *path, const std::vector<std::string> &members) {
-        if (members.empty()) return;
-        OwnedList disks;
-        for (const auto &d : members) QLIBCSzListPush(disks.Addr(), d.c_str());
-        RAID_CREATE_SPEC spec = {
-            path,        nullptr, DRAV_RAID_LEVEL_1, 0, static_cast<int>(members.size()), 0,
-            disks.Get(), 1};
-        ASSERT_EQ(DRAVRaidCreate(&spec), 0) << path;
+        if (!members.empty()) {
+            ASSERT_TRUE(testsupport::CreateMirror(path, members)) << path;
+        }
     }
 };
 
-std::vector<std::string> Members(const char *path) {
-    RAID_INFO *raw = nullptr;
-    std::vector<std::string> v;
-    if (DRAVRaidInfoGet(path, &raw) != 1) return v;
-    drav::RaidInfoPtr info(raw);
-    for (const RAID_DISK *d = info->disks; d != nullptr; d = d->next) v.push_back(d->path);
-    std::sort(v.begin(), v.end());
-    return v;
-}
+using testsupport::MdMembers;
 
 TEST(SpaceDiskInit, SystemPartitionsJoined) {
     Machine m({"/dev/sda1", "/dev/sdb1", "/dev/sdd1"}, {"/dev/sda2", "/dev/sdb2"});
@@ -135,9 +122,9 @@ TEST(SpaceDiskInit, SystemPartitionsJoined) {
                                 }));
     EXPECT_EQ(Table("sdc"), kSystem);
     EXPECT_EQ(Table("sdd"), kSystem) << "the partly joined disk keeps its partitions";
-    EXPECT_EQ(Members("/dev/md0"),
+    EXPECT_EQ(MdMembers("/dev/md0"),
               (std::vector<std::string>{"/dev/sda1", "/dev/sdb1", "/dev/sdc1", "/dev/sdd1"}));
-    EXPECT_EQ(Members("/dev/md1"),
+    EXPECT_EQ(MdMembers("/dev/md1"),
               (std::vector<std::string>{"/dev/sda2", "/dev/sdb2", "/dev/sdc2", "/dev/sdd2"}));
 
     // A disk whose swap is not in use joins md0 only.
@@ -300,7 +287,7 @@ TEST(SpaceDiskInit, NewFxrSpace) {
     EXPECT_EQ(CallsSince(mark), expected);
     EXPECT_EQ(Table("sdc"), kSystem + "3 9437184 3897577824 15\n5 9453280 3897561728 253\n");
     EXPECT_EQ(Table("sdd"), kSystem + "3 9437184 5851081824 15\n5 9453280 3897561728 253\n");
-    EXPECT_EQ(Members("/dev/md0"),
+    EXPECT_EQ(MdMembers("/dev/md0"),
               (std::vector<std::string>{"/dev/sda1", "/dev/sdb1", "/dev/sdc1", "/dev/sdd1"}));
 
     // Only the plan, or only the paths.

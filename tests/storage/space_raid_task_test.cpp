@@ -1,7 +1,8 @@
 // A storage task on a simulated appliance: an FXR volume on a RAID 1 tier of
-// two 2 TB disks grows by a 3 and a 4 TB disk through the task runner, against
-// the stateful mdadm, LVM and partitioning stand-ins; the RAID 1 to RAID 5
-// migration on its own; the disk checks of a task.
+// two 2 TB disks grows by a 3 and a 4 TB disk, first made ready by the disk
+// init, then through the task runner, against the stateful mdadm, LVM and
+// partitioning stand-ins; the RAID 1 to RAID 5 migration on its own; the disk
+// checks of a task.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,18 +88,24 @@ void VolumeBlock(const std::vector<std::string> &disks, const std::string &uuid)
     ASSERT_EQ(DRAVSpaceDiskBlockSet(list.get(), b.get()), 0);
 }
 
+// With md0 and md1 on the space's disks, so that new disks can join them.
+constexpr bool kSystemArrays = true;
+
 // An appliance of four internal disks (2, 2, 3 and 4 TB) whose first two
 // carry an FXR volume on vg1: one RAID 1 of their partitions 5 (or of sda5
 // alone), partitioned as the partitioning stand-in lists them.
 class FxrVolume {
   public:
-    explicit FxrVolume(bool oneDisk = false, uint64_t dataOffset = 0) {
+    explicit FxrVolume(bool oneDisk = false, uint64_t dataOffset = 0, bool systemArrays = false) {
         testsupport::InstallGetKeyValue();
         appliance_.Defaults({{"supportraid", "yes"},
                              {"internalportcfg", "0xF"},
                              {"esataportcfg", "0x0"},
                              {"usbportcfg", "0x0"},
-                             {"support_buildin_storage", "no"}});
+                             {"support_buildin_storage", "no"},
+                             {"maxdisks", "4"}});
+        // The swap of every bay is in use.
+        appliance_.Info({{"swap_disks", "1 2 3 4"}});
         testsupport::InstallLvmTools(appliance_);
         testsupport::InstallMdadm();
         testsupport::CoverSysBlock();
@@ -120,21 +127,20 @@ class FxrVolume {
             testsupport::AddBlockDevice(std::string("/dev/") + d.name, d.sectors * 512);
             testsupport::WriteFile(std::string("/dev/") + d.name, std::string(64 * 1024, '\0'));
             if (d.member)
-                testsupport::WriteFile(std::string("/tmp/sfdisk-state/") + d.name,
-                                       "3 9437184 3897591968 15\n5 9453280 3897561728 253\n");
+                testsupport::WriteFile(
+                    std::string("/tmp/sfdisk-state/") + d.name,
+                    std::string(systemArrays ? testsupport::kSystemPartitions : "") +
+                        "3 9437184 3897591968 15\n5 9453280 3897561728 253\n");
+        }
+        if (systemArrays) {
+            EXPECT_TRUE(testsupport::CreateMirror("/dev/md0", {"/dev/sda1", "/dev/sdb1"}));
+            EXPECT_TRUE(testsupport::CreateMirror("/dev/md1", {"/dev/sda2", "/dev/sdb2"}));
         }
         std::vector<std::string> members = {"/dev/sda5"};
         if (!oneDisk) members.emplace_back("/dev/sdb5");
-        qlibc::SzListPtr parts(List(members));
-        RAID_CREATE_SPEC spec = {};
-        spec.path = "/dev/md2";
-        spec.level = DRAV_RAID_LEVEL_1;
-        spec.raidDevices = static_cast<int>(members.size());
-        spec.disks = parts.get();
-        spec.resync = 1;
         if (dataOffset != 0)
             testsupport::WriteFile(testsupport::kMdadmDataOffset, std::to_string(dataOffset));
-        EXPECT_EQ(DRAVRaidCreate(&spec), 0);
+        EXPECT_TRUE(testsupport::CreateMirror("/dev/md2", members));
         (void)unlink(testsupport::kMdadmDataOffset);
         char uuid[64] = "";
         EXPECT_EQ(DRAVRaidUUIDGet("/dev/md2", uuid, sizeof(uuid)), 1);
@@ -196,13 +202,109 @@ RAID_INFO *Array(const char *szPath, drav::RaidInfoPtr *pOwner) {
 }  // namespace
 
 TEST(SpaceRaidTask, FxrExpansionEndToEnd) {
-    FxrVolume fx;
+    FxrVolume fx(false, 0, kSystemArrays);
     ASSERT_NE(fx.Space(), nullptr);
     ASSERT_EQ(fx.Space()->layoutKind, DRAV_SPACE_LAYOUT_FXR);
     ASSERT_EQ(fx.Space()->raidParity, 1u);
     qlibc::SzListPtr disks(List({"/dev/sdc", "/dev/sdd"}));
-    PlanPtr plan = PlanFor(fx.Space(), disks.get());
-    ASSERT_NE(plan, nullptr);
+
+    // The new disks made ready for the space: system partitions joined to md0
+    // and md1, tier 5 of the space and a new tier 6 on both.
+    const SPACE_PLAN_REQ init = {1,      DRAV_SPACE_LAYOUT_FXR, disks.get(), 0, fx.Space(), nullptr,
+                                 nullptr};
+    QLIBSZLIST *rawPaths = nullptr;
+    SPACE_PARTITION *rawPlan = nullptr;
+    ASSERT_EQ(DRAVSpaceDiskInit(&init, &rawPaths, &rawPlan), 0);
+    qlibc::SzListPtr paths(rawPaths);
+    PlanPtr plan(rawPlan);
+    EXPECT_EQ(Items(paths.get()),
+              (std::vector<std::string>{"/dev/sdc5", "/dev/sdd5", "/dev/sdc6", "/dev/sdd6"}));
+    std::vector<std::string> tiers;
+    for (const SPACE_PARTITION *p = plan.get(); p != nullptr; p = p->pNext)
+        tiers.push_back(std::to_string(p->partNo) + ":" + std::to_string(p->size) + " " +
+                        Items(p->pDisks)[0] + " " + Items(p->pDisks)[1]);
+    EXPECT_EQ(tiers, (std::vector<std::string>{"5:3897561728 /dev/sdc /dev/sdd",
+                                               "6:1953487904 /dev/sdc /dev/sdd"}));
+    auto list = [](const char *disk, int n) {
+        return Argv{"/sbin/sfdisk", "-l", "-uS", "-N" + std::to_string(n), disk};
+    };
+    auto fdisk = [](std::initializer_list<const char *> args) {
+        Argv a{"/sbin/sfdisk"};
+        a.insert(a.end(), args.begin(), args.end());
+        return a;
+    };
+    auto mdadm = [](std::initializer_list<const char *> args) {
+        Argv a{"/sbin/mdadm"};
+        a.insert(a.end(), args.begin(), args.end());
+        return a;
+    };
+    // The system partitions of a new disk, the layout read from a system disk.
+    auto system = [&](const char *disk, const char *layoutDisk, const char *part1,
+                      const char *part2) {
+        return std::vector<Argv>{
+            fdisk({"--fast-delete", "-1", disk}),
+            fdisk({"-M1", disk}),
+            list(layoutDisk, 1),
+            list(layoutDisk, 2),
+            fdisk({"-M1", disk}),
+            fdisk({"-N1", "-uS", "-q", "-f", "-j256", "-z4980480", "-tfd", "-F", disk}),
+            fdisk({"-N2", "-uS", "-q", "-f", "-j0", "-z4194304", "-tfd", "-F", disk}),
+            mdadm({"/dev/md0", "-a", part1}),
+            mdadm({"/dev/md1", "-a", part2}),
+        };
+    };
+    auto clean = [&](const char *disk) {
+        return std::vector<Argv>{fdisk({"--fast-delete", "3:128", disk}), fdisk({"-M1", disk})};
+    };
+    std::vector<Argv> initCalls = {
+        // The plan: the layout of the system disks and tier 5 of the space.
+        list("/dev/sdb", 1), list("/dev/sdb", 2), list("/dev/sdb", 5),
+        mdadm({"--grow", "/dev/md0", "-n", "4"}), mdadm({"--grow", "/dev/md1", "-n", "4"})};
+    const std::vector<std::vector<Argv>> steps = {
+        system("/dev/sdc", "/dev/sdb", "/dev/sdc1", "/dev/sdc2"),
+        system("/dev/sdd", "/dev/sdc", "/dev/sdd1", "/dev/sdd2"),
+        // The new disks are cleaned by the init, then by the creation; the
+        // space's own disks never are.
+        clean("/dev/sdc"),
+        clean("/dev/sdd"),
+        {list("/dev/sdd", 1), list("/dev/sdd", 2)},
+        clean("/dev/sdc"),
+        clean("/dev/sdd"),
+        // Tier 5 makes the extended partition first, tier 6 follows tier 5.
+        clean("/dev/sdc"),
+        {fdisk(
+             {"-N3", "-E", "-uS", "-q", "-f", "-j262144", "-z5851081824", "-tf", "-F", "/dev/sdc"}),
+         list("/dev/sdc", 3),
+         fdisk({"-N5", "-uS", "-q", "-f", "-o9453280", "-z3897561728", "-tfd", "-F", "/dev/sdc"})},
+        clean("/dev/sdd"),
+        {fdisk(
+             {"-N3", "-E", "-uS", "-q", "-f", "-j262144", "-z7804585824", "-tf", "-F", "/dev/sdd"}),
+         list("/dev/sdd", 3),
+         fdisk({"-N5", "-uS", "-q", "-f", "-o9453280", "-z3897561728", "-tfd", "-F", "/dev/sdd"}),
+         list("/dev/sdc", 5),
+         fdisk(
+             {"-N6", "-uS", "-q", "-f", "-o3907031104", "-z1953487904", "-tfd", "-F", "/dev/sdc"}),
+         list("/dev/sdd", 5),
+         fdisk({"-N6", "-uS", "-q", "-f", "-o3907031104", "-z1953487904", "-tfd", "-F",
+                "/dev/sdd"})}};
+    for (const auto &step : steps) initCalls.insert(initCalls.end(), step.begin(), step.end());
+    EXPECT_EQ(ToolCalls(), initCalls);
+    const std::string spaceDisk = std::string(testsupport::kSystemPartitions) +
+                                  "3 9437184 3897591968 15\n5 9453280 3897561728 253\n";
+    const std::string tiers56 = "5 9453280 3897561728 253\n6 3907031104 1953487904 253\n";
+    const std::pair<const char *, std::string> tables[] = {
+        {"sda", spaceDisk},
+        {"sdb", spaceDisk},
+        {"sdc", testsupport::kSystemPartitions + ("3 9437184 5851081824 15\n" + tiers56)},
+        {"sdd", testsupport::kSystemPartitions + ("3 9437184 7804585824 15\n" + tiers56)}};
+    for (const auto &[name, table] : tables)
+        EXPECT_EQ(testsupport::ReadFile(std::string("/tmp/sfdisk-state/") + name), table) << name;
+    EXPECT_EQ(testsupport::MdMembers("/dev/md0"),
+              (std::vector<std::string>{"/dev/sda1", "/dev/sdb1", "/dev/sdc1", "/dev/sdd1"}));
+    EXPECT_EQ(testsupport::MdMembers("/dev/md1"),
+              (std::vector<std::string>{"/dev/sda2", "/dev/sdb2", "/dev/sdc2", "/dev/sdd2"}));
+
+    // The runner on the partitions the init made.
     ForgetCalls();
     SPACE_TASK_REQ req = {};
     req.pSpace = fx.Space();
@@ -220,7 +322,7 @@ TEST(SpaceRaidTask, FxrExpansionEndToEnd) {
                                             {9, false, {}},
                                             {4, true, {"/dev/md2"}},
                                             {5, true, {"/dev/md3", "/dev/md2"}}}));
-    const std::vector<Argv> expected = {
+    std::vector<Argv> expected = {
         {"/sbin/vgchange", "-an", "--", "/dev/vg1"},
         {"/sbin/mdadm", "-E", "/dev/sdb5"},
         {"/sbin/mdadm", "-E", "/dev/sdb5"},
@@ -244,15 +346,14 @@ TEST(SpaceRaidTask, FxrExpansionEndToEnd) {
         {"/sbin/vgs", "--noheading", "-o", "pv_name", "--", "/dev/vg1"},
         {"/sbin/vgs", "--noheading", "-o", "lv_name,lv_uuid,lv_size", "--units", "b", "--nosuffix",
          "--separator", "|", "--", "/dev/vg1"},
-        {"/sbin/mdadm", "-E", "/dev/sdd5"},
+        // The map dump, which meets md3 before md2, and the blocks written
+        // behind the system partitions of every disk.
         {"/sbin/mdadm", "-E", "/dev/sdd6"},
-        {"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/sda"},
-        {"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/sdb"},
-        {"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/sdc"},
-        {"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/sdd"},
-        {"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/sdc"},
-        {"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/sdd"},
+        {"/sbin/mdadm", "-E", "/dev/sdd5"},
     };
+    for (const char *disk :
+         {"/dev/sdc", "/dev/sdd", "/dev/sda", "/dev/sdb", "/dev/sdc", "/dev/sdd"})
+        for (int n : {1, 2}) expected.push_back(list(disk, n));
     EXPECT_EQ(ToolCalls(), expected);
 
     // The arrays as the kernel shows them, the group and the map.
@@ -279,7 +380,7 @@ TEST(SpaceRaidTask, FxrExpansionEndToEnd) {
               "\t\t\t<lvm path=\"/dev/vg1\" uuid=\"vg1-uuid\" designed_pv_counts=\"2\" "
               "status=\"normal\" total_size=\"6291456\" free_size=\"0\" pe_size=\"4194304\">\n"
               "\t\t\t\t<raids>\n" +
-                  raid("/dev/md2", uuid2, "raid5") + raid("/dev/md3", uuid3, "raid1") +
+                  raid("/dev/md3", uuid3, "raid1") + raid("/dev/md2", uuid2, "raid5") +
                   "\t\t\t\t</raids>\n\t\t\t</lvm>\n\t\t</device>\n\t\t<reference>\n"
                   "\t\t\t<volumes>\n"
                   "\t\t\t\t<volume path=\"/volume1\" dev_path=\"/dev/vg1/lv\">\n"

@@ -1,5 +1,9 @@
 #include "support/space_fixture.h"
 
+#include <algorithm>
+
+#include "core/cxx/owners.h"
+#include "include/drav_raid.h"
 #include "support/files.h"
 
 namespace testsupport {
@@ -12,6 +16,30 @@ MdArray Mirror(int number, const std::vector<std::string> &members) {
     int slot = 0;
     for (const auto &m : members) a.members.push_back({m, "in_sync", std::to_string(slot++)});
     return a;
+}
+
+const char kSystemPartitions[] = "1 256 4980480 253\n2 4980736 4194304 253\n";
+
+bool CreateMirror(const char *path, const std::vector<std::string> &members) {
+    qlibc::SzListPtr disks(QLIBCSzListAlloc(512));
+    for (const auto &m : members) QLIBCSzListPush(qlibc::InOut(disks), m.c_str());
+    RAID_CREATE_SPEC spec = {};
+    spec.path = path;
+    spec.level = DRAV_RAID_LEVEL_1;
+    spec.raidDevices = static_cast<int>(members.size());
+    spec.disks = disks.get();
+    spec.resync = 1;
+    return DRAVRaidCreate(&spec) == 0;
+}
+
+std::vector<std::string> MdMembers(const char *path) {
+    RAID_INFO *raw = nullptr;
+    std::vector<std::string> v;
+    if (DRAVRaidInfoGet(path, &raw) != 1) return v;
+    for (const RAID_DISK *d = raw->disks; d != nullptr; d = d->next) v.push_back(d->path);
+    DRAVRaidInfoFree(raw);
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 void AddBlockDevice(const std::string &path, uint64_t bytes) {

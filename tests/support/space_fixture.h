@@ -13,6 +13,14 @@ namespace testsupport {
 
 // A RAID 1 array of the members, all in sync.
 MdArray Mirror(int number, const std::vector<std::string> &members);
+// Partitions 1 and 2 of layout 7 on a RAID model, as the partitioning
+// stand-in keeps them ("N start size type" lines).
+extern const char kSystemPartitions[];
+// A RAID 1 of the members made through the mdadm stand-in (resync asked for),
+// as a storage program makes one; false when the creation failed.
+bool CreateMirror(const char *path, const std::vector<std::string> &members);
+// The member paths of the array, sorted; none when it cannot be read.
+std::vector<std::string> MdMembers(const char *path);
 // A block device node (a plain file) whose size request answers bytes.
 void AddBlockDevice(const std::string &path, uint64_t bytes);
 // One space of the map: volume N on the md array M (RAID 1).
