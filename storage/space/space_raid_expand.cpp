@@ -119,14 +119,14 @@ int DRAVSpaceExpandByCreateRaid(SPACE_INFO *pSpace, const char *szMdPath, int le
     }
     const RAID_INFO &first = *pSpace->pRaidList->info;
     const int version[] = {first.sbMajor, first.sbMinor};
-    RAID_CREATE_SPEC spec = {};
-    spec.path = szMdPath;
-    spec.version = version;
-    spec.level = level;
-    spec.raidDevices = pPartitions->nItem;
-    spec.disks = const_cast<QLIBSZLIST *>(pPartitions);
-    spec.resync = 1;
-    if (DRAVRaidCreate(&spec) != 0) {
+    RAID_CREATE_SPEC create = {};
+    create.path = szMdPath;
+    create.version = version;
+    create.level = level;
+    create.raidDevices = pPartitions->nItem;
+    create.disks = const_cast<QLIBSZLIST *>(pPartitions);
+    create.resync = 1;
+    if (DRAVRaidCreate(&create) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to create RAID on '%s'. Device count=%d", szMdPath,
                   pPartitions->nItem);
         return -1;

@@ -88,15 +88,15 @@ bool Rebuild(const SPACE_MIGRATE_REQ &req, char (&oldUuid)[64]) {
         QLIBC_LOG(LOG_ERR, "Failed to alloc list for RAID create");
     } else {
         const int version[] = {raid.sbMajor, raid.sbMinor};
-        RAID_CREATE_SPEC spec = {};
-        spec.path = raid.path;
-        spec.version = version;
-        spec.level = DRAV_RAID_LEVEL_1;
-        spec.raidDevices = 2;
-        spec.size = raid.componentSize;
-        spec.disks = members.get();
-        spec.resync = DRAVRaidDiskCount(raid.disks, DRAV_RAID_DISK_IN_SYNC) > 1 ? 0 : 1;
-        created = drav::storage::RaidCreateKeepingData(&spec, offset) == 0;
+        RAID_CREATE_SPEC create = {};
+        create.path = raid.path;
+        create.version = version;
+        create.level = DRAV_RAID_LEVEL_1;
+        create.raidDevices = 2;
+        create.size = raid.componentSize;
+        create.disks = members.get();
+        create.resync = DRAVRaidDiskCount(raid.disks, DRAV_RAID_DISK_IN_SYNC) > 1 ? 0 : 1;
+        created = drav::storage::RaidCreateKeepingData(&create, offset) == 0;
         if (!created)
             QLIBC_LOG(LOG_ERR, "Failed to create %s (RAID-1): designed: 2, spare: 0", raid.path);
     }

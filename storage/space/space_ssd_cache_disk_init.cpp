@@ -46,9 +46,9 @@ std::string PrepareDisk(const RAID_SYSTEM &sys, const char *szDisk) {
     }
     (void)DRAVPartitionClean(szDisk, PARTITION_CLEAN_ALL);
     QLIBC_LOG(LOG_ERR, "[INFO] Clean all partitions of [%s]", szDisk);
-    const PARTITION_SPEC spec = {1, 0xFD, 256, 0};
+    const PARTITION_SPEC layout = {1, 0xFD, 256, 0};
     char name[128] = "";
-    if (DRAVPartitionExec(PARTITION_EXEC_CREATE, szDisk, &spec) != 0 ||
+    if (DRAVPartitionExec(PARTITION_EXEC_CREATE, szDisk, &layout) != 0 ||
         DRAVDiskDevicePartitionNameGet(szDisk, 1, name, sizeof(name)) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to create ssd cache on disk [%s]. [0x%04X %s:%d]", szDisk,
                   QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());

@@ -23,13 +23,13 @@ const char kSystemPartitions[] = "1 256 4980480 253\n2 4980736 4194304 253\n";
 bool CreateMirror(const char *path, const std::vector<std::string> &members) {
     qlibc::SzListPtr disks(QLIBCSzListAlloc(512));
     for (const auto &m : members) QLIBCSzListPush(qlibc::InOut(disks), m.c_str());
-    RAID_CREATE_SPEC spec = {};
-    spec.path = path;
-    spec.level = DRAV_RAID_LEVEL_1;
-    spec.raidDevices = static_cast<int>(members.size());
-    spec.disks = disks.get();
-    spec.resync = 1;
-    return DRAVRaidCreate(&spec) == 0;
+    RAID_CREATE_SPEC req = {};
+    req.path = path;
+    req.level = DRAV_RAID_LEVEL_1;
+    req.raidDevices = static_cast<int>(members.size());
+    req.disks = disks.get();
+    req.resync = 1;
+    return DRAVRaidCreate(&req) == 0;
 }
 
 std::vector<std::string> MdMembers(const char *path) {
