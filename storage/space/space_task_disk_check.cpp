@@ -25,7 +25,7 @@ int SpaceTaskDiskCheckPerRaid(int task, const SPACE_TASK_REQ *pReq) {
                                   : 0;
             if (DRAVSpaceRaidDiskLimitGet(level, &limit) < 0 ||
                 DRAVSpaceDiskCheckLimit(g->pDisks, &limit) != 0) {
-                QLIBC_LOG(LOG_ERR, "disk count does not meet specification.");
+                QLIBC_LOG(LOG_ERR, "disk count is outside the limits of the RAID level.");
                 return 0;
             }
             continue;
