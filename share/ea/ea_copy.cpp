@@ -30,11 +30,6 @@ void TooLong(const char *szName) {
     QLIBC_LOG(LOG_ERR, "filename too long: [%s].", szName);
 }
 
-// A link planted where root is about to write a side file goes first.
-void DropLink(const char *szPath) {
-    if (drav::ea::IsLink(szPath)) (void)unlink(szPath);
-}
-
 // Runs "/bin/rm" "-rf" on a directory form whose "@eaDir" was found a real
 // directory; logs when it cannot run.
 void RemoveTree(const char *szPath) {
@@ -45,7 +40,7 @@ void RemoveTree(const char *szPath) {
 // One AppleDouble-form side file converted to the destination's place
 // (EACopyAdoubleV2 mode 1 into a stream, mode 0 into an AppleDouble file).
 int Convert(const char *szFrom, const char *szTo, int mode, Carried *pCarried) {
-    DropLink(szTo);
+    drav::ea::DropLink(szTo);
     int rc = EACopyAdoubleV2(szFrom, szTo, mode);
     if (rc != 0) {
         if (mode == 1)
@@ -72,7 +67,7 @@ int AppleDoubleToAppleDouble(const char *szSrc, const char *szDst, Carried *pCar
     pCarried->path = from;
     // Nothing to copy without the file; a link in its place is none.
     if (!drav::ea::IsSideFile(from)) return 0;
-    DropLink(to);
+    drav::ea::DropLink(to);
     int rc = QLIBCExec("/bin/cp", "-f", from, to, nullptr);
     if (rc < 0) {
         ::qlibc::Log(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", __FILE_NAME__, __LINE__,

@@ -53,7 +53,7 @@ int EACopyStreamFile(const char *szSrc, const char *szDst, const char *szStream,
     if (!drav::ea::IsSideFile(from)) return 0;
     // The copy runs as root: a link at the destination's place is removed, so
     // that nothing is written through it.
-    if (drav::ea::IsLink(to)) (void)unlink(to);
+    drav::ea::DropLink(to);
     int rc = QLIBCExec("/bin/cp", "-f", from, to, nullptr);
     if (rc < 0) {
         QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Failed to cp -f %s %s. %m", QLIBCErrGet(),

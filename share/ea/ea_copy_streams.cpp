@@ -188,7 +188,7 @@ int StreamsToAppleDouble(const char *szSrc, const char *szDst) {
     if (CopyStrReplaceFATReservedChar(name, ad, sizeof(ad)) != 0)
         snprintf(ad, sizeof(ad), "%s", name);
     // Root writes it: a link in its place is never written through.
-    if (drav::ea::IsLink(ad)) (void)unlink(ad);
+    drav::ea::DropLink(ad);
     int raw = open(ad, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (raw < 0) raw = open(ad, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777);
     qlibc::Fd dst(raw);

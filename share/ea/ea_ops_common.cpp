@@ -17,6 +17,10 @@ bool drav::ea::IsLink(const char *szPath) {
     return lstat(szPath, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+void drav::ea::DropLink(const char *szPath) {
+    if (IsLink(szPath)) (void)unlink(szPath);
+}
+
 std::string drav::ea::EADirOf(const std::string &path) {
     static constexpr std::string_view kEADir = "@eaDir";
     size_t at = path.find(kEADir);

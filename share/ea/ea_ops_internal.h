@@ -54,6 +54,8 @@ inline constexpr int kHfsPlus = 6;
 int OpenDirNoFollow(const char *szDir, int dirFd = -100);
 // Whether path names a symbolic link (lstat).
 bool IsLink(const char *szPath);
+// A link planted where root is about to write a side file is unlinked first.
+void DropLink(const char *szPath);
 // The "@eaDir" of a side-file path: the path cut right after its first
 // "@eaDir", or "" without one.
 std::string EADirOf(const std::string &path);
