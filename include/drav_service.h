@@ -658,6 +658,25 @@ int DRAVServiceConfBackup(const DRAV_SERVICE_CONF_SET_ARG *pReq);
 int DRAVServiceConfRestore(const DRAV_SERVICE_CONF_SET_ARG *pReq);
 int DRAVServiceConfBackupRemove(const DRAV_SERVICE_CONF_SET_ARG *pReq);
 
+/* Service shares and placement: the share or hidden folder of a built-in
+ * service made on a volume, its data moved there and its link re-pointed. */
+struct _tag_DRAVVOLINFOLIST_;
+int DRAVServiceSharePathGet(DRAV_SERVICE_INFO *psInfo, char *szPath, int cb);
+int DRAVServiceShareCreate(const char *szShareName);
+int DRAVServiceShareUpdate(const char *szOldName, const char *szNewName, const char *szSharePath);
+int DRAVServiceVolumeSet(DRAV_SERVICE_INFO *psInfo, const char *szSharePath);
+int DRAVServiceShareRemove(DRAV_SERVICE_INFO *psInfo);
+int DRAVServiceShareDirIsEmpty(const char *szPath);
+int DRAVServiceSet(SERV_SHARE_ID id, const char *szVolPath);
+int DRAVServiceVolumeChange(DRAV_SERVICE_INFO *pServ, const char *szNewVolume);
+int DRAVServiceNewVolumeDecide(DRAV_SERVICE_INFO *pServ, char *szVolPath, int cb);
+int DRAVServiceNewVolumeDecideFromList(struct _tag_DRAVVOLINFOLIST_ *pList,
+                                       DRAV_SERVICE_INFO *pServ, char *szVolPath, int cb);
+int DRAVServiceDataSearch(struct _tag_DRAVVOLINFOLIST_ *pList, DRAV_SERVICE_INFO *pServ,
+                          char *szVolPath, int cb);
+int DRAVServiceVolumeGetByShare(const char *szShareName, char *szVolPath, int cb);
+int DRAVFSTypeMaskMatch(int type, int mask);
+
 #ifdef __cplusplus
 }
 #endif

@@ -648,6 +648,69 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode);
 int DRAVCopyDirToExternal(const char *szSrc, const char *szDst, int keepSrc,
                           DRAV_COPY_OPTION *pOpt);
 
+/* The share set: a share created or changed with everything that names it kept
+ * in step (database, smb.conf, file index, NFS rule, copy folders, FTP root,
+ * default share, service links, right map, Time Machine, replication watch). */
+#define DRAV_SHARE_STATUS_LOCKED 0x1
+#define DRAV_SHARE_STATUS_ENCRYPTED 0x2
+#define DRAV_SHARE_STATUS_AUTODECRYPT 0x4
+#define DRAV_SHARE_STATUS_SUSPENDED 0x8
+#define DRAV_SHARE_STATUS_MEDIA_INDEX 0x20
+#define DRAV_SHARE_STATUS_FILE_INDEX 0x40
+#define DRAV_SHARE_STATUS_DEFAULT_PERM 0x80
+#define DRAV_SHARE_STATUS_RECYCLE 0x100
+#define DRAV_SHARE_STATUS_RECYCLE_ADMIN 0x200
+/* szOldName NULL creates the share; pShare's status gets the name's default
+ * bits. 0 or -1 with the code of the failing step. */
+int DRAVShareSet(const char *szOldName, DRAVSHARE *pShare, DRAV_COPY_OPTION *pOpt);
+/* 1 mounted and writable (or a read-only USB or eSATA volume), else 0. */
+int ShareVolumeWritableCheck(const char *szPath);
+int ShareCheckAndSetWriteBio(const char *szSharePath);
+int ShareAccessSuspend(DRAV_SHARE_DB *pDB, DRAVSHARE *pShare, const char *szOldName);
+/* "normal", "other", "encrypt" or "decrypt" into szBuf (at most 31 characters). */
+int ShareStatusWordGet(unsigned int status, char *szBuf, int cbBuf);
+int ShareStatusIsPlain(unsigned int status);
+int ShareStatusIsLocked(unsigned int status);
+
+/* Share encryption: the nine actions of DRAVShareEncryptionAction. */
+#define DRAV_SHARE_ENC_LOCK 1
+#define DRAV_SHARE_ENC_UNLOCK 2
+#define DRAV_SHARE_ENC_KEY_WRITE 3
+#define DRAV_SHARE_ENC_KEY_VERIFY 4
+#define DRAV_SHARE_ENC_EXPORT 5
+#define DRAV_SHARE_ENC_PATH_GET 6
+#define DRAV_SHARE_ENC_RENAME 7
+#define DRAV_SHARE_ENC_KEY_REMOVE 8
+#define DRAV_SHARE_ENC_KEY_REMOVE_DELETE 9
+typedef struct _tag_DRAV_SHARE_ENC_ACTION_ARG_ {
+    char name[492];
+    char keyFilePath[4095];
+    char lowerPath[4095];
+    char password[64];
+    short keyLength;
+    int keyMode;
+    DRAVSHARE *pShare;
+} DRAV_SHARE_ENC_ACTION_ARG;
+int DRAVShareEncryptionAction(int action, DRAV_SHARE_ENC_ACTION_ARG *pArg);
+int DRAVShareEncryptionPathGet(DRAV_SHARE_ENC_ACTION_ARG *pArg);
+int KeyVerify(DRAV_SHARE_ENC_ACTION_ARG *pArg);
+
+/* The share-to-share replication watch list kept in step with the shares. */
+int DRAVBackupS2SWatchedShareUpdate(const DRAVSHARE *pOld, const DRAVSHARE *pNew);
+int DRAVBackupS2SWatchedShareDelete(const DRAVSHARE *pShare);
+
+/* Recycle bins of shares and of the users' home share. */
+int DRAVShareRecycleStatusSet(const char *szShare, int on);
+int DRAVShareRecycleAdminOnlySet(const char *szShare, int on);
+int HomeShareRecycleStatusSet(int on);
+int DRAVShareRecycleConfUpgrade(void);
+
+/* Share deletion: one item per name in *ppMResult (0 deleted, else the reason);
+ * cleanData 1 removes the data in the background. 0 or -1. */
+#define DRAV_E_SHARE_NOT_DELETED 0x2A00
+#define DRAV_E_SHARE_MOUNT_BELOW 0x2C00
+int DRAVShareDelete(const char **pszNames, int count, int cleanData, QLIBMRESULT **ppMResult);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,26 @@
+// Not built yet: each definition gives way to the module that implements it.
+#include "core/cxx/log.h"
+#include "core/qlibc.h"
+#include "drav_share.h"
+
+int DRAVShareDelete(const char **, int, int, QLIBMRESULT **) {
+    return QLIBC_FAIL(0x8000);
+}
+int DRAVBackupS2SWatchedShareUpdate(const DRAVSHARE *, const DRAVSHARE *) {
+    return QLIBC_FAIL(0x8000);
+}
+int DRAVBackupS2SWatchedShareDelete(const DRAVSHARE *) {
+    return QLIBC_FAIL(0x8000);
+}
+int DRAVShareRecycleStatusSet(const char *, int) {
+    return QLIBC_FAIL(0x8000);
+}
+int DRAVShareRecycleAdminOnlySet(const char *, int) {
+    return QLIBC_FAIL(0x8000);
+}
+int HomeShareRecycleStatusSet(int) {
+    return QLIBC_FAIL(0x8000);
+}
+int DRAVShareRecycleConfUpgrade(void) {
+    return QLIBC_FAIL(0x8000);
+}
