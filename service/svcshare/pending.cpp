@@ -4,22 +4,13 @@
 #include "drav_service.h"
 #include "drav_storage.h"
 
-int DRAVServiceSharePathGet(DRAV_SERVICE_INFO *, char *, int) {
-    return QLIBC_FAIL(0x8000);
-}
 int DRAVServiceShareCreate(const char *) {
-    return QLIBC_FAIL(0x8000);
-}
-int DRAVServiceShareUpdate(const char *, const char *, const char *) {
     return QLIBC_FAIL(0x8000);
 }
 int DRAVServiceVolumeSet(DRAV_SERVICE_INFO *, const char *) {
     return QLIBC_FAIL(0x8000);
 }
 int DRAVServiceShareRemove(DRAV_SERVICE_INFO *) {
-    return QLIBC_FAIL(0x8000);
-}
-int DRAVServiceShareDirIsEmpty(const char *) {
     return QLIBC_FAIL(0x8000);
 }
 int DRAVServiceSet(SERV_SHARE_ID, const char *) {
