@@ -134,6 +134,16 @@ bool ToolRun(const char *szTool, const char *szKeyFile, const std::string &input
     return qlibc::proc::RunPiped(szTool, argv.data(), input, pOut, &status);
 }
 
+bool ToolRunLines(const char *szTool, const char *szKeyFile, const char *szFirst,
+                  const char *szSecond) {
+    std::string input;
+    input.reserve(2 * kSecretRoom + 2);  // no reallocation leaves a copy behind
+    input.append(szFirst).append("\n").append(szSecond).append("\n");
+    bool ran = ToolRun(szTool, szKeyFile, input);
+    Wipe(&input);
+    return ran;
+}
+
 int Remove(const char *szOption, const char *szPath) {
     return QLIBCExec("/bin/rm", szOption, szPath, nullptr, nullptr);
 }

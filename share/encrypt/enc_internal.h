@@ -81,6 +81,9 @@ std::string ExportPath(const char *szName);
 // it cannot be started.
 bool ToolRun(const char *szTool, const char *szKeyFile, const std::string &input,
              std::string *pOut = nullptr);
+// ToolRun with two secrets on its standard input, one line each.
+bool ToolRunLines(const char *szTool, const char *szKeyFile, const char *szFirst,
+                  const char *szSecond);
 // "/bin/rm" with the option and the path: its status, -1 when it cannot run.
 int Remove(const char *szOption, const char *szPath);
 // The directory made when missing (a file of its name removed first) with

@@ -120,12 +120,7 @@ int KeyWrite(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     (void)chmod(kKeyDir, 0700);
     if (mode == kModeExport && !ExportFileMake(pArg->keyFilePath)) return -1;
 
-    std::string input;
-    input.reserve(2 * kSecretRoom + 2);
-    input.append(key.sz).append("\n").append(pass.sz).append("\n");
-    bool ran = ToolRun(kWrapTool, pArg->keyFilePath, input);
-    Wipe(&input);
-    if (!ran) {
+    if (!ToolRunLines(kWrapTool, pArg->keyFilePath, key.sz, pass.sz)) {
         QLIBC_LOG(LOG_ERR, "wrap key failed.");
         return QLIBC_FAIL(QLIBC_E_CHILD);
     }

@@ -18,12 +18,7 @@ int RenameFollow(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     const std::string newPath = std::string(kKeyDir) + "/" + pArg->name;
     Secret oldPass, newPass;
     if (!WrapPassGet(szOld, &oldPass) || !WrapPassGet(pArg->name, &newPass)) return -1;
-    std::string input;
-    input.reserve(2 * kSecretRoom + 2);
-    input.append(oldPass.sz).append("\n").append(newPass.sz).append("\n");
-    bool ran = ToolRun(kRewrapTool, pArg->keyFilePath, input);
-    Wipe(&input);
-    if (!ran) {
+    if (!ToolRunLines(kRewrapTool, pArg->keyFilePath, oldPass.sz, newPass.sz)) {
         QLIBC_LOG(LOG_ERR, "rewrap key failed.");
         return QLIBC_FAIL(QLIBC_E_CHILD);
     }

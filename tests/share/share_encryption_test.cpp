@@ -294,6 +294,15 @@ TEST_F(ShareEncryption, KeyWriteByMode) {
     EXPECT_EQ(ReadFile(std::string(kKeyDir) + "/" + Backups("s")[0]), backup);
     DRAV_SHARE_ENC_ACTION_ARG d = Arg("s", 1);
     EXPECT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_KEY_WRITE, &d), -1);
+
+    // 4 keeps a backup of 64 bytes.
+    KeyFile("s", Wrap("s"), kPassword);
+    ASSERT_EQ(unlink((std::string(kKeyDir) + "/" + Backups("s")[0]).c_str()), 0);
+    WriteFile("/usr/drav/etc/.encrypt/s@1", std::string(64, 'b'));
+    DRAV_SHARE_ENC_ACTION_ARG e = Arg("s", 4, "");
+    ASSERT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_KEY_WRITE, &e), 0);
+    EXPECT_EQ(Backups("s"), std::vector<std::string>{"s@1"});
+    EXPECT_EQ(ReadFile("/usr/drav/etc/.encrypt/s@1"), std::string(64, 'b'));
     ExpectNoLeak({kPassword, "new-password", Wrap("s"), Crypted(kPassword, "s")});
 }
 
@@ -482,9 +491,12 @@ TEST_F(ShareEncryption, ArgumentsAndActions) {
         EXPECT_EQ(QLIBCErrGet(), 0x8000);
     }
     EXPECT_TRUE(log_.Has(".*Unknown action: 10"));
-    // Unlocking a share that is not encrypted mounts nothing; the plug-ins still run.
-    share_->status = 0;
-    EXPECT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_UNLOCK, &a), 0);
+    // Unlocking a share that is not encrypted, or unlocked, mounts nothing; the
+    // plug-ins still run.
+    for (unsigned status : {0u, unsigned(DRAV_SHARE_ENCRYPTED)}) {
+        share_->status = status;
+        EXPECT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_UNLOCK, &a), 0);
+    }
     EXPECT_TRUE(CallsOf("/usr/drav/sbin/mount.ecryptfs").empty());
     EXPECT_NE(ReadFile(kPluginEnv).find("== --post"), std::string::npos);
     // The lower path.
