@@ -6,12 +6,6 @@
 int DRAVShareDelete(const char **, int, int, QLIBMRESULT **) {
     return QLIBC_FAIL(0x8000);
 }
-int DRAVBackupS2SWatchedShareUpdate(const DRAVSHARE *, const DRAVSHARE *) {
-    return QLIBC_FAIL(0x8000);
-}
-int DRAVBackupS2SWatchedShareDelete(const DRAVSHARE *) {
-    return QLIBC_FAIL(0x8000);
-}
 int DRAVShareRecycleStatusSet(const char *, int) {
     return QLIBC_FAIL(0x8000);
 }
