@@ -439,3 +439,36 @@ TEST_F(Placement, OnlyTheServicesOwnFolderIsRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Placement, AServiceShareIsDeletedThroughTheShareCode) {
+    Appliance().Defaults({{"supportraidcross", "yes"}, {"supportphoto", "yes"}});
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf,
+              "[global]\n\tworkgroup=CORP\n[Photo]\n\tpath=/volume1/Photo\n"
+              "\twriteable=yes\n[docs]\n\tpath=/volume1/docs\n");
+    (void)unlink("/tmp/.db.dravshare.3810");
+    WriteFile("/volume1/Photo/a.jpg", "jpeg");
+    MakeDirs("/volume1/docs");
+    PlantLink("/volume1/Photo", "/var/services/photo");
+    DRAV_SERVICE_INFO photo = Setting(2);
+    ASSERT_STREQ("Photo", photo.sharePath) << "the share's stored name";
+    EXPECT_EQ(0, DRAVServiceShareRemove(&photo));
+    const std::string conf = testsupport::ReadFile(kSmbConf);
+    EXPECT_EQ(std::string::npos, conf.find("[Photo]")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("[docs]")) << conf;
+    DRAVSHARE *pShare = nullptr;
+    EXPECT_NE(0, DRAVShareGet("photo", &pShare));
+    DRAVShareFree(pShare);
+    EXPECT_EQ("(none)", LinkOf("/var/services/photo"));
+
+    // Gone already: the share code cannot find it.
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVServiceShareRemove(&photo));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    EXPECT_TRUE(log.Has(".*:[0-9]+ \\[[0-9A-F]+\\]DRAVShareGetCaseLess , ShareName=photo"));
+}
+
+}  // namespace
