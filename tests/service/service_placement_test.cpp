@@ -20,6 +20,7 @@
 #include "support/appliance.h"
 #include "support/copy_tree.h"
 #include "support/files.h"
+#include "support/kill_moments.h"
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
 #include "support/space_fixture.h"
@@ -348,6 +349,14 @@ TEST_F(Placement, ADatabaseMoveFromAReadOnlyVolumeKeepsTheOldCopy) {
     ReadOnly("/volume1", false);
     ExpectArrived(before, "/volume2/@database/pgsql");
     ExpectArrived(before, "/volume1/@database/pgsql");
+}
+
+TEST_F(Placement, ADatabaseMoveKilledAtAnyMomentLeavesTheTreeWhole) {
+    PlantLink("/volume1/@database/mysql", "/var/services/mysql");
+    DRAV_SERVICE_INFO serv = Setting(7);
+    testsupport::KillMoveAtRandom(
+        "/volume1/@database/mysql", "/volume2/@database/mysql", "/volume2/@tmp/unrelated",
+        [serv]() mutable { return DRAVServiceVolumeChange(&serv, "/volume2"); });
 }
 
 TEST_F(Placement, AMoveOntoAUsbVolumeGoesThroughTheExternalCopy) {
