@@ -400,7 +400,13 @@ TEST_F(Placement, TheDecisionOnRealVolumes) {
     // The printer's share name finds its spool folder's service.
     EXPECT_EQ(0, DRAVServiceShareCreate("printer"));
     EXPECT_EQ("/volume1/@spool", LinkOf("/var/services/printer"));
+    // Linked already: its own volume again, nothing moves.
+    WriteFile("/volume1/@spool/job", "queued");
+    EXPECT_EQ(0, DRAVServiceShareCreate("printer"));
+    EXPECT_EQ("/volume1/@spool", LinkOf("/var/services/printer"));
+    EXPECT_TRUE(Exists("/volume1/@spool/job"));
     EXPECT_EQ(-1, DRAVServiceShareCreate("Printer")) << "share names compare case-sensitively";
+    EXPECT_EQ(-1, DRAVServiceShareCreate("Photo"));
     EXPECT_EQ(-1, DRAVServiceShareCreate("spool"));
 }
 
