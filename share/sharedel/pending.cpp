@@ -3,15 +3,6 @@
 #include "core/qlibc.h"
 #include "drav_share.h"
 
-int DRAVShareDelete(const char **, int, int, QLIBMRESULT **) {
-    return QLIBC_FAIL(0x8000);
-}
-int DRAVBackupS2SWatchedShareUpdate(const DRAVSHARE *, const DRAVSHARE *) {
-    return QLIBC_FAIL(0x8000);
-}
-int DRAVBackupS2SWatchedShareDelete(const DRAVSHARE *) {
-    return QLIBC_FAIL(0x8000);
-}
 int DRAVShareRecycleStatusSet(const char *, int) {
     return QLIBC_FAIL(0x8000);
 }
