@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/cxx/keys.h"
+
 namespace qlibc::cipher {
 
-// Built-in key material can be replaced, when the system is built or installed,
-// by key="value" lines in this file (keys named in cipher_key.cpp). Data written
-// under one set of values reads back only under the same set.
-inline constexpr const char *kKeyFile = "/etc.defaults/dravcrypt.conf";
+// The key material file (keys of the ciphers named in cipher_key.cpp).
+inline constexpr const char *kKeyFile = qlibc::keys::kKeyMaterialFile;
 
 enum class KeyUse { kString, kBdb };
 

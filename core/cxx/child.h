@@ -144,6 +144,17 @@ int RunToFile(const char *const argv[], const char *szOut, bool append = false);
 bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const std::string &input,
                 std::string *pErr, int *pStatus, size_t keep = std::string::npos);
 
+// Runs szPath with argv without a shell, input written whole into a pipe that
+// is its standard input (the pipe closed behind it, so the program reads it to
+// its end); its standard output read to the end into *pOut when pOut is set
+// (else on the null device), its standard error on the null device. For short
+// secrets: at most PIPE_BUF bytes of input, about keep bytes of output kept
+// in a string reserved up front, read buffers wiped. False when the input is
+// too long, a pipe fails or the program cannot be started; else true with the
+// wait status.
+bool RunPiped(const char *szPath, char *const argv[], const std::string &input, std::string *pOut,
+              int *pStatus, size_t keep = 4096);
+
 }  // namespace qlibc::proc
 
 #pragma GCC visibility pop

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace qlibc::proc {
@@ -68,6 +69,7 @@ void ReadToEnd(int fd, std::string *pOut, size_t keep) {
         }
         if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
     }
+    explicit_bzero(buf, sizeof(buf));  // it may have held a secret
 }
 
 }  // namespace
@@ -325,6 +327,44 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
     if (pErr != nullptr) {
         ReadToEnd(errPipe[0], pErr, keep);
         CloseFd(errPipe[0]);
+    }
+    (void)WaitFor(pid, pStatus);
+    return true;
+}
+
+bool RunPiped(const char *szPath, char *const argv[], const std::string &input, std::string *pOut,
+              int *pStatus, size_t keep) {
+    *pStatus = -1;
+    if (input.size() > PIPE_BUF) {
+        errno = E2BIG;
+        return false;
+    }
+    int in[2];
+    if (!MakePipe(in, 0)) return false;
+    // Fits the pipe whole, so no write waits for the program.
+    bool written = write(in[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    CloseFd(in[1]);
+    int out[2] = {-1, -1};
+    if (!written || (pOut != nullptr && !MakePipe(out, 0))) {
+        CloseFd(in[0]);
+        return false;
+    }
+    SigchldGuard guard;
+    Child child;
+    ChildPlan plan;
+    plan.inFd = in[0];
+    plan.outFd = out[1];
+    pid_t pid = child.Start(szPath, argv, plan);
+    CloseFd(in[0]);
+    CloseFd(out[1]);
+    if (pid < 0) {
+        CloseFd(out[0]);
+        return false;
+    }
+    if (pOut != nullptr) {
+        pOut->reserve(keep + 4096);  // no reallocation leaves a copy behind
+        ReadToEnd(out[0], pOut, keep);
+        CloseFd(out[0]);
     }
     (void)WaitFor(pid, pStatus);
     return true;

@@ -66,14 +66,18 @@ Appliance &Appliance::StandIn(const std::string &path, const std::string &body) 
 }
 
 std::vector<std::vector<std::string>> Appliance::Calls() {
-    std::vector<std::vector<std::string>> calls;
-    for (const auto &line : ReadLines(kCallLog)) {
+    return ReadTabLines(kCallLog);
+}
+
+std::vector<std::vector<std::string>> ReadTabLines(const std::string &path) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto &line : ReadLines(path)) {
         std::vector<std::string> fields;
         std::stringstream s(line);
         for (std::string f; std::getline(s, f, '\t');) fields.push_back(f);
-        calls.push_back(fields);
+        out.push_back(fields);
     }
-    return calls;
+    return out;
 }
 
 }  // namespace testsupport

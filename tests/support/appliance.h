@@ -41,4 +41,8 @@ class Appliance {
     static std::vector<std::vector<std::string>> Calls();
 };
 
+// The lines of a file split at tabs, as the stand-ins' logs hold them; none
+// for a missing file.
+std::vector<std::vector<std::string>> ReadTabLines(const std::string &path);
+
 }  // namespace testsupport

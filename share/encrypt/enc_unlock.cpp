@@ -1,0 +1,80 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/cxx/child.h"
+#include "share/encrypt/enc_internal.h"
+
+namespace drav::enc {
+namespace {
+
+// The lower directory and the mount point, each made when missing.
+bool MountDirsEnsure(const char *szLower, const char *szPath) {
+    for (const char *dir : {szLower, szPath}) {
+        DirResult r = DirEnsure(dir);
+        if (r == kDirBadState) return false;
+        if (r == kDirMkdirFailed) {
+            QLIBC_LOG(LOG_ERR, "Failed to mkdir(%s)", dir);
+            return false;
+        }
+        if (r == kDirMade) (void)chmod(dir, 0777);
+    }
+    return true;
+}
+
+// The passphrase reaches the mount program on its standard input, a pipe that
+// its options name, never in its arguments.
+bool Mount(const char *szLower, const char *szPath, int keyBytes, const char *szPassword) {
+    char szOptions[256];
+    snprintf(szOptions, sizeof(szOptions),
+             "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=%d,"
+             "ecryptfs_passthrough=n,no_sig_cache,ecryptfs_enable_filename_crypto=y",
+             keyBytes);
+    std::vector<char *> argv = {const_cast<char *>(kMountTool),
+                                const_cast<char *>(szLower),
+                                const_cast<char *>(szPath),
+                                const_cast<char *>("-o"),
+                                szOptions,
+                                nullptr};
+    std::string input;
+    input.reserve(kSecretRoom + 32);
+    input.append("passphrase_passwd=").append(szPassword).append("\n");
+    int status = 0;
+    bool ran = qlibc::proc::RunPiped(kMountTool, argv.data(), input, nullptr, &status);
+    Wipe(&input);
+    return ran;
+}
+
+}  // namespace
+
+int Unlock(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
+    if (pArg->name[0] == '\0') return QLIBC_FAIL(QLIBC_E_PARAM);
+    ShareOf share;
+    if (!share.Take(pArg)) return -1;
+    DRAVSHARE *pShare = share.Get();
+    if (!share.ReadHere()) pShare->lenEncKey = pArg->keyLength;
+    if ((pShare->status & 3) != (DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED)) {
+        QLIBC_LOG(LOG_INFO, "[%s] is not an encrypted share.", pArg->name);
+        return 0;
+    }
+    if (KeyVerify(pArg) != 0) {
+        QLIBC_LOG(LOG_DEBUG, "KeyVerify failed.");
+        return -1;
+    }
+    if (LowerPathFill(pArg, pShare) != 0) {
+        QLIBC_LOG(LOG_ERR, "get EncPath failed.");
+        return -1;
+    }
+    if (!MountDirsEnsure(pArg->lowerPath, pShare->szPath)) return -1;
+    if (pShare->lenEncKey != 16) pShare->lenEncKey = 32;
+    if (!Mount(pArg->lowerPath, pShare->szPath, pShare->lenEncKey, pArg->password)) {
+        QLIBC_LOG(LOG_ERR, "decrypt(%s) failed.", pArg->name);
+        return QLIBC_FAIL(QLIBC_E_CHILD);
+    }
+    pShare->status &= ~static_cast<unsigned>(DRAV_SHARE_LOCKED);
+    return share.Store(pArg->name) ? 0 : -1;
+}
+
+}  // namespace drav::enc
