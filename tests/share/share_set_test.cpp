@@ -5,6 +5,7 @@
 // record was stored that leave the share at its old path, the plug-ins'
 // environments, and a move killed at random moments.
 #include <gtest/gtest.h>
+#include <crypt.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,9 +23,12 @@
 #include "core/cxx/caches.h"
 #include "core/qlibc.h"
 #include "drav/owners.h"
+#include "drav_service.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/copy_tree.h"
+#include "support/drav_fixture.h"
+#include "support/ecryptfs.h"
 #include "support/files.h"
 #include "support/kill_moments.h"
 #include "support/log_capture.h"
@@ -343,7 +347,7 @@ TEST_F(ShareSet, ACommentChangeMovesNothing) {
 // Refusals of a change: everything stays as it was.
 TEST_F(ShareSet, ChangeRefusalsLeaveEverythingUnchanged) {
     Docs();
-    std::string longName(143, 'n'), fits(142, 'f');
+    const std::string longName(143, 'n');
     WriteFile("/volume1/docs/sub/" + longName, "a name too long for encryption");
     struct Row {
         const char *what;
@@ -376,13 +380,14 @@ TEST_F(ShareSet, ChangeRefusalsLeaveEverythingUnchanged) {
         before.ExpectSame(Stored::Now());
         EXPECT_EQ(ModeOf("/etc"), 0755u);
     }
-    // A name of 142 bytes passes the walk (the set then fails further on,
-    // without the encryption's mount).
+    // Encryption whose mount fails (no key file yet): the directory set aside
+    // comes back and the share is as it was, unsuspended.
     ASSERT_EQ(unlink(("/volume1/docs/sub/" + longName).c_str()), 0);
-    WriteFile("/volume1/docs/sub/" + fits, "fits");
+    const Stored before = Stored::Now();
     QLIBCErrSet(0);
-    (void)Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED});
-    EXPECT_NE(QLIBCErrGet(), DRAV_E_EA_NAMELEN);
+    EXPECT_EQ(Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED}), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0xA900);
+    before.ExpectSame(Stored::Now());
 }
 
 // A failure after the new record was stored, while the data is still at its
@@ -428,6 +433,107 @@ TEST_F(ShareSet, FailuresAfterTheStoreLeaveTheShareAtItsOldPath) {
         }
         EXPECT_EQ(PluginEnv("--post").at("RESULT"), "-1");
     }
+}
+
+std::string LinkOf(const std::string &path) {
+    char buf[4096];
+    ssize_t n = readlink(path.c_str(), buf, sizeof(buf));
+    return n < 0 ? "(none)" : std::string(buf, static_cast<size_t>(n));
+}
+
+// The photo service's link follows its share: a move re-points it, a rename
+// away removes it, a rename onto the service's name sets it.
+TEST_F(ShareSet, ThePhotoServiceLinkFollowsItsShare) {
+    appliance_.Defaults({{"supportNFS", "yes"}, {"supportphoto", "yes"}});
+    qlibc::info::ResetCaches();
+    ASSERT_EQ(Set(nullptr, {"photo", "/volume1/photo"}), 0);
+    WriteFile("/volume1/photo/album/1.jpg", "jpeg");
+    ASSERT_EQ(DRAVServiceLinkSet(2, "/volume1/photo"), 0);
+    ASSERT_EQ(Set("photo", {"photo", "/volume2/photo"}), 0) << std::hex << QLIBCErrGet();
+    EXPECT_EQ(LinkOf("/var/services/photo"), "/volume2/photo");
+    EXPECT_EQ(ReadFile("/volume2/photo/album/1.jpg"), "jpeg");
+    ASSERT_EQ(Set("photo", {"photo2", "/volume2/photo2"}), 0);
+    EXPECT_EQ(LinkOf("/var/services/photo"), "(none)");
+    ASSERT_EQ(Set(nullptr, {"photos", "/volume1/photos"}), 0);
+    ASSERT_EQ(Set("photos", {"photo", "/volume1/photo"}), 0);
+    EXPECT_EQ(LinkOf("/var/services/photo"), "/volume1/photo");
+}
+
+// Encryption on and off with the eCryptfs stand-ins: the plain directory is
+// set aside, the encrypted share mounted on its path and filled, the key file
+// written; turning it off copies the decrypted data out and drops the keys.
+class ShareSetEncryption : public ShareSet {
+  protected:
+    void SetUp() override {
+        ShareSet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        testsupport::InstallEcryptfs(appliance_);
+        appliance_.StandIn("/usr/drav/bin/dravkvxnotify");
+    }
+    void TearDown() override {
+        if (testsupport::IsMounted("/volume1/docs")) (void)umount2("/volume1/docs", MNT_DETACH);
+        ShareSet::TearDown();
+    }
+    static std::vector<std::vector<std::string>> CallsOf(const std::string &tool) {
+        std::vector<std::vector<std::string>> out;
+        for (const auto &c : testsupport::Appliance::Calls())
+            if (!c.empty() && c[0] == tool) out.push_back(c);
+        return out;
+    }
+};
+
+TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
+    Docs();
+    std::string fits(142, 'f');
+    WriteFile("/volume1/docs/sub/" + fits, "a name that just fits");
+    const Tree before = WithoutSideFiles(RelativeTree("/volume1/docs"));
+    // The key file the user's key write left, wrapped with W(docs).
+    MakeDirs("/usr/drav/etc/.encrypt");
+    char salt[] = "$1$Kq7vTz3w";
+    struct crypt_data cd = {};
+    const std::string w = crypt_r("docs", salt, &cd);
+    WriteFile("/usr/drav/etc/.encrypt/docs", testsupport::ToyKeyFile(w, "stored-key"), 0600);
+
+    Share enc{"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED};
+    ASSERT_EQ(Set("docs", enc), 0) << std::hex << QLIBCErrGet();
+    auto mounts = CallsOf("/usr/drav/sbin/mount.ecryptfs");
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(mounts[0][1], "/volume1/@docs@");
+    EXPECT_EQ(mounts[0][2], "/volume1/docs");
+    EXPECT_TRUE(testsupport::IsMounted("/volume1/docs"));
+    Tree got = WithoutSideFiles(RelativeTree("/volume1/@docs@"));
+    Tree want = before;
+    want.erase(".");
+    got.erase(".");
+    EXPECT_EQ(testsupport::TreeDiff(want, got), "") << "the data is in the encrypted share";
+    for (const auto &e : std::filesystem::directory_iterator("/volume1"))
+        EXPECT_EQ(e.path().filename().string().find("docs_bkp"), std::string::npos)
+            << "the set-aside copy is gone";
+    EXPECT_EQ(ListTree("/volume1/@tmp"), std::vector<std::string>{});
+    auto rec = Get("docs");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->status & 0xF, unsigned(DRAV_SHARE_ENCRYPTED));
+    EXPECT_NE(Section("docs").find("\tencryption=yes\n"), std::string::npos) << Section("docs");
+    std::string pass, key;
+    ASSERT_TRUE(testsupport::ReadToyKeyFile("/usr/drav/etc/.encrypt/docs", &pass, &key));
+    EXPECT_EQ(pass, w);
+    EXPECT_EQ(key, crypt_r("stored-key", w.c_str(), &cd)) << "key mode 4: the stored key crypted";
+    EXPECT_EQ(PluginEnv("--post").at("SHARE_STATUS"), "decrypt");
+    EXPECT_EQ(PluginEnv("--post").at("ORIGIN_SHARE_STATUS"), "normal");
+
+    ASSERT_EQ(Set("docs", {"docs", "/volume1/docs"}), 0) << std::hex << QLIBCErrGet();
+    EXPECT_FALSE(testsupport::IsMounted("/volume1/docs"));
+    got = WithoutSideFiles(RelativeTree("/volume1/docs"));
+    got.erase(".");
+    EXPECT_EQ(testsupport::TreeDiff(want, got), "") << "the decrypted data is back";
+    EXPECT_FALSE(Exists("/volume1/@docs@"));
+    EXPECT_FALSE(Exists("/usr/drav/etc/.encrypt/docs"));
+    EXPECT_EQ(ListTree("/volume1/@tmp"), std::vector<std::string>{});
+    rec = Get("docs");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->status & 0xF, 0u);
+    EXPECT_EQ(Section("docs").find("encryption"), std::string::npos);
+    EXPECT_EQ(PluginEnv("--post").at("ORIGIN_SHARE_STATUS"), "decrypt");
 }
 
 // A child moving a share to the other volume is killed at random moments: the
