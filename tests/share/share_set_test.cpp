@@ -471,9 +471,24 @@ class ShareSetEncryption : public ShareSet {
         appliance_.StandIn("/usr/drav/bin/dravkvxnotify");
     }
     void TearDown() override {
-        if (testsupport::IsMounted("/volume1/docs")) (void)umount2("/volume1/docs", MNT_DETACH);
+        for (const char *m : {"/volume1/docs/mnt", "/volume1/@docs@/mnt", "/volume1/docs"})
+            if (testsupport::IsMounted(m)) (void)umount2(m, MNT_DETACH);
         ShareSet::TearDown();
     }
+    // The share "docs" with a 142-byte name in its tree and the key file the
+    // user's key write left, wrapped with W(docs).
+    void KeyFileAndDocs() {
+        Docs();
+        WriteFile("/volume1/docs/sub/" + std::string(142, 'f'), "a name that just fits");
+        before_ = WithoutSideFiles(RelativeTree("/volume1/docs"));
+        MakeDirs("/usr/drav/etc/.encrypt");
+        struct crypt_data cd = {};
+        wrap_ = crypt_r("docs", "$1$Kq7vTz3w", &cd);
+        WriteFile("/usr/drav/etc/.encrypt/docs", testsupport::ToyKeyFile(wrap_, "stored-key"),
+                  0600);
+    }
+    std::string wrap_;
+    Tree before_;
     static std::vector<std::vector<std::string>> CallsOf(const std::string &tool) {
         std::vector<std::vector<std::string>> out;
         for (const auto &c : testsupport::Appliance::Calls())
@@ -483,17 +498,10 @@ class ShareSetEncryption : public ShareSet {
 };
 
 TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
-    Docs();
-    std::string fits(142, 'f');
-    WriteFile("/volume1/docs/sub/" + fits, "a name that just fits");
-    const Tree before = WithoutSideFiles(RelativeTree("/volume1/docs"));
-    // The key file the user's key write left, wrapped with W(docs).
-    MakeDirs("/usr/drav/etc/.encrypt");
-    char salt[] = "$1$Kq7vTz3w";
+    KeyFileAndDocs();
+    const std::string w = wrap_;
+    const Tree before = before_;
     struct crypt_data cd = {};
-    const std::string w = crypt_r("docs", salt, &cd);
-    WriteFile("/usr/drav/etc/.encrypt/docs", testsupport::ToyKeyFile(w, "stored-key"), 0600);
-
     Share enc{"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED};
     ASSERT_EQ(Set("docs", enc), 0) << std::hex << QLIBCErrGet();
     auto mounts = CallsOf("/usr/drav/sbin/mount.ecryptfs");
@@ -534,6 +542,29 @@ TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
     EXPECT_EQ(rec->status & 0xF, 0u);
     EXPECT_EQ(Section("docs").find("encryption"), std::string::npos);
     EXPECT_EQ(PluginEnv("--post").at("ORIGIN_SHARE_STATUS"), "decrypt");
+}
+
+// A decryption whose finish fails after the keys were given up keeps the
+// decrypted copy in "@tmp" and says where (a mount in the lower directory
+// keeps the share path from being cleared for it).
+TEST_F(ShareSetEncryption, ADecryptionWhoseFinishFailsKeepsTheStagedCopy) {
+    KeyFileAndDocs();
+    ASSERT_EQ(Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED}), 0);
+    testsupport::Mounts inLower;
+    inLower.Tmpfs("inlower", "/volume1/@docs@/mnt", 1);
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(Set("docs", {"docs", "/volume1/docs"}), -1);
+    EXPECT_EQ(QLIBCErrGet(), DRAV_E_MOVE_RENAME);
+    Tree staged = WithoutSideFiles(RelativeTree("/volume1/@tmp/docs"));
+    Tree want = before_;
+    want.erase(".");
+    staged.erase(".");
+    staged.erase("mnt");  // the mount point as the decrypted view showed it
+    EXPECT_EQ(testsupport::TreeDiff(want, staged), "");
+    EXPECT_TRUE(log.Has(".*:[0-9]+ The decrypted data of share docs stays at /volume1/@tmp/docs"));
+    for (const char *m : {"/volume1/docs/mnt", "/volume1/@docs@/mnt"})
+        if (testsupport::IsMounted(m)) (void)umount2(m, MNT_DETACH);
 }
 
 // A child moving a share to the other volume is killed at random moments: the
