@@ -234,6 +234,23 @@ TEST_F(ShareSet, CreationMakesTheDirectoryRecordSectionAndRunsThePlugins) {
     }
     EXPECT_TRUE(Exists("/volume1/public"));
     EXPECT_NE(Section("public"), "") << "the other shares stay";
+    // An encrypted share gets its lower directory beside its path.
+    ASSERT_EQ(Set(nullptr, {"secret", "/volume1/secret", DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED}),
+              0);
+    EXPECT_EQ(ModeOf("/volume1/@secret@"), 0777u);
+    EXPECT_NE(Section("secret").find("\tbrowseable=no\n\tencryption=show\n"), std::string::npos)
+        << Section("secret");
+}
+
+// Plug-ins that cannot be collected fail the set before anything is made.
+TEST_F(ShareSet, APluginInitialisationFailureFailsTheSet) {
+    WriteFile("/usr/local/libexec/share_set", "not a directory");
+    const Stored before = Stored::Now();
+    testsupport::LogCapture log;
+    EXPECT_EQ(Set(nullptr, {"docs", "/volume1/docs"}), -1);
+    before.ExpectSame(Stored::Now());
+    EXPECT_FALSE(Get("docs"));
+    EXPECT_TRUE(log.Has(".*share_set\\.cpp:[0-9]+ Fail to do plugin init\\[.*"));
 }
 
 TEST_F(ShareSet, CreationRefusals) {
