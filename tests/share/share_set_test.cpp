@@ -31,6 +31,7 @@
 #include "support/ecryptfs.h"
 #include "support/files.h"
 #include "support/kill_moments.h"
+#include "support/lock_holder.h"
 #include "support/log_capture.h"
 #include "support/md_fixture.h"
 #include "support/space_fixture.h"
@@ -342,6 +343,22 @@ TEST_F(ShareSet, RenameAndMoveTakeEveryReferenceAlong) {
         EXPECT_EQ(PluginEnv("--pre"), want0);
         EXPECT_EQ(PluginEnv("--post"), want0);
     }
+}
+
+// The exports line changes under the exports lock: while another process
+// holds it, the line stays (logged) and the rename goes on.
+TEST_F(ShareSet, TheExportsLineChangesUnderTheExportsLock) {
+    Docs();
+    const std::string exports = ReadFile(kExports);
+    testsupport::LogCapture log;
+    {
+        testsupport::NamedLockHolder holder(0x200 | 6);
+        ASSERT_TRUE(holder.Held());
+        ASSERT_EQ(Set("docs", {"papers", "/volume1/papers"}), 0);
+    }
+    EXPECT_EQ(ReadFile(kExports), exports);
+    EXPECT_TRUE(log.Has(".*:[0-9]+ Failed to change path from /volume1/docs to /volume1/papers"));
+    EXPECT_TRUE(Exists("/volume1/papers/a.txt"));
 }
 
 // A change of the comment alone moves nothing, names the same share everywhere
