@@ -11,6 +11,7 @@
 namespace {
 
 using drav::shareset::Change;
+using drav::shareset::SavedErr;
 
 constexpr unsigned kLockedEncrypted = DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED;
 
@@ -168,15 +169,6 @@ void Followers(const DRAVSHARE *pOld, const DRAVSHARE *pNew) {
         }
     }
 }
-
-// The error state as one failing step left it, to be recorded again.
-struct SavedErr {
-    SavedErr() : code(QLIBCErrGet()), file(QLIBCErrGetFile()), line(QLIBCErrGetLine()) {}
-    void Restore() const { QLIBCErrSetEx(code, file, line); }
-    int code;
-    const char *file;  // a module's name, as the error state keeps it
-    int line;
-};
 
 struct CtxFree {
     void operator()(DRAV_SHARE_SET_PLUGIN_CTX *p) const { free(p); }

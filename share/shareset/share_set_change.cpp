@@ -73,7 +73,9 @@ int Finish(Change &c) {
         return -1;
     }
     if (!c.renamed) return 0;
-    if (!RenameShareDir(c.pCur->szPath, newPath)) return -1;
+    // An unlocked encrypted share's path is a mount, which cannot be renamed;
+    // its lower directory and keys have moved already, so the change stands.
+    if (!RenameShareDir(c.pCur->szPath, newPath)) return Encrypted(c.pCur) ? 0 : -1;
     (void)DRAVEARename(c.pCur->szPath, newPath, -1, nullptr);
     return 0;
 }
@@ -83,7 +85,8 @@ int Finish(Change &c) {
 void Undo(DRAV_SHARE_DB *pDB, Change &c) {
     if (c.moved && c.moveMode == kMoveTmp && !c.keysGone)
         (void)DRAVShareMove(nullptr, c.pNew->szPath, DRAV_SHARE_MOVE_CLEAN, nullptr);
-    if (c.moveMode != kMoveTmp || c.keysGone) return;
+    // Past these points the data or its keys are elsewhere already.
+    if (c.moveMode != kMoveTmp || c.keysGone || c.keysFollowed) return;
     UndoReferences(c);
     if (!c.stored && !c.suspended) return;
     c.pCur->status = c.curStatus;
@@ -144,11 +147,9 @@ int Steps(DRAV_SHARE_DB *pDB, Change &c) {
 
 int ChangeSteps(DRAV_SHARE_DB *pDB, Change &c) {
     if (Steps(pDB, c) == 0) return 0;
-    const int code = QLIBCErrGet();
-    const char *file = QLIBCErrGetFile();
-    const int line = QLIBCErrGetLine();
+    const SavedErr failed;
     if (c.pCur != nullptr) Undo(pDB, c);
-    QLIBCErrSetEx(code, file, line);
+    failed.Restore();
     return -1;
 }
 

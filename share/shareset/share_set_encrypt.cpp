@@ -52,12 +52,14 @@ int EncryptStart(DRAV_SHARE_DB *pDB, Change &c) {
     pNew->status |= DRAV_SHARE_LOCKED;
     if (Action(DRAV_SHARE_ENC_UNLOCK, pNew->szName, pNew, 4) != 0) {
         QLIBC_LOG(LOG_ERR, "decrypt share [%s] failed.", pNew->szName);
+        const SavedErr failed;
         // Nothing was copied: the data goes back to its path, where the
         // share is restored as it was.
         if (rename(aside, pCur->szPath) == 0)
             (void)DRAVEARename(aside, pCur->szPath, -1, nullptr);
         else
             QLIBC_LOG(LOG_ERR, "The data of share %s stays at %s", pCur->szName, aside);
+        failed.Restore();
         return -1;
     }
     c.oldDataPath = aside;
@@ -87,6 +89,7 @@ int EncryptionFollowUp(Change &c) {
     if ((pCur->status & DRAV_SHARE_ENCRYPTED) == 0 || !(c.renamed || c.moved)) return 0;
     std::string newLower, curLower;
     if (!LowerPathGet(pNew, &newLower) || !LowerPathGet(pCur, &curLower)) return -1;
+    c.keysFollowed = true;
     if (c.renamed) {
         (void)rename(curLower.c_str(), newLower.c_str());
     } else if (DRAVShareMove(curLower.c_str(), newLower.c_str(), DRAV_SHARE_MOVE_ALL, nullptr) !=

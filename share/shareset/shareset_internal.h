@@ -56,15 +56,25 @@ struct Change {
     bool finish = false;   // the copy through "@tmp" is to be completed
     bool decrypting = false;
     bool hasMount = false;
-    bool suspended = false;   // Cur was stored with the suspended bit
-    bool nfsChanged = false;  // the exports line names N's path
-    bool stored = false;      // N is stored under its key
-    bool keysGone = false;    // a decryption gave the encrypted copy up (action 8)
+    bool suspended = false;     // Cur was stored with the suspended bit
+    bool nfsChanged = false;    // the exports line names N's path
+    bool stored = false;        // N is stored under its key
+    bool keysGone = false;      // a decryption gave the encrypted copy up (action 8)
+    bool keysFollowed = false;  // an encrypted share's lower directory moved along
     // What the references step changed, to be put back after a failure.
     bool copyFolder[3] = {};  // by copy type (1 USB, 2 SD)
     std::string ftpRoot;      // the FTP root as it was, when it named O
     bool defShare = false;
     bool serviceLinks = false;
+};
+
+// The error state as a failing step left it, recorded again after clean-up.
+struct SavedErr {
+    SavedErr() : code(QLIBCErrGet()), file(QLIBCErrGetFile()), line(QLIBCErrGetLine()) {}
+    void Restore() const { QLIBCErrSetEx(code, file, line); }
+    int code;
+    const char *file;  // a module's name, as the error state keeps it
+    int line;
 };
 
 // A directory made with mode 0777 where none is: "/bin/rm" with rmFlag on what

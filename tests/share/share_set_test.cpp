@@ -5,6 +5,7 @@
 // record was stored that leave the share at its old path, the plug-ins'
 // environments, and a move killed at random moments.
 #include <gtest/gtest.h>
+#include <crypt.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,11 +23,15 @@
 #include "core/cxx/caches.h"
 #include "core/qlibc.h"
 #include "drav/owners.h"
+#include "drav_service.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/copy_tree.h"
+#include "support/drav_fixture.h"
+#include "support/ecryptfs.h"
 #include "support/files.h"
 #include "support/kill_moments.h"
+#include "support/lock_holder.h"
 #include "support/log_capture.h"
 #include "support/md_fixture.h"
 #include "support/space_fixture.h"
@@ -230,6 +235,23 @@ TEST_F(ShareSet, CreationMakesTheDirectoryRecordSectionAndRunsThePlugins) {
     }
     EXPECT_TRUE(Exists("/volume1/public"));
     EXPECT_NE(Section("public"), "") << "the other shares stay";
+    // An encrypted share gets its lower directory beside its path.
+    ASSERT_EQ(Set(nullptr, {"secret", "/volume1/secret", DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED}),
+              0);
+    EXPECT_EQ(ModeOf("/volume1/@secret@"), 0777u);
+    EXPECT_NE(Section("secret").find("\tbrowseable=no\n\tencryption=show\n"), std::string::npos)
+        << Section("secret");
+}
+
+// Plug-ins that cannot be collected fail the set before anything is made.
+TEST_F(ShareSet, APluginInitialisationFailureFailsTheSet) {
+    WriteFile("/usr/local/libexec/share_set", "not a directory");
+    const Stored before = Stored::Now();
+    testsupport::LogCapture log;
+    EXPECT_EQ(Set(nullptr, {"docs", "/volume1/docs"}), -1);
+    before.ExpectSame(Stored::Now());
+    EXPECT_FALSE(Get("docs"));
+    EXPECT_TRUE(log.Has(".*share_set\\.cpp:[0-9]+ Fail to do plugin init\\[.*"));
 }
 
 TEST_F(ShareSet, CreationRefusals) {
@@ -323,6 +345,22 @@ TEST_F(ShareSet, RenameAndMoveTakeEveryReferenceAlong) {
     }
 }
 
+// The exports line changes under the exports lock: while another process
+// holds it, the line stays (logged) and the rename goes on.
+TEST_F(ShareSet, TheExportsLineChangesUnderTheExportsLock) {
+    Docs();
+    const std::string exports = ReadFile(kExports);
+    testsupport::LogCapture log;
+    {
+        testsupport::NamedLockHolder holder(0x200 | 6);
+        ASSERT_TRUE(holder.Held());
+        ASSERT_EQ(Set("docs", {"papers", "/volume1/papers"}), 0);
+    }
+    EXPECT_EQ(ReadFile(kExports), exports);
+    EXPECT_TRUE(log.Has(".*:[0-9]+ Failed to change path from /volume1/docs to /volume1/papers"));
+    EXPECT_TRUE(Exists("/volume1/papers/a.txt"));
+}
+
 // A change of the comment alone moves nothing, names the same share everywhere
 // and gives a missing default share its default.
 TEST_F(ShareSet, ACommentChangeMovesNothing) {
@@ -343,7 +381,7 @@ TEST_F(ShareSet, ACommentChangeMovesNothing) {
 // Refusals of a change: everything stays as it was.
 TEST_F(ShareSet, ChangeRefusalsLeaveEverythingUnchanged) {
     Docs();
-    std::string longName(143, 'n'), fits(142, 'f');
+    const std::string longName(143, 'n');
     WriteFile("/volume1/docs/sub/" + longName, "a name too long for encryption");
     struct Row {
         const char *what;
@@ -376,13 +414,14 @@ TEST_F(ShareSet, ChangeRefusalsLeaveEverythingUnchanged) {
         before.ExpectSame(Stored::Now());
         EXPECT_EQ(ModeOf("/etc"), 0755u);
     }
-    // A name of 142 bytes passes the walk (the set then fails further on,
-    // without the encryption's mount).
+    // Encryption whose mount fails (no key file yet): the directory set aside
+    // comes back and the share is as it was, unsuspended.
     ASSERT_EQ(unlink(("/volume1/docs/sub/" + longName).c_str()), 0);
-    WriteFile("/volume1/docs/sub/" + fits, "fits");
+    const Stored before = Stored::Now();
     QLIBCErrSet(0);
-    (void)Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED});
-    EXPECT_NE(QLIBCErrGet(), DRAV_E_EA_NAMELEN);
+    EXPECT_EQ(Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED}), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0xA900);
+    before.ExpectSame(Stored::Now());
 }
 
 // A failure after the new record was stored, while the data is still at its
@@ -428,6 +467,138 @@ TEST_F(ShareSet, FailuresAfterTheStoreLeaveTheShareAtItsOldPath) {
         }
         EXPECT_EQ(PluginEnv("--post").at("RESULT"), "-1");
     }
+}
+
+std::string LinkOf(const std::string &path) {
+    char buf[4096];
+    ssize_t n = readlink(path.c_str(), buf, sizeof(buf));
+    return n < 0 ? "(none)" : std::string(buf, static_cast<size_t>(n));
+}
+
+// The photo service's link follows its share: a move re-points it, a rename
+// away removes it, a rename onto the service's name sets it.
+TEST_F(ShareSet, ThePhotoServiceLinkFollowsItsShare) {
+    appliance_.Defaults({{"supportNFS", "yes"}, {"supportphoto", "yes"}});
+    qlibc::info::ResetCaches();
+    ASSERT_EQ(Set(nullptr, {"photo", "/volume1/photo"}), 0);
+    WriteFile("/volume1/photo/album/1.jpg", "jpeg");
+    ASSERT_EQ(DRAVServiceLinkSet(2, "/volume1/photo"), 0);
+    ASSERT_EQ(Set("photo", {"photo", "/volume2/photo"}), 0) << std::hex << QLIBCErrGet();
+    EXPECT_EQ(LinkOf("/var/services/photo"), "/volume2/photo");
+    EXPECT_EQ(ReadFile("/volume2/photo/album/1.jpg"), "jpeg");
+    ASSERT_EQ(Set("photo", {"photo2", "/volume2/photo2"}), 0);
+    EXPECT_EQ(LinkOf("/var/services/photo"), "(none)");
+    ASSERT_EQ(Set(nullptr, {"photos", "/volume1/photos"}), 0);
+    ASSERT_EQ(Set("photos", {"photo", "/volume1/photo"}), 0);
+    EXPECT_EQ(LinkOf("/var/services/photo"), "/volume1/photo");
+}
+
+// Encryption on and off with the eCryptfs stand-ins: the plain directory is
+// set aside, the encrypted share mounted on its path and filled, the key file
+// written; turning it off copies the decrypted data out and drops the keys.
+class ShareSetEncryption : public ShareSet {
+  protected:
+    void SetUp() override {
+        ShareSet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        testsupport::InstallEcryptfs(appliance_);
+        appliance_.StandIn("/usr/drav/bin/dravkvxnotify");
+    }
+    void TearDown() override {
+        for (const char *m : {"/volume1/docs/mnt", "/volume1/@docs@/mnt", "/volume1/docs"})
+            if (testsupport::IsMounted(m)) (void)umount2(m, MNT_DETACH);
+        ShareSet::TearDown();
+    }
+    // The share "docs" with a 142-byte name in its tree and the key file the
+    // user's key write left, wrapped with W(docs).
+    void KeyFileAndDocs() {
+        Docs();
+        WriteFile("/volume1/docs/sub/" + std::string(142, 'f'), "a name that just fits");
+        before_ = WithoutSideFiles(RelativeTree("/volume1/docs"));
+        MakeDirs("/usr/drav/etc/.encrypt");
+        struct crypt_data cd = {};
+        wrap_ = crypt_r("docs", "$1$Kq7vTz3w", &cd);
+        WriteFile("/usr/drav/etc/.encrypt/docs", testsupport::ToyKeyFile(wrap_, "stored-key"),
+                  0600);
+    }
+    std::string wrap_;
+    Tree before_;
+    static std::vector<std::vector<std::string>> CallsOf(const std::string &tool) {
+        std::vector<std::vector<std::string>> out;
+        for (const auto &c : testsupport::Appliance::Calls())
+            if (!c.empty() && c[0] == tool) out.push_back(c);
+        return out;
+    }
+};
+
+TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
+    KeyFileAndDocs();
+    const std::string w = wrap_;
+    const Tree before = before_;
+    struct crypt_data cd = {};
+    Share enc{"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED};
+    ASSERT_EQ(Set("docs", enc), 0) << std::hex << QLIBCErrGet();
+    auto mounts = CallsOf("/usr/drav/sbin/mount.ecryptfs");
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(mounts[0][1], "/volume1/@docs@");
+    EXPECT_EQ(mounts[0][2], "/volume1/docs");
+    EXPECT_TRUE(testsupport::IsMounted("/volume1/docs"));
+    Tree got = WithoutSideFiles(RelativeTree("/volume1/@docs@"));
+    Tree want = before;
+    want.erase(".");
+    got.erase(".");
+    EXPECT_EQ(testsupport::TreeDiff(want, got), "") << "the data is in the encrypted share";
+    for (const auto &e : std::filesystem::directory_iterator("/volume1"))
+        EXPECT_EQ(e.path().filename().string().find("docs_bkp"), std::string::npos)
+            << "the set-aside copy is gone";
+    EXPECT_EQ(ListTree("/volume1/@tmp"), std::vector<std::string>{});
+    auto rec = Get("docs");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->status & 0xF, unsigned(DRAV_SHARE_ENCRYPTED));
+    EXPECT_NE(Section("docs").find("\tencryption=yes\n"), std::string::npos) << Section("docs");
+    std::string pass, key;
+    ASSERT_TRUE(testsupport::ReadToyKeyFile("/usr/drav/etc/.encrypt/docs", &pass, &key));
+    EXPECT_EQ(pass, w);
+    EXPECT_EQ(key, crypt_r("stored-key", w.c_str(), &cd)) << "key mode 4: the stored key crypted";
+    EXPECT_EQ(PluginEnv("--post").at("SHARE_STATUS"), "decrypt");
+    EXPECT_EQ(PluginEnv("--post").at("ORIGIN_SHARE_STATUS"), "normal");
+
+    ASSERT_EQ(Set("docs", {"docs", "/volume1/docs"}), 0) << std::hex << QLIBCErrGet();
+    EXPECT_FALSE(testsupport::IsMounted("/volume1/docs"));
+    got = WithoutSideFiles(RelativeTree("/volume1/docs"));
+    got.erase(".");
+    EXPECT_EQ(testsupport::TreeDiff(want, got), "") << "the decrypted data is back";
+    EXPECT_FALSE(Exists("/volume1/@docs@"));
+    EXPECT_FALSE(Exists("/usr/drav/etc/.encrypt/docs"));
+    EXPECT_EQ(ListTree("/volume1/@tmp"), std::vector<std::string>{});
+    rec = Get("docs");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->status & 0xF, 0u);
+    EXPECT_EQ(Section("docs").find("encryption"), std::string::npos);
+    EXPECT_EQ(PluginEnv("--post").at("ORIGIN_SHARE_STATUS"), "decrypt");
+}
+
+// A decryption whose finish fails after the keys were given up keeps the
+// decrypted copy in "@tmp" and says where (a mount in the lower directory
+// keeps the share path from being cleared for it).
+TEST_F(ShareSetEncryption, ADecryptionWhoseFinishFailsKeepsTheStagedCopy) {
+    KeyFileAndDocs();
+    ASSERT_EQ(Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED}), 0);
+    testsupport::Mounts inLower;
+    inLower.Tmpfs("inlower", "/volume1/@docs@/mnt", 1);
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(Set("docs", {"docs", "/volume1/docs"}), -1);
+    EXPECT_EQ(QLIBCErrGet(), DRAV_E_MOVE_RENAME);
+    Tree staged = WithoutSideFiles(RelativeTree("/volume1/@tmp/docs"));
+    Tree want = before_;
+    want.erase(".");
+    staged.erase(".");
+    staged.erase("mnt");  // the mount point as the decrypted view showed it
+    EXPECT_EQ(testsupport::TreeDiff(want, staged), "");
+    EXPECT_TRUE(log.Has(".*:[0-9]+ The decrypted data of share docs stays at /volume1/@tmp/docs"));
+    for (const char *m : {"/volume1/docs/mnt", "/volume1/@docs@/mnt"})
+        if (testsupport::IsMounted(m)) (void)umount2(m, MNT_DETACH);
 }
 
 // A child moving a share to the other volume is killed at random moments: the
