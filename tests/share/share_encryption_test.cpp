@@ -441,7 +441,7 @@ TEST_F(ShareEncryption, ALinkAtTheExportFileIsNotFollowed) {
 TEST_F(ShareEncryption, NamesThatLeaveTheKeyDirectoryAreRefused) {
     WriteFile("/usr/drav/etc/x", "outside");
     for (const char *name : {"../x", "..", ".", "a/b"}) {
-        for (int action : {2, 3, 4, 5, 7, 8, 9}) {
+        for (int action : {1, 2, 3, 4, 5, 7, 8, 9}) {
             SCOPED_TRACE(std::string(name) + " action " + std::to_string(action));
             DRAV_SHARE_ENC_ACTION_ARG a = Arg(name, 3);
             EXPECT_EQ(DRAVShareEncryptionAction(action, &a), -1);
