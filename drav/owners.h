@@ -8,6 +8,7 @@
 #include "drav_scheduler.h"
 #include "drav_share.h"
 #include "drav_space.h"
+#include "drav_storage.h"
 
 namespace drav {
 
@@ -24,6 +25,7 @@ using SpaceInfoListPtr = qlibc::Owner<SPACE_INFO, DRAVSpaceInfoListFree>;
 using SpaceBuildListPtr = qlibc::Owner<SPACE_BUILD, DRAVSpaceBuildListFree>;
 using SpaceBlockPtr = qlibc::Owner<DRAV_BLOCK, DRAVSpaceBlockFree>;
 using SpaceMetaListPtr = qlibc::Owner<SPACE_META, DRAVSpaceMetaListFree>;
+using VolInfoListPtr = qlibc::Owner<DRAVVOLINFOLIST, DRAVVolInfoListFree>;
 
 using SharePtr = qlibc::Owner<DRAVSHARE, DRAVShareFree>;
 using UserDBPtr = qlibc::Owner<DRAV_USER_DB, DRAVUserDBClose>;

@@ -34,6 +34,7 @@
 #include "support/mounts.h"
 #include "support/space_fixture.h"
 #include "support/tree.h"
+#include "support/two_volumes.h"
 
 using testsupport::Exists;
 using testsupport::ListTree;
@@ -69,38 +70,7 @@ int AclCopies(const std::string &from, const std::string &to) {
     return n;
 }
 
-class Relocation : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        testsupport::WriteSpaceMap("<spaces>" + testsupport::VolumeOnMd(2, 1) +
-                                   testsupport::VolumeOnMd(3, 2) + "</spaces>");
-        testsupport::WriteMdArray(testsupport::Mirror(2, {"sda3", "sdb3"}));
-        testsupport::WriteMdArray(testsupport::Mirror(3, {"sdc3", "sdd3"}));
-        ext4_ = std::make_unique<testsupport::LoopDevice>("/dev/md2", 64, "ext4");
-        if (!ext4_->Ok()) GTEST_SKIP() << ext4_->Reason();
-        ext2_ = std::make_unique<testsupport::LoopDevice>("/dev/md3", 64, "ext2");
-        ASSERT_TRUE(ext2_->Ok()) << ext2_->Reason();
-        Mount("/dev/md2", "/volume1", "ext4");
-        Mount("/dev/md3", "/volume2", "ext2");
-        testsupport::Appliance().StandIn("/usr/drav/bin/dravacltool");
-    }
-    void TearDown() override {
-        mounts_.UnmountAll();
-        ext2_.reset();
-        ext4_.reset();
-    }
-    void Mount(const char *dev, const char *at, const char *type) { mounts_.Mount(dev, at, type); }
-    void MountTmpfsAt(const char *at) { mounts_.Tmpfs("usbdisk", at, 64); }
-    static void ReadOnly(const char *at, bool ro) {
-        ASSERT_EQ(
-            mount(nullptr, at, nullptr, MS_REMOUNT | MS_NOATIME | (ro ? MS_RDONLY : 0), nullptr), 0)
-            << at << ": " << strerror(errno);
-    }
-
-  private:
-    std::unique_ptr<testsupport::LoopDevice> ext4_, ext2_;
-    testsupport::Mounts mounts_;
-};
+using Relocation = testsupport::TwoVolumes;
 
 std::vector<std::string> Listed(const std::string &root) {
     std::vector<std::string> out;

@@ -1,0 +1,61 @@
+#include <string>
+
+#include "core/cxx/owners.h"
+#include "drav/owners.h"
+#include "drav_share.h"
+#include "service/svcshare/svcshare_internal.h"
+
+namespace {
+
+using namespace drav::svcshare;
+using MResultPtr = qlibc::Owner<QLIBMRESULT, QLIBCMResultFree>;
+
+int ShareRemove(const DRAV_SERVICE_INFO &serv) {
+    MResultPtr result(QLIBCMResultAlloc());
+    if (!result) return -1;
+    DRAVSHARE *pShare = nullptr;
+    const int got = DRAVShareGet(serv.name, &pShare);
+    drav::SharePtr share(pShare);
+    if (got != 0 || !share) {
+        QLIBC_LOG(LOG_ERR, "[%X]DRAVShareGetCaseLess , ShareName=%s", QLIBCErrGet(), serv.name);
+        return QLIBC_FAIL(DRAV_E_SHARE_NOENT);
+    }
+    const char *names[] = {share->szName};
+    QLIBMRESULT *pResult = result.release();
+    const int rc = DRAVShareDelete(names, 1, 1, &pResult);
+    result.reset(pResult);
+    if (rc < 0) {
+        QLIBC_LOG(LOG_ERR, "[%X] Failed to remove share %s", QLIBCErrGet(), share->szName);
+        return -1;
+    }
+    (void)DRAVFileServiceReload();
+    return 0;
+}
+
+// Only the service's own folder on a mounted volume is removed: the link's
+// target may have been pointed anywhere.
+bool OwnFolder(const DRAV_SERVICE_INFO &serv) {
+    if (serv.volumePath[0] == '\0' ||
+        std::string(serv.linkTarget) != std::string(serv.volumePath) + "/" + serv.sharePath)
+        return false;
+    DRAVVOLINFOLIST vol = {};
+    return DRAVMountVolInfoGet(serv.volumePath, &vol) == 0 && vol.mounted != 0;
+}
+
+}  // namespace
+
+int DRAVServiceShareRemove(DRAV_SERVICE_INFO *psInfo) {
+    if (psInfo == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (psInfo->shareType == 1) return ShareRemove(*psInfo);
+    if (psInfo->linkTarget[0] == '\0' || DRAVShareCheckFolderState(psInfo->linkTarget) != 1)
+        return 0;
+    if (!OwnFolder(*psInfo)) {
+        QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s (not the service's folder)", psInfo->linkTarget);
+        return QLIBC_FAIL(kErrRemove);
+    }
+    if (QLIBCExec("/bin/rm", "-Rf", psInfo->linkTarget, nullptr, nullptr) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s", psInfo->linkTarget);
+        return QLIBC_FAIL(kErrRemove);
+    }
+    return 0;
+}

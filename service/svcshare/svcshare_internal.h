@@ -1,0 +1,47 @@
+// What the service share and placement modules share.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/cxx/log.h"
+#include "drav_service.h"
+#include "drav_storage.h"
+
+namespace drav::svcshare {
+
+// The owner and mode of a service's own folder and of the database folder.
+inline constexpr int kFolderUid = 1024;
+inline constexpr int kFolderGid = 100;
+inline constexpr int kFolderMode = 0755;
+inline constexpr const char kDatabase[] = "database";
+inline constexpr const char kDatabaseDir[] = "@database";
+// Every path of a move, its end included.
+inline constexpr size_t kPathRoom = 4096;
+// A service's target fits the link fields of its record.
+inline constexpr size_t kTargetMax = sizeof(DRAV_SERVICE_INFO{}.linkTarget) - 1;
+inline constexpr int kErrNoVolumeFits = 0x8300;
+inline constexpr int kErrNoSpace = 0x2500;
+inline constexpr int kErrRemove = 0x3900;
+
+// The volume kinds a service may live on (1 when its record names none) and the
+// file systems it may not live on; a record of no service takes 1 and 0.
+struct Masks {
+    int kinds;
+    int excluded;
+};
+Masks MasksOf(const DRAV_SERVICE_INFO &serv);
+
+// Whether the volume is mounted, writable, of one of the kinds and of a file
+// system that is not excluded.
+bool Suitable(const DRAVVOLINFOLIST &vol, const Masks &masks);
+
+// Visits the caller's list, or else the mounted volumes of the kinds, in list
+// order until the visitor gives true: true when one did.
+bool AnyVolume(DRAVVOLINFOLIST *pList, const Masks &masks,
+               const std::function<bool(const DRAVVOLINFOLIST &)> &visit);
+
+// The text into the caller's buffer whole: false (0x0100) when it does not fit.
+bool Answer(const std::string &text, char *szBuf, int cb);
+
+}  // namespace drav::svcshare

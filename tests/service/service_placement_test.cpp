@@ -1,0 +1,441 @@
+// Service placement: which volume a service takes (the one that holds its data,
+// else the first suitable one), the file-system mask, and on real volumes (an
+// ext4 image at "/volume1", an ext2 image at "/volume2", a tmpfs at
+// "/volumeUSB1/usbshare1") the service put on a volume with its data moved and
+// its link re-pointed, and a service's own folder removed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/qlibc.h"
+#include "drav_service.h"
+#include "drav_share.h"
+#include "drav_storage.h"
+#include "support/appliance.h"
+#include "support/copy_tree.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/share_fixture.h"
+#include "support/space_fixture.h"
+#include "support/tree.h"
+#include "support/two_volumes.h"
+
+using testsupport::Appliance;
+using testsupport::Exists;
+using testsupport::LinkOf;
+using testsupport::ListTree;
+using testsupport::MakeDirs;
+using testsupport::PlantLink;
+using testsupport::RelativeTree;
+using testsupport::Tree;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kSmbConf = "/usr/drav/etc/smb.conf";
+
+DRAV_SERVICE_INFO Setting(int id) {
+    DRAV_SERVICE_INFO serv = {};
+    EXPECT_LE(0, DRAVServiceSettingGet(id, &serv)) << id;
+    return serv;
+}
+
+TEST(FSTypeMaskMatch, Table) {
+    const struct Case {
+        int type, mask, rc;
+    } cases[] = {
+        {3, 0, 0},      {8, 0, 0},    {-1, 0, 0},  // no mask excludes nothing
+        {3, 0x8, 1},    {2, 0x8, 0},  {0, 1, 1},     {6, 0x40, 1},  {6, 0x3F, 0},
+        {7, 0x1F7, -1}, {8, 0x1, -1}, {-1, 0x1, -1}, {3, 0x1F7, 0}, {1, 0x1F7, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.rc, DRAVFSTypeMaskMatch(c.type, c.mask)) << c.type << " " << c.mask;
+}
+
+// A volume list as the enumeration gives it, built by hand.
+class Volumes {
+  public:
+    struct Vol {
+        const char *path;
+        int kind, fsId, mounted, writable;
+    };
+    explicit Volumes(const std::vector<Vol> &vols) {
+        for (const Vol &v : vols) {
+            nodes_.push_back(std::make_unique<DRAVVOLINFOLIST>());
+            DRAVVOLINFOLIST &n = *nodes_.back();
+            n = {};
+            (void)snprintf(n.path, sizeof(n.path), "%s", v.path);
+            n.kind = v.kind;
+            n.fsId = v.fsId;
+            n.mounted = v.mounted;
+            n.writable = v.writable;
+        }
+        for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i]->next = nodes_[i + 1].get();
+    }
+    DRAVVOLINFOLIST *List() { return nodes_.empty() ? nullptr : nodes_.front().get(); }
+
+  private:
+    std::vector<std::unique_ptr<DRAVVOLINFOLIST>> nodes_;
+};
+
+TEST(ServiceVolumeDecide, TheVolumeHoldingTheDataWins) {
+    Appliance().Defaults({{"supportraidcross", "yes"}});
+    Volumes vols({{"/volume1", 1, 3, 1, 1}, {"/volume2", 1, 2, 1, 1}, {"/volume3", 1, 3, 1, 1}});
+    MakeDirs("/volume2/@database/mysql");
+    MakeDirs("/volume3/@download");
+    char vol[52] = {};
+    DRAV_SERVICE_INFO mysql = Setting(7), download = Setting(4), pgsql = Setting(11);
+    EXPECT_EQ(1, DRAVServiceDataSearch(vols.List(), &mysql, vol, sizeof(vol)));
+    EXPECT_STREQ("/volume2", vol);
+    EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(vols.List(), &mysql, vol, sizeof(vol)));
+    EXPECT_STREQ("/volume2", vol) << "not /volume1, which comes first";
+    EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(vols.List(), &download, vol, sizeof(vol)));
+    EXPECT_STREQ("/volume3", vol);
+    EXPECT_EQ(0, DRAVServiceDataSearch(vols.List(), &pgsql, vol, sizeof(vol)));
+    EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(vols.List(), &pgsql, vol, sizeof(vol)));
+    EXPECT_STREQ("/volume1", vol) << "no data anywhere: the first suitable volume";
+
+    // A service's share is found through the share's path.
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=CORP\n[photo]\n\tpath=/volume3/photo\n");
+    MakeDirs("/volume3/photo");
+    DRAV_SERVICE_INFO photo = Setting(2);
+    EXPECT_EQ(1, DRAVServiceDataSearch(vols.List(), &photo, vol, sizeof(vol)));
+    EXPECT_STREQ("/volume3", vol);
+    EXPECT_EQ(1, DRAVServiceVolumeGetByShare("photo", vol, sizeof(vol)));
+    EXPECT_STREQ("/volume3", vol);
+    EXPECT_EQ(0, DRAVServiceVolumeGetByShare("nosuch", vol, sizeof(vol)));
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVServiceVolumeGetByShare("photo", vol, 0));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+TEST(ServiceVolumeDecide, VolumesPassedOver) {
+    Appliance().Defaults({{"supportraidcross", "yes"}});
+    DRAV_SERVICE_INFO download = Setting(4);  // kinds 13: internal, USB, eSATA
+    const struct Case {
+        const char *what;
+        std::vector<Volumes::Vol> vols;
+        const char *answer;  // nullptr: none fits
+    } cases[] = {
+        {"not mounted", {{"/volume1", 1, 3, 0, 1}, {"/volume2", 1, 3, 1, 1}}, "/volume2"},
+        {"read-only", {{"/volume1", 1, 3, 1, 0}, {"/volume2", 1, 3, 1, 1}}, "/volume2"},
+        {"kind not in the mask",
+         {{"/volumeX1", 2, 3, 1, 1}, {"/volumeUSB1/usbshare", 4, 3, 1, 1}},
+         "/volumeUSB1/usbshare"},
+        {"none", {{"/volume1", 1, 3, 0, 1}, {"/volumeX1", 2, 3, 1, 1}}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Volumes vols(c.vols);
+        char vol[52] = "";
+        QLIBCErrSet(0);
+        EXPECT_EQ(c.answer != nullptr ? 1 : 0,
+                  DRAVServiceNewVolumeDecideFromList(vols.List(), &download, vol, sizeof(vol)));
+        if (c.answer != nullptr) {
+            EXPECT_STREQ(c.answer, vol);
+        } else {
+            EXPECT_EQ(0x8300, QLIBCErrGet());
+        }
+    }
+    // Excluded file systems; ids 7 and 8 are excluded by any mask.
+    download.excludedFileSystems = 1 << 2;
+    Volumes vols({{"/volume1", 1, 2, 1, 1}, {"/volume2", 1, 7, 1, 1}, {"/volume3", 1, 3, 1, 1}});
+    char vol[52] = "";
+    EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(vols.List(), &download, vol, sizeof(vol)));
+    EXPECT_STREQ("/volume3", vol);
+
+    // Without RAIDs across units, an internal volume whose space is not known is passed over.
+    Appliance().Defaults({});
+    testsupport::WriteSpaceMap("<spaces></spaces>");
+    Volumes internal({{"/volume1", 1, 3, 1, 1}, {"/volumeUSB1/usbshare", 4, 3, 1, 1}});
+    EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(internal.List(), &download, vol, sizeof(vol)));
+    EXPECT_STREQ("/volumeUSB1/usbshare", vol);
+}
+
+TEST(ServiceVolumeDecide, ModelsWithUsbVolumesTakeOnlyExt4UsbVolumes) {
+    Appliance().Defaults({{"support_usb_volume", "yes"}, {"supportraidcross", "yes"}});
+    DRAV_SERVICE_INFO web = Setting(1);
+    ASSERT_EQ(4, web.volumeKindMask);
+    ASSERT_EQ(503, web.excludedFileSystems);
+    Volumes vols({{"/volume1", 1, 3, 1, 1},
+                  {"/volumeUSB1/usbshare1", 4, 1, 1, 1},  // vfat
+                  {"/volumeUSB2/usbshare1", 4, 3, 1, 0},  // ext4, read-only
+                  {"/volumeUSB3/usbshare1", 4, 3, 0, 1},  // ext4, not mounted
+                  {"/volumeUSB4/usbshare1", 4, 2, 1, 1},  // ext3
+                  {"/volumeUSB5/usbshare1", 4, 3, 1, 1}});
+    DRAV_SERVICE_INFO download = Setting(4);
+    char vol[52] = "";
+    EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(vols.List(), &download, vol, sizeof(vol)));
+    EXPECT_STREQ("/volumeUSB5/usbshare1", vol);
+}
+
+TEST(ServiceVolumeDecide, BadArguments) {
+    DRAV_SERVICE_INFO serv = Setting(4);
+    char vol[52];
+    for (auto *call : {
+             +[](DRAV_SERVICE_INFO *, char *v) {
+                 return DRAVServiceNewVolumeDecideFromList(nullptr, nullptr, v, 52);
+             },
+             +[](DRAV_SERVICE_INFO *s, char *) {
+                 return DRAVServiceNewVolumeDecide(s, nullptr, 52);
+             },
+             +[](DRAV_SERVICE_INFO *s, char *v) { return DRAVServiceNewVolumeDecide(s, v, 0); },
+             +[](DRAV_SERVICE_INFO *, char *v) {
+                 return DRAVServiceDataSearch(nullptr, nullptr, v, 52);
+             },
+             +[](DRAV_SERVICE_INFO *s, char *) {
+                 return DRAVServiceDataSearch(nullptr, s, nullptr, 52);
+             },
+         }) {
+        QLIBCErrSet(0);
+        EXPECT_EQ(-1, call(&serv, vol));
+        EXPECT_EQ(0x0D00, QLIBCErrGet());
+    }
+    serv.shareType = 5;
+    testsupport::LogCapture log;
+    EXPECT_EQ(-1, DRAVServiceDataSearch(nullptr, &serv, vol, sizeof(vol)));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    EXPECT_TRUE(
+        log.Has(".*\\(\\d+\\)\\[D00\\] Bad Share type 5 for service: share name = download"));
+}
+
+// The two volumes, with RAIDs across units allowed so that their spaces' disks
+// do not decide.
+class Placement : public testsupport::TwoVolumes {
+  protected:
+    void SetUp() override {
+        TwoVolumes::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Appliance().Defaults({{"supportraidcross", "yes"}});
+    }
+    void MountUsb() { MountTmpfsAt("/volumeUSB1/usbshare1"); }
+};
+
+// The tree of a service's data, without the link a copy leaves out.
+Tree PlantData(const std::string &top) {
+    testsupport::PlantTree(top);
+    EXPECT_EQ(0, unlink((top + "/link").c_str()));
+    return RelativeTree(top);
+}
+
+// The data arrived whole; the directory's own mode and owner are the move's,
+// and the copy may give the destination side-file directories.
+void ExpectArrived(Tree before, const std::string &at) {
+    Tree got = testsupport::WithoutSideFiles(RelativeTree(at));
+    before.erase(".");
+    got.erase(".");
+    EXPECT_EQ("", testsupport::TreeDiff(before, got)) << at;
+}
+
+// The ACL tool's calls with "-copy" from one directory to another, which a
+// share move makes once its staged copy is in place.
+int AclCopies(const std::string &from, const std::string &to) {
+    int n = 0;
+    for (const auto &call : Appliance::Calls())
+        n += call == std::vector<std::string>{"/usr/drav/bin/dravacltool", "-copy", from, to};
+    return n;
+}
+
+TEST_F(Placement, OnTheVolumeItLivesOnNothingChanges) {
+    const Tree before = PlantData("/volume1/@download");
+    PlantLink("/volume1/@download", "/var/services/download");
+    EXPECT_EQ(0, DRAVServiceSet(4, "/volume1"));
+    ExpectArrived(before, "/volume1/@download");
+    EXPECT_EQ("/volume1/@download", LinkOf("/var/services/download"));
+    EXPECT_FALSE(Exists("/volume1/@tmp"));
+    EXPECT_EQ(std::vector<std::string>{"lost+found"}, ListTree("/volume2"));
+    // Nor does a data move asked for the volume it is on.
+    DRAV_SERVICE_INFO serv = Setting(4);
+    EXPECT_EQ(0, DRAVServiceVolumeChange(&serv, "/volume1"));
+    ExpectArrived(before, "/volume1/@download");
+}
+
+TEST_F(Placement, WithoutALinkTheFolderIsMadeAndLinked) {
+    const struct Case {
+        int id;
+        const char *folder, *link;
+    } cases[] = {{7, "/volume2/@database/mysql", "/var/services/mysql"},
+                 {4, "/volume2/@download", "/var/services/download"},
+                 {8, "/volume2/@spool", "/var/services/printer"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(0, DRAVServiceSet(c.id, "/volume2"));
+        struct stat st = {};
+        ASSERT_EQ(0, stat(c.folder, &st));
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(0755u, st.st_mode & 07777);
+        EXPECT_EQ(1024u, st.st_uid);
+        EXPECT_EQ(100u, st.st_gid);
+        EXPECT_EQ(c.folder, LinkOf(c.link));
+    }
+    EXPECT_EQ(std::vector<std::string>{"lost+found"}, ListTree("/volume1")) << "nothing moved";
+}
+
+TEST_F(Placement, DataMovesToTheOtherVolumeThenTheLinkFollows) {
+    const struct Case {
+        int id;
+        const char *from, *to, *link;
+        int aclCopies;  // a share move hands the directory's ACL over, the database copy not
+    } cases[] = {
+        {4, "/volume1/@download", "/volume2/@download", "/var/services/download", 1},
+        {7, "/volume1/@database/mysql", "/volume2/@database/mysql", "/var/services/mysql", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        const Tree before = PlantData(c.from);
+        PlantLink(c.from, c.link);
+        EXPECT_EQ(0, DRAVServiceSet(c.id, "/volume2"));
+        ExpectArrived(before, c.to);
+        EXPECT_FALSE(Exists(c.from));
+        EXPECT_EQ(c.aclCopies, AclCopies(c.from, c.to));
+        EXPECT_EQ(c.to, LinkOf(c.link));
+    }
+    EXPECT_EQ(std::vector<std::string>{}, ListTree("/volume2/@tmp")) << "staged copies renamed";
+}
+
+TEST_F(Placement, AFailedMoveLeavesTheLinkAtTheOldPlace) {
+    const Tree before = PlantData("/volume1/@download");
+    PlantLink("/volume1/@download", "/var/services/download");
+    // A folder bigger than the other volume's free space.
+    WriteFile("/volume1/@download/big", std::string(30u << 20, 'b'));
+    WriteFile("/volume2/filler", std::string(40u << 20, 'f'));
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVServiceSet(4, "/volume2"));
+    EXPECT_EQ(0x2500, QLIBCErrGet());
+    EXPECT_TRUE(log.Has(".*:[0-9]+ Failed to get check free space\\. \\[Volume /volume2\\] "));
+    EXPECT_EQ("/volume1/@download", LinkOf("/var/services/download"));
+    EXPECT_TRUE(Exists("/volume1/@download/big"));
+}
+
+TEST_F(Placement, ATargetTooLongForTheLinkIsRefused) {
+    const std::string volume = "/volume1/" + std::string(33, 'v');  // + "/@download" = 52
+    MakeDirs(volume);
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVServiceSet(4, volume.c_str()));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    EXPECT_FALSE(Exists(volume + "/@download")) << "nothing made before the refusal";
+    EXPECT_EQ("(none)", LinkOf("/var/services/download"));
+    const std::string fits = "/volume1/" + std::string(32, 'v');  // 51 bytes
+    MakeDirs(fits);
+    EXPECT_EQ(0, DRAVServiceSet(4, fits.c_str()));
+    EXPECT_EQ(fits + "/@download", LinkOf("/var/services/download"));
+}
+
+TEST_F(Placement, ADatabaseWhoseOldFolderIsMissingGetsOnlyTheNewFolder) {
+    PlantLink("/volume1/@database/mysql", "/var/services/mysql");  // dangling
+    DRAV_SERVICE_INFO serv = Setting(7);
+    ASSERT_STREQ("/volume1", serv.volumePath);
+    EXPECT_EQ(0, DRAVServiceVolumeChange(&serv, "/volume2"));
+    EXPECT_EQ(std::vector<std::string>({"@database", "@database/mysql", "lost+found"}),
+              ListTree("/volume2"));
+    EXPECT_EQ(std::vector<std::string>{"lost+found"}, ListTree("/volume1"));
+}
+
+TEST_F(Placement, ADatabaseMoveFromAReadOnlyVolumeKeepsTheOldCopy) {
+    const Tree before = PlantData("/volume1/@database/pgsql");
+    PlantLink("/volume1/@database/pgsql", "/var/services/pgsql");
+    DRAV_SERVICE_INFO serv = Setting(11);
+    ReadOnly("/volume1", true);
+    EXPECT_EQ(0, DRAVServiceVolumeChange(&serv, "/volume2"));
+    ReadOnly("/volume1", false);
+    ExpectArrived(before, "/volume2/@database/pgsql");
+    ExpectArrived(before, "/volume1/@database/pgsql");
+}
+
+TEST_F(Placement, AMoveOntoAUsbVolumeGoesThroughTheExternalCopy) {
+    MountUsb();
+    const struct Case {
+        int id;
+        const char *from, *to, *staging;
+    } cases[] = {
+        {4, "/volume1/@download", "/volumeUSB1/usbshare1/@download", "/volumeUSB1/usbshare1/@tmp"},
+        {7, "/volume1/@database/mysql", "/volumeUSB1/usbshare1/@database/mysql",
+         "/volumeUSB1/usbshare1/@database/@tmp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        const Tree before = PlantData(c.from);
+        DRAV_SERVICE_INFO row = Setting(c.id);
+        PlantLink(c.from, row.linkPath);
+        DRAV_SERVICE_INFO serv = Setting(c.id);
+        EXPECT_EQ(0, DRAVServiceVolumeChange(&serv, "/volumeUSB1/usbshare1"));
+        ExpectArrived(before, c.to);
+        EXPECT_FALSE(Exists(c.from));
+        // The external copy stages beside the destination, and never hands the
+        // directory's ACL over as a share move does.
+        EXPECT_TRUE(Exists(c.staging));
+        EXPECT_FALSE(Exists("/volumeUSB1/@tmp"));
+        EXPECT_EQ(0, AclCopies(c.from, c.to));
+        struct stat st = {};
+        ASSERT_EQ(0, stat(c.to, &st));
+        EXPECT_EQ(0777u, st.st_mode & 07777);
+    }
+}
+
+TEST_F(Placement, TheDecisionOnRealVolumes) {
+    char vol[52] = "";
+    DRAV_SERVICE_INFO download = Setting(4);
+    EXPECT_EQ(1, DRAVServiceNewVolumeDecide(&download, vol, sizeof(vol)));
+    EXPECT_STREQ("/volume1", vol);
+    MakeDirs("/volume2/@download");
+    EXPECT_EQ(1, DRAVServiceNewVolumeDecide(&download, vol, sizeof(vol)));
+    EXPECT_STREQ("/volume2", vol);
+    // The printer's share name finds its spool folder's service.
+    EXPECT_EQ(0, DRAVServiceShareCreate("printer"));
+    EXPECT_EQ("/volume1/@spool", LinkOf("/var/services/printer"));
+    EXPECT_EQ(-1, DRAVServiceShareCreate("Printer")) << "share names compare case-sensitively";
+    EXPECT_EQ(-1, DRAVServiceShareCreate("spool"));
+}
+
+TEST_F(Placement, OnlyTheServicesOwnFolderIsRemoved) {
+    MakeDirs("/volume1/@download/keep");
+    MakeDirs("/volume1/docs/keep");
+    MakeDirs("/volume1/@database/mysql/keep");
+    const struct Case {
+        int id;
+        const char *target;
+        int rc, code;
+        bool removed;
+    } cases[] = {
+        {4, "/volume1/docs", -1, 0x3900, false},            // not the service's folder
+        {4, "/volume1/@download/keep", -1, 0x3900, false},  // below it
+        {7, "/volume1/@download", -1, 0x3900, false},       // another service's
+        {4, "/volume1/@download", 0, 0, true},
+        {7, "/volume1/@database/mysql", 0, 0, true},
+        {4, "/volume1/@download", 0, 0, false},  // gone already: nothing to do
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        DRAV_SERVICE_INFO row = Setting(c.id);
+        PlantLink(c.target, row.linkPath);
+        DRAV_SERVICE_INFO serv = Setting(c.id);
+        QLIBCErrSet(0);
+        EXPECT_EQ(c.rc, DRAVServiceShareRemove(&serv));
+        if (c.rc != 0) {
+            EXPECT_EQ(c.code, QLIBCErrGet());
+            EXPECT_TRUE(Exists(c.target));
+        }
+        if (c.removed) {
+            EXPECT_FALSE(Exists(c.target));
+        }
+    }
+    // A folder of that form off the volumes stays.
+    MakeDirs("/tmp/@download/keep");
+    PlantLink("/tmp/@download", "/var/services/download");
+    DRAV_SERVICE_INFO serv = Setting(4);
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVServiceShareRemove(&serv));
+    EXPECT_EQ(0x3900, QLIBCErrGet());
+    EXPECT_TRUE(Exists("/tmp/@download/keep"));
+    EXPECT_EQ(-1, DRAVServiceShareRemove(nullptr));
+}
+
+}  // namespace
