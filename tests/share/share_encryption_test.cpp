@@ -195,6 +195,18 @@ TEST_F(ShareEncryption, AWrongPasswordIsRefusedWithoutAMount) {
     ExpectNoLeak({"not-the-password", kPassword, Wrap("s"), Crypted(kPassword, "s")});
 }
 
+// A mount that fails leaves the share locked.
+TEST_F(ShareEncryption, AFailedMountLeavesTheShareLocked) {
+    testsupport::Appliance().StandIn("/usr/drav/sbin/mount.ecryptfs", "exit 32");
+    DRAV_SHARE_ENC_ACTION_ARG a = Arg("s", 3);
+    EXPECT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_UNLOCK, &a), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x2A00);
+    EXPECT_EQ(CallsOf("/usr/drav/sbin/mount.ecryptfs").size(), 1u);
+    EXPECT_EQ(share_->status & 3, unsigned(DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED));
+    EXPECT_TRUE(log_.Has(".*decrypt\\(s\\) failed\\."));
+    EXPECT_NE(ReadFile(kPluginEnv).find("RESULT=-1"), std::string::npos);
+}
+
 TEST_F(ShareEncryption, LockUnmountsAndRemovesTheMountPoint) {
     DRAV_SHARE_ENC_ACTION_ARG a = Arg("s", 3);
     ASSERT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_UNLOCK, &a), 0);
