@@ -20,6 +20,7 @@
 #include "drav_share.h"
 #include "share/sharedel/sharedel_internal.h"
 #include "support/appliance.h"
+#include "support/ecryptfs.h"
 #include "support/files.h"
 #include "support/lock_holder.h"
 #include "support/log_capture.h"
@@ -320,4 +321,30 @@ TEST_F(ShareDeletion, TheExportsLockIsHeldAroundTheRule) {
     EXPECT_EQ(ReadFile(kExports), ExportLine("/volume1/data") + ExportLine("/volume1/public"))
         << "another writer holds the exports: the rule is not touched";
     log.ExpectHasAll({".*Failed to remove the rule of path: /volume1/data"});
+}
+
+TEST_F(ShareDeletion, AnEncryptedShareGoesWithItsKeysAndItsLowerDirectory) {
+    testsupport::InstallEcryptfs(appliance_);
+    appliance_.Defaults({{"supportNFS", "yes"}, {"usbcopy", "yes"}, {"support_s2s", "yes"}});
+    appliance_.StandIn("/usr/drav/bin/s2s_rmWatchedShare");
+    std::string conf = ReadFile(kSmbConf);
+    WriteFile(kSmbConf, conf + "[secret]\n\tpath=/volume1/secret\n\tencryption=show\n");
+    (void)unlink("/tmp/.db.dravshare.3810");
+    testsupport::MakeDirs("/volume1/secret");
+    WriteFile("/volume1/@secret@/ECRYPTFS_FNEK_ENCRYPTED.x", "ciphertext");
+    WriteFile("/usr/drav/etc/.encrypt/secret", testsupport::ToyKeyFile("pass", "key"));
+    MResult mr;
+    ASSERT_EQ(Delete({"secret"}, 1, mr), 0);
+    EXPECT_EQ(mr.Items(), (std::vector<int>{0}));
+    EXPECT_FALSE(HasSection("secret"));
+    EXPECT_FALSE(Exists("/usr/drav/etc/.encrypt/secret")) << "the key is gone";
+    EXPECT_FALSE(Exists("/volume1/@secret@"));
+    EXPECT_FALSE(Exists("/volume1/secret"));
+    EXPECT_TRUE(WaitUntilEmpty("/volume1/@tmp")) << "the encrypted data removed in the background";
+    bool watched = false;
+    for (const auto &call : testsupport::Appliance::Calls())
+        watched =
+            watched || call == std::vector<std::string>{"/usr/drav/bin/s2s_rmWatchedShare",
+                                                        "secret", "/volume1/secret", "1", "1"};
+    EXPECT_TRUE(watched) << "the watch list learns of an encrypted share's deletion";
 }
