@@ -20,6 +20,7 @@
 #include "support/appliance.h"
 #include "support/copy_tree.h"
 #include "support/files.h"
+#include "support/kill_moments.h"
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
 #include "support/space_fixture.h"
@@ -350,6 +351,14 @@ TEST_F(Placement, ADatabaseMoveFromAReadOnlyVolumeKeepsTheOldCopy) {
     ExpectArrived(before, "/volume1/@database/pgsql");
 }
 
+TEST_F(Placement, ADatabaseMoveKilledAtAnyMomentLeavesTheTreeWhole) {
+    PlantLink("/volume1/@database/mysql", "/var/services/mysql");
+    DRAV_SERVICE_INFO serv = Setting(7);
+    testsupport::KillMoveAtRandom(
+        "/volume1/@database/mysql", "/volume2/@database/mysql", "/volume2/@tmp/unrelated",
+        [serv]() mutable { return DRAVServiceVolumeChange(&serv, "/volume2"); });
+}
+
 TEST_F(Placement, AMoveOntoAUsbVolumeGoesThroughTheExternalCopy) {
     MountUsb();
     const struct Case {
@@ -436,6 +445,39 @@ TEST_F(Placement, OnlyTheServicesOwnFolderIsRemoved) {
     EXPECT_EQ(0x3900, QLIBCErrGet());
     EXPECT_TRUE(Exists("/tmp/@download/keep"));
     EXPECT_EQ(-1, DRAVServiceShareRemove(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Placement, AServiceShareIsDeletedThroughTheShareCode) {
+    Appliance().Defaults({{"supportraidcross", "yes"}, {"supportphoto", "yes"}});
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf,
+              "[global]\n\tworkgroup=CORP\n[Photo]\n\tpath=/volume1/Photo\n"
+              "\twriteable=yes\n[docs]\n\tpath=/volume1/docs\n");
+    (void)unlink("/tmp/.db.dravshare.3810");
+    WriteFile("/volume1/Photo/a.jpg", "jpeg");
+    MakeDirs("/volume1/docs");
+    PlantLink("/volume1/Photo", "/var/services/photo");
+    DRAV_SERVICE_INFO photo = Setting(2);
+    ASSERT_STREQ("Photo", photo.sharePath) << "the share's stored name";
+    EXPECT_EQ(0, DRAVServiceShareRemove(&photo));
+    const std::string conf = testsupport::ReadFile(kSmbConf);
+    EXPECT_EQ(std::string::npos, conf.find("[Photo]")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("[docs]")) << conf;
+    DRAVSHARE *pShare = nullptr;
+    EXPECT_NE(0, DRAVShareGet("photo", &pShare));
+    DRAVShareFree(pShare);
+    EXPECT_EQ("(none)", LinkOf("/var/services/photo"));
+
+    // Gone already: the share code cannot find it.
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVServiceShareRemove(&photo));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    EXPECT_TRUE(log.Has(".*:[0-9]+ \\[[0-9A-F]+\\]DRAVShareGetCaseLess , ShareName=photo"));
 }
 
 }  // namespace
