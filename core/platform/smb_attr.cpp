@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -20,6 +21,11 @@ int RealHiddenFlag(const char *, int) {
     return -1;
 }
 
+int RealKeepPermission(const char *) {
+    errno = ENOSYS;
+    return -1;
+}
+
 // "<request> <path>", one line a request.
 int FixtureHiddenFlag(const char *szPath, int request) {
     char line[32];
@@ -31,8 +37,17 @@ int FixtureFileControl(int, int request, const char *szPath) {
     return FixtureHiddenFlag(szPath, request);
 }
 
-const SmbAttrOps kReal = {RealFileControl, RealHiddenFlag};
-const SmbAttrOps kFixture = {FixtureFileControl, FixtureHiddenFlag};
+// "413 <path>"; the answer is the number in the fixture's "syscall413", else 0.
+int FixtureKeepPermission(const char *szPath) {
+    FixtureRecord("413 " + std::string(szPath != nullptr ? szPath : ""));
+    qlibc::FilePtr fp(fopen(FixturePath("syscall413").c_str(), "re"));
+    int answer = 0;
+    if (!fp || fscanf(fp.get(), "%d", &answer) != 1) return 0;
+    return answer;
+}
+
+const SmbAttrOps kReal = {RealFileControl, RealHiddenFlag, RealKeepPermission};
+const SmbAttrOps kFixture = {FixtureFileControl, FixtureHiddenFlag, FixtureKeepPermission};
 constinit Seam<SmbAttrOps> g_seam(kReal, &kFixture);
 
 }  // namespace

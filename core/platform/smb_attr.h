@@ -1,6 +1,7 @@
 // The appliance kernel's SMB attribute requests (archive, hidden and system
-// bits) on an open descriptor and its hidden-flag system call on a path, as a
-// table of operation functions. This kernel
+// bits) on an open descriptor, its hidden-flag system call on a path and its
+// permission question about a new share directory, as a table of operation
+// functions. This kernel
 // knows none of the appliance's request numbers, and on it they may be other
 // requests, so the real table issues nothing and answers ENOSYS; the fixture
 // records each request in its calls file.
@@ -26,6 +27,9 @@ struct SmbAttrOps {
     // The hidden-flag system call on a path: the kernel's answer, or -1 with
     // errno set.
     int (*hiddenFlag)(const char *szPath, int request);
+    // System call 413 with the path, -1 and 2: positive when a new share
+    // directory keeps the permissions it was made with; -1 with errno set.
+    int (*keepPermission)(const char *szPath);
 };
 
 // The table in force, and the install of another (tests): see core/platform/seam.h.

@@ -1,0 +1,14 @@
+#include "core/platform/machine.h"
+#include "drav_service.h"
+#include "share/shareset/shareset_internal.h"
+
+int ShareAccessSuspend(DRAV_SHARE_DB *pDB, DRAVSHARE *pShare, const char *szOldName) {
+    if (pDB == nullptr || pShare == nullptr || szOldName == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    pShare->status |= DRAV_SHARE_SUSPENDED;
+    if (DRAVShareDBSet(pDB, szOldName, pShare) != 0 || DRAVShareDBDump(pDB) != 0) return -1;
+    // The file services read the shut share before they are reloaded.
+    (void)qlibc::platform::Machine().wait(-1, 1);
+    (void)DRAVFileServiceReload();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/cxx/fixed.h"
+#include "share/shareset/shareset_internal.h"
+
+namespace drav::shareset {
+
+bool MakeShareDir(const char *szPath, const char *szRmFlag, std::source_location where) {
+    (void)QLIBCExec("/bin/rm", szRmFlag, szPath, nullptr, nullptr);
+    if (mkdir(szPath, 0777) == 0) return true;
+    qlibc::Log(LOG_ERR, "%s:%d Failed to mkdir , path=%s\n", qlibc::FileName(where),
+               qlibc::Line(where), szPath);
+    qlibc::ErrAt(kErrMkdir, where);
+    return false;
+}
+
+bool RenameShareDir(const char *szFrom, const char *szTo, std::source_location where) {
+    if (rename(szFrom, szTo) == 0) return true;
+    const int err = errno;
+    qlibc::Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", qlibc::FileName(where),
+               qlibc::Line(where), szFrom, szTo);
+    qlibc::ErrAt(err == EROFS ? DRAV_E_MOVE_READONLY : kErrRename, where);
+    return false;
+}
+
+bool LowerPathGet(DRAVSHARE *pShare, std::string *pOut, std::source_location where) {
+    DRAV_SHARE_ENC_ACTION_ARG arg = {};
+    if (!qlibc::CopyWhole(arg.name, pShare->szName)) {
+        qlibc::ErrAt(QLIBC_E_PARAM, where);
+    } else {
+        arg.keyLength = static_cast<short>(pShare->lenEncKey);
+        arg.pShare = pShare;
+        if (DRAVShareEncryptionAction(DRAV_SHARE_ENC_PATH_GET, &arg) == 0 &&
+            arg.lowerPath[0] != '\0') {
+            *pOut = arg.lowerPath;
+            return true;
+        }
+    }
+    qlibc::Log(LOG_ERR, "%s:%d get encpath [%s] failed.", qlibc::FileName(where),
+               qlibc::Line(where), pShare->szName);
+    return false;
+}
+
+}  // namespace drav::shareset

@@ -1,0 +1,109 @@
+#include <ftw.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/cxx/fixed.h"
+#include "core/platform/machine.h"
+#include "share/shareset/shareset_internal.h"
+
+namespace drav::shareset {
+
+namespace {
+
+// An encryption action on the share under a name with the key mode.
+int Action(int action, const char *szName, DRAVSHARE *pShare, int keyMode) {
+    DRAV_SHARE_ENC_ACTION_ARG arg = {};
+    if (!qlibc::CopyWhole(arg.name, szName)) return QLIBC_FAIL(QLIBC_E_PARAM);
+    arg.pShare = pShare;
+    arg.keyLength = static_cast<short>(pShare->lenEncKey);
+    arg.keyMode = keyMode;
+    return DRAVShareEncryptionAction(action, &arg);
+}
+
+// Every name below the path fits an encrypted share: 0, or -1 with 0xC300
+// (or 0xBE00 for a walk that failed).
+int NamesFit(const char *szPath) {
+    QLIBCErrSet(0);
+    const int rc = nftw(szPath, ShareEncryptNameCheck, 20, FTW_ACTIONRETVAL | FTW_PHYS);
+    if (rc == -1) {
+        QLIBC_LOG(LOG_ERR, "nftw failed");
+        return QLIBC_FAIL(kErrWalk);
+    }
+    return QLIBCErrGet() == DRAV_E_EA_NAMELEN ? -1 : 0;
+}
+
+}  // namespace
+
+int EncryptStart(DRAV_SHARE_DB *pDB, Change &c) {
+    DRAVSHARE *pCur = c.pCur, *pNew = c.pNew;
+    if (ShareCheckAndSetWriteBio(pNew->szPath) != 0)
+        QLIBC_LOG(LOG_ERR, "Failed to Check and Set write bio of share[%s]", pNew->szName);
+    if (NamesFit(pCur->szPath) != 0) return -1;
+    if (c.hasMount) return QLIBC_FAIL(kErrHasMount);
+    pCur->status |= DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED;
+    if (ShareAccessSuspend(pDB, pCur, c.szOld) != 0) return -1;
+    c.suspended = true;
+    char aside[4096];
+    (void)snprintf(aside, sizeof(aside), "%s_bkp%ld", pCur->szPath,
+                   static_cast<long>(qlibc::platform::Machine().now()));
+    if (!RenameShareDir(pCur->szPath, aside)) return -1;
+    if (DRAVEARename(pCur->szPath, aside, -1, nullptr) < 0) return -1;
+    pNew->status |= DRAV_SHARE_LOCKED;
+    if (Action(DRAV_SHARE_ENC_UNLOCK, pNew->szName, pNew, 4) != 0) {
+        QLIBC_LOG(LOG_ERR, "decrypt share [%s] failed.", pNew->szName);
+        const SavedErr failed;
+        // Nothing was copied: the data goes back to its path, where the
+        // share is restored as it was.
+        if (rename(aside, pCur->szPath) == 0)
+            (void)DRAVEARename(aside, pCur->szPath, -1, nullptr);
+        else
+            QLIBC_LOG(LOG_ERR, "The data of share %s stays at %s", pCur->szName, aside);
+        failed.Restore();
+        return -1;
+    }
+    c.oldDataPath = aside;
+    c.moveMode = kMoveDirect;
+    return 0;
+}
+
+int EncryptionFollowUp(Change &c) {
+    DRAVSHARE *pCur = c.pCur, *pNew = c.pNew;
+    if (c.decrypting) {
+        pCur->status &= ~DRAV_SHARE_LOCKED;
+        if (Action(DRAV_SHARE_ENC_KEY_REMOVE, pNew->szName, pCur, 0) != 0) {
+            QLIBC_LOG(LOG_ERR, "Delete old data failed.");
+            return -1;
+        }
+        c.keysGone = true;
+        return 0;
+    }
+    if (c.moveMode == kMoveDirect) {
+        if ((pNew->status & DRAV_SHARE_AUTODECRYPT) != 0) return 0;
+        if (Action(DRAV_SHARE_ENC_KEY_WRITE, pNew->szName, pNew, 4) != 0) {
+            QLIBC_LOG(LOG_ERR, "Key re-encrypt failed.");
+            return -1;
+        }
+        return 0;
+    }
+    if ((pCur->status & DRAV_SHARE_ENCRYPTED) == 0 || !(c.renamed || c.moved)) return 0;
+    std::string newLower, curLower;
+    if (!LowerPathGet(pNew, &newLower) || !LowerPathGet(pCur, &curLower)) return -1;
+    c.keysFollowed = true;
+    if (c.renamed) {
+        (void)rename(curLower.c_str(), newLower.c_str());
+    } else if (DRAVShareMove(curLower.c_str(), newLower.c_str(), DRAV_SHARE_MOVE_ALL, nullptr) !=
+               0) {
+        QLIBC_LOG(LOG_ERR, "Failed to move data: old path: %s, new path: %s", curLower.c_str(),
+                  newLower.c_str());
+        return -1;
+    }
+    if (Action(DRAV_SHARE_ENC_RENAME, pNew->szName, pCur, 0) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to rename encrypted key [%s] -> [%s].", pCur->szName,
+                  pNew->szName);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace drav::shareset

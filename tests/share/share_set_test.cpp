@@ -1,0 +1,725 @@
+// The share set on two real volumes (an ext4 image at "/volume1", an ext2 image
+// at "/volume2"), with the real share cache, smb.conf, exports file and system
+// information file: creations, renames within a volume, moves to the other
+// volume, refusals that leave everything as it was, failures after the new
+// record was stored that leave the share at its old path, the plug-ins'
+// environments, and a move killed at random moments.
+#include <gtest/gtest.h>
+#include <crypt.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/cxx/caches.h"
+#include "core/qlibc.h"
+#include "drav/owners.h"
+#include "drav_service.h"
+#include "drav_share.h"
+#include "support/appliance.h"
+#include "support/copy_tree.h"
+#include "support/drav_fixture.h"
+#include "support/ecryptfs.h"
+#include "support/files.h"
+#include "support/kill_moments.h"
+#include "support/lock_holder.h"
+#include "support/log_capture.h"
+#include "support/md_fixture.h"
+#include "support/space_fixture.h"
+#include "support/share_fixture.h"
+#include "support/tree.h"
+#include "support/two_volumes.h"
+
+using testsupport::Exists;
+using testsupport::ListTree;
+using testsupport::MakeDirs;
+using testsupport::ReadFile;
+using testsupport::RelativeTree;
+using testsupport::Tree;
+using testsupport::WithoutSideFiles;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kSmbConf = "/usr/drav/etc/smb.conf";
+constexpr const char *kCache = "/tmp/.db.dravshare.3810";
+constexpr const char *kInfo = "/etc/dravinfo.conf";
+constexpr const char *kExports = "/etc/exports";
+constexpr const char *kPluginDir = "/usr/libexec/share_set";
+constexpr const char *kNfsOpts =
+    "\tx(rw,sync,no_wdelay,root_squash,insecure_locks,anonuid=1025,anongid=100)";
+
+std::string ExportsLine(const std::string &path) {
+    return "\n" + path + kNfsOpts;
+}
+
+mode_t ModeOf(const std::string &path) {
+    struct stat st = {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A share's tree: files two levels deep, their side files and an AppleDouble file.
+void PlantShare(const std::string &top) {
+    testsupport::PlantTree(top);
+    ASSERT_EQ(unlink((top + "/link").c_str()), 0);
+    testsupport::PlantSideFiles(top);
+}
+
+// The record of a share as the test writes it.
+struct Share {
+    std::string name, path;
+    unsigned status = 0;
+    std::string comment = "papers";
+    DRAVSHARE Record() {
+        static char empty[] = "", writers[] = "Alice";
+        DRAVSHARE t = {};
+        t.szName = name.data();
+        t.szComment = comment.data();
+        t.szPath = path.data();
+        t.szNoAccessList = empty;
+        t.szWriteList = writers;
+        t.szReadList = empty;
+        t.fType = DRAV_SHARE_FTYPE_RW;
+        t.fBrowseable = 1;
+        t.status = status;
+        return t;
+    }
+};
+
+int Set(const char *old, Share s) {
+    DRAVSHARE rec = s.Record();
+    return DRAVShareSet(old, &rec, nullptr);
+}
+
+drav::SharePtr Get(const char *name) {
+    DRAVSHARE *p = nullptr;
+    if (DRAVShareGet(name, &p) != 0) {
+        DRAVShareFree(p);
+        return nullptr;
+    }
+    return drav::SharePtr(p);
+}
+
+// The section of a share in smb.conf, "" when there is none.
+std::string Section(const std::string &name) {
+    const std::string conf = ReadFile(kSmbConf);
+    const size_t at = conf.find("[" + name + "]\n");
+    if (at == std::string::npos) return "";
+    const size_t end = conf.find("\n[", at + 1);
+    return conf.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+// The plug-ins' environment of one run ("--pre" or "--post"), PATH left out.
+std::map<std::string, std::string> PluginEnv(const std::string &run) {
+    std::map<std::string, std::string> env;
+    const std::string file = "/tmp/share_set" + run;
+    if (!Exists(file)) return env;
+    for (const std::string &line : testsupport::ReadLines(file)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || line.compare(0, eq, "PATH") == 0) continue;
+        env[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return env;
+}
+
+// What a refused or undone set must leave as it found.
+struct Stored {
+    std::string smbConf, info, exports;
+    Tree vol1, vol2;
+    static Stored Now() {
+        return {ReadFile(kSmbConf), ReadFile(kInfo), ReadFile(kExports),
+                WithoutSideFiles(RelativeTree("/volume1")),
+                WithoutSideFiles(RelativeTree("/volume2"))};
+    }
+    // A staging directory left empty counts as nothing.
+    void ExpectSame(Stored now) const {
+        EXPECT_EQ(smbConf, now.smbConf);
+        EXPECT_EQ(info, now.info);
+        EXPECT_EQ(exports, now.exports);
+        for (Tree *t : {&now.vol1, &now.vol2})
+            if (ListTree(t == &now.vol1 ? "/volume1/@tmp" : "/volume2/@tmp").empty())
+                t->erase("@tmp");
+        EXPECT_EQ(testsupport::TreeDiff(vol1, now.vol1), "");
+        EXPECT_EQ(testsupport::TreeDiff(vol2, now.vol2), "");
+    }
+};
+
+class ShareSet : public testsupport::TwoVolumes {
+  protected:
+    void SetUp() override {
+        TwoVolumes::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        umask(022);
+        testsupport::ShareAccounts();
+        appliance_.Defaults({{"supportNFS", "yes"}, {"sdcopy", "yes"}, {"usbcopy", "yes"}});
+        appliance_.StandIn("/usr/drav/bin/dravusbcam");
+        MakeDirs("/.machine-fixture");
+        WriteFile("/.machine-fixture/ms-per-second", "1000\n");
+        WriteFile(kInfo, "hostname=\"nas\"\n");
+        WriteFile(kExports, "");
+        Fresh();
+        // Plug-ins that note their environment, one file a run.
+        WriteFile(std::string(kPluginDir) + "/dump",
+                  "#!/bin/sh\n"
+                  "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+                  "tr '\\0' '\\n' < /proc/$$/environ | sort > /tmp/share_set$1\n",
+                  0755);
+    }
+    // smb.conf with the share "public" alone, the volumes without shares.
+    static void Fresh() {
+        WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n");
+        (void)unlink(kCache);
+        for (const char *vol : {"/volume1", "/volume2"})
+            for (const auto &e : std::filesystem::directory_iterator(vol))
+                if (e.path().filename() != "lost+found") std::filesystem::remove_all(e.path());
+        ASSERT_EQ(Set(nullptr, {"public", "/volume1/public"}), 0);
+    }
+    // The share "docs" on /volume1 with a tree, named by every reference.
+    void Docs() {
+        Fresh();
+        ASSERT_EQ(Set(nullptr, {"docs", "/volume1/docs"}), 0);
+        PlantShare("/volume1/docs");
+        WriteFile("/volume1/@eaDir/docs@DravEAStream", "the share directory's stream");
+        WriteFile(kInfo,
+                  "hostname=\"nas\"\nsdcopyfolder=\"docs\"\nusbcopyfolder=\"docs\"\n"
+                  "ftpanonymousroot=\"Docs\"\ndefshare=\"docs\"\n");
+        WriteFile(kExports, ExportsLine("/volume1/public") + ExportsLine("/volume1/docs"));
+        (void)unlink("/tmp/share_set--pre");
+        (void)unlink("/tmp/share_set--post");
+    }
+    testsupport::Appliance appliance_;
+};
+
+TEST_F(ShareSet, CreationMakesTheDirectoryRecordSectionAndRunsThePlugins) {
+    struct Row {
+        const char *name, *path;
+        const char *answer413;  // the kernel's answer, nullptr none
+        mode_t mode;
+    } rows[] = {
+        {"docs", "/volume1/docs", nullptr, 0777},
+        {"kept", "/volume2/kept", "1", 0755},
+        {"refused", "/volume2/refused", "-1", 0777},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.answer413 != nullptr)
+            WriteFile("/.machine-fixture/syscall413", std::string(row.answer413) + "\n");
+        ASSERT_EQ(Set(nullptr, {row.name, row.path}), 0);
+        EXPECT_EQ(ModeOf(row.path), row.mode);
+        auto got = Get(row.name);
+        ASSERT_TRUE(got);
+        EXPECT_STREQ(got->szPath, row.path);
+        EXPECT_STREQ(got->szWriteList, "Alice");
+        const std::string section = Section(row.name);
+        EXPECT_NE(section.find(std::string("\tpath=") + row.path + "\n"), std::string::npos)
+            << section;
+        EXPECT_EQ(section.find("forbidden"), std::string::npos);
+        for (const char *run : {"--pre", "--post"}) {
+            const std::map<std::string, std::string> want = {{"RESULT", "0"},
+                                                             {"SHARE_NAME", row.name},
+                                                             {"SHARE_PATH", row.path},
+                                                             {"SHARE_STATUS", "normal"}};
+            EXPECT_EQ(PluginEnv(run), want) << run;
+        }
+        (void)unlink("/.machine-fixture/syscall413");
+    }
+    EXPECT_TRUE(Exists("/volume1/public"));
+    EXPECT_NE(Section("public"), "") << "the other shares stay";
+    // An encrypted share gets its lower directory beside its path.
+    ASSERT_EQ(Set(nullptr, {"secret", "/volume1/secret", DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED}),
+              0);
+    EXPECT_EQ(ModeOf("/volume1/@secret@"), 0777u);
+    EXPECT_NE(Section("secret").find("\tbrowseable=no\n\tencryption=show\n"), std::string::npos)
+        << Section("secret");
+}
+
+// Plug-ins that cannot be collected fail the set before anything is made.
+TEST_F(ShareSet, APluginInitialisationFailureFailsTheSet) {
+    WriteFile("/usr/local/libexec/share_set", "not a directory");
+    const Stored before = Stored::Now();
+    testsupport::LogCapture log;
+    EXPECT_EQ(Set(nullptr, {"docs", "/volume1/docs"}), -1);
+    before.ExpectSame(Stored::Now());
+    EXPECT_FALSE(Get("docs"));
+    EXPECT_TRUE(log.Has(".*share_set\\.cpp:[0-9]+ Fail to do plugin init\\[.*"));
+}
+
+TEST_F(ShareSet, CreationRefusals) {
+    MakeDirs("/volume2/exists");
+    ASSERT_EQ(chmod("/volume2/exists", 0750), 0);
+    const mode_t etc = ModeOf("/etc");
+    struct Row {
+        const char *name, *path;
+        int code;
+        bool readOnly;
+    } rows[] = {
+        {"PUBLIC", "/volume1/PUBLIC", DRAV_E_SHARE_EXISTS, false},
+        {"etc", "/volume1/../etc", DRAV_E_SHARE_PATH, false},
+        {"bad/name", "/volume1/bad", DRAV_E_SHARE_NAME, false},
+        {"nowhere", "/tmp/nowhere", QLIBC_E_PARAM, false},
+        {"missing", "/volume2/missing", DRAV_E_MOVE_READONLY, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.readOnly) ReadOnly("/volume2", true);
+        const Stored before = Stored::Now();
+        QLIBCErrSet(0);
+        EXPECT_EQ(Set(nullptr, {row.name, row.path}), -1);
+        EXPECT_EQ(QLIBCErrGet(), row.code);
+        before.ExpectSame(Stored::Now());
+        if (row.readOnly) ReadOnly("/volume2", false);
+    }
+    EXPECT_EQ(ModeOf("/etc"), etc) << "no chmod outside a volume";
+    EXPECT_FALSE(Exists("/.machine-fixture/calls") &&
+                 ReadFile("/.machine-fixture/calls").find("413 /volume1/../etc") !=
+                     std::string::npos);
+
+    // A read-only volume takes a share in a directory it holds, as it is.
+    ReadOnly("/volume2", true);
+    EXPECT_EQ(Set(nullptr, {"exists", "/volume2/exists"}), 0);
+    ReadOnly("/volume2", false);
+    EXPECT_EQ(ModeOf("/volume2/exists"), 0750u);
+    EXPECT_NE(Section("exists"), "");
+}
+
+// A rename within a volume and a move to the other one: the data, its side
+// files and every reference by name or path follow.
+TEST_F(ShareSet, RenameAndMoveTakeEveryReferenceAlong) {
+    struct Row {
+        const char *what, *name, *path;
+        bool moved;  // a moved directory gets mode 0777, a renamed one keeps its own
+    } rows[] = {
+        {"rename within the volume", "papers", "/volume1/papers", false},
+        {"move to the other volume", "docs", "/volume2/docs", true},
+        {"rename and move", "papers", "/volume2/papers", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Docs();
+        const Tree before = RelativeTree("/volume1/docs");
+        ASSERT_EQ(Set("docs", {row.name, row.path}), 0) << std::hex << QLIBCErrGet();
+        EXPECT_FALSE(Exists("/volume1/docs"));
+        const Tree got = RelativeTree(row.path);
+        Tree want = WithoutSideFiles(before);
+        if (row.moved) want.at(".").mode = 0777;
+        EXPECT_EQ(testsupport::TreeDiff(want, WithoutSideFiles(got)), "");
+        for (const char *side : {"@eaDir/a.txt@DravEAStream", "@eaDir/sub/.cover"}) {
+            ASSERT_EQ(got.count(side), 1u) << side;
+            EXPECT_EQ(got.at(side).data, before.at(side).data) << side;
+        }
+        const std::string volume = std::string(row.path).substr(0, 8);
+        EXPECT_EQ(ReadFile(volume + "/@eaDir/" + row.name + "@DravEAStream"),
+                  "the share directory's stream");
+        EXPECT_EQ(ListTree("/volume2/@tmp"), std::vector<std::string>{}) << "@tmp empty";
+        auto rec = Get(row.name);
+        ASSERT_TRUE(rec);
+        EXPECT_STREQ(rec->szPath, row.path);
+        if (strcmp(row.name, "docs") != 0) {
+            EXPECT_FALSE(Get("docs"));
+        }
+        EXPECT_EQ(Section(row.name).find("forbidden"), std::string::npos) << Section(row.name);
+        EXPECT_NE(Section(row.name).find(std::string("\tpath=") + row.path + "\n"),
+                  std::string::npos);
+        const std::string n = row.name;
+        EXPECT_EQ(ReadFile(kInfo), "hostname=\"nas\"\nsdcopyfolder=\"" + n +
+                                       "\"\nusbcopyfolder=\"" + n + "\"\nftpanonymousroot=\"" + n +
+                                       "\"\ndefshare=\"" + n + "\"\n");
+        EXPECT_EQ(ReadFile(kExports), ExportsLine("/volume1/public") + ExportsLine(row.path));
+        const std::map<std::string, std::string> want0 = {
+            {"ORIGIN_SHARE_NAME", "docs"},     {"ORIGIN_SHARE_PATH", "/volume1/docs"},
+            {"ORIGIN_SHARE_STATUS", "normal"}, {"RESULT", "0"},
+            {"SHARE_NAME", row.name},          {"SHARE_PATH", row.path},
+            {"SHARE_STATUS", "normal"}};
+        EXPECT_EQ(PluginEnv("--pre"), want0);
+        EXPECT_EQ(PluginEnv("--post"), want0);
+    }
+}
+
+// The exports line changes under the exports lock: while another process
+// holds it, the line stays (logged) and the rename goes on.
+TEST_F(ShareSet, TheExportsLineChangesUnderTheExportsLock) {
+    Docs();
+    const std::string exports = ReadFile(kExports);
+    testsupport::LogCapture log;
+    {
+        testsupport::NamedLockHolder holder(0x200 | 6);
+        ASSERT_TRUE(holder.Held());
+        ASSERT_EQ(Set("docs", {"papers", "/volume1/papers"}), 0);
+    }
+    EXPECT_EQ(ReadFile(kExports), exports);
+    EXPECT_TRUE(log.Has(".*:[0-9]+ Failed to change path from /volume1/docs to /volume1/papers"));
+    EXPECT_TRUE(Exists("/volume1/papers/a.txt"));
+}
+
+// A change of the comment alone moves nothing, names the same share everywhere
+// and gives a missing default share its default.
+TEST_F(ShareSet, ACommentChangeMovesNothing) {
+    Docs();
+    WriteFile(kInfo, "hostname=\"nas\"\nsdcopyfolder=\"docs\"\n");
+    const Tree before = RelativeTree("/volume1/docs");
+    Share s{"Docs", "/volume1/docs"};
+    s.comment = "renamed in case only, new comment";
+    ASSERT_EQ(Set("docs", s), 0);
+    EXPECT_EQ(testsupport::TreeDiff(before, RelativeTree("/volume1/docs")), "");
+    EXPECT_NE(Section("Docs").find("comment=\"renamed in case only, new comment\""),
+              std::string::npos);
+    EXPECT_EQ(Section("docs"), "");
+    EXPECT_EQ(ReadFile(kInfo), "hostname=\"nas\"\nsdcopyfolder=\"Docs\"\ndefshare=\"public\"\n");
+    EXPECT_EQ(ReadFile(kExports), ExportsLine("/volume1/public") + ExportsLine("/volume1/docs"));
+}
+
+// Refusals of a change: everything stays as it was.
+TEST_F(ShareSet, ChangeRefusalsLeaveEverythingUnchanged) {
+    Docs();
+    const std::string longName(143, 'n');
+    WriteFile("/volume1/docs/sub/" + longName, "a name too long for encryption");
+    struct Row {
+        const char *what;
+        Share to;
+        int code;
+        const char *old = "docs";
+    } rows[] = {
+        {"read-only destination", {"docs", "/volume2/docs"}, DRAV_E_MOVE_READONLY},
+        {"a name too long before encryption",
+         {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED},
+         DRAV_E_EA_NAMELEN},
+        {"a mount below the share", {"docs", "/volume2/docs"}, 0x9A00},
+        {"a path outside the volumes", {"docs", "/volume1/../etc"}, DRAV_E_SHARE_PATH},
+        {"a new name in use", {"PUBLIC", "/volume1/docs"}, DRAV_E_SHARE_EXISTS},
+        {"no such share", {"none", "/volume1/none"}, DRAV_E_SHARE_NOENT, "none"},
+    };
+    testsupport::Mounts mounts;
+    for (Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool ro = row.code == DRAV_E_MOVE_READONLY, below = row.code == 0x9A00;
+        MakeDirs("/volume1/docs/mnt");
+        const Stored before = Stored::Now();
+        if (ro) ReadOnly("/volume2", true);
+        if (below) mounts.Tmpfs("below", "/volume1/docs/mnt", 1);
+        QLIBCErrSet(0);
+        EXPECT_EQ(Set(row.old, row.to), -1);
+        EXPECT_EQ(QLIBCErrGet(), row.code);
+        if (ro) ReadOnly("/volume2", false);
+        if (below) mounts.UnmountAll();
+        before.ExpectSame(Stored::Now());
+        EXPECT_EQ(ModeOf("/etc"), 0755u);
+    }
+    // Encryption whose mount fails (no key file yet): the directory set aside
+    // comes back and the share is as it was, unsuspended.
+    ASSERT_EQ(unlink(("/volume1/docs/sub/" + longName).c_str()), 0);
+    const Stored before = Stored::Now();
+    QLIBCErrSet(0);
+    EXPECT_EQ(Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED}), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0xA900);
+    before.ExpectSame(Stored::Now());
+}
+
+// A failure after the new record was stored, while the data is still at its
+// old path: the staged copy goes, the record and smb.conf name the old path
+// again, unsuspended, and every reference is put back.
+TEST_F(ShareSet, FailuresAfterTheStoreLeaveTheShareAtItsOldPath) {
+    struct Row {
+        const char *what;
+        Share to;
+        const char *blocker;  // a file in the way of the finish
+        bool infoPinned;      // the information file cannot be replaced
+        int code;
+    } rows[] = {
+        {"copy folder write, rename", {"papers", "/volume1/papers"}, nullptr, true, 0x2800},
+        {"copy folder write, move", {"docs", "/volume2/docs"}, nullptr, true, 0x2800},
+        {"finish of a rename", {"papers", "/volume1/papers"}, "/volume1/papers/x", false, 0x2800},
+        {"finish of a move", {"docs", "/volume2/docs"}, "/volume2/docs", false, 0x3A00},
+    };
+    for (Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Docs();
+        if (row.blocker != nullptr) WriteFile(row.blocker, "in the way");
+        const Stored before = Stored::Now();
+        auto stored = Get("docs");
+        // A file mounted on itself: it reads, but no rewrite can be renamed over it.
+        if (row.infoPinned) {
+            ASSERT_EQ(mount(kInfo, kInfo, nullptr, MS_BIND, nullptr), 0);
+        }
+        QLIBCErrSet(0);
+        EXPECT_EQ(Set("docs", row.to), -1);
+        EXPECT_EQ(QLIBCErrGet(), row.code);
+        if (row.infoPinned) {
+            ASSERT_EQ(umount(kInfo), 0);
+        }
+        before.ExpectSame(Stored::Now());
+        auto rec = Get("docs");
+        ASSERT_TRUE(rec);
+        testsupport::ExpectShare(
+            {"docs", "papers", "/volume1/docs", "", "Alice", "", 2, 1, 0, stored->status, 0},
+            rec.get(), "the old record");
+        if (row.to.name != "docs") {
+            EXPECT_FALSE(Get(row.to.name.c_str()));
+        }
+        EXPECT_EQ(PluginEnv("--post").at("RESULT"), "-1");
+    }
+}
+
+std::string LinkOf(const std::string &path) {
+    char buf[4096];
+    ssize_t n = readlink(path.c_str(), buf, sizeof(buf));
+    return n < 0 ? "(none)" : std::string(buf, static_cast<size_t>(n));
+}
+
+// The photo service's link follows its share: a move re-points it, a rename
+// away removes it, a rename onto the service's name sets it.
+TEST_F(ShareSet, ThePhotoServiceLinkFollowsItsShare) {
+    appliance_.Defaults({{"supportNFS", "yes"}, {"supportphoto", "yes"}});
+    qlibc::info::ResetCaches();
+    ASSERT_EQ(Set(nullptr, {"photo", "/volume1/photo"}), 0);
+    WriteFile("/volume1/photo/album/1.jpg", "jpeg");
+    ASSERT_EQ(DRAVServiceLinkSet(2, "/volume1/photo"), 0);
+    ASSERT_EQ(Set("photo", {"photo", "/volume2/photo"}), 0) << std::hex << QLIBCErrGet();
+    EXPECT_EQ(LinkOf("/var/services/photo"), "/volume2/photo");
+    EXPECT_EQ(ReadFile("/volume2/photo/album/1.jpg"), "jpeg");
+    ASSERT_EQ(Set("photo", {"photo2", "/volume2/photo2"}), 0);
+    EXPECT_EQ(LinkOf("/var/services/photo"), "(none)");
+    ASSERT_EQ(Set(nullptr, {"photos", "/volume1/photos"}), 0);
+    ASSERT_EQ(Set("photos", {"photo", "/volume1/photo"}), 0);
+    EXPECT_EQ(LinkOf("/var/services/photo"), "/volume1/photo");
+}
+
+// Encryption on and off with the eCryptfs stand-ins: the plain directory is
+// set aside, the encrypted share mounted on its path and filled, the key file
+// written; turning it off copies the decrypted data out and drops the keys.
+class ShareSetEncryption : public ShareSet {
+  protected:
+    void SetUp() override {
+        ShareSet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        testsupport::InstallEcryptfs(appliance_);
+        appliance_.StandIn("/usr/drav/bin/dravkvxnotify");
+    }
+    void TearDown() override {
+        for (const char *m : {"/volume1/docs/mnt", "/volume1/@docs@/mnt", "/volume1/docs"})
+            if (testsupport::IsMounted(m)) (void)umount2(m, MNT_DETACH);
+        ShareSet::TearDown();
+    }
+    // The share "docs" with a 142-byte name in its tree and the key file the
+    // user's key write left, wrapped with W(docs).
+    void KeyFileAndDocs() {
+        Docs();
+        WriteFile("/volume1/docs/sub/" + std::string(142, 'f'), "a name that just fits");
+        before_ = WithoutSideFiles(RelativeTree("/volume1/docs"));
+        MakeDirs("/usr/drav/etc/.encrypt");
+        struct crypt_data cd = {};
+        wrap_ = crypt_r("docs", "$1$Kq7vTz3w", &cd);
+        WriteFile("/usr/drav/etc/.encrypt/docs", testsupport::ToyKeyFile(wrap_, "stored-key"),
+                  0600);
+    }
+    std::string wrap_;
+    Tree before_;
+    static std::vector<std::vector<std::string>> CallsOf(const std::string &tool) {
+        std::vector<std::vector<std::string>> out;
+        for (const auto &c : testsupport::Appliance::Calls())
+            if (!c.empty() && c[0] == tool) out.push_back(c);
+        return out;
+    }
+};
+
+TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
+    KeyFileAndDocs();
+    const std::string w = wrap_;
+    const Tree before = before_;
+    struct crypt_data cd = {};
+    Share enc{"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED};
+    ASSERT_EQ(Set("docs", enc), 0) << std::hex << QLIBCErrGet();
+    auto mounts = CallsOf("/usr/drav/sbin/mount.ecryptfs");
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(mounts[0][1], "/volume1/@docs@");
+    EXPECT_EQ(mounts[0][2], "/volume1/docs");
+    EXPECT_TRUE(testsupport::IsMounted("/volume1/docs"));
+    Tree got = WithoutSideFiles(RelativeTree("/volume1/@docs@"));
+    Tree want = before;
+    want.erase(".");
+    got.erase(".");
+    EXPECT_EQ(testsupport::TreeDiff(want, got), "") << "the data is in the encrypted share";
+    for (const auto &e : std::filesystem::directory_iterator("/volume1"))
+        EXPECT_EQ(e.path().filename().string().find("docs_bkp"), std::string::npos)
+            << "the set-aside copy is gone";
+    EXPECT_EQ(ListTree("/volume1/@tmp"), std::vector<std::string>{});
+    auto rec = Get("docs");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->status & 0xF, unsigned(DRAV_SHARE_ENCRYPTED));
+    EXPECT_NE(Section("docs").find("\tencryption=yes\n"), std::string::npos) << Section("docs");
+    std::string pass, key;
+    ASSERT_TRUE(testsupport::ReadToyKeyFile("/usr/drav/etc/.encrypt/docs", &pass, &key));
+    EXPECT_EQ(pass, w);
+    EXPECT_EQ(key, crypt_r("stored-key", w.c_str(), &cd)) << "key mode 4: the stored key crypted";
+    EXPECT_EQ(PluginEnv("--post").at("SHARE_STATUS"), "decrypt");
+    EXPECT_EQ(PluginEnv("--post").at("ORIGIN_SHARE_STATUS"), "normal");
+
+    ASSERT_EQ(Set("docs", {"docs", "/volume1/docs"}), 0) << std::hex << QLIBCErrGet();
+    EXPECT_FALSE(testsupport::IsMounted("/volume1/docs"));
+    got = WithoutSideFiles(RelativeTree("/volume1/docs"));
+    got.erase(".");
+    EXPECT_EQ(testsupport::TreeDiff(want, got), "") << "the decrypted data is back";
+    EXPECT_FALSE(Exists("/volume1/@docs@"));
+    EXPECT_FALSE(Exists("/usr/drav/etc/.encrypt/docs"));
+    EXPECT_EQ(ListTree("/volume1/@tmp"), std::vector<std::string>{});
+    rec = Get("docs");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->status & 0xF, 0u);
+    EXPECT_EQ(Section("docs").find("encryption"), std::string::npos);
+    EXPECT_EQ(PluginEnv("--post").at("ORIGIN_SHARE_STATUS"), "decrypt");
+}
+
+// A decryption whose finish fails after the keys were given up keeps the
+// decrypted copy in "@tmp" and says where (a mount in the lower directory
+// keeps the share path from being cleared for it).
+TEST_F(ShareSetEncryption, ADecryptionWhoseFinishFailsKeepsTheStagedCopy) {
+    KeyFileAndDocs();
+    ASSERT_EQ(Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED}), 0);
+    testsupport::Mounts inLower;
+    inLower.Tmpfs("inlower", "/volume1/@docs@/mnt", 1);
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(Set("docs", {"docs", "/volume1/docs"}), -1);
+    EXPECT_EQ(QLIBCErrGet(), DRAV_E_MOVE_RENAME);
+    Tree staged = WithoutSideFiles(RelativeTree("/volume1/@tmp/docs"));
+    Tree want = before_;
+    want.erase(".");
+    staged.erase(".");
+    staged.erase("mnt");  // the mount point as the decrypted view showed it
+    EXPECT_EQ(testsupport::TreeDiff(want, staged), "");
+    EXPECT_TRUE(log.Has(".*:[0-9]+ The decrypted data of share docs stays at /volume1/@tmp/docs"));
+    for (const char *m : {"/volume1/docs/mnt", "/volume1/@docs@/mnt"})
+        if (testsupport::IsMounted(m)) (void)umount2(m, MNT_DETACH);
+}
+
+// A child moving a share to the other volume is killed at random moments: the
+// tree is whole at its old or its new path each time.
+TEST_F(ShareSet, AMoveKilledAtAnyMomentLeavesTheTreeWhole) {
+    std::mt19937 rng(20261216);
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 16; ++i) {
+        std::string data(i % 4 == 0 ? (1 << 20) + 31 * i : 4096, '\0');
+        for (auto &c : data) c = static_cast<char>(rng());
+        files["d" + std::to_string(i % 3) + "/f" + std::to_string(i)] = data;
+    }
+    auto wholeAt = [&](const std::string &root) {
+        for (const auto &[rel, data] : files)
+            if (!Exists(root + "/" + rel) || ReadFile(root + "/" + rel) != data) return false;
+        return true;
+    };
+    const std::string conf = ReadFile(kSmbConf);
+    auto plant = [&] {
+        std::filesystem::remove_all("/volume1/tree");
+        std::filesystem::remove_all("/volume2/tree");
+        std::filesystem::remove_all("/volume2/@tmp");
+        WriteFile(kSmbConf, conf);
+        (void)unlink(kCache);
+        ASSERT_EQ(Set(nullptr, {"tree", "/volume1/tree"}), 0);
+        for (const auto &[rel, data] : files) WriteFile("/volume1/tree/" + rel, data);
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 300 && Exists("/volume1/tree") && wholeAt("/volume2/tree"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    int atOld = 0;
+    testsupport::KillAtRandomMoments(
+        20, rng, plant,
+        [] {
+            return Set("tree", {"tree", "/volume2/tree"});
+        },
+        [&] {
+            settle();
+            EXPECT_TRUE(wholeAt("/volume2/tree"));
+            EXPECT_FALSE(Exists("/volume1/tree"));
+            auto rec = Get("tree");
+            ASSERT_TRUE(rec);
+            EXPECT_STREQ(rec->szPath, "/volume2/tree");
+        },
+        [&] {
+            settle();
+            const bool old = wholeAt("/volume1/tree"), now = wholeAt("/volume2/tree");
+            EXPECT_TRUE(old || now);
+            atOld += old && !now;
+        });
+    EXPECT_GT(atOld, 0) << "no kill fell before the data moved";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShareStatus, WordsAndPredicates) {
+    struct Row {
+        unsigned status;
+        const char *word;
+        int plain, locked;
+    } rows[] = {
+        {0, "normal", 1, 0},    {0x40, "normal", 1, 0}, {0x8, "other", 0, 0},
+        {0x1, "other", 0, 0},   {0x4, "other", 0, 0},   {0x2, "decrypt", 0, 0},
+        {0x6, "decrypt", 0, 0}, {0x3, "encrypt", 0, 1}, {0xB, "encrypt", 0, 0},
+        {0x7, "encrypt", 0, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.status);
+        char buf[64] = "junk";
+        EXPECT_EQ(ShareStatusWordGet(row.status, buf, sizeof(buf)), 0);
+        EXPECT_STREQ(buf, row.word);
+        EXPECT_EQ(ShareStatusIsPlain(row.status), row.plain);
+        EXPECT_EQ(ShareStatusIsLocked(row.status), row.locked);
+    }
+    char small[4];
+    EXPECT_EQ(ShareStatusWordGet(0, small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "nor");
+    EXPECT_EQ(ShareStatusWordGet(0, nullptr, 4), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+}
+
+// The write-bio switch of a RAID 5 or 6 array under a share's volume is turned
+// off without a shell; other levels and models with USB volumes are left alone.
+TEST(ShareWriteBio, OnlyRaid5And6ArraysAreSwitchedOff) {
+    struct Row {
+        int level;
+        bool usbVolumes, file;
+        int result;
+        const char *after;  // the switch's content then
+    } rows[] = {
+        {5, false, true, 0, "0\n"}, {6, false, true, 0, "0\n"},     {1, false, true, 0, "1\n"},
+        {5, true, true, 0, "1\n"},  {5, false, false, -1, nullptr},
+    };
+    testsupport::WriteSpaceMap("<spaces>" + testsupport::VolumeOnMd(4, 3) + "</spaces>");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.level) + (row.usbVolumes ? " usb" : ""));
+        testsupport::MdArray md = testsupport::Mirror(4, {"sda3", "sdb3", "sdc3"});
+        md.kernelLevel = row.level;
+        testsupport::WriteMdArray(md);
+        const std::string sw = "/sys/block/md4/md/writebio";
+        if (row.file)
+            WriteFile(sw, "1\n");
+        else
+            (void)unlink(sw.c_str());
+        testsupport::Appliance().Defaults({{"support_usb_volume", row.usbVolumes ? "yes" : "no"}});
+        qlibc::info::ResetCaches();
+        testsupport::LogCapture log;
+        EXPECT_EQ(ShareCheckAndSetWriteBio("/volume3/share"), row.result);
+        if (row.after != nullptr) {
+            EXPECT_EQ(ReadFile(sw), row.after);
+        }
+        if (row.result != 0) {
+            EXPECT_TRUE(log.Has(".*:[0-9]+ Failed to modify \\[" + sw + "\\]"));
+        }
+    }
+    testsupport::LogCapture log;
+    EXPECT_EQ(ShareCheckAndSetWriteBio("/tmp/share"), -1);
+    EXPECT_TRUE(log.Has(".*:[0-9]+ can't get volume path of share:\\[/tmp/share\\] "));
+}
+
+}  // namespace
