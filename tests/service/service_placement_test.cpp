@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/qlibc.h"
+#include "drav/owners.h"
 #include "drav_service.h"
 #include "drav_share.h"
 #include "drav_storage.h"
@@ -484,6 +485,58 @@ TEST_F(Placement, AServiceShareIsDeletedThroughTheShareCode) {
     EXPECT_EQ(-1, DRAVServiceShareRemove(&photo));
     EXPECT_EQ(0x1400, QLIBCErrGet());
     EXPECT_TRUE(log.Has(".*:[0-9]+ \\[[0-9A-F]+\\]DRAVShareGetCaseLess , ShareName=photo"));
+}
+
+}  // namespace
+
+namespace {
+
+drav::SharePtr ShareNamed(const char *name) {
+    DRAVSHARE *p = nullptr;
+    if (DRAVShareGet(name, &p) != 0) {
+        DRAVShareFree(p);
+        return nullptr;
+    }
+    return drav::SharePtr(p);
+}
+
+// A service whose data is a shared folder gets one made through the share set:
+// the administrator writes it, or for the camera recordings reads it.
+TEST_F(Placement, AServiceShareIsMadeThroughTheShareSet) {
+    Appliance().Defaults(
+        {{"supportraidcross", "yes"}, {"supportphoto", "yes"}, {"supportvigilox", "yes"}});
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=CORP\n");
+    (void)unlink("/tmp/.db.dravshare.3810");
+    EXPECT_EQ(0, DRAVServiceSet(2, "/volume2"));
+    drav::SharePtr photo = ShareNamed("photo");
+    ASSERT_TRUE(photo);
+    testsupport::ExpectShare({"photo", "System default shared folder", "/volume2/photo", "",
+                              "admin", "", DRAV_SHARE_FTYPE_RW, 1, 0, photo->status, 0},
+                             photo.get(), "photo");
+    EXPECT_EQ(DRAVShareDefaultStatusGet("photo"),
+              photo->status & DRAVShareDefaultStatusGet("photo"));
+    EXPECT_TRUE(Exists("/volume2/photo"));
+    EXPECT_EQ("/volume2/photo", LinkOf("/var/services/photo"));
+
+    // The share is there already: still success.
+    DRAV_SERVICE_INFO serv = Setting(2);
+    EXPECT_EQ(0, DRAVServiceVolumeSet(&serv, "/volume2/photo"));
+    // Placed again on its volume: the share stays as it is.
+    EXPECT_EQ(0, DRAVServiceShareCreate("photo"));
+    EXPECT_EQ("/volume2/photo", LinkOf("/var/services/photo"));
+
+    // No data anywhere: the first suitable volume.
+    EXPECT_EQ(0, DRAVServiceShareCreate("vigilox"));
+    drav::SharePtr rec = ShareNamed("vigilox");
+    ASSERT_TRUE(rec);
+    testsupport::ExpectShare({"vigilox", "System default shared folder", "/volume1/vigilox", "", "",
+                              "admin", DRAV_SHARE_FTYPE_RO, 1, 0, rec->status, 0},
+                             rec.get(), "vigilox");
+    EXPECT_EQ("/volume1/vigilox", LinkOf("/var/services/vigilox"));
+    const std::string conf = testsupport::ReadFile(kSmbConf);
+    EXPECT_NE(std::string::npos, conf.find("[photo]")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("[vigilox]")) << conf;
 }
 
 }  // namespace
