@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <functional>
@@ -137,23 +138,15 @@ int RunToFile(const char *const argv[], const char *szOut, bool append = false);
 
 // Runs szPath with argv without a shell and writes input to its standard
 // input (a socket, so that a program that does not read it cannot stop the
-// caller with SIGPIPE); with pErr set its standard error is read to the end
-// (about keep bytes kept), else it goes where the plan says. Secrets pass this
-// way, never in argv or the environment. False when the program cannot be
+// caller with SIGPIPE); with pRead set the program's descriptor readFd (its
+// standard error, or STDOUT_FILENO for its output) is read to the end (about
+// keep bytes kept, in a string reserved up front when keep is given, the read
+// buffers wiped), else that descriptor goes where the plan says. Secrets pass
+// this way, never in argv or the environment. False when the program cannot be
 // started; else true with the wait status.
 bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const std::string &input,
-                std::string *pErr, int *pStatus, size_t keep = std::string::npos);
-
-// Runs szPath with argv without a shell, input written whole into a pipe that
-// is its standard input (the pipe closed behind it, so the program reads it to
-// its end); its standard output read to the end into *pOut when pOut is set
-// (else on the null device), its standard error on the null device. For short
-// secrets: at most PIPE_BUF bytes of input, about keep bytes of output kept
-// in a string reserved up front, read buffers wiped. False when the input is
-// too long, a pipe fails or the program cannot be started; else true with the
-// wait status.
-bool RunPiped(const char *szPath, char *const argv[], const std::string &input, std::string *pOut,
-              int *pStatus, size_t keep = 4096);
+                std::string *pRead, int *pStatus, size_t keep = std::string::npos,
+                int readFd = STDERR_FILENO);
 
 }  // namespace qlibc::proc
 

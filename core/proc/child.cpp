@@ -294,12 +294,12 @@ int RunToFile(const char *const argv[], const char *szOut, bool append) {
 }
 
 bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const std::string &input,
-                std::string *pErr, int *pStatus, size_t keep) {
+                std::string *pRead, int *pStatus, size_t keep, int readFd) {
     *pStatus = -1;
     int feed[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, feed) != 0) return false;
-    int errPipe[2] = {-1, -1};
-    if (pErr != nullptr && !MakePipe(errPipe, 0)) {
+    int readPipe[2] = {-1, -1};
+    if (pRead != nullptr && !MakePipe(readPipe, 0)) {
         CloseFd(feed[0]);
         CloseFd(feed[1]);
         return false;
@@ -307,13 +307,13 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
     SigchldGuard guard;
     Child child;
     plan.inFd = feed[0];
-    if (pErr != nullptr) plan.errFd = errPipe[1];
+    if (pRead != nullptr) (readFd == STDOUT_FILENO ? plan.outFd : plan.errFd) = readPipe[1];
     pid_t pid = child.Start(szPath, argv, plan);
     CloseFd(feed[0]);
-    CloseFd(errPipe[1]);
+    CloseFd(readPipe[1]);
     if (pid < 0) {
         CloseFd(feed[1]);
-        CloseFd(errPipe[0]);
+        CloseFd(readPipe[0]);
         return false;
     }
     (void)shutdown(feed[1], SHUT_RD);
@@ -324,47 +324,11 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
         off += static_cast<size_t>(n);
     }
     CloseFd(feed[1]);
-    if (pErr != nullptr) {
-        ReadToEnd(errPipe[0], pErr, keep);
-        CloseFd(errPipe[0]);
-    }
-    (void)WaitFor(pid, pStatus);
-    return true;
-}
-
-bool RunPiped(const char *szPath, char *const argv[], const std::string &input, std::string *pOut,
-              int *pStatus, size_t keep) {
-    *pStatus = -1;
-    if (input.size() > PIPE_BUF) {
-        errno = E2BIG;
-        return false;
-    }
-    int in[2];
-    if (!MakePipe(in, 0)) return false;
-    // Fits the pipe whole, so no write waits for the program.
-    bool written = write(in[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
-    CloseFd(in[1]);
-    int out[2] = {-1, -1};
-    if (!written || (pOut != nullptr && !MakePipe(out, 0))) {
-        CloseFd(in[0]);
-        return false;
-    }
-    SigchldGuard guard;
-    Child child;
-    ChildPlan plan;
-    plan.inFd = in[0];
-    plan.outFd = out[1];
-    pid_t pid = child.Start(szPath, argv, plan);
-    CloseFd(in[0]);
-    CloseFd(out[1]);
-    if (pid < 0) {
-        CloseFd(out[0]);
-        return false;
-    }
-    if (pOut != nullptr) {
-        pOut->reserve(keep + 4096);  // no reallocation leaves a copy behind
-        ReadToEnd(out[0], pOut, keep);
-        CloseFd(out[0]);
+    if (pRead != nullptr) {
+        // No reallocation leaves a copy of what was read behind.
+        if (keep != std::string::npos) pRead->reserve(keep + 4096);
+        ReadToEnd(readPipe[0], pRead, keep);
+        CloseFd(readPipe[0]);
     }
     (void)WaitFor(pid, pStatus);
     return true;

@@ -131,7 +131,8 @@ bool ToolRun(const char *szTool, const char *szKeyFile, const std::string &input
              std::string *pOut) {
     std::vector<char *> argv = {const_cast<char *>(szTool), const_cast<char *>(szKeyFile), nullptr};
     int status = 0;
-    return qlibc::proc::RunPiped(szTool, argv.data(), input, pOut, &status);
+    return qlibc::proc::RunFeeding(szTool, argv.data(), {}, input, pOut, &status, 4096,
+                                   STDOUT_FILENO);
 }
 
 bool ToolRunLines(const char *szTool, const char *szKeyFile, const char *szFirst,

@@ -43,7 +43,7 @@ bool Mount(const char *szLower, const char *szPath, int keyBytes, const char *sz
     input.reserve(kSecretRoom + 32);
     input.append("passphrase_passwd=").append(szPassword).append("\n");
     int status = 0;
-    bool ran = qlibc::proc::RunPiped(kMountTool, argv.data(), input, nullptr, &status);
+    bool ran = qlibc::proc::RunFeeding(kMountTool, argv.data(), {}, input, nullptr, &status);
     Wipe(&input);
     if (ran && qlibc::proc::ExitStatus(status) != 0)
         QLIBC_LOG(LOG_ERR, "%s %s %s failed, status=0x%x", kMountTool, szLower, szPath, status);
