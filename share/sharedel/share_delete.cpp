@@ -76,6 +76,9 @@ class Deletion {
         ctx_->cleanData = cleanData_;
         ctx_->ppShares = shares_.data();
         int result = Delete();
+        // The POST plug-ins may read the shares: a failed run lets go of the
+        // cache and the lock before them too.
+        CloseAndUnlock();
         Post(result);
         return result;
     }
@@ -86,12 +89,12 @@ class Deletion {
 
     bool SetItem(int i, int code) {
         if (QLIBCMResultSetCoreError(MR(), i, code) == 0) return true;
-        qlibc::Log(LOG_DEBUG, "%s:%d QLIBCMResultSetCoreError fail", __FILE_NAME__, __LINE__);
+        QLIBC_LOG(LOG_DEBUG, "QLIBCMResultSetCoreError fail");
         return false;
     }
     bool RaisePluginError() {
         if (QLIBCMResultSetPluginError(MR()) == 0) return true;
-        qlibc::Log(LOG_DEBUG, "%s:%d QLIBCMResultSetPluginError fail", __FILE_NAME__, __LINE__);
+        QLIBC_LOG(LOG_DEBUG, "QLIBCMResultSetPluginError fail");
         return false;
     }
 

@@ -20,25 +20,15 @@
 
 using testsupport::Appliance;
 using testsupport::Exists;
+using testsupport::LinkOf;
 using testsupport::MakeDirs;
+using testsupport::PlantLink;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 namespace {
 
 constexpr const char *kSmbConf = "/usr/drav/etc/smb.conf";
-
-std::string LinkOf(const std::string &path) {
-    char buf[4096] = {};
-    return readlink(path.c_str(), buf, sizeof(buf) - 1) < 0 ? std::string("(none)")
-                                                            : std::string(buf);
-}
-
-void Link(const std::string &target, const std::string &path) {
-    MakeDirs("/var/services");
-    (void)unlink(path.c_str());
-    ASSERT_EQ(0, symlink(target.c_str(), path.c_str())) << path;
-}
 
 TEST(ServiceSetting, IdsOutsideTheTableAreRefused) {
     DRAV_SERVICE_INFO serv = {};
@@ -82,7 +72,7 @@ TEST(ServiceSetting, PlaceFromTheLink) {
         if (c.target != nullptr) {
             DRAV_SERVICE_INFO row = {};
             (void)DRAVServiceSettingGet(c.id, &row);
-            Link(c.target, row.linkPath);
+            PlantLink(c.target, row.linkPath);
         }
         EXPECT_EQ(c.rc, DRAVServiceSettingGet(c.id, &serv));
         EXPECT_EQ(c.id, serv.id);
@@ -127,7 +117,7 @@ TEST(ServiceSetting, LinksThatCannotBeRead) {
     // A target of 52 bytes does not fit the record: refused, never cut.
     const std::string long52 = "/volume1/" + std::string(43, 'x');
     MakeDirs(long52);
-    Link(long52, "/var/services/photo");
+    PlantLink(long52, "/var/services/photo");
     EXPECT_EQ(-1, DRAVServiceSettingGet(2, &serv));
     EXPECT_EQ(0x0100, QLIBCErrGet());
     char value[16], vol[16];
@@ -196,10 +186,10 @@ TEST(ServiceLink, SetReplacesAndRemoves) {
 
     // A link too long for the record is still replaced and removed.
     const std::string long60 = "/volume1/" + std::string(51, 'z');
-    Link(long60, "/var/services/photo");
+    PlantLink(long60, "/var/services/photo");
     EXPECT_EQ(0, DRAVServiceLinkSet(2, "/volume1/web"));
     EXPECT_EQ("/volume1/web", LinkOf("/var/services/photo"));
-    Link(long60, "/var/services/photo");
+    PlantLink(long60, "/var/services/photo");
     EXPECT_EQ(0, DRAVServiceLinkRemove(2));
     EXPECT_EQ("(none)", LinkOf("/var/services/photo"));
 }
@@ -303,7 +293,7 @@ void HomesOn() {
     Appliance().Info({{"userHomeEnable", "yes"}, {"enableduserhome", "yes"}});
     MakeDirs("/volume1/homes");
     (void)unlink("/var/services/homes");
-    Link("/volume1/homes", "/var/services/homes");
+    PlantLink("/volume1/homes", "/var/services/homes");
 }
 
 TEST(ServiceHome, ChecksOfServiceAndUser) {

@@ -28,8 +28,10 @@
 
 using testsupport::Appliance;
 using testsupport::Exists;
+using testsupport::LinkOf;
 using testsupport::ListTree;
 using testsupport::MakeDirs;
+using testsupport::PlantLink;
 using testsupport::RelativeTree;
 using testsupport::Tree;
 using testsupport::WriteFile;
@@ -37,18 +39,6 @@ using testsupport::WriteFile;
 namespace {
 
 constexpr const char *kSmbConf = "/usr/drav/etc/smb.conf";
-
-std::string LinkOf(const std::string &path) {
-    char buf[4096] = {};
-    return readlink(path.c_str(), buf, sizeof(buf) - 1) < 0 ? std::string("(none)")
-                                                            : std::string(buf);
-}
-
-void Link(const std::string &target, const std::string &path) {
-    MakeDirs("/var/services");
-    (void)unlink(path.c_str());
-    ASSERT_EQ(0, symlink(target.c_str(), path.c_str())) << path;
-}
 
 DRAV_SERVICE_INFO Setting(int id) {
     DRAV_SERVICE_INFO serv = {};
@@ -255,7 +245,7 @@ int AclCopies(const std::string &from, const std::string &to) {
 
 TEST_F(Placement, OnTheVolumeItLivesOnNothingChanges) {
     const Tree before = PlantData("/volume1/@download");
-    Link("/volume1/@download", "/var/services/download");
+    PlantLink("/volume1/@download", "/var/services/download");
     EXPECT_EQ(0, DRAVServiceSet(4, "/volume1"));
     ExpectArrived(before, "/volume1/@download");
     EXPECT_EQ("/volume1/@download", LinkOf("/var/services/download"));
@@ -289,31 +279,30 @@ TEST_F(Placement, WithoutALinkTheFolderIsMadeAndLinked) {
 }
 
 TEST_F(Placement, DataMovesToTheOtherVolumeThenTheLinkFollows) {
-    {
-        SCOPED_TRACE("own folder");
-        const Tree before = PlantData("/volume1/@download");
-        Link("/volume1/@download", "/var/services/download");
-        EXPECT_EQ(0, DRAVServiceSet(4, "/volume2"));
-        ExpectArrived(before, "/volume2/@download");
-        EXPECT_FALSE(Exists("/volume1/@download"));
-        EXPECT_EQ(1, AclCopies("/volume1/@download", "/volume2/@download")) << "a share move";
-        EXPECT_EQ("/volume2/@download", LinkOf("/var/services/download"));
+    const struct Case {
+        int id;
+        const char *from, *to, *link;
+        int aclCopies;  // a share move hands the directory's ACL over, the database copy not
+    } cases[] = {
+        {4, "/volume1/@download", "/volume2/@download", "/var/services/download", 1},
+        {7, "/volume1/@database/mysql", "/volume2/@database/mysql", "/var/services/mysql", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        const Tree before = PlantData(c.from);
+        PlantLink(c.from, c.link);
+        EXPECT_EQ(0, DRAVServiceSet(c.id, "/volume2"));
+        ExpectArrived(before, c.to);
+        EXPECT_FALSE(Exists(c.from));
+        EXPECT_EQ(c.aclCopies, AclCopies(c.from, c.to));
+        EXPECT_EQ(c.to, LinkOf(c.link));
     }
-    {
-        SCOPED_TRACE("database folder");
-        const Tree before = PlantData("/volume1/@database/mysql");
-        Link("/volume1/@database/mysql", "/var/services/mysql");
-        EXPECT_EQ(0, DRAVServiceSet(7, "/volume2"));
-        ExpectArrived(before, "/volume2/@database/mysql");
-        EXPECT_FALSE(Exists("/volume1/@database/mysql"));
-        EXPECT_FALSE(Exists("/volume2/@tmp/mysql")) << "the staged copy was renamed into place";
-        EXPECT_EQ("/volume2/@database/mysql", LinkOf("/var/services/mysql"));
-    }
+    EXPECT_EQ(std::vector<std::string>{}, ListTree("/volume2/@tmp")) << "staged copies renamed";
 }
 
 TEST_F(Placement, AFailedMoveLeavesTheLinkAtTheOldPlace) {
     const Tree before = PlantData("/volume1/@download");
-    Link("/volume1/@download", "/var/services/download");
+    PlantLink("/volume1/@download", "/var/services/download");
     // A folder bigger than the other volume's free space.
     WriteFile("/volume1/@download/big", std::string(30u << 20, 'b'));
     WriteFile("/volume2/filler", std::string(40u << 20, 'f'));
@@ -341,7 +330,7 @@ TEST_F(Placement, ATargetTooLongForTheLinkIsRefused) {
 }
 
 TEST_F(Placement, ADatabaseWhoseOldFolderIsMissingGetsOnlyTheNewFolder) {
-    Link("/volume1/@database/mysql", "/var/services/mysql");  // dangling
+    PlantLink("/volume1/@database/mysql", "/var/services/mysql");  // dangling
     DRAV_SERVICE_INFO serv = Setting(7);
     ASSERT_STREQ("/volume1", serv.volumePath);
     EXPECT_EQ(0, DRAVServiceVolumeChange(&serv, "/volume2"));
@@ -352,7 +341,7 @@ TEST_F(Placement, ADatabaseWhoseOldFolderIsMissingGetsOnlyTheNewFolder) {
 
 TEST_F(Placement, ADatabaseMoveFromAReadOnlyVolumeKeepsTheOldCopy) {
     const Tree before = PlantData("/volume1/@database/pgsql");
-    Link("/volume1/@database/pgsql", "/var/services/pgsql");
+    PlantLink("/volume1/@database/pgsql", "/var/services/pgsql");
     DRAV_SERVICE_INFO serv = Setting(11);
     ReadOnly("/volume1", true);
     EXPECT_EQ(0, DRAVServiceVolumeChange(&serv, "/volume2"));
@@ -375,7 +364,7 @@ TEST_F(Placement, AMoveOntoAUsbVolumeGoesThroughTheExternalCopy) {
         SCOPED_TRACE(c.to);
         const Tree before = PlantData(c.from);
         DRAV_SERVICE_INFO row = Setting(c.id);
-        Link(c.from, row.linkPath);
+        PlantLink(c.from, row.linkPath);
         DRAV_SERVICE_INFO serv = Setting(c.id);
         EXPECT_EQ(0, DRAVServiceVolumeChange(&serv, "/volumeUSB1/usbshare1"));
         ExpectArrived(before, c.to);
@@ -426,7 +415,7 @@ TEST_F(Placement, OnlyTheServicesOwnFolderIsRemoved) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.target);
         DRAV_SERVICE_INFO row = Setting(c.id);
-        Link(c.target, row.linkPath);
+        PlantLink(c.target, row.linkPath);
         DRAV_SERVICE_INFO serv = Setting(c.id);
         QLIBCErrSet(0);
         EXPECT_EQ(c.rc, DRAVServiceShareRemove(&serv));
@@ -440,7 +429,7 @@ TEST_F(Placement, OnlyTheServicesOwnFolderIsRemoved) {
     }
     // A folder of that form off the volumes stays.
     MakeDirs("/tmp/@download/keep");
-    Link("/tmp/@download", "/var/services/download");
+    PlantLink("/tmp/@download", "/var/services/download");
     DRAV_SERVICE_INFO serv = Setting(4);
     QLIBCErrSet(0);
     EXPECT_EQ(-1, DRAVServiceShareRemove(&serv));

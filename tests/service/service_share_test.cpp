@@ -12,16 +12,12 @@
 #include "support/log_capture.h"
 
 using testsupport::Appliance;
+using testsupport::LinkOf;
 using testsupport::MakeDirs;
+using testsupport::PlantLink;
 using testsupport::WriteFile;
 
 namespace {
-
-std::string LinkOf(const std::string &path) {
-    char buf[4096] = {};
-    return readlink(path.c_str(), buf, sizeof(buf) - 1) < 0 ? std::string("(none)")
-                                                            : std::string(buf);
-}
 
 TEST(ServiceSharePath, EachShareType) {
     const struct Case {

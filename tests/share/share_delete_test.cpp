@@ -112,8 +112,12 @@ class ShareDeletion : public testsupport::TwoVolumes {
                   "#!/bin/sh\n"
                   "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
                   "env | grep -E '^(NITEMS|CLEAN_DATA|SHARE_(NAME|PATH|OP_RESULT)_[0-9]+|RESULT)=' "
-                  "| sort > /tmp/share_delete$1.env\n",
+                  "| sort > /tmp/share_delete$1.env\n"
+                  "/usr/bin/flock -n -x /tmp/lock/lock_smb true && echo free > "
+                  "/tmp/share_delete$1.lock\n",
                   0755);
+        // The plug-ins' limit of 2 seconds in real seconds: the lock probe runs whole.
+        WriteFile("/.machine-fixture/ms-per-second", "1000\n");
     }
 
     static int Delete(std::vector<const char *> names, int clean, MResult &mr) {
@@ -236,6 +240,17 @@ TEST_F(ShareDeletion, AMountBelowAShareKeepsItAndItsFiles) {
     log.ExpectHasAll(
         {".*Fail to delete share \\(data, /volume1/data\\), because a mount point "
          "stays below it"});
+    {
+        SCOPED_TRACE("the mounted share alone: nothing processed, the POST run without the lock");
+        (void)unlink("/tmp/share_delete--post.lock");
+        MResult alone;
+        QLIBCErrSet(0);
+        EXPECT_EQ(Delete({"data"}, 1, alone), -1);
+        EXPECT_EQ(alone.Items(), (std::vector<int>{DRAV_E_SHARE_MOUNT_BELOW}));
+        EXPECT_EQ(PluginEnv("post")[2], "RESULT=-1");
+        EXPECT_EQ(ReadFile("/tmp/share_delete--post.lock"), "free\n");
+        EXPECT_EQ(ReadFile("/tmp/share_delete--pre.lock"), "free\n");
+    }
     mounts.UnmountAll();
 }
 

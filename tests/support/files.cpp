@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +38,19 @@ std::string ReadFile(const std::string &path) {
 bool Exists(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::string LinkOf(const std::string &path) {
+    char buf[4096] = {};
+    return readlink(path.c_str(), buf, sizeof(buf) - 1) < 0 ? std::string("(none)")
+                                                            : std::string(buf);
+}
+
+void PlantLink(const std::string &target, const std::string &path) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeDirs(path.substr(0, slash));
+    (void)unlink(path.c_str());
+    ASSERT_EQ(0, symlink(target.c_str(), path.c_str())) << path;
 }
 
 std::vector<std::string> ReadLines(const std::string &path) {

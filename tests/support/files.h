@@ -20,6 +20,10 @@ std::vector<std::string> ReadLines(const std::string &path);
 // Every path below root, relative and sorted, links marked " ->"; nothing for
 // a missing root.
 std::vector<std::string> ListTree(const std::string &root);
+// The target of the symbolic link at path, "(none)" without one.
+std::string LinkOf(const std::string &path);
+// A symbolic link at path to target in place of what is there, parents made.
+void PlantLink(const std::string &target, const std::string &path);
 // The bytes of a golden file written as hex pairs with "#" comments.
 std::string ReadHexFile(const std::string &path);
 

@@ -82,7 +82,7 @@ void OldAppliance(int build) {
              "esata_disk_warning_percent=\"30\"\nusb_partition_warning_percent=\"40\"\n"
              "sdcard_partition_warning_percent=\"50\"\nesata_partition_warning_percent=\"60\"\n"
              "sata_deep_sleep_en=\"yes\"\nsatadeepsleeptimer=\"20\"\ntimezone=\"Tokyo\"\n"
-             "domain_dns=\"10.0.0.53\"\n"),
+             "domain_dns=\"10.0.0.53\"\ncifs_recycle_bin_enabled=\"no\"\n"),
         File("/etc/sysconfig/network", "NETWORKING=yes\nHOSTNAME=\"nas-old\"\n"),
         File("/etc/hostname", "localhost\n"),
         File("/etc/crontab",

@@ -79,6 +79,8 @@ int UpdateServerCaCrtMove(void);
 int UpdateApacheAltPortConf(void);
 int UpdateRcdScripts(void);
 int UpdateMailConfBackup(void);
+// The old system-wide recycle-bin switch as every share's bin (the share code's step).
+int UpdateRecycleBinConf(void);
 int UpdateIpsecPaths(void);
 int UpdateDpkgStatusTruncate(void);
 // The old binary event-log rings as text logs under "/var/log/dravlog": the step,
