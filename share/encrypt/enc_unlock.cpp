@@ -25,7 +25,8 @@ bool MountDirsEnsure(const char *szLower, const char *szPath) {
 }
 
 // The passphrase reaches the mount program on its standard input, a pipe that
-// its options name, never in its arguments.
+// its options name, never in its arguments. False when it cannot be run or
+// fails: a share reported unlocked without its mount would take plain data.
 bool Mount(const char *szLower, const char *szPath, int keyBytes, const char *szPassword) {
     char szOptions[256];
     snprintf(szOptions, sizeof(szOptions),
@@ -44,7 +45,9 @@ bool Mount(const char *szLower, const char *szPath, int keyBytes, const char *sz
     int status = 0;
     bool ran = qlibc::proc::RunPiped(kMountTool, argv.data(), input, nullptr, &status);
     Wipe(&input);
-    return ran;
+    if (ran && qlibc::proc::ExitStatus(status) != 0)
+        QLIBC_LOG(LOG_ERR, "%s %s %s failed, status=0x%x", kMountTool, szLower, szPath, status);
+    return ran && qlibc::proc::ExitStatus(status) == 0;
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "core/qlibc.h"
+#include "drav/owners.h"
 #include "drav_service.h"
 #include "drav_share.h"
 #include "drav_storage.h"
 #include "support/appliance.h"
 #include "support/copy_tree.h"
 #include "support/files.h"
+#include "support/kill_moments.h"
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
 #include "support/space_fixture.h"
@@ -350,6 +352,14 @@ TEST_F(Placement, ADatabaseMoveFromAReadOnlyVolumeKeepsTheOldCopy) {
     ExpectArrived(before, "/volume1/@database/pgsql");
 }
 
+TEST_F(Placement, ADatabaseMoveKilledAtAnyMomentLeavesTheTreeWhole) {
+    PlantLink("/volume1/@database/mysql", "/var/services/mysql");
+    DRAV_SERVICE_INFO serv = Setting(7);
+    testsupport::KillMoveAtRandom(
+        "/volume1/@database/mysql", "/volume2/@database/mysql", "/volume2/@tmp/unrelated",
+        [serv]() mutable { return DRAVServiceVolumeChange(&serv, "/volume2"); });
+}
+
 TEST_F(Placement, AMoveOntoAUsbVolumeGoesThroughTheExternalCopy) {
     MountUsb();
     const struct Case {
@@ -391,7 +401,13 @@ TEST_F(Placement, TheDecisionOnRealVolumes) {
     // The printer's share name finds its spool folder's service.
     EXPECT_EQ(0, DRAVServiceShareCreate("printer"));
     EXPECT_EQ("/volume1/@spool", LinkOf("/var/services/printer"));
+    // Linked already: its own volume again, nothing moves.
+    WriteFile("/volume1/@spool/job", "queued");
+    EXPECT_EQ(0, DRAVServiceShareCreate("printer"));
+    EXPECT_EQ("/volume1/@spool", LinkOf("/var/services/printer"));
+    EXPECT_TRUE(Exists("/volume1/@spool/job"));
     EXPECT_EQ(-1, DRAVServiceShareCreate("Printer")) << "share names compare case-sensitively";
+    EXPECT_EQ(-1, DRAVServiceShareCreate("Photo"));
     EXPECT_EQ(-1, DRAVServiceShareCreate("spool"));
 }
 
@@ -436,6 +452,91 @@ TEST_F(Placement, OnlyTheServicesOwnFolderIsRemoved) {
     EXPECT_EQ(0x3900, QLIBCErrGet());
     EXPECT_TRUE(Exists("/tmp/@download/keep"));
     EXPECT_EQ(-1, DRAVServiceShareRemove(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Placement, AServiceShareIsDeletedThroughTheShareCode) {
+    Appliance().Defaults({{"supportraidcross", "yes"}, {"supportphoto", "yes"}});
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf,
+              "[global]\n\tworkgroup=CORP\n[Photo]\n\tpath=/volume1/Photo\n"
+              "\twriteable=yes\n[docs]\n\tpath=/volume1/docs\n");
+    (void)unlink("/tmp/.db.dravshare.3810");
+    WriteFile("/volume1/Photo/a.jpg", "jpeg");
+    MakeDirs("/volume1/docs");
+    PlantLink("/volume1/Photo", "/var/services/photo");
+    DRAV_SERVICE_INFO photo = Setting(2);
+    ASSERT_STREQ("Photo", photo.sharePath) << "the share's stored name";
+    EXPECT_EQ(0, DRAVServiceShareRemove(&photo));
+    const std::string conf = testsupport::ReadFile(kSmbConf);
+    EXPECT_EQ(std::string::npos, conf.find("[Photo]")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("[docs]")) << conf;
+    DRAVSHARE *pShare = nullptr;
+    EXPECT_NE(0, DRAVShareGet("photo", &pShare));
+    DRAVShareFree(pShare);
+    EXPECT_EQ("(none)", LinkOf("/var/services/photo"));
+
+    // Gone already: the share code cannot find it.
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVServiceShareRemove(&photo));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    EXPECT_TRUE(log.Has(".*:[0-9]+ \\[[0-9A-F]+\\]DRAVShareGetCaseLess , ShareName=photo"));
+}
+
+}  // namespace
+
+namespace {
+
+drav::SharePtr ShareNamed(const char *name) {
+    DRAVSHARE *p = nullptr;
+    if (DRAVShareGet(name, &p) != 0) {
+        DRAVShareFree(p);
+        return nullptr;
+    }
+    return drav::SharePtr(p);
+}
+
+// A service whose data is a shared folder gets one made through the share set:
+// the administrator writes it, or for the camera recordings reads it.
+TEST_F(Placement, AServiceShareIsMadeThroughTheShareSet) {
+    Appliance().Defaults(
+        {{"supportraidcross", "yes"}, {"supportphoto", "yes"}, {"supportvigilox", "yes"}});
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=CORP\n");
+    (void)unlink("/tmp/.db.dravshare.3810");
+    EXPECT_EQ(0, DRAVServiceSet(2, "/volume2"));
+    drav::SharePtr photo = ShareNamed("photo");
+    ASSERT_TRUE(photo);
+    testsupport::ExpectShare({"photo", "System default shared folder", "/volume2/photo", "",
+                              "admin", "", DRAV_SHARE_FTYPE_RW, 1, 0, photo->status, 0},
+                             photo.get(), "photo");
+    EXPECT_EQ(DRAVShareDefaultStatusGet("photo"),
+              photo->status & DRAVShareDefaultStatusGet("photo"));
+    EXPECT_TRUE(Exists("/volume2/photo"));
+    EXPECT_EQ("/volume2/photo", LinkOf("/var/services/photo"));
+
+    // The share is there already: still success.
+    DRAV_SERVICE_INFO serv = Setting(2);
+    EXPECT_EQ(0, DRAVServiceVolumeSet(&serv, "/volume2/photo"));
+    // Placed again on its volume: the share stays as it is.
+    EXPECT_EQ(0, DRAVServiceShareCreate("photo"));
+    EXPECT_EQ("/volume2/photo", LinkOf("/var/services/photo"));
+
+    // No data anywhere: the first suitable volume.
+    EXPECT_EQ(0, DRAVServiceShareCreate("vigilox"));
+    drav::SharePtr rec = ShareNamed("vigilox");
+    ASSERT_TRUE(rec);
+    testsupport::ExpectShare({"vigilox", "System default shared folder", "/volume1/vigilox", "", "",
+                              "admin", DRAV_SHARE_FTYPE_RO, 1, 0, rec->status, 0},
+                             rec.get(), "vigilox");
+    EXPECT_EQ("/volume1/vigilox", LinkOf("/var/services/vigilox"));
+    const std::string conf = testsupport::ReadFile(kSmbConf);
+    EXPECT_NE(std::string::npos, conf.find("[photo]")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("[vigilox]")) << conf;
 }
 
 }  // namespace

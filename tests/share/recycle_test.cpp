@@ -1,7 +1,7 @@
-// Recycle bins: the status bits of shares stored through the share set (smb.conf
-// written anew), the home share's system setting, and the configuration-upgrade
-// step that turns the old system-wide switch into every share's bin, on two real
-// volumes with a real share cache.
+// Recycle bins: the status bits of shares stored through the share set
+// (smb.conf written anew), the home share's system setting, and the
+// configuration-upgrade step that turns the old system-wide switch into every
+// share's bin, on two real volumes with a real share cache.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -79,13 +79,33 @@ class Recycle : public testsupport::TwoVolumes {
 
 }  // namespace
 
+TEST_F(Recycle, ShareBinOnOffAndOtherValues) {
+    struct Case {
+        int on;
+        bool set;
+    } const cases[] = {{1, true}, {0, false}, {1, true}, {2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.on);
+        ASSERT_EQ(DRAVShareRecycleStatusSet("data", c.on), 0);
+        EXPECT_EQ((StatusOf("data") & DRAV_SHARE_RECYCLE_BIN) != 0, c.set);
+        EXPECT_EQ(SectionValue("data", "enable recycle bin"), c.set ? "yes" : "no");
+    }
+    EXPECT_EQ(SectionValue("data", "recycle bin admin only"), "yes") << "the other bit stays";
+}
+
 TEST_F(Recycle, AdminOnlyLeavesAnUnchangedBitAlone) {
     const Stamp before = StampOf(kSmbConf);
     ASSERT_EQ(DRAVShareRecycleAdminOnlySet("docs", 0), 0) << "clear already";
     ASSERT_EQ(DRAVShareRecycleAdminOnlySet("data", 1), 0) << "set already";
     EXPECT_TRUE(StampOf(kSmbConf) == before) << "nothing written";
-    EXPECT_NE(StatusOf("data") & DRAV_SHARE_RECYCLE_ADMIN_ONLY, 0u);
-    EXPECT_EQ(StatusOf("docs") & DRAV_SHARE_RECYCLE_ADMIN_ONLY, 0u);
+}
+
+TEST_F(Recycle, AdminOnlyClearsWithAnyOtherValueAndSets) {
+    ASSERT_NE(StatusOf("data") & DRAV_SHARE_RECYCLE_ADMIN_ONLY, 0u);
+    ASSERT_EQ(DRAVShareRecycleAdminOnlySet("data", 2), 0);
+    EXPECT_EQ(StatusOf("data") & DRAV_SHARE_RECYCLE_ADMIN_ONLY, 0u);
+    EXPECT_EQ(SectionValue("data", "recycle bin admin only"), "no");
+    ASSERT_EQ(DRAVShareRecycleAdminOnlySet("data", 1), 0);
     EXPECT_EQ(SectionValue("data", "recycle bin admin only"), "yes");
 }
 
@@ -121,4 +141,34 @@ TEST_F(Recycle, UpgradeWithTheSwitchOffOnlyRemovesTheKey) {
     EXPECT_TRUE(StampOf(kSmbConf) == before);
     ASSERT_EQ(DRAVShareRecycleConfUpgrade(), 0) << "without the key";
     EXPECT_EQ(ReadFile(kInfo), "hostname=\"nas\"\n");
+}
+
+TEST_F(Recycle, UpgradeTurnsEveryBinOnOnThreeShares) {
+    WriteFile(kInfo, "hostname=\"nas\"\ncifs_recycle_bin_enabled=\"YES\"\n");
+    ASSERT_EQ(DRAVShareRecycleConfUpgrade(), 0);
+    const std::string info = ReadFile(kInfo);
+    EXPECT_EQ(info.find("cifs_recycle_bin_enabled"), std::string::npos) << info;
+    EXPECT_NE(info.find("enable_homeshare_recyclebin=\"yes\""), std::string::npos) << info;
+    for (const char *name : {"data", "docs", "media"}) {
+        EXPECT_NE(StatusOf(name) & DRAV_SHARE_RECYCLE_BIN, 0u) << name;
+        EXPECT_EQ(SectionValue(name, "enable recycle bin"), "yes") << name;
+    }
+}
+
+TEST_F(Recycle, AnUpgradeThatCannotSetAShareKeepsTheKey) {
+    WriteFile(kInfo, "hostname=\"nas\"\ncifs_recycle_bin_enabled=\"yes\"\n");
+    ASSERT_NE(StatusOf("data"), 0xFFFFFFFFu) << "the cache is current";
+    // smb.conf cannot be written: the first share set fails.
+    ASSERT_EQ(mount("/usr/drav/etc", "/usr/drav/etc", nullptr, MS_BIND, nullptr), 0)
+        << strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/usr/drav/etc", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr),
+              0)
+        << strerror(errno);
+    int rc = DRAVShareRecycleConfUpgrade();
+    ASSERT_EQ(umount("/usr/drav/etc"), 0) << strerror(errno);
+    EXPECT_EQ(rc, -1);
+    EXPECT_NE(ReadFile(kInfo).find("cifs_recycle_bin_enabled=\"yes\""), std::string::npos)
+        << "the next upgrade tries again";
+    ASSERT_EQ(DRAVShareRecycleConfUpgrade(), 0);
+    EXPECT_EQ(ReadFile(kInfo).find("cifs_recycle_bin_enabled"), std::string::npos);
 }

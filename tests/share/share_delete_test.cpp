@@ -20,6 +20,7 @@
 #include "drav_share.h"
 #include "share/sharedel/sharedel_internal.h"
 #include "support/appliance.h"
+#include "support/ecryptfs.h"
 #include "support/files.h"
 #include "support/lock_holder.h"
 #include "support/log_capture.h"
@@ -111,7 +112,8 @@ class ShareDeletion : public testsupport::TwoVolumes {
         WriteFile("/usr/libexec/share_delete/dump",
                   "#!/bin/sh\n"
                   "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
-                  "env | grep -E '^(NITEMS|CLEAN_DATA|SHARE_(NAME|PATH|OP_RESULT)_[0-9]+|RESULT)=' "
+                  "env | grep -E "
+                  "'^(NITEMS|CLEAN_DATA|SHARE_(NAME|PATH|STATUS|OP_RESULT)_[0-9]+|RESULT)=' "
                   "| sort > /tmp/share_delete$1.env\n"
                   "/usr/bin/flock -n -x /tmp/lock/lock_smb true && echo free > "
                   "/tmp/share_delete$1.lock\n",
@@ -136,18 +138,20 @@ TEST_F(ShareDeletion, ExistingMissingAndEmptyNames) {
     EXPECT_EQ(mr.Items(),
               (std::vector<int>{0, DRAV_E_SHARE_NOENT, QLIBC_E_PARAM, QLIBC_E_PARAM, 0}));
     EXPECT_EQ(PluginEnv("pre"),
-              (std::vector<std::string>{"CLEAN_DATA=1", "NITEMS=5", "RESULT=0", "SHARE_NAME_1=data",
-                                        "SHARE_NAME_2=nosuch", "SHARE_NAME_5=docs",
-                                        "SHARE_OP_RESULT_1=0x2A00", "SHARE_OP_RESULT_2=0x1400",
-                                        "SHARE_OP_RESULT_5=0x2A00", "SHARE_PATH_1=/volume1/data",
-                                        "SHARE_PATH_2=", "SHARE_PATH_5=/volume2/docs"}))
+              (std::vector<std::string>{
+                  "CLEAN_DATA=1", "NITEMS=5", "RESULT=0", "SHARE_NAME_1=data",
+                  "SHARE_NAME_2=nosuch", "SHARE_NAME_5=docs", "SHARE_OP_RESULT_1=0x2A00",
+                  "SHARE_OP_RESULT_2=0x1400", "SHARE_OP_RESULT_5=0x2A00",
+                  "SHARE_PATH_1=/volume1/data", "SHARE_PATH_2=", "SHARE_PATH_5=/volume2/docs",
+                  "SHARE_STATUS_1=normal", "SHARE_STATUS_2=normal", "SHARE_STATUS_5=normal"}))
         << "the empty names leave a gap in the numbers";
     EXPECT_EQ(PluginEnv("post"),
-              (std::vector<std::string>{"CLEAN_DATA=1", "NITEMS=5", "RESULT=0", "SHARE_NAME_1=data",
-                                        "SHARE_NAME_2=nosuch", "SHARE_NAME_5=docs",
-                                        "SHARE_OP_RESULT_1=0x0000", "SHARE_OP_RESULT_2=0x1400",
-                                        "SHARE_OP_RESULT_5=0x0000", "SHARE_PATH_1=/volume1/data",
-                                        "SHARE_PATH_2=", "SHARE_PATH_5=/volume2/docs"}));
+              (std::vector<std::string>{
+                  "CLEAN_DATA=1", "NITEMS=5", "RESULT=0", "SHARE_NAME_1=data",
+                  "SHARE_NAME_2=nosuch", "SHARE_NAME_5=docs", "SHARE_OP_RESULT_1=0x0000",
+                  "SHARE_OP_RESULT_2=0x1400", "SHARE_OP_RESULT_5=0x0000",
+                  "SHARE_PATH_1=/volume1/data", "SHARE_PATH_2=", "SHARE_PATH_5=/volume2/docs",
+                  "SHARE_STATUS_1=normal", "SHARE_STATUS_2=normal", "SHARE_STATUS_5=normal"}));
     EXPECT_FALSE(HasSection("data"));
     EXPECT_FALSE(HasSection("docs"));
     EXPECT_TRUE(HasSection("public"));
@@ -320,4 +324,30 @@ TEST_F(ShareDeletion, TheExportsLockIsHeldAroundTheRule) {
     EXPECT_EQ(ReadFile(kExports), ExportLine("/volume1/data") + ExportLine("/volume1/public"))
         << "another writer holds the exports: the rule is not touched";
     log.ExpectHasAll({".*Failed to remove the rule of path: /volume1/data"});
+}
+
+TEST_F(ShareDeletion, AnEncryptedShareGoesWithItsKeysAndItsLowerDirectory) {
+    testsupport::InstallEcryptfs(appliance_);
+    appliance_.Defaults({{"supportNFS", "yes"}, {"usbcopy", "yes"}, {"support_s2s", "yes"}});
+    appliance_.StandIn("/usr/drav/bin/s2s_rmWatchedShare");
+    std::string conf = ReadFile(kSmbConf);
+    WriteFile(kSmbConf, conf + "[secret]\n\tpath=/volume1/secret\n\tencryption=show\n");
+    (void)unlink("/tmp/.db.dravshare.3810");
+    testsupport::MakeDirs("/volume1/secret");
+    WriteFile("/volume1/@secret@/ECRYPTFS_FNEK_ENCRYPTED.x", "ciphertext");
+    WriteFile("/usr/drav/etc/.encrypt/secret", testsupport::ToyKeyFile("pass", "key"));
+    MResult mr;
+    ASSERT_EQ(Delete({"secret"}, 1, mr), 0);
+    EXPECT_EQ(mr.Items(), (std::vector<int>{0}));
+    EXPECT_FALSE(HasSection("secret"));
+    EXPECT_FALSE(Exists("/usr/drav/etc/.encrypt/secret")) << "the key is gone";
+    EXPECT_FALSE(Exists("/volume1/@secret@"));
+    EXPECT_FALSE(Exists("/volume1/secret"));
+    EXPECT_TRUE(WaitUntilEmpty("/volume1/@tmp")) << "the encrypted data removed in the background";
+    bool watched = false;
+    for (const auto &call : testsupport::Appliance::Calls())
+        watched =
+            watched || call == std::vector<std::string>{"/usr/drav/bin/s2s_rmWatchedShare",
+                                                        "secret", "/volume1/secret", "1", "1"};
+    EXPECT_TRUE(watched) << "the watch list learns of an encrypted share's deletion";
 }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/cxx/log.h"
@@ -22,6 +23,7 @@
 #include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
+#include "support/two_volumes.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
@@ -56,11 +58,19 @@ std::vector<std::string> Backups(const std::string &name) {
     return out;
 }
 
-class ShareEncryption : public ::testing::Test {
+// On a tmpfs volume, or on the real volumes that the share set needs.
+template <class Volumes>
+class EncryptionFixture : public Volumes {
   protected:
     void SetUp() override {
         testsupport::Appliance appliance;
-        appliance.Volume("/volume1", 16).StandIn("/usr/drav/bin/dravkvxnotify");
+        if constexpr (std::is_same_v<Volumes, ::testing::Test>) {
+            appliance.Volume("/volume1", 16);
+        } else {
+            Volumes::SetUp();
+            if (this->IsSkipped() || this->HasFatalFailure()) return;
+        }
+        appliance.StandIn("/usr/drav/bin/dravkvxnotify");
         testsupport::InstallEcryptfs(appliance);
         // A plug-in of the event that dumps its environment on every run.
         WriteFile("/usr/libexec/share_encryption_action/dump",
@@ -74,6 +84,7 @@ class ShareEncryption : public ::testing::Test {
     }
     void TearDown() override {
         if (testsupport::IsMounted("/volume1/s")) (void)system("/bin/umount /volume1/s");
+        if constexpr (!std::is_same_v<Volumes, ::testing::Test>) Volumes::TearDown();
     }
 
     static drav::SharePtr MakeShare(const char *name, const char *path, unsigned status) {
@@ -125,6 +136,9 @@ class ShareEncryption : public ::testing::Test {
     drav::SharePtr share_;
     testsupport::LogCapture log_;
 };
+
+using ShareEncryption = EncryptionFixture<::testing::Test>;
+using ShareEncryptionOnVolumes = EncryptionFixture<testsupport::TwoVolumes>;
 
 TEST_F(ShareEncryption, FirstUnlockWritesTheKeyAndItsBackupAndMountsThroughAPipe) {
     DRAV_SHARE_ENC_ACTION_ARG a = Arg("s", 3);
@@ -179,6 +193,18 @@ TEST_F(ShareEncryption, AWrongPasswordIsRefusedWithoutAMount) {
     EXPECT_EQ(share_->status & 3, unsigned(DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED));
     EXPECT_NE(ReadFile(kPluginEnv).find("RESULT=-1"), std::string::npos);
     ExpectNoLeak({"not-the-password", kPassword, Wrap("s"), Crypted(kPassword, "s")});
+}
+
+// A mount that fails leaves the share locked.
+TEST_F(ShareEncryption, AFailedMountLeavesTheShareLocked) {
+    testsupport::Appliance().StandIn("/usr/drav/sbin/mount.ecryptfs", "exit 32");
+    DRAV_SHARE_ENC_ACTION_ARG a = Arg("s", 3);
+    EXPECT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_UNLOCK, &a), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x2A00);
+    EXPECT_EQ(CallsOf("/usr/drav/sbin/mount.ecryptfs").size(), 1u);
+    EXPECT_EQ(share_->status & 3, unsigned(DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED));
+    EXPECT_TRUE(log_.Has(".*decrypt\\(s\\) failed\\."));
+    EXPECT_NE(ReadFile(kPluginEnv).find("RESULT=-1"), std::string::npos);
 }
 
 TEST_F(ShareEncryption, LockUnmountsAndRemovesTheMountPoint) {
@@ -441,7 +467,7 @@ TEST_F(ShareEncryption, ALinkAtTheExportFileIsNotFollowed) {
 TEST_F(ShareEncryption, NamesThatLeaveTheKeyDirectoryAreRefused) {
     WriteFile("/usr/drav/etc/x", "outside");
     for (const char *name : {"../x", "..", ".", "a/b"}) {
-        for (int action : {2, 3, 4, 5, 7, 8, 9}) {
+        for (int action : {1, 2, 3, 4, 5, 7, 8, 9}) {
             SCOPED_TRACE(std::string(name) + " action " + std::to_string(action));
             DRAV_SHARE_ENC_ACTION_ARG a = Arg(name, 3);
             EXPECT_EQ(DRAVShareEncryptionAction(action, &a), -1);
@@ -514,6 +540,45 @@ TEST_F(ShareEncryption, ArgumentsAndActions) {
     EXPECT_EQ(share_->lenEncKey, 32);
     EXPECT_NE(CallsOf("/usr/drav/sbin/mount.ecryptfs").back()[4].find("ecryptfs_key_bytes=32,"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a record in the argument, lock and unlock read the share by name
+// and store it back through the share set, which writes smb.conf.
+TEST_F(ShareEncryptionOnVolumes, ByNameTheShareIsReadAndStoredInSmbConf) {
+    testsupport::ShareAccounts();
+    WriteFile("/etc/dravinfo.conf", "hostname=\"nas\"\n");
+    WriteFile("/usr/drav/etc/smb.conf",
+              "[global]\n\tworkgroup=CORP\n"
+              "[s]\n\tpath=/volume1/s\n\tencryption=show\n");
+    auto section = [] {
+        std::string conf = ReadFile("/usr/drav/etc/smb.conf");
+        size_t at = conf.find("[s]");
+        return at == std::string::npos ? std::string() : conf.substr(at, conf.find("\n[", at) - at);
+    };
+    DRAV_SHARE_ENC_ACTION_ARG u = Arg("s", 3);
+    u.pShare = nullptr;
+    ASSERT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_UNLOCK, &u), 0)
+        << std::hex << QLIBCErrGet() << " " << ::testing::PrintToString(log_.Texts());
+    EXPECT_TRUE(testsupport::IsMounted("/volume1/s"));
+    EXPECT_NE(section().find("encryption=yes"), std::string::npos) << section();
+
+    DRAV_SHARE_ENC_ACTION_ARG l = Arg("s", 0, "");
+    l.pShare = nullptr;
+    ASSERT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_LOCK, &l), 0) << std::hex << QLIBCErrGet();
+    EXPECT_FALSE(testsupport::IsMounted("/volume1/s"));
+    EXPECT_NE(section().find("encryption=show"), std::string::npos) << section();
+    drav::SharePtr got;
+    {
+        DRAVSHARE *p = nullptr;
+        ASSERT_EQ(DRAVShareGet("s", &p), 0);
+        got.reset(p);
+    }
+    EXPECT_EQ(got->status & 3, unsigned(DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED));
+    ExpectNoLeak({kPassword, Wrap("s"), Crypted(kPassword, "s")});
 }
 
 }  // namespace

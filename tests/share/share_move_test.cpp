@@ -333,68 +333,15 @@ TEST_F(Relocation, ADirectoryMovesOntoAnExternalVolume) {
     EXPECT_EQ(QLIBCErrGet(), 0x0D00) << "too few components";
 }
 
-// Every file of the manifest with its bytes under root.
-bool Whole(const std::map<std::string, std::string> &manifest, const std::string &root) {
-    for (const auto &[rel, data] : manifest) {
-        const std::string path = root + "/" + rel;
-        if (!Exists(path) || ReadFile(path) != data) return false;
-    }
-    return true;
-}
-
-// A child running the move is killed at random moments; the tree is whole at
-// its old or its new path each time.
-void KillAtRandom(const std::string &src, const std::string &dst, const std::string &keep,
-                  const std::function<int()> &move) {
-    std::map<std::string, std::string> manifest;
-    std::mt19937 rng(20261216);
-    for (int i = 0; i < 24; ++i) {
-        std::string rel = "d" + std::to_string(i % 3) + "/f" + std::to_string(i);
-        std::string data(i % 4 == 0 ? (1 << 20) + 17 * i : 4096, '\0');
-        for (auto &c : data) c = static_cast<char>(rng());
-        manifest[rel] = data;
-    }
-    WriteFile(keep, "unrelated");
-    auto plant = [&] {
-        std::filesystem::remove_all(src);
-        std::filesystem::remove_all(dst);
-        for (const auto &[rel, data] : manifest) WriteFile(src + "/" + rel, data);
-    };
-    // The removals run detached: wait until the old path is whole or gone.
-    auto settle = [&] {
-        for (int i = 0; i < 500; ++i) {
-            if (Whole(manifest, dst) && (!Exists(src) || Whole(manifest, src))) return;
-            if (!Exists(dst) && Whole(manifest, src)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    };
-    int atOld = 0;
-    testsupport::KillAtRandomMoments(
-        30, rng, plant, move,
-        [&] {
-            settle();
-            EXPECT_TRUE(Whole(manifest, dst));
-            EXPECT_FALSE(Exists(src));
-        },
-        [&] {
-            settle();
-            bool old = Whole(manifest, src), now = Whole(manifest, dst);
-            EXPECT_TRUE(old || now);
-            atOld += old && !now;
-            EXPECT_EQ(ReadFile(keep), "unrelated");
-        });
-    EXPECT_GT(atOld, 0) << "no kill fell inside a copy";
-}
-
 TEST_F(Relocation, AShareMoveKilledAtAnyMomentLeavesTheTreeWhole) {
-    KillAtRandom("/volume1/tree", "/volume2/tree", "/volume2/@tmp/unrelated", [] {
+    testsupport::KillMoveAtRandom("/volume1/tree", "/volume2/tree", "/volume2/@tmp/unrelated", [] {
         return DRAVShareMove("/volume1/tree", "/volume2/tree", DRAV_SHARE_MOVE_ALL, nullptr);
     });
 }
 
 TEST_F(Relocation, AMoveToAnExternalVolumeKilledAtAnyMomentLeavesTheTreeWhole) {
     MountTmpfsAt("/volumeUSB1/usbshare1");
-    KillAtRandom(
+    testsupport::KillMoveAtRandom(
         "/volume1/@svc", "/volumeUSB1/usbshare1/@svc", "/volumeUSB1/usbshare1/@tmp/unrelated", [] {
             return DRAVCopyDirToExternal("/volume1/@svc", "/volumeUSB1/usbshare1/@svc", 0, nullptr);
         });

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
+
+#include "support/files.h"
 
 namespace testsupport {
 
@@ -17,6 +21,15 @@ pid_t StartWork(const std::function<int()> &work) {
     pid_t pid = fork();
     if (pid == 0) _exit(work() == 0 ? 0 : 1);
     return pid;
+}
+
+// Every file of the manifest with its bytes under root.
+bool Whole(const std::map<std::string, std::string> &manifest, const std::string &root) {
+    for (const auto &[rel, data] : manifest) {
+        const std::string path = root + "/" + rel;
+        if (!Exists(path) || ReadFile(path) != data) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -48,6 +61,48 @@ void KillAtRandomMoments(int rounds, std::mt19937 &rng, const std::function<void
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         afterKill();
     }
+}
+
+void KillMoveAtRandom(const std::string &src, const std::string &dst, const std::string &keep,
+                      const std::function<int()> &move) {
+    std::map<std::string, std::string> manifest;
+    std::mt19937 rng(20261216);
+    for (int i = 0; i < 24; ++i) {
+        std::string rel = "d" + std::to_string(i % 3) + "/f" + std::to_string(i);
+        std::string data(i % 4 == 0 ? (1 << 20) + 17 * i : 4096, '\0');
+        for (auto &c : data) c = static_cast<char>(rng());
+        manifest[rel] = data;
+    }
+    WriteFile(keep, "unrelated");
+    auto plant = [&] {
+        std::filesystem::remove_all(src);
+        std::filesystem::remove_all(dst);
+        for (const auto &[rel, data] : manifest) WriteFile(src + "/" + rel, data);
+    };
+    // The removals run detached: wait until the old path is whole or gone.
+    auto settle = [&] {
+        for (int i = 0; i < 500; ++i) {
+            if (Whole(manifest, dst) && (!Exists(src) || Whole(manifest, src))) return;
+            if (!Exists(dst) && Whole(manifest, src)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    int atOld = 0;
+    KillAtRandomMoments(
+        30, rng, plant, move,
+        [&] {
+            settle();
+            EXPECT_TRUE(Whole(manifest, dst));
+            EXPECT_FALSE(Exists(src));
+        },
+        [&] {
+            settle();
+            bool old = Whole(manifest, src), now = Whole(manifest, dst);
+            EXPECT_TRUE(old || now);
+            atOld += old && !now;
+            EXPECT_EQ(ReadFile(keep), "unrelated");
+        });
+    EXPECT_GT(atOld, 0) << "no kill fell inside a copy";
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 
 namespace testsupport {
 
@@ -15,5 +16,12 @@ namespace testsupport {
 void KillAtRandomMoments(int rounds, std::mt19937 &rng, const std::function<void()> &prepare,
                          const std::function<int()> &work, const std::function<void()> &afterWhole,
                          const std::function<void()> &afterKill);
+
+// A child moving a planted tree of random files from src to dst is killed at
+// random moments: the tree is whole at its old or its new path each time (and
+// at dst alone after the whole run), and the file keep, written beside them,
+// untouched.
+void KillMoveAtRandom(const std::string &src, const std::string &dst, const std::string &keep,
+                      const std::function<int()> &move);
 
 }  // namespace testsupport
