@@ -10,14 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <random>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/cxx/caches.h"
@@ -604,53 +600,15 @@ TEST_F(ShareSetEncryption, ADecryptionWhoseFinishFailsKeepsTheStagedCopy) {
 // A child moving a share to the other volume is killed at random moments: the
 // tree is whole at its old or its new path each time.
 TEST_F(ShareSet, AMoveKilledAtAnyMomentLeavesTheTreeWhole) {
-    std::mt19937 rng(20261216);
-    std::map<std::string, std::string> files;
-    for (int i = 0; i < 16; ++i) {
-        std::string data(i % 4 == 0 ? (1 << 20) + 31 * i : 4096, '\0');
-        for (auto &c : data) c = static_cast<char>(rng());
-        files["d" + std::to_string(i % 3) + "/f" + std::to_string(i)] = data;
-    }
-    auto wholeAt = [&](const std::string &root) {
-        for (const auto &[rel, data] : files)
-            if (!Exists(root + "/" + rel) || ReadFile(root + "/" + rel) != data) return false;
-        return true;
-    };
     const std::string conf = ReadFile(kSmbConf);
-    auto plant = [&] {
-        std::filesystem::remove_all("/volume1/tree");
-        std::filesystem::remove_all("/volume2/tree");
-        std::filesystem::remove_all("/volume2/@tmp");
-        WriteFile(kSmbConf, conf);
-        (void)unlink(kCache);
-        ASSERT_EQ(Set(nullptr, {"tree", "/volume1/tree"}), 0);
-        for (const auto &[rel, data] : files) WriteFile("/volume1/tree/" + rel, data);
-    };
-    auto settle = [&] {
-        for (int i = 0; i < 300 && Exists("/volume1/tree") && wholeAt("/volume2/tree"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
-    int atOld = 0;
-    testsupport::KillAtRandomMoments(
-        20, rng, plant,
-        [] {
-            return Set("tree", {"tree", "/volume2/tree"});
-        },
-        [&] {
-            settle();
-            EXPECT_TRUE(wholeAt("/volume2/tree"));
-            EXPECT_FALSE(Exists("/volume1/tree"));
-            auto rec = Get("tree");
-            ASSERT_TRUE(rec);
-            EXPECT_STREQ(rec->szPath, "/volume2/tree");
-        },
-        [&] {
-            settle();
-            const bool old = wholeAt("/volume1/tree"), now = wholeAt("/volume2/tree");
-            EXPECT_TRUE(old || now);
-            atOld += old && !now;
-        });
-    EXPECT_GT(atOld, 0) << "no kill fell before the data moved";
+    // Each run makes the share on the planted tree anew, then moves it.
+    testsupport::KillMoveAtRandom("/volume1/tree", "/volume2/tree", "/volume2/@tmp/unrelated",
+                                  [conf] {
+                                      WriteFile(kSmbConf, conf);
+                                      (void)unlink(kCache);
+                                      if (Set(nullptr, {"tree", "/volume1/tree"}) != 0) return 1;
+                                      return Set("tree", {"tree", "/volume2/tree"}) == 0 ? 0 : 2;
+                                  });
 }
 
 }  // namespace
