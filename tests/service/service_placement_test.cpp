@@ -38,6 +38,8 @@ using testsupport::RelativeTree;
 using testsupport::Tree;
 using testsupport::WriteFile;
 
+using testsupport::ShareNamed;
+
 namespace {
 
 constexpr const char *kSmbConf = "/usr/drav/etc/smb.conf";
@@ -490,15 +492,6 @@ TEST_F(Placement, AServiceShareIsDeletedThroughTheShareCode) {
 }  // namespace
 
 namespace {
-
-drav::SharePtr ShareNamed(const char *name) {
-    DRAVSHARE *p = nullptr;
-    if (DRAVShareGet(name, &p) != 0) {
-        DRAVShareFree(p);
-        return nullptr;
-    }
-    return drav::SharePtr(p);
-}
 
 // A service whose data is a shared folder gets one made through the share set:
 // the administrator writes it, or for the camera recordings reads it.

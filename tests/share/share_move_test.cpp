@@ -39,6 +39,7 @@
 using testsupport::Exists;
 using testsupport::ListTree;
 using testsupport::MakeDirs;
+using testsupport::ModeOf;
 using testsupport::ReadFile;
 using testsupport::RelativeTree;
 using testsupport::Tree;
@@ -46,12 +47,6 @@ using testsupport::WithoutSideFiles;
 using testsupport::WriteFile;
 
 namespace {
-
-mode_t ModeOf(const std::string &path) {
-    struct stat st = {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 // A share's tree: the copy tests' tree without its link (a copy leaves links
 // out), its side files, and an AppleDouble file.

@@ -38,8 +38,10 @@
 using testsupport::Exists;
 using testsupport::ListTree;
 using testsupport::MakeDirs;
+using testsupport::ModeOf;
 using testsupport::ReadFile;
 using testsupport::RelativeTree;
+using testsupport::ShareNamed;
 using testsupport::Tree;
 using testsupport::WithoutSideFiles;
 using testsupport::WriteFile;
@@ -56,12 +58,6 @@ constexpr const char *kNfsOpts =
 
 std::string ExportsLine(const std::string &path) {
     return "\n" + path + kNfsOpts;
-}
-
-mode_t ModeOf(const std::string &path) {
-    struct stat st = {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
 }
 
 // A share's tree: files two levels deep, their side files and an AppleDouble file.
@@ -95,15 +91,6 @@ struct Share {
 int Set(const char *old, Share s) {
     DRAVSHARE rec = s.Record();
     return DRAVShareSet(old, &rec, nullptr);
-}
-
-drav::SharePtr Get(const char *name) {
-    DRAVSHARE *p = nullptr;
-    if (DRAVShareGet(name, &p) != 0) {
-        DRAVShareFree(p);
-        return nullptr;
-    }
-    return drav::SharePtr(p);
 }
 
 // The section of a share in smb.conf, "" when there is none.
@@ -212,7 +199,7 @@ TEST_F(ShareSet, CreationMakesTheDirectoryRecordSectionAndRunsThePlugins) {
             WriteFile("/.machine-fixture/syscall413", std::string(row.answer413) + "\n");
         ASSERT_EQ(Set(nullptr, {row.name, row.path}), 0);
         EXPECT_EQ(ModeOf(row.path), row.mode);
-        auto got = Get(row.name);
+        auto got = ShareNamed(row.name);
         ASSERT_TRUE(got);
         EXPECT_STREQ(got->szPath, row.path);
         EXPECT_STREQ(got->szWriteList, "Alice");
@@ -246,7 +233,7 @@ TEST_F(ShareSet, APluginInitialisationFailureFailsTheSet) {
     testsupport::LogCapture log;
     EXPECT_EQ(Set(nullptr, {"docs", "/volume1/docs"}), -1);
     before.ExpectSame(Stored::Now());
-    EXPECT_FALSE(Get("docs"));
+    EXPECT_FALSE(ShareNamed("docs"));
     EXPECT_TRUE(log.Has(".*share_set\\.cpp:[0-9]+ Fail to do plugin init\\[.*"));
 }
 
@@ -317,11 +304,11 @@ TEST_F(ShareSet, RenameAndMoveTakeEveryReferenceAlong) {
         EXPECT_EQ(ReadFile(volume + "/@eaDir/" + row.name + "@DravEAStream"),
                   "the share directory's stream");
         EXPECT_EQ(ListTree("/volume2/@tmp"), std::vector<std::string>{}) << "@tmp empty";
-        auto rec = Get(row.name);
+        auto rec = ShareNamed(row.name);
         ASSERT_TRUE(rec);
         EXPECT_STREQ(rec->szPath, row.path);
         if (strcmp(row.name, "docs") != 0) {
-            EXPECT_FALSE(Get("docs"));
+            EXPECT_FALSE(ShareNamed("docs"));
         }
         EXPECT_EQ(Section(row.name).find("forbidden"), std::string::npos) << Section(row.name);
         EXPECT_NE(Section(row.name).find(std::string("\tpath=") + row.path + "\n"),
@@ -441,7 +428,7 @@ TEST_F(ShareSet, FailuresAfterTheStoreLeaveTheShareAtItsOldPath) {
         Docs();
         if (row.blocker != nullptr) WriteFile(row.blocker, "in the way");
         const Stored before = Stored::Now();
-        auto stored = Get("docs");
+        auto stored = ShareNamed("docs");
         // A file mounted on itself: it reads, but no rewrite can be renamed over it.
         if (row.infoPinned) {
             ASSERT_EQ(mount(kInfo, kInfo, nullptr, MS_BIND, nullptr), 0);
@@ -453,13 +440,13 @@ TEST_F(ShareSet, FailuresAfterTheStoreLeaveTheShareAtItsOldPath) {
             ASSERT_EQ(umount(kInfo), 0);
         }
         before.ExpectSame(Stored::Now());
-        auto rec = Get("docs");
+        auto rec = ShareNamed("docs");
         ASSERT_TRUE(rec);
         testsupport::ExpectShare(
             {"docs", "papers", "/volume1/docs", "", "Alice", "", 2, 1, 0, stored->status, 0},
             rec.get(), "the old record");
         if (row.to.name != "docs") {
-            EXPECT_FALSE(Get(row.to.name.c_str()));
+            EXPECT_FALSE(ShareNamed(row.to.name.c_str()));
         }
         EXPECT_EQ(PluginEnv("--post").at("RESULT"), "-1");
     }
@@ -548,7 +535,7 @@ TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
         EXPECT_EQ(e.path().filename().string().find("docs_bkp"), std::string::npos)
             << "the set-aside copy is gone";
     EXPECT_EQ(ListTree("/volume1/@tmp"), std::vector<std::string>{});
-    auto rec = Get("docs");
+    auto rec = ShareNamed("docs");
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->status & 0xF, unsigned(DRAV_SHARE_ENCRYPTED));
     EXPECT_NE(Section("docs").find("\tencryption=yes\n"), std::string::npos) << Section("docs");
@@ -567,7 +554,7 @@ TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
     EXPECT_FALSE(Exists("/volume1/@docs@"));
     EXPECT_FALSE(Exists("/usr/drav/etc/.encrypt/docs"));
     EXPECT_EQ(ListTree("/volume1/@tmp"), std::vector<std::string>{});
-    rec = Get("docs");
+    rec = ShareNamed("docs");
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->status & 0xF, 0u);
     EXPECT_EQ(Section("docs").find("encryption"), std::string::npos);

@@ -28,6 +28,12 @@ void WriteFile(const std::string &path, const std::string &content, mode_t mode)
     if (chmod(path.c_str(), mode) != 0) ADD_FAILURE() << "cannot chmod " << path;
 }
 
+mode_t ModeOf(const std::string &path) {
+    struct stat st = {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
 std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -14,6 +14,8 @@ namespace testsupport {
 
 void MakeDirs(const std::string &path);
 void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0644);
+// The permission bits of the entry itself (a link not followed); a missing entry fails the test.
+mode_t ModeOf(const std::string &path);
 std::string ReadFile(const std::string &path);
 bool Exists(const std::string &path);
 std::vector<std::string> ReadLines(const std::string &path);

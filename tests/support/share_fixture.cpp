@@ -54,4 +54,13 @@ void ExpectShare(const ShareFields &want, const DRAVSHARE *got, const std::strin
     EXPECT_EQ(want.lenEncKey, got->lenEncKey) << what;
 }
 
+drav::SharePtr ShareNamed(const char *name) {
+    DRAVSHARE *p = nullptr;
+    if (DRAVShareGet(name, &p) != 0) {
+        DRAVShareFree(p);
+        return nullptr;
+    }
+    return drav::SharePtr(p);
+}
+
 }  // namespace testsupport

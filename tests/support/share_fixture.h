@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "drav/owners.h"
 #include "include/drav_share.h"
 
 namespace testsupport {
@@ -23,5 +24,8 @@ struct ShareFields {
 DRAVSHARE ShareTemplate(const ShareFields &f);
 // Expects every field of the record to be the row's.
 void ExpectShare(const ShareFields &want, const DRAVSHARE *got, const std::string &what);
+
+// The stored share of the name, or nullptr when it cannot be read.
+drav::SharePtr ShareNamed(const char *name);
 
 }  // namespace testsupport
