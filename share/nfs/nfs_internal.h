@@ -164,4 +164,16 @@ bool CopyClients(const From *pFrom, To *pTo, Copy &&copy) {
     return true;
 }
 
+// Other programs write "/etc/exports" too: callers of the rule writers run them
+// under its lock, taken exclusively for at most 5 seconds. False when the lock
+// cannot be had, else the step's answer.
+inline constexpr unsigned kExportsLock = 0x200;
+template <class Step>
+bool UnderExportsLock(Step step) {
+    if (QLIBCFileLock(kExportsLock | 6, 5) != 0) return false;
+    const bool ok = step();
+    (void)QLIBCFileUnlock(kExportsLock);
+    return ok;
+}
+
 }  // namespace drav::nfs

@@ -12,6 +12,7 @@
 #include "drav/owners.h"
 #include "drav_service.h"
 #include "drav_storage.h"
+#include "share/nfs/nfs_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 #include "share/sharedel/sharedel_internal.h"
 
@@ -22,9 +23,8 @@ constexpr char kQuotedLine[] = "%s=\"%s\"\n";
 constexpr int kNameMax = 492;
 constexpr int kPathMax = 4095;
 // The Samba-configuration lock with flock's shared or exclusive operation,
-// non-blocking, and the exports lock taken exclusively around the NFS rule.
+// non-blocking.
 constexpr unsigned kSmbShared = 0x45, kSmbExclusive = 0x46, kSmbBit = 0x40;
-constexpr unsigned kExportsExclusive = 0x206, kExportsBit = 0x200;
 constexpr int kLockSeconds = 5;
 
 bool External(const char *szPath) {
@@ -301,12 +301,11 @@ class Deletion {
             QLIBC_LOG(LOG_ERR, "Failed to delete Vigilox DB entries of event");
     }
 
-    // Other programs write "/etc/exports" too: the rule goes under its lock.
+    // The rule goes under the exports lock.
     static void RemoveNfsRule(const char *szPath) {
-        bool locked = QLIBCFileLock(kExportsExclusive, kLockSeconds) == 0;
-        if (!locked || DRAVNFSRuleDelete("/etc/exports", szPath) < 0)
+        if (!drav::nfs::UnderExportsLock(
+                [&] { return DRAVNFSRuleDelete("/etc/exports", szPath) >= 0; }))
             QLIBC_LOG(LOG_WARNING, "Failed to remove the rule of path: %s", szPath);
-        if (locked) (void)QLIBCFileUnlock(kExportsBit);
     }
 
     bool ResetCopyDestination(bool marked, int type, const char *szDest) {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "drav_service.h"
+#include "share/nfs/nfs_internal.h"
 #include "share/shareset/shareset_internal.h"
 
 namespace drav::shareset {
@@ -21,10 +22,8 @@ constexpr CopyFolder kCopyFolders[] = {
 
 // The exports line of a path moved to another, under the exports lock.
 bool ExportsMove(const char *szFrom, const char *szTo) {
-    if (QLIBCFileLock(0x200 | 6, 5) != 0) return false;
-    const bool ok = DRAVNFSRuleChangePath(kExports, szFrom, szTo) == 0;
-    (void)QLIBCFileUnlock(0x200);
-    return ok;
+    return nfs::UnderExportsLock(
+        [&] { return DRAVNFSRuleChangePath(kExports, szFrom, szTo) == 0; });
 }
 
 // One key of the live information file written under its lock.
