@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "drav_service.h"
@@ -13,11 +11,6 @@ namespace {
 
 bool Encrypted(const DRAVSHARE *pShare) {
     return (pShare->status & DRAV_SHARE_ENCRYPTED) != 0;
-}
-
-bool IsDirectory(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Step 17: the data step of a change whose data path changes.
@@ -36,7 +29,7 @@ int DataStep(DRAV_SHARE_DB *pDB, Change &c) {
         c.renamed = c.finish = true;
         return 0;
     }
-    if (Encrypted(c.pCur) && !IsDirectory(c.oldDataPath)) {
+    if (Encrypted(c.pCur) && DRAVShareCheckFolderState(c.oldDataPath.c_str()) != 1) {
         // A locked share: only its lower directory moves (step 24).
         c.moved = true;
         return 0;
