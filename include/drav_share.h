@@ -650,17 +650,8 @@ int DRAVCopyDirToExternal(const char *szSrc, const char *szDst, int keepSrc,
 
 /* The share set: a share created or changed with everything that names it kept
  * in step (database, smb.conf, file index, NFS rule, copy folders, FTP root,
- * default share, service links, right map, Time Machine, replication watch). */
-#define DRAV_SHARE_STATUS_LOCKED 0x1
-#define DRAV_SHARE_STATUS_ENCRYPTED 0x2
-#define DRAV_SHARE_STATUS_AUTODECRYPT 0x4
-#define DRAV_SHARE_STATUS_SUSPENDED 0x8
-#define DRAV_SHARE_STATUS_MEDIA_INDEX 0x20
-#define DRAV_SHARE_STATUS_FILE_INDEX 0x40
-#define DRAV_SHARE_STATUS_DEFAULT_PERM 0x80
-#define DRAV_SHARE_STATUS_RECYCLE 0x100
-#define DRAV_SHARE_STATUS_RECYCLE_ADMIN 0x200
-/* szOldName NULL creates the share; pShare's status gets the name's default
+ * default share, service links, right map, Time Machine, replication watch).
+ * szOldName NULL creates the share; pShare's status gets the name's default
  * bits. 0 or -1 with the code of the failing step. */
 int DRAVShareSet(const char *szOldName, DRAVSHARE *pShare, DRAV_COPY_OPTION *pOpt);
 /* 1 mounted and writable (or a read-only USB or eSATA volume), else 0. */
