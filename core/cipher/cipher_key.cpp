@@ -95,11 +95,9 @@ bool KeyMaterialGet(KeyUse use, char *szText, size_t cbText, char szSalt[3], int
         return true;
     }
     // A key merely absent from the file records "not found": no failure of the caller's.
-    const int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    const int line = QLIBCErrGetLine();
+    const qlibc::SavedErr before;
     if (!ReadFromFile(d, szText, cbText, szSalt, pState)) return false;
-    QLIBCErrSetEx(code, szFile, line);
+    before.Restore();
     return true;
 }
 

@@ -39,6 +39,16 @@ inline void ErrAt(int code, const std::source_location &where) {
     QLIBCErrSetEx(code, FileName(where), Line(where));
 }
 
+// The error state as it stands, recorded again by Restore after later steps
+// (clean-up, plug-ins, a lookup that may miss) changed it.
+struct SavedErr {
+    SavedErr() : code(QLIBCErrGet()), file(QLIBCErrGetFile()), line(QLIBCErrGetLine()) {}
+    void Restore() const { QLIBCErrSetEx(code, file, line); }
+    int code;
+    const char *file;  // a module's name, as the error state keeps it
+    int line;
+};
+
 }  // namespace qlibc
 
 // Record a failure with the module's own file name and line.

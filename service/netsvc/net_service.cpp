@@ -63,16 +63,14 @@ int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info) {
     (void)QLIBCFileUnlock(kServiceLock);
     if (plugins) {
         // The plug-ins must not change what the caller finds in the error state.
-        const int code = QLIBCErrGet();
-        const char *szFile = QLIBCErrGetFile();
-        const int line = QLIBCErrGetLine();
+        const qlibc::SavedErr before;
         if (!SetArgs(&plugin, flags, action, result) ||
             QLIBPluginAction(QLIBPLUGIN_ACTION_POST, &plugin) != 0)
             QLIBC_LOG(LOG_ERR, "Fail to execute service plugin (POST)");
         if (QLIBPluginExit(&plugin) != 0)
             QLIBC_LOG(LOG_ERR, "Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(),
                       QLIBCErrGetFile(), QLIBCErrGetLine());
-        QLIBCErrSetEx(code, szFile, line);
+        before.Restore();
     }
     return result;
 }

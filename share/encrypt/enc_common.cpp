@@ -44,9 +44,7 @@ bool SaltCharOk(char c) {
 bool SaltGet(char szSalt[9]) {
     const char *file = qlibc::keys::kKeyMaterialFile;
     // A setting merely absent leaves the caller's error code as it was.
-    const int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    const int line = QLIBCErrGetLine();
+    const qlibc::SavedErr before;
     char buf[64] = {};
     struct stat st;
     int r = 0;
@@ -68,7 +66,7 @@ bool SaltGet(char szSalt[9]) {
     }
     memcpy(szSalt, buf, 9);
     explicit_bzero(buf, sizeof(buf));
-    QLIBCErrSetEx(code, szFile, line);
+    before.Restore();
     return true;
 }
 

@@ -48,9 +48,7 @@ int WithPlugins(int action, DRAV_SHARE_ENC_ACTION_ARG *pArg) {
         QLIBC_LOG(LOG_ERR, "Fail to execute share plugin (PRE)");
 
     int r = action == DRAV_SHARE_ENC_LOCK ? Lock(pArg) : Unlock(pArg);
-    const int code = QLIBCErrGet();
-    const char *szFile = QLIBCErrGetFile();
-    const int line = QLIBCErrGetLine();
+    const qlibc::SavedErr before;
 
     run.result = r;
     if (PluginStep(QLIBPLUGIN_ACTION_POST, &run) != 0)
@@ -58,7 +56,7 @@ int WithPlugins(int action, DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     if (QLIBPluginExit(&run.handle) != 0)
         QLIBC_LOG(LOG_ERR, "Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
                   QLIBCErrGetLine());
-    QLIBCErrSetEx(code, szFile, line);
+    before.Restore();
     return r;
 }
 

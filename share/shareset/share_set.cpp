@@ -11,7 +11,7 @@
 namespace {
 
 using drav::shareset::Change;
-using drav::shareset::SavedErr;
+using qlibc::SavedErr;
 
 constexpr unsigned kLockedEncrypted = DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED;
 

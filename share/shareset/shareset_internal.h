@@ -69,13 +69,7 @@ struct Change {
 };
 
 // The error state as a failing step left it, recorded again after clean-up.
-struct SavedErr {
-    SavedErr() : code(QLIBCErrGet()), file(QLIBCErrGetFile()), line(QLIBCErrGetLine()) {}
-    void Restore() const { QLIBCErrSetEx(code, file, line); }
-    int code;
-    const char *file;  // a module's name, as the error state keeps it
-    int line;
-};
+using qlibc::SavedErr;
 
 // A directory made with mode 0777 where none is: "/bin/rm" with rmFlag on what
 // is in the way, then mkdir (0x0B00 and the mkdir line on failure).
