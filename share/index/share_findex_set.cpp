@@ -10,6 +10,7 @@
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "share/index/index_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -87,8 +88,6 @@ int DRAVShareFIndexSet(int action, const char *szName) {
     if (DRAVShareGet(szName, &raw) < 0 || raw == nullptr) return -1;
     drav::SharePtr share(raw);
     // External disks are never indexed.
-    if (strncmp(share->szPath, "/volumeUSB", 10) == 0 ||
-        strncmp(share->szPath, "/volumeSATA", 11) == 0)
-        return -1;
+    if (drav::share::OnExternalDisk(share->szPath)) return -1;
     return action == 1 ? Create(szName, share->szPath) : Remove(szName);
 }

@@ -8,6 +8,7 @@
 #include "core/qlibc.h"
 #include "drav_storage.h"
 #include "share/reloc/reloc_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ bool VolumeRoot(const char *szPath, std::string *pRoot) {
         *pRoot = vol.szVolPath;
         return true;
     }
-    if (strncmp(szPath, "/volumeUSB", 10) != 0 && strncmp(szPath, "/volumeSATA", 11) != 0)
-        return false;
+    if (!drav::share::OnExternalDisk(szPath)) return false;
     const char *second = strchr(szPath + 1, '/');
     const char *end = second != nullptr ? strchr(second + 1, '/') : nullptr;
     if (end == nullptr) return false;

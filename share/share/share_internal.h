@@ -1,6 +1,8 @@
 // What the share record modules share.
 #pragma once
 
+#include <cstring>
+
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "drav_share.h"
@@ -33,5 +35,10 @@ bool IsReservedSection(const char *szName);
 // build of every section opens them once; a NULL cache fails with 0x0900.
 DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection, DRAV_GROUP_DB *pGroups,
                             DRAV_USER_DB *pUsers);
+
+// A path on an external disk: below "/volumeUSB..." or "/volumeSATA...".
+inline bool OnExternalDisk(const char *szPath) {
+    return strncmp(szPath, "/volumeUSB", 10) == 0 || strncmp(szPath, "/volumeSATA", 11) == 0;
+}
 
 }  // namespace drav::share

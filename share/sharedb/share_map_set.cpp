@@ -7,6 +7,7 @@
 
 #include "core/cxx/owners.h"
 #include "share/sharedb/sharedb_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ using drav::sharedb::kShareRightMap;
 using drav::sharedb::kSmbConf;
 
 constexpr char kLine[] = "\t%s=%s\n";
-
-bool StartsWith(const char *sz, const char *prefix) {
-    return strncmp(sz, prefix, strlen(prefix)) == 0;
-}
 
 qlibc::SzHashPtr NewHash() {
     qlibc::SzHashPtr hash(QLIBCSzHashAlloc(1024));
@@ -85,8 +82,7 @@ int DRAVShareMapSet(const char *szName, const DRAVSHARE *pShare, const char *szG
     if (QLIBCSzHashSetValue(qlibc::InOut(share), "display name", section) < 0) return -1;
 
     const char *path = QLIBCSzHashGetValue(share.get(), "path");
-    bool external =
-        path != nullptr && (StartsWith(path, "/volumeUSB") || StartsWith(path, "/volumeSATA"));
+    bool external = path != nullptr && drav::share::OnExternalDisk(path);
     if (path != nullptr && !external && BlShareNameIsExternal(szName, nullptr) != 1) return 0;
     if (MapEnsure() != 0) return -1;
 

@@ -15,6 +15,7 @@
 #include "share/nfs/nfs_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 #include "share/sharedel/sharedel_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ constexpr int kPathMax = 4095;
 // non-blocking.
 constexpr unsigned kSmbShared = 0x45, kSmbExclusive = 0x46, kSmbBit = 0x40;
 constexpr int kLockSeconds = 5;
-
-bool External(const char *szPath) {
-    return strncmp(szPath, "/volumeUSB", 10) == 0 || strncmp(szPath, "/volumeSATA", 11) == 0;
-}
 
 // The record that stands for a share that could not be read, so that the
 // plug-ins still see its name: the name packed at the block's end, every other
@@ -214,7 +211,7 @@ class Deletion {
             return SetItem(i, DRAV_E_SHARE_MOUNT_BELOW) ? 0 : -1;
         if ((pShare->status & DRAV_SHARE_FILEINDEX) != 0)
             (void)DRAVIndexFIndexNotify(pShare->szName, 1);
-        if (mapExists_ && External(szPath))
+        if (mapExists_ && drav::share::OnExternalDisk(szPath))
             (void)QLIBCFileRemoveSection(drav::sharedb::kShareRightMap, pShare->szName);
         (void)DRAVIndexAdd(szPath, 2);
         if (encrypted) {
