@@ -220,6 +220,7 @@ TEST(PPPoE, RunningTestAndRepair) {
 }
 
 TEST(DDNS, DaemonActions) {
+    using namespace std::string_literals;
     testsupport::InstallSandboxPs();
     Appliance().StandIn("/usr/drav/etc/rc.d/S09DDNS.sh");
     // Without the daemon: stop and reload do nothing.
@@ -237,7 +238,9 @@ TEST(DDNS, DaemonActions) {
     EXPECT_EQ(1, heartbeatd.Hangups());
     // Pid files without a pid above 1 signal nothing and fail.
     testsupport::LogCapture log;
-    for (const char *pid : {"-1\n", "1\n", "abc\n", "", "0\n"}) {
+    const std::string running = std::to_string(ddnsd.Pid());
+    for (const std::string &pid :
+         {"-1\n"s, "1\n"s, "abc\n"s, ""s, "0\n"s, " " + running + "\n", running + "abc\n"}) {
         WriteFile("/var/run/ddnsd.pid", pid);
         WriteFile("/var/run/heartbeatd.pid", pid);
         EXPECT_EQ(-1, DRAVDDNSDaemonAction(4)) << pid;
