@@ -188,6 +188,11 @@ FileOwner OwnerOrDefault(const char *szPath, const FileOwner &fallback = NewFile
 // of the failure kept for the caller's log line.
 int ReplaceWhole(const char *szPath, std::string_view content, const FileOwner &owner);
 
+// Whether a key written as a "key=value" pair reads back as the same key: not
+// empty, without NUL, '=' or line breaks, and nothing that the readers trim (blanks
+// at either end, one pair of enclosing double quotes).
+bool KeyReadsBack(std::string_view key);
+
 // What the end step of a rewrite is told about the lines read.
 struct LinesRead {
     long count = 0;           // lines given to onLine (all lines read but with a needle)
