@@ -148,6 +148,21 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
                 std::string *pRead, int *pStatus, size_t keep = std::string::npos,
                 int readFd = STDERR_FILENO);
 
+// Why a pid file names no process to signal.
+enum class PidFileFault {
+    kNone,        // a pid above 1
+    kMissing,     // nothing at the path
+    kUnopened,    // a link, or a file that cannot be opened
+    kNotRegular,  // a directory, a device, a pipe
+    kNoPid,       // not one decimal pid above 1, or unreadable
+};
+
+// The pid a daemon's pid file names: a regular file, opened without following
+// a link, holding one decimal number above 1 (a newline or blanks may follow).
+// Anything else, pid 1 (init) and 0 or below (a process group) included, gives
+// 0 with the reason in *pFault.
+pid_t ReadPidFile(const char *szPath, PidFileFault *pFault = nullptr);
+
 }  // namespace qlibc::proc
 
 #pragma GCC visibility pop

@@ -179,6 +179,20 @@ class Rewrite {
     FILE *fp_ = nullptr;
 };
 
+// The owner, group and mode of the regular file at szPath (a link is not followed),
+// else fallback: what a whole new content of that file keeps.
+FileOwner OwnerOrDefault(const char *szPath, const FileOwner &fallback = NewFileOwner());
+// A whole new content in place of szPath through a Rewrite with the owner given: the
+// old file stays whole until the new one is complete. 0, or Rewrite's code (0x0900
+// for the temporary file, 0x0B00 for a write, 0x2800 for the rename), with errno
+// of the failure kept for the caller's log line.
+int ReplaceWhole(const char *szPath, std::string_view content, const FileOwner &owner);
+
+// Whether a key written as a "key=value" pair reads back as the same key: not
+// empty, without NUL, '=' or line breaks, and nothing that the readers trim (blanks
+// at either end, one pair of enclosing double quotes).
+bool KeyReadsBack(std::string_view key);
+
 // What the end step of a rewrite is told about the lines read.
 struct LinesRead {
     long count = 0;           // lines given to onLine (all lines read but with a needle)

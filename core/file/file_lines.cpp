@@ -98,6 +98,11 @@ bool SplitPair(std::string_view line, std::string_view *key, std::string_view *v
     return !key->empty();
 }
 
+bool KeyReadsBack(std::string_view key) {
+    return !key.empty() && key.find_first_of(std::string_view("\0=\r\n", 4)) == key.npos &&
+           TrimField(key) == key;
+}
+
 bool LineHasKey(std::string_view line, std::string_view key) {
     if (IsCommentLine(line)) return false;
     KeyField f = SplitKey(line);

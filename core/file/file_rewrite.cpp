@@ -144,6 +144,25 @@ int Rewrite::Commit() {
     return 0;
 }
 
+FileOwner OwnerOrDefault(const char *szPath, const FileOwner &fallback) {
+    struct stat st;
+    return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode) ? OwnerOf(st) : fallback;
+}
+
+int ReplaceWhole(const char *szPath, std::string_view content, const FileOwner &owner) {
+    Rewrite rw;
+    int code = rw.Open(szPath, owner);
+    if (code == 0) code = PutText(rw.Stream(), content);
+    if (code == 0) code = rw.Commit();
+    if (code != 0) {
+        // The removal of the temporary file must not hide why the write failed.
+        int cause = errno;
+        rw.Abandon();
+        errno = cause;
+    }
+    return code;
+}
+
 void Rewrite::Abandon() {
     if (fp_ != nullptr) (void)fclose(fp_);
     fp_ = nullptr;

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,38 +44,19 @@ int SetKey(const char *szKey, const char *szValue) {
     return -1;
 }
 
-// The secrets file whole: a temporary file only this process made, 0600 from the
-// start, synced before it replaces the old one.
+// The secrets file replaced whole: its temporary is 0600 from its creation and
+// synced before it takes the file's place, so a failure keeps the old one.
 int WriteSecrets(const std::string &line) {
-    using drav::pppoe::kSecretsTmp;
-    (void)unlink(kSecretsTmp);
-    int fd = open(kSecretsTmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    FILE *fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (fp == nullptr) {
+    qlibc::file::FileOwner owner = qlibc::file::NewFileOwner();
+    owner.mode = 0600;
+    int code = qlibc::file::ReplaceWhole(drav::pppoe::kSecrets, line, owner);
+    if (code == QLIBC_E_OPEN)
         qlibc::Log(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", kModule,
                    __LINE__, strerror(errno));
-        if (fd >= 0) (void)close(fd);
-        (void)unlink(kSecretsTmp);
-        return -1;
-    }
-    bool ok = true;
-    if (fputs(line.c_str(), fp) < 0) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", kModule, __LINE__,
-                   strerror(errno));
-        ok = false;
-    } else if (fflush(fp) != 0 || fsync(fd) != 0) {
+    else if (code == QLIBC_E_WRITE)
         qlibc::Log(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", kModule, __LINE__,
                    strerror(errno));
-        ok = false;
-    }
-    if (fclose(fp) != 0) ok = false;
-    if (!ok || rename(kSecretsTmp, drav::pppoe::kSecrets) != 0) {
-        (void)unlink(kSecretsTmp);
-        return -1;
-    }
-    (void)chmod(drav::pppoe::kSecrets, 0600);
-    qlibc::file::SyncParentDir(drav::pppoe::kSecrets);
-    return 0;
+    return code == 0 ? 0 : -1;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@ namespace drav::pppoe {
 
 inline constexpr const char kConf[] = "/etc/ppp/pppoe.conf";
 inline constexpr const char kSecrets[] = "/etc/ppp/pap-secrets";
-inline constexpr const char kSecretsTmp[] = "/etc/ppp/pap-secrets.tmp";
 inline constexpr const char kModule[] = "service_pppoe";
 
 // Runs one of the PPPoE scripts ("/usr/sbin/adsl-start", "/usr/sbin/adsl-stop")

@@ -67,6 +67,22 @@ int WINIAdvConfDomainSet(QLIBSZHASH **ppHash, const DRAV_WIN_ADVCONF &conf) {
                            {"winbind expand groups", std::to_string(conf.iWinbindExpandGroups)}});
 }
 
+// A key that would read back as another one (cut at a NUL byte into one that ends
+// in a blank, or quoted twice) is left out: written, it would stand for a setting
+// it never was.
+void LeaveOutKeysThatReadBackOtherwise(QLIBSZHASH *pHash) {
+    std::vector<std::string> out;
+    for (int i = 0; i < pHash->nSlot; ++i) {
+        const char *szKey = pHash->slot[i].key;
+        if (szKey != nullptr && !qlibc::file::KeyReadsBack(szKey)) out.emplace_back(szKey);
+    }
+    for (const std::string &key : out) {
+        QLIBC_LOG(LOG_ERR, "key [%s] of [%s] would read back as another key: left out", key.c_str(),
+                  drav::win::kSmbInfoConf);
+        (void)QLIBCSzHashRemoveKey(pHash, key.c_str());
+    }
+}
+
 // The section alone, through a temporary file renamed over smbinfo.conf.
 int WriteSection(const QLIBSZHASH *pHash) {
     struct stat st;
@@ -99,5 +115,6 @@ int DRAVWinAdvConfSet(DRAV_WIN_ADVCONF conf, int part) {
         return -1;
     if ((part & 2) != 0 && WINIAdvConfDomainSet(qlibc::InOut(global), conf) != 0) return -1;
     if ((part & 1) != 0 && WINIAdvConfFsSet(qlibc::InOut(global), conf) != 0) return -1;
+    LeaveOutKeysThatReadBackOtherwise(global.get());
     return WriteSection(global.get());
 }

@@ -1,14 +1,13 @@
-#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_join.h"
 
 int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blFirst) {
     if (!QLIBC_CHECK_ARG(nullptr != pWork, "((void *)0) != pWork")) return -1;
     if (!drav::win::JoinFieldsClean(*pWork, "WINIDoKrb5Login")) return -1;
-    qlibc::FilePtr fp(fopen(drav::win::kKrb5Conf, "we"));
-    if (!fp) return QLIBC_FAIL(QLIBC_E_OPEN);
     std::string addresses;
     if (blWithIP && pWork->szDCList[0] != '\0')
         addresses.assign(pWork->szDCList, strnlen(pWork->szDCList, sizeof(pWork->szDCList)));
@@ -17,18 +16,21 @@ int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blF
         QLIBC_LOG(LOG_ERR, "QLIBCSzListAlloc() failed.");
         return -1;
     }
-    bool ok = fprintf(fp.get(),
-                      "[libdefaults]\n\tdefault_realm = %s\n\tdns_lookup_realm = true\n"
-                      "\tdns_lookup_kdc = %s\n\n[realms]\n\t%s = {\n",
-                      pWork->szRealm, addresses.empty() || blFirst == 1 ? "true" : "false",
-                      pWork->szRealm) > 0;
+    const std::string realm(pWork->szRealm, strnlen(pWork->szRealm, sizeof(pWork->szRealm)));
+    std::string conf = "[libdefaults]\n\tdefault_realm = " + realm +
+                       "\n\tdns_lookup_realm = true\n\tdns_lookup_kdc = " +
+                       (addresses.empty() || blFirst == 1 ? "true" : "false") + "\n\n[realms]\n\t" +
+                       realm + " = {\n";
     if (blWithIP) {
         for (const std::string &entry : drav::win::SplitCommas(addresses)) {
             if (entry.empty() || entry == "*") continue;
-            std::string kdc = entry.substr(0, entry.find(':'));
-            if (fprintf(fp.get(), "\t\tkdc = %s\n", kdc.c_str()) < 0) ok = false;
+            conf += "\t\tkdc = " + entry.substr(0, entry.find(':')) + "\n";
         }
     }
-    if (fputs("\t}\n", fp.get()) < 0 || fflush(fp.get()) != 0) ok = false;
-    return ok ? 1 : -1;
+    conf += "\t}\n";
+    // Replaced whole: a login never meets a cut or empty configuration.
+    int code = qlibc::file::ReplaceWhole(drav::win::kKrb5Conf, conf,
+                                         qlibc::file::OwnerOrDefault(drav::win::kKrb5Conf));
+    if (code != 0) return QLIBC_FAIL(code);
+    return 1;
 }

@@ -1,5 +1,6 @@
-#include <cstdio>
+#include <string>
 
+#include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_trust.h"
 
@@ -59,22 +60,21 @@ int DRAVWinTrustDomainInfoUpdate(void) {
                   QLIBCErrGetFile(), QLIBCErrGetLine());
         return -1;
     }
-    qlibc::FilePtr list(fopen(kDomainList, "we"));
-    if (!list) return QLIBC_FAIL(QLIBC_E_OPEN);
     bool ads = DRAVWinSecurityIsADS() == 1;
+    std::string list;
     for (std::string_view line : Lines(out)) {
         if (line.empty()) continue;
         std::string domain(line);
         bool own = IsOwnDomain(domain.c_str());
         char szFQDN[256];
-        bool written = false;
-        if (ads && DRAVWinTrustDomainFQDNGet(domain.c_str(), szFQDN, sizeof(szFQDN)) == 0 &&
-            MachineAccountWorks(domain.c_str(), szFQDN, own)) {
-            fprintf(list.get(), "%s\n", domain.c_str());
-            written = true;
-        }
-        if (!written && own) fprintf(list.get(), "%s\n", domain.c_str());
+        bool works = ads &&
+                     DRAVWinTrustDomainFQDNGet(domain.c_str(), szFQDN, sizeof(szFQDN)) == 0 &&
+                     MachineAccountWorks(domain.c_str(), szFQDN, own);
+        if (works || own) list += domain + "\n";
     }
-    if (fflush(list.get()) != 0) return QLIBC_FAIL(QLIBC_E_WRITE);
+    // Replaced whole once every domain was asked: the list never reads cut or empty.
+    int code =
+        qlibc::file::ReplaceWhole(kDomainList, list, qlibc::file::OwnerOrDefault(kDomainList));
+    if (code != 0) return QLIBC_FAIL(code);
     return 0;
 }

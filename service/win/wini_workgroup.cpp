@@ -1,7 +1,7 @@
-#include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "core/cxx/owners.h"
+#include "core/cxx/file.h"
 #include "service/win/win_join.h"
 
 namespace {
@@ -43,14 +43,15 @@ int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
             continue;
         }
         drav::win::CopyCut(szOut, cbOut, name);
-        qlibc::FilePtr fp(fopen(drav::win::kWorkgroupFile, "we"));
-        if (!fp) {
-            DRAV_WIN_LOG_FN(kStep, "failed to open %s", drav::win::kWorkgroupFile);
-            (void)DRAVWinState1Set(kStep, "Error System.");
-            return -1;
-        }
-        if (fprintf(fp.get(), "Workgroup: %s\n", szOut) < 0 || fflush(fp.get()) != 0) {
-            DRAV_WIN_LOG_FN(kStep, "failed to write %s", drav::win::kWorkgroupFile);
+        // Replaced whole: the domain's name lookups never read a cut or empty file.
+        int code = qlibc::file::ReplaceWhole(
+            drav::win::kWorkgroupFile, std::string("Workgroup: ") + szOut + "\n",
+            qlibc::file::OwnerOrDefault(drav::win::kWorkgroupFile));
+        if (code != 0) {
+            if (code == QLIBC_E_OPEN)
+                DRAV_WIN_LOG_FN(kStep, "failed to open %s", drav::win::kWorkgroupFile);
+            else
+                DRAV_WIN_LOG_FN(kStep, "failed to write %s", drav::win::kWorkgroupFile);
             (void)DRAVWinState1Set(kStep, "Error System.");
             return -1;
         }

@@ -1,8 +1,8 @@
 #include <unistd.h>
 
-#include <cstdio>
+#include <string>
 
-#include "core/cxx/owners.h"
+#include "core/cxx/file.h"
 #include "service/win/win_join.h"
 
 namespace {
@@ -18,29 +18,27 @@ bool UsableServer(const std::string &entry) {
 }
 
 bool WriteSmbAds(const DRAV_WIN_JOIN_INFO &work, bool ads, bool sign) {
-    qlibc::FilePtr fp(fopen(drav::win::kSmbAds, "we"));
-    if (!fp) {
+    const std::string workgroup = work.szNetbiosDomain;
+    std::string conf = ads ? "[global]\nsecurity=ads\nworkgroup=" + workgroup + "\n" +
+                                 (sign ? "client ldap sasl wrapping=sign\n" : "") +
+                                 "realm=" + work.szRealm + "\n"
+                           : "[global]\nsecurity=domain\nworkgroup=" + workgroup +
+                                 "\nrealm=*\nclient NTLMv2 auth=no\n";
+    if (work.szDCList[0] != '\0') conf += std::string("password server=") + work.szDCList + "\n";
+    // Replaced whole, never cut: the join command reads only a complete file.
+    int code = qlibc::file::ReplaceWhole(drav::win::kSmbAds, conf,
+                                         qlibc::file::OwnerOrDefault(drav::win::kSmbAds));
+    if (code == QLIBC_E_OPEN) {
         QLIBC_LOG(LOG_ERR, "can't open smb.ads");
         (void)DRAVWinState1Set(kStep, "Error System.");
         return false;
     }
-    bool ok;
-    if (ads)
-        ok = fprintf(fp.get(), "[global]\nsecurity=ads\nworkgroup=%s\n%srealm=%s\n",
-                     work.szNetbiosDomain, sign ? "client ldap sasl wrapping=sign\n" : "",
-                     work.szRealm) > 0;
-    else
-        ok = fprintf(fp.get(),
-                     "[global]\nsecurity=domain\nworkgroup=%s\nrealm=*\n"
-                     "client NTLMv2 auth=no\n",
-                     work.szNetbiosDomain) > 0;
-    if (work.szDCList[0] != '\0') (void)fprintf(fp.get(), "password server=%s\n", work.szDCList);
-    if (fflush(fp.get()) != 0) ok = false;
-    if (!ok) {
+    if (code != 0) {
         QLIBC_LOG(LOG_ERR, "write smb.ads fail");
         if (ads) (void)DRAVWinState1Set(kStep, "Error System.");
+        return false;
     }
-    return ok;
+    return true;
 }
 
 int Join(const DRAV_WIN_JOIN_INFO &work, bool ads, const char *szServer) {

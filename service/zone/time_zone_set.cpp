@@ -20,7 +20,6 @@ namespace {
 constexpr const char kOp[] = "DRAVZoneSet";
 constexpr const char kLocaltime[] = "/etc/localtime";
 constexpr const char kTZ[] = "/etc/TZ";
-constexpr const char kClockTmp[] = "/etc/sysconfig/clock.tmp";
 constexpr const char kTzList[] = "/usr/share/zoneinfo/Timezone/tzlist";
 
 // A zone name stays inside the zone directory: no empty, "." or ".." part.
@@ -55,40 +54,25 @@ bool ReadZoneFile(const std::string &path, std::string *pOut) {
 // leaves the old or the new one, and a link at the path is replaced, never
 // written through.
 int Replace(const char *szPath, std::string_view content) {
-    qlibc::file::Rewrite rw;
-    int code = rw.Open(szPath, {0, 0, 0644});
-    if (code == 0) code = qlibc::file::PutText(rw.Stream(), content);
-    if (code == 0) code = rw.Commit();
-    return code;
+    return qlibc::file::ReplaceWhole(szPath, content, {0, 0, 0644});
 }
 
-// The clock file with the zone name and the UTC line.
+// The clock file with the zone name and the UTC line, replaced whole.
 int WriteClock(const char *szName) {
-    FILE *fp = fopen(kClockTmp, "we");
-    if (fp == nullptr) {
+    // The zone in force before this call decides, as the clock line is read back.
+    std::string clock = std::string("ZONE=Timezone/") + szName +
+                        (daylight == 1 ? "\nUTC=true\nARC=false\n" : "\nUTC=false\nARC=false\n");
+    int code = Replace(drav::zone::kClock, clock);
+    if (code == QLIBC_E_OPEN) {
         qlibc::Log(LOG_ERR, "%s(%d): fopen SZF_CLOCK_TMP failed", kOp, __LINE__);
         return -1;
     }
-    // The zone in force before this call decides, as the clock line is read back.
-    (void)fprintf(fp,
-                  daylight == 1 ? "ZONE=Timezone/%s\nUTC=true\nARC=false\n"
-                                : "ZONE=Timezone/%s\nUTC=false\nARC=false\n",
-                  szName);
-    const char *failed = nullptr;
-    if (fflush(fp) != 0) failed = "fflush";
-    if (fsync(fileno(fp)) != 0 && failed == nullptr) failed = "fsync";
-    if (fclose(fp) != 0 && failed == nullptr) failed = "fclose";
-    if (failed != nullptr) {
-        qlibc::Log(LOG_ERR, "%s(%d): %s failed", kOp, __LINE__, failed);
+    if (code == QLIBC_E_WRITE) {
+        qlibc::Log(LOG_ERR, "%s(%d): fflush failed", kOp, __LINE__);
         QLIBC_ERR(QLIBC_E_WRITE);
-        (void)unlink(kClockTmp);
         return -1;
     }
-    if (rename(kClockTmp, drav::zone::kClock) != 0) {
-        (void)unlink(kClockTmp);
-        return QLIBC_FAIL(QLIBC_E_RENAME);
-    }
-    qlibc::file::SyncParentDir(drav::zone::kClock);
+    if (code != 0) return QLIBC_FAIL(code);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +219,59 @@ TEST(ProcPidFile, FilesThatNameNoProcess) {
     EXPECT_EQ(QLIBCProcPidFileRead(nullptr), -1);
     EXPECT_EQ(QLIBCProcPidFileWrite(nullptr), -1);
     EXPECT_EQ(QLIBCProcIsPidFileAlive(nullptr), 0);
+}
+
+// Only a regular file holding one decimal pid above 1 names a process: a
+// daemon stand-in named in every other way notes no signal, and pid 1 (the
+// sandbox's init) and the test's own group are only asked with signal 0, whose
+// success would show that a kill went out.
+TEST(ProcPidFile, OnlyADecimalPidAboveOneInARegularFileIsSignalled) {
+    testsupport::SignalRecorder daemon("/tmp/daemon.pid", "/tmp/daemon.signals", {SIGUSR1});
+    const std::string pid = std::to_string(daemon.Pid());
+    const std::string group = std::to_string(getpgrp());
+    enum Plant { kContent, kLink, kDirectory };
+    struct Case {
+        const char *what;
+        Plant plant;
+        std::string content;
+        int sig;
+        int read;  // QLIBCProcPidFileRead
+    } cases[] = {
+        {"init", kContent, "1\n", 0, 0},
+        {"zero", kContent, "0\n", 0, 0},
+        {"a group", kContent, "-" + group + "\n", 0, 0},
+        {"a negative pid", kContent, "-5\n", 0, 0},
+        {"text after the pid", kContent, pid + "abc\n", SIGUSR1, 0},
+        {"a blank before the pid", kContent, " " + pid + "\n", SIGUSR1, 0},
+        {"a second number", kContent, pid + "\n1\n", SIGUSR1, 0},
+        {"empty", kContent, "", SIGUSR1, 0},
+        {"a link to the daemon's pid file", kLink, "", SIGUSR1, -1},
+        {"a directory", kDirectory, "", SIGUSR1, 0},
+    };
+    for (const auto &c : cases) {
+        (void)unlink("/tmp/x.pid");
+        (void)rmdir("/tmp/x.pid");
+        if (c.plant == kContent) WriteFile("/tmp/x.pid", c.content);
+        if (c.plant == kLink) testsupport::PlantLink("/tmp/daemon.pid", "/tmp/x.pid");
+        if (c.plant == kDirectory) {
+            ASSERT_EQ(mkdir("/tmp/x.pid", 0755), 0);
+        }
+        EXPECT_EQ(QLIBCProcPidFileRead("/tmp/x.pid"), c.read) << c.what;
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/x.pid", c.sig), -1) << c.what;
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN) << c.what;
+        EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/x.pid"), 0) << c.what;
+    }
+    (void)rmdir("/tmp/x.pid");
+    EXPECT_EQ(kill(1, 0), 0);  // init is still there
+    // The daemon's own file, with the newline a writer leaves or blanks after it.
+    for (const std::string &content : {pid + "\n", pid + " \t\r\n"}) {
+        WriteFile("/tmp/x.pid", content);
+        EXPECT_EQ(QLIBCProcPidFileRead("/tmp/x.pid"), daemon.Pid());
+        EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/x.pid"), 1);
+    }
+    EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", SIGUSR1), 0);
+    EXPECT_EQ(daemon.Signals(1), std::vector<int>{SIGUSR1});
 }
 
 TEST(ProcByPid, IsPidAlive) {

@@ -3,7 +3,9 @@
 // "adsl-connect" processes; the DDNS daemon driven through its script
 // stand-in and by signals to fake daemons; the DDNS section list.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +18,9 @@
 
 #include "drav_service.h"
 #include "support/appliance.h"
+#include "support/dir_state.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/processes.h"
 
@@ -118,7 +122,7 @@ TEST(PPPoE, RefusedAccountsLeaveBothFiles) {
 TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
     testsupport::MakeDirs("/etc/ppp");
     WriteFile(kConf, "");
-    // A stale link at the temporary name is not followed.
+    // A stale link at the temporary name of older releases is not followed.
     WriteFile("/tmp/victim", "keep\n");
     ASSERT_EQ(0, symlink("/tmp/victim", "/etc/ppp/pap-secrets.tmp"));
     int in = inotify_init1(IN_CLOEXEC);
@@ -133,9 +137,11 @@ TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
             if (n <= 0) return;
             for (char *p = buf; p < buf + n;) {
                 auto *e = reinterpret_cast<struct inotify_event *>(p);
-                if (e->len > 0 && strcmp(e->name, "pap-secrets.tmp") == 0) {
+                // The temporary file beside the secrets file.
+                if (e->len > 0 && strncmp(e->name, "pap-secrets.", 12) == 0) {
+                    const std::string temp = std::string("/etc/ppp/") + e->name;
                     struct stat st;
-                    if (lstat("/etc/ppp/pap-secrets.tmp", &st) == 0 && S_ISREG(st.st_mode))
+                    if (lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                         mode = static_cast<int>(st.st_mode & 07777);
                     created = true;
                     return;
@@ -156,7 +162,33 @@ TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
     }
     EXPECT_EQ("keep\n", ReadFile("/tmp/victim"));
     EXPECT_EQ("u\t*\tp\n", ReadFile(kSecrets));
-    EXPECT_FALSE(Exists("/etc/ppp/pap-secrets.tmp"));
+    EXPECT_EQ((std::vector<std::string>{"pap-secrets", "pap-secrets.tmp", "pppoe.conf"}),
+              testsupport::DirNames("/etc/ppp"))
+        << "no temporary file is left";
+}
+
+// A secrets file that cannot be written whole (a write past the file-size limit
+// fails, as on a full disk) keeps the old one, private; the next write replaces it.
+TEST(PPPoE, AFailedSecretsWriteKeepsTheOldFile) {
+    testsupport::MakeDirs("/etc/ppp");
+    WriteFile(kConf, "ETH=eth0\nUSER=u\n");
+    WriteFile(kSecrets, "u\t*\told\n", 0600);
+    const DRAV_PPPOE_CONF account = Account("eth0", "u", std::string(31, 'p').c_str());
+    const int rc = testsupport::InChild([&] {
+        (void)signal(SIGXFSZ, SIG_IGN);
+        // Room for pppoe.conf, not for the secrets line.
+        struct rlimit rl = {20, 20};
+        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+        return DRAVPPPoEConfSet(account) == -1 ? 0 : 1;
+    });
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ("u\t*\told\n", ReadFile(kSecrets));
+    EXPECT_EQ(0600u, testsupport::ModeOf(kSecrets));
+    EXPECT_EQ((std::vector<std::string>{"pap-secrets", "pppoe.conf"}),
+              testsupport::DirNames("/etc/ppp"));
+    ASSERT_EQ(0, DRAVPPPoEConfSet(account));
+    EXPECT_EQ("u\t*\t" + std::string(31, 'p') + "\n", ReadFile(kSecrets));
+    EXPECT_EQ(0600u, testsupport::ModeOf(kSecrets));
 }
 
 TEST(PPPoE, SwitchByStartScriptStatus) {
@@ -220,6 +252,7 @@ TEST(PPPoE, RunningTestAndRepair) {
 }
 
 TEST(DDNS, DaemonActions) {
+    using namespace std::string_literals;
     testsupport::InstallSandboxPs();
     Appliance().StandIn("/usr/drav/etc/rc.d/S09DDNS.sh");
     // Without the daemon: stop and reload do nothing.
@@ -237,7 +270,9 @@ TEST(DDNS, DaemonActions) {
     EXPECT_EQ(1, heartbeatd.Hangups());
     // Pid files without a pid above 1 signal nothing and fail.
     testsupport::LogCapture log;
-    for (const char *pid : {"-1\n", "1\n", "abc\n", "", "0\n"}) {
+    const std::string running = std::to_string(ddnsd.Pid());
+    for (const std::string &pid :
+         {"-1\n"s, "1\n"s, "abc\n"s, ""s, "0\n"s, " " + running + "\n", running + "abc\n"}) {
         WriteFile("/var/run/ddnsd.pid", pid);
         WriteFile("/var/run/heartbeatd.pid", pid);
         EXPECT_EQ(-1, DRAVDDNSDaemonAction(4)) << pid;

@@ -13,6 +13,7 @@
 #include "support/appliance.h"
 #include "support/child.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
@@ -325,6 +326,60 @@ TEST(SambaAdvConf, RefusedWritesLeaveTheFile) {
     (void)unlink(kSmbInfo);
     EXPECT_EQ(-1, DRAVWinAdvConfSet(conf, 2));
     EXPECT_FALSE(Exists(kSmbInfo));
+}
+
+// Read, write back, read again gives the same settings: a key that the reader
+// cuts at a NUL byte into one ending in a blank (or leaves in quotes) would read
+// back as the setting it names; the writer leaves it out, with a log line.
+TEST(SambaAdvConf, AWriteBackReadsAsTheSettingsItWasGiven) {
+    using namespace std::string_literals;
+    struct Case {
+        const char *name;
+        std::string planted;  // after the setting's own line
+        const char *leftOut;  // the key logged as left out; nullptr: none
+    } cases[] = {
+        {"a tab and a NUL", "    reset on zero vc\t\0=yes\n"s, "reset on zero vc\t"},
+        {"a blank and a NUL", "    follow symlinks \0=yes\n"s, "follow symlinks "},
+        {"a CR and a NUL", "    msdfs root\r\0=yes\n"s, "msdfs root\r"},
+        {"quotes in quotes", "    \"\"wide links\"\"=yes\n"s, "\"wide links\""},
+        {"a NUL inside the key", "    log level\0x=3\n"s, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Appliance appliance;
+        testsupport::MakeDirs("/usr/drav/etc");
+        WriteFile(kSmbInfo, Global({"reset on zero vc=no", "follow symlinks=no", "msdfs root=no",
+                                    "wide links=no", "log level=1", "workgroup=HOME"}) +
+                                c.planted);
+        DRAV_WIN_ADVCONF first;
+        ASSERT_EQ(0, DRAVWinAdvConfGet(&first));
+        const std::map<std::string, std::string> firstPairs = GlobalOf(kSmbInfo);
+        testsupport::LogCapture log;
+        ASSERT_EQ(0, DRAVWinAdvConfSet(first, 3));
+        DRAV_WIN_ADVCONF again;
+        ASSERT_EQ(0, DRAVWinAdvConfGet(&again));
+        EXPECT_EQ(0, memcmp(&first, &again, sizeof(first)));
+        EXPECT_EQ(first.blResetOnZeroVc, again.blResetOnZeroVc);
+        EXPECT_EQ(first.blFollowSymlinks, again.blFollowSymlinks);
+        EXPECT_EQ(first.blMsdfsRoot, again.blMsdfsRoot);
+        EXPECT_EQ(first.blWideLinks, again.blWideLinks);
+        EXPECT_EQ(first.iLogLevel, again.iLogLevel);
+        // Every pair read again is one that was read before, with its value.
+        for (const auto &[k, v] : GlobalOf(kSmbInfo)) {
+            if (firstPairs.count(k) == 0) continue;  // a key the write adds
+            EXPECT_EQ(firstPairs.at(k), v) << k;
+        }
+        if (c.leftOut != nullptr)
+            log.ExpectHasAll({".*key \\[" + std::string(c.leftOut) +
+                              "\\] of \\[/usr/drav/etc/smbinfo.conf\\] would read back as "
+                              "another key: left out"});
+        else
+            EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
+        // A second write changes nothing more.
+        const std::string written = ReadFile(kSmbInfo);
+        ASSERT_EQ(0, DRAVWinAdvConfSet(again, 3));
+        EXPECT_EQ(written, ReadFile(kSmbInfo));
+    }
 }
 
 }  // namespace

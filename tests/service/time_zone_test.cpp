@@ -1,18 +1,25 @@
 // The time zone in its four places (zone file, "timezone", "/etc/TZ", the clock
 // file) and the kernel's zone as the machine fixture records it; the NTP lines.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "core/cxx/owners.h"
 #include "drav_service.h"
 #include "support/appliance.h"
+#include "support/dir_state.h"
 #include "support/files.h"
+#include "support/log_capture.h"
+#include "support/mounts.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
@@ -122,6 +129,33 @@ TEST(TimeZone, SetWritesFourPlaces) {
     }
     EXPECT_EQ(-1, DRAVZoneSet(nullptr, 0));
     EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+// A clock file that cannot be written (its file system is full) stays whole and
+// no temporary file is left; the zone file was already changed.
+TEST(TimeZone, AClockFileThatCannotBeWrittenStaysWhole) {
+    Zones();
+    Before before;
+    testsupport::Mounts mounts;
+    mounts.Tmpfs("clock", "/etc/sysconfig", 1);
+    const std::string clock = "ZONE=Timezone/Old\nUTC=false\nARC=false\n";
+    WriteFile("/etc/sysconfig/clock", clock);
+    {
+        qlibc::Fd fd(open("/etc/sysconfig/filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd.Ok());
+        const std::string block(4096, 'x');
+        while (write(fd.Get(), block.data(), block.size()) > 0) {
+        }
+        ASSERT_EQ(ENOSPC, errno);
+    }
+    testsupport::LogCapture log;
+    EXPECT_EQ(-1, DRAVZoneSet("Tokyo", 0));
+    EXPECT_EQ(0x0B00, QLIBCErrGet());
+    EXPECT_TRUE(log.Has("DRAVZoneSet\\([0-9]+\\): fflush failed")) << log.Texts().size();
+    EXPECT_EQ(clock, ReadFile("/etc/sysconfig/clock"));
+    EXPECT_EQ((std::vector<std::string>{"clock", "filler"}),
+              testsupport::DirNames("/etc/sysconfig"));
+    EXPECT_EQ(Zone("Tokyo"), ReadFile("/etc/localtime"));
 }
 
 TEST(TimeZone, GetAndDaylightSaving) {

@@ -1,12 +1,16 @@
 #include <unistd.h>
 
+#include "core/cxx/log.h"
 #include "updater/configupdate/steps_internal.h"
 
 using namespace updt::steps;
 
 int UpdateHostname(void) {
     char name[128] = {0};
-    if (QLIBCFileGetKeyValue("/etc/sysconfig/network", "HOSTNAME", name, sizeof name, 0) < 1) {
+    int got = QLIBCFileGetKeyValue("/etc/sysconfig/network", "HOSTNAME", name, sizeof name, 0);
+    // HOSTNAME="" names no host: the stored and the kernel's names stay as they are.
+    if (got == 1) got = QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
+    if (got < 1) {
         UPDT_LIB_LOG("failed to get HOSTNAME from %s[0x%04X %s:%d]", "/etc/sysconfig/network",
                      UPDT_ERR_STATE);
         return -1;
