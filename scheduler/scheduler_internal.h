@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <source_location>
 #include <string>
 
 #include "core/cxx/log.h"
@@ -48,6 +49,24 @@ bool RunsOnWeekday(const DRAV_SCHED_TASK &task, int weekday);
 // larger of runHour and lastWorkHour, never past 23; their count (0 when runHour is
 // above 23).
 int DayRunHours(const DRAV_SCHED_TASK &task, unsigned long hours[24]);
+
+// The scheduler's named lock (qlibc::kSchedLock) over one change of the stored tasks of
+// either back-end, whole: the next id, the task files or the power schedule, and the
+// crontab lines made from them; or over one read of them. Exclusive for a change, shared
+// for a read; a read inside a change nests in it. Released when the object goes. Not
+// obtained in time: Held() is false, 0x0400 recorded and logged at the caller's place.
+class TaskLock {
+  public:
+    enum Mode { kRead, kChange };
+    explicit TaskLock(Mode mode, std::source_location where = std::source_location::current());
+    ~TaskLock();
+    TaskLock(const TaskLock &) = delete;
+    TaskLock &operator=(const TaskLock &) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    bool held_;
+};
 
 // Fills a back-end's record with its operations when szName is its own name
 // szOwn; the record keeps its id. 0, or -1 logged.

@@ -11,22 +11,22 @@ namespace {
 
 enum class Attempt { kHeld, kRetry, kRefused };
 
-void ReleaseTaken(uint32_t taken) {
-    for (QLIBLOCKENTRY *row = qlibc::lock::g_table; row->bit != 0; ++row)
+void ReleaseTaken(QLIBLOCKENTRY *table, uint32_t taken) {
+    for (QLIBLOCKENTRY *row = table; row->bit != 0; ++row)
         if ((taken & row->bit) != 0 && row->fp != nullptr) (void)qlibc::lock::ReleaseRow(row);
 }
 
 // One pass over the table in its order; what it took is given back unless it got all.
-Attempt TryOnce(uint32_t bits, int op) {
+Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op) {
     uint32_t taken = 0;
     uint32_t missing = bits;
-    for (QLIBLOCKENTRY *row = qlibc::lock::g_table; row->bit != 0; ++row) {
+    for (QLIBLOCKENTRY *row = table; row->bit != 0; ++row) {
         if ((bits & row->bit) == 0) continue;
         if (row->fp != nullptr) {
             // A shared hold is no exclusive one, and waiting for the upgrade could
             // never succeed while this process holds the shared lock itself.
             if ((row->op & LOCK_SH) != 0 && (op & LOCK_EX) != 0) {
-                ReleaseTaken(taken);
+                ReleaseTaken(table, taken);
                 return Attempt::kRefused;
             }
             ++row->refcount;
@@ -40,7 +40,7 @@ Attempt TryOnce(uint32_t bits, int op) {
             }
             if (flock(fd, op) != 0) {
                 (void)fclose(fp);
-                ReleaseTaken(taken);
+                ReleaseTaken(table, taken);
                 return Attempt::kRetry;
             }
             row->fp = fp;
@@ -51,7 +51,7 @@ Attempt TryOnce(uint32_t bits, int op) {
         missing &= ~row->bit;
     }
     if (missing == 0) return Attempt::kHeld;
-    ReleaseTaken(taken);
+    ReleaseTaken(table, taken);
     return Attempt::kRetry;
 }
 
@@ -63,8 +63,10 @@ void SleepHundredths(long hundredths) {
 
 }  // namespace
 
-int QLIBCFileLock(unsigned int bitsAndOp, int timeout) {
-    if (QLIBCFileLockCheckDir() != 0) return -1;
+namespace qlibc::lock {
+
+int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout) {
+    if (CheckDir(table) != 0) return -1;
     int op = static_cast<int>(bitsAndOp & 0xF);
     uint32_t bits = bitsAndOp & ~0xFu;
     if (timeout < -1) return QLIBC_FAIL(QLIBC_E_LOCK);
@@ -77,7 +79,7 @@ int QLIBCFileLock(unsigned int bitsAndOp, int timeout) {
     const long long limit = timeout * 100LL;  // hundredths of a second
     long long elapsed = 0;
     for (;;) {
-        Attempt a = TryOnce(bits, op);
+        Attempt a = TryOnce(table, bits, op);
         if (a == Attempt::kHeld) return 0;
         // Retries 50 ms apart while the elapsed time stays within the limit.
         if (a == Attempt::kRefused || (timeout != -1 && elapsed + 5 > limit))
@@ -85,4 +87,10 @@ int QLIBCFileLock(unsigned int bitsAndOp, int timeout) {
         SleepHundredths(5);
         elapsed += 5;
     }
+}
+
+}  // namespace qlibc::lock
+
+int QLIBCFileLock(unsigned int bitsAndOp, int timeout) {
+    return qlibc::lock::Take(qlibc::lock::g_table, bitsAndOp, timeout);
 }

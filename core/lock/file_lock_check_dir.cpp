@@ -17,13 +17,15 @@ bool IsDirectory(const char *path) {
 
 }  // namespace
 
-int QLIBCFileLockCheckDir(void) {
+namespace qlibc::lock {
+
+int CheckDir(const QLIBLOCKENTRY *table) {
     if (!IsDirectory(kLockDir)) {
         // 0755 whatever the umask: other programs of the appliance open the lock files.
         bool made = mkdir(kLockDir, 0755) == 0 || (errno == EEXIST && IsDirectory(kLockDir));
         if (!made || chmod(kLockDir, 0755) != 0) return QLIBC_FAIL(QLIBC_E_LOCKDIR);
     }
-    for (const QLIBLOCKENTRY *row = qlibc::lock::g_table; row->bit != 0; ++row) {
+    for (const QLIBLOCKENTRY *row = table; row->bit != 0; ++row) {
         struct stat st;
         if (lstat(row->path, &st) == 0 && S_ISREG(st.st_mode)) continue;
         // Never truncated, and never through a link that someone left in /tmp.
@@ -32,4 +34,10 @@ int QLIBCFileLockCheckDir(void) {
         (void)close(fd);
     }
     return 0;
+}
+
+}  // namespace qlibc::lock
+
+int QLIBCFileLockCheckDir(void) {
+    return qlibc::lock::CheckDir(qlibc::lock::g_table);
 }

@@ -10,6 +10,20 @@ namespace lock {
 
 // The rows in table order, ended by a row with bit 0.
 extern QLIBLOCKENTRY g_table[];
+// The library's own locks (core/cxx/lock.h), the same kind of rows with bits of
+// their own.
+extern QLIBLOCKENTRY g_libraryTable[];
+
+// The lock directory and the lock files of one table, made where missing; 0 or -1
+// with 0x0C00 or 0x0900.
+int CheckDir(const QLIBLOCKENTRY *table);
+// A take of bits of one table as QLIBCFileLock describes it; 0 or -1 with 0x0400.
+int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout);
+// Drops one take of every held row of the table whose bit is asked; 0, or -1 with
+// 0x0500.
+int Release(QLIBLOCKENTRY *table, unsigned int bits);
+// Closes the table's open lock files without unlocking; 0, or -1 when a close failed.
+int CloseTable(QLIBLOCKENTRY *table);
 
 // Drops one take of a held row; the last take unlocks and closes the file.
 // 0, or 0x0500 when the unlock or the close failed (the row is free afterwards).

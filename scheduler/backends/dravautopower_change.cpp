@@ -1,5 +1,5 @@
 // Create, set and delete: each a write of the power schedule, then the sync of
-// the hardware and the crontab.
+// the hardware and the crontab, all under the task lock.
 #include <cstring>
 
 #include "core/cxx/fixed.h"
@@ -24,6 +24,8 @@ int SyncAfterChange(const char *szWhat) {
 }  // namespace
 
 int Delete(long id) {
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kChange);
+    if (!lock.Held()) return -1;
     int rc = WriteTask(id, nullptr);
     if (rc <= 0) return rc;
     return SyncAfterChange("sync power hw") == 0 ? 1 : -1;
@@ -31,6 +33,8 @@ int Delete(long id) {
 
 int Set(DRAV_SCHED_TASK *pTask) {
     if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kChange);
+    if (!lock.Held()) return -1;
     // The task keeps its id, which no longer matches the new entry.
     if (WriteTask(pTask->id, pTask) < 0) return -1;
     return SyncAfterChange("sync hw autopower");
@@ -56,6 +60,8 @@ int Create(DRAV_SCHED_TASK *pTask) {
     }
     pTask->id = IdOf(&entry, kind);
     if (pTask->szName[0] == '\0') qlibc::CopyCut(pTask->szName, "Power task");
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kChange);
+    if (!lock.Held()) return -1;
     if (WriteTask(pTask->id, pTask) < 0) return -1;
     return SyncAfterChange("sync power hw");
 }

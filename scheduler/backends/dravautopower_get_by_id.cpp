@@ -7,6 +7,8 @@ namespace drav::dravautopower {
 int GetById(long id, DRAV_SCHED_TASK *pTask) {
     if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
     pTask->backend = kBackendId;
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kRead);
+    if (!lock.Held()) return -1;
     Lookup found;
     int rc = Find(id, &found);
     if (rc <= 0 || found.index < 0) return rc < 0 ? -1 : 0;

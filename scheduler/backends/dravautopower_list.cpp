@@ -42,6 +42,8 @@ int ListKind(int kind, int (*filter)(const DRAV_SCHED_TASK *), drav::SchedTaskLi
 
 int List(DRAV_SCHED_TASK **pTaskList, int (*filter)(const DRAV_SCHED_TASK *pTask)) {
     if (!QLIBC_CHECK_ARG(pTaskList != nullptr, "((void *)0) != pTaskList")) return -1;
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kRead);
+    if (!lock.Held()) return -1;
     drav::SchedTaskListPtr local;
     int count = 0;
     for (int kind : {DRAV_POWER_KIND_ON, DRAV_POWER_KIND_OFF}) {

@@ -36,6 +36,8 @@ bool RemoveCheckLines() {
 }  // namespace
 
 int Sync() {
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kChange);
+    if (!lock.Held()) return -1;
     if (DRAVAutoPowerOnSet() != 0) {
         QLIBC_LOG(LOG_ERR, "set auto poweron failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
         return -1;

@@ -9,6 +9,8 @@ int GetById(long id, DRAV_SCHED_TASK *pTask) {
     if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
     pTask->state = DRAV_SCHED_STATE_NOT_EXISTED;
     pTask->backend = kBackendId;
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kRead);
+    if (!lock.Held()) return -1;
     Copy copy = WorkingCopy();
     if (copy != Copy::kReady) return copy == Copy::kNone ? 0 : -1;
     char section[32];

@@ -8,6 +8,8 @@ namespace drav::dravschedule {
 
 int List(DRAV_SCHED_TASK **pTaskList, int (*filter)(const DRAV_SCHED_TASK *pTask)) {
     if (!QLIBC_CHECK_ARG(pTaskList != nullptr, "((void *)0) != pTaskList")) return -1;
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kRead);
+    if (!lock.Held()) return -1;
     Copy copy = WorkingCopy();
     if (copy != Copy::kReady) return copy == Copy::kNone ? 0 : -1;
     qlibc::SzListPtr sections(QLIBCSzListAlloc(512));

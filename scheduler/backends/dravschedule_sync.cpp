@@ -8,6 +8,8 @@
 namespace drav::dravschedule {
 
 int Sync() {
+    drav::sched::TaskLock lock(drav::sched::TaskLock::kChange);
+    if (!lock.Held()) return -1;
     drav::SchedTaskListPtr list;
     DRAV_SCHED_TASK *head = nullptr;
     int count = List(&head, nullptr);

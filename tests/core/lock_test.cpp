@@ -18,6 +18,7 @@
 #include "core/qlibc.h"
 #include "support/dir_state.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -240,6 +241,53 @@ TEST(FileLockCloseAll, ChildDropsItsCopiesOnly) {
     EXPECT_EQ(QLIBCFileUnlock(0x800 | 0x10), 0);
     EXPECT_TRUE(FreeForOthers(kInfoLock));
     EXPECT_TRUE(FreeForOthers(kPwLock));
+}
+
+// The library's own locks: a table beside the C mask's, the same takes, bits that
+// name other files than the mask's same bits.
+TEST(LibraryLock, TakesOfATableOfItsOwn) {
+    constexpr const char *kSchedLockFile = "/tmp/lock/lock_sched";
+    std::filesystem::remove_all("/tmp/lock");
+    ASSERT_EQ(qlibc::TakeLibraryLock(qlibc::kSchedLock | 6, 0), 0);
+    EXPECT_FALSE(FreeForOthers(kSchedLockFile)) << "its file made by the take";
+    ASSERT_EQ(QLIBCFileLockCheckDir(), 0);
+    EXPECT_TRUE(FreeForOthers(kPwLock)) << "the mask's 0x10 is another lock";
+    EXPECT_EQ(QLIBCFileUnlock(0x10), 0);
+    EXPECT_FALSE(FreeForOthers(kSchedLockFile)) << "not released through the mask";
+    // Nested: a read inside a change counts as held; the last release frees it.
+    EXPECT_EQ(qlibc::TakeLibraryLock(qlibc::kSchedLock | 5, 0), 0);
+    EXPECT_EQ(qlibc::ReleaseLibraryLock(qlibc::kSchedLock), 0);
+    EXPECT_FALSE(FreeForOthers(kSchedLockFile));
+    EXPECT_EQ(qlibc::ReleaseLibraryLock(qlibc::kSchedLock), 0);
+    EXPECT_TRUE(FreeForOthers(kSchedLockFile));
+    // A shared hold refuses the exclusive take at once, as the mask's locks do.
+    ASSERT_EQ(qlibc::TakeLibraryLock(qlibc::kSchedLock | 5, 0), 0);
+    QLIBCErrSet(0);
+    EXPECT_EQ(qlibc::TakeLibraryLock(qlibc::kSchedLock | 6, 5), -1);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
+    EXPECT_EQ(qlibc::ReleaseLibraryLock(qlibc::kSchedLock), 0);
+    EXPECT_TRUE(FreeForOthers(kSchedLockFile));
+    {
+        OtherProcess other(kSchedLockFile, LOCK_EX);
+        for (unsigned op : {6u, 5u}) {
+            QLIBCErrSet(0);
+            EXPECT_EQ(qlibc::TakeLibraryLock(qlibc::kSchedLock | op, 0), -1) << op;
+            EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
+        }
+        EXPECT_EQ(QLIBCFileLock(0x10 | 6, 0), 0) << "the mask's 0x10 is free";
+        EXPECT_EQ(QLIBCFileUnlock(0x10), 0);
+    }
+    // A forked child drops its copies: it neither holds nor releases the parent's.
+    ASSERT_EQ(qlibc::TakeLibraryLock(qlibc::kSchedLock | 6, 0), 0);
+    int status = testsupport::InChild([] {
+        if (QLIBCFileLockCloseAll() != 0) return 1;
+        if (qlibc::ReleaseLibraryLock(qlibc::kSchedLock) != 0) return 2;
+        return qlibc::TakeLibraryLock(qlibc::kSchedLock | 6, 0) == -1 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(FreeForOthers(kSchedLockFile)) << "the parent keeps its lock";
+    EXPECT_EQ(qlibc::ReleaseLibraryLock(qlibc::kSchedLock), 0);
+    EXPECT_TRUE(FreeForOthers(kSchedLockFile));
 }
 
 }  // namespace

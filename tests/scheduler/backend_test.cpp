@@ -403,15 +403,27 @@ TEST_F(SchedBackend, BadPidFilesSignalNothing) {
 TEST_F(SchedBackend, CrashLeavesWholeFiles) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 6; ++round) {
+        int created[2];
+        ASSERT_EQ(pipe(created), 0);
         pid_t pid = fork();
         if (pid == 0) {
+            close(created[0]);
             DRAV_SCHED_BACKEND b = schedtest::GeneralBackend();
             for (;;) {
                 Task t = DailyTask(3, 7);
                 if (b.fnCreate(t.get()) != 0) _exit(1);
+                // The kill comes only after a first task is stored, however slow the machine.
+                if (created[1] >= 0 && write(created[1], "x", 1) == 1) {
+                    close(created[1]);
+                    created[1] = -1;
+                }
                 if (t->id % 3 == 0 && b.fnDelete(t->id - 1) < 0) _exit(2);
             }
         }
+        close(created[1]);
+        char c = 0;
+        EXPECT_EQ(read(created[0], &c, 1), 1) << "a first task was created";
+        close(created[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 80));
         kill(pid, SIGKILL);
         int status = 0;

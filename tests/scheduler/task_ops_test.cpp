@@ -4,15 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "drav/owners.h"
+#include "drav_power.h"
 #include "drav_scheduler.h"
 #include "dravschedgetter.h"
 #include "dravschedsetter.h"
 #include "scheduler/power/power_internal.h"
 #include "scheduler/scheduler_internal.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/sched_fixture.h"
 #include "support/update_fixture.h"
@@ -173,6 +180,101 @@ TEST_F(TaskOps, RegistryAndLookups) {
     task->id = -1;
     EXPECT_EQ(DRAVSchedTaskSave(task.get()), 0);
     EXPECT_EQ(task->id, 77);
+}
+
+// One program's changes while others make theirs: in each round a task of each back-end
+// that stays and one that is deleted again. A lost change shows as a missing task, one
+// id given to two tasks (the delete then takes the other's) or a deleted task back.
+int ChangeTasks(int process, int rounds) {
+    const DRAV_SCHED_BACKEND *general = drav::sched::RegisteredBackend(-2);
+    const DRAV_SCHED_BACKEND *power = drav::sched::RegisteredBackend(-3);
+    if (general == nullptr || power == nullptr) return 1;
+    for (int r = 0; r < rounds; ++r) {
+        for (bool keep : {true, false}) {
+            drav::SchedTaskPtr task(DRAVSchedTaskAlloc());
+            if (task == nullptr) return 2;
+            snprintf(task->szName, sizeof(task->szName), "p%d r%d %s", process, r,
+                     keep ? "kept" : "dropped");
+            task->runHour = static_cast<unsigned long>(process);
+            task->runMin = static_cast<unsigned long>(r);
+            if (DRAVSchedTaskSave(task.get()) != 0) return 3;
+            if (!keep && general->fnDelete(task->id) != 1) return 4;
+
+            drav::SchedTaskPtr off(DRAVSchedTaskAlloc());
+            if (off == nullptr) return 2;
+            off->backend = -3;
+            if (DRAVSchedTaskLoad(-1, off.get()) != 0) return 5;
+            snprintf(off->szAppArgs, sizeof(off->szAppArgs), "poweroff");
+            off->runHour = static_cast<unsigned long>(process);
+            off->runMin = static_cast<unsigned long>(keep ? r : 30 + r);
+            if (DRAVSchedTaskSave(off.get()) != 0) return 6;
+            if (!keep && power->fnDelete(off->id) != 1) return 7;
+        }
+    }
+    return 0;
+}
+
+TEST_F(TaskOps, ChangesOfSeveralProcessesAtOnceKeepEveryTask) {
+    constexpr int kProcesses = 4, kRounds = 5;
+    std::vector<int> statuses = testsupport::InChildrenAtOnce(
+        kProcesses, [](int process) { return ChangeTasks(process, kRounds); });
+    const std::vector<int> allDone(kProcesses, 0);
+    EXPECT_EQ(statuses, allDone) << "every change reported done";
+
+    std::set<std::string> wantNames;
+    std::set<std::pair<int, int>> wantOff;
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int r = 0; r < kRounds; ++r) {
+            wantNames.insert("p" + std::to_string(p) + " r" + std::to_string(r) + " kept");
+            wantOff.insert({p, r});
+        }
+    }
+    // Every task that should remain, once, each under an id of its own.
+    drav::SchedTaskListPtr list;
+    DRAV_SCHED_TASK *head = nullptr;
+    int count = drav::sched::RegisteredBackend(-2)->fnList(&head, nullptr);
+    list.reset(head);
+    std::multiset<std::string> names;
+    std::map<long, int> ids;
+    for (const DRAV_SCHED_TASK *t = head; t != nullptr; t = t->next) {
+        names.insert(t->szName);
+        ++ids[t->id];
+    }
+    EXPECT_EQ(count, kProcesses * kRounds);
+    EXPECT_EQ(names, std::multiset<std::string>(wantNames.begin(), wantNames.end()));
+    EXPECT_EQ(ids.size(), names.size()) << "no id given twice";
+    std::vector<long> stored = schedtest::StoredIds(schedtest::kTaskFile);
+    std::vector<long> working = schedtest::StoredIds(schedtest::kWorkingCopy);
+    std::sort(stored.begin(), stored.end());
+    std::sort(working.begin(), working.end());
+    EXPECT_EQ(stored, working);
+
+    DRAV_POWER_SCHED entries[DRAV_POWER_SCHED_MAX];
+    int n = DRAVAutoPowerConfGet(DRAV_POWER_KIND_OFF, DRAV_POWER_SCHED_MAX, entries);
+    std::multiset<std::pair<int, int>> off;
+    for (int i = 0; i < n; ++i) off.insert({entries[i].hour, entries[i].minute});
+    const std::multiset<std::pair<int, int>> everyOff(wantOff.begin(), wantOff.end());
+    EXPECT_EQ(off, everyOff);
+
+    // The crontab holds a line for each, and the line that was there before.
+    std::map<long, int> runnerLines;
+    std::multiset<std::pair<int, int>> checkLines;
+    bool foreign = false;
+    for (const std::string &line : testsupport::ReadLines(schedtest::kCrontab)) {
+        long id = 0;
+        int min = 0, hour = 0;
+        if (sscanf(line.c_str(), "%*s %*s %*s %*s %*s root /tmp/dravschedtask --run id=%ld", &id) ==
+            1)
+            ++runnerLines[id];
+        else if (line.find("drav_poweroff_feasible_check") != std::string::npos &&
+                 sscanf(line.c_str(), "%d %d", &min, &hour) == 2)
+            checkLines.insert({hour, min});
+        else
+            foreign = foreign || line == "0\t3\t*\t*\t*\troot\t/usr/bin/foreign";
+    }
+    EXPECT_EQ(runnerLines, ids);
+    EXPECT_EQ(checkLines, off);
+    EXPECT_TRUE(foreign);
 }
 
 }  // namespace

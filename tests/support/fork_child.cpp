@@ -8,14 +8,47 @@
 
 namespace testsupport {
 
-int InChild(const std::function<int()> &body) {
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) _exit(body());
+namespace {
+
+int StatusOf(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int InChild(const std::function<int()> &body) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(body());
+    return StatusOf(pid);
+}
+
+std::vector<int> InChildrenAtOnce(int count, const std::function<int(int)> &body) {
+    std::vector<int> statuses(static_cast<size_t>(count), -1);
+    int start[2];
+    if (pipe2(start, O_CLOEXEC) != 0) return statuses;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            char b;
+            // The start: every child was forked and the parent closed its end.
+            while (read(start[0], &b, 1) < 0 && errno == EINTR) {
+            }
+            _exit(body(i));
+        }
+        pids.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (int i = 0; i < count; ++i)
+        if (pids[static_cast<size_t>(i)] > 0)
+            statuses[static_cast<size_t>(i)] = StatusOf(pids[static_cast<size_t>(i)]);
+    return statuses;
 }
 
 HoldingChild::HoldingChild(const std::function<bool()> &take) {

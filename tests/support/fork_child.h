@@ -5,12 +5,17 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <vector>
 
 namespace testsupport {
 
 // The child's exit status (body's result, 0..255), or 128 + the signal that
 // ended it.
 int InChild(const std::function<int()> &body);
+
+// Forks count children that start body(i) together, once all of them are there, and
+// waits for every one; their exit statuses in the order of i, as InChild gives them.
+std::vector<int> InChildrenAtOnce(int count, const std::function<int(int)> &body);
 
 // A forked child that takes something (a lock) and holds it until the object is
 // destroyed, for a test that needs another process in its way. Its pipes are

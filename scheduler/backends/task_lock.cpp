@@ -1,0 +1,26 @@
+#include "core/cxx/lock.h"
+#include "scheduler/scheduler_internal.h"
+
+namespace drav::sched {
+namespace {
+
+// A change is short, but the appliance's programs change tasks in bursts; a writer
+// waits one out rather than drop a user's schedule.
+constexpr int kLockSeconds = 30;
+
+}  // namespace
+
+TaskLock::TaskLock(Mode mode, std::source_location where)
+    : held_(qlibc::TakeLibraryLock(qlibc::kSchedLock | (mode == kChange ? 6 : 5), kLockSeconds) ==
+            0) {
+    if (held_) return;
+    qlibc::ErrAt(QLIBC_E_LOCK, where);
+    qlibc::Log(LOG_ERR, "%s:%d Lock scheduled tasks failed. " DRAV_SCHED_ERR_FMT,
+               qlibc::FileName(where), qlibc::Line(where), DRAV_SCHED_ERR_ARGS);
+}
+
+TaskLock::~TaskLock() {
+    if (held_) (void)qlibc::ReleaseLibraryLock(qlibc::kSchedLock);
+}
+
+}  // namespace drav::sched
