@@ -255,7 +255,7 @@ TEST_P(ServiceStep, ChangesItsTreeOnceAndLogs) {
     EXPECT_EQ(testsupport::ReadFile(GoldenPath(c.name)), dump)
         << "=== GOLDEN " << GoldenPath(c.name) << "\n"
         << dump << "=== END\n";
-    EXPECT_EQ(cron.Hups(1) > 0, c.hup);
+    EXPECT_EQ(cron.Hups() > 0, c.hup);
 
     (void)unlink(testsupport::kCallLog);
     EXPECT_EQ(c.step(), c.rcAgain) << "again";
