@@ -8,7 +8,7 @@ FUZZ_TARGET  ?= *
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -DWERROR=ON
 
-.PHONY: all deps format-check build test test-plain test-asan fuzz demo clean
+.PHONY: all deps format-check build test test-plain test-asan test-stress fuzz demo clean
 
 all: build
 
@@ -33,6 +33,11 @@ test-asan: deps
 
 # The formatting first, then the plain build and tests, then the same under AddressSanitizer and UBSan.
 test: format-check test-plain test-asan
+
+# By hand: the plain build's tests on cores 0 and 1 (taskset, ctest -j2) beside
+# six busy loops pinned to them, as a small loaded machine runs them.
+test-stress: build
+	./scripts/test-stress $(BUILD) 0,1 6
 
 # By hand, never in CI: every libFuzzer target (clang, ASan and UBSan) in the
 # sandbox for FUZZ_SECONDS each; findings land in $(FUZZ_BUILD)/fuzz-found/.

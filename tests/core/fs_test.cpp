@@ -29,6 +29,14 @@ struct timespec RealNow() {
     return t;
 }
 
+// No later than the time the kernel stamps a file with now: it takes that
+// from its coarse clock, which may lag the fine one into the second before.
+struct timespec StampFloor() {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return t;
+}
+
 void SetTimes(const std::string &path, time_t atime, time_t mtime) {
     struct timespec ts[2] = {{atime, 0}, {mtime, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), ts, 0), 0) << strerror(errno);
@@ -96,7 +104,7 @@ class FileOnFakeKernel : public ::testing::Test {
 }  // namespace
 
 TEST(FileStat, RealFileCarriesItsCreationTimeAndStandardFields) {
-    struct timespec before = RealNow();
+    struct timespec before = StampFloor();
     WriteFile("/tmp/made", "12345");
     struct timespec after = RealNow();
     // Older access and modification times: a creation time taken from the
@@ -314,7 +322,7 @@ TEST(FileUTime, SetsAccessAndModificationTimes) {
     EXPECT_EQ(st.st_mtime_sec, 1200000000);
 
     // No times: now.
-    struct timespec before = RealNow();
+    struct timespec before = StampFloor();
     ASSERT_EQ(QLIBCFileUTime("/tmp/target", QLIBC_UTIME_ATIME_MTIME, nullptr), 0);
     ASSERT_EQ(QLIBCFileStat("/tmp/target", DRAVST_BASIC, &st), 0);
     EXPECT_GE(st.st_mtime_sec, before.tv_sec);

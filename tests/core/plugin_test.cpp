@@ -13,6 +13,7 @@
 #include "core/cxx/log.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 
 using testsupport::ReadFile;
 using testsupport::ReadLines;
@@ -109,7 +110,7 @@ TEST(Plugin, VersionQueryThatHangsIsKilledAtTheLimit) {
             if (ReadFile(e.path().string() + "/cmdline").rfind("sleep", 0) == 0) n++;
         return n;
     };
-    for (int i = 0; i < 100 && sleepers() > 0; i++) usleep(10000);
+    (void)testsupport::WaitUntil([&] { return sleepers() == 0; });
     EXPECT_EQ(sleepers(), 0);
 }
 

@@ -20,6 +20,7 @@
 #include "core/cxx/log.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 
 using testsupport::Exists;
 using testsupport::LogCapture;
@@ -365,8 +366,7 @@ TEST(ExecTimed, AtTheLimitTheProgramsWholeSessionEnds) {
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCExecTimedWithEnv(1, "/bin/sh", "-c", "/bin/sleep 11 & wait", nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_TIMEOUT);
-    for (int i = 0; i < 40 && !FindProcesses({"/bin/sleep", "11"}).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    (void)testsupport::WaitUntil([] { return FindProcesses({"/bin/sleep", "11"}).empty(); });
     EXPECT_TRUE(FindProcesses({"/bin/sleep", "11"}).empty()) << "the script's child outlived it";
 }
 
@@ -456,8 +456,7 @@ TEST(ProcForkNoWaitChild, DetachedGrandchildAndTheCallersOtherChildren) {
     EXPECT_LT(SecondsSince(t0), 0.5) << "the caller does not wait for the grandchild";
     ExpectCollectsOtherChild(other);
 
-    for (int i = 0; i < 60 && !Exists("/tmp/grandchild"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return Exists("/tmp/grandchild"); }));
     int parent = 0;
     double paused = 0;
     char out[64] = "";

@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <dirent.h>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/cxx/log.h"
@@ -22,6 +21,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/processes.h"
+#include "support/wait.h"
 
 using testsupport::Appliance;
 using testsupport::Exists;
@@ -48,9 +48,8 @@ std::vector<pid_t> StartSleepers(int n, const char *arg) {
     }
     // Until each one is sleep, not the forked copy of the test.
     for (pid_t pid : pids)
-        for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(pid) + "/comm") != "sleep\n";
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [pid] { return ReadFile("/proc/" + std::to_string(pid) + "/comm") == "sleep\n"; }));
     return pids;
 }
 
@@ -107,20 +106,25 @@ TEST(ProcByName, HostileNamesAreOnlyCompared) {
                            "`touch /tmp/pwned`", "a b | touch /tmp/pwned",
                            "\"; touch /tmp/pwned #"};
     for (const char *name : names) {
-        // A process whose command line holds the name is found by it.
+        // A process whose command line holds the name is found by it; it waits
+        // on a pipe that the test never writes until it is killed.
+        int hold[2];
+        ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
         pid_t holder = fork();
         if (holder == 0) {
-            execl("/bin/sh", "/bin/sh", "-c", "sleep 5; :", name, nullptr);
+            dup2(hold[0], 0);
+            execl("/bin/sh", "/bin/sh", "-c", "read x; :", name, nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(holder) + "/comm") != "sh\n";
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        close(hold[0]);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [holder] { return ReadFile("/proc/" + std::to_string(holder) + "/comm") == "sh\n"; }));
         int pids[4] = {};
         EXPECT_EQ(QLIBCPs(name, pids, 4), 1) << name;
         EXPECT_EQ(pids[0], holder) << name;
         EXPECT_EQ(QLIBCProcIsRunning(name), 1) << name;
         StopAll({holder});
+        close(hold[1]);
         EXPECT_EQ(QLIBCProcIsAlive(name), 0) << name;
     }
     EXPECT_FALSE(Exists("/tmp/pwned")) << "a name reached a shell";
@@ -175,8 +179,7 @@ TEST(ProcPidFile, OwnPidChildAndStaleFile) {
         pause();
         _exit(0);
     }
-    for (int i = 0; i < 200 && !Exists("/tmp/daemon.pid"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return Exists("/tmp/daemon.pid"); }));
     EXPECT_EQ(QLIBCProcPidFileRead("/tmp/daemon.pid"), child);
     EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/daemon.pid"), 1);
     EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", SIGTERM), 0);
@@ -343,10 +346,10 @@ pid_t StartNamedChild() {
     }
     std::string status = "/proc/" + std::to_string(pid) + "/status";
     // Until it has its ids and sleeps in pause().
-    for (int i = 0; i < 200 && (ReadFile(status).find("Uid:\t1000\t2000") == std::string::npos ||
-                                StateOf(pid) != 'S');
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        return ReadFile(status).find("Uid:\t1000\t2000") != std::string::npos &&
+               StateOf(pid) == 'S';
+    }));
     return pid;
 }
 
@@ -369,8 +372,7 @@ TEST(ProcByPid, ReadsTheStatusOfOwnChildren) {
 
     pid_t zombie = fork();
     if (zombie == 0) _exit(0);
-    for (int i = 0; i < 200 && StateOf(zombie) != 'Z'; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testsupport::WaitUntil([zombie] { return StateOf(zombie) == 'Z'; }));
     ASSERT_EQ(QLIBCProcGetByPid(zombie, &info), 0);
     EXPECT_EQ(info->state, 'Z');
     QLIBCProcInfoFree(info);

@@ -22,6 +22,7 @@
 #include "support/log_capture.h"
 #include "support/loop_device.h"
 #include "support/update_fixture.h"
+#include "support/wait.h"
 
 using testsupport::MakeDirs;
 using testsupport::WriteFile;
@@ -173,12 +174,10 @@ TEST(DiskInfo, DdRunIsEndedOnlyWhenItIsOurs) {
     ASSERT_GT(dd, 0);
     ASSERT_GT(sleeper, 0);
     // Until the children have replaced themselves, their comm is the test's.
-    for (int i = 0; i < 200; ++i) {
-        std::string a = testsupport::ReadFile("/proc/" + std::to_string(dd) + "/comm");
-        std::string b = testsupport::ReadFile("/proc/" + std::to_string(sleeper) + "/comm");
-        if (a == "dd\n" && b == "sleep\n") break;
-        usleep(10000);
-    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        return testsupport::ReadFile("/proc/" + std::to_string(dd) + "/comm") == "dd\n" &&
+               testsupport::ReadFile("/proc/" + std::to_string(sleeper) + "/comm") == "sleep\n";
+    }));
     testsupport::LogCapture log;
     // Not a dd.
     WriteFile("/tmp/dravdd.sdk." + std::to_string(sleeper), "1/2\n");

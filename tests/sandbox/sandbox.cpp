@@ -2,8 +2,11 @@
 // namespaces, over a throw-away overlay of the host's root, so that the command
 // may write /etc, mount volumes and set the host name without touching the host.
 //
-//   sandbox [--bind-ro PATH]... [--tmpfs PATH]... [--fixture DIR] [--hostname NAME]
-//           [--chdir DIR] [--] COMMAND [ARG]...
+//   sandbox [--bind-ro PATH]... [--tmpfs PATH]... [--hermetic DIR]... [--fixture DIR]
+//           [--hostname NAME] [--chdir DIR] [--] COMMAND [ARG]...
+//
+// --hermetic hides what the host has in DIR (see hermetic.h): the command finds
+// there only what the fixture lays.
 //
 // The exit status is the command's (128 + N when signal N ended it).
 #include <fcntl.h>
@@ -28,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/hermetic.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,6 +40,7 @@ namespace {
 struct Options {
     std::vector<std::string> bindRo;
     std::vector<std::string> tmpfs;
+    std::vector<std::string> hermetic;
     std::string fixture;
     std::string hostname;
     std::string chdirTo;
@@ -50,8 +56,8 @@ struct Options {
 
 void Usage() {
     fprintf(stderr,
-            "usage: sandbox [--bind-ro PATH]... [--tmpfs PATH]... [--fixture DIR]"
-            " [--hostname NAME] [--chdir DIR] [--] COMMAND [ARG]...\n");
+            "usage: sandbox [--bind-ro PATH]... [--tmpfs PATH]... [--hermetic DIR]..."
+            " [--fixture DIR] [--hostname NAME] [--chdir DIR] [--] COMMAND [ARG]...\n");
     exit(125);
 }
 
@@ -76,6 +82,8 @@ Options Parse(int argc, char **argv) {
             o.bindRo.push_back(fs::absolute(value("--bind-ro")).lexically_normal());
         } else if (a == "--tmpfs") {
             o.tmpfs.push_back(value("--tmpfs"));
+        } else if (a == "--hermetic") {
+            o.hermetic.push_back(value("--hermetic"));
         } else if (a == "--fixture") {
             o.fixture = fs::absolute(value("--fixture")).lexically_normal();
         } else if (a == "--hostname") {
@@ -233,6 +241,13 @@ void BuildRoot(const Options &o, const std::string &stage) {
         std::string t = root + "/" + p;
         MkdirAll(t);
         MountOrDie("tmpfs", t, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
+    }
+    for (const auto &p : o.hermetic) {
+        std::string failed = sandbox::LayHermetic(root, p);
+        if (!failed.empty()) {
+            fprintf(stderr, "sandbox: %s\n", failed.c_str());
+            _exit(125);
+        }
     }
     if (!o.fixture.empty()) CopyFixture(o.fixture, root);
 

@@ -55,3 +55,19 @@ TEST(Sandbox, FixtureTreeAndKernelTmpfs) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "unique=\"drav_x86\"\n100\nsda\n");
 }
+
+TEST(Sandbox, HermeticTreesHoldOnlyTheFixture) {
+    // This test's own sandbox stands for a host with packages of its own.
+    testsupport::WriteFile("/etc/host-package.conf", "host\n");
+    testsupport::WriteFile("/usr/local/bin/host-tool", "#!/bin/sh\n", 0755);
+    testsupport::WriteFile("/tmp/fixture/etc/dravinfo.conf", "unique=\"drav_x86\"\n");
+    auto r = RunChild({SandboxBinary(), "--hermetic", "/etc", "--hermetic", "/usr/local",
+                       "--hermetic", "/usr/drav", "--fixture", "/tmp/fixture", "--", "/bin/sh",
+                       "-c", "ls -A /etc /usr/local /usr/drav; id -un; ls -ld /etc | cut -c1-10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The emptied /etc keeps the super-user's account, which tools look up.
+    EXPECT_EQ(r.out,
+              "/etc:\ndravinfo.conf\ngroup\npasswd\n\n/usr/drav:\n\n/usr/local:\nroot\n"
+              "drwxr-xr-x\n");
+    EXPECT_TRUE(testsupport::Exists("/etc/host-package.conf")) << "the host keeps its files";
+}

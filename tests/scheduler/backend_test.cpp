@@ -17,6 +17,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/sched_fixture.h"
+#include "support/wait.h"
 
 using schedtest::DailyTask;
 using schedtest::kCrontab;
@@ -374,14 +375,14 @@ TEST_F(SchedBackend, CommandsRoundTripThroughTheTaskFile) {
 TEST_F(SchedBackend, CronGetsOneSignalPerSync) {
     schedtest::StandInCron cron;
     ASSERT_EQ(be_.fnSync(), 0);
-    EXPECT_EQ(cron.Hups(1), 1u);
+    EXPECT_EQ(cron.Hups(), 1u);
     Task t = DailyTask(4, 4);
     Create(t.get(), 1);
-    EXPECT_EQ(cron.Hups(2), 2u);
+    EXPECT_EQ(cron.Hups(), 2u);
     ASSERT_EQ(be_.fnDelete(1), 1);
-    EXPECT_EQ(cron.Hups(3), 3u);
+    EXPECT_EQ(cron.Hups(), 3u);
     EXPECT_EQ(be_.fnDelete(1), 0) << "nothing removed, no sync";
-    EXPECT_EQ(cron.Hups(4), 3u);
+    EXPECT_EQ(cron.Hups(), 3u);
 }
 
 TEST_F(SchedBackend, BadPidFilesSignalNothing) {
@@ -393,7 +394,7 @@ TEST_F(SchedBackend, BadPidFilesSignalNothing) {
         EXPECT_EQ(be_.fnSync(), 0);
         EXPECT_TRUE(log.Has(".* Failed to hup crond\\."));
     }
-    EXPECT_EQ(cron.Hups(1), 0u);
+    EXPECT_EQ(cron.Hups(), 0u);
     unlink("/var/run/crond.pid");
     testsupport::LogCapture log;
     EXPECT_EQ(be_.fnSync(), 0);

@@ -104,7 +104,7 @@ TEST(CrontabSchedule, ReplaceAppendRemoveAndSignals) {
         ReadFile(kCrontab),
         std::string(kHead) + "5\t2\t*\t*\t*\troot\t/bin/job\n0\t0\t*\t*\t*\troot\t/bin/last\n")
         << "replaced in place";
-    EXPECT_EQ(cron.Hups(1), 1u);
+    EXPECT_EQ(cron.Hups(), 1u);
     struct stat st;
     ASSERT_EQ(stat(kCrontab, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -115,17 +115,17 @@ TEST(CrontabSchedule, ReplaceAppendRemoveAndSignals) {
                   "5\t2\t*\t*\t*\troot\t/bin/job\n0\t0\t*\t*\t*\troot\t/bin/last\n"
                   "6\t2\t*\t*\t*\troot\t/bin/job\n")
         << "appended";
-    EXPECT_EQ(cron.Hups(2), 2u);
+    EXPECT_EQ(cron.Hups(), 2u);
     ASSERT_EQ(DRAVScheduleSetNoHup(&s, 0), 0);
-    EXPECT_EQ(cron.Hups(3), 2u) << "no signal";
+    EXPECT_EQ(cron.Hups(), 2u) << "no signal";
 
     ASSERT_EQ(DRAVScheduleRemoveNoHup("/bin/job"), 0);
     EXPECT_EQ(
         ReadFile(kCrontab),
         std::string(kHead) + "0\t0\t*\t*\t*\troot\t/bin/last\n6\t2\t*\t*\t*\troot\t/bin/job\n");
-    EXPECT_EQ(cron.Hups(3), 2u);
+    EXPECT_EQ(cron.Hups(), 2u);
     ASSERT_EQ(DRAVScheduleRemove("/bin/absent"), 0);
-    EXPECT_EQ(cron.Hups(3), 3u) << "an absent command still signals";
+    EXPECT_EQ(cron.Hups(), 3u) << "an absent command still signals";
     EXPECT_EQ(DRAVScheduleRemove(nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
 
@@ -143,7 +143,7 @@ TEST(CrontabSchedule, ReplaceAppendRemoveAndSignals) {
     EXPECT_EQ(ReadFile(kCrontab), std::string(kHead) +
                                       "1\t1\t*\t*\t*\troot\t/bin/last --new\n"
                                       "2\t2\t*\t*\t*\troot\t/bin/more\n");
-    EXPECT_EQ(cron.Hups(4), 4u);
+    EXPECT_EQ(cron.Hups(), 4u);
     EXPECT_EQ(DRAVCrontabLineUpdate(nullptr, "x", 0), -1);
 }
 

@@ -55,7 +55,9 @@ class TaskOps : public ::testing::Test {
         drav::power::ResetModelCache();
         schedtest::SetNow("UTC", "2026-12-14 12:00");
     }
-    testsupport::MachineFixture machine_;
+    // The plug-ins' two-second limits count in the machine's seconds: 20 s
+    // each, which only a hanging plug-in reaches on a loaded machine.
+    testsupport::MachineFixture machine_{10000};
 };
 
 TEST_F(TaskOps, UpdaterSequence) {

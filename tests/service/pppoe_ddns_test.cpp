@@ -23,6 +23,7 @@
 #include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/processes.h"
+#include "support/wait.h"
 
 using testsupport::Appliance;
 using testsupport::Exists;
@@ -151,8 +152,7 @@ TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
         }
     });
     ASSERT_EQ(0, DRAVPPPoEConfSet(Account("eth0", "u", "p")));
-    for (int i = 0; i < 200 && !created; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    (void)testsupport::WaitUntil([&] { return created.load(); });
     close(in);
     watch.join();
     EXPECT_TRUE(created);

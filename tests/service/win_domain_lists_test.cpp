@@ -18,6 +18,7 @@
 #include "drav_service.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/wait.h"
 
 using testsupport::Appliance;
 using testsupport::Exists;
@@ -53,11 +54,7 @@ void Domains() {
 
 // Waits for the detached builder to finish: its pid file gone, the database there.
 bool WaitForBuilder(const char *pidFile, const char *db) {
-    for (int i = 0; i < 400; ++i) {
-        if (i > 5 && !Exists(pidFile) && Exists(db)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return testsupport::WaitUntil([&] { return !Exists(pidFile) && Exists(db); });
 }
 
 std::vector<std::string> Names(const char *table) {

@@ -23,6 +23,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/processes.h"
+#include "support/wait.h"
 
 using testsupport::Appliance;
 using testsupport::Exists;
@@ -104,12 +105,11 @@ std::vector<Call> CallsOf(const std::string &tool) {
 
 // Waits for a background call to show in the call log.
 bool WaitForCall(const std::string &tool, const std::string &arg) {
-    for (int i = 0; i < 200; ++i) {
+    return testsupport::WaitUntil([&] {
         for (const Call &c : CallsOf(tool))
             if (c.size() > 1 && c[1] == arg) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+        return false;
+    });
 }
 
 // A listener on 127.0.0.1:445 for the DC check.

@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/share_fixture.h"
+#include "support/wait.h"
 
 using testsupport::Exists;
 using testsupport::MakeDirs;
@@ -229,8 +230,8 @@ TEST(IndexQueue, DaemonWokenOrTimeStamped) {
                   DRAVIndexPathAdd(noted == "u" ? "/volume1/photo/a.jpg" : "/volume1/photo/album",
                                    nullptr, noted == "u" ? 1 : 3));
         EXPECT_FALSE(Exists(kStamp));
-        for (int i = 0; i < 300 && (!Exists("/tmp/usr1") || ReadFile("/tmp/usr1") != noted); ++i)
-            usleep(10000);
+        (void)testsupport::WaitUntil(
+            [&] { return Exists("/tmp/usr1") && ReadFile("/tmp/usr1") == noted; });
         EXPECT_EQ(noted, ReadFile("/tmp/usr1"));
     }
     EXPECT_EQ(

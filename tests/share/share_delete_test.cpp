@@ -27,6 +27,7 @@
 #include "support/mounts.h"
 #include "support/share_fixture.h"
 #include "support/two_volumes.h"
+#include "support/wait.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
@@ -69,11 +70,7 @@ std::vector<std::string> Entries(const std::string &dir) {
 }
 
 bool WaitUntilEmpty(const std::string &dir) {
-    for (int i = 0; i < 200; ++i) {
-        if (Entries(dir).empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return testsupport::WaitUntil([&] { return Entries(dir).empty(); });
 }
 
 bool HasSection(const char *name) {

@@ -106,7 +106,7 @@ TEST(USBCopy, DestinationsEmptyDanglingAndValidReadBack) {
         EXPECT_EQ(ReadFile(kInfo).rfind("hostname=\"nas\"\n", 0), 0u);
         // A destination set empty tells the daemon that nothing fits.
         if (*c.after == '\0') {
-            EXPECT_EQ(vorxd.Signals(1), std::vector<int>{12});
+            EXPECT_EQ(vorxd.Signals(), std::vector<int>{12});
         }
     }
 }
@@ -184,7 +184,7 @@ TEST(USBCopy, TheDaemonLearnsWhetherTheDeviceFits) {
         if (c.share != nullptr) share = Share(c.share);
         EXPECT_EQ(USBCopySetDestFolder(c.type, share.get()), 0);
         EXPECT_EQ(Stored(c.type), c.share != nullptr ? c.share : "");
-        EXPECT_EQ(vorxd.Signals(c.signals.size()), c.signals);
+        EXPECT_EQ(vorxd.Signals(), c.signals);
         EXPECT_EQ(CamCalls(), c.camCalls);
     }
     ASSERT_EQ(umount("/volumeUSB1/usbshare1"), 0);
@@ -197,13 +197,13 @@ TEST(USBCopy, NotificationsGoOnlyToADaemonOfACopyModel) {
         EXPECT_EQ(USBCopyVorxdNotify(10), 0);
         EXPECT_EQ(USBCopyVorxdNotify(12), 0);
         EXPECT_EQ(USBCopyVorxdNotify(15), -1);
-        EXPECT_EQ(vorxd.Signals(2), (std::vector<int>{10, 12}));
+        EXPECT_EQ(vorxd.Signals(), (std::vector<int>{10, 12}));
         // A model without a copy button has no daemon to tell.
         env.appliance.Defaults({{"usbcopy", "no"}});
         EXPECT_EQ(USBCopyVorxdNotify(10), -1);
         env.appliance.Defaults({{"sdcopy", "YES"}});
         EXPECT_EQ(USBCopyVorxdNotify(10), 0);
-        EXPECT_EQ(vorxd.Signals(3), (std::vector<int>{10, 12, 10}));
+        EXPECT_EQ(vorxd.Signals(), (std::vector<int>{10, 12, 10}));
     }
     // Init, the caller's own group and garbage are never signalled.
     for (const char *pid : {"1\n", "0\n", "-1\n", "x\n", ""}) {

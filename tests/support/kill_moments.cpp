@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/files.h"
+#include "support/wait.h"
 
 namespace testsupport {
 
@@ -81,11 +82,10 @@ void KillMoveAtRandom(const std::string &src, const std::string &dst, const std:
     };
     // The removals run detached: wait until the old path is whole or gone.
     auto settle = [&] {
-        for (int i = 0; i < 500; ++i) {
-            if (Whole(manifest, dst) && (!Exists(src) || Whole(manifest, src))) return;
-            if (!Exists(dst) && Whole(manifest, src)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        (void)WaitUntil([&] {
+            return (Whole(manifest, dst) && (!Exists(src) || Whole(manifest, src))) ||
+                   (!Exists(dst) && Whole(manifest, src));
+        });
     };
     int atOld = 0;
     KillAtRandomMoments(

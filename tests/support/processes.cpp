@@ -4,12 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <gtest/gtest.h>
+
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/files.h"
+#include "support/wait.h"
 
 namespace testsupport {
 
@@ -18,25 +19,55 @@ void InstallSandboxPs() {
 }
 
 namespace {
+
 std::string NoteOf(pid_t pid) {
     return "/tmp/fake-hup." + std::to_string(pid);
 }
+
+// A signal that the stand-ins below note in a file of their own. A shell runs
+// the traps of the signals it has received in the order of their numbers, so
+// once this one (above every signal they note) is noted, every signal sent to
+// them before it is noted too.
+constexpr int kProbe = 40;
+
+// The trap that notes it; the note's path as a word inside single quotes.
+std::string ProbeTrap(const std::string &probeNote) {
+    return "trap 'echo >> " + probeNote + "' " + std::to_string(kProbe) + "; ";
+}
+
+size_t LinesOf(const std::string &path) {
+    return Exists(path) ? ReadLines(path).size() : 0;
+}
+
+// Until the stand-in has run the traps of every signal sent to it so far. Twice:
+// a signal that came while a trap ran may wait for the next round.
+void Settle(pid_t pid, const std::string &probeNote) {
+    for (int round = 0; round < 2; ++round) {
+        const size_t before = LinesOf(probeNote);
+        if (kill(pid, kProbe) != 0) return;
+        EXPECT_TRUE(WaitUntil([&] { return LinesOf(probeNote) > before; }))
+            << "process " << pid << " never noted its probe";
+    }
+}
+
 }  // namespace
 
 FakeProcess::FakeProcess(const std::string &name, const std::string &lastArg) {
+    // Built before the fork: the notes are named by the shell's own pid.
+    const std::string script = "trap 'echo hup >> /tmp/fake-hup.'$$ HUP; " +
+                               ProbeTrap("/tmp/fake-hup.'$$'.probe") +
+                               "echo ready > /tmp/fake-hup.$$.ready; "
+                               "while :; do sleep 1 & wait $!; done";
     pid_ = fork();
     if (pid_ == 0) {
-        const char *script =
-            "trap 'echo hup >> /tmp/fake-hup.'$$ HUP; echo ready > /tmp/fake-hup.$$.ready; "
-            "while :; do sleep 1 & wait $!; done";
         if (lastArg.empty())
-            execl("/bin/sh", name.c_str(), "-c", script, nullptr);
+            execl("/bin/sh", name.c_str(), "-c", script.c_str(), nullptr);
         else
-            execl("/bin/sh", name.c_str(), "-c", script, lastArg.c_str(), nullptr);
+            execl("/bin/sh", name.c_str(), "-c", script.c_str(), lastArg.c_str(), nullptr);
         _exit(127);
     }
-    for (int i = 0; i < 300 && !Exists(NoteOf(pid_) + ".ready"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WaitUntil([this] { return Exists(NoteOf(pid_) + ".ready"); }))
+        << name << " never started";
 }
 
 FakeProcess::~FakeProcess() {
@@ -45,8 +76,8 @@ FakeProcess::~FakeProcess() {
 }
 
 int FakeProcess::Hangups() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return Exists(NoteOf(pid_)) ? static_cast<int>(ReadLines(NoteOf(pid_)).size()) : 0;
+    Settle(pid_, NoteOf(pid_) + ".probe");
+    return static_cast<int>(LinesOf(NoteOf(pid_)));
 }
 
 SignalRecorder::SignalRecorder(const std::string &pidFile, const std::string &note,
@@ -55,18 +86,20 @@ SignalRecorder::SignalRecorder(const std::string &pidFile, const std::string &no
     const std::string ready = note + ".ready";
     (void)unlink(note.c_str());
     (void)unlink(ready.c_str());
+    (void)unlink((note + ".probe").c_str());
     std::string script;
-    for (int sig : signals)
+    for (int sig : signals) {
+        EXPECT_LT(sig, kProbe) << "noted after the probe";
         script +=
             "trap 'echo " + std::to_string(sig) + " >> " + note + "' " + std::to_string(sig) + "; ";
-    script += ": > " + ready + "; while :; do sleep 0.02; done";
+    }
+    script += ProbeTrap(note + ".probe") + ": > " + ready + "; while :; do sleep 0.02; done";
     pid_ = fork();
     if (pid_ == 0) {
         execl("/bin/sh", "sh", "-c", script.c_str(), (char *)nullptr);
         _exit(127);
     }
-    for (int i = 0; i < 500 && !Exists(ready); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return Exists(ready); })) << "the recorder never started";
     const size_t slash = pidFile.rfind('/');
     if (slash != std::string::npos && slash > 0) MakeDirs(pidFile.substr(0, slash));
     WriteFile(pidFile, std::to_string(pid_) + "\n");
@@ -77,16 +110,14 @@ SignalRecorder::~SignalRecorder() {
     waitpid(pid_, nullptr, 0);
 }
 
-std::vector<int> SignalRecorder::Signals(size_t n) const {
+std::vector<int> SignalRecorder::Signals() const {
     auto noted = [this] {
         std::vector<int> out;
         if (Exists(note_))
             for (const std::string &line : ReadLines(note_)) out.push_back(std::stoi(line));
         return out;
     };
-    for (int i = 0; i < 400 && noted().size() < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Settle(pid_, note_ + ".probe");
     return noted();
 }
 

@@ -42,7 +42,7 @@ class FakeProcess {
     FakeProcess &operator=(const FakeProcess &) = delete;
 
     pid_t Pid() const { return pid_; }
-    // How many hang-ups it has noted (waits a moment for one in flight).
+    // How many hang-ups it has noted, every one sent before the call among them.
     int Hangups() const;
 
   private:
@@ -61,9 +61,9 @@ class SignalRecorder {
     SignalRecorder &operator=(const SignalRecorder &) = delete;
 
     pid_t Pid() const { return pid_; }
-    // Waits until n signals have been noted (or a time passes) and a while more,
-    // so that none is missed; the signals, in the order they came.
-    std::vector<int> Signals(size_t n) const;
+    // The signals noted, in the order they came, every one sent before the
+    // call among them.
+    std::vector<int> Signals() const;
 
   private:
     pid_t pid_ = -1;

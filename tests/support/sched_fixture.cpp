@@ -106,8 +106,8 @@ StandInCron::StandInCron() : recorder_("/var/run/crond.pid", "/tmp/hups", {SIGHU
 
 StandInCron::~StandInCron() = default;
 
-size_t StandInCron::Hups(size_t n) const {
-    return recorder_.Signals(n).size();
+size_t StandInCron::Hups() const {
+    return recorder_.Signals().size();
 }
 
 }  // namespace schedtest

@@ -54,9 +54,8 @@ class StandInCron {
     ~StandInCron();
     StandInCron(const StandInCron &) = delete;
     StandInCron &operator=(const StandInCron &) = delete;
-    // Waits until n signals have been counted (or a time passes) and a while
-    // more, so that none is missed; the count.
-    size_t Hups(size_t n) const;
+    // How many it has counted, every one sent before the call among them.
+    size_t Hups() const;
 
   private:
     testsupport::SignalRecorder recorder_;

@@ -5,18 +5,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "support/files.h"
+#include "support/wait.h"
 
 namespace testsupport {
 
 StreamListener::StreamListener(const std::string &path) : path_(path) {
     MakeDirs(path.substr(0, path.rfind('/')));
     (void)unlink(path.c_str());
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     struct sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     if (fd_ < 0 || path.size() >= sizeof(addr.sun_path)) throw std::runtime_error("socket");
@@ -35,33 +36,43 @@ StreamListener::~StreamListener() {
 }
 
 // One connection at a time: the writers under test connect, write and close.
+// A connection is taken and read whole under the lock, so that Connections()
+// never misses one that is between the two.
 void StreamListener::Loop() {
     while (!stop_) {
         struct pollfd p = {fd_, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
-        int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) continue;
-        ++open_;
+        std::lock_guard<std::mutex> lock(mu_);
+        TakePending();
+    }
+}
+
+void StreamListener::TakePending() {
+    for (int c; (c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
         std::string bytes;
         char buf[4096];
-        for (ssize_t n; (n = read(c, buf, sizeof(buf))) > 0;)
-            bytes.append(buf, static_cast<size_t>(n));
+        for (;;) {
+            ssize_t n = read(c, buf, sizeof(buf));
+            if (n > 0) {
+                bytes.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) {
+                // The writer has not closed yet: wait for its end.
+                struct pollfd p = {c, POLLIN, 0};
+                if (poll(&p, 1, static_cast<int>(kPatience.count())) > 0) continue;
+            }
+            break;
+        }
         close(c);
-        std::lock_guard<std::mutex> lock(mu_);
         connections_.push_back(bytes);
-        --open_;
     }
 }
 
 std::vector<std::string> StreamListener::Connections() {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-        struct pollfd p = {fd_, POLLIN, 0};
-        bool pending = poll(&p, 1, 0) > 0 || open_ > 0;
-        if (!pending || std::chrono::steady_clock::now() > until) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     std::lock_guard<std::mutex> lock(mu_);
+    TakePending();
     return connections_;
 }
 

@@ -17,15 +17,15 @@ class StreamListener {
     StreamListener(const StreamListener &) = delete;
     StreamListener &operator=(const StreamListener &) = delete;
 
-    // The bytes of every connection closed so far; waits a moment for those in flight.
+    // The bytes of every connection made so far, each read to its end.
     std::vector<std::string> Connections();
 
   private:
     void Loop();
+    void TakePending();  // accepts and reads every waiting connection; under mu_
     std::string path_;
     int fd_ = -1;
     std::atomic<bool> stop_{false};
-    std::atomic<int> open_{0};
     std::mutex mu_;
     std::vector<std::string> connections_;
     std::thread thread_;

@@ -60,27 +60,27 @@ SyslogCapture::~SyslogCapture() {
     (void)unlink("/dev/log");
 }
 
+// A datagram is taken and kept under the lock, so that Messages() never misses
+// one that is between the two.
 void SyslogCapture::Loop() {
-    char buf[8192];
     while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
-        ssize_t n = recv(fd_, buf, sizeof(buf), 0);
-        if (n <= 0) continue;
         std::lock_guard<std::mutex> lock(mu_);
-        messages_.push_back(ParseDatagram(std::string(buf, static_cast<size_t>(n))));
+        TakeQueued();
     }
 }
 
+void SyslogCapture::TakeQueued() {
+    char buf[8192];
+    for (ssize_t n; (n = recv(fd_, buf, sizeof(buf), MSG_DONTWAIT)) >= 0;)
+        if (n > 0) messages_.push_back(ParseDatagram(std::string(buf, static_cast<size_t>(n))));
+}
+
 std::vector<SyslogMessage> SyslogCapture::Messages() {
-    // A datagram sent before this call is queued already; give the reader a turn.
-    for (int i = 0; i < 10; ++i) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) break;
-        usleep(10000);
-    }
-    usleep(20000);
+    // A datagram sent before this call is queued already.
     std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ >= 0) TakeQueued();
     return messages_;
 }
 

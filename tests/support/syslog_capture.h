@@ -24,7 +24,7 @@ class SyslogCapture {
     SyslogCapture(const SyslogCapture &) = delete;
     SyslogCapture &operator=(const SyslogCapture &) = delete;
 
-    // Everything received so far; waits a moment for datagrams in flight.
+    // Everything sent to it so far.
     std::vector<SyslogMessage> Messages();
     std::vector<std::string> Texts();
     // Whether some message matches the whole regular expression.
@@ -32,6 +32,7 @@ class SyslogCapture {
 
   private:
     void Loop();
+    void TakeQueued();  // keeps every queued datagram; under mu_
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::mutex mu_;

@@ -20,6 +20,7 @@
 #include "support/child.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/hermetic.h"
 #include "support/tree.h"
 #include "updater/configupdate/configupdate.h"
 #include "updater/road/boot_steps.h"
@@ -29,10 +30,12 @@ using testsupport::File;
 
 namespace {
 
-// The scheduler's working copy of its task file too, which a boot finds gone.
-const std::vector<std::string> kRoots = {
-    "/etc",          "/etc.defaults", "/usr/drav",       "/usr/local",
-    "/var/packages", "/var/lib/dpkg", "/usr/sbin/ipsec", "/tmp/scheduled_tasks"};
+// The system's files, laid by the test alone (the trees that a machine has
+// empty, the appliance's own paths absent); the scheduler's working copy of its
+// task file too, which a boot finds gone.
+const testsupport::HermeticRoots kRoots = {
+    {"/etc", "/usr/local", "/var/lib/dpkg"},
+    {"/etc.defaults", "/usr/drav", "/var/packages", "/usr/sbin/ipsec", "/tmp/scheduled_tasks"}};
 const char *const kEvents[] = {"before_network_start", "before_space_assemble",
                                "before_vorxd_start", "before_service_start"};
 
@@ -48,9 +51,8 @@ std::string OldForm(const std::string &plain) {
 // An appliance of an old release with every setting the steps change in its old
 // form; only the installed build differs between the runs.
 void OldAppliance(int build) {
+    kRoots.Lay();
     testsupport::Appliance appliance;
-    testsupport::MountTmpfs("tmpfs", "/var/lib/dpkg", 16);
-    testsupport::MountTmpfs("tmpfs", "/usr/local", 16);
     for (const char *path : {"/bin/hostname", "/sbin/initctl", "/usr/sbin/syslog-ng"})
         appliance.StandIn(path);
     appliance.SystemVersion({{"majorversion", "4"},

@@ -29,6 +29,7 @@
 #include "support/loop_device.h"
 #include "support/syslog_capture.h"
 #include "support/update_fixture.h"
+#include "support/wait.h"
 #include "updater/checksum/checksum.h"
 
 using testsupport::FileMap;
@@ -141,7 +142,8 @@ std::string MakeSystemArchive(std::string *pTar) {
 }
 
 // The decompressor: writes half, then (unless told to fail) waits for the
-// updater to report it, records what it saw and writes the rest.
+// updater to report it (a minute at most, for a loaded machine), records what
+// it saw and writes the rest.
 void XzWrapper() {
     if (!testsupport::Exists("/usr/libexec/xz.real")) {
         ASSERT_EQ(testsupport::RunChild({"/bin/cp", "/usr/bin/xz", "/usr/libexec/xz.real"}).status,
@@ -156,7 +158,7 @@ void XzWrapper() {
                           "mode=$(cat /tmp/xz.mode 2>/dev/null)\n"
                           "[ \"$mode\" = fail ] && exit 1\n"
                           "[ \"$mode\" = kill ] && kill -9 $$\n"
-                          "i=0; while [ $i -lt 500 ]; do p=$(") +
+                          "i=0; while [ $i -lt 6000 ]; do p=$(") +
                   testsupport::kProgressProbe +
                   "); [ \"$p\" = C:35 ] && break; sleep 0.01; i=$((i + 1)); done\n"
                   "echo \"$p\" > /tmp/probe.xz\n"
@@ -314,8 +316,7 @@ TEST_P(UpdateRoad, EndsAsItShould) {
             });
             // The updater reaches the lock and waits there: nothing of the boot
             // partition yet.
-            for (int i = 0; i < 1000 && testsupport::Progress() != "P:0"; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::Progress() == "P:0"; }));
             EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
             EXPECT_EQ(testsupport::Progress(), "P:0");
             EXPECT_EQ(testsupport::InstallFlag(), "0");

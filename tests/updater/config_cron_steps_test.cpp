@@ -92,7 +92,7 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
         EXPECT_EQ(tasks, testsupport::ReadFile(GoldenPath(c.name)))
             << "=== GOLDEN " << GoldenPath(c.name) << "\n"
             << tasks << "=== END\n";
-        EXPECT_EQ(cron.Hups(1) > 0, c.hup);
+        EXPECT_EQ(cron.Hups() > 0, c.hup);
         // Again: nothing left to convert.
         EXPECT_EQ(c.step(), c.rc);
         EXPECT_EQ(testsupport::Exists(kCrontab) ? testsupport::ReadFile(kCrontab) : "", want);

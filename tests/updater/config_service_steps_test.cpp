@@ -16,6 +16,7 @@
 #include "support/appliance.h"
 #include "support/child.h"
 #include "support/files.h"
+#include "support/hermetic.h"
 #include "support/log_capture.h"
 #include "support/sched_fixture.h"
 #include "support/share_fixture.h"
@@ -28,7 +29,7 @@ using testsupport::TreeChange;
 
 namespace {
 
-const std::vector<std::string> kRoots = {"/etc", "/etc.defaults", "/usr/drav", "/volume1"};
+const testsupport::HermeticRoots kRoots = {{"/etc", "/volume1"}, {"/etc.defaults", "/usr/drav"}};
 constexpr const char kCrontab[] = "/etc/crontab";
 constexpr const char kHead[] = "#minute\thour\tmdays\tmonth\twdays\twho\tcommand\n";
 constexpr const char kLocal[] = "/etc/dravlocalbkp.conf";
@@ -228,6 +229,7 @@ std::vector<Case> Cases() {
 class ServiceStep : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
+        kRoots.Lay();
         appliance_.Volume("/volume1", 8);
         schedtest::SetNow("UTC0", "2026-01-05 10:00");
     }
@@ -253,7 +255,7 @@ TEST_P(ServiceStep, ChangesItsTreeOnceAndLogs) {
     EXPECT_EQ(testsupport::ReadFile(GoldenPath(c.name)), dump)
         << "=== GOLDEN " << GoldenPath(c.name) << "\n"
         << dump << "=== END\n";
-    EXPECT_EQ(cron.Hups(1) > 0, c.hup);
+    EXPECT_EQ(cron.Hups() > 0, c.hup);
 
     (void)unlink(testsupport::kCallLog);
     EXPECT_EQ(c.step(), c.rcAgain) << "again";
@@ -320,6 +322,7 @@ TEST(ServiceStepUnsafe, ABackupTaskNameReachesItsProgramAsOneArgument) {
 // symbolic link to a folder outside, or a mark that is a link to a file outside:
 // nothing outside the destination changes, and each is logged.
 TEST(ServiceStepUnsafe, ArchiveRowsMarkOnlyInsideTheDestination) {
+    kRoots.Lay();
     testsupport::Appliance appliance;
     appliance.Volume("/volume1", 8);
     testsupport::MakeDirs("/volume1/outside/sub");

@@ -15,6 +15,7 @@
 #include "support/dir_state.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/hermetic.h"
 #include "support/log_capture.h"
 #include "support/tree.h"
 #include "updater/configupdate/configupdate.h"
@@ -26,11 +27,11 @@ using testsupport::TreeChange;
 
 namespace {
 
-// Where the steps work: the system's own files.
-const std::vector<std::string> kRoots = {
-    "/etc",          "/etc.defaults", "/usr/drav",    "/usr/local",      "/var/packages",
-    "/var/lib/dpkg", "/.GRINST_OK",   "/.WEBINST_OK", "/usr/sbin/ipsec",
-};
+// Where the steps work: the system's own files, laid by the test alone (the
+// trees that a machine has empty, the appliance's own paths absent).
+const testsupport::HermeticRoots kRoots = {{"/etc", "/usr/local", "/var/lib/dpkg"},
+                                           {"/etc.defaults", "/usr/drav", "/var/packages",
+                                            "/.GRINST_OK", "/.WEBINST_OK", "/usr/sbin/ipsec"}};
 
 struct StepCase {
     std::string name;
@@ -764,6 +765,7 @@ std::vector<StepCase> SubsystemCases() {
          MigrateCheckDomainConf,
          {File(kDefaults, "supportdomain=\"no\"\n"),
           File(kInfo, "enableduserhome=\"yes\"\ndomainjoined=\"yes\"\n"),
+          File(nss, "passwd: files\ngroup: files\n"),
           File(smb, "[global]\n\tsecurity=domain\n\tworkgroup=CORP\n\tnetbios name=NAS1\n")},
          {File(kInfo, "enableduserhome=\"no\"\ndomainjoined=\"no\"\n"),
           File(smb, "[global]\n\tsecurity=user\n\tnetbios name=NAS1\n\tworkgroup=WORKGROUP\n"),
@@ -807,9 +809,8 @@ class ConfigStep : public ::testing::TestWithParam<StepCase> {
     void SetUp() override {
         // One zone for the process, whatever the zone files say.
         setenv("TZ", "UTC0", 1);
-        // Fresh trees where the machine has its own files.
-        testsupport::MountTmpfs("tmpfs", "/var/lib/dpkg", 16);
-        testsupport::MountTmpfs("tmpfs", "/usr/local", 16);
+        // Nothing of the host's where the steps work.
+        kRoots.Lay();
     }
     testsupport::Appliance appliance_;
 };
