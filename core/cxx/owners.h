@@ -70,6 +70,17 @@ class Fd {
     Fd &operator=(const Fd &) = delete;
     int Get() const { return fd_; }
     bool Ok() const { return fd_ >= 0; }
+    // Closes the descriptor held and holds fd instead.
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) (void)close(fd_);
+        fd_ = fd;
+    }
+    // Gives the descriptor up to the caller, who closes it.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
   private:
     int fd_;

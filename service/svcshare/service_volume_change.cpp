@@ -8,6 +8,7 @@
 #include "drav_share.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/reloc/reloc_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -35,11 +36,13 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
         return false;
     }
     const std::string tmpDir = std::string(vol.szVolPath) + "/@tmp";
-    struct stat st;
     // Only a real directory: a link in its place would take the copy elsewhere.
-    if ((mkdir(tmpDir.c_str(), 0777) != 0 && errno != EEXIST) || lstat(tmpDir.c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode)) {
-        QLIBC_LOG(LOG_ERR, "mkdir tmp dir failed [%s], %m", tmpDir.c_str());
+    const qlibc::dirs::Make make{.mode = 0777};
+    qlibc::Fd tmp;
+    const drav::share::DirOpen made = drav::share::OpenShareDir(tmpDir.c_str(), &make, &tmp);
+    if (made != drav::share::DirOpen::kDone) {
+        if (made != drav::share::DirOpen::kRefused)
+            QLIBC_LOG(LOG_ERR, "mkdir tmp dir failed [%s], %m", tmpDir.c_str());
         return false;
     }
     const std::string staged = tmpDir + "/" + drav::reloc::NamePart(newPath.c_str());
@@ -50,8 +53,11 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
     } else if (QLIBCExec("/bin/cp", "-a", oldPath.c_str(), staged.c_str(), nullptr) != 0) {
         QLIBC_LOG(LOG_ERR, "Execute [cp -a %s %s] failed, %m[0x%04X %s:%d]", oldPath.c_str(),
                   staged.c_str(), QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
-    } else if (rename(staged.c_str(), newPath.c_str()) != 0) {
-        QLIBC_LOG(LOG_ERR, "Rename from %s to %s failed, %m", staged.c_str(), newPath.c_str());
+    } else if (const drav::share::DirOpen moved =
+                   drav::share::RenamePath(staged.c_str(), newPath.c_str());
+               moved != drav::share::DirOpen::kDone) {
+        if (moved != drav::share::DirOpen::kRefused)
+            QLIBC_LOG(LOG_ERR, "Rename from %s to %s failed, %m", staged.c_str(), newPath.c_str());
     } else {
         // The copy on its disk before the old data goes.
         drav::reloc::SyncFileSystemOf(newPath.c_str());
@@ -60,6 +66,7 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
             QLIBC_LOG(LOG_ERR, "Execute [rm -rf %s] failed, %m[0x%04X %s:%d]", oldPath.c_str(),
                       QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
     }
+    struct stat st;
     if (lstat(staged.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)unlink(staged.c_str());
     if (!ok)
         QLIBC_LOG(LOG_ERR, "change database volume from %s to %s failed.", oldPath.c_str(),
@@ -84,7 +91,7 @@ int DRAVServiceVolumeChange(DRAV_SERVICE_INFO *pServ, const char *szNewVolume) {
     const std::string folder = database ? std::string(pServ->name) : "@" + std::string(pServ->name);
     if (database) {
         const std::string dbDir = newVolume + "/" + kDatabaseDir;
-        if (DRAVFSMkdirP(dbDir.c_str(), nullptr, 1, kFolderUid, kFolderGid, kFolderMode) != 0) {
+        if (FolderMake(dbDir.c_str(), kFolderMake) != 0) {
             QLIBC_LOG(LOG_ERR, "Failed to prepare dir [%s] [0x%04X %s:%d]", dbDir.c_str(),
                       QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
             return -1;
@@ -111,7 +118,7 @@ int DRAVServiceVolumeChange(DRAV_SERVICE_INFO *pServ, const char *szNewVolume) {
         return -1;
     }
     if (oldPath.empty() || access(oldPath.c_str(), F_OK) != 0)
-        return DRAVFSMkdirP(newPath.c_str(), nullptr, 1, -1, -1, 0777) == 0 ? 0 : -1;
+        return FolderMake(newPath.c_str(), kDataMake) == 0 ? 0 : -1;
     if (id.kind == DRAV_VOLUME_USB || id.kind == DRAV_VOLUME_ESATA)
         return DRAVCopyDirToExternal(oldPath.c_str(), newPath.c_str(), 0, nullptr) < 0 ? -1 : 0;
     if (!database)

@@ -40,7 +40,7 @@ int DRAVServiceVolumeSet(DRAV_SERVICE_INFO *psInfo, const char *szSharePath) {
         return -1;
     if (psInfo->shareType < 0 || psInfo->shareType > 2) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (psInfo->shareType == 1) return ShareMake(*psInfo, szSharePath);
-    if (DRAVFSMkdirP(szSharePath, nullptr, 1, kFolderUid, kFolderGid, kFolderMode) != 0) {
+    if (FolderMake(szSharePath, kFolderMake) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to prepare path [%s] [0x%04X %s:%d]", szSharePath, QLIBCErrGet(),
                   QLIBCErrGetFile(), QLIBCErrGetLine());
         return -1;

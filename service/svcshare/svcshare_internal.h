@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "drav_storage.h"
@@ -23,6 +24,7 @@ inline constexpr size_t kTargetMax = sizeof(DRAV_SERVICE_INFO{}.linkTarget) - 1;
 inline constexpr int kErrNoVolumeFits = 0x8300;
 inline constexpr int kErrNoSpace = 0x2500;
 inline constexpr int kErrRemove = 0x3900;
+inline constexpr int kErrMkdir = 0x3C00;
 
 // The volume kinds a service may live on (1 when its record names none) and the
 // file systems it may not live on; a record of no service takes 1 and 0.
@@ -40,6 +42,17 @@ bool Suitable(const DRAVVOLINFOLIST &vol, const Masks &masks);
 // order until the visitor gives true: true when one did.
 bool AnyVolume(DRAVVOLINFOLIST *pList, const Masks &masks,
                const std::function<bool(const DRAVVOLINFOLIST &)> &visit);
+
+// A service's own folder (the database folder's own owner and mode) and its
+// missing parents, made from "/" with make, never through a link (a file in
+// the way unlinked): users can plant links at the root of an external volume.
+// 0, or -1 with DRAV_E_SHARE_PATH (logged) for a link or a dot part on the
+// way and 0x3C00 for a folder not made.
+inline constexpr qlibc::dirs::Make kFolderMake{
+    .mode = kFolderMode, .uid = kFolderUid, .gid = kFolderGid, .replaceFile = true};
+inline constexpr qlibc::dirs::Make kDataMake{.mode = 0777, .replaceFile = true};
+int FolderMake(const char *szPath, const qlibc::dirs::Make &make,
+               std::source_location where = std::source_location::current());
 
 // The text into the caller's buffer whole: false (0x0100) when it does not fit.
 bool Answer(const std::string &text, char *szBuf, int cb);

@@ -1,6 +1,9 @@
+#include <cerrno>
+
 #include "core/cxx/fixed.h"
 #include "drav/owners.h"
 #include "service/svcshare/svcshare_internal.h"
+#include "share/share/share_internal.h"
 
 namespace drav::svcshare {
 
@@ -25,6 +28,17 @@ bool AnyVolume(DRAVVOLINFOLIST *pList, const Masks &masks,
     for (const DRAVVOLINFOLIST *vol = pList; vol != nullptr; vol = vol->next)
         if (visit(*vol)) return true;
     return false;
+}
+
+int FolderMake(const char *szPath, const qlibc::dirs::Make &make, std::source_location where) {
+    qlibc::Fd dir(qlibc::dirs::OpenPath(szPath, &make));
+    if (dir.Ok()) return 0;
+    if (errno == ELOOP || errno == EINVAL) {
+        drav::share::RefusePath(szPath, where);
+        return -1;
+    }
+    qlibc::ErrAt(kErrMkdir, where);
+    return -1;
 }
 
 bool Answer(const std::string &text, char *szBuf, int cb) {

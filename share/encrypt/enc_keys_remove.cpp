@@ -5,6 +5,7 @@
 #include <string>
 
 #include "share/encrypt/enc_internal.h"
+#include "share/share/share_internal.h"
 
 namespace drav::enc {
 
@@ -29,7 +30,9 @@ int KeysRemove(DRAV_SHARE_ENC_ACTION_ARG *pArg, bool forDelete) {
         return -1;
     }
     (void)unlink(pArg->keyFilePath);
-    if (pArg->lowerPath[0] != '\0' && rename(pArg->lowerPath, pShare->szPath) != 0) {
+    // The data takes the share's place only through a path without links.
+    if (pArg->lowerPath[0] != '\0' &&
+        drav::share::RenamePath(pArg->lowerPath, pShare->szPath) != drav::share::DirOpen::kDone) {
         QLIBC_LOG(LOG_ERR, "failed to rename %s - %s [%m][0x%04X %s:%d]", pArg->lowerPath,
                   pShare->szPath, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
     }

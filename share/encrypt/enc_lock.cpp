@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "drav_service.h"
 #include "drav_storage.h"
 #include "share/encrypt/enc_internal.h"
+#include "share/share/share_internal.h"
 
 namespace drav::enc {
 namespace {
@@ -32,7 +34,11 @@ bool UniqueName(const std::string &dir, const char *szName, std::string *pOut) {
 }  // namespace
 
 bool MountPointClean(const char *szPath, const char *szName) {
-    if (rmdir(szPath) == 0 || errno == ENOENT) return true;
+    drav::share::DirPlace place;
+    if (!drav::share::PlaceOf(szPath, &place)) return !place.refused && errno == ENOENT;
+    if (place.kind == qlibc::dirs::Kind::kMissing ||
+        unlinkat(place.parent.Get(), place.name.c_str(), AT_REMOVEDIR) == 0)
+        return true;
     QLIBC_LOG(LOG_ERR, "failed to clean target path %s [%m]", szPath);
     DRAV_VOLUME_PATH vol;
     if (DRAVVolumePathParse(szPath, &vol) != 0) {
@@ -47,7 +53,7 @@ bool MountPointClean(const char *szPath, const char *szName) {
     }
     const std::string target = std::string(vol.szVolPath) + "/" + unique;
     QLIBC_LOG(LOG_ERR, "rename %s to %s", szPath, target.c_str());
-    if (rename(szPath, target.c_str()) != 0) {
+    if (drav::share::RenamePath(szPath, target.c_str()) != drav::share::DirOpen::kDone) {
         QLIBC_LOG(LOG_ERR, "failed to move duplicated share[%s] to new name[%s]", szPath,
                   target.c_str());
         return QLIBC_FAIL_AS(QLIBC_E_RENAME, false);

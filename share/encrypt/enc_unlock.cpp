@@ -6,20 +6,25 @@
 
 #include "core/cxx/child.h"
 #include "share/encrypt/enc_internal.h"
+#include "share/share/share_internal.h"
 
 namespace drav::enc {
 namespace {
 
-// The lower directory and the mount point, each made when missing.
+// The lower directory and the mount point, each made with mode 0777 when
+// missing (a file of its name removed first), never through a link: the
+// mount would land wherever one led.
 bool MountDirsEnsure(const char *szLower, const char *szPath) {
+    const qlibc::dirs::Make make{.mode = 0777, .replaceFile = true};
     for (const char *dir : {szLower, szPath}) {
-        DirResult r = DirEnsure(dir);
-        if (r == kDirBadState) return false;
-        if (r == kDirMkdirFailed) {
+        qlibc::Fd fd;
+        const drav::share::DirOpen r = drav::share::OpenShareDir(dir, &make, &fd);
+        if (r == drav::share::DirOpen::kDone) continue;
+        if (r != drav::share::DirOpen::kRefused) {
+            QLIBC_ERR(QLIBC_E_WRITE);
             QLIBC_LOG(LOG_ERR, "Failed to mkdir(%s)", dir);
-            return false;
         }
-        if (r == kDirMade) (void)chmod(dir, 0777);
+        return false;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "core/qlibc.h"
 #include "share/reloc/reloc_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -63,22 +64,33 @@ bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
         QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", szDst,
                   QLIBCErrGet());
         QLIBC_ERR(kErrClean);
-    } else if (QLIBCExec("/bin/mv", "-f", staged.c_str(), szDst, nullptr) != 0) {
-        QLIBC_LOG(LOG_ERR,
-                  "Failed to change share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
-                  staged.c_str(), szDst, QLIBCErrGet());
-        QLIBC_ERR(kErrRename);
+    } else if (const drav::share::DirOpen moved = drav::share::RenamePath(staged.c_str(), szDst);
+               moved != drav::share::DirOpen::kDone) {
+        // Beside the destination on an external disk anyone may plant a
+        // link: the copy goes into place, and gets its mode, only through a
+        // path without one (a rename of the staged copy, which lies beside it).
+        if (moved == drav::share::DirOpen::kFailed) {
+            QLIBC_LOG(LOG_ERR,
+                      "Failed to change share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
+                      staged.c_str(), szDst, QLIBCErrGet());
+            QLIBC_ERR(kErrRename);
+        }
     } else {
-        (void)chmod(szDst, 0777);
+        qlibc::Fd dst;
+        if (drav::share::OpenShareDir(szDst, nullptr, &dst) == drav::share::DirOpen::kDone)
+            (void)fchmod(dst.Get(), 0777);
         // The moved data on its disk before the source goes.
         SyncFileSystemOf(szDst);
         if (keepSrc == 0 && SHAREIRemoveDir(szSrc, 0) < 0)
             QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path =%s and type = [0]", szSrc);
         return true;
     }
+    // The failing step's code stays: the removal records what its side files do.
+    const qlibc::SavedErr failed;
     if (SHAREIRemoveDir(staged.c_str(), 0) < 0)
         QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path = %s and type = [0]",
                   staged.c_str());
+    failed.Restore();
     return false;
 }
 

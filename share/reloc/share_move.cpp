@@ -9,6 +9,7 @@
 #include "core/qlibc.h"
 #include "share/copy/copy_internal.h"
 #include "share/reloc/reloc_internal.h"
+#include "share/share/share_internal.h"
 
 namespace drav::reloc {
 
@@ -45,12 +46,11 @@ bool DatabaseParentReady(const char *szNewPath, bool *pDatabase) {
     if (!*pDatabase) return true;
     std::string parent(szNewPath);
     parent.resize(parent.rfind('/'));
-    struct stat st;
-    if (lstat(parent.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return true;
-        (void)unlink(parent.c_str());
-    }
-    if (mkdir(parent.c_str(), 0700) == 0 && chmod(parent.c_str(), 0700) == 0) return true;
+    const qlibc::dirs::Make make{.mode = 0700, .replaceFile = true};
+    qlibc::Fd dir;
+    const drav::share::DirOpen r = drav::share::OpenShareDir(parent.c_str(), &make, &dir);
+    if (r == drav::share::DirOpen::kDone) return true;
+    if (r == drav::share::DirOpen::kRefused) return false;
     QLIBC_ERR(errno == ENOSPC ? QLIBC_E_NOSPACE : kErrMkdir);
     QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , reason=%m", parent.c_str());
     QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", parent.c_str(),
@@ -85,20 +85,24 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath) {
         return -1;
     bool database = false;
     if (!DatabaseParentReady(szNewPath, &database)) return -1;
-    if (rename(staged.c_str(), szNewPath) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m",
-                  staged.c_str(), szNewPath, errno);
+    // Into place and given its mode only through a path without links.
+    const drav::share::DirOpen moved = drav::share::RenamePath(staged.c_str(), szNewPath);
+    if (moved != drav::share::DirOpen::kDone) {
+        if (moved == drav::share::DirOpen::kFailed)
+            QLIBC_LOG(LOG_ERR,
+                      "Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m",
+                      staged.c_str(), szNewPath, errno);
         // Kept: the caller may already have given up the old data.
         QLIBC_LOG(LOG_ERR, "The staged copy stays at %s", staged.c_str());
-        return QLIBC_FAIL(kErrRename);
+        return moved == drav::share::DirOpen::kFailed ? QLIBC_FAIL(kErrRename) : -1;
     }
     if (DRAVEARename(staged.c_str(), szNewPath, -1, nullptr) != 0) return -1;
     // The side-file folder the staged copy leaves behind in "@tmp".
     (void)DRAVEADirRemoveIfEmpty((dir + "/@eaDir").c_str());
-    if (database) {
-        (void)chmod(szNewPath, 0700);
-    } else {
-        (void)chmod(szNewPath, 0777);
+    qlibc::Fd movedDir;
+    if (drav::share::OpenShareDir(szNewPath, nullptr, &movedDir) == drav::share::DirOpen::kDone)
+        (void)fchmod(movedDir.Get(), database ? 0700 : 0777);
+    if (!database) {
         DRAV_COPY_OPTION acl{};
         acl.copyAcl = 1;
         drav::copy::CopyAcl(acl, szOldPath, szNewPath);
@@ -129,6 +133,9 @@ int TmpClean(const char *szNewPath) {
 
 int CopyThenPark(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt) {
     if (!PathsGiven(szOldPath, szNewPath) || !VolumeWritable(szNewPath)) return -1;
+    // The copy makes the new path: never through a link.
+    drav::share::DirPlace place;
+    if (!drav::share::PlaceOf(szNewPath, &place) && place.refused) return -1;
     if (DRAVCopyFileCopyDirectory(szOldPath, szNewPath, CopyWithAcl(pOpt)) != 0)
         return CopyFailed(szOldPath, szNewPath);
     SyncFileSystemOf(szNewPath);
@@ -162,8 +169,11 @@ int DRAVShareMove(const char *szOldPath, const char *szNewPath, int mode, DRAV_C
                           "Failed to move share's data from @tmp: oldpath = %s , newpath = %s, "
                           "errno=0x%X\n",
                           szOldPath, szNewPath, QLIBCErrGet());
-                // The old directory is still whole here: its staged copy can go.
+                // The old directory is still whole here: its staged copy can go,
+                // the failing step's code staying.
+                const qlibc::SavedErr failed;
                 (void)TmpClean(szNewPath);
+                failed.Restore();
                 return -1;
             }
             return 0;

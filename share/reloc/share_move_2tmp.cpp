@@ -8,6 +8,7 @@
 #include "core/qlibc.h"
 #include "drav_storage.h"
 #include "share/reloc/reloc_internal.h"
+#include "share/share/share_internal.h"
 
 int DRAVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf) {
     using namespace drav::reloc;
@@ -16,20 +17,26 @@ int DRAVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf) {
     if (DRAVVolumePathParse(szPath, &vol) != 0) return QLIBC_FAIL(kErrNotVolume);
     const std::string root(vol.szVolPath);
     const std::string staging = root + "/@tmp";
-    struct stat st;
-    if (stat(staging.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (mkdir(staging.c_str(), 0777) != 0) {
-            int err = errno;
-            QLIBC_LOG(LOG_ERR, "Failed to mkdir [%s], errno=%d/%m", staging.c_str(), err);
-            return QLIBC_FAIL(err == ENOSPC  ? QLIBC_E_NOSPACE
-                              : err == EROFS ? kErrReadOnly
-                                             : kErrMkdir);
-        }
-        (void)chmod(staging.c_str(), 0777);
+    // The staging directory is made and the directory moved into it only
+    // through paths without links.
+    const qlibc::dirs::Make make{.mode = 0777};
+    qlibc::Fd dir;
+    const drav::share::DirOpen made = drav::share::OpenShareDir(staging.c_str(), &make, &dir);
+    if (made == drav::share::DirOpen::kRefused) return -1;
+    if (made != drav::share::DirOpen::kDone) {
+        // A file in the way, as mkdir(2) names it.
+        const int err = errno == ENOTDIR ? EEXIST : errno;
+        errno = err;
+        QLIBC_LOG(LOG_ERR, "Failed to mkdir [%s], errno=%d/%m", staging.c_str(), err);
+        return QLIBC_FAIL(err == ENOSPC  ? QLIBC_E_NOSPACE
+                          : err == EROFS ? kErrReadOnly
+                                         : kErrMkdir);
     }
     const std::string target = staging + (szPath + root.size()) + "." +
                                std::to_string(static_cast<long>(qlibc::platform::Machine().now()));
-    if (rename(szPath, target.c_str()) != 0)
+    const drav::share::DirOpen moved = drav::share::RenamePath(szPath, target.c_str());
+    if (moved == drav::share::DirOpen::kRefused) return -1;
+    if (moved != drav::share::DirOpen::kDone)
         return QLIBC_FAIL(errno == EROFS ? kErrReadOnly : kErrRename);
     if (DRAVEACopy(szPath, target.c_str(), 1, 0, -1, -1, 0, 1) != 0)
         QLIBC_LOG(LOG_ERR, "Fail to move the EA of %s to %s.[0x%04X %s:%d]", szPath, target.c_str(),

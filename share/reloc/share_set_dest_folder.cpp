@@ -5,12 +5,16 @@
 
 #include "core/qlibc.h"
 #include "share/reloc/reloc_internal.h"
+#include "share/share/share_internal.h"
 
 int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
     using namespace drav::reloc;
     if (szPath == nullptr || szPath[0] == '\0') return QLIBC_FAIL(QLIBC_E_PARAM);
-    struct stat st;
-    if (stat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // Entered without a link: the folder is made and given its mode where the
+    // path reads, never where a planted link leads.
+    drav::share::DirPlace place;
+    if (!drav::share::PlaceOf(szPath, &place) && place.refused) return -1;
+    if (place.parent.Ok() && place.kind == qlibc::dirs::Kind::kDir) {
         if (keep != 0) return 0;
         if (QLIBCExec("/bin/rm", "-Rf", szPath, nullptr, nullptr) != 0) {
             QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s", szPath);
@@ -18,9 +22,17 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
         }
     }
     // The mode exactly as asked, whatever the process's umask.
-    if (mkdir(szPath, static_cast<mode_t>(mode)) != 0 ||
-        chmod(szPath, static_cast<mode_t>(mode)) != 0) {
-        int err = errno;
+    const qlibc::dirs::Make make{.mode = static_cast<mode_t>(mode)};
+    qlibc::Fd dir(place.parent.Ok()
+                      ? qlibc::dirs::OpenEntry(place.parent.Get(), place.name.c_str(), &make)
+                      : -1);
+    if (!dir.Ok()) {
+        if (errno == ELOOP) {
+            drav::share::RefusePath(szPath);
+            return -1;
+        }
+        // A file in the way, as mkdir(2) names it.
+        const int err = place.parent.Ok() && errno == ENOTDIR ? EEXIST : errno;
         QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , reason=%s", szPath, strerror(err));
         return QLIBC_FAIL(err == ENOSPC ? QLIBC_E_NOSPACE : kErrMkdir);
     }

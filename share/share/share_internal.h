@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstring>
+#include <source_location>
+#include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "drav_service.h"
 #include "drav_share.h"
 
@@ -40,5 +44,41 @@ DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection, DRAV
 inline bool OnExternalDisk(const char *szPath) {
     return strncmp(szPath, "/volumeUSB", 10) == 0 || strncmp(szPath, "/volumeSATA", 11) == 0;
 }
+
+// A share directory's place, reached from "/" without following a link
+// (qlibc::dirs): its parent open and its last name, for *at calls on the
+// directory itself. Shares are made, changed and moved only through places,
+// so that a link planted inside a share never aims root elsewhere.
+struct DirPlace {
+    qlibc::Fd parent;
+    std::string name;
+    qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;  // the entry itself, never a link
+    bool refused = false;  // a link or a "." or ".." part on the path
+};
+// The place of an absolute path: false when a link on the way or at the path
+// itself, or a "." or ".." part, refuses it (pOut->refused, DRAV_E_SHARE_PATH
+// recorded and logged at the caller's place), or when the parent cannot be
+// entered (a missing one: errno kept, nothing recorded).
+bool PlaceOf(const char *szPath, DirPlace *pOut,
+             std::source_location where = std::source_location::current());
+// A path refused for a link or a "." or ".." part: the log line and
+// DRAV_E_SHARE_PATH at the caller's place; errno kept.
+void RefusePath(const char *szPath, std::source_location where = std::source_location::current());
+// What OpenShareDir found.
+enum class DirOpen {
+    kDone,     // the directory is open (made when missing and asked), or the rename done
+    kNone,     // no directory there (missing, or a file in the way) and none asked for
+    kRefused,  // a link or a dot part on the path: logged, DRAV_E_SHARE_PATH recorded
+    kFailed,   // not entered or not made: errno kept, nothing recorded
+};
+// The directory at a share path opened through its place, never through a
+// link; with make, a missing one is made (a file in the way unlinked first
+// when make asks for it).
+DirOpen OpenShareDir(const char *szPath, const qlibc::dirs::Make *make, qlibc::Fd *pDir,
+                     std::source_location where = std::source_location::current());
+// rename(2) of one share path onto another through their places: kDone
+// when done, kRefused for a link or dot part on either path, else kFailed.
+DirOpen RenamePath(const char *szFrom, const char *szTo,
+                   std::source_location where = std::source_location::current());
 
 }  // namespace drav::share

@@ -5,6 +5,7 @@
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "drav_service.h"
+#include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 #include "share/shareset/shareset_internal.h"
 
@@ -40,6 +41,11 @@ int Checks(const char *szOld, DRAVSHARE *pNew, drav::SharePtr *pOld, IndexState 
     // A path that would be stored is refused here, before a directory is made
     // or changed: "/volume1/../etc" never reaches mkdir or chmod.
     if (!drav::SharePtr(DRAVShareAlloc(pNew))) return -1;
+    // Nor does a path through a link get that far: whoever can write inside a
+    // share could plant one to aim the directory's making, mode or move
+    // outside the volume (the steps that make or move go through places too).
+    drav::share::DirPlace place;
+    if (!drav::share::PlaceOf(pNew->szPath, &place) && place.refused) return -1;
     if (szOld != nullptr) {
         DRAVSHARE *p = nullptr;
         int rc = DRAVShareGet(szOld, &p);

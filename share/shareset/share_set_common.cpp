@@ -4,21 +4,14 @@
 #include <cstdio>
 
 #include "core/cxx/fixed.h"
+#include "share/share/share_internal.h"
 #include "share/shareset/shareset_internal.h"
 
 namespace drav::shareset {
 
-bool MakeShareDir(const char *szPath, const char *szRmFlag, std::source_location where) {
-    (void)QLIBCExec("/bin/rm", szRmFlag, szPath, nullptr, nullptr);
-    if (mkdir(szPath, 0777) == 0) return true;
-    qlibc::Log(LOG_ERR, "%s:%d Failed to mkdir , path=%s\n", qlibc::FileName(where),
-               qlibc::Line(where), szPath);
-    qlibc::ErrAt(kErrMkdir, where);
-    return false;
-}
-
 bool RenameShareDir(const char *szFrom, const char *szTo, std::source_location where) {
-    if (rename(szFrom, szTo) == 0) return true;
+    const drav::share::DirOpen done = drav::share::RenamePath(szFrom, szTo, where);
+    if (done != drav::share::DirOpen::kFailed) return done == drav::share::DirOpen::kDone;
     const int err = errno;
     qlibc::Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", qlibc::FileName(where),
                qlibc::Line(where), szFrom, szTo);

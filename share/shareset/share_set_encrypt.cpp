@@ -55,7 +55,7 @@ int EncryptStart(DRAV_SHARE_DB *pDB, Change &c) {
         const SavedErr failed;
         // Nothing was copied: the data goes back to its path, where the
         // share is restored as it was.
-        if (rename(aside, pCur->szPath) == 0)
+        if (RenameShareDir(aside, pCur->szPath))
             (void)DRAVEARename(aside, pCur->szPath, -1, nullptr);
         else
             QLIBC_LOG(LOG_ERR, "The data of share %s stays at %s", pCur->szName, aside);
@@ -91,7 +91,7 @@ int EncryptionFollowUp(Change &c) {
     if (!LowerPathGet(pNew, &newLower) || !LowerPathGet(pCur, &curLower)) return -1;
     c.keysFollowed = true;
     if (c.renamed) {
-        (void)rename(curLower.c_str(), newLower.c_str());
+        (void)RenameShareDir(curLower.c_str(), newLower.c_str());
     } else if (DRAVShareMove(curLower.c_str(), newLower.c_str(), DRAV_SHARE_MOVE_ALL, nullptr) !=
                0) {
         QLIBC_LOG(LOG_ERR, "Failed to move data: old path: %s, new path: %s", curLower.c_str(),

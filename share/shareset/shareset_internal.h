@@ -71,11 +71,8 @@ struct Change {
 // The error state as a failing step left it, recorded again after clean-up.
 using qlibc::SavedErr;
 
-// A directory made with mode 0777 where none is: "/bin/rm" with rmFlag on what
-// is in the way, then mkdir (0x0B00 and the mkdir line on failure).
-bool MakeShareDir(const char *szPath, const char *szRmFlag,
-                  std::source_location where = std::source_location::current());
-// rename(2) of a share directory with its side files; EROFS 0x8400, else 0x2800.
+// rename(2) of a share directory through the places of both paths (a link on
+// either refused with DRAV_E_SHARE_PATH); EROFS 0x8400, else 0x2800.
 bool RenameShareDir(const char *szFrom, const char *szTo,
                     std::source_location where = std::source_location::current());
 // Encryption action 6 for the share: its lower path, or false after the log line.

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,6 +392,57 @@ TEST_F(Placement, AMoveOntoAUsbVolumeGoesThroughTheExternalCopy) {
         ASSERT_EQ(0, stat(c.to, &st));
         EXPECT_EQ(0777u, st.st_mode & 07777);
     }
+}
+
+// A service's folder is made only through a path without links: a link
+// planted at the root of an external volume, where users write, is refused,
+// with nothing made or changed where it leads.
+TEST_F(Placement, AServiceFolderThroughALinkIsRefused) {
+    MountUsb();
+    const std::string usb = "/volumeUSB1/usbshare1";
+    const struct Row {
+        const char *what;
+        std::string link;
+        std::function<int()> call;
+    } rows[] = {
+        {"a database folder whose parent is a link", usb + "/@database",
+         [&] {
+             DRAV_SERVICE_INFO serv = Setting(7);
+             return DRAVServiceVolumeChange(&serv, usb.c_str());
+         }},
+        {"a service folder that is a link", usb + "/@download",
+         [&] {
+             DRAV_SERVICE_INFO serv = Setting(4);
+             return DRAVServiceVolumeSet(&serv, (usb + "/@download").c_str());
+         }},
+        {"a service folder below a link", usb + "/@database",
+         [&] {
+             DRAV_SERVICE_INFO serv = Setting(7);
+             return DRAVServiceVolumeSet(&serv, (usb + "/@database/mysql").c_str());
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all("/srv/outside");
+        WriteFile("/srv/outside/kept", "kept");
+        ASSERT_EQ(0, chmod("/srv/outside", 0750));
+        PlantLink("/srv/outside", row.link);
+        QLIBCErrSet(0);
+        EXPECT_EQ(-1, row.call());
+        EXPECT_EQ(DRAV_E_SHARE_PATH, QLIBCErrGet());
+        EXPECT_EQ(std::vector<std::string>{"kept"}, ListTree("/srv/outside"));
+        EXPECT_EQ(0750u, testsupport::ModeOf("/srv/outside"));
+        EXPECT_EQ("/srv/outside", LinkOf(row.link));
+        ASSERT_EQ(0, unlink(row.link.c_str()));
+    }
+    // Without the link the folders are made as before.
+    DRAV_SERVICE_INFO serv = Setting(4);
+    EXPECT_EQ(0, DRAVServiceVolumeSet(&serv, (usb + "/@download").c_str()));
+    struct stat st = {};
+    ASSERT_EQ(0, stat((usb + "/@download").c_str(), &st));
+    EXPECT_EQ(0755u, st.st_mode & 07777);
+    EXPECT_EQ(1024u, st.st_uid);
+    EXPECT_EQ(100u, st.st_gid);
 }
 
 TEST_F(Placement, TheDecisionOnRealVolumes) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -244,6 +245,29 @@ TEST_F(ShareEncryption, AMountPointThatIsNotEmptyIsMovedAsideOnTheVolume) {
     EXPECT_EQ(notes[0], (std::vector<std::string>{"/usr/drav/bin/dravkvxnotify", "@administrators",
                                                   "syschecker:title",
                                                   "syschecker:service_link_invalid", "s"}));
+}
+
+// The mount point and the lower directory are entered without a link: a link
+// in the place of either is refused before anything is mounted or made.
+TEST_F(ShareEncryption, AMountThroughALinkIsRefused) {
+    for (const char *link : {"/volume1/s", "/volume1/@s@"}) {
+        SCOPED_TRACE(link);
+        WriteFile("/srv/outside/kept", "kept");
+        ASSERT_EQ(chmod("/srv/outside", 0750), 0);
+        for (const char *dir : {"/volume1/s", "/volume1/@s@"}) std::filesystem::remove(dir);
+        testsupport::PlantLink("/srv/outside", link);
+        DRAV_SHARE_ENC_ACTION_ARG a = Arg("s", 3);
+        QLIBCErrSet(0);
+        EXPECT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_UNLOCK, &a), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_SHARE_PATH);
+        EXPECT_TRUE(CallsOf("/usr/drav/sbin/mount.ecryptfs").empty());
+        EXPECT_FALSE(testsupport::IsMounted("/srv/outside"));
+        EXPECT_EQ(testsupport::ModeOf("/srv/outside"), 0750u);
+        EXPECT_EQ(testsupport::ListTree("/srv/outside"), std::vector<std::string>{"kept"});
+        EXPECT_EQ(testsupport::LinkOf(link), "/srv/outside");
+        EXPECT_EQ(share_->status & 3, unsigned(DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED));
+        ASSERT_EQ(unlink(link), 0);
+    }
 }
 
 // Which stored key each mode writes and how each mode verifies a password.

@@ -289,6 +289,69 @@ TEST_F(Relocation, DestinationFolders) {
     EXPECT_EQ(QLIBCErrGet(), 0x3C00);
 }
 
+// Targets reached through a symbolic link are refused, whether the link is in
+// the middle, at the end or in the place of a staging directory: nothing is
+// copied, moved or made where it leads, the link stays and so does the source.
+TEST_F(Relocation, TargetsThroughALinkAreRefused) {
+    MountTmpfsAt("/volumeUSB1/usbshare1");
+    const std::string usb = "/volumeUSB1/usbshare1";
+    const std::string src = "/volume1/photo";
+    char parked[4096] = "";
+    struct Row {
+        const char *what;
+        std::string target, link;  // the link planted and where it leads
+        std::function<int()> call;
+        int code = DRAV_E_SHARE_PATH;
+    } rows[] = {
+        {"mode 3 through a link in the middle", "/volume2/inside", "/volume2/lnk",
+         [&] { return DRAVShareMove(src.c_str(), "/volume2/lnk/photo", 3, nullptr); }},
+        {"mode 3 onto a link", "/volume2/inside", "/volume2/photo",
+         [&] { return DRAVShareMove(src.c_str(), "/volume2/photo", 3, nullptr); }},
+        {"mode 8 through a link", "/volume2/inside", "/volume2/lnk",
+         [&] { return DRAVShareMove(src.c_str(), "/volume2/lnk/photo", 8, nullptr); }},
+        {"a database directory whose parent is a link", "/volume2/inside", "/volume2/@database",
+         [&] { return DRAVShareMove(src.c_str(), "/volume2/@database/mysql", 3, nullptr); }},
+        {"mode 1 with the staging directory a link", "/volume2/inside", "/volume2/@tmp",
+         [&] { return DRAVShareMove(src.c_str(), "/volume2/photo", 1, nullptr); }, 0x3C00},
+        {"a destination folder below a link", "/volume1/inside", "/volume1/lnk",
+         [] { return DRAVShareSetDestFolder("/volume1/lnk/dest", 1, 0755); }},
+        {"a destination folder that is a link", "/volume1/inside", "/volume1/lnk",
+         [] { return DRAVShareSetDestFolder("/volume1/lnk", 1, 0755); }},
+        {"parking with the staging directory a link", "/volume1/inside", "/volume1/@tmp",
+         [&] { return DRAVShareMove2Tmp(src.c_str(), parked, sizeof(parked)); }},
+        {"an external destination that is a link", usb + "/inside", usb + "/@download",
+         [&] {
+             return DRAVCopyDirToExternal(src.c_str(), (usb + "/@download").c_str(), 1, nullptr);
+         }},
+        {"an external staging directory that is a link", usb + "/inside", usb + "/@tmp",
+         [&] {
+             return DRAVCopyDirToExternal(src.c_str(), (usb + "/@download").c_str(), 1, nullptr);
+         },
+         0x3C00},
+    };
+    for (Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char *vol : {"/volume1", "/volume2", "/volumeUSB1/usbshare1"})
+            for (const auto &e : std::filesystem::directory_iterator(vol))
+                if (e.path().filename() != "lost+found") std::filesystem::remove_all(e.path());
+        WriteFile(src + "/a.txt", "data");
+        WriteFile(row.target + "/kept", "kept");
+        ASSERT_EQ(chmod(row.target.c_str(), 0750), 0);
+        testsupport::PlantLink(row.target, row.link);
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(row.call(), -1);
+        EXPECT_EQ(QLIBCErrGet(), row.code);
+        EXPECT_TRUE(
+            log.Has(".*:[0-9]+ The path \\[.*\\] passes through a link or a dot part: "
+                    "refused"));
+        EXPECT_EQ(ModeOf(row.target), 0750u);
+        EXPECT_EQ(ListTree(row.target), std::vector<std::string>{"kept"});
+        EXPECT_EQ(testsupport::LinkOf(row.link), row.target);
+        EXPECT_EQ(ReadFile(src + "/a.txt"), "data");
+    }
+}
+
 TEST_F(Relocation, ADirectoryMovesOntoAnExternalVolume) {
     MountTmpfsAt("/volumeUSB1/usbshare1");
     const std::string src = "/volume1/@download", dst = "/volumeUSB1/usbshare1/@download";

@@ -407,6 +407,101 @@ TEST_F(ShareSet, ChangeRefusalsLeaveEverythingUnchanged) {
     before.ExpectSame(Stored::Now());
 }
 
+// A path through a symbolic link is refused, wherever the link is and
+// wherever it leads (outside the volumes or to a directory of the same volume):
+// nothing is made, given a mode or moved where the link leads, and the share
+// stays as it was.
+TEST_F(ShareSet, APathThroughALinkIsRefused) {
+    constexpr const char *kOutside = "/srv/outside";
+    struct Row {
+        const char *what;
+        const char *old;  // nullptr: a creation
+        Share to;
+        std::vector<std::pair<std::string, std::string>> links;  // target, link
+        const char *led;             // the directory a link leads to: untouched
+        bool shareDirFirst = false;  // the share's own directory is made before the refusal
+    } rows[] = {
+        {"a link at the last component",
+         nullptr,
+         {"lnk", "/volume1/lnk"},
+         {{kOutside, "/volume1/lnk"}},
+         kOutside},
+        {"a link in the middle with a new directory below",
+         nullptr,
+         {"new", "/volume1/sub/lnk2/new"},
+         {{kOutside, "/volume1/sub/lnk2"}},
+         kOutside},
+        {"a link to a directory of the same volume",
+         nullptr,
+         {"inside", "/volume1/lnk3"},
+         {{"/volume1/inside", "/volume1/lnk3"}},
+         "/volume1/inside"},
+        {"an encrypted share whose lower directory is a link",
+         nullptr,
+         {"secret", "/volume1/secret", DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED},
+         {{kOutside, "/volume1/@secret@"}},
+         kOutside,
+         true},
+        {"a move to the other volume through a link",
+         "docs",
+         {"docs", "/volume2/lnk/docs"},
+         {{"/volume2/inside", "/volume2/lnk"}},
+         "/volume2/inside"},
+        {"a rename through a link",
+         "docs",
+         {"papers", "/volume1/lnk/papers"},
+         {{"/volume1/inside", "/volume1/lnk"}},
+         "/volume1/inside"},
+        {"a move onto a link",
+         "docs",
+         {"docs", "/volume2/lnk"},
+         {{"/volume2/inside", "/volume2/lnk"}},
+         "/volume2/inside"},
+    };
+    for (Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Docs();
+        for (const char *dir : {kOutside, "/volume1/inside", "/volume2/inside"}) {
+            std::filesystem::remove_all(dir);
+            WriteFile(std::string(dir) + "/kept", "kept");
+            ASSERT_EQ(chmod(dir, 0750), 0);
+        }
+        for (const auto &[target, link] : row.links) testsupport::PlantLink(target, link);
+        const Stored before = Stored::Now();
+        auto stored = ShareNamed("docs");
+        ASSERT_TRUE(stored);
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(Set(row.old, row.to), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_SHARE_PATH);
+        EXPECT_TRUE(
+            log.Has(".*:[0-9]+ The path \\[.*\\] passes through a link or a dot part: "
+                    "refused"));
+        EXPECT_EQ(ModeOf(row.led), 0750u);
+        EXPECT_EQ(ListTree(row.led), std::vector<std::string>{"kept"});
+        for (const auto &[target, link] : row.links) EXPECT_EQ(testsupport::LinkOf(link), target);
+        if (row.shareDirFirst) {
+            EXPECT_FALSE(ShareNamed(row.to.name.c_str()));
+        } else {
+            before.ExpectSame(Stored::Now());
+        }
+        if (row.old == nullptr) {
+            EXPECT_FALSE(ShareNamed(row.to.name.c_str()));
+            continue;
+        }
+        auto rec = ShareNamed("docs");
+        ASSERT_TRUE(rec);
+        testsupport::ExpectShare(
+            {"docs", "papers", "/volume1/docs", "", "Alice", "", 2, 1, 0, stored->status, 0},
+            rec.get(), "the old record");
+        EXPECT_FALSE(ShareNamed("papers"));
+    }
+    // Below a real directory a share is made as before.
+    MakeDirs("/volume1/sub/real");
+    ASSERT_EQ(Set(nullptr, {"deeper", "/volume1/sub/real/deeper"}), 0);
+    EXPECT_EQ(ModeOf("/volume1/sub/real/deeper"), 0777u);
+}
+
 // A failure after the new record was stored, while the data is still at its
 // old path: the staged copy goes, the record and smb.conf name the old path
 // again, unsuspended, and every reference is put back.

@@ -1,0 +1,119 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/cxx/dirs.h"
+
+namespace qlibc::dirs {
+namespace {
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+// The errno of an entry that did not open as a directory: ELOOP for a link,
+// ENOTDIR for anything else that is there.
+int NotDirErrno(int dirFd, const char *szName) {
+    return KindAt(dirFd, szName) == Kind::kLink ? ELOOP : ENOTDIR;
+}
+
+// The components of a path, doubled and trailing '/' skipped.
+template <class F>
+bool ForEachPart(std::string_view path, F &&visit) {
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start && !visit(path.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+Kind KindAt(int dirFd, const char *szName) {
+    struct stat st;
+    if (fstatat(dirFd, szName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Kind::kMissing : Kind::kFailed;
+    if (S_ISLNK(st.st_mode)) return Kind::kLink;
+    return S_ISDIR(st.st_mode) ? Kind::kDir : Kind::kOther;
+}
+
+int OpenEntry(int dirFd, const char *szName, const Make *make) {
+    if (szName == nullptr || !IsPlainName(szName)) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = openat(dirFd, szName, kDirFlags);
+    if (fd >= 0) return fd;
+    int err = errno;
+    if (err == ELOOP || err == ENOTDIR) {
+        err = NotDirErrno(dirFd, szName);
+        if (err == ELOOP || make == nullptr || !make->replaceFile) {
+            errno = err;
+            return -1;
+        }
+        if (unlinkat(dirFd, szName, 0) != 0) return -1;
+        err = ENOENT;
+    }
+    if (err != ENOENT || make == nullptr) {
+        errno = err;
+        return -1;
+    }
+    // Another process may make it first: then it is entered as found.
+    const bool made = mkdirat(dirFd, szName, make->mode) == 0;
+    if (!made && errno != EEXIST) return -1;
+    fd = openat(dirFd, szName, kDirFlags);
+    if (fd < 0) {
+        errno = (errno == ELOOP || errno == ENOTDIR) ? NotDirErrno(dirFd, szName) : errno;
+        return -1;
+    }
+    if (made) {
+        // Best effort, as on file systems without modes or owners.
+        if (!make->umasked) (void)fchmod(fd, make->mode);
+        if (make->uid != static_cast<uid_t>(-1) || make->gid != static_cast<gid_t>(-1))
+            (void)fchown(fd, make->uid, make->gid);
+    }
+    return fd;
+}
+
+int OpenPath(std::string_view path, const Make *make) {
+    if (path.empty() || path[0] != '/') {
+        errno = EINVAL;
+        return -1;
+    }
+    Fd dir(open("/", kDirFlags));
+    if (!dir.Ok()) return -1;
+    std::string part;
+    const bool walked = ForEachPart(path, [&](std::string_view name) {
+        part.assign(name);
+        int next = OpenEntry(dir.Get(), part.c_str(), make);
+        if (next < 0) return false;
+        dir.Reset(next);
+        return true;
+    });
+    if (!walked) return -1;
+    return dir.Release();
+}
+
+bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    if (path.empty() || path[0] != '/' || slash == std::string_view::npos ||
+        !IsPlainName(path.substr(slash + 1))) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = OpenPath(slash == 0 ? std::string_view("/") : path.substr(0, slash), make);
+    if (fd < 0) return false;
+    pDir->Reset(fd);
+    pName->assign(path.substr(slash + 1));
+    return true;
+}
+
+}  // namespace qlibc::dirs
