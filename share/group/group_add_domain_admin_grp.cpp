@@ -5,6 +5,7 @@
 #include "core/cxx/owners.h"
 #include "drav_service.h"
 #include "share/group/group_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -73,7 +74,13 @@ int AddDomainAdminGrp() {
             return -1;
         }
     }
-    if (QLIBCSzHashSetValue(qlibc::InOut(global), "admin users", list.c_str()) < 0) {
+    // Domain group names hold blanks: each one quoted, so Samba reads it whole.
+    std::string value;
+    if (drav::share::ConfListValue(list, &value) != 0) {
+        GROUP_LOG_STATE("Fail to write the list [%s] for %s", list.c_str(), "admin users");
+        return -1;
+    }
+    if (QLIBCSzHashSetValue(qlibc::InOut(global), "admin users", value.c_str()) < 0) {
         GROUP_LOG_STATE("Fail to QLIBCSzHashSetValue(%s) for %s section in %s", "admin users",
                         "global", kSmbConf);
         return -1;

@@ -3,6 +3,7 @@
 
 #include "drav/owners.h"
 #include "share/share/share_internal.h"
+#include "share/validuser/valid_user_internal.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ void ApplyEncryption(const QLIBSZHASH *pSection, DRAVSHARE *pShare) {
     pShare->lenEncKey = len != nullptr && strcmp(len, "16") == 0 ? 16 : 32;
 }
 
+// The existing entries of an smb.conf list, quoted ones taken whole.
+int ValidConfList(const char *szValue, char **ppOut, int *pcbOut, DRAV_GROUP_DB *pGroups,
+                  DRAV_USER_DB *pUsers) {
+    if (szValue == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    return drav::validuser::ValidListOf(drav::share::ConfListEntries(szValue), ppOut, pcbOut,
+                                        pGroups, pUsers);
+}
+
 }  // namespace
 
 DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
@@ -68,7 +77,7 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
     for (int i = 0; i < 3; ++i) {
         char *pOut = nullptr;
         int cbOut = 0;
-        if (DRAVUserGetValidUserList2(raw[i], &pOut, &cbOut, pGroups, pUsers) < 0) {
+        if (ValidConfList(raw[i], &pOut, &cbOut, pGroups, pUsers) < 0) {
             QLIBC_LOG(LOG_NOTICE, "DRAVUserGetValidUserList2 error. sz[%d]=[%s]", i,
                       OrNull(raw[i]));
             free(pOut);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <source_location>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
@@ -39,6 +41,20 @@ bool IsReservedSection(const char *szName);
 // build of every section opens them once; a NULL cache fails with 0x0900.
 DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection, DRAV_GROUP_DB *pGroups,
                             DRAV_USER_DB *pUsers);
+
+// Lists in smb.conf. Samba splits a list value at blanks, tabs, commas and
+// semicolons outside double quotes and drops the quotes; this system joins
+// entries with commas and puts an entry that holds another separator in
+// quotes, so that Samba reads every entry whole.
+//
+// The entries of a list value as this system reads it: split at the commas
+// outside double quotes, the quotes dropped (an unquoted blank stays inside
+// its entry, as older files were read), empty entries kept.
+std::vector<std::string> ConfListEntries(std::string_view value);
+// The value that holds the entries of a comma list whole: 0, or -1 with
+// 0x0D00 (logged) for an entry holding a double quote, which no list value
+// can hold.
+int ConfListValue(std::string_view list, std::string *pValue);
 
 // A path on an external disk: below "/volumeUSB..." or "/volumeSATA...".
 inline bool OnExternalDisk(const char *szPath) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
@@ -22,9 +23,13 @@ bool HasControlByte(const char *sz) {
     return false;
 }
 
-// "nobody,<list>,nobody", or "nobody,nobody" for an empty list.
-std::string Nobodies(const char *szList) {
-    return std::string("nobody,") + szList + (*szList != '\0' ? "," : "") + "nobody";
+// "nobody,<list>,nobody", or "nobody,nobody" for an empty list, each entry
+// written so that Samba reads it whole. 0 or -1.
+int Nobodies(std::string_view list, std::string *pValue) {
+    std::string entries;
+    if (drav::share::ConfListValue(list, &entries) != 0) return -1;
+    *pValue = "nobody," + entries + (entries.empty() ? "" : ",") + "nobody";
+    return 0;
 }
 
 const char *YesNo(bool yes) {
@@ -86,6 +91,10 @@ int GeneralSectionDump(FILE *fp, const void *pValue, int cbValue) {
         return -1;
     }
     users.resize(strlen(users.c_str()));
+    std::string noAccess, valid, read, write;
+    if (Nobodies(s->szNoAccessList, &noAccess) != 0 || Nobodies(users, &valid) != 0 ||
+        Nobodies(s->szReadList, &read) != 0 || Nobodies(s->szWriteList, &write) != 0)
+        return -1;
     char guestOk[32], writeable[32];
     if (ShareFTypeSetToConf(s->fType, guestOk, writeable, sizeof(guestOk), sizeof(writeable)) !=
         0) {
@@ -95,19 +104,19 @@ int GeneralSectionDump(FILE *fp, const void *pValue, int cbValue) {
     }
     fprintf(fp, "[%s]\n", s->szName);
     if (s->status & DRAV_SHARE_SUSPENDED)
-        fprintf(fp, "\tforbidden=%s\n\tinvalid users=nobody,@%s,nobody\n",
-                Nobodies(s->szNoAccessList).c_str(), "users");
+        fprintf(fp, "\tforbidden=%s\n\tinvalid users=nobody,@%s,nobody\n", noAccess.c_str(),
+                "users");
     else
-        fprintf(fp, "\tinvalid users=%s\n", Nobodies(s->szNoAccessList).c_str());
-    fprintf(fp, "\tvalid users=%s\n", Nobodies(users.c_str()).c_str());
+        fprintf(fp, "\tinvalid users=%s\n", noAccess.c_str());
+    fprintf(fp, "\tvalid users=%s\n", valid.c_str());
     fprintf(fp, "\tcomment=\"%s\"\n\tpath=%s\n\tguest ok=%s\n", s->szComment, s->szPath, guestOk);
     EncryptionDump(fp, s);
     for (const auto &f : drav::share::kStatusKeys)
         fprintf(fp, "\t%s=%s\n", f.key, YesNo(s->status & f.bit));
     for (const auto &f : drav::share::kFtpKeys)
         fprintf(fp, "\t%s=%s\n", f.key, YesNo(static_cast<unsigned>(s->ftpPrivilege) & f.bit));
-    fprintf(fp, "\tread list=%s\n\twrite list=%s\n\twriteable=%s\n",
-            Nobodies(s->szReadList).c_str(), Nobodies(s->szWriteList).c_str(), writeable);
+    fprintf(fp, "\tread list=%s\n\twrite list=%s\n\twriteable=%s\n", read.c_str(), write.c_str(),
+            writeable);
     return 0;
 }
 

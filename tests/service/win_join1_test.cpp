@@ -173,13 +173,13 @@ constexpr const char *kAdsBefore =
 const Row kRows[] = {
     {"AdsJoins", 1, 0, "corp.local", "CORP\\admin@corp.local", "127.0.0.1", "", "corp",
      kWorkgroupBefore, "realm,ads_ok,kinit_ok", true, 0,
-     "admin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
+     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
      "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
      "workgroup=CORP\n",
      " winbind ldap", "success", "success", "dirsvs_join domain CORP.LOCAL 0 --post\n",
      "stop start bkptdb", false},
     {"AdsFailsNt4Joins", 1, 0, "corp", "admin", "", "", "", kWorkgroupBefore, "rpc_ok", true, 0,
-     "admin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
+     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
      "client NTLMv2 auth=no\nnetbios name=NAS1\nrealm=*\nsecurity=domain\nworkgroup=CORP\n",
      " winbind ldap", "success", "success", "dirsvs_join domain CORP 0 --post\n",
      "stop start bkptdb", false},
@@ -192,13 +192,13 @@ const Row kRows[] = {
      true},
     {"RejoinSameSid", 1, 0, "corp.local", "admin", "127.0.0.1", "CORP.LOCAL", "CORP", kAdsBefore,
      "ads_ok,kinit_ok", true, 0,
-     "admin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
+     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
      "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
      "workgroup=CORP\n",
      " winbind ldap", "success", "success", "", "stop start bkptdb", false},
     {"ChangeOfDomain", 1, 0, "other.local", "admin", "127.0.0.1", "OTHER.LOCAL", "OTHER",
      kAdsBefore, "ads_ok,kinit_ok", true, 0,
-     "admin users=@OTHER\\Enterprise Admins,@OTHER\\Domain Admins\n"
+     "admin users=\"@OTHER\\Enterprise Admins\",\"@OTHER\\Domain Admins\"\n"
      "netbios name=NAS1\npassword server=127.0.0.1\nrealm=OTHER.LOCAL\nsecurity=ads\n"
      "workgroup=OTHER\n",
      " winbind ldap", "success", "success",
@@ -214,14 +214,14 @@ const Row kRows[] = {
      "dirsvs_leave domain CORP.LOCAL 0 --post\n", "stop start", false},
     {"JoinKeepingSambaLeavesItStopped", 1, 1, "corp.local", "admin", "127.0.0.1", "CORP.LOCAL",
      "CORP", kWorkgroupBefore, "ads_ok,kinit_ok", true, 0,
-     "admin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
+     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
      "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
      "workgroup=CORP\n",
      " winbind ldap", "success", "success", "dirsvs_join domain CORP.LOCAL 0 --post\n",
      "stop bkptdb", false},
     {"DcListWithPortAndStar", 1, 0, "corp.local", "admin", "127.0.0.1:389,*", "", "CORP",
      kWorkgroupBefore, "realm,ads_ok,kinit_noip", true, 0,
-     "admin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"
+     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
      "netbios name=NAS1\npassword server=127.0.0.1:389,*\nrealm=CORP.LOCAL\nsecurity=ads\n"
      "workgroup=CORP\n",
      " winbind ldap", "success", "kinit: Preauthentication failed",

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/testparm.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -114,8 +116,8 @@ TEST(Group, DomainAdministratorGroupsInGlobal) {
     struct {
         const char *security, *admins;
     } cases[] = {
-        {"ads", "@CORP\\Enterprise Admins,@CORP\\Domain Admins"},
-        {"domain", "@CORP\\Enterprise Admins,@CORP\\Domain Admins"},
+        {"ads", "\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\""},
+        {"domain", "\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\""},
         {"user", ""},
         {"ADS", ""},
     };
@@ -143,10 +145,23 @@ TEST(Group, DomainAdministratorGroupsThroughWinbind) {
                       "*) exit 1;;\nesac");
     Global("ads");
     ASSERT_EQ(0, DRAVGroupAddDomainAdminGrp());
-    ExpectGlobal("ads", "@CORP\\Domain Admins");
+    ExpectGlobal("ads", "\"@CORP\\Domain Admins\"");
     WriteFile("/tmp/ea", "");
     ASSERT_EQ(0, DRAVGroupAddDomainAdminGrp());
-    ExpectGlobal("ads", "@CORP\\Domain Admins,@CORP\\Enterprise Admins");
+    ExpectGlobal("ads", "\"@CORP\\Domain Admins\",\"@CORP\\Enterprise Admins\"");
+}
+
+// Samba's own reader (testparm) takes each group name whole, blank and all.
+TEST(Group, SambaReadsEachAdministratorGroupWhole) {
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::Appliance appliance;
+    Global("ads");
+    ASSERT_EQ(0, DRAVGroupAddDomainAdminGrp());
+    testsupport::SambaList got = testsupport::TestparmList(kSmbConf, "global", "admin users");
+    ASSERT_TRUE(got.ok) << got.why;
+    EXPECT_EQ((std::vector<std::string>{"@CORP\\Enterprise Admins", "@CORP\\Domain Admins"}),
+              got.entries)
+        << got.printed;
 }
 
 TEST(Group, ValidUserLists) {

@@ -1,6 +1,7 @@
 // Share records: the packed block, the name rules and name classes, and the
-// record that one share section of smb.conf becomes (list precedence, access
-// pairs, encryption values, default bits of the model, FTP keys).
+// record that one share section of smb.conf becomes (list precedence, quoted
+// list entries, access pairs, encryption values, default bits of the model,
+// FTP keys).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -388,6 +389,36 @@ TEST(ShareRecord, SectionsBecomeRecords) {
          1, 1, 0, 2, 32, "", "", ""},
         {"media name in any case", "Photo", plain, 1, 1, 0x20, 0, 32, "", "", ""},
         {"homes", "homes", plain, 1, 1, 0x20, 0, 32, "", "", ""},
+    });
+}
+
+// smb.conf lists as Samba reads them: an entry in double quotes is taken
+// whole with its blanks, semicolons and commas, the quotes dropped; an
+// unquoted blank stays inside its entry, as older files were read.
+TEST(ShareRecord, QuotedListEntriesAreTakenWhole) {
+    testsupport::Appliance().Defaults({{"maxdisks", "4"}});
+    ShareAccounts();
+    WriteFile("/etc/group",
+              testsupport::ReadFile("/etc/group") + "sales team:x:102:Alice\nr;d:x:103:bob\n");
+    auto with = [](const char *key, const char *value) {
+        return Pairs{
+            {"path", "/volume1/docs"}, {"guest ok", "yes"}, {"writeable", "no"}, {key, value}};
+    };
+    CheckSections({
+        {"a quoted blank", "docs", with("read list", "nobody,\"@sales team\",nobody"), 1, 1, 0, 0,
+         32, "", "", "@sales team"},
+        {"a quoted semicolon", "docs", with("write list", "nobody,\"@r;d\",Alice,nobody"), 1, 1, 0,
+         0, 32, "", "@r;d,Alice", ""},
+        {"quoted under forbidden", "docs", with("forbidden", "\"@sales team\",bob"), 1, 1, 0, 0, 32,
+         "@sales team,bob", "", ""},
+        {"an unquoted blank", "docs", with("invalid users", "nobody,@sales team,nobody"), 1, 1, 0,
+         0, 32, "@sales team", "", ""},
+        {"quotes inside entries", "docs", with("read list", "\"Al\"ice,b\"o\"b"), 1, 1, 0, 0, 32,
+         "", "", "Alice,bob"},
+        {"a quoted comma stays in its entry", "docs", with("read list", "\"Alice,bob\",bob"), 1, 1,
+         0, 0, 32, "", "", "bob"},
+        {"an open quote runs to the end", "docs", with("read list", "bob,\"Alice,nobody"), 1, 1, 0,
+         0, 32, "", "", "bob"},
     });
 }
 

@@ -1,6 +1,7 @@
 // The writer of smb.conf: a golden file from a fixture cache, the round trip
-// back into the same records, the duplicate-free user lists, the refusal of a
-// stored record that would add lines, and a writer killed at random moments.
+// back into the same records, list entries that Samba reads whole, the
+// duplicate-free user lists, the refusal of a stored record that would add
+// lines, and a writer killed at random moments.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,9 @@
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/share_fixture.h"
+#include "support/testparm.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -70,6 +74,29 @@ drav::ShareDBPtr FixtureDb() {
     return db;
 }
 
+// smb.conf read back into a new cache: the records are those stored, but for
+// the suspension and the "nobody" entries. The new cache.
+drav::ShareDBPtr ExpectReadBack(std::span<const Share> shares) {
+    EXPECT_EQ(0, DRAVShareDBRebuild());
+    drav::ShareDBPtr back(DRAVShareDBOpenDefault());
+    if (!back) {
+        ADD_FAILURE() << "the rebuilt cache does not open";
+        return back;
+    }
+    DRAVSHARE *pShare = nullptr;
+    for (const Share &s : shares) {
+        if (DRAVShareDBGet(back.get(), s.name, &pShare) != 0) {
+            ADD_FAILURE() << s.name << " is not read back";
+            continue;
+        }
+        Share kept = s;
+        kept.status &= ~DRAV_SHARE_SUSPENDED;
+        testsupport::ExpectShare(kept, pShare, s.name);
+    }
+    DRAVShareFree(pShare);
+    return back;
+}
+
 TEST(ShareWriter, GoldenFileAndRoundTrip) {
     testsupport::Appliance appliance;
     drav::ShareDBPtr db = FixtureDb();
@@ -83,19 +110,8 @@ TEST(ShareWriter, GoldenFileAndRoundTrip) {
     EXPECT_EQ(0, DRAVShareDBCheckAndRebuild(&pDB));
     db.reset(pDB);
 
-    // Read back, the records are those stored, but for the suspension and
-    // the "nobody" entries.
-    ASSERT_EQ(0, DRAVShareDBRebuild());
-    drav::ShareDBPtr back(DRAVShareDBOpenDefault());
+    drav::ShareDBPtr back = ExpectReadBack(kShares);
     ASSERT_TRUE(back);
-    DRAVSHARE *pShare = nullptr;
-    for (const Share &s : kShares) {
-        ASSERT_EQ(0, DRAVShareDBGet(back.get(), s.name, &pShare)) << s.name;
-        Share kept = s;
-        kept.status &= ~DRAV_SHARE_SUSPENDED;
-        testsupport::ExpectShare(kept, pShare, s.name);
-    }
-    DRAVShareFree(pShare);
     // Written again from what was read, the file is the same but for the
     // suspended share's two lines.
     ASSERT_EQ(0, DRAVShareDBDump(back.get()));
@@ -106,6 +122,135 @@ TEST(ShareWriter, GoldenFileAndRoundTrip) {
     ASSERT_NE(std::string::npos, at);
     expected.replace(at, suspended.size(), "\tinvalid users=nobody,bob,nobody\n");
     EXPECT_EQ(expected, ReadFile(kSmbConf));
+}
+
+// The entries of a record's comma list.
+std::vector<std::string> Entries(const std::string &list) {
+    std::vector<std::string> entries;
+    for (size_t from = 0; !list.empty();) {
+        size_t comma = list.find(',', from);
+        entries.push_back(list.substr(from, comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return entries;
+}
+
+// "CORP\Group 1" ... as one comma list: a list far longer than a line buffer.
+std::string DomainGroups(int n) {
+    std::string list;
+    for (int i = 1; i <= n; ++i)
+        list += (i > 1 ? ",@CORP\\Group " : "@CORP\\Group ") + std::to_string(i);
+    return list;
+}
+
+// Names that Samba would split at a blank or a semicolon: local and domain
+// groups, a domain user, and a long list of domain groups; one share
+// suspended, so that its no-access list goes under "forbidden".
+const std::string kManyGroups = DomainGroups(300);
+const Share kListShares[] = {
+    {"sales", "", "/volume1/sales", "@sales team", "CORP\\Jo Smith,@CORP\\Domain Users",
+     "Alice,@r;d", 1, 1, 0, 0, 32},
+    {"many", "", "/volume1/many", "", kManyGroups.c_str(), "bob", 1, 1, 0, 0, 32},
+    {"moving", "", "/volume1/moving", "@CORP\\Domain Guests", "", "", 1, 1, 0, 0x8, 32},
+};
+
+// A domain member with Samba on (domain names pass as written) and two local
+// groups with separators in their names; the list shares written to smb.conf.
+void DumpListShares(testsupport::Appliance &appliance) {
+    appliance.Info({{"runsamba", "yes"}});
+    testsupport::ShareAccounts();
+    WriteFile("/etc/group", ReadFile("/etc/group") + "sales team:x:102:Alice\nr;d:x:103:bob\n");
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=CORP\n\trealm=CORP.LOCAL\n\tsecurity=ads\n");
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    for (const Share &s : kListShares) {
+        DRAVSHARE t = testsupport::ShareTemplate(s);
+        ASSERT_EQ(0, DRAVShareDBSet(db.get(), nullptr, &t)) << s.name;
+    }
+    ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+}
+
+TEST(ShareWriter, ListEntriesWithSeparatorsAreQuotedAndReadBack) {
+    testsupport::Appliance appliance;
+    ASSERT_NO_FATAL_FAILURE(DumpListShares(appliance));
+    const std::string conf = ReadFile(kSmbConf);
+    for (const char *line : {
+             "\tinvalid users=nobody,\"@sales team\",nobody\n",
+             "\tread list=nobody,Alice,\"@r;d\",nobody\n",
+             "\twrite list=nobody,\"CORP\\Jo Smith\",\"@CORP\\Domain Users\",nobody\n",
+             "\twrite list=nobody,\"@CORP\\Group 1\",\"@CORP\\Group 2\",",
+             ",\"@CORP\\Group 300\",nobody\n",
+             "\tforbidden=nobody,\"@CORP\\Domain Guests\",nobody\n",
+         })
+        EXPECT_NE(std::string::npos, conf.find(line)) << line << "\n" << conf;
+
+    // Every entry whole, the long list in its order.
+    EXPECT_TRUE(ExpectReadBack(kListShares));
+}
+
+// A stored entry holding a double quote cannot be written whole: the writer
+// refuses and smb.conf stays as it was.
+TEST(ShareWriter, EntryWithADoubleQuoteIsRefused) {
+    testsupport::Appliance appliance;
+    ASSERT_NO_FATAL_FAILURE(DumpListShares(appliance));
+    const std::string before = ReadFile(kSmbConf);
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    for (const char *list : {"CORP\\a\"b", "bob,\"", "\"@sales team\""}) {
+        Share s = kListShares[0];
+        s.read = list;
+        DRAVSHARE t = testsupport::ShareTemplate(s);
+        ASSERT_EQ(0, DRAVShareDBSet(db.get(), "sales", &t)) << list;
+        testsupport::LogCapture log;
+        EXPECT_EQ(-1, DRAVShareDBDump(db.get())) << list;
+        EXPECT_EQ(0x0D00, QLIBCErrGet()) << list;
+        log.ExpectHasAll({".*:[0-9]+ list entry \\[.*\".*\\] holds a double quote",
+                          ".*:[0-9]+ GeneralSectionDump\\(\\) failed!! key=SALES, draverr=0x0D00"});
+        EXPECT_EQ(before, ReadFile(kSmbConf)) << list;
+        EXPECT_EQ(std::vector<std::string>{}, TempFiles()) << list;
+    }
+}
+
+// Samba's own reader (testparm) takes every entry of every list whole.
+TEST(ShareWriter, SambaReadsEveryListEntryWhole) {
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::Appliance appliance;
+    ASSERT_NO_FATAL_FAILURE(DumpListShares(appliance));
+    auto withNobodies = [](std::vector<std::string> entries) {
+        entries.insert(entries.begin(), "nobody");
+        entries.push_back("nobody");
+        return entries;
+    };
+    for (const Share &s : kListShares) {
+        SCOPED_TRACE(s.name);
+        const std::vector<std::string> noAccess = s.status & DRAV_SHARE_SUSPENDED
+                                                      ? std::vector<std::string>{"@users"}
+                                                      : Entries(s.noAccess);
+        std::vector<std::string> valid = Entries(s.read);
+        for (const std::string &w : Entries(s.write))
+            if (std::find(valid.begin(), valid.end(), w) == valid.end()) valid.push_back(w);
+        const struct {
+            const char *key;
+            std::vector<std::string> entries;
+            bool anyOrder;  // the valid users come in hash order
+        } lists[] = {
+            {"invalid users", withNobodies(noAccess), false},
+            {"valid users", withNobodies(valid), true},
+            {"read list", withNobodies(Entries(s.read)), false},
+            {"write list", withNobodies(Entries(s.write)), false},
+        };
+        for (const auto &l : lists) {
+            testsupport::SambaList got = testsupport::TestparmList(kSmbConf, s.name, l.key);
+            ASSERT_TRUE(got.ok) << got.why;
+            std::vector<std::string> want = l.entries;
+            if (l.anyOrder) {
+                std::sort(want.begin(), want.end());
+                std::sort(got.entries.begin(), got.entries.end());
+            }
+            EXPECT_EQ(want, got.entries) << l.key << ": " << got.printed;
+        }
+    }
 }
 
 TEST(ShareWriter, EmptyAndReservedOnly) {

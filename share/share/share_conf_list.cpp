@@ -1,0 +1,45 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "share/share/share_internal.h"
+#include "share/user/user_db_build.h"
+
+namespace {
+
+// Where Samba ends a list entry outside quotes.
+constexpr std::string_view kSambaSeparators = " \t,;\n\r";
+
+}  // namespace
+
+std::vector<std::string> drav::share::ConfListEntries(std::string_view value) {
+    std::vector<std::string> entries(1);
+    bool quoted = false;
+    for (char c : value) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            entries.emplace_back();
+        else
+            entries.back() += c;
+    }
+    return entries;
+}
+
+int drav::share::ConfListValue(std::string_view list, std::string *pValue) {
+    pValue->clear();
+    bool first = true;
+    for (const std::string &entry : user::Fields(list, ',')) {
+        if (entry.find('"') != std::string::npos) {
+            QLIBC_LOG(LOG_ERR, "list entry [%s] holds a double quote", entry.c_str());
+            return QLIBC_FAIL(QLIBC_E_PARAM);
+        }
+        if (!first) *pValue += ',';
+        first = false;
+        if (entry.find_first_of(kSambaSeparators) != std::string::npos)
+            *pValue += '"' + entry + '"';
+        else
+            *pValue += entry;
+    }
+    return 0;
+}
