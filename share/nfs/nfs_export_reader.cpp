@@ -232,6 +232,8 @@ bool ParseClient(const std::string &token, const ExportEntry &defaults, ExportEn
 
 bool HostIsPlain(std::string_view host) {
     if (host.empty() || host.size() >= sizeof(DRAV_NFS_EXT_CLIENT{}.host)) return false;
+    // A field that begins with "-" after the path gives default options.
+    if (host[0] == '-') return false;
     for (char c : host) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7F || c == '(' || c == ')' || c == '#') return false;

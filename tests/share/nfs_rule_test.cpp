@@ -302,6 +302,9 @@ TEST(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
         {"a comment", "/volume1/x", "/volume1/x", "a#b", 0},
         {"a line end", "/volume1/x", "/volume1/x", "a\n/etc *", 0},
         {"a control byte", "/volume1/x", "/volume1/x", "a\x01", 0},
+        // After the path a leading "-" starts default options, not a client.
+        {"a leading dash", "/volume1/x", "/volume1/x", "-rw,no_root_squash", 0},
+        {"a dash alone", "/volume1/x", "/volume1/x", "-", 0},
         {"no host", "/volume1/x", "/volume1/x", "", 0},
         {"no squash value", "/volume1/x", "/volume1/x", "h", 3},
     };
