@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ranges>
 
 #include "share/nfs/nfs_internal.h"
 
@@ -232,6 +233,8 @@ bool ParseClient(const std::string &token, const ExportEntry &defaults, ExportEn
 
 bool HostIsPlain(std::string_view host) {
     if (host.empty() || host.size() >= sizeof(DRAV_NFS_EXT_CLIENT{}.host)) return false;
+    // A field that begins with "-" after the path gives default options.
+    if (host[0] == '-') return false;
     for (char c : host) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7F || c == '(' || c == ')' || c == '#') return false;
@@ -290,17 +293,30 @@ bool ExportReader::ParseLine(std::vector<std::string> tokens) {
     if (defaults.path.empty() || defaults.path.size() >= sizeof(DRAV_NFS_EXT_RULE{}.path) ||
         defaults.path.find('\0') != std::string::npos)
         return false;
-    size_t first = 1;
-    // "-options" after the path: the defaults of the line's clients.
-    if (tokens.size() > 1 && tokens[1][0] == '-') {
-        if (!ParseOptions(std::string_view(tokens[1]).substr(1), &defaults)) return false;
-        first = 2;
+    // A field beginning with "-" gives default options to the clients after it on
+    // the line ("-" alone gives none); it is never a client. "host(options)" with
+    // such a host, as older releases wrote it, names no client the server can
+    // match: it is left out, and so the next rewrite drops it.
+    bool anyClient = false;
+    for (const std::string &field : tokens | std::views::drop(1)) {
+        if (field[0] == '-' && field.find('(') != std::string::npos) {
+            QLIBC_LOG(LOG_ERR, "%s: line %ld: client %s left out, no host begins with \"-\"",
+                      file_.c_str(), lineNo_, field.c_str());
+            anyClient = true;
+        } else if (field[0] == '-') {
+            if (!ParseOptions(std::string_view(field).substr(1), &defaults)) return false;
+        } else {
+            ExportEntry e;
+            if (!ParseClient(field, defaults, &e)) return false;
+            line_.push_back(std::move(e));
+            anyClient = true;
+        }
     }
-    // A path alone is exported to everyone with the defaults, as the server reads it.
-    if (first == tokens.size()) tokens.push_back("*");
-    for (size_t i = first; i < tokens.size(); ++i) {
+    // A path without clients is exported to everyone with the defaults, as the
+    // server reads it.
+    if (!anyClient) {
         ExportEntry e;
-        if (!ParseClient(tokens[i], defaults, &e)) return false;
+        if (!ParseClient("*", defaults, &e)) return false;
         line_.push_back(std::move(e));
     }
     return true;

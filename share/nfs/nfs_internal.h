@@ -102,8 +102,9 @@ class ExportReader {
     int failed_ = 0;
 };
 
-// Whether a host may be written into a client: not empty, without white space, a
-// control byte, "(", ")" or "#" (any of them would add options, clients or lines).
+// Whether a host may be written into a client: not empty, not beginning with "-"
+// (default options), without white space, a control byte, "(", ")" or "#" (any of
+// them would add options, clients or lines).
 bool HostIsPlain(std::string_view host);
 
 // The export entry of an extended rule's client, and back.

@@ -302,6 +302,9 @@ TEST(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
         {"a comment", "/volume1/x", "/volume1/x", "a#b", 0},
         {"a line end", "/volume1/x", "/volume1/x", "a\n/etc *", 0},
         {"a control byte", "/volume1/x", "/volume1/x", "a\x01", 0},
+        // After the path a leading "-" starts default options, not a client.
+        {"a leading dash", "/volume1/x", "/volume1/x", "-rw,no_root_squash", 0},
+        {"a dash alone", "/volume1/x", "/volume1/x", "-", 0},
         {"no host", "/volume1/x", "/volume1/x", "", 0},
         {"no squash value", "/volume1/x", "/volume1/x", "h", 3},
     };
@@ -386,6 +389,79 @@ TEST(NfsRules, AHandWrittenFileIsReadAndRewrittenWithItsEntriesKept) {
     EXPECT_EQ(want, ReadFile(kExports));
 }
 
+// A field that begins with "-" after the path gives default options to the
+// clients after it; it is never a client, so no rewrite writes one where it
+// would turn into options. A "-host(options)" client, as older releases wrote
+// it, is left out and dropped by the next rewrite.
+TEST(NfsRules, DefaultOptionFieldsAreNeverClients) {
+    testsupport::MakeDirs("/etc");
+    WriteFile(kExports,
+              "/volume1/a\th1(rw)\t-(rw,no_root_squash)\n"
+              "/volume1/b\t-ro(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,"
+              "anonuid=1025,anongid=100)\n"
+              "/volume1/c a -rw,no_root_squash b c(ro) -\n"
+              "/volume1/d - e\n"
+              "/volume1/e -rw\n");
+    const struct {
+        const char *path;
+        std::vector<Client> clients;
+    } rows[] = {
+        {"/volume1/a", {{"h1", 1, 2, 1, 0, 0, 0, 0, 0}}},
+        {"/volume1/b", {}},
+        {"/volume1/c",
+         {{"a", 0, 2, 1, 0, 0, 0, 0, 0},
+          {"b", 1, 0, 1, 0, 0, 0, 0, 0},
+          {"c", 0, 0, 1, 0, 0, 0, 0, 0}}},
+        {"/volume1/d", {{"e", 0, 2, 1, 0, 0, 0, 0, 0}}},
+        {"/volume1/e", {{"*", 1, 2, 1, 0, 0, 0, 0, 0}}},
+    };
+    auto expectRules = [&](const std::string &when) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(when + " " + row.path);
+            DRAV_NFS_EXT_RULE *got = nullptr;
+            if (row.clients.empty()) {
+                EXPECT_EQ(0, DRAVNFSExtRuleGet(kExports, row.path, &got));
+                EXPECT_EQ(nullptr, got);
+                continue;
+            }
+            ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, row.path, &got));
+            ExpectClients(row.clients, got, row.path);
+            DRAVNFSExtRuleFree(got);
+        }
+    };
+    expectRules("hand-written");
+    // Any rewrite writes the entries read back; no field of "-" is among them.
+    ASSERT_EQ(0, DRAVNFSRuleDelete(kExports, "/volume1/none"));
+    const std::string nobody = "anonuid=65534,anongid=65534)";
+    const std::string want = "\n/volume1/a\th1(rw,sync,no_wdelay,root_squash," + nobody +
+                             "\n/volume1/c"
+                             "\ta(ro,sync,no_wdelay,root_squash," +
+                             nobody + "\tb(rw,sync,no_wdelay,no_root_squash," + nobody +
+                             "\tc(ro,sync,no_wdelay,no_root_squash," + nobody +
+                             "\n/volume1/d\te(ro,sync,no_wdelay,root_squash," + nobody +
+                             "\n/volume1/e\t*(rw,sync,no_wdelay,root_squash," + nobody;
+    EXPECT_EQ(want, ReadFile(kExports));
+    // What the writer wrote reads back the same, and a second pass changes no byte.
+    expectRules("rewritten");
+    ASSERT_EQ(0, DRAVNFSRuleDelete(kExports, "/volume1/none"));
+    EXPECT_EQ(want, ReadFile(kExports));
+    // A caller's read of a rule written back keeps its clients (now with sys).
+    for (const auto &row : rows) {
+        if (row.clients.empty()) continue;
+        SCOPED_TRACE(std::string("through a caller ") + row.path);
+        DRAV_NFS_RULE *plain = nullptr;
+        ASSERT_EQ(1, DRAVNFSRuleGet(kExports, row.path, &plain));
+        EXPECT_EQ(0, DRAVNFSRuleSet(kExports, row.path, plain));
+        DRAVNFSRuleFree(plain);
+        std::vector<Client> withSys = row.clients;
+        for (Client &c : withSys) c.sys = 1;
+        DRAV_NFS_EXT_RULE *got = nullptr;
+        ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, row.path, &got));
+        ExpectClients(withSys, got, row.path);
+        DRAVNFSExtRuleFree(got);
+    }
+}
+
 TEST(NfsRules, AFileOfTheWrongFormIsNeitherReadNorRewritten) {
     testsupport::MakeDirs("/etc");
     const char *const files[] = {
@@ -395,6 +471,7 @@ TEST(NfsRules, AFileOfTheWrongFormIsNeitherReadNorRewritten) {
         "/volume1/a h(sec=none)\n",
         "/volume1/a h(anonuid=x)\n",
         "/volume1/a h(rw)(ro)\n",
+        "/volume1/a h(rw) -bogus g\n",
     };
     for (const char *text : files) {
         SCOPED_TRACE(text);
