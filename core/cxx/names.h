@@ -22,6 +22,12 @@ bool IsOperand(const char *szName, std::source_location where = std::source_loca
 // place, for NULL, an empty name, one holding '/' or a newline, "." and "..".
 bool IsDevName(const char *szName, std::source_location where = std::source_location::current());
 
+// A path that begins with "/dev/" and whose every component after it is a
+// device name as above ("/dev/md2", "/dev/mapper/vg1-lv"): what a tool takes
+// as a device operand. False with 0x0D00 recorded at the caller's place for
+// NULL, a bare name ("md0"), an option ("-rf") or a way out ("/dev/../etc/x").
+bool IsDevPath(const char *szPath, std::source_location where = std::source_location::current());
+
 // "/dev/<name>" for a bare name, or the path itself when it already begins with
 // "/dev/" and every component after it is a device name as above (so that
 // "/dev/mapper/vg1-lv" passes and "/dev/../etc/passwd" does not). False with

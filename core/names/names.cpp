@@ -34,6 +34,22 @@ bool IsDevName(const char *szName, std::source_location where) {
     return IsComponent(szName) || Refuse("device name", szName, where);
 }
 
+// Whether the text behind "/dev/" is one or more device names joined by '/'.
+bool IsBelowDev(std::string_view path) {
+    if (!path.starts_with("/dev/")) return false;
+    for (std::string_view tail = path.substr(5);;) {
+        size_t slash = tail.find('/');
+        if (!IsComponent(tail.substr(0, slash))) return false;
+        if (slash == std::string_view::npos) return true;
+        tail = tail.substr(slash + 1);
+    }
+}
+
+bool IsDevPath(const char *szPath, std::source_location where) {
+    if (szPath == nullptr) return Refuse("device path", "(null)", where);
+    return IsBelowDev(szPath) || Refuse("device path", szPath, where);
+}
+
 bool DevPath(const char *szNameOrPath, std::string *pPath, std::source_location where) {
     if (szNameOrPath == nullptr) return Refuse("device path", "(null)", where);
     std::string_view rest = szNameOrPath;
@@ -42,12 +58,7 @@ bool DevPath(const char *szNameOrPath, std::string *pPath, std::source_location 
         *pPath = "/dev/" + std::string(rest);
         return true;
     }
-    for (std::string_view tail = rest.substr(5);;) {
-        size_t slash = tail.find('/');
-        if (!IsComponent(tail.substr(0, slash))) return Refuse("device path", rest, where);
-        if (slash == std::string_view::npos) break;
-        tail = tail.substr(slash + 1);
-    }
+    if (!IsBelowDev(rest)) return Refuse("device path", rest, where);
     *pPath = rest;
     return true;
 }

@@ -2,7 +2,7 @@
 
 int DRAVPartitionClean(const char *szDisk, int kind) {
     using namespace drav::partition;
-    if (szDisk == nullptr) {
+    if (!drav::partition::IsDisk(szDisk)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }

@@ -20,7 +20,7 @@ Command DataPartition(const char *szDisk, const PARTITION_LAYOUT &row, int type)
 }  // namespace
 
 int DRAVPartitionCreate(const char *szDisk, int flags, int *pVersion) {
-    if (szDisk == nullptr) {
+    if (!drav::partition::IsDisk(szDisk)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }

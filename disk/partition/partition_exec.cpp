@@ -2,7 +2,7 @@
 
 int DRAVPartitionExec(int op, const char *szDisk, const PARTITION_SPEC *pSpec) {
     using namespace drav::partition;
-    if (szDisk == nullptr || pSpec == nullptr) {
+    if (!drav::partition::IsDisk(szDisk) || pSpec == nullptr) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 #include "drav_disk.h"
 
 namespace drav::partition {
@@ -27,6 +28,13 @@ struct Command {
     std::string redirect;  // e.g. "> /dev/null 2>&1"
     std::string Line() const;
 };
+
+// A disk given to the tool: a path below "/dev" (qlibc::names::IsDevPath), so
+// that no caller's name reaches the tool as one of its options.
+inline bool IsDisk(const char *szDisk,
+                   std::source_location where = std::source_location::current()) {
+    return szDisk != nullptr && qlibc::names::IsDevPath(szDisk, where);
+}
 
 // Where the tool's output goes.
 enum class Output { kNull, kReplace, kAppend };

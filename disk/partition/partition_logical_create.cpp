@@ -41,7 +41,7 @@ int ExtendedCreate(const char *szDisk, int version, uint64_t gap3) {
 
 int DRAVPartitionLogicalCreate(const char *szDisk, int *pVersion, int partNum, uint64_t size,
                                int type) {
-    if (szDisk == nullptr || pVersion == nullptr || partNum <= 4) {
+    if (!drav::partition::IsDisk(szDisk) || pVersion == nullptr || partNum <= 4) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }

@@ -8,6 +8,7 @@ int DRAVPartitionSuperblockClean(const char *szDisk, int partNum) {
     }
     char path[128];
     if (DRAVDiskDevicePartitionPathGet(szDisk, partNum, path, sizeof(path)) != 0) return -1;
-    Command cmd{{"/sbin/mdadm", "--zero-superblock", path}, "> /dev/null 2>&1"};
+    Command cmd{{"/sbin/mdadm", "--zero-superblock", qlibc::names::kEndOfOptions, path},
+                "> /dev/null 2>&1"};
     return Run(cmd) == 0 ? 0 : -1;
 }

@@ -2,7 +2,7 @@
 
 int DRAVPartitionTableAdd(const char *szDisk) {
     using namespace drav::partition;
-    if (szDisk == nullptr) {
+    if (!drav::partition::IsDisk(szDisk)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }

@@ -3,7 +3,7 @@
 #include "storage/raid/raid_internal.h"
 
 int DRAVRaidAdd(const char *szPath, const char *szDevice) {
-    if (szPath == nullptr || szDevice == nullptr) {
+    if (szPath == nullptr || szDevice == nullptr || !drav::raid::AreDevices({szPath, szDevice})) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
@@ -18,7 +18,7 @@ int DRAVRaidAdd(const char *szPath, const char *szDevice) {
         case DRAV_RAID_LEVEL_6:
         case DRAV_RAID_LEVEL_10:
             toLog = true;
-            argv = {"/sbin/mdadm", szPath, "-a", szDevice};
+            argv = {"/sbin/mdadm", szPath, "-a", drav::raid::kEnd, szDevice};
             if (!drav::raid::FitCommand(&cmd, 512, "/sbin/mdadm %s -a %s > /tmp/raid_add.log 2>&1",
                                         szPath, szDevice)) {
                 QLIBC_LOG(LOG_ERR, "Bad parameters");
@@ -26,7 +26,7 @@ int DRAVRaidAdd(const char *szPath, const char *szDevice) {
             }
             break;
         case DRAV_RAID_LEVEL_LINEAR:
-            argv = {"/sbin/mdadm", "--grow", szPath, "-a", szDevice};
+            argv = {"/sbin/mdadm", "--grow", szPath, "-a", drav::raid::kEnd, szDevice};
             if (!drav::raid::FitCommand(&cmd, 512, "/sbin/mdadm --grow %s -a %s > /dev/null 2>&1",
                                         szPath, szDevice)) {
                 QLIBC_LOG(LOG_ERR, "Bad parameters");

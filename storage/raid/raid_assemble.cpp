@@ -2,7 +2,8 @@
 
 int DRAVRaidAssemble(const RAID_ASSEMBLE_SPEC *pSpec) {
     if (pSpec == nullptr || pSpec->path == nullptr || pSpec->devices == nullptr ||
-        pSpec->devices->nItem < 1) {
+        pSpec->devices->nItem < 1 || !drav::raid::AreDevices({pSpec->path}) ||
+        !drav::raid::AreListDevices(pSpec->devices)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
@@ -15,6 +16,7 @@ int DRAVRaidAssemble(const RAID_ASSEMBLE_SPEC *pSpec) {
         argv.emplace_back(pSpec->uuid);
     }
     argv.emplace_back("--run");
+    argv.emplace_back(drav::raid::kEnd);
     for (int i = 0; i < pSpec->devices->nItem; ++i) {
         devices += std::string(" ") + QLIBCSzListGet(pSpec->devices, i);
         argv.emplace_back(QLIBCSzListGet(pSpec->devices, i));

@@ -44,7 +44,8 @@ int DRAVRaidCleanSuperblock(const RAID_INFO *pInfo, const char *szUuid) {
         RAID_SUPERBLOCK sb = {};
         if (DRAVRaidSuperblockGet(device.c_str(), &sb) <= 0 || strcmp(sb.uuid, szUuid) != 0)
             continue;
-        if (drav::raid::RunArgv({"/sbin/mdadm", "--zero-superblock", device}) != 0) {
+        if (drav::raid::RunArgv({"/sbin/mdadm", "--zero-superblock", drav::raid::kEnd, device}) !=
+            0) {
             QLIBC_LOG(LOG_ERR, "Failed to zero RAID superblock '%s'", device.c_str());
             QLIBC_LOG(LOG_ERR, "Failed to clean suerblock of '%s'", device.c_str());
             return -1;

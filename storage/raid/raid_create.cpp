@@ -42,7 +42,9 @@ namespace drav::storage {
 int RaidCreateKeepingData(const RAID_CREATE_SPEC *pSpec, uint64_t dataOffset) {
     if (pSpec == nullptr || pSpec->path == nullptr || pSpec->disks == nullptr ||
         pSpec->spares < 0 || pSpec->raidDevices <= 0 || pSpec->spares >= pSpec->disks->nItem ||
-        pSpec->raidDevices - (pSpec->disks->nItem - pSpec->spares) < 0 || dataOffset % 2 != 0) {
+        pSpec->raidDevices - (pSpec->disks->nItem - pSpec->spares) < 0 || dataOffset % 2 != 0 ||
+        !drav::raid::AreDevices({pSpec->path}) ||
+        !drav::raid::AreListDevices(pSpec->disks, "missing")) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
@@ -99,6 +101,7 @@ int RaidCreateKeepingData(const RAID_CREATE_SPEC *pSpec, uint64_t dataOffset) {
         argv.push_back(std::to_string(kib));
     }
     if (!offsetOpt.empty()) argv.push_back(offsetOpt);
+    argv.emplace_back(drav::raid::kEnd);
     for (int i = 0; i < req.disks->nItem; ++i) argv.emplace_back(QLIBCSzListGet(req.disks, i));
     for (int i = 0; i < missing; ++i) argv.emplace_back("missing");
     if (drav::raid::RunArgv(argv) != 0) {

@@ -4,7 +4,7 @@
 #include "storage/raid/raid_internal.h"
 
 int DRAVRaidDevCountChange(const char *szPath, int added) {
-    if (szPath == nullptr || added < 1) {
+    if (szPath == nullptr || added < 1 || !drav::raid::AreDevices({szPath})) {
         QLIBC_LOG(LOG_ERR, "Bad parameters: diskCount=%d ", added);
         return -1;
     }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/cxx/child.h"
 
@@ -16,6 +17,21 @@ bool CheckArrayPath(int prio, const char *szPath, int *pNumber, std::source_loca
                  ::qlibc::Line(where), szPath);
     ::qlibc::ErrAt(kErrBadPath, where);
     return false;
+}
+
+bool AreDevices(std::initializer_list<const char *> names, std::source_location where) {
+    for (const char *name : names)
+        if (!::qlibc::names::IsDevPath(name, where)) return false;
+    return true;
+}
+
+bool AreListDevices(const QLIBSZLIST *pList, const char *szWord, std::source_location where) {
+    for (int i = 0; i < pList->nItem; ++i) {
+        const char *item = QLIBCSzListGet(pList, i);
+        if (szWord != nullptr && item != nullptr && strcmp(item, szWord) == 0) continue;
+        if (!AreDevices({item}, where)) return false;
+    }
+    return true;
 }
 
 int LevelBitFromKernel(int kernelLevel) {

@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "drav_disk.h"
@@ -21,6 +24,19 @@ inline constexpr int kErrNoArray = 0x0600;  // no array runs on the device (ENOD
 inline constexpr int kErrRequest = 0x8000;  // an md request or a glob failed
 inline constexpr int kErrNoName = 0x9A00;   // a member directory without "dev-"
 inline constexpr int kErrBadPath = 0xBE00;  // not an md array path
+
+// Every device operand of mdadm follows it: "--help" as a member stays a name.
+inline constexpr const char *kEnd = qlibc::names::kEndOfOptions;
+
+// Whether every one of the names is a device path below "/dev"
+// (qlibc::names::IsDevPath): the first that is not logs its refusal, records
+// 0x0D00 at the caller's place and gives false.
+bool AreDevices(std::initializer_list<const char *> names,
+                std::source_location where = std::source_location::current());
+// AreDevices for every item of a list; szWord, when given, is a word the tool
+// takes in a device's place (mdadm's "missing" for a slot left empty).
+bool AreListDevices(const QLIBSZLIST *pList, const char *szWord = nullptr,
+                    std::source_location where = std::source_location::current());
 
 // The number N of "/dev/mdN"; another form logs "invalide path %s" at prio,
 // records kErrBadPath and gives false.

@@ -29,7 +29,7 @@ int StillHeld(const char *szPath, const char *szDevice) {
 
 int DRAVRaidRemoveDisk(const char *szPath, const char *szDevice, int failFirst) {
     std::string cmd;
-    if (szPath == nullptr || szDevice == nullptr ||
+    if (szPath == nullptr || szDevice == nullptr || !drav::raid::AreDevices({szPath, szDevice}) ||
         !drav::raid::FitCommand(&cmd, 128, "/sbin/mdadm %s -f %s > /dev/null 2>&1", szPath,
                                 szDevice)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
@@ -37,7 +37,8 @@ int DRAVRaidRemoveDisk(const char *szPath, const char *szDevice, int failFirst) 
     }
     int raw = -1;
     if (failFirst) {
-        if (drav::raid::RunArgv({"/sbin/mdadm", szPath, "-f", szDevice}, &raw) != 0) {
+        if (drav::raid::RunArgv({"/sbin/mdadm", szPath, "-f", drav::raid::kEnd, szDevice}, &raw) !=
+            0) {
             QLIBC_LOG(LOG_ERR, "Failed to remove '%s' from '%s', WEXITSTATUS(err) = %d, err = %d",
                       szDevice, szPath, ExitOf(raw), raw);
             return -1;
@@ -53,7 +54,7 @@ int DRAVRaidRemoveDisk(const char *szPath, const char *szDevice, int failFirst) 
             (void)qlibc::platform::Machine().wait(-1, 1);
         }
     }
-    if (drav::raid::RunArgv({"/sbin/mdadm", szPath, "-r", szDevice}, &raw) != 0) {
+    if (drav::raid::RunArgv({"/sbin/mdadm", szPath, "-r", drav::raid::kEnd, szDevice}, &raw) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to remove '%s' from '%s', WEXITSTATUS(err) = %d, err = %d",
                   szDevice, szPath, ExitOf(raw), raw);
         return -1;

@@ -89,12 +89,12 @@ bool TakeLine(char *szLine, RAID_SUPERBLOCK *pSb) {
 }  // namespace
 
 int DRAVRaidSuperblockGet(const char *szDevice, RAID_SUPERBLOCK *pSb) {
-    if (szDevice == nullptr || pSb == nullptr) {
+    if (szDevice == nullptr || pSb == nullptr || !drav::raid::AreDevices({szDevice})) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    // Without a shell: the device is one argument, whatever it holds.
-    const char *argv[] = {"/sbin/mdadm", "-E", szDevice, nullptr};
+    // Without a shell: the device is one argument, and an operand.
+    const char *argv[] = {"/sbin/mdadm", "-E", drav::raid::kEnd, szDevice, nullptr};
     std::string out;
     int status = 0;
     if (!qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), &out, &status)) {

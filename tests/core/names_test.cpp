@@ -39,8 +39,14 @@ TEST(Names, DeviceNamesAndPathsStayInDev) {
         EXPECT_EQ(ok, row.path != nullptr) << row.in;
         EXPECT_EQ(path, row.path != nullptr ? row.path : "untouched") << row.in;
         EXPECT_EQ(QLIBCErrGet(), ok ? 0 : QLIBC_E_PARAM) << row.in;
+        // A device operand must be the path itself: a bare name is refused too.
+        QLIBCErrSet(0);
+        bool operand = ok && std::string(row.in).rfind("/dev/", 0) == 0;
+        EXPECT_EQ(qlibc::names::IsDevPath(row.in), operand) << row.in;
+        EXPECT_EQ(QLIBCErrGet(), operand ? 0 : QLIBC_E_PARAM) << row.in;
     }
     EXPECT_FALSE(qlibc::names::DevPath(nullptr, nullptr));
+    EXPECT_FALSE(qlibc::names::IsDevPath(nullptr));
     // The refusal is logged where it was asked for, the name made visible.
     EXPECT_TRUE(log.Has("names_test\\.cpp:[0-9]+ device name refused: \\[sda\\?--version\\]"));
 

@@ -399,7 +399,8 @@ TEST(PartitionLayout, ExecCleanAndOutputFiles) {
 
     ClearCalls();
     EXPECT_EQ(DRAVPartitionSuperblockClean("sda", 3), 0);
-    EXPECT_EQ(Calls(), (std::vector<Call>{{"/sbin/mdadm", "--zero-superblock", "/dev/sda3"}}));
+    EXPECT_EQ(Calls(),
+              (std::vector<Call>{{"/sbin/mdadm", "--zero-superblock", "--", "/dev/sda3"}}));
     EXPECT_EQ(DRAVPartitionSuperblockClean(nullptr, 3), -1);
     EXPECT_EQ(DRAVPartitionSuperblockClean("sda", 0), -1);
 }

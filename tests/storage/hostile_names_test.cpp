@@ -68,6 +68,11 @@ bool HasSlash(const std::string &name) {
 bool NotOneDevEntry(const std::string &name) {
     return HasSlash(name) || name.find('\n') != std::string::npos;
 }
+// A disk the partitioning tool takes must be a path below "/dev" itself.
+bool NotBelowDev(const std::string &name) {
+    return name.rfind("/dev/", 0) != 0 || name.find("/../") != std::string::npos ||
+           name.find('\n') != std::string::npos;
+}
 
 }  // namespace
 
@@ -100,6 +105,27 @@ TEST(HostileNames, StayNames) {
          NotOneDevEntry},
         {"sfdisk", [](const char *n) { return static_cast<int>(RCPartitionConfigs(1, n, 0, 0)); },
          NotOneDevEntry},
+        {"partition table", [](const char *n) { return DRAVPartitionTableAdd(n); }, NotBelowDev},
+        {"partition clean",
+         [](const char *n) { return DRAVPartitionClean(n, PARTITION_CLEAN_ALL); }, NotBelowDev},
+        {"partition exec",
+         [](const char *n) {
+             PARTITION_SPEC spec = {3, 0x83, 0, 0};
+             return DRAVPartitionExec(PARTITION_EXEC_CREATE, n, &spec);
+         },
+         NotBelowDev},
+        {"partition create",
+         [](const char *n) {
+             int version = 7;
+             return DRAVPartitionCreate(n, PARTITION_CREATE_DATA, &version);
+         },
+         NotBelowDev},
+        {"logical partition",
+         [](const char *n) {
+             int version = 7;
+             return DRAVPartitionLogicalCreate(n, &version, 6, 0, 0xfd);
+         },
+         NotBelowDev},
         {"module", [](const char *n) { return QLIBCProcModuleIsLoad(n); }, HasSlash},
         {"running", [](const char *n) { return QLIBCProcIsRunning(n); }, nullptr},
         {"activate", [](const char *n) { return DRAVLvmVgActivate(n); }, nullptr},

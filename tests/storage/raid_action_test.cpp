@@ -89,7 +89,7 @@ TEST(RaidAction, CreateArguments) {
          1,
          nullptr,
          0,
-         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l5", "-n4", "-x0",
+         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l5", "-n4", "-x0", "--",
           "/dev/sda3", "/dev/sdb3", "/dev/sdc3", "missing"}},
         {"RAID 1 of one device",
          {"/dev/sda3"},
@@ -100,7 +100,7 @@ TEST(RaidAction, CreateArguments) {
          v090,
          0,
          {"/sbin/mdadm", "-C", "/dev/md2", "-e", "0.90", "-amd", "--assume-clean", "-R", "-l1",
-          "-f", "-n1", "-x0", "/dev/sda3"}},
+          "-f", "-n1", "-x0", "--", "/dev/sda3"}},
         {"RAID 0 is never clean",
          {"/dev/sda3", "/dev/sdb3"},
          DRAV_RAID_LEVEL_0,
@@ -109,8 +109,8 @@ TEST(RaidAction, CreateArguments) {
          0,
          nullptr,
          0,
-         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l0", "-n2", "/dev/sda3",
-          "/dev/sdb3"}},
+         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l0", "-n2", "--",
+          "/dev/sda3", "/dev/sdb3"}},
         {"spare and two missing",
          {"/dev/sda3", "/dev/sdb3"},
          DRAV_RAID_LEVEL_6,
@@ -120,7 +120,7 @@ TEST(RaidAction, CreateArguments) {
          nullptr,
          8ull << 30,
          {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l6", "-n3", "-x1", "-z",
-          "8388608", "/dev/sda3", "/dev/sdb3", "missing", "missing"}},
+          "8388608", "--", "/dev/sda3", "/dev/sdb3", "missing", "missing"}},
         {"RAID 10 layout",
          {"/dev/sda3", "/dev/sdb3"},
          DRAV_RAID_LEVEL_10,
@@ -129,7 +129,7 @@ TEST(RaidAction, CreateArguments) {
          1,
          nullptr,
          0,
-         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l10", "-n2", "-pn2",
+         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l10", "-n2", "-pn2", "--",
           "/dev/sda3", "/dev/sdb3"}},
     };
     for (const auto &row : rows) {
@@ -148,13 +148,14 @@ TEST(RaidAction, CreateArguments) {
     EXPECT_EQ(DRAVRaidTestSizeLimitGet(&kib), 1);
     EXPECT_EQ(kib, 2097152u);
     ASSERT_EQ(DRAVRaidCreate(&req), 0);
-    Argv withLimit = {"/sbin/mdadm", "-C",  "/dev/md2", "-e", "1.2",     "-amd",      "-R",
-                      "-l1",         "-n2", "-x0",      "-z", "2097152", "/dev/sda3", "/dev/sdb3"};
+    Argv withLimit = {"/sbin/mdadm", "-C",      "/dev/md2", "-e",        "1.2",
+                      "-amd",        "-R",      "-l1",      "-n2",       "-x0",
+                      "-z",          "2097152", "--",       "/dev/sda3", "/dev/sdb3"};
     EXPECT_EQ(LastCall(), withLimit);
     DiskGiB("sdb3", 1);
     ASSERT_EQ(DRAVRaidCreate(&req), 0);
-    Argv without = {"/sbin/mdadm", "-C",  "/dev/md2", "-e",  "1.2",       "-amd",
-                    "-R",          "-l1", "-n2",      "-x0", "/dev/sda3", "/dev/sdb3"};
+    Argv without = {"/sbin/mdadm", "-C",  "/dev/md2", "-e", "1.2",       "-amd",     "-R",
+                    "-l1",         "-n2", "-x0",      "--", "/dev/sda3", "/dev/sdb3"};
     EXPECT_EQ(LastCall(), without) << "a disk below the limit";
     DiskGiB("sdb3", 3);
     ASSERT_EQ(chown("/tmp/volume.2", 1000, 1000), 0);
@@ -194,7 +195,7 @@ TEST(RaidAction, AssembleAddGrowStop) {
     testsupport::MdadmFail("/dev/md2 -A", 1);
     EXPECT_EQ(DRAVRaidAssemble(&as), 0) << "the tool's status is not looked at";
     EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "/dev/md2", "-A", "-f", "-u", "u:u:u:u", "--run",
-                                "/dev/sda3", "/dev/sdb3"}));
+                                "--", "/dev/sda3", "/dev/sdb3"}));
     EXPECT_TRUE(
         log.Has(".*Do cmd: '/sbin/mdadm /dev/md2 -A -f -u u:u:u:u --run /dev/sda3 "
                 "/dev/sdb3 > /dev/null 2>&1'"));
@@ -204,14 +205,14 @@ TEST(RaidAction, AssembleAddGrowStop) {
     testsupport::WriteMdArray(Array(4, -1, {{"sda6", "in_sync", "0"}}));
     testsupport::WriteMdArray(Array(5, 5, {{"sda7", "in_sync", "0"}, {"sdb7", "in_sync", "1"}}));
     EXPECT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdc3"), 0);
-    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "/dev/md2", "-a", "/dev/sdc3"}));
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdc3"}));
     EXPECT_EQ(DRAVRaidAdd("/dev/md4", "/dev/sdc6"), 0);
-    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "--grow", "/dev/md4", "-a", "/dev/sdc6"}));
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "--grow", "/dev/md4", "-a", "--", "/dev/sdc6"}));
     EXPECT_EQ(DRAVRaidAdd("/dev/md3", "/dev/sdc4"), -1);
     EXPECT_TRUE(log.Has(".*Bad raid level to add disk: 1"));
     EXPECT_EQ(DRAVRaidAdd("/dev/md9", "/dev/sdc4"), -1);
     EXPECT_TRUE(log.Has(".*Failed to get RAID '/dev/md9' info\\. Can not add disk into it\\. "));
-    testsupport::MdadmFail("/dev/md2 -a /dev/sdd3", 2);
+    testsupport::MdadmFail("/dev/md2 -a -- /dev/sdd3", 2);
     EXPECT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdd3"), -1);
     EXPECT_TRUE(
         log.Has(".*Failed to '/sbin/mdadm /dev/md2 -a /dev/sdd3 > /tmp/raid_add.log "
@@ -237,11 +238,11 @@ TEST(RaidAction, AssembleAddGrowStop) {
     EXPECT_TRUE(log.Has(".*Bad parameters: diskCount=0 "));
 
     EXPECT_EQ(DRAVRaidStop("/dev/md4"), 0);
-    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "-S", "/dev/md4"}));
-    testsupport::MdadmFail("-S /dev/md3", 1);
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "-S", "--", "/dev/md4"}));
+    testsupport::MdadmFail("-S -- /dev/md3", 1);
     EXPECT_EQ(DRAVRaidStop("/dev/md3"), -1);
     EXPECT_TRUE(log.Has(".*Failed to mdadm stop '/dev/md3'"));
-    EXPECT_EQ(DRAVRaidStop(std::string(120, 'x').c_str()), -1) << "past the buffer";
+    EXPECT_EQ(DRAVRaidStop(("/dev/" + std::string(115, 'x')).c_str()), -1) << "past the buffer";
 }
 
 TEST(RaidAction, RemoveDiskWaitsForTheFault) {
@@ -252,8 +253,8 @@ TEST(RaidAction, RemoveDiskWaitsForTheFault) {
     EXPECT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sda3", 1), 0);
     auto calls = Appliance::Calls();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2], (Argv{"/sbin/mdadm", "/dev/md2", "-f", "/dev/sda3"}));
-    EXPECT_EQ(calls.back(), (Argv{"/sbin/mdadm", "/dev/md2", "-r", "/dev/sda3"}));
+    EXPECT_EQ(calls[calls.size() - 2], (Argv{"/sbin/mdadm", "/dev/md2", "-f", "--", "/dev/sda3"}));
+    EXPECT_EQ(calls.back(), (Argv{"/sbin/mdadm", "/dev/md2", "-r", "--", "/dev/sda3"}));
     // A member that stays in sync through the six checks is not removed.
     testsupport::LogCapture log;
     size_t before = Appliance::Calls().size();
@@ -265,6 +266,106 @@ TEST(RaidAction, RemoveDiskWaitsForTheFault) {
     EXPECT_TRUE(
         log.Has(".*Failed to remove '/dev/sdb3' from '/dev/md2', WEXITSTATUS\\(err\\) = 1, "
                 "err = 256"));
+}
+
+// A caller's device name reaches mdadm only as a device path behind "--":
+// an option, a bare name or a way out of "/dev" is refused before the tool runs.
+TEST(RaidAction, DeviceNamesStayDevices) {
+    Appliance appliance;
+    testsupport::InstallMdadm();
+    FastWaits();
+    testsupport::WriteMdArray(Array(2, 1, {{"sda3", "faulty", "0"}, {"sdb3", "in_sync", "1"}}));
+    struct Row {
+        const char *what;
+        std::function<int(const char *)> call;
+        const char *real;  // a name that works
+        int result;        // of the real name
+        Argv argv;         // the tool's last call with the real name
+    };
+    auto assemble = [](const char *path, const char *device) {
+        SzList devices({"/dev/sda3", device});
+        RAID_ASSEMBLE_SPEC as = {path, nullptr, 0, devices.p};
+        return DRAVRaidAssemble(&as);
+    };
+    auto create = [](const char *path, const char *device) {
+        SzList disks({"/dev/sda4", device});
+        RAID_CREATE_SPEC req = {path, nullptr, DRAV_RAID_LEVEL_1, 0, 2, 0, disks.p, 1};
+        return DRAVRaidCreate(&req);
+    };
+    const Row rows[] = {
+        {"remove from",
+         [](const char *n) { return DRAVRaidRemoveDisk(n, "/dev/sda3", 0); },
+         "/dev/md2",
+         0,
+         {"/sbin/mdadm", "/dev/md2", "-r", "--", "/dev/sda3"}},
+        {"remove member",
+         [](const char *n) { return DRAVRaidRemoveDisk("/dev/md2", n, 1); },
+         "/dev/sda3",
+         0,
+         {"/sbin/mdadm", "/dev/md2", "-r", "--", "/dev/sda3"}},
+        {"stop", DRAVRaidStop, "/dev/md7", 0, {"/sbin/mdadm", "-S", "--", "/dev/md7"}},
+        {"superblock",
+         [](const char *n) {
+             RAID_SUPERBLOCK sb = {};
+             return DRAVRaidSuperblockGet(n, &sb);
+         },
+         "/dev/sdb3",
+         0,
+         {"/sbin/mdadm", "-E", "--", "/dev/sdb3"}},
+        {"add to",
+         [](const char *n) { return DRAVRaidAdd(n, "/dev/sdc3"); },
+         "/dev/md2",
+         0,
+         {"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdc3"}},
+        {"add member",
+         [](const char *n) { return DRAVRaidAdd("/dev/md2", n); },
+         "/dev/sdd3",
+         0,
+         {"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdd3"}},
+        {"grow",
+         [](const char *n) { return DRAVRaidDevCountChange(n, 1); },
+         "/dev/md2",
+         0,
+         {"/sbin/mdadm", "--grow", "/dev/md2", "-n", "3"}},
+        {"assemble",
+         [&](const char *n) { return assemble(n, "/dev/sdb3"); },
+         "/dev/md5",
+         0,
+         {"/sbin/mdadm", "/dev/md5", "-A", "--run", "--", "/dev/sda3", "/dev/sdb3"}},
+        {"assemble member",
+         [&](const char *n) { return assemble("/dev/md5", n); },
+         "/dev/sdc3",
+         0,
+         {"/sbin/mdadm", "/dev/md5", "-A", "--run", "--", "/dev/sda3", "/dev/sdc3"}},
+        {"create",
+         [&](const char *n) { return create(n, "/dev/sdb4"); },
+         "/dev/md6",
+         0,
+         {"/sbin/mdadm", "-C", "/dev/md6", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0", "--",
+          "/dev/sda4", "/dev/sdb4"}},
+        {"create member",
+         [&](const char *n) { return create("/dev/md6", n); },
+         "/dev/sdc4",
+         0,
+         {"/sbin/mdadm", "-C", "/dev/md6", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0", "--",
+          "/dev/sda4", "/dev/sdc4"}},
+    };
+    const char *const hostile[] = {"-rf", "--help", "/dev/../etc/x", "md0", ""};
+    testsupport::LogCapture log;
+    for (const Row &row : rows) {
+        for (const char *name : hostile) {
+            const std::string shown = std::string(row.what) + " [" + name + "]";
+            const size_t before = Appliance::Calls().size();
+            QLIBCErrSet(0);
+            EXPECT_EQ(row.call(name), -1) << shown;
+            EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM) << shown;
+            EXPECT_EQ(Appliance::Calls().size(), before) << shown << ": mdadm ran";
+        }
+        EXPECT_EQ(row.call(row.real), row.result) << row.what;
+        EXPECT_EQ(LastCall(), row.argv) << row.what;
+    }
+    log.ExpectHasAll({".*device path refused: \\[-rf\\]", ".*device path refused: \\[md0\\]",
+                      ".*device path refused: \\[/dev/\\.\\./etc/x\\]"});
 }
 
 TEST(RaidAction, ScrubbingMarkerAndRemap) {
@@ -371,12 +472,12 @@ TEST(RaidAction, RemoveCleansOnlyTheApplianceDisks) {
     auto calls = Appliance::Calls();
     for (size_t i = before; i < calls.size(); ++i)
         if (calls[i].size() > 1 && calls[i][1] != "-E") changes.push_back(calls[i]);
-    EXPECT_EQ(changes, (std::vector<Argv>{{"/sbin/mdadm", "-S", "/dev/md2"},
-                                          {"/sbin/mdadm", "--zero-superblock", "/dev/sda3"},
-                                          {"/sbin/mdadm", "--zero-superblock", "/dev/sdb3"}}))
+    EXPECT_EQ(changes, (std::vector<Argv>{{"/sbin/mdadm", "-S", "--", "/dev/md2"},
+                                          {"/sbin/mdadm", "--zero-superblock", "--", "/dev/sda3"},
+                                          {"/sbin/mdadm", "--zero-superblock", "--", "/dev/sdb3"}}))
         << "the USB clone sdi3 and sdc3 of another array keep theirs";
     EXPECT_EQ(DRAVRaidUUIDGet("/dev/md2", uuid, 0), -1);
-    testsupport::MdadmFail("-S /dev/md2", 1);
+    testsupport::MdadmFail("-S -- /dev/md2", 1);
     EXPECT_EQ(DRAVRaidRemove(info.get()), -1);
     EXPECT_EQ(umount("/proc/partitions"), 0);
 }
@@ -605,7 +706,7 @@ TEST(RaidAction, WaitsSettle) {
         ASSERT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sda3", 1), 0);
     }
     EXPECT_EQ(Waits(1), 2);
-    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "/dev/md2", "-r", "/dev/sda3"}));
+    EXPECT_EQ(LastCall(), (Argv{"/sbin/mdadm", "/dev/md2", "-r", "--", "/dev/sda3"}));
 
     // A RAID 10 whose status catches up at the last of the six extra polls.
     testsupport::WriteFile("/.machine-fixture/ms-per-second", "10");

@@ -66,7 +66,7 @@ TEST(RaidSuperblock, NewAndOldFormats) {
     // The device reaches mdadm as one argument.
     auto calls = testsupport::Appliance::Calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), (std::vector<std::string>{"/sbin/mdadm", "-E", "/dev/sdb5"}));
+    EXPECT_EQ(calls.back(), (std::vector<std::string>{"/sbin/mdadm", "-E", "--", "/dev/sdb5"}));
     sb = {};
     EXPECT_EQ(DRAVRaidSuperblockGet("/dev/sdc3", &sb), 0) << "no superblock";
 

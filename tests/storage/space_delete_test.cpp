@@ -201,7 +201,7 @@ TEST(SpaceDelete, TakesApartOnlyWhatIsTheSpaces) {
     };
     const Argv originRemoved = {"/sbin/dmsetup", "remove", "vol1-origin"};
     const Argv groupRemoved = {"/sbin/vgremove", "-f", "--", "/dev/vg1"};
-    const Argv arrayStopped = {"/sbin/mdadm", "-S", "/dev/md2"};
+    const Argv arrayStopped = {"/sbin/mdadm", "-S", "--", "/dev/md2"};
     ASSERT_TRUE(Called(calls, originRemoved));
     ASSERT_TRUE(Called(calls, groupRemoved));
     ASSERT_TRUE(Called(calls, arrayStopped));
@@ -247,7 +247,7 @@ TEST(SpaceDelete, TakesApartOnlyWhatIsTheSpaces) {
     // An SSD-cache space: no layers; its array and blocks go, the map follows.
     mark = testsupport::Appliance::Calls().size();
     ASSERT_EQ(DRAVSpaceSSDCacheDelete("/dev/md4"), 0);
-    EXPECT_TRUE(Called(CallsSince(mark), (Argv{"/sbin/mdadm", "-S", "/dev/md4"})));
+    EXPECT_TRUE(Called(CallsSince(mark), (Argv{"/sbin/mdadm", "-S", "--", "/dev/md4"})));
     EXPECT_EQ(SuperblockUuid("/dev/sde3"), "");
     EXPECT_TRUE(NoBlock("/dev/sde"));
     EXPECT_EQ(MapPaths(), (std::vector<std::string>{"/dev/vg2"}));

@@ -111,14 +111,14 @@ TEST(SpaceDiskInit, SystemPartitionsJoined) {
     EXPECT_EQ(CallsSince(mark), (std::vector<std::string>{
                                     "/sbin/mdadm --grow /dev/md0 -n 4",
                                     "/sbin/mdadm --grow /dev/md1 -n 4",
-                                    "/sbin/mdadm /dev/md1 -a /dev/sdd2",
+                                    "/sbin/mdadm /dev/md1 -a -- /dev/sdd2",
                                     "/sbin/sfdisk --fast-delete -1 /dev/sdc",
                                     "/sbin/sfdisk -M1 /dev/sdc",
                                     "/sbin/sfdisk -M1 /dev/sdc",
                                     "/sbin/sfdisk -N1 -uS -q -f -j256 -z4980480 -tfd -F /dev/sdc",
                                     "/sbin/sfdisk -N2 -uS -q -f -j0 -z4194304 -tfd -F /dev/sdc",
-                                    "/sbin/mdadm /dev/md0 -a /dev/sdc1",
-                                    "/sbin/mdadm /dev/md1 -a /dev/sdc2",
+                                    "/sbin/mdadm /dev/md0 -a -- /dev/sdc1",
+                                    "/sbin/mdadm /dev/md1 -a -- /dev/sdc2",
                                 }));
     EXPECT_EQ(Table("sdc"), kSystem);
     EXPECT_EQ(Table("sdd"), kSystem) << "the partly joined disk keeps its partitions";
@@ -133,7 +133,7 @@ TEST(SpaceDiskInit, SystemPartitionsJoined) {
     const size_t mark2 = Appliance::Calls().size();
     ASSERT_EQ(DRAVSpaceDiskSysPartitionJoin(fifth.Get()), 0);
     const auto calls = CallsSince(mark2);
-    EXPECT_TRUE(AnyCall(calls, "/sbin/mdadm /dev/md0 -a /dev/sde1"));
+    EXPECT_TRUE(AnyCall(calls, "/sbin/mdadm /dev/md0 -a -- /dev/sde1"));
     EXPECT_FALSE(AnyCall(calls, "/dev/md1 -a"));
 
     // A disk of an expansion unit on eSATA port g gets the system partitions
@@ -170,7 +170,7 @@ TEST(SpaceDiskInit, SystemPartitionJoinFailures) {
     EXPECT_TRUE(log.Has(".*Failed to create system partition of /dev/sdc, errno=0x.*"));
     EXPECT_TRUE(log.Has(".*Failed to create system partition of disk path '/dev/sdc', errno=0x.*"));
     // md0 refuses the partition.
-    testsupport::MdadmFail("/dev/md0 -a /dev/sdd1", 1);
+    testsupport::MdadmFail("/dev/md0 -a -- /dev/sdd1", 1);
     OwnedList refused{"/dev/sdd"};
     EXPECT_EQ(DRAVSpaceDiskSysPartitionJoin(refused.Get()), -1);
     EXPECT_TRUE(log.Has(".*Failed to add system partition of /dev/sdd, errno=0x.*"));
@@ -240,8 +240,8 @@ std::vector<std::string> SystemCalls(const std::string &disk) {
             "/sbin/sfdisk -M1 " + disk,
             "/sbin/sfdisk -N1 -uS -q -f -j256 -z4980480 -tfd -F " + disk,
             "/sbin/sfdisk -N2 -uS -q -f -j0 -z4194304 -tfd -F " + disk,
-            "/sbin/mdadm /dev/md0 -a " + disk + "1",
-            "/sbin/mdadm /dev/md1 -a " + disk + "2"};
+            "/sbin/mdadm /dev/md0 -a -- " + disk + "1",
+            "/sbin/mdadm /dev/md1 -a -- " + disk + "2"};
 }
 
 // The init of the request with both results asked for.

@@ -249,8 +249,8 @@ TEST(SpaceRaidTask, FxrExpansionEndToEnd) {
             fdisk({"-M1", disk}),
             fdisk({"-N1", "-uS", "-q", "-f", "-j256", "-z4980480", "-tfd", "-F", disk}),
             fdisk({"-N2", "-uS", "-q", "-f", "-j0", "-z4194304", "-tfd", "-F", disk}),
-            mdadm({"/dev/md0", "-a", part1}),
-            mdadm({"/dev/md1", "-a", part2}),
+            mdadm({"/dev/md0", "-a", "--", part1}),
+            mdadm({"/dev/md1", "-a", "--", part2}),
         };
     };
     auto clean = [&](const char *disk) {
@@ -324,21 +324,21 @@ TEST(SpaceRaidTask, FxrExpansionEndToEnd) {
                                             {5, true, {"/dev/md3", "/dev/md2"}}}));
     std::vector<Argv> expected = {
         {"/sbin/vgchange", "-an", "--", "/dev/vg1"},
-        {"/sbin/mdadm", "-E", "/dev/sdb5"},
-        {"/sbin/mdadm", "-E", "/dev/sdb5"},
-        {"/sbin/mdadm", "-S", "/dev/md2"},
+        {"/sbin/mdadm", "-E", "--", "/dev/sdb5"},
+        {"/sbin/mdadm", "-E", "--", "/dev/sdb5"},
+        {"/sbin/mdadm", "-S", "--", "/dev/md2"},
         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "--assume-clean", "-R", "-l1", "-n2",
-         "-x0", "-z", "1024", "--data-offset=1024K", "/dev/sdb5", "/dev/sda5"},
-        {"/sbin/mdadm", "-E", "/dev/sdb5"},
+         "-x0", "-z", "1024", "--data-offset=1024K", "--", "/dev/sdb5", "/dev/sda5"},
+        {"/sbin/mdadm", "-E", "--", "/dev/sdb5"},
         {"/sbin/vgchange", "-ay", "--", "/dev/vg1"},
-        {"/sbin/mdadm", "-C", "/dev/md3", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0",
+        {"/sbin/mdadm", "-C", "/dev/md3", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0", "--",
          "/dev/sdc6", "/dev/sdd6"},
         {"/sbin/pvcreate", "-ff", "-y", "--metadatasize", "512K", "--", "/dev/md3"},
         {"/sbin/vgextend", "--", "/dev/vg1", "/dev/md3"},
-        {"/sbin/mdadm", "-E", "/dev/sdd6"},
+        {"/sbin/mdadm", "-E", "--", "/dev/sdd6"},
         {"/sbin/lvextend", "--alloc", "inherit", "-l100%VG", "--", "/dev/vg1/lv"},
-        {"/sbin/mdadm", "/dev/md2", "-a", "/dev/sdc5"},
-        {"/sbin/mdadm", "/dev/md2", "-a", "/dev/sdd5"},
+        {"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdc5"},
+        {"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdd5"},
         {"/sbin/mdadm", "--grow", "/dev/md2", "-n", "4",
          "--backup-file=/etc/raid/bkp_reshape/md2_20231114_221320"},
         {"/sbin/vgs", "--noheading", "-o", "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
@@ -348,8 +348,8 @@ TEST(SpaceRaidTask, FxrExpansionEndToEnd) {
          "--separator", "|", "--", "/dev/vg1"},
         // The map dump, which meets md3 before md2, and the blocks written
         // behind the system partitions of every disk.
-        {"/sbin/mdadm", "-E", "/dev/sdd6"},
-        {"/sbin/mdadm", "-E", "/dev/sdd5"},
+        {"/sbin/mdadm", "-E", "--", "/dev/sdd6"},
+        {"/sbin/mdadm", "-E", "--", "/dev/sdd5"},
     };
     for (const char *disk :
          {"/dev/sdc", "/dev/sdd", "/dev/sda", "/dev/sdb", "/dev/sdc", "/dev/sdd"})
@@ -479,12 +479,12 @@ TEST(SpaceRaidTask, MigrationKeepsTheDataOffset) {
     EXPECT_EQ(ToolCalls(),
               (std::vector<Argv>{
                   {"/sbin/vgchange", "-an", "--", "/dev/vg1"},
-                  {"/sbin/mdadm", "-E", "/dev/sda5"},
-                  {"/sbin/mdadm", "-E", "/dev/sda5"},
-                  {"/sbin/mdadm", "-S", "/dev/md2"},
+                  {"/sbin/mdadm", "-E", "--", "/dev/sda5"},
+                  {"/sbin/mdadm", "-E", "--", "/dev/sda5"},
+                  {"/sbin/mdadm", "-S", "--", "/dev/md2"},
                   {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0",
-                   "-z", "1024", "--data-offset=2048K", "/dev/sda5", "/dev/sdc5"},
-                  {"/sbin/mdadm", "-E", "/dev/sdc5"},
+                   "-z", "1024", "--data-offset=2048K", "--", "/dev/sda5", "/dev/sdc5"},
+                  {"/sbin/mdadm", "-E", "--", "/dev/sdc5"},
                   {"/sbin/vgchange", "-ay", "--", "/dev/vg1"},
               }));
     drav::RaidInfoPtr after;
@@ -515,7 +515,7 @@ TEST(SpaceRaidTask, AFailedCreateAssemblesTheOldArrayAgain) {
     const std::vector<Argv> calls = ToolCalls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[calls.size() - 2],
-              (Argv{"/sbin/mdadm", "/dev/md2", "-A", "--run", "/dev/sda5"}));
+              (Argv{"/sbin/mdadm", "/dev/md2", "-A", "--run", "--", "/dev/sda5"}));
     EXPECT_EQ(calls.back(), (Argv{"/sbin/vgchange", "-ay", "--", "/dev/vg1"}));
     drav::RaidInfoPtr again;
     EXPECT_EQ(Array("/dev/md2", &again)->level, DRAV_RAID_LEVEL_1);
@@ -536,8 +536,8 @@ TEST(SpaceRaidTask, AnUnreadableDataOffsetStopsBeforeTheArrayStops) {
     EXPECT_EQ(DRAVSpaceMigrateRaid1To5(&req), -1);
     EXPECT_TRUE(log.Has(".*Failed to get data offset of RAID: /dev/md2"));
     EXPECT_EQ(ToolCalls(), (std::vector<Argv>{{"/sbin/vgchange", "-an", "--", "/dev/vg1"},
-                                              {"/sbin/mdadm", "-E", "/dev/sda5"},
-                                              {"/sbin/mdadm", "-E", "/dev/sde5"},
+                                              {"/sbin/mdadm", "-E", "--", "/dev/sda5"},
+                                              {"/sbin/mdadm", "-E", "--", "/dev/sde5"},
                                               {"/sbin/vgchange", "-ay", "--", "/dev/vg1"}}));
     drav::RaidInfoPtr still;
     EXPECT_EQ(Array("/dev/md2", &still)->level, DRAV_RAID_LEVEL_1);

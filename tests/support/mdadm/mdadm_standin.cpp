@@ -26,6 +26,8 @@
 //                            device the state does not know prints the file
 //                            "/tmp/mdadm-E/<name>" when there is one
 //   --zero-superblock DEV    refused on a member of a running array
+// A "--" ends the options as it does for the tool: every word after it is a
+// device, whatever it begins with; the calls above are read with it left out.
 // An array the state does not hold (one a test wrote itself) is left alone:
 // the calls on it succeed and change nothing. A level written into an array's
 // "/sys/block/mdN/md/level" ("raid5") is the array's level from the next call.
@@ -231,7 +233,28 @@ int KernelLevel(const std::string &word) {
     return word == "linear" ? -1 : atoi(word.c_str());
 }
 
-int Create(State *st, const std::vector<std::string> &args) {
+// The words of a call with its "--" left out, and the index of the first word
+// that came after it (the size when there was none).
+struct Words {
+    std::vector<std::string> args;
+    size_t operands;
+};
+
+Words Split(const std::vector<std::string> &raw) {
+    Words w{{}, raw.size()};
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == "--" && w.operands == raw.size()) {
+            w.operands = i;
+            continue;
+        }
+        w.args.push_back(raw[i]);
+    }
+    if (w.operands > w.args.size()) w.operands = w.args.size();
+    return w;
+}
+
+int Create(State *st, const Words &w) {
+    const std::vector<std::string> &args = w.args;
     int n = ArrayNumber(args[1]);
     Array a;
     std::string offset = Slurp(testsupport::kMdadmDataOffset);
@@ -240,7 +263,9 @@ int Create(State *st, const std::vector<std::string> &args) {
     std::vector<std::string> devices;
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string &o = args[i];
-        if (o == "-e" && i + 1 < args.size()) {
+        if (i >= w.operands) {
+            devices.push_back(o);
+        } else if (o == "-e" && i + 1 < args.size()) {
             sscanf(args[++i].c_str(), "%d.%d", &a.major, &a.minor);
         } else if (o == "-z" && i + 1 < args.size()) {
             a.sizeKiB = atoi(args[++i].c_str());
@@ -272,11 +297,14 @@ int Create(State *st, const std::vector<std::string> &args) {
     return 0;
 }
 
-int Assemble(State *st, const std::vector<std::string> &args, int n) {
+int Assemble(State *st, const Words &w, int n) {
+    const std::vector<std::string> &args = w.args;
     std::string uuid;
     std::vector<std::string> devices;
     for (size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "-u" && i + 1 < args.size())
+        if (i >= w.operands)
+            devices.push_back(args[i]);
+        else if (args[i] == "-u" && i + 1 < args.size())
             uuid = args[++i];
         else if (args[i][0] != '-')
             devices.push_back(args[i]);
@@ -361,7 +389,8 @@ bool IsMemberOfRunning(const State &st, const std::string &dev) {
     return false;
 }
 
-int Run(State *st, const std::vector<std::string> &args) {
+int Run(State *st, const Words &w) {
+    const std::vector<std::string> &args = w.args;
     if (args.size() < 2) return 0;
     const std::string &first = args[0];
     if (first == "-E") {
@@ -381,7 +410,7 @@ int Run(State *st, const std::vector<std::string> &args) {
         (void)unlink((std::string(testsupport::kMdadmExamineDir) + "/" + Name(args[1])).c_str());
         return 0;
     }
-    if (first == "-C") return Create(st, args);
+    if (first == "-C") return Create(st, w);
     if (first == "-S") {
         st->arrays.erase(ArrayNumber(args[1]));
         return 0;
@@ -391,7 +420,7 @@ int Run(State *st, const std::vector<std::string> &args) {
     if (args.size() < at + 2) return 0;
     int n = ArrayNumber(args[at]);
     std::string op = args[at + 1];
-    if (op == "-A") return Assemble(st, args, n);
+    if (op == "-A") return Assemble(st, w, n);
     if (st->arrays.count(n) == 0) return 0;
     return Change(st, n, op, std::vector<std::string>(args.begin() + at + 2, args.end()));
 }
@@ -440,7 +469,7 @@ int main(int argc, char **argv) {
         Publish(before, st);
         before = st;
     }
-    int rc = Run(&st, args);
+    int rc = Run(&st, Split(args));
     if (rc != 0) return rc;
     Save(st);
     if (args.empty() || args[0] != "-E") Publish(before, st);
