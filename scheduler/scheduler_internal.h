@@ -50,6 +50,33 @@ bool RunsOnWeekday(const DRAV_SCHED_TASK &task, int weekday);
 // above 23).
 int DayRunHours(const DRAV_SCHED_TASK &task, unsigned long hours[24]);
 
+// The schedule kinds whose line names a day of the month, and a month too.
+inline bool DatedByDay(int type) {
+    return type == DRAV_SCHED_TYPE_ONCE || type == DRAV_SCHED_TYPE_MONTHLY ||
+           type == DRAV_SCHED_TYPE_YEARLY;
+}
+inline bool DatedByMonth(int type) {
+    return type == DRAV_SCHED_TYPE_ONCE || type == DRAV_SCHED_TYPE_YEARLY;
+}
+
+// When a task's crontab line fires: at minute of each of the hours, on the days
+// that match day of month, month (0: every one) and weekdays (bit n: weekday n,
+// 0 Sunday; 0: every day). The line and the next trigger time are both made from it,
+// so that the time shown is the time cron runs the task.
+struct CronTimes {
+    unsigned long minute;
+    unsigned long hours[24];
+    int hourCount;
+    unsigned long day;
+    unsigned long month;
+    unsigned int weekdays;
+};
+// kFires; kNever for a weekly task without a day, which has no line; kBad for values
+// that give no valid line (an unknown type, an hour or minute out of range, a start
+// day or month out of range). The task's state is not looked at.
+enum class Fires { kFires, kNever, kBad };
+Fires CronTimesOf(const DRAV_SCHED_TASK &task, CronTimes *pTimes);
+
 // The scheduler's named lock (qlibc::kSchedLock) over one change of the stored tasks of
 // either back-end, whole: the next id, the task files or the power schedule, and the
 // crontab lines made from them; or over one read of them. Exclusive for a change, shared

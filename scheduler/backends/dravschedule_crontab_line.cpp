@@ -5,20 +5,9 @@
 #include "scheduler/backends/dravschedule_internal.h"
 
 namespace drav::dravschedule {
-namespace {
 
-bool DatedByDay(int type) {
-    return type == DRAV_SCHED_TYPE_ONCE || type == DRAV_SCHED_TYPE_MONTHLY ||
-           type == DRAV_SCHED_TYPE_YEARLY;
-}
-bool DatedByMonth(int type) {
-    return type == DRAV_SCHED_TYPE_ONCE || type == DRAV_SCHED_TYPE_YEARLY;
-}
-bool KnownType(int type) {
-    return type >= DRAV_SCHED_TYPE_ONCE && type <= DRAV_SCHED_TYPE_YEARLY;
-}
-
-}  // namespace
+using drav::sched::DatedByDay;
+using drav::sched::DatedByMonth;
 
 bool Storable(const DRAV_SCHED_TASK &t) {
     return QLIBC_CHECK_ARG(t.runHour <= 23, "23 >= pTask->runHour") &&
@@ -31,45 +20,26 @@ bool Storable(const DRAV_SCHED_TASK &t) {
 
 Line CrontabLine(const DRAV_SCHED_TASK &t, std::string *pLine) {
     if (t.state != DRAV_SCHED_STATE_ENABLED) return Line::kNone;
-    if (!KnownType(t.type) || t.runHour > 23 || t.runMin > 59 ||
-        (DatedByDay(t.type) && (t.startDay < 1 || t.startDay > 31)) ||
-        (DatedByMonth(t.type) && (t.startMonth < 1 || t.startMonth > 12)))
-        return Line::kBad;
-    char buf[256];
+    drav::sched::CronTimes c;
+    switch (drav::sched::CronTimesOf(t, &c)) {
+        case drav::sched::Fires::kBad:
+            return Line::kBad;
+        case drav::sched::Fires::kNever:
+            return Line::kNone;  // a weekly task on no day
+        case drav::sched::Fires::kFires:
+            break;
+    }
     std::string &line = *pLine;
-    line.clear();
-    if (t.repeatHour >= 1) {
-        unsigned long hours[24];
-        int n = drav::sched::DayRunHours(t, hours);
-        std::string list;
-        for (int i = 0; i < n; ++i) list += (i > 0 ? "," : "") + std::to_string(hours[i]);
-        snprintf(buf, sizeof(buf), "%lu\t%s\t", t.runMin, list.c_str());
-    } else {
-        snprintf(buf, sizeof(buf), "%lu\t%lu\t", t.runMin, t.runHour);
-    }
-    line += buf;
-    switch (t.type) {
-        case DRAV_SCHED_TYPE_ONCE:
-        case DRAV_SCHED_TYPE_YEARLY:
-            snprintf(buf, sizeof(buf), "%lu\t%lu\t*\t", t.startDay, t.startMonth);
-            break;
-        case DRAV_SCHED_TYPE_MONTHLY:
-            snprintf(buf, sizeof(buf), "%lu\t*\t*\t", t.startDay);
-            break;
-        case DRAV_SCHED_TYPE_WEEKLY: {
-            std::string days;
-            for (int d = 0; d <= 6; ++d)
-                if (drav::sched::RunsOnWeekday(t, d))
-                    days += (days.empty() ? "" : ",") + std::to_string(d);
-            if (days.empty()) return Line::kNone;  // runs on no day
-            snprintf(buf, sizeof(buf), "*\t*\t%s\t", days.c_str());
-            break;
-        }
-        default:
-            snprintf(buf, sizeof(buf), "*\t*\t*\t");
-            break;
-    }
-    line += buf;
+    line = std::to_string(c.minute) + "\t";
+    for (int i = 0; i < c.hourCount; ++i) line += (i > 0 ? "," : "") + std::to_string(c.hours[i]);
+    line += "\t";
+    line += (c.day != 0 ? std::to_string(c.day) : "*") + "\t";
+    line += (c.month != 0 ? std::to_string(c.month) : "*") + "\t";
+    std::string days;
+    for (int d = 0; d <= 6; ++d)
+        if ((c.weekdays >> d & 1) != 0) days += (days.empty() ? "" : ",") + std::to_string(d);
+    line += (days.empty() ? "*" : days) + "\t";
+    char buf[128];
     snprintf(buf, sizeof(buf), "root\t%s --run id=%ld\n", kRunner, t.id);
     line += buf;
     return Line::kLine;

@@ -1,82 +1,64 @@
+// The next trigger time: the first moment after now at which the task's crontab
+// line fires and the runner runs it.
+#include <chrono>
 #include <cstdio>
 
 #include "scheduler/scheduler_internal.h"
 
-using drav::sched::DayRunHours;
-using drav::sched::RunsOnWeekday;
-
 namespace {
 
-enum class Step { kToday, kLater, kStart };
+using drav::sched::CronTimes;
+namespace chr = std::chrono;
 
-// Step 2: whether today can still hold a run, or the start date is ahead.
-Step FirstStep(const DRAV_SCHED_TASK &task, const DRAV_SCHED_DATE &now,
-               const DRAV_SCHED_DATE &start) {
-    switch (task.type) {
-        case DRAV_SCHED_TYPE_DAILY:
-            return Step::kToday;
-        case DRAV_SCHED_TYPE_WEEKLY:
-            return RunsOnWeekday(task, now.weekday) ? Step::kToday : Step::kLater;
-        default:
-            break;
+// Nine years of months from now: a task on 29 February waits eight years across a
+// century year that has no leap day (2096 to 2104).
+constexpr int kMonthsSearched = 12 * 9 + 1;
+
+struct Moment {
+    int year;
+    unsigned month, day;
+    unsigned long hour;
+};
+
+// The first run strictly after now (a run in the current minute has passed), in
+// onlyYear when that is not 0; false when the line never fires again.
+bool FirstRun(const CronTimes &c, int onlyYear, const DRAV_SCHED_DATE &now, Moment *pAt) {
+    chr::year_month ym = chr::year{now.year} / chr::month{static_cast<unsigned>(now.month)};
+    bool fromNow = true;
+    if (onlyYear != 0 && onlyYear < now.year) return false;
+    if (onlyYear > now.year) {
+        ym = chr::year{onlyYear} / chr::January;
+        fromNow = false;
     }
-    int order = DRAVSchedDateCompare(&now, &start);
-    if (order < 0) return Step::kStart;
-    if (order == 0) return Step::kToday;
-    if (task.type == DRAV_SCHED_TYPE_MONTHLY)
-        return now.day == start.day ? Step::kToday : Step::kLater;
-    if (task.type == DRAV_SCHED_TYPE_YEARLY)
-        return now.month == start.month && now.day == start.day ? Step::kToday : Step::kLater;
-    return Step::kLater;
-}
-
-// Step 3: the first run time of today strictly after now.
-bool RunLeftToday(const DRAV_SCHED_TASK &task, const DRAV_SCHED_DATE &now, unsigned long *pHour) {
-    unsigned long hours[24];
-    int n = DayRunHours(task, hours);
-    unsigned long nowKey = static_cast<unsigned long>(now.hour) * 100 + now.minute;
-    for (int i = 0; i < n; ++i) {
-        if (hours[i] * 100 + task.runMin > nowKey) {
-            *pHour = hours[i];
-            return true;
+    const unsigned long nowKey = static_cast<unsigned long>(now.hour) * 100 + now.minute;
+    for (int i = 0; i < kMonthsSearched; ++i, ym += chr::months{1}) {
+        const int year = static_cast<int>(ym.year());
+        const unsigned month = static_cast<unsigned>(ym.month());
+        if (onlyYear != 0 && year != onlyYear) break;
+        if (c.month != 0 && month != c.month) continue;
+        const bool nowsMonth = fromNow && i == 0;
+        const unsigned lastDay = static_cast<unsigned>((ym / chr::last).day());
+        // A month without the day is skipped, as cron skips it.
+        for (unsigned d = nowsMonth ? static_cast<unsigned>(now.day) : 1; d <= lastDay; ++d) {
+            if (c.day != 0 && d != c.day) continue;
+            const chr::weekday wd{chr::sys_days{ym / chr::day{d}}};
+            if (c.weekdays != 0 && (c.weekdays >> wd.c_encoding() & 1) == 0) continue;
+            const bool today = nowsMonth && d == static_cast<unsigned>(now.day);
+            for (int h = 0; h < c.hourCount; ++h) {
+                if (today && c.hours[h] * 100 + c.minute <= nowKey) continue;
+                *pAt = {year, month, d, c.hours[h]};
+                return true;
+            }
         }
     }
     return false;
-}
-
-// Step 4: the date of the next run after today, not normalised.
-void LaterDate(const DRAV_SCHED_TASK &task, const DRAV_SCHED_DATE &start, DRAV_SCHED_DATE *pDate) {
-    DRAV_SCHED_DATE &d = *pDate;
-    switch (task.type) {
-        case DRAV_SCHED_TYPE_DAILY:
-            d.day += 1;
-            break;
-        case DRAV_SCHED_TYPE_WEEKLY: {
-            int i = 1;
-            while (i <= 7 && !RunsOnWeekday(task, (d.weekday + i) % 7)) ++i;
-            d.day += i;  // 8 when no day is set
-            break;
-        }
-        case DRAV_SCHED_TYPE_MONTHLY:
-            if (d.day >= start.day) d.month += 1;
-            d.day = start.day;
-            break;
-        case DRAV_SCHED_TYPE_YEARLY:
-            if (start.month < d.month || (start.month == d.month && start.day <= d.day))
-                d.year += 1;
-            d.month = start.month;
-            d.day = start.day;
-            break;
-        default:
-            break;
-    }
 }
 
 }  // namespace
 
 int DRAVSchedTaskTriggerDateGet(DRAV_SCHED_TASK *pTask) {
     if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
-    const DRAV_SCHED_TASK &task = *pTask;
+    DRAV_SCHED_TASK &task = *pTask;
     DRAV_SCHED_DATE now;
     if (DRAVSchedDateNow(&now) != 0) {
         QLIBC_LOG(LOG_ERR, "get date failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
@@ -84,35 +66,17 @@ int DRAVSchedTaskTriggerDateGet(DRAV_SCHED_TASK *pTask) {
                   DRAV_SCHED_ERR_ARGS);
         return -1;
     }
-    DRAV_SCHED_DATE start = {static_cast<int>(task.startYear),
-                             static_cast<int>(task.startMonth),
-                             static_cast<int>(task.startDay),
-                             0,
-                             0,
-                             0};
-    DRAV_SCHED_DATE at = now;
-    unsigned long hour = task.runHour;
-    Step step = FirstStep(task, now, start);
-    if (step == Step::kStart) {
-        at = start;  // as stored, not normalised
-    } else if (step == Step::kLater || !RunLeftToday(task, now, &hour)) {
-        if (task.type == DRAV_SCHED_TYPE_ONCE) {
-            snprintf(pTask->szNextTriggerTime, sizeof(pTask->szNextTriggerTime), "N/A");
-            return 0;
-        }
-        LaterDate(task, start, &at);
-        // Still at now's hour and minute, so that a day past the month's end rolls over.
-        if (DRAVSchedDateNormalize(&at) != 0) {
-            QLIBC_LOG(LOG_ERR, "date normalization failed. " DRAV_SCHED_ERR_FMT,
-                      DRAV_SCHED_ERR_ARGS);
-            QLIBC_LOG(LOG_ERR, "get trigger date failed. [%ld] " DRAV_SCHED_ERR_FMT, task.id,
-                      DRAV_SCHED_ERR_ARGS);
-            return -1;
-        }
-        hour = task.runHour;
+    CronTimes times;
+    Moment at;
+    // The line of a once task fires every year; the runner runs it in its own year only.
+    const bool once = task.type == DRAV_SCHED_TYPE_ONCE;
+    const int onlyYear = once && task.startYear <= 9999 ? static_cast<int>(task.startYear) : 0;
+    if (drav::sched::CronTimesOf(task, &times) != drav::sched::Fires::kFires ||
+        (once && onlyYear == 0) || !FirstRun(times, onlyYear, now, &at)) {
+        snprintf(task.szNextTriggerTime, sizeof(task.szNextTriggerTime), "N/A");
+        return 0;
     }
-    snprintf(pTask->szNextTriggerTime, sizeof(pTask->szNextTriggerTime),
-             "%04u-%02u-%02u %02lu:%02lu", static_cast<unsigned>(at.year),
-             static_cast<unsigned>(at.month), static_cast<unsigned>(at.day), hour, task.runMin);
+    snprintf(task.szNextTriggerTime, sizeof(task.szNextTriggerTime), "%04d-%02u-%02u %02lu:%02lu",
+             at.year, at.month, at.day, at.hour, times.minute);
     return 0;
 }

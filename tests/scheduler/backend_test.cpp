@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -448,4 +452,153 @@ TEST_F(SchedBackend, CrashLeavesWholeFiles) {
                 EXPECT_TRUE(std::regex_match(line, ours)) << line;
         }
     }
+}
+
+namespace {
+
+// The numbers of one field of a crontab line; empty for "*".
+std::vector<int> CronField(const std::string &field) {
+    std::vector<int> values;
+    if (field == "*") return values;
+    std::stringstream in(field);
+    for (std::string item; std::getline(in, item, ',');) values.push_back(std::stoi(item));
+    return values;
+}
+
+bool Matches(const std::vector<int> &values, int value) {
+    return values.empty() || std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// When cron runs a line next, by cron's own rules read off the line's fields and not
+// the library's: the first minute after now on which minute, hour, day of month, month
+// and weekday match (day of month or weekday when both are given), in onlyYear when it
+// is not 0 (the runner's check of a once task); "N/A" when none within nine years.
+std::string CronNext(const std::string &line, const char *szNow, int onlyYear) {
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string field; f.size() < 5 && std::getline(in, field, '\t');) f.push_back(field);
+    if (f.size() < 5) return "bad line " + line;
+    const std::vector<int> mins = CronField(f[0]), hours = CronField(f[1]), doms = CronField(f[2]),
+                           mons = CronField(f[3]), dows = CronField(f[4]);
+    int y = 0, m = 0, d = 0, hh = 0, mm = 0;
+    sscanf(szNow, "%d-%d-%d %d:%d", &y, &m, &d, &hh, &mm);
+    namespace chr = std::chrono;
+    const chr::sys_days today{chr::year{y} / m / d};
+    // A once task of a later year: its year is walked from its first day.
+    const chr::sys_days from = onlyYear > y ? chr::sys_days{chr::year{onlyYear} / 1 / 1} : today;
+    for (chr::sys_days day = from; day < from + chr::days{9 * 366 + 1}; day += chr::days{1}) {
+        const chr::year_month_day ymd{day};
+        const int wd = static_cast<int>(chr::weekday{day}.c_encoding());
+        const bool domOk = Matches(doms, static_cast<int>(static_cast<unsigned>(ymd.day())));
+        const bool dowOk = Matches(dows, wd);
+        const bool dayOk = !doms.empty() && !dows.empty() ? domOk || dowOk : domOk && dowOk;
+        if (!dayOk || !Matches(mons, static_cast<int>(static_cast<unsigned>(ymd.month()))) ||
+            (onlyYear != 0 && static_cast<int>(ymd.year()) != onlyYear))
+            continue;
+        for (int h = 0; h < 24; ++h) {
+            for (int n = 0; n < 60; ++n) {
+                if (!Matches(hours, h) || !Matches(mins, n)) continue;
+                if (day == today && h * 100 + n <= hh * 100 + mm) continue;
+                char buf[32];
+                snprintf(buf, sizeof(buf), "%04d-%02u-%02u %02d:%02d", static_cast<int>(ymd.year()),
+                         static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), h,
+                         n);
+                return buf;
+            }
+        }
+    }
+    return "N/A";
+}
+
+}  // namespace
+
+TEST_F(SchedBackend, NextTriggerTimeIsWhenTheCrontabLineFires) {
+    struct Row {
+        int type;
+        const char *start;  // "YYYY-MM-DD"
+        unsigned long hour, min, repeat, last;
+        const char *week;
+    };
+    const Row rows[] = {
+        {1, "2012-01-01", 3, 30, 0, 0, "1111111"},  {1, "2012-01-01", 8, 0, 4, 18, "1111111"},
+        {2, "2012-01-01", 10, 0, 0, 0, "0100010"},  {2, "2012-01-01", 10, 0, 0, 0, "1111111"},
+        {2, "2012-01-01", 10, 0, 0, 0, "0000000"},  {3, "2013-01-31", 10, 0, 0, 0, "1111111"},
+        {3, "2013-01-30", 23, 59, 0, 0, "1111111"}, {3, "2013-01-29", 0, 0, 0, 0, "1111111"},
+        {3, "2013-01-01", 0, 0, 6, 23, "1111111"},  {4, "2012-02-29", 10, 0, 0, 0, "1111111"},
+        {4, "2012-02-30", 10, 0, 0, 0, "1111111"},  {4, "2012-12-31", 23, 45, 0, 0, "1111111"},
+        {4, "2014-06-30", 7, 0, 0, 0, "1111111"},   {0, "2016-02-29", 9, 30, 0, 0, "1111111"},
+        {0, "2013-02-29", 9, 30, 0, 0, "1111111"},  {0, "2013-12-31", 23, 45, 0, 0, "1111111"},
+        {0, "2096-03-01", 0, 0, 0, 0, "1111111"},
+    };
+    std::map<long, int> onceYear;
+    long id = 0;
+    for (const Row &r : rows) {
+        Task t = DailyTask(r.hour, r.min);
+        t->type = r.type;
+        sscanf(r.start, "%lu-%lu-%lu", &t->startYear, &t->startMonth, &t->startDay);
+        t->repeatHour = r.repeat;
+        t->lastWorkHour = r.last;
+        strcpy(t->szWeek, r.week);
+        Create(t.get(), ++id);
+        onceYear[id] = r.type == 0 ? static_cast<int>(t->startYear) : 0;
+    }
+    std::map<long, std::string> lines;
+    for (const std::string &line : testsupport::ReadLines(kCrontab)) {
+        size_t at = line.find("--run id=");
+        if (at != std::string::npos) lines[std::stol(line.substr(at + 9))] = line;
+    }
+    EXPECT_EQ(lines.count(5), 0u) << "a weekly task without a day has no line";
+    const char *const nows[] = {"2013-01-31 12:00", "2013-02-28 23:59", "2013-04-30 10:00",
+                                "2013-05-13 10:00", "2013-12-31 23:30", "2012-02-29 09:00",
+                                "2096-03-01 00:00", "2099-12-31 23:59"};
+    for (const char *now : nows) {
+        schedtest::SetNow("UTC", now);
+        for (long i = 1; i <= id; ++i) {
+            const auto line = lines.find(i);
+            const bool hasLine = line != lines.end();
+            SCOPED_TRACE(std::string(now) + " task " + std::to_string(i) + " " +
+                         (hasLine ? line->second : "without a line"));
+            Task t = schedtest::NewTask();
+            ASSERT_EQ(be_.fnGetById(i, t.get()), 1);
+            const std::string want = hasLine ? CronNext(line->second, now, onceYear[i]) : "N/A";
+            EXPECT_EQ(t->szNextTriggerTime, want);
+        }
+    }
+}
+
+TEST_F(SchedBackend, ListSortsByTheTimeTasksRun) {
+    schedtest::SetNow("UTC", "2013-04-15 12:00");
+    struct {
+        long id;
+        int type;
+        unsigned long day, month;
+        const char *week;
+    } rows[] = {
+        {1, 3, 31, 1, "1111111"},  // 2013-05-31
+        {2, 2, 0, 0, "0000000"},   // never
+        {3, 4, 10, 5, "1111111"},  // 2013-05-10
+        {4, 3, 20, 1, "1111111"},  // 2013-04-20
+    };
+    std::vector<Task> tasks;
+    std::vector<const DRAV_SCHED_TASK *> ptrs;
+    for (const auto &r : rows) {
+        tasks.push_back(DailyTask(10, 0));
+        DRAV_SCHED_TASK *t = tasks.back().get();
+        t->id = r.id;
+        t->type = r.type;
+        t->startYear = 2013;
+        t->startDay = r.day;
+        t->startMonth = r.month;
+        strcpy(t->szWeek, r.week);
+        ptrs.push_back(t);
+    }
+    WriteTaskFile(kWorkingCopy, ptrs);
+    DRAV_SCHED_TASK *list = nullptr;
+    ASSERT_EQ(be_.fnList(&list, nullptr), 4);
+    ASSERT_EQ(DRAVSchedTaskListSort(&list, "next trigger time", 1), 0);
+    std::string order;
+    for (const DRAV_SCHED_TASK *t = list; t != nullptr; t = t->next)
+        order += std::to_string(t->id) + " " + t->szNextTriggerTime + "; ";
+    EXPECT_EQ(order, "4 2013-04-20 10:00; 3 2013-05-10 10:00; 1 2013-05-31 10:00; 2 N/A; ");
+    DRAVSchedTaskListFree(&list);
 }
