@@ -113,7 +113,8 @@ int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList) {
                 failed = true;
                 return Visit::kStop;
             }
-            open = false;
+            // The skip of a "ServerName *" block ends with its block.
+            open = skipping = false;
             closed = true;
             if (node && node->szServerName != nullptr && node->szServerName[0] != '\0' &&
                 node->szDocumentRoot != nullptr && node->szDocumentRoot[0] != '\0') {

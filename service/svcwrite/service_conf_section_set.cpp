@@ -41,6 +41,17 @@ std::string Quoted(const std::string &s) {
     return "\"" + s + "\"";
 }
 
+// The section appended when the file has none of its name, else that section's
+// body replaced, whether or not it held pairs: 1 once written. A section that
+// was not written must not pass for one that was.
+int SectionWrite(const char *szPath, const char *szName, const QLIBSZHASH *pHash) {
+    int added = QLIBCFileAddSection(szPath, szName, pHash, nullptr);
+    if (added != 0) return added;
+    int replaced = QLIBCFileSetSection(szPath, szName, nullptr, pHash, nullptr);
+    if (replaced == 0) errno = ENOENT;  // gone between the two steps
+    return replaced;
+}
+
 }  // namespace
 
 int DRAVServicePortInfoCompose(const DRAV_SERVICE_CONF_PORT *pTemplate,
@@ -225,12 +236,11 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
                 return failAfter(ENOMEM);
             }
         }
-        // A section that was not written must not pass for one that was.
-        if (pReq->writeMode == 1 &&
-            (strcmp(pSection->szName, pReq->szSectionName) == 0 && had > 0
-                 ? QLIBCFileSetSection(path.c_str(), pSection->szName, nullptr, hash.get(), nullptr)
-                 : QLIBCFileAddSection(path.c_str(), pSection->szName, hash.get(), nullptr)) < 0)
+        if (pReq->writeMode == 1 && SectionWrite(path.c_str(), pSection->szName, hash.get()) != 1) {
+            QLIBC_LOG(LOG_ERR, "failed to write section(%s) into %s", pSection->szName,
+                      path.c_str());
             return failAfter(errno);
+        }
     }
     if ((pReq->workFlags & 1) && DRAVFirewallServCheckExist(pReq->szSectionName) < 0)
         return failAfter(errno);

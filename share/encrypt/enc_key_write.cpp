@@ -22,7 +22,8 @@ void BackupMake(const char *szName, const char *szKeyFile, std::string *pBackup)
     snprintf(szPath, sizeof(szPath), "%s/%s@%ld", kKeyDir, szName,
              static_cast<long>(qlibc::platform::Machine().now()));
     *pBackup = szPath;
-    if (QLIBCExec("/bin/cp", "-f", szKeyFile, szPath, nullptr) < 0)
+    // A copy that ran and failed leaves no good backup, as one that could not run.
+    if (QLIBCExec("/bin/cp", "-f", szKeyFile, szPath, nullptr) != 0)
         QLIBC_LOG(LOG_ERR, "cp %s %s failed", szKeyFile, szPath);
 }
 

@@ -112,7 +112,8 @@ int SpaceDeleteByInfo(SPACE_INFO *pSpace) {
     } else if (OwnDevicesRemove(pSpace) != 0) {
         return -1;
     }
-    if (DRAVSpaceMapFileDump() != 0) QLIBC_LOG(LOG_ERR, "failed to re-dump files of space");
+    // The dump gives the number of spaces it wrote: only a negative one failed.
+    if (DRAVSpaceMapFileDump() < 0) QLIBC_LOG(LOG_ERR, "failed to re-dump files of space");
     return 0;
 }
 

@@ -129,6 +129,20 @@ TEST(PortConflict, VirtualHostFiles) {
         {"closed twice", "<VirtualHost *:1>\n</VirtualHost>\n</VirtualHost>\n", -1, {}},
         {"no port", "<VirtualHost *>\nServerName a\nDocumentRoot /a\n</VirtualHost>\n", -1, {}},
         {"outside a block", "ServerName a\n", -1, {}},
+        // The skip of a "ServerName *" block ends with that block.
+        {"server name after a skipped block",
+         "<VirtualHost *:1>\nServerName *\n</VirtualHost>\nServerName a\n",
+         -1,
+         {}},
+        {"document root after a skipped block",
+         "<VirtualHost *:1>\nServerName *\n</VirtualHost>\nDocumentRoot /a\n",
+         -1,
+         {}},
+        {"block after a skipped block",
+         "<VirtualHost *:1>\nServerName *\n</VirtualHost>\n"
+         "<VirtualHost *:2>\nServerName b\nDocumentRoot /b\n</VirtualHost>\n",
+         1,
+         {"2 b b"}},
         {"root without slash", "<VirtualHost *:1>\nDocumentRoot a\n</VirtualHost>\n", -1, {}},
     };
     for (const auto &c : cases) {

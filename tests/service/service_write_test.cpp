@@ -90,6 +90,61 @@ TEST(ServiceWrite, TftpStepTwiceGivesOneSection) {
     DRAVServicePortInfoFree(pPorts);
 }
 
+size_t Count(const std::string &text, const std::string &word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+TEST(ServiceWrite, AnExistingSectionGetsTheNewBodyWhateverItHeld) {
+    const std::string other = "[OTHER]\ntitle=\"o\"\ndesc=\"o\"\ndst.ports=\"1/tcp\"\n";
+    struct {
+        const char *what;
+        std::string before;
+        const char *request;  // the section read back; the record is "TFTP"
+    } cases[] = {
+        {"empty body first", "[TFTP]\n" + other, "TFTP"},
+        {"empty body last", other + "[TFTP]\n", "TFTP"},
+        {"only comments", "[TFTP]\n# old\n" + other, "TFTP"},
+        {"under the record's own name",
+         "[TFTP]\ntitle=\"old\"\ndesc=\"old\"\ndst.ports=\"70/udp\"\n" + other, "tftp_old"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Appliance().Info({});
+        WriteFile(kFile, c.before);
+        DRAV_SERVICE_CONF_PORT *pPorts = Port(0, 2, 69, 0);
+        DRAV_SERVICE_CONF_SECTION *pSection = Section("TFTP", pPorts);
+        const DRAV_SERVICE_CONF_SET_ARG req = Request(4, "drav_tftpsys.sc", c.request);
+        EXPECT_EQ(DRAVServiceConfSectionSet(&req, pSection), 0);
+        const std::string text = ReadFile(kFile);
+        EXPECT_EQ(Count(text, "[TFTP]"), 1u) << text;
+        EXPECT_EQ(Count(text, "[OTHER]"), 1u) << text;
+        EXPECT_EQ(Count(text, "[tftp_old]"), 0u) << text;
+        DRAV_SERVICE_CONF_SECTION *pRead = nullptr;
+        ASSERT_EQ(DRAVServiceConfSectionGet(kFile, "TFTP", &pRead), 0) << text;
+        EXPECT_STREQ(pRead->szTitle, "TFTP");
+        EXPECT_STREQ(pRead->szTitleKey, "firewall_service_opt_tftp");
+        char ports[16], protocol[16];
+        ASSERT_EQ(DRAVServicePortsToStr(pRead->pDstPorts, ports, 16, protocol, 16), 0);
+        EXPECT_EQ(std::string(ports) + "/" + protocol, "69/udp");
+        DRAVServiceSectionInfoFree(pRead);
+        DRAVServiceSectionInfoFree(pSection);
+        DRAVServicePortInfoFree(pPorts);
+    }
+
+    // A write the file refuses fails the call, and the file the call made goes.
+    Appliance().Info({});
+    DRAV_SERVICE_CONF_PORT *pPorts = Port(0, 2, 69, 0);
+    DRAV_SERVICE_CONF_SECTION *pSection = Section("TFTP", pPorts);
+    strcpy(pSection->szDescription, "two\nlines");
+    const DRAV_SERVICE_CONF_SET_ARG req = Request(4, "drav_new.sc");
+    EXPECT_EQ(DRAVServiceConfSectionSet(&req, pSection), -1);
+    EXPECT_FALSE(Exists("/usr/drav/etc/services.d/drav_new.sc"));
+    DRAVServiceSectionInfoFree(pSection);
+    DRAVServicePortInfoFree(pPorts);
+}
+
 TEST(ServiceWrite, BadRequestsAndNamesAreRefused) {
     Appliance().Info({}).StandIn(kTool);
     DRAV_SERVICE_CONF_PORT *pPorts = Port(0, 1, 80, 0);

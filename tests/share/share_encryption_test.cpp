@@ -356,6 +356,17 @@ TEST_F(ShareEncryption, KeyWriteByMode) {
     ExpectNoLeak({kPassword, "new-password", Wrap("s"), Crypted(kPassword, "s")});
 }
 
+TEST_F(ShareEncryption, ABackupCopyThatFailsIsLogged) {
+    // The copy runs and fails: the key is written all the same, the lost backup
+    // is told.
+    testsupport::Appliance().StandIn("/bin/cp", "exit 1");
+    DRAV_SHARE_ENC_ACTION_ARG a = Arg("s", 2);
+    ASSERT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_KEY_WRITE, &a), 0);
+    EXPECT_TRUE(Exists("/usr/drav/etc/.encrypt/s"));
+    EXPECT_EQ(CallsOf("/bin/cp").size(), 1u);
+    log_.ExpectHasAll({".*cp /usr/drav/etc/.encrypt/s /usr/drav/etc/.encrypt/s@[0-9]+ failed"});
+}
+
 // The salt is a setting of the key material file; the built-in value when it
 // is absent, and a malformed one fails before any key file is written.
 TEST_F(ShareEncryption, TheSaltIsASetting) {

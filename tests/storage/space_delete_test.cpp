@@ -195,6 +195,8 @@ TEST(SpaceDelete, TakesApartOnlyWhatIsTheSpaces) {
     mark = testsupport::Appliance::Calls().size();
     testsupport::LogCapture log;
     ASSERT_EQ(DRAVSpaceDelete("/dev/vg1"), 0) << testing::PrintToString(log.Texts());
+    // The map written again holds two spaces: a success, not a failure.
+    EXPECT_FALSE(log.Has(".*failed to re-dump.*")) << testing::PrintToString(log.Texts());
     const auto calls = CallsSince(mark);
     auto at = [&](const Argv &c) {
         return std::find(calls.begin(), calls.end(), c) - calls.begin();
@@ -246,7 +248,9 @@ TEST(SpaceDelete, TakesApartOnlyWhatIsTheSpaces) {
 
     // An SSD-cache space: no layers; its array and blocks go, the map follows.
     mark = testsupport::Appliance::Calls().size();
+    log.Clear();
     ASSERT_EQ(DRAVSpaceSSDCacheDelete("/dev/md4"), 0);
+    EXPECT_FALSE(log.Has(".*failed to re-dump.*")) << testing::PrintToString(log.Texts());
     EXPECT_TRUE(Called(CallsSince(mark), (Argv{"/sbin/mdadm", "-S", "--", "/dev/md4"})));
     EXPECT_EQ(SuperblockUuid("/dev/sde3"), "");
     EXPECT_TRUE(NoBlock("/dev/sde"));
