@@ -274,7 +274,7 @@ TEST(ProcPidFile, OnlyADecimalPidAboveOneInARegularFileIsSignalled) {
         EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/x.pid"), 1);
     }
     EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", SIGUSR1), 0);
-    EXPECT_EQ(daemon.Signals(1), std::vector<int>{SIGUSR1});
+    EXPECT_EQ(daemon.Signals(), std::vector<int>{SIGUSR1});
 }
 
 TEST(ProcByPid, IsPidAlive) {
