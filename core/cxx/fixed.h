@@ -14,7 +14,8 @@ namespace qlibc {
 // left as it was, when the text does not fit (a cut name would name something else).
 [[nodiscard]] inline bool CopyWhole(char *dst, size_t cb, std::string_view src) {
     if (src.size() >= cb) return false;
-    memcpy(dst, src.data(), src.size());
+    // An empty view may hold no text at all, and memcpy takes no null pointer.
+    if (!src.empty()) memcpy(dst, src.data(), src.size());
     dst[src.size()] = '\0';
     return true;
 }
@@ -28,7 +29,7 @@ template <size_t N>
 inline bool CopyCut(char *dst, size_t cb, std::string_view src) {
     if (cb == 0) return src.empty();
     size_t n = src.size() < cb ? src.size() : cb - 1;
-    memcpy(dst, src.data(), n);
+    if (n != 0) memcpy(dst, src.data(), n);
     dst[n] = '\0';
     return n == src.size();
 }

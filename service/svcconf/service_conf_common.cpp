@@ -22,7 +22,8 @@ namespace drav::svcconf {
 
 std::string_view Trim(std::string_view text) {
     size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
+    // Empty, but still pointing into the text, as every other result does.
+    if (b == std::string_view::npos) return text.substr(text.size());
     size_t e = text.find_last_not_of(" \t\r\n");
     return text.substr(b, e - b + 1);
 }

@@ -57,6 +57,13 @@ TEST(FixedCopy, WholeFailsUntouchedAndCutKeepsWhatFits) {
     EXPECT_FALSE(qlibc::CopyCut(field, "four"));
     EXPECT_STREQ(field, "fou");
 
+    // An empty view with no text behind it copies nothing and ends the field.
+    Field viewCut, viewWhole;
+    EXPECT_TRUE(qlibc::CopyCut(viewCut.bytes, 8, std::string_view{}));
+    EXPECT_EQ(viewCut.Text(), "");
+    EXPECT_TRUE(qlibc::CopyWhole(viewWhole.bytes, 8, std::string_view{}));
+    EXPECT_EQ(viewWhole.Text(), "");
+
     // A field of no bytes is never written.
     Field none;
     EXPECT_FALSE(qlibc::CopyCut(none.bytes, 0, "x"));

@@ -312,6 +312,30 @@ TEST(ServiceConf, OneFileOrOneSection) {
     DRAVServiceSectionInfoFree(pSections);
 }
 
+TEST(ServiceConf, KeyPiecesOfBlanksAreEmpty) {
+    MakeDirs(kSystemDir);
+    const std::string file = std::string(kSystemDir) + "/g_blank_keys.sc";
+    struct {
+        const char *titleKey;
+        const char *section, *key;
+    } cases[] = {
+        {"   :   ", "", ""},
+        {"\t: opt", "", "opt"},
+        {"fw :  ", "fw", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.titleKey);
+        WriteFile(file, std::string("[s]\ntitle=\"T\"\ntitle_key=\"") + c.titleKey +
+                            "\"\ndesc=\"D\"\ndst.ports=\"69/udp\"\n");
+        DRAV_SERVICE_CONF_SECTION *pSections = nullptr;
+        ASSERT_EQ(DRAVServiceConfSectionGet(file.c_str(), "s", &pSections), 0);
+        EXPECT_STREQ(pSections->szTitleKeySection, c.section);
+        EXPECT_STREQ(pSections->szTitleKey, c.key);
+        EXPECT_STREQ(pSections->szTitle, "T");
+        DRAVServiceSectionInfoFree(pSections);
+    }
+}
+
 // ---- port ranges ----
 
 using Oracle = std::bitset<65536>;
