@@ -107,7 +107,6 @@ typedef struct _tag_RAID_SUPERBLOCK_ {
     int32_t raidDevices;
     int32_t role; /* the member's slot, -1 for a spare */
     int32_t events;
-    uint64_t dataOffset; /* sectors before the data ("Data Offset" of 1.x); 0 when not told */
 } RAID_SUPERBLOCK;
 
 /* 1 when mdadm printed at least one line, 0 when nothing (no superblock), -1. */

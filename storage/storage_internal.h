@@ -73,4 +73,9 @@ namespace drav::storage {
 // it was.
 int RaidCreateKeepingData(const RAID_CREATE_SPEC *pSpec, uint64_t dataOffset);
 
+// DRAVRaidSuperblockGet that also gives the sectors before the member's data
+// ("Data Offset" of a 1.x superblock; 0 when mdadm does not tell it) in
+// *pDataOffset, which the public record has no room for.
+int RaidSuperblockGetWithOffset(const char *szDevice, RAID_SUPERBLOCK *pSb, uint64_t *pDataOffset);
+
 }  // namespace drav::storage

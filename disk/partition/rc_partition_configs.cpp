@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,17 +11,18 @@
 
 namespace {
 
-// The first line (up to 255 bytes) that the program writes to its standard
-// output. It runs without a shell, so a disk name reaches it as one argument
-// and nothing else; its standard error goes to the null device.
-bool FirstOutputLine(const char *const argv[], std::string *pLine) {
-    std::string out;
+// Enough for a listing of every partition with the lines a tool adds around them.
+constexpr size_t kListingBytes = 64 * 1024;
+// A line is read as a 256-byte line buffer takes it.
+constexpr size_t kLineBytes = 255;
+
+// What the program writes to its standard output. It runs without a shell, so
+// a disk name reaches it as one argument and nothing else; its standard error
+// goes to the null device.
+bool Output(const char *const argv[], std::string *pOut) {
     int status;
-    if (!qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), &out, &status, 256))
-        return false;
-    size_t eol = out.find('\n');
-    *pLine = out.substr(0, std::min<size_t>(eol, 255));
-    return true;
+    return qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), pOut, &status,
+                                      kListingBytes);
 }
 
 // The next field of the line, split at runs of blanks and tabs.
@@ -34,6 +38,41 @@ std::string NextField(const std::string &line, size_t *pAt) {
     return line.substr(start, end - start);
 }
 
+// A decimal number that fits 64 bits, digits only.
+bool Decimal(const std::string &text, unsigned long long *pValue) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    *pValue = strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+struct Listed {
+    unsigned long long start = 0, size = 0;
+    int type = 0;
+};
+
+// A partition line of the listing: the device, the start and the size in
+// sectors (decimal), the type (one byte in hexadecimal) and more behind a
+// blank. Any other line (a tool's header, a disk summary, a table of other
+// columns) is no partition.
+bool PartitionLine(const std::string &line, Listed *pOut) {
+    size_t at = 0;
+    std::string device = NextField(line, &at);
+    std::string start = NextField(line, &at);
+    std::string size = NextField(line, &at);
+    std::string type = NextField(line, &at);
+    Listed got;
+    if (device.rfind("/dev/", 0) != 0 || !Decimal(start, &got.start) || !Decimal(size, &got.size) ||
+        got.size > LLONG_MAX || type.empty() || type.size() > 2 ||
+        type.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    // The type must be followed by a blank: a line that ends with it is cut short.
+    if (at >= line.size()) return false;
+    got.type = static_cast<int>(strtol(type.c_str(), nullptr, 16));
+    *pOut = got;
+    return true;
+}
+
 }  // namespace
 
 long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long long *pStart,
@@ -44,17 +83,24 @@ long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long 
     std::string device;
     if (!qlibc::names::DevPath(szDiskPath, &device)) return -1;
     const char *argv[] = {"/sbin/sfdisk", "-l", "-uS", option.c_str(), device.c_str(), nullptr};
-    std::string line;
-    if (!FirstOutputLine(argv, &line) || line.empty()) return -1;
+    std::string out;
+    if (!Output(argv, &out) || out.empty()) return -1;
 
-    size_t at = 0;
-    (void)NextField(line, &at);  // the device
-    std::string start = NextField(line, &at);
-    std::string size = NextField(line, &at);
-    std::string type = NextField(line, &at);
-    // The type must be followed by a blank: a line that ends with it is cut short.
-    if (type.empty() || at >= line.size()) return -1;
-    if (pStart != nullptr) *pStart = strtoull(start.c_str(), nullptr, 10);
-    if (pType != nullptr) *pType = static_cast<int>(strtol(type.c_str(), nullptr, 16));
-    return static_cast<long long>(strtoull(size.c_str(), nullptr, 10));
+    // The first partition line counts; what another tool prints around it does not.
+    Listed found;
+    bool any = false;
+    for (size_t at = 0; at < out.size() && !any;) {
+        size_t eol = out.find('\n', at);
+        size_t end = eol == std::string::npos ? out.size() : eol;
+        any = PartitionLine(out.substr(at, std::min(end - at, kLineBytes)), &found);
+        at = eol == std::string::npos ? out.size() : eol + 1;
+    }
+    if (!any) {
+        QLIBC_LOG(LOG_ERR, "No partition line for partition %d in the listing of %s", partNum,
+                  device.c_str());
+        return QLIBC_FAIL(QLIBC_E_BADTEXT);
+    }
+    if (pStart != nullptr) *pStart = found.start;
+    if (pType != nullptr) *pType = found.type;
+    return static_cast<long long>(found.size);
 }

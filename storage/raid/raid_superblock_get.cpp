@@ -6,6 +6,7 @@
 #include "core/cxx/child.h"
 #include "core/cxx/fixed.h"
 #include "storage/raid/raid_internal.h"
+#include "storage/storage_internal.h"
 
 namespace {
 
@@ -23,8 +24,15 @@ int LevelBitOf(const char *szLevel) {
     return DRAV_RAID_LEVEL_5;
 }
 
+// What a read fills: the caller's record and the data offset beside it.
+struct Read {
+    RAID_SUPERBLOCK *pSb;
+    uint64_t dataOffset;
+};
+
 // One "key : value" line into the record: false (logged) on a bad value.
-bool TakePair(char *szKey, char *szVal, RAID_SUPERBLOCK *pSb) {
+bool TakePair(char *szKey, char *szVal, Read *pRead) {
+    RAID_SUPERBLOCK *pSb = pRead->pSb;
     if (strcmp(szKey, "Version") == 0) {
         const char *dot = strchr(szVal, '.');
         if (dot == nullptr) {
@@ -58,13 +66,13 @@ bool TakePair(char *szKey, char *szVal, RAID_SUPERBLOCK *pSb) {
     } else if (strcmp(szKey, "Events") == 0) {
         pSb->events = atoi(szVal);
     } else if (strcmp(szKey, "Data Offset") == 0) {
-        pSb->dataOffset = strtoull(szVal, nullptr, 10);  // "2048 sectors"
+        pRead->dataOffset = strtoull(szVal, nullptr, 10);  // "2048 sectors"
     }
     return true;
 }
 
 // One output line: false (logged) ends the read as a failure.
-bool TakeLine(char *szLine, RAID_SUPERBLOCK *pSb) {
+bool TakeLine(char *szLine, Read *pRead) {
     char *colon = strchr(szLine, ':');
     if (colon == nullptr) {
         if (strncmp(szLine, "this", 4) != 0) return true;
@@ -74,7 +82,7 @@ bool TakeLine(char *szLine, RAID_SUPERBLOCK *pSb) {
             QLIBC_LOG(LOG_ERR, "Failed to trim val: '%s'.", szLine + 4);
             return false;
         }
-        pSb->role = atoi(rest.c_str());
+        pRead->pSb->role = atoi(rest.c_str());
         return true;
     }
     *colon = '\0';
@@ -83,12 +91,14 @@ bool TakeLine(char *szLine, RAID_SUPERBLOCK *pSb) {
         QLIBC_LOG(LOG_ERR, "Failed to trim key:'%s' or val: '%s'.", szLine, colon + 1);
         return false;
     }
-    return TakePair(key.data(), val.data(), pSb);
+    return TakePair(key.data(), val.data(), pRead);
 }
 
 }  // namespace
 
-int DRAVRaidSuperblockGet(const char *szDevice, RAID_SUPERBLOCK *pSb) {
+namespace drav::storage {
+
+int RaidSuperblockGetWithOffset(const char *szDevice, RAID_SUPERBLOCK *pSb, uint64_t *pDataOffset) {
     if (szDevice == nullptr || pSb == nullptr || !drav::raid::AreDevices({szDevice})) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
@@ -102,6 +112,7 @@ int DRAVRaidSuperblockGet(const char *szDevice, RAID_SUPERBLOCK *pSb) {
                   ("/sbin/mdadm -E " + std::string(szDevice) + " 2>/dev/null").c_str());
         return -1;
     }
+    Read read = {pSb, 0};
     bool any = false;
     for (size_t at = 0; at < out.size();) {
         size_t eol = out.find('\n', at);
@@ -110,7 +121,14 @@ int DRAVRaidSuperblockGet(const char *szDevice, RAID_SUPERBLOCK *pSb) {
         std::string line = out.substr(at, std::min<size_t>(end - at, 1022));
         at = eol == std::string::npos ? out.size() : eol + 1;
         any = true;
-        if (!TakeLine(line.data(), pSb)) return -1;
+        if (!TakeLine(line.data(), &read)) return -1;
     }
+    if (pDataOffset != nullptr) *pDataOffset = read.dataOffset;
     return any ? 1 : 0;
+}
+
+}  // namespace drav::storage
+
+int DRAVRaidSuperblockGet(const char *szDevice, RAID_SUPERBLOCK *pSb) {
+    return drav::storage::RaidSuperblockGetWithOffset(szDevice, pSb, nullptr);
 }

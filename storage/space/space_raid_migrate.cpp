@@ -40,8 +40,10 @@ bool DataOffsetGet(const RAID_INFO &raid, const char *szMember, uint64_t *pSecto
     *pSectors = 0;
     if (raid.sbMajor < 1) return true;
     RAID_SUPERBLOCK sb = {};
-    if (DRAVRaidSuperblockGet(szMember, &sb) != 1 || sb.dataOffset == 0) return false;
-    *pSectors = sb.dataOffset;
+    uint64_t sectors = 0;
+    if (drav::storage::RaidSuperblockGetWithOffset(szMember, &sb, &sectors) != 1 || sectors == 0)
+        return false;
+    *pSectors = sectors;
     return true;
 }
 

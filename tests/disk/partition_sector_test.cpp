@@ -58,6 +58,83 @@ TEST(Partition, ConfigsReadTheFirstLineOfTheTool) {
     EXPECT_EQ(calls[0], (std::vector<std::string>{"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/hda"}));
 }
 
+// What another partitioning tool prints around its partitions (here the
+// util-linux sfdisk's listing and dump) is never read as a partition.
+TEST(Partition, ConfigsTakeOnlyPartitionLines) {
+    Sfdisk();
+    const std::string summary = "Disk /dev/hda: 8 GiB, 8589934592 bytes, 16777216 sectors\n";
+    const std::string head = summary +
+                             "Disk model: QEMU HARDDISK   \n"
+                             "Units: sectors of 1 * 512 = 512 bytes\n"
+                             "Sector size (logical/physical): 512 bytes / 512 bytes\n"
+                             "I/O size (minimum/optimal): 512 bytes / 512 bytes\n";
+    const std::string dosListing = head +
+                                   "Disklabel type: dos\n"
+                                   "Disk identifier: 0x5d8e4a1c\n"
+                                   "\n"
+                                   "Device     Boot   Start      End  Sectors  Size Id Type\n"
+                                   "/dev/hda1  *       2048  4982527  4980480  2.4G fd Linux raid "
+                                   "autodetect\n"
+                                   "/dev/hda2       4982528  9176831  4194304    2G fd Linux raid "
+                                   "autodetect\n"
+                                   "/dev/hda3       9437184 16777215  7340032  3.5G fd Linux raid "
+                                   "autodetect\n";
+    const std::string gptListing = head +
+                                   "Disklabel type: gpt\n"
+                                   "Disk identifier: 6A1C2E4B-7D1F-4B38-9E2A-3C5D7F9B1E20\n"
+                                   "\n"
+                                   "Device       Start      End  Sectors  Size Type\n"
+                                   "/dev/hda1     2048  4982527  4980480  2.4G Linux RAID\n";
+    const std::string dump =
+        "label: dos\n"
+        "label-id: 0x5d8e4a1c\n"
+        "device: /dev/hda\n"
+        "unit: sectors\n"
+        "sector-size: 512\n"
+        "\n"
+        "/dev/hda1 : start=        2048, size=     4980480, type=fd\n";
+    struct {
+        const char *what;
+        std::string listing;
+        long long size;
+        unsigned long long start;
+        int type;
+    } const rows[] = {
+        {"the disk summary alone", summary, -1, 0, 0},
+        {"a listing of MBR partitions", dosListing, -1, 0, 0},
+        {"a listing of GPT partitions", gptListing, -1, 0, 0},
+        {"a dump", dump, -1, 0, 0},
+        {"a summary before the partition line",
+         dosListing + "/dev/hda3 9437184 7339999 fd Linux raid autodetect\n", 7339999, 9437184,
+         0xFD},
+        {"a warning before it",
+         "Warning: the kernel still uses the old table.\n/dev/hda1\t63\t80\t83 x\n", 80, 63, 0x83},
+        {"a size past 64 bits, then a good line",
+         "/dev/hda1 63 99999999999999999999999 83 Linux\n/dev/hda1 63 81 83 Linux\n", 81, 63, 0x83},
+        {"a type wider than a byte", "/dev/hda1 63 82 0x83 Linux\n", -1, 0, 0},
+        {"a signed start", "/dev/hda1 -63 82 83 Linux\n", -1, 0, 0},
+    };
+    testsupport::LogCapture log;
+    for (const auto &row : rows) {
+        testsupport::WriteFile("/tmp/sfdisk/hda1", row.listing);
+        unsigned long long start = 0;
+        int type = 0;
+        QLIBCErrSet(0);
+        EXPECT_EQ(RCPartitionConfigs(1, "/dev/hda", &start, &type), row.size) << row.what;
+        if (row.size < 0) {
+            EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BADTEXT) << row.what;
+            continue;
+        }
+        EXPECT_EQ(start, row.start) << row.what;
+        EXPECT_EQ(type, row.type) << row.what;
+    }
+    log.ExpectHasAll({".*No partition line for partition 1 in the listing of /dev/hda"});
+    // No output is no partition, not a listing of the wrong form.
+    QLIBCErrSet(0);
+    EXPECT_EQ(RCPartitionConfigs(2, "/dev/hda", nullptr, nullptr), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0);
+}
+
 TEST(Partition, ADiskNameReachesTheToolAsOneArgument) {
     Sfdisk();
     const std::string hostile = "hda; touch owned";

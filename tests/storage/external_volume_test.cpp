@@ -231,6 +231,20 @@ TEST(ExternalVolumeParts, EntriesSharesAndNames) {
         }
         EXPECT_EQ(c.entries, got);
     }
+    // A caller's record of the documented layout: the entries' fields one after
+    // another, 544 bytes an entry, and nothing written past the record.
+    {
+        constexpr size_t kRecord = 282784, kEntries = 4256, kEntry = 544, kMountPoint = 412;
+        std::vector<unsigned char> block(kRecord + 8192, 0xA5);
+        ASSERT_EQ(0, DRAVVolPartsInfoGetByDev(
+                         "sdq", reinterpret_cast<DRAVVOLPARTSINFO *>(block.data()), 1));
+        const char *second =
+            reinterpret_cast<const char *>(block.data() + kEntries + kEntry + kMountPoint);
+        EXPECT_STREQ(second, "/volumeUSB1/usbshare1-2");
+        size_t written = 0;
+        for (size_t i = kRecord; i < block.size(); ++i) written += block[i] != 0xA5 ? 1 : 0;
+        EXPECT_EQ(written, 0u) << "bytes past the record were written";
+    }
     // The disk's size and first sector unreadable: an error kept with the partitions.
     unlink("/.machine-fixture/md/sdq/size");
     WriteFile("/dev/sdq", "");

@@ -2,6 +2,8 @@
 // data partition belongs to an array.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "drav_disk.h"
@@ -95,6 +97,29 @@ TEST(RaidSuperblock, NewAndOldFormats) {
     testsupport::LogCapture log;
     EXPECT_EQ(DRAVRaidSuperblockGet("/dev/sdd3", &sb), -1);
     EXPECT_TRUE(log.Has(".*Failed to popen cmd = '/sbin/mdadm -E /dev/sdd3 2>/dev/null', .*"));
+}
+
+// A caller's record of the documented eight members is all the read writes,
+// however much more mdadm tells (here the data offset of a 1.x member).
+TEST(RaidSuperblock, TheReadStaysInTheCallersRecord) {
+    testsupport::Appliance appliance;
+    testsupport::InstallMdadm();
+    MdadmExamine("sda3", std::string(kNewFormat) + "    Data Offset : 264192 sectors\n");
+    struct {
+        int32_t major, minor;
+        char uuid[64], mdPath[64];
+        int32_t level, raidDevices, role, events;
+    } documented;
+    static_assert(sizeof(documented) == 152);
+    alignas(8) unsigned char block[sizeof(documented) + 32];
+    memset(block, 0xA5, sizeof(block));
+    memset(block, 0, sizeof(documented));
+    ASSERT_EQ(DRAVRaidSuperblockGet("/dev/sda3", reinterpret_cast<RAID_SUPERBLOCK *>(block)), 1);
+    memcpy(&documented, block, sizeof(documented));
+    EXPECT_EQ(documented.events, 118);
+    EXPECT_STREQ(documented.mdPath, "/dev/md2");
+    for (size_t i = sizeof(documented); i < sizeof(block); ++i)
+        EXPECT_EQ(block[i], 0xA5) << "byte " << i << " past the record was written";
 }
 
 TEST(RaidSuperblock, DiskUsedByRaid) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "drav_space.h"
@@ -490,9 +491,13 @@ TEST(SpaceRaidTask, MigrationKeepsTheDataOffset) {
     drav::RaidInfoPtr after;
     EXPECT_EQ(Array("/dev/md2", &after)->level, DRAV_RAID_LEVEL_5);
     EXPECT_EQ(after->raidDisks, 2);
-    RAID_SUPERBLOCK sb = {};
-    ASSERT_EQ(DRAVRaidSuperblockGet("/dev/sdc5", &sb), 1);
-    EXPECT_EQ(sb.dataOffset, 4096u);
+    // The new member's data lies where the old array kept it, as mdadm tells.
+    const char *examine[] = {"/sbin/mdadm", "-E", "--", "/dev/sdc5", nullptr};
+    std::string told;
+    int status = 0;
+    ASSERT_TRUE(
+        qlibc::proc::CaptureOutput(examine[0], const_cast<char *const *>(examine), &told, &status));
+    EXPECT_NE(told.find("Data Offset : 4096 sectors"), std::string::npos) << told;
     EXPECT_EQ(LockTakenElsewhere(), 0);
     drav::SpaceBlockPtr b(DRAVSpaceBlockAlloc());
     ASSERT_EQ(DRAVSpaceDiskBlockGet("/dev/sdc", b.get()), 1) << "the new member's disk";
