@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "drav_exportent.h"
 #include "qlibc.h"
 
 /* The C API: what the shared library exports. */
@@ -307,6 +308,12 @@ int DRAVNFSMapRuleToExtRule(const DRAV_NFS_RULE *pRule, DRAV_NFS_EXT_RULE **ppEx
 int DRAVNFSMapExtRuleToRule(const DRAV_NFS_EXT_RULE *pExtRule, DRAV_NFS_RULE **ppRule);
 void DRAVNFSRuleFree(DRAV_NFS_RULE *pRule);
 void DRAVNFSExtRuleFree(DRAV_NFS_EXT_RULE *pExtRule);
+/* The export-entry library that parses exports files (drav_exportent.h), loaded
+ * into one process-wide handle for one pass at a time: 0 with its three entry
+ * points, or -1 (a logged load or look-up failure leaves it unloaded). */
+int NFSExportLibOpen(DRAVExportEntSetFn *pfnSet, DRAVExportEntGetFn *pfnGet,
+                     DRAVExportEntEndFn *pfnEnd);
+void NFSExportLibClose(void);
 
 /* Side files of a file's extended attributes: in "@eaDir" beside the file, or
  * an AppleDouble "._" file next to it. The path functions touch no file. */

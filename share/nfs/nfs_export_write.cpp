@@ -24,11 +24,14 @@ std::string Format(const char *fmt, Args... args) {
     return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
 }
 
-std::string Ranges(const char *name, const std::vector<std::pair<int, int>> &list) {
-    if (list.empty()) return {};
+// The pairs of a squash list, each "%d," when both ends are equal or "%d-%d,".
+std::string Ranges(const char *name, const int *pList, int pairs) {
+    if (pList == nullptr || pairs <= 0) return {};
     std::string out = name;
-    for (const auto &[lo, hi] : list)
+    for (int i = 0; i < pairs; ++i) {
+        int lo = pList[2 * i], hi = pList[2 * i + 1];
         out += lo == hi ? Format("%d,", lo) : Format("%d-%d,", lo, hi);
+    }
     return out;
 }
 
@@ -55,8 +58,8 @@ int NFSExportPathWrite(FILE *fp, const char *szPath) {
 }
 
 int NFSExportOptionsWrite(FILE *fp, const ExportEntry *e) {
-    if (fp == nullptr || e == nullptr) return 0;
-    std::string out = "\t" + e->hostName + "(";
+    if (fp == nullptr || e == nullptr || e->hostName == nullptr) return 0;
+    std::string out = "\t" + std::string(e->hostName) + "(";
     out += (e->flags & kReadOnly) ? "ro," : "rw,";
     out += (e->flags & kAsync) ? "async,no_wdelay," : "sync,no_wdelay,";
     if (e->flags & kNoHide) out += "nohide,";
@@ -68,29 +71,32 @@ int NFSExportOptionsWrite(FILE *fp, const ExportEntry *e) {
     if (e->flags & kInsecureLocks) out += "insecure_locks,";
     if (e->flags & kNoAcl) out += "noacl,";
     if (e->flags & kFsid) out += Format("fsid=%d,", e->fsid);
-    if (!e->uuid.empty()) out += "fsid=" + e->uuid + ",";
-    if (e->hasMountPoint)
-        out += "mountpoint" + (e->mountPoint.empty() ? "" : "=" + e->mountPoint) + ",";
-    if (e->fslocMethod == kFslocRefer) {
-        out += "refer=" + e->fslocData + ",";
-    } else if (e->fslocMethod == kFslocReplicas) {
-        out += "replicas=" + e->fslocData + ",";
-    } else if (e->fslocMethod != kFslocNone) {
-        QLIBC_LOG(LOG_ERR, "unknown fsloc method for %s:%s", e->hostName.c_str(), e->path.c_str());
+    if (e->uuid != nullptr) out += "fsid=" + std::string(e->uuid) + ",";
+    if (e->mountPoint != nullptr)
+        out +=
+            "mountpoint" + (e->mountPoint[0] == '\0' ? "" : "=" + std::string(e->mountPoint)) + ",";
+    const char *data = e->fslocData != nullptr ? e->fslocData : "";
+    if (e->fslocMethod == DRAV_EXPORT_FSLOC_REFER) {
+        out += "refer=" + std::string(data) + ",";
+    } else if (e->fslocMethod == DRAV_EXPORT_FSLOC_REPLICAS) {
+        out += "replicas=" + std::string(data) + ",";
+    } else if (e->fslocMethod != DRAV_EXPORT_FSLOC_NONE) {
+        QLIBC_LOG(LOG_ERR, "unknown fsloc method for %s:%s", e->hostName, e->path);
     }
-    for (size_t i = 0; i < e->secinfo.size(); ++i)
-        out += (i == 0 ? "sec=" : ":") + std::string(e->secinfo[i]->name);
-    if (!e->secinfo.empty()) out += ",";
-    out += Ranges("squash_uids=", e->squashUids);
-    out += Ranges("squash_gids=", e->squashGids);
+    size_t flavours = 0;
+    for (; flavours < std::size(e->secinfo) && e->secinfo[flavours].flavour != nullptr; ++flavours)
+        out += (flavours == 0 ? "sec=" : ":") + std::string(e->secinfo[flavours].flavour->name);
+    if (flavours > 0) out += ",";
+    out += Ranges("squash_uids=", e->squashUids, e->squashUidsLen);
+    out += Ranges("squash_gids=", e->squashGids, e->squashGidsLen);
     out += Format("anonuid=%d,anongid=%d)", e->anonUid, e->anonGid);
     return PutText(fp, out);
 }
 
 ExportEntry EntryFromClient(const char *szPath, const DRAV_NFS_EXT_CLIENT &c) {
-    ExportEntry e;
+    ExportEntry e{};
     e.hostName = c.host;
-    e.path = szPath;
+    (void)qlibc::CopyCut(e.path, szPath);
     if (c.writable == 0) e.flags |= kReadOnly;
     if (c.squash >= 0 && c.squash < static_cast<int>(std::size(kSquash))) {
         if (kSquash[c.squash].rootSquash) e.flags |= kRootSquash;
@@ -100,23 +106,24 @@ ExportEntry EntryFromClient(const char *szPath, const DRAV_NFS_EXT_CLIENT &c) {
     if (c.sync == 0) e.flags |= kAsync;
     if (c.insecure == 1) e.flags |= kInsecurePort;
     const int fields[] = {c.sys, c.krb5, c.krb5i, c.krb5p};  // in the order of kFlavours
+    size_t n = 0;
     for (size_t i = 0; i < std::size(kFlavours); ++i)
-        if (fields[i] == 1) e.secinfo.push_back(&kFlavours[i]);
+        if (fields[i] == 1) e.secinfo[n++].flavour = &kFlavours[i];
     e.flags |= kNoSubtreeCheck | kInsecureLocks;
     return e;
 }
 
 void ClientFromEntry(const ExportEntry &e, DRAV_NFS_EXT_CLIENT *c) {
     memset(c, 0, sizeof(*c));
-    (void)qlibc::CopyCut(c->host, e.hostName.c_str());
+    (void)qlibc::CopyCut(c->host, e.hostName != nullptr ? e.hostName : "");
     c->writable = (e.flags & kReadOnly) ? 0 : 1;
     c->squash = !(e.flags & kRootSquash) ? 0 : e.anonUid == 1024 ? 1 : 2;
     c->sync = (e.flags & kAsync) ? 0 : 1;
     c->insecure = (e.flags & kInsecurePort) ? 1 : 0;
     int *fields[] = {&c->sys, &c->krb5, &c->krb5i, &c->krb5p};
-    for (const Flavour *f : e.secinfo)
+    for (size_t s = 0; s < std::size(e.secinfo) && e.secinfo[s].flavour != nullptr; ++s)
         for (size_t i = 0; i < std::size(kFlavours); ++i)
-            if (f->number == kFlavours[i].number) *fields[i] = 1;
+            if (e.secinfo[s].flavour->number == kFlavours[i].number) *fields[i] = 1;
 }
 
 int NFSExportClientsWrite(FILE *fp, const char *szPath, const DRAV_NFS_EXT_CLIENT *pFirst) {

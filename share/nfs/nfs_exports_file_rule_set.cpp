@@ -11,9 +11,22 @@ constexpr size_t kTempMax = 63;
 constexpr char kTempSuffix[] = "XXXXXX";
 
 // Paths that differ only in case are the same export for the writer.
-bool SamePath(const std::string &a, const char *b) {
-    int rc = QLIBCUnicodeUTF8StrCaseCmp(a.c_str(), b);
-    return rc == 0 || (rc == -2 && a == b);
+bool SamePath(const char *a, const char *b) {
+    int rc = QLIBCUnicodeUTF8StrCaseCmp(a, b);
+    return rc == 0 || (rc == -2 && strcmp(a, b) == 0);
+}
+
+// Whether a host may be written into a client: not empty, not beginning with "-"
+// (default options), without white space, a control byte, "(", ")" or "#" (any of
+// them would add options, clients or lines).
+bool HostIsPlain(std::string_view host) {
+    if (host.empty() || host.size() >= sizeof(DRAV_NFS_EXT_CLIENT{}.host)) return false;
+    if (host[0] == '-') return false;
+    for (char c : host) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F || c == '(' || c == ')' || c == '#') return false;
+    }
+    return true;
 }
 
 bool HasDotDot(std::string_view path) {
@@ -66,14 +79,17 @@ int NFSExportsFileRuleSet(const char *szFile, const char *szPath,
                   strerror(ENAMETOOLONG));
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
-    ExportReader reader;
     qlibc::file::FileOwner owner = qlibc::file::NewFileOwner();
-    int rc = reader.Set(szFile, "r");
-    if (rc == 0) {
-        owner = reader.Owner();
-    } else if (rc != ENOENT) {
+    int rc = ExportsFileCheck(szFile, &owner);
+    if (rc != 0 && rc != ENOENT) {
         QLIBC_LOG(LOG_ERR, "%s NOT found, errno=%s", szFile, strerror(rc));
         return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
+    // A missing file counts as empty: there is nothing to parse.
+    ExportReader reader;
+    if (rc == 0) {
+        if (reader.Open() != 0) return -1;
+        reader.Set(szFile);
     }
     qlibc::file::Rewrite rw;
     if (rw.Open(szFile, owner, kTempSuffix) != 0) {
@@ -87,11 +103,11 @@ int NFSExportsFileRuleSet(const char *szFile, const char *szPath,
     while (code == 0 && rc == 0) {
         const ExportEntry *e = reader.Get();
         if (e == nullptr) break;
-        bool newLine = first || e->path != previous;
+        bool newLine = first || previous != e->path;
         previous = e->path;
         first = false;
         if (SamePath(e->path, szPath)) continue;
-        if (newLine) code = NFSExportPathWrite(out, e->path.c_str());
+        if (newLine) code = NFSExportPathWrite(out, e->path);
         if (code == 0) code = NFSExportOptionsWrite(out, e);
     }
     if (code == 0 && rc == 0 && reader.Failed() != 0) {

@@ -10,12 +10,14 @@ int DRAVNFSExtRuleGet(const char *szFile, const char *szPath, DRAV_NFS_EXT_RULE 
     if (strcmp(szFile, kExportsMap) != 0 && !NFSIsVolumePath(szPath))
         return QLIBC_FAIL(QLIBC_E_PARAM);
     ExportReader reader;
-    int rc = reader.Set(szFile, "r");
+    if (reader.Open() != 0) return -1;
+    int rc = ExportsFileCheck(szFile, nullptr);
     if (rc == ENOENT) return 0;  // no file, no rules
     if (rc != 0) {
         QLIBC_LOG(LOG_ERR, "%s NOT found, errno=%s", szFile, strerror(rc));
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
+    reader.Set(szFile);
     drav::NfsExtRulePtr rule(Zeroed<DRAV_NFS_EXT_RULE>());
     if (rule == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to allocate memory for: errno=%s", strerror(errno));
@@ -25,7 +27,7 @@ int DRAVNFSExtRuleGet(const char *szFile, const char *szPath, DRAV_NFS_EXT_RULE 
     if (!qlibc::CopyWhole(rule->path, szPath)) return 0;
     DRAV_NFS_EXT_CLIENT **tail = &rule->first;
     while (const ExportEntry *e = reader.Get()) {
-        if (e->path != szPath) continue;
+        if (strcmp(e->path, szPath) != 0) continue;
         DRAV_NFS_EXT_CLIENT *c = Zeroed<DRAV_NFS_EXT_CLIENT>();
         if (c == nullptr) {
             QLIBC_LOG(LOG_ERR, "Failed to allocate memory for: errno=%s", strerror(errno));

@@ -1,8 +1,9 @@
-// What the NFS rule modules share: the export entry (one client of one exports
-// line), the reader of exports files, the writer of their lines and the one
-// writer of whole files.
+// What the NFS rule modules share: the export entry of the export-entry library
+// (one client of one exports line), the library's pass over an exports file, the
+// writer of their lines and the one writer of whole files.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "drav/owners.h"
+#include "drav_exportent.h"
 #include "drav_share.h"
 
 namespace drav::nfs {
@@ -23,54 +25,37 @@ inline constexpr const char kExports[] = "/etc/exports";
 inline constexpr const char kExportsMap[] = "/etc/exports_map";
 
 // Flag bits of an export entry (the kernel's NFS export flags).
-inline constexpr int kReadOnly = 0x1;
-inline constexpr int kInsecurePort = 0x2;
-inline constexpr int kRootSquash = 0x4;
-inline constexpr int kAllSquash = 0x8;
-inline constexpr int kAsync = 0x10;
-inline constexpr int kNoHide = 0x200;
-inline constexpr int kNoSubtreeCheck = 0x400;
-inline constexpr int kInsecureLocks = 0x800;
-inline constexpr int kFsid = 0x2000;
-inline constexpr int kCrossMount = 0x4000;
-inline constexpr int kNoAcl = 0x8000;
+inline constexpr int kReadOnly = DRAV_EXPORT_READ_ONLY;
+inline constexpr int kInsecurePort = DRAV_EXPORT_INSECURE_PORT;
+inline constexpr int kRootSquash = DRAV_EXPORT_ROOT_SQUASH;
+inline constexpr int kAllSquash = DRAV_EXPORT_ALL_SQUASH;
+inline constexpr int kAsync = DRAV_EXPORT_ASYNC;
+inline constexpr int kNoHide = DRAV_EXPORT_NO_HIDE;
+inline constexpr int kNoSubtreeCheck = DRAV_EXPORT_NO_SUBTREE_CHECK;
+inline constexpr int kInsecureLocks = DRAV_EXPORT_INSECURE_LOCKS;
+inline constexpr int kFsid = DRAV_EXPORT_FSID;
+inline constexpr int kCrossMount = DRAV_EXPORT_CROSS_MOUNT;
+inline constexpr int kNoAcl = DRAV_EXPORT_NO_ACL;
 
 // Security flavours, in the order they are written.
-struct Flavour {
-    const char *name;
-    int number;
-};
-inline constexpr Flavour kFlavours[] = {
-    {"sys", 1}, {"krb5", 390003}, {"krb5i", 390004}, {"krb5p", 390005}};
+inline constexpr DRAV_EXPORT_FLAVOUR kFlavours[] = {{"sys", DRAV_EXPORT_SEC_SYS},
+                                                    {"krb5", DRAV_EXPORT_SEC_KRB5},
+                                                    {"krb5i", DRAV_EXPORT_SEC_KRB5I},
+                                                    {"krb5p", DRAV_EXPORT_SEC_KRB5P}};
 
-// Location methods of an export.
-inline constexpr int kFslocNone = 0;
-inline constexpr int kFslocRefer = 1;
-inline constexpr int kFslocReplicas = 2;
+using ExportEntry = DRAV_EXPORT_ENTRY;
+#if __SIZEOF_POINTER__ == 4
+// The library's own layout.
+static_assert(offsetof(ExportEntry, flags) == 1032 && offsetof(ExportEntry, uuid) == 1076 &&
+              offsetof(ExportEntry, secinfo) == 1080 && sizeof(ExportEntry) == 1156);
+#endif
 
-// One client of one exports line, as the reader gives it and the writer takes it.
-struct ExportEntry {
-    std::string hostName;
-    std::string path;
-    int flags = 0;
-    int anonUid = 0;
-    int anonGid = 0;
-    std::vector<std::pair<int, int>> squashUids;  // ranges, both ends included
-    std::vector<std::pair<int, int>> squashGids;
-    int fsid = 0;
-    bool hasMountPoint = false;
-    std::string mountPoint;
-    int fslocMethod = kFslocNone;
-    std::string fslocData;
-    std::string uuid;  // empty: none
-    std::vector<const Flavour *> secinfo;
-};
-
-// The reader of an exports file, in place of the export-entry library: Set opens
-// the file, Get gives its entries in file order (one per client of each line),
-// End closes it. The file is taken whole: a line that is not of the exports
-// syntax fails the read (0x4000) instead of ending it early, so no writer ever
-// drops the entries after it.
+// One pass of the export-entry library over an exports file: Open loads the
+// library, Set starts the pass, Get gives the entries in file order (one per
+// client of each line), End ends the pass and unloads the library; the
+// destructor ends it on every way out. A fault the library reports fails the
+// whole read instead of ending it early, so no writer ever drops the entries
+// after it.
 class ExportReader {
   public:
     ExportReader() = default;
@@ -78,36 +63,30 @@ class ExportReader {
     ExportReader(const ExportReader &) = delete;
     ExportReader &operator=(const ExportReader &) = delete;
 
-    // 0; ENOENT or another errno when the file does not open.
-    int Set(const char *szFile, const char *szMode);
-    // The next entry, or NULL at the end or after a fault (Failed tells).
+    // 0, or -1 after the loader's log line.
+    int Open();
+    void Set(const char *szFile);
+    // The next entry, valid until the next call, or NULL at the end or after a
+    // fault (Failed tells).
     const ExportEntry *Get();
     // After Get gave NULL: 0 at the end, else the code (0x0A00 read, 0x4000 syntax).
     int Failed() const { return failed_; }
-    // The owner and mode of the file opened.
-    const qlibc::file::FileOwner &Owner() const { return owner_; }
     void End();
 
   private:
-    bool NextLine();
-    bool ParseLine(std::vector<std::string> tokens);
-
+    DRAVExportEntSetFn set_ = nullptr;
+    DRAVExportEntGetFn get_ = nullptr;
+    DRAVExportEntEndFn end_ = nullptr;
     std::string file_;
-    qlibc::FilePtr fp_;
-    std::unique_ptr<qlibc::file::LineReader> reader_;
-    qlibc::file::FileOwner owner_{};
-    std::vector<ExportEntry> line_;  // the entries of the current line
-    size_t next_ = 0;
-    long lineNo_ = 0;
+    bool started_ = false;
     int failed_ = 0;
 };
 
-// Whether a host may be written into a client: not empty, not beginning with "-"
-// (default options), without white space, a control byte, "(", ")" or "#" (any of
-// them would add options, clients or lines).
-bool HostIsPlain(std::string_view host);
+// Whether an exports file can be read: 0 with its owner and mode (pOwner may be
+// NULL), ENOENT when there is none, else the errno.
+int ExportsFileCheck(const char *szFile, qlibc::file::FileOwner *pOwner);
 
-// The export entry of an extended rule's client, and back.
+// The export entry of an extended rule's client (its host the client's), and back.
 ExportEntry EntryFromClient(const char *szPath, const DRAV_NFS_EXT_CLIENT &client);
 void ClientFromEntry(const ExportEntry &entry, DRAV_NFS_EXT_CLIENT *pClient);
 

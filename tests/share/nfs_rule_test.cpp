@@ -1,11 +1,14 @@
 // NFS rules in real exports files: records written in the exact line format and
 // read back, hand-written files read and rewritten, the map of external disks'
-// rules, and rules that must not reach the file.
+// rules, and rules that must not reach the file. The files are parsed through the
+// export-entry library, a stand-in installed at its real path; without it, or
+// without one of its entry points, nothing is read or written.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,12 @@
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/log_capture.h"
+#include "support/share_fixture.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
+using testsupport::ReadLines;
 using testsupport::WriteFile;
 
 namespace {
@@ -103,10 +109,35 @@ const char *const kClientsText =
     "\t*(rw,sync,no_wdelay,root_squash,insecure_locks,sec=krb5i,anonuid=1025,anongid=100)"
     "\t@netgroup(rw,async,no_wdelay,no_root_squash,insecure_locks,anonuid=1025,anongid=100)";
 
+// Whether the export-entry library is mapped into this process.
+bool LibraryMapped() {
+    for (const std::string &line : ReadLines("/proc/self/maps"))
+        if (line.find("libexportent.so") != std::string::npos) return true;
+    return false;
+}
+
+// What the stand-in noted since the last call.
+std::vector<std::string> TakeLibraryCalls() {
+    std::vector<std::string> calls;
+    if (Exists(testsupport::kExportLibraryCalls))
+        calls = ReadLines(testsupport::kExportLibraryCalls);
+    (void)unlink(testsupport::kExportLibraryCalls);
+    return calls;
+}
+
+// The exports files are parsed by the export-entry library: each test has the
+// stand-in installed.
+class NfsRules : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::MakeDirs("/etc");
+        testsupport::InstallExportLibrary();
+    }
+};
+
 }  // namespace
 
-TEST(NfsRules, RecordsGiveTheExactTextAndReadBack) {
-    testsupport::MakeDirs("/etc");
+TEST_F(NfsRules, RecordsGiveTheExactTextAndReadBack) {
     unlink(kExports);
     // A missing file is made, 0644, with the rule's line as its only line.
     const std::string path = "/volume1/my share\t#\"\\\xC3\xA9";
@@ -172,8 +203,7 @@ TEST(NfsRules, RecordsGiveTheExactTextAndReadBack) {
     EXPECT_FALSE(Exists(longName));
 }
 
-TEST(NfsRules, CaseOnlyDifferencesAreOnePathToTheWriterOnly) {
-    testsupport::MakeDirs("/etc");
+TEST_F(NfsRules, CaseOnlyDifferencesAreOnePathToTheWriterOnly) {
     WriteFile(kExports,
               "/volume1/Pub a(rw)\n"
               "/volume1/pub b(rw)\n"
@@ -206,8 +236,7 @@ TEST(NfsRules, CaseOnlyDifferencesAreOnePathToTheWriterOnly) {
     EXPECT_EQ(other, ReadFile(kExports));
 }
 
-TEST(NfsRules, ChangePathKeepsTheOtherPathsLines) {
-    testsupport::MakeDirs("/etc");
+TEST_F(NfsRules, ChangePathKeepsTheOtherPathsLines) {
     const std::string a =
         "\n/volume1/a\tx(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
     const std::string c =
@@ -233,14 +262,13 @@ TEST(NfsRules, ChangePathKeepsTheOtherPathsLines) {
               ReadFile(kExports));
 }
 
-TEST(NfsRules, AnExternalDisksRuleAlsoLandsInTheMapUnderItsGuid) {
+TEST_F(NfsRules, AnExternalDisksRuleAlsoLandsInTheMapUnderItsGuid) {
     testsupport::Appliance appliance;
     appliance.Defaults(
         {{"usbportcfg", "0x10000"}, {"esataportcfg", "0x20000"}, {"internalportcfg", "0xF"}});
     testsupport::MountTmpfs("/dev/sdq1", "/volumeUSB1/usbshare1-1", 1);
     testsupport::MountTmpfs("/dev/sdq2", "/volumeUSB1/usbshare1-2", 1);
     testsupport::WriteKeyValues("/tmp/usbguidtab", {{"sdq", "USB-GUID-Q"}});
-    testsupport::MakeDirs("/etc");
     const char *opts =
         "(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,"
         "anongid=100)";
@@ -282,8 +310,7 @@ TEST(NfsRules, AnExternalDisksRuleAlsoLandsInTheMapUnderItsGuid) {
     EXPECT_EQ(std::string("\nUSB-GUID-Q|2\t10.0.0.9") + opts, ReadFile(kMap));
 }
 
-TEST(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
-    testsupport::MakeDirs("/etc");
+TEST_F(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
     const std::string before =
         "\n/volume1/a\tx(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
     WriteFile(kExports, before, 0600);
@@ -330,8 +357,7 @@ TEST(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
     EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
-TEST(NfsRules, AHandWrittenFileIsReadAndRewrittenWithItsEntriesKept) {
-    testsupport::MakeDirs("/etc");
+TEST_F(NfsRules, AHandWrittenFileIsReadAndRewrittenWithItsEntriesKept) {
     WriteFile(kExports,
               "# exports, by hand\n"
               "\n"
@@ -393,8 +419,7 @@ TEST(NfsRules, AHandWrittenFileIsReadAndRewrittenWithItsEntriesKept) {
 // clients after it; it is never a client, so no rewrite writes one where it
 // would turn into options. A "-host(options)" client, as older releases wrote
 // it, is left out and dropped by the next rewrite.
-TEST(NfsRules, DefaultOptionFieldsAreNeverClients) {
-    testsupport::MakeDirs("/etc");
+TEST_F(NfsRules, DefaultOptionFieldsAreNeverClients) {
     WriteFile(kExports,
               "/volume1/a\th1(rw)\t-(rw,no_root_squash)\n"
               "/volume1/b\t-ro(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,"
@@ -462,8 +487,7 @@ TEST(NfsRules, DefaultOptionFieldsAreNeverClients) {
     }
 }
 
-TEST(NfsRules, AFileOfTheWrongFormIsNeitherReadNorRewritten) {
-    testsupport::MakeDirs("/etc");
+TEST_F(NfsRules, AFileOfTheWrongFormIsNeitherReadNorRewritten) {
     const char *const files[] = {
         "/volume1/a h(rw)\n/volume1/b h(rw,bogus)\n/volume1/c h(rw)\n",
         "/volume1/a h(rw\n",
@@ -492,4 +516,113 @@ TEST(NfsRules, AFileOfTheWrongFormIsNeitherReadNorRewritten) {
     unlink(kExports);
     DRAV_NFS_EXT_RULE *got = nullptr;
     EXPECT_EQ(0, DRAVNFSExtRuleGet(kExports, "/volume1/c", &got));
+}
+
+// Every reader and writer loads the library for its one pass over a file and
+// unloads it at the end, also when the file is of the wrong form.
+TEST_F(NfsRules, EachPassLoadsTheLibraryAndUnloadsItAtItsEnd) {
+    const std::string good =
+        "\n/volume1/a\tx(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
+    const std::string bad = "/volume1/a h(rw,bogus)\n";
+    const std::vector<std::string> pass = {"load", "setexportent\t/etc/exports\tr", "endexportent",
+                                           "unload"};
+    std::vector<std::string> twoPasses = pass;
+    twoPasses.insert(twoPasses.end(), pass.begin(), pass.end());
+    ExtRule rule("/volume1/n", {{"h", 1, 0, 1, 0, 0, 0, 0, 1}});
+    auto read = [] {
+        DRAV_NFS_EXT_RULE *got = nullptr;
+        int rc = DRAVNFSExtRuleGet(kExports, "/volume1/a", &got);
+        DRAVNFSExtRuleFree(got);
+        return rc;
+    };
+    auto write = [&] { return DRAVNFSExtRuleSetAll("/volume1/n", rule.p); };
+    const struct {
+        const char *what;
+        const std::string *file;  // nullptr: none
+        std::function<int()> op;
+        int result;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"a read", &good, read, 1, pass},
+        {"a write", &good, write, 0, pass},
+        {"a read of a file of the wrong form", &bad, read, -1, pass},
+        {"a write over a file of the wrong form", &bad, write, -1, pass},
+        {"a move: a read, then a write", &good,
+         [] { return DRAVNFSRuleChangePath(kExports, "/volume1/a", "/volume1/b"); }, 0, twoPasses},
+        {"a read without a file", nullptr, read, 0, {"load", "unload"}},
+        // A missing file counts as empty: the writer has nothing to parse.
+        {"a write without a file", nullptr, write, 0, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.file != nullptr)
+            WriteFile(kExports, *row.file);
+        else
+            (void)unlink(kExports);
+        (void)TakeLibraryCalls();
+        EXPECT_EQ(row.result, row.op());
+        EXPECT_EQ(row.calls, TakeLibraryCalls());
+        EXPECT_FALSE(LibraryMapped());
+    }
+}
+
+// Without the library, or with one that lacks an entry point, every reader and
+// writer fails with the loader's log line, and no file changes.
+TEST_F(NfsRules, WithoutTheLibraryOrOneOfItsEntryPointsNothingIsReadOrWritten) {
+    const std::string before =
+        "\n/volume1/a\tx(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
+    const struct {
+        const char *what;
+        const char *library;  // nullptr: none installed
+        const char *log;
+    } rows[] = {
+        {"no library", nullptr,
+         "nfs_export_lib\\.cpp:[0-9]+ dlopen failed\\. error = \\(.*libexportent\\.so.*\\)"},
+        {"no setexportent", EXPORTENT_STUB_NO_SET,
+         "nfs_export_lib\\.cpp:[0-9]+ dlsym failed\\. error=\\(.*setexportent.*\\)"},
+        {"no getexportent", EXPORTENT_STUB_NO_GET,
+         "nfs_export_lib\\.cpp:[0-9]+ dlsym failed\\. error=\\(.*getexportent.*\\)"},
+        {"no endexportent", EXPORTENT_STUB_NO_END,
+         "nfs_export_lib\\.cpp:[0-9]+ dlsym failed\\. error=\\(.*endexportent.*\\)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::InstallExportLibrary(row.library);
+        WriteFile(kExports, before);
+        (void)TakeLibraryCalls();
+        testsupport::LogCapture log;
+        DRAV_NFS_EXT_RULE *ext = nullptr;
+        EXPECT_EQ(-1, DRAVNFSExtRuleGet(kExports, "/volume1/a", &ext));
+        EXPECT_EQ(nullptr, ext);
+        DRAV_NFS_RULE *plain = nullptr;
+        EXPECT_EQ(-1, DRAVNFSRuleGet(kExports, "/volume1/a", &plain));
+        EXPECT_EQ(nullptr, plain);
+        ExtRule rule("/volume1/n", {{"h", 1, 0, 1, 0, 0, 0, 0, 1}});
+        EXPECT_EQ(-1, DRAVNFSExtRuleSetAll("/volume1/n", rule.p));
+        EXPECT_EQ(-1, DRAVNFSRuleDelete(kExports, "/volume1/a"));
+        EXPECT_EQ(-1, DRAVNFSRuleChangePath(kExports, "/volume1/a", "/volume1/b"));
+        log.ExpectHasAll({row.log});
+        EXPECT_EQ(before, ReadFile(kExports));
+        EXPECT_FALSE(Exists(kMap));
+        EXPECT_TRUE(TempFiles().empty());
+        // A library that lacks an entry point is unloaded before any pass begins.
+        for (const std::string &call : TakeLibraryCalls())
+            EXPECT_TRUE(call == "load" || call == "unload") << call;
+        EXPECT_FALSE(LibraryMapped());
+    }
+    // The entry points are handed out only by a whole library.
+    DRAVExportEntSetFn set = nullptr;
+    DRAVExportEntGetFn get = nullptr;
+    DRAVExportEntEndFn end = nullptr;
+    EXPECT_EQ(-1, NFSExportLibOpen(&set, &get, &end));
+    testsupport::InstallExportLibrary();
+    ASSERT_EQ(0, NFSExportLibOpen(&set, &get, &end));
+    EXPECT_TRUE(set != nullptr && get != nullptr && end != nullptr);
+    EXPECT_TRUE(LibraryMapped());
+    NFSExportLibClose();
+    EXPECT_FALSE(LibraryMapped());
+    NFSExportLibClose();  // nothing recorded: nothing to close
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, NFSExportLibOpen(&set, nullptr, &end));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
 }

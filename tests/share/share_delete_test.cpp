@@ -93,6 +93,7 @@ class ShareDeletion : public testsupport::TwoVolumes {
         if (IsSkipped()) return;
         testsupport::ShareAccounts();
         appliance_.Defaults({{"supportNFS", "yes"}, {"usbcopy", "yes"}});
+        testsupport::InstallExportLibrary();
         WriteFile(kSmbConf,
                   "[global]\n\tworkgroup=CORP\n"
                   "[data]\n\tpath=/volume1/data\n\twriteable=yes\n[docs]\n\tpath=/volume2/docs\n"

@@ -145,6 +145,7 @@ class ShareSet : public testsupport::TwoVolumes {
         umask(022);
         testsupport::ShareAccounts();
         appliance_.Defaults({{"supportNFS", "yes"}, {"sdcopy", "yes"}, {"usbcopy", "yes"}});
+        testsupport::InstallExportLibrary();
         appliance_.StandIn("/usr/drav/bin/dravusbcam");
         MakeDirs("/.machine-fixture");
         WriteFile("/.machine-fixture/ms-per-second", "1000\n");

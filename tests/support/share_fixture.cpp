@@ -1,6 +1,7 @@
 #include "support/share_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/files.h"
 
@@ -17,6 +18,11 @@ void ShareAccounts() {
     WriteFile("/usr/drav/etc/private/smbpasswd", "");
     WriteFile("/etc/group", "users:x:100:Alice,bob\nstaff:x:101:Alice\n");
     WriteFile("/etc/group_desc", "");
+}
+
+void InstallExportLibrary(const char *szStandIn) {
+    (void)unlink(kExportLibrary);
+    if (szStandIn != nullptr) WriteFile(kExportLibrary, ReadFile(szStandIn), 0755);
 }
 
 }  // namespace testsupport

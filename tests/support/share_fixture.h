@@ -12,6 +12,15 @@ namespace testsupport {
 
 void ShareAccounts();
 
+// The export-entry library that the NFS rules open, at "/lib/libexportent.so":
+// the stand-in given (tests/exportent_stub), or none with nullptr. Each install is
+// a new file, so that a library mapped before is never overwritten in place.
+inline constexpr const char *kExportLibrary = "/lib/libexportent.so";
+// What the stand-in notes: "load", "setexportent\t<file>\t<mode>", "endexportent"
+// and "unload", a line each.
+inline constexpr const char *kExportLibraryCalls = "/tmp/exportent_stub.calls";
+void InstallExportLibrary(const char *szStandIn = EXPORTENT_STUB);
+
 // Every field of a share record that a test sets or expects.
 struct ShareFields {
     const char *name, *comment, *path, *noAccess, *write, *read;
