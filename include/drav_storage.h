@@ -122,8 +122,16 @@ int DRAVVolumeIsWritable(const char *szPath);
  * DRAVVolPartsInfoGetByDev). */
 #define DRAV_VOLPARTS_MAX 512
 typedef struct _tag_DRAVVOLPARTENTRY_ {
-    int partNum;       /* -1 for the whole disk */
-    DISK_VOL_INFO vol; /* sizes, status, share, file system, names, mount point */
+    int partNum; /* -1 for the whole disk */
+    /* From sizeMiB to mountPoint the members of a DISK_VOL_INFO, one after another. */
+    uint64_t sizeMiB;
+    uint64_t usedMiB;
+    int32_t status; /* DISK_VOL_STATUS_* */
+    char share[128];
+    char sharePath[128];
+    char fsType[64];
+    char displayName[64];
+    char mountPoint[128];
     int mounted;
 } DRAVVOLPARTENTRY;
 typedef struct _tag_DRAVVOLPARTSINFO_ {

@@ -89,13 +89,12 @@ bool AddParts(VolList *pList, const char *szDisk, const DRAVVOLPARTSINFO &parts)
     for (int i = 0; i < parts.nPart; ++i) {
         const DRAVVOLPARTENTRY &e = parts.entry[i];
         FsInfoPtr fs;
-        int rc = MountedFs(e.vol.mountPoint, &fs);
+        int rc = MountedFs(e.mountPoint, &fs);
         if (rc < 0) return false;
         if (rc == 0) continue;
-        bool writable = e.mounted != 0 && e.vol.status != DISK_VOL_STATUS_CORRUPT &&
-                        e.vol.status != DISK_VOL_STATUS_ERROR && good;
-        if (!AddNode(pList, e.vol.mountPoint, *fs, e.vol.sizeMiB, e.vol.usedMiB, Whole::kNo, szDisk,
-                     writable))
+        bool writable = e.mounted != 0 && e.status != DISK_VOL_STATUS_CORRUPT &&
+                        e.status != DISK_VOL_STATUS_ERROR && good;
+        if (!AddNode(pList, e.mountPoint, *fs, e.sizeMiB, e.usedMiB, Whole::kNo, szDisk, writable))
             return false;
         pList->head->mounted = e.mounted;
         if (pList->Done()) return false;

@@ -36,7 +36,9 @@ void EntryFill(const char *szDisk, const drav::usb::MountLine &m, int partNum, b
                bool cardReader, const DRAVVOLPARTSINFO &disk, DRAVVOLPARTENTRY *pEntry,
                bool *pBackupDisk) {
     pEntry->partNum = partNum;
-    DISK_VOL_INFO *v = &pEntry->vol;
+    // Filled as a volume view, then laid into the entry's members of the same names.
+    DISK_VOL_INFO view = {};
+    DISK_VOL_INFO *v = &view;
     qlibc::CopyCut(v->mountPoint, m.dir);
     qlibc::CopyCut(v->fsType, drav::usb::ShownFsType(m.type));
     const drav::usb::ShareAsk ask = {usb ? &drav::usb::kUsbWords : &drav::usb::kSataWords,
@@ -57,6 +59,16 @@ void EntryFill(const char *szDisk, const drav::usb::MountLine &m, int partNum, b
                     ? DISK_VOL_STATUS_NORMAL
                     : DISK_VOL_STATUS_ERROR;
     if (m.options.find("corrupt") != std::string_view::npos) v->status = DISK_VOL_STATUS_CORRUPT;
+    pEntry->sizeMiB = v->sizeMiB;
+    pEntry->usedMiB = v->usedMiB;
+    pEntry->status = v->status;
+    static_assert(sizeof(pEntry->share) == sizeof(v->share) &&
+                  sizeof(pEntry->mountPoint) == sizeof(v->mountPoint));
+    memcpy(pEntry->share, v->share, sizeof(v->share));
+    memcpy(pEntry->sharePath, v->sharePath, sizeof(v->sharePath));
+    memcpy(pEntry->fsType, v->fsType, sizeof(v->fsType));
+    memcpy(pEntry->displayName, v->displayName, sizeof(v->displayName));
+    memcpy(pEntry->mountPoint, v->mountPoint, sizeof(v->mountPoint));
     pEntry->mounted = 1;
 }
 
@@ -106,7 +118,7 @@ int DRAVVolPartsInfoGetByDev(const char *szDisk, DRAVVOLPARTSINFO *pInfo, int fU
             continue;
         DRAVVOLPARTENTRY *entry = &pInfo->entry[pInfo->nPart];
         EntryFill(szDisk, m, PartitionNumber(suffix), usb, cardReader, *pInfo, entry, &backupDisk);
-        pInfo->shareName[pInfo->nPart] = entry->vol.share;
+        pInfo->shareName[pInfo->nPart] = entry->share;
         ++pInfo->nPart;
     }
     if (backupDisk) pInfo->backup = 1;

@@ -220,14 +220,14 @@ TEST(ExternalVolumeParts, EntriesSharesAndNames) {
         std::vector<Entry> got;
         for (int i = 0; i < parts->nPart; ++i) {
             const DRAVVOLPARTENTRY &e = parts->entry[i];
-            got.push_back({e.partNum, e.vol.mountPoint, e.vol.share, e.vol.sharePath, e.vol.fsType,
-                           e.vol.displayName, e.vol.status});
-            EXPECT_EQ(e.vol.share, parts->shareName[i]);
+            got.push_back(
+                {e.partNum, e.mountPoint, e.share, e.sharePath, e.fsType, e.displayName, e.status});
+            EXPECT_EQ(e.share, parts->shareName[i]);
             EXPECT_EQ(1, e.mounted);
             uint64_t size = 0, used = 0;
-            Sizes(e.vol.mountPoint, &size, &used);
-            EXPECT_EQ(size, e.vol.sizeMiB);
-            EXPECT_EQ(used, e.vol.usedMiB);
+            Sizes(e.mountPoint, &size, &used);
+            EXPECT_EQ(size, e.sizeMiB);
+            EXPECT_EQ(used, e.usedMiB);
         }
         EXPECT_EQ(c.entries, got);
     }
