@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/cxx/file.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
@@ -116,11 +117,10 @@ int SetZone(const char *szZone) {
 }  // namespace
 
 int DRAVZoneSet(const char *szZone, int /*blDayLight*/) {
-    if (QLIBCFileLock(0x806, 5) != 0) {
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) {
         qlibc::Log(LOG_ERR, "%s(%d): lock file failed", kOp, __LINE__);
         return -1;
     }
-    int rc = SetZone(szZone);
-    (void)QLIBCFileUnlock(0x800);
-    return rc;
+    return SetZone(szZone);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "share/index/index_internal.h"
@@ -50,7 +51,7 @@ int Attempt(const std::string &line) {
         QLIBC_LOG(LOG_ERR, "%m: failed to open %s", drav::index::kMediaQueue);
         return 0;
     }
-    if (flock(fd.Get(), LOCK_EX) != 0) {
+    if (qlibc::FlockWithin(fd.Get(), LOCK_EX, -1) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to lock: %m");
         return 0;
     }

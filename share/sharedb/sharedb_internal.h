@@ -4,6 +4,7 @@
 #include <source_location>
 #include <string_view>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "share/account/account_cache.h"
@@ -65,7 +66,7 @@ class LockedShareDB {
     bool Finish();
 
   private:
-    bool locked_;
+    qlibc::NamedLock lock_;
     DRAV_SHARE_DB *pDB_ = nullptr;
 };
 

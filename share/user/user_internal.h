@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "share/account/account_cache.h"
@@ -24,25 +25,10 @@ inline constexpr const char kDomainUserDb[] = "/usr/drav/etc/private/.db.domain_
 // The user cache's files and how it is kept.
 extern const account::CacheLayout<DRAV_USER_DB> kUserCache;
 
-// The account lock (named lock 0x10) taken shared for a read, released when
-// the guard ends; Ok() tells whether it was taken (else 0x0400 is recorded).
-class AccountLock {
-  public:
-    AccountLock();
-    ~AccountLock();
-    AccountLock(const AccountLock &) = delete;
-    AccountLock &operator=(const AccountLock &) = delete;
-    bool Ok() const { return held_; }
-    // Releases now: false (0x0500 recorded) when that fails.
-    bool Release();
-
-  private:
-    bool held_;
-};
-
-// The user cache opened for one read under the account lock: Get() is NULL
-// when the lock (0x0400) or the open (0x0900) failed. Finish closes it and
-// releases the lock: false (0x0500) when the release fails.
+// The user cache opened for one read under the account lock (qlibc::kPwLock)
+// taken shared: Get() is NULL when the lock (0x0400) or the open (0x0900)
+// failed. Finish closes it and releases the lock: false (0x0500) when the
+// release fails.
 class LockedCache {
   public:
     LockedCache();
@@ -53,7 +39,7 @@ class LockedCache {
     bool Finish();
 
   private:
-    AccountLock lock_;
+    qlibc::NamedLock lock_;
     DRAV_USER_DB *pDB_ = nullptr;
 };
 
