@@ -39,16 +39,7 @@ bool NameStaysInside(std::string_view name) {
 
 // The zone file's bytes, from a regular file itself (not through a link).
 bool ReadZoneFile(const std::string &path, std::string *pOut) {
-    qlibc::Fd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st;
-    if (!fd.Ok() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = read(fd.Get(), buf, sizeof(buf));
-        if (n < 0) return false;
-        if (n == 0) return true;
-        pOut->append(buf, static_cast<size_t>(n));
-    }
+    return qlibc::file::ReadWhole(path.c_str(), pOut, {.noLink = true, .regularOnly = true}) == 0;
 }
 
 // A whole new file through a temporary one beside it and a rename: a crash
