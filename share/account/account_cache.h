@@ -12,27 +12,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
 
+#include "core/cxx/euid.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 
 namespace drav::account {
-
-// The effective uid raised to 0 for the guard's life, as a cache build needs.
-class RootEuid {
-  public:
-    RootEuid();
-    ~RootEuid();
-    RootEuid(const RootEuid &) = delete;
-    RootEuid &operator=(const RootEuid &) = delete;
-
-  private:
-    uid_t saved_;
-};
 
 // Opens one cache file: read-write, else read-only for a reader that may not
 // write it; a file of secrets with the effective uid raised to 0 and made
@@ -177,8 +165,7 @@ int Rebuild(const CacheLayout<DB> &layout,
     }
     int rc = 0;
     {
-        std::optional<RootEuid> root;
-        if (layout.raiseEuid) root.emplace();
+        qlibc::RootEuid root(layout.raiseEuid);
         for (const CacheFile<DB> &f : layout.renameOrder) {
             std::string from = temp + f.szSuffix,
                         to = std::string(layout.szDefaultBase) + f.szSuffix;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cxx/lock.h"
+#include "core/cxx/euid.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "share/index/index_internal.h"
@@ -27,22 +28,6 @@ std::string LineOf(int mode, const char *szPath, const char *szSecond) {
     if (mode == 4 || mode == 11) line += std::string(":") + (szSecond != nullptr ? szSecond : "");
     return line + "\n";
 }
-
-// Root writes the queue; the caller's effective user comes back at the end.
-class AsRoot {
-  public:
-    AsRoot() : old_(geteuid()) {
-        if (old_ != 0 && seteuid(0) != 0) QLIBC_LOG(LOG_ERR, "Fail to seteuid(0).");
-    }
-    ~AsRoot() {
-        if (old_ != 0 && seteuid(old_) != 0) QLIBC_LOG(LOG_ERR, "Fail to seteuid(%u).", old_);
-    }
-    AsRoot(const AsRoot &) = delete;
-    AsRoot &operator=(const AsRoot &) = delete;
-
-  private:
-    uid_t old_;
-};
 
 // 1 written, 0 the attempt failed (wait and try again), -1 the write failed.
 int Attempt(const std::string &line) {
@@ -101,7 +86,8 @@ int IndexQueueLineWrite(const char *szPath, const char *szSecondPath, int mode,
     if (line.size() > kMaxLine) return QLIBC_FAIL(QLIBC_E_PARAM);
     int rc = -1;
     {
-        AsRoot root;
+        // Root writes the queue; the caller's effective user comes back at the end.
+        qlibc::RootEuid root;
         for (int i = 0; i < kAttempts; ++i) {
             const int done = Attempt(line);
             if (done < 0) return QLIBC_FAIL(QLIBC_E_WRITE);

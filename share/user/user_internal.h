@@ -43,8 +43,6 @@ class LockedCache {
     DRAV_USER_DB *pDB_ = nullptr;
 };
 
-using account::RootEuid;
-
 // Fills a record from the fields of a C library or cache entry.
 int FillFromSystem(DRAVUSER **ppUser, const char *szName);
 int FillFromUid(unsigned uid, DRAVUSER **ppUser);
