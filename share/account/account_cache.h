@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/cxx/euid.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 
@@ -26,6 +27,39 @@ namespace drav::account {
 // write it; a file of secrets with the effective uid raised to 0 and made
 // root-only.
 QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags);
+
+// A default cache opened for one read under its named lock taken shared: Get() is
+// NULL when the lock (0x0400) or the open (0x0900) failed, recorded at the caller's
+// place. Finish closes it and releases the lock: false (0x0500) when the release
+// fails.
+template <class DB, unsigned int kLock, DB *(*kOpen)(), void (*kClose)(DB *)>
+class LockedCacheOf {
+  public:
+    explicit LockedCacheOf(std::source_location where = std::source_location::current())
+        : lock_(kLock, qlibc::LockMode::kShared, 5) {
+        if (!lock_.Held()) {
+            qlibc::ErrAt(QLIBC_E_LOCK, where);
+            return;
+        }
+        pDB_ = kOpen();
+        if (pDB_ == nullptr) qlibc::ErrAt(QLIBC_E_OPEN, where);
+    }
+    ~LockedCacheOf() { (void)Finish(); }
+    LockedCacheOf(const LockedCacheOf &) = delete;
+    LockedCacheOf &operator=(const LockedCacheOf &) = delete;
+    DB *Get() const { return pDB_; }
+    bool Finish(std::source_location where = std::source_location::current()) {
+        if (pDB_ != nullptr) kClose(pDB_);
+        pDB_ = nullptr;
+        if (lock_.Release() == 0) return true;
+        qlibc::ErrAt(QLIBC_E_UNLOCK, where);
+        return false;
+    }
+
+  private:
+    qlibc::NamedLock lock_;
+    DB *pDB_ = nullptr;
+};
 
 // Whether a name record exists and the stored name (the value's text up to
 // its first ':') into szOut when given: 1, or 0 (notFound recorded at the

@@ -129,20 +129,4 @@ bool HoldsPath(std::string_view path, std::string_view attr) {
     return attr.starts_with(path) && (attr.size() == path.size() || attr[path.size()] == '/');
 }
 
-LockedShareDB::LockedShareDB() : lock_(qlibc::kSmbLock, qlibc::LockMode::kShared, 5) {
-    if (!lock_.Held()) {
-        QLIBC_ERR(QLIBC_E_LOCK);
-        return;
-    }
-    pDB_ = DRAVShareDBOpenDefault();
-    if (pDB_ == nullptr) QLIBC_ERR(QLIBC_E_OPEN);
-}
-
-bool LockedShareDB::Finish() {
-    if (pDB_ != nullptr) DRAVShareDBClose(pDB_);
-    pDB_ = nullptr;
-    if (lock_.Release() == 0) return true;
-    return QLIBC_FAIL_AS(QLIBC_E_UNLOCK, false);
-}
-
 }  // namespace drav::sharedb

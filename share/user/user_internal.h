@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "share/account/account_cache.h"
@@ -25,23 +24,9 @@ inline constexpr const char kDomainUserDb[] = "/usr/drav/etc/private/.db.domain_
 // The user cache's files and how it is kept.
 extern const account::CacheLayout<DRAV_USER_DB> kUserCache;
 
-// The user cache opened for one read under the account lock (qlibc::kPwLock)
-// taken shared: Get() is NULL when the lock (0x0400) or the open (0x0900)
-// failed. Finish closes it and releases the lock: false (0x0500) when the
-// release fails.
-class LockedCache {
-  public:
-    LockedCache();
-    ~LockedCache() { (void)Finish(); }
-    LockedCache(const LockedCache &) = delete;
-    LockedCache &operator=(const LockedCache &) = delete;
-    DRAV_USER_DB *Get() const { return pDB_; }
-    bool Finish();
-
-  private:
-    qlibc::NamedLock lock_;
-    DRAV_USER_DB *pDB_ = nullptr;
-};
+// The user cache opened for one read under the account lock (qlibc::kPwLock).
+using LockedCache =
+    account::LockedCacheOf<DRAV_USER_DB, qlibc::kPwLock, DRAVUserDBOpen, DRAVUserDBClose>;
 
 // Fills a record from the fields of a C library or cache entry.
 int FillFromSystem(DRAVUSER **ppUser, const char *szName);
