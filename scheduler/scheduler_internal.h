@@ -6,6 +6,7 @@
 #include <source_location>
 #include <string>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_scheduler.h"
 
@@ -86,13 +87,12 @@ class TaskLock {
   public:
     enum Mode { kRead, kChange };
     explicit TaskLock(Mode mode, std::source_location where = std::source_location::current());
-    ~TaskLock();
     TaskLock(const TaskLock &) = delete;
     TaskLock &operator=(const TaskLock &) = delete;
-    bool Held() const { return held_; }
+    bool Held() const { return lock_.Held(); }
 
   private:
-    bool held_;
+    qlibc::NamedLock lock_;
 };
 
 // Fills a back-end's record with its operations when szName is its own name

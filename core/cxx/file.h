@@ -134,6 +134,19 @@ int ReadLinesHolding(const char *szFile, std::string_view needle, F &&visit) {
         visit);
 }
 
+// How ReadWhole takes the file at the path.
+struct WholeFrom {
+    bool noLink = false;       // a link at the path is refused (ELOOP), not followed
+    bool regularOnly = false;  // anything but a regular file is refused before a read
+};
+
+// The whole content of a file, read through one descriptor into *pOut (replaced).
+// 0; 0x0900 when it does not open (errno kept: ENOENT for a missing file) or is
+// refused by `from`; 0x0A00 when it cannot be read to its end. pSt, when given,
+// gets the status of the file opened. The caller records a code.
+int ReadWhole(const char *szPath, std::string *pOut, const WholeFrom &from = {},
+              struct stat *pSt = nullptr);
+
 // ---- writing: each gives 0 or 0x0B00 ----
 
 int PutText(FILE *fp, std::string_view text);

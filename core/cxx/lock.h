@@ -1,6 +1,8 @@
 // The named locks' helpers for the library's C++ code and for programs that fork.
 #pragma once
 
+#include <functional>
+
 #pragma GCC visibility push(default)
 
 namespace qlibc {
@@ -9,6 +11,37 @@ namespace qlibc {
 // without unlocking, so that the child neither holds nor can release the parent's
 // locks (a flock lock belongs to the open file that parent and child share).
 void CloseNamedLockFiles();
+
+// The bits of the C mask's named locks (QLIBCFileLock), each named after its file
+// "/tmp/lock/lock_<name>" (the table in core/lock/lock_table.cpp).
+inline constexpr unsigned int kPwLock = 0x10;
+inline constexpr unsigned int kGrLock = 0x20;
+inline constexpr unsigned int kSmbLock = 0x40;  // the Samba configuration and the share cache
+inline constexpr unsigned int kRcLock = 0x80;
+inline constexpr unsigned int kHostLock = 0x100;  // the host name and resolver files
+inline constexpr unsigned int kExportsLock = 0x200;
+inline constexpr unsigned int kNwLock = 0x400;
+inline constexpr unsigned int kDravInfoLock = 0x800;  // the live information file
+inline constexpr unsigned int kAppleLock = 0x1000;
+inline constexpr unsigned int kSnmpLock = 0x2000;
+inline constexpr unsigned int kWinLock = 0x4000;
+inline constexpr unsigned int kTapeBkpLock = 0x8000;
+inline constexpr unsigned int kConnectLock = 0x10000;
+inline constexpr unsigned int kUsbIdMapLock = 0x20000;
+inline constexpr unsigned int kDUserUidLock = 0x40000;
+inline constexpr unsigned int kDUserGidLock = 0x80000;
+inline constexpr unsigned int kFstabLock = 0x100000;
+inline constexpr unsigned int kHotswapLock = 0x200000;
+inline constexpr unsigned int kSpaceLock = 0x400000;
+inline constexpr unsigned int kTtyS1Lock = 0x800000;
+inline constexpr unsigned int kSrvMgrLock = 0x1000000;
+inline constexpr unsigned int kDravMountLock = 0x2000000;
+inline constexpr unsigned int kLunBkpTaskLock = 0x4000000;
+inline constexpr unsigned int kLunBkpEnvLock = 0x8000000;
+inline constexpr unsigned int kPkgLock = 0x10000000;
+inline constexpr unsigned int kFtpCurrLogLock = 0x20000000;
+inline constexpr unsigned int kSshdReferenceLock = 0x40000000;
+inline constexpr unsigned int kSftpCurrLogLock = 0x80000000;
 
 // Named locks that only this library takes. The C mask has no bit left, so they
 // are a table of their own with bits of their own, taken and released the way
@@ -20,6 +53,39 @@ void CloseNamedLockFiles();
 inline constexpr unsigned int kSchedLock = 0x10;
 int TakeLibraryLock(unsigned int bitsAndOp, int timeout);
 int ReleaseLibraryLock(unsigned int bits);
+
+// A bit of the library's own table, so that it is never taken as the mask's same bit.
+struct LibraryLockBit {
+    unsigned int bit;
+};
+
+enum class LockMode { kShared, kExclusive };
+
+// One named lock held for a scope: taken without blocking, retried for up to
+// `seconds` (-1 without limit), as QLIBCFileLock takes it (0x0400 recorded when it
+// is not obtained). The destructor releases a lock still held; Release gives it
+// back earlier: 0, or -1 with 0x0500 recorded.
+class NamedLock {
+  public:
+    NamedLock(unsigned int bit, LockMode mode, int seconds);
+    NamedLock(LibraryLockBit bit, LockMode mode, int seconds);
+    ~NamedLock() { (void)Release(); }
+    NamedLock(const NamedLock &) = delete;
+    NamedLock &operator=(const NamedLock &) = delete;
+    bool Held() const { return held_; }
+    int Release();
+
+  private:
+    unsigned int bit_;
+    bool library_;
+    bool held_;
+};
+
+// flock(2) on an open descriptor, op LOCK_SH or LOCK_EX. seconds -1: one blocking
+// call. Otherwise non-blocking tries, the first at once, then 50 ms apart until the
+// seconds have passed; onRefused (when given) runs after each refused try, for the
+// caller's log line. 0 held, or -1 with errno of the last try; nothing recorded.
+int FlockWithin(int fd, int op, int seconds, const std::function<void()> &onRefused = {});
 
 }  // namespace qlibc
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Attempt { kHeld, kRetry, kRefused };
+using qlibc::lock::Attempt;
 
 void ReleaseTaken(QLIBLOCKENTRY *table, uint32_t taken) {
     for (QLIBLOCKENTRY *row = table; row->bit != 0; ++row)
@@ -65,6 +65,18 @@ void SleepHundredths(long hundredths) {
 
 namespace qlibc::lock {
 
+Attempt Retry(int timeout, const std::function<Attempt()> &once) {
+    const long long limit = timeout * 100LL;  // hundredths of a second
+    long long elapsed = 0;
+    for (;;) {
+        Attempt a = once();
+        // Retries 50 ms apart while the elapsed time stays within the limit.
+        if (a != Attempt::kRetry || (timeout != -1 && elapsed + 5 > limit)) return a;
+        SleepHundredths(5);
+        elapsed += 5;
+    }
+}
+
 int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout) {
     if (CheckDir(table) != 0) return -1;
     int op = static_cast<int>(bitsAndOp & 0xF);
@@ -76,17 +88,8 @@ int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout) {
         (op & (LOCK_SH | LOCK_EX)) == (LOCK_SH | LOCK_EX)) {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    const long long limit = timeout * 100LL;  // hundredths of a second
-    long long elapsed = 0;
-    for (;;) {
-        Attempt a = TryOnce(table, bits, op);
-        if (a == Attempt::kHeld) return 0;
-        // Retries 50 ms apart while the elapsed time stays within the limit.
-        if (a == Attempt::kRefused || (timeout != -1 && elapsed + 5 > limit))
-            return QLIBC_FAIL(QLIBC_E_LOCK);
-        SleepHundredths(5);
-        elapsed += 5;
-    }
+    if (Retry(timeout, [&] { return TryOnce(table, bits, op); }) == Attempt::kHeld) return 0;
+    return QLIBC_FAIL(QLIBC_E_LOCK);
 }
 
 }  // namespace qlibc::lock

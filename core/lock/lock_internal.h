@@ -1,6 +1,8 @@
 // The process-wide table of named locks, shared by the lock modules.
 #pragma once
 
+#include <functional>
+
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 
@@ -13,6 +15,12 @@ extern QLIBLOCKENTRY g_table[];
 // The library's own locks (core/cxx/lock.h), the same kind of rows with bits of
 // their own.
 extern QLIBLOCKENTRY g_libraryTable[];
+
+// One try at a lock: taken, busy (worth another try) or refused for good.
+enum class Attempt { kHeld, kRetry, kRefused };
+// The first try at once, then one every 50 ms while timeout seconds (-1: without
+// limit) have not passed; the last try's answer.
+Attempt Retry(int timeout, const std::function<Attempt()> &once);
 
 // The lock directory and the lock files of one table, made where missing; 0 or -1
 // with 0x0C00 or 0x0900.

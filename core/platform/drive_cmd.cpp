@@ -8,10 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "core/cxx/file.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -53,12 +52,7 @@ std::string DriveDir(int fd) {
 }
 
 bool Slurp(const std::string &path, std::string *pOut) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    *pOut = s.str();
-    return true;
+    return qlibc::file::ReadWhole(path.c_str(), pOut) == 0;
 }
 
 void Record(const std::string &dir, const std::string &line) {

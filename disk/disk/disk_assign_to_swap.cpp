@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cxx/lock.h"
 #include "disk/disk/disk_swap_internal.h"
 
 namespace {
@@ -57,8 +58,7 @@ int DRAVDiskAssignToSwap(const char *szDisk, int op) {
     if (SwapNumberGet(szDisk, &number) != 1) return -1;
     // Held across read, rewrite and copy, as every writer of the file holds
     // it: a key set meanwhile by another program is not lost.
-    if (QLIBCFileLock(0x800 | 6, 5) != 0) return -1;
-    int rc = AssignLocked(number, op);
-    (void)QLIBCFileUnlock(0x800);
-    return rc;
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) return -1;
+    return AssignLocked(number, op);
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/cxx/lock.h"
 #include "disk/enclosure/enclosure_internal.h"
 
 int DRAVEnclosureListSnapshotGet(ENCLOSURE_LIST **ppList) {
@@ -33,7 +34,7 @@ int DRAVEnclosureListSnapshotGet(ENCLOSURE_LIST **ppList) {
         return -1;
     }
     // The writer holds the same lock while it writes the file.
-    (void)flock(f.Get(), LOCK_EX);
+    (void)qlibc::FlockWithin(f.Get(), LOCK_EX, -1);
     ssize_t n = read(f.Get(), buf, size);
     int readErrno = errno;
     (void)flock(f.Get(), LOCK_UN);

@@ -16,46 +16,23 @@
 namespace drav::dravschedule {
 namespace {
 
-using qlibc::file::FileOwner;
-
-bool IsRegular(const char *szPath, struct stat *st) {
-    return lstat(szPath, st) == 0 && S_ISREG(st->st_mode);
-}
-
 // A working copy that someone else could have planted or changed is not read.
 bool Trusted(const char *szPath) {
     struct stat st;
-    return IsRegular(szPath, &st) && st.st_uid == 0 && (st.st_mode & 022) == 0;
+    return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
+           (st.st_mode & 022) == 0;
 }
 
-// The whole content of a regular file; 0 or 0x0A00.
-int ReadAll(const char *szPath, std::string *pOut) {
-    pOut->clear();
-    int rc = qlibc::file::ReadLines(szPath, [&](std::string_view line) {
-        pOut->append(line);
-        return qlibc::file::Visit::kNext;
-    });
-    return rc == 0 ? 0 : QLIBC_E_READ;
-}
-
-// Puts a complete new content in place of the file: a planted link is replaced,
-// never followed. The owner and mode stay when keepOwner and the file is there.
-int Replace(const char *szPath, const std::string &content, bool keepOwner) {
-    struct stat st;
-    FileOwner owner = keepOwner && IsRegular(szPath, &st) ? qlibc::file::OwnerOf(st)
-                                                          : qlibc::file::NewFileOwner();
-    qlibc::file::Rewrite rw;
-    int code = rw.Open(szPath, owner);
-    if (code == 0) code = qlibc::file::PutText(rw.Stream(), content);
-    if (code == 0) code = rw.Commit();
-    return code;
-}
-
-// Copies one file over another whole; false with the failure logged.
+// Copies one file over another whole (a link planted at the destination is
+// replaced, never followed; its owner and mode stay when keepOwner and the file is
+// there); false with the failure logged.
 bool CopyOver(const char *szFrom, const char *szTo, bool keepOwner) {
     std::string content;
-    int code = ReadAll(szFrom, &content);
-    if (code == 0) code = Replace(szTo, content, keepOwner);
+    int code = qlibc::file::ReadWhole(szFrom, &content) == 0 ? 0 : QLIBC_E_READ;
+    if (code == 0)
+        code = qlibc::file::ReplaceWhole(
+            szTo, content,
+            keepOwner ? qlibc::file::OwnerOrDefault(szTo) : qlibc::file::NewFileOwner());
     if (code == 0) return true;
     QLIBC_ERR(code);
     QLIBC_LOG(LOG_ERR, "Copy sched conf failed. [%s] -> [%s] " DRAV_SCHED_ERR_FMT, szFrom, szTo,

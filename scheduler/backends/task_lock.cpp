@@ -11,16 +11,13 @@ constexpr int kLockSeconds = 30;
 }  // namespace
 
 TaskLock::TaskLock(Mode mode, std::source_location where)
-    : held_(qlibc::TakeLibraryLock(qlibc::kSchedLock | (mode == kChange ? 6 : 5), kLockSeconds) ==
-            0) {
-    if (held_) return;
+    : lock_(qlibc::LibraryLockBit{qlibc::kSchedLock},
+            mode == kChange ? qlibc::LockMode::kExclusive : qlibc::LockMode::kShared,
+            kLockSeconds) {
+    if (lock_.Held()) return;
     qlibc::ErrAt(QLIBC_E_LOCK, where);
     qlibc::Log(LOG_ERR, "%s:%d Lock scheduled tasks failed. " DRAV_SCHED_ERR_FMT,
                qlibc::FileName(where), qlibc::Line(where), DRAV_SCHED_ERR_ARGS);
-}
-
-TaskLock::~TaskLock() {
-    if (held_) (void)qlibc::ReleaseLibraryLock(qlibc::kSchedLock);
 }
 
 }  // namespace drav::sched

@@ -1,12 +1,11 @@
 #include <cstring>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "drav_service.h"
 
 namespace {
-
-constexpr unsigned kAfpLock = 0x1000;
 
 // The transports from the first line's words: the second "-tcp", the third "-ddp".
 int Transports() {
@@ -26,8 +25,9 @@ int Transports() {
 }  // namespace
 
 int DRAVAFPNetworkQuery(void) {
-    if (QLIBCFileLock(kAfpLock | 5, 5) != 0) return QLIBC_FAIL(QLIBC_E_LOCK);
+    qlibc::NamedLock lock(qlibc::kAppleLock, qlibc::LockMode::kShared, 5);
+    if (!lock.Held()) return QLIBC_FAIL(QLIBC_E_LOCK);
     int rc = Transports();
-    if (QLIBCFileUnlock(kAfpLock) != 0) return QLIBC_FAIL(QLIBC_E_UNLOCK);
+    if (lock.Release() != 0) return QLIBC_FAIL(QLIBC_E_UNLOCK);
     return rc;
 }

@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "service/ftp/ftp_internal.h"
@@ -16,10 +17,9 @@ int InfoKeyIsYes(const char *szKey) {
 }  // namespace drav::ftp
 
 int DRAVFTPIsEnabled(void) {
-    if (QLIBCFileLock(0x805, 10) != 0) return 0;
-    int yes = drav::ftp::InfoKeyIsYes("runftpd");
-    (void)QLIBCFileUnlock(0x800);
-    return yes == 1 ? 1 : 0;
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 10);
+    if (!lock.Held()) return 0;
+    return drav::ftp::InfoKeyIsYes("runftpd") == 1 ? 1 : 0;
 }
 
 int DRAVFileServiceReload(void) {
@@ -37,7 +37,8 @@ int DRAVFTPServiceAction(int enable) {
 }
 
 int DRAVFTPIsRunning(void) {
-    if (QLIBCFileLock(0x805, 5) != 0) return -1;
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 5);
+    if (!lock.Held()) return -1;
     int rc = drav::ftp::InfoKeyIsYes("runftpd");
     if (rc == 1) {
         int n = QLIBCPs("ftpd", nullptr, 0);
@@ -45,7 +46,7 @@ int DRAVFTPIsRunning(void) {
     } else if (rc != -1) {
         rc = 0;
     }
-    if (QLIBCFileUnlock(0x800) != 0) return -1;
+    if (lock.Release() != 0) return -1;
     return rc;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "service/net/net_internal.h"
 
@@ -70,7 +71,8 @@ int Update() {
     const char *szSource = Source();
     if (szSource == nullptr) return 0;
     if (QLIBCExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) == 0) return 0;
-    if (QLIBCFileLock(drav::net::kHostLockExclusive, 5) != 0) {
+    qlibc::NamedLock lock(qlibc::kHostLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) {
         QLIBC_LOG(LOG_ERR, "QLIBCFileLock failed.[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
                   QLIBCErrGetLine());
         return -1;
@@ -81,7 +83,6 @@ int Update() {
         (void)unlink(kPrevious);
     else if (moved)
         (void)rename(kPrevious, kResolvConf);
-    (void)QLIBCFileUnlock(drav::net::kHostLock);
     return rc;
 }
 

@@ -20,11 +20,6 @@ inline constexpr int kListMax = 32;
 // interface that the selector does not list.
 inline constexpr int kErrAddress = 0x1000;
 inline constexpr int kErrNotListed = 0xBC00;
-// The host name and resolver files' named lock, and its shared take for up to
-// 5 seconds.
-inline constexpr unsigned kHostLock = 0x100;
-inline constexpr unsigned kHostLockShared = kHostLock | 5;
-inline constexpr unsigned kHostLockExclusive = kHostLock | 6;
 // The resolver file and the static server list that waits to be applied.
 inline constexpr const char kResolvConf[] = "/etc/resolv.conf";
 inline constexpr const char kResolvStatic[] = "/etc/resolv.conf.static";

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "service/net/net_internal.h"
 
@@ -22,8 +23,8 @@ int Read(char *szName) {
 
 int DRAVILnxGetHostname(char *szName) {
     if (szName == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (QLIBCFileLock(drav::net::kHostLockShared, 5) != 0) return QLIBC_FAIL(QLIBC_E_LOCK);
+    qlibc::NamedLock lock(qlibc::kHostLock, qlibc::LockMode::kShared, 5);
+    if (!lock.Held()) return QLIBC_FAIL(QLIBC_E_LOCK);
     int rc = Read(szName);
-    (void)QLIBCFileUnlock(drav::net::kHostLock);
     return rc;
 }

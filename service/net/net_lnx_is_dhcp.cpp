@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "service/net/net_internal.h"
 
@@ -26,11 +27,11 @@ int BlDRAVLnxIsDHCP(const char *szIf) {
     if (szIf == nullptr || szIf[0] == '\0') return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     // The name becomes part of the interface file's name, which may be written.
     if (!drav::net::IfNameValid(szIf)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
-    if (QLIBCFileLock(drav::net::kHostLockShared, 5) != 0) {
+    qlibc::NamedLock lock(qlibc::kHostLock, qlibc::LockMode::kShared, 5);
+    if (!lock.Held()) {
         qlibc::Log(LOG_ERR, "%s(%d) QLIBCFileLock failed.", "BlDRAVLnxIsDHCP", __LINE__);
         return 0;
     }
     int rc = Check(szIf);
-    (void)QLIBCFileUnlock(drav::net::kHostLock);
     return rc;
 }

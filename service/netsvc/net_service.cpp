@@ -1,10 +1,9 @@
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "service/netsvc/netsvc_internal.h"
 
 namespace {
-
-constexpr unsigned kServiceLock = 0x1000000;
 
 struct Widening {
     int flag;
@@ -38,7 +37,8 @@ int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info) {
         qlibc::Log(LOG_ERR, "%s(%d):  bad parameter", "QLIBNetService", __LINE__);
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    if (QLIBCFileLock(kServiceLock | 6, 5) != 0) {
+    qlibc::NamedLock lock(qlibc::kSrvMgrLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) {
         qlibc::Log(LOG_ERR, "%s(%d): lock failed", "QLIBNetService", __LINE__);
         return -1;
     }
@@ -60,7 +60,7 @@ int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info) {
             if ((flags & w.flag) != 0) mask |= w.mask;
     }
     if (result == 0) result = static_cast<int>(RunRows(mask, action));
-    (void)QLIBCFileUnlock(kServiceLock);
+    (void)lock.Release();
     if (plugins) {
         // The plug-ins must not change what the caller finds in the error state.
         const qlibc::SavedErr before;

@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "service/pppoe/pppoe_internal.h"
@@ -30,9 +31,11 @@ int Check(int repair) {
 }  // namespace
 
 int DRAVPPPoEIsRunning(int repair) {
-    if (QLIBCFileLock(repair != 0 ? 0x806 : 0x805, 5) != 0) return -1;
+    qlibc::NamedLock lock(qlibc::kDravInfoLock,
+                          repair != 0 ? qlibc::LockMode::kExclusive : qlibc::LockMode::kShared, 5);
+    if (!lock.Held()) return -1;
     int rc = Check(repair);
-    if (QLIBCFileUnlock(0x800) != 0) return -1;
+    if (lock.Release() != 0) return -1;
     return rc;
 }
 

@@ -1,3 +1,4 @@
+#include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_join.h"
 
@@ -74,11 +75,10 @@ int ErrWINISmbConfModify1(const DRAV_WIN_JOIN_INFO *pWork, int blAds, int blSign
     if (!QLIBC_CHECK_ARG(nullptr != pWork, "((void *)0) != pWork") ||
         !QLIBC_CHECK_ARG(nullptr != pWork->szName, "((void *)0) != pWork->szName"))
         return -1;
-    if (QLIBCFileLock(0x46, 10) < 0) {
+    qlibc::NamedLock lock(qlibc::kSmbLock, qlibc::LockMode::kExclusive, 10);
+    if (!lock.Held()) {
         DRAV_WIN_LOG_FN(kStep, "lock file failed\n");
         return -1;
     }
-    int rc = Modify(*pWork, blAds != 0, blSign == 1);
-    (void)QLIBCFileUnlock(0x40);
-    return rc;
+    return Modify(*pWork, blAds != 0, blSign == 1);
 }

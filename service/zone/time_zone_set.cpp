@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/cxx/file.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
@@ -38,16 +39,7 @@ bool NameStaysInside(std::string_view name) {
 
 // The zone file's bytes, from a regular file itself (not through a link).
 bool ReadZoneFile(const std::string &path, std::string *pOut) {
-    qlibc::Fd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st;
-    if (!fd.Ok() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = read(fd.Get(), buf, sizeof(buf));
-        if (n < 0) return false;
-        if (n == 0) return true;
-        pOut->append(buf, static_cast<size_t>(n));
-    }
+    return qlibc::file::ReadWhole(path.c_str(), pOut, {.noLink = true, .regularOnly = true}) == 0;
 }
 
 // A whole new file through a temporary one beside it and a rename: a crash
@@ -116,11 +108,10 @@ int SetZone(const char *szZone) {
 }  // namespace
 
 int DRAVZoneSet(const char *szZone, int /*blDayLight*/) {
-    if (QLIBCFileLock(0x806, 5) != 0) {
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) {
         qlibc::Log(LOG_ERR, "%s(%d): lock file failed", kOp, __LINE__);
         return -1;
     }
-    int rc = SetZone(szZone);
-    (void)QLIBCFileUnlock(0x800);
-    return rc;
+    return SetZone(szZone);
 }

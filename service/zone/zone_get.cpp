@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "service/zone/zone_internal.h"
@@ -21,8 +22,9 @@ int ZoneRead(char *szZone, int cbZone, int *pcbLength) {
 }  // namespace
 
 int DRAVZoneGet(char *szZone, int cbZone, int *pcbLength) {
-    if (QLIBCFileLock(0x805, 5) != 0) return QLIBC_FAIL(QLIBC_E_LOCK);
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 5);
+    if (!lock.Held()) return QLIBC_FAIL(QLIBC_E_LOCK);
     int rc = ZoneRead(szZone, cbZone, pcbLength);
-    if (QLIBCFileUnlock(0x800) != 0) return QLIBC_FAIL(QLIBC_E_UNLOCK);
+    if (lock.Release() != 0) return QLIBC_FAIL(QLIBC_E_UNLOCK);
     return rc;
 }

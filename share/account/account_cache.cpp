@@ -5,18 +5,8 @@
 
 namespace drav::account {
 
-RootEuid::RootEuid() : saved_(geteuid()) {
-    if (saved_ != 0 && seteuid(0) != 0) QLIBC_LOG(LOG_ERR, "Fail to seteuid(0).");
-}
-
-RootEuid::~RootEuid() {
-    if (saved_ != 0 && seteuid(saved_) != 0)
-        QLIBC_LOG(LOG_ERR, "Fail to seteuid(%u).", static_cast<unsigned>(saved_));
-}
-
 QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags) {
-    std::optional<RootEuid> root;
-    if (secret) root.emplace();
+    qlibc::RootEuid root(secret);
     QLIBBDB *db = QLIBCBdbOpen(path.c_str(), flags, dup ? 1 : 0);
     if (db == nullptr && QLIBCErrGet() == QLIBC_E_ACCESS && !(flags & O_CREAT))
         db = QLIBCBdbOpen(path.c_str(), O_RDONLY, dup ? 1 : 0);

@@ -12,32 +12,54 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
 
+#include "core/cxx/euid.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 
 namespace drav::account {
 
-// The effective uid raised to 0 for the guard's life, as a cache build needs.
-class RootEuid {
-  public:
-    RootEuid();
-    ~RootEuid();
-    RootEuid(const RootEuid &) = delete;
-    RootEuid &operator=(const RootEuid &) = delete;
-
-  private:
-    uid_t saved_;
-};
-
 // Opens one cache file: read-write, else read-only for a reader that may not
 // write it; a file of secrets with the effective uid raised to 0 and made
 // root-only.
 QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags);
+
+// A default cache opened for one read under its named lock taken shared: Get() is
+// NULL when the lock (0x0400) or the open (0x0900) failed, recorded at the caller's
+// place. Finish closes it and releases the lock: false (0x0500) when the release
+// fails.
+template <class DB, unsigned int kLock, DB *(*kOpen)(), void (*kClose)(DB *)>
+class LockedCacheOf {
+  public:
+    explicit LockedCacheOf(std::source_location where = std::source_location::current())
+        : lock_(kLock, qlibc::LockMode::kShared, 5) {
+        if (!lock_.Held()) {
+            qlibc::ErrAt(QLIBC_E_LOCK, where);
+            return;
+        }
+        pDB_ = kOpen();
+        if (pDB_ == nullptr) qlibc::ErrAt(QLIBC_E_OPEN, where);
+    }
+    ~LockedCacheOf() { (void)Finish(); }
+    LockedCacheOf(const LockedCacheOf &) = delete;
+    LockedCacheOf &operator=(const LockedCacheOf &) = delete;
+    DB *Get() const { return pDB_; }
+    bool Finish(std::source_location where = std::source_location::current()) {
+        if (pDB_ != nullptr) kClose(pDB_);
+        pDB_ = nullptr;
+        if (lock_.Release() == 0) return true;
+        qlibc::ErrAt(QLIBC_E_UNLOCK, where);
+        return false;
+    }
+
+  private:
+    qlibc::NamedLock lock_;
+    DB *pDB_ = nullptr;
+};
 
 // Whether a name record exists and the stored name (the value's text up to
 // its first ':') into szOut when given: 1, or 0 (notFound recorded at the
@@ -177,8 +199,7 @@ int Rebuild(const CacheLayout<DB> &layout,
     }
     int rc = 0;
     {
-        std::optional<RootEuid> root;
-        if (layout.raiseEuid) root.emplace();
+        qlibc::RootEuid root(layout.raiseEuid);
         for (const CacheFile<DB> &f : layout.renameOrder) {
             std::string from = temp + f.szSuffix,
                         to = std::string(layout.szDefaultBase) + f.szSuffix;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "drav_share.h"
@@ -36,7 +37,8 @@ int DRAVISCSILunBkpTaskConfigGet(const char *szTask, DRAV_LUNBKP_TASKCONFIG *pCo
         QLIBC_LOG(LOG_ERR, "out of memory");
         return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
-    if (QLIBCFileLock(0x4000000 | 6, 300) != 0) {
+    qlibc::NamedLock lock(qlibc::kLunBkpTaskLock, qlibc::LockMode::kExclusive, 300);
+    if (!lock.Held()) {
         QLIBC_LOG(LOG_ERR, "lock %s fail", kTaskFile);
         return -1;
     }
@@ -59,6 +61,5 @@ int DRAVISCSILunBkpTaskConfigGet(const char *szTask, DRAV_LUNBKP_TASKCONFIG *pCo
         Number(h, "lunsize", &pConfig->lunsize, strtoll);
         Number(h, "schedule_id", &pConfig->schedule_id, strtol);
     }
-    (void)QLIBCFileUnlock(0x4000000);
     return n;
 }

@@ -1,11 +1,13 @@
 #include <strings.h>
 
+#include "core/cxx/lock.h"
 #include "drav_share.h"
 
 int DRAVNetBkpIsEnabled(void) {
-    if (QLIBCFileLock(0x805, 3) != 0) return 0;
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 3);
+    if (!lock.Held()) return 0;
     char value[20] = "";
     int n = QLIBCFileGetKeyValue("/etc/dravinfo.conf", "runnetbkp", value, sizeof(value), 0);
-    (void)QLIBCFileUnlock(0x800);
+    (void)lock.Release();
     return n > 0 && strcasecmp(value, "yes") == 0 ? 1 : 0;
 }

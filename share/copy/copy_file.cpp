@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/euid.h"
 #include "core/cxx/owners.h"
 #include "share/copy/copy_internal.h"
 
@@ -18,27 +19,13 @@ namespace drav::copy {
 
 namespace {
 
-// The effective uid made 0 for the time update and put back on every way out.
-class RootForTimes {
-  public:
-    RootForTimes() : euid_(geteuid()) {
-        if (euid_ == 0) return;
-        if (seteuid(0) != 0)
-            QLIBC_LOG(LOG_ERR, "Failed to seteuid to %d(errno:%d %m)", 0, errno);
-        else
-            raised_ = true;
-    }
-    ~RootForTimes() {
-        if (raised_ && seteuid(euid_) != 0)
-            QLIBC_LOG(LOG_ERR, "Failed to seteuid %d(errno:%d %m)", static_cast<int>(euid_), errno);
-    }
-    RootForTimes(const RootForTimes &) = delete;
-    RootForTimes &operator=(const RootForTimes &) = delete;
-
-  private:
-    uid_t euid_;
-    bool raised_ = false;
-};
+// The log lines of the effective uid made 0 for the time update.
+void LogTimesEuid(qlibc::EuidStep step, uid_t uid, int err) {
+    if (step == qlibc::EuidStep::kRaise)
+        QLIBC_LOG(LOG_ERR, "Failed to seteuid to %d(errno:%d %m)", 0, err);
+    else
+        QLIBC_LOG(LOG_ERR, "Failed to seteuid %d(errno:%d %m)", static_cast<int>(uid), err);
+}
 
 // The code of a failed open of the destination.
 int DestinationOpenCode(int err, const char *szDst) {
@@ -201,7 +188,7 @@ struct FileCopy {
                       gid, errno);
         SetSmbBits(dstFd, dst.c_str(), st, LOG_DEBUG);
         {
-            RootForTimes root;
+            qlibc::RootEuid root(true, LogTimesEuid);
             SetTimes(dst.c_str(), st);
         }
         CopyAcl(opt, src.c_str(), dst.c_str());

@@ -2,16 +2,20 @@
 
 #include "share/ea/ea_ops_internal.h"
 
+namespace {
+
+void LogEuid(qlibc::EuidStep step, uid_t /*uid*/, int /*err*/) {
+    if (step == qlibc::EuidStep::kRaise)
+        QLIBC_LOG(LOG_ERR, "Fail to seteuid(0). %m");
+    else
+        QLIBC_LOG(LOG_ERR, "Fail to seteuid() back. %m");
+}
+
+}  // namespace
+
 drav::ea::ForkAccess::ForkAccess(const char *szPath, const struct stat &st)
-    : path_(szPath), mode_(st.st_mode & 07777) {
+    : path_(szPath), mode_(st.st_mode & 07777), root_((st.st_mode & S_IXUSR) == 0, LogEuid) {
     if (st.st_mode & S_IXUSR) return;
-    euid_ = geteuid();
-    if (euid_ != 0) {
-        if (seteuid(0) != 0)
-            QLIBC_LOG(LOG_ERR, "Fail to seteuid(0). %m");
-        else
-            rooted_ = true;
-    }
     if (chmod(szPath, mode_ | S_IXUSR) != 0)
         QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");
     else
@@ -21,6 +25,5 @@ drav::ea::ForkAccess::ForkAccess(const char *szPath, const struct stat &st)
 drav::ea::ForkAccess::~ForkAccess() {
     int e = errno;
     if (chmodded_ && chmod(path_.c_str(), mode_) != 0) QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");
-    if (rooted_ && seteuid(euid_) != 0) QLIBC_LOG(LOG_ERR, "Fail to seteuid() back. %m");
-    errno = e;
+    errno = e;  // root_ then puts the effective uid back, errno kept
 }

@@ -44,8 +44,9 @@ int DRAVEAMkdir(int fWithParent, const char *szEADirPath) {
     } catch (const std::bad_alloc &) {
         return QLIBC_FAIL(QLIBC_E_BUFFER);
     }
-    uid_t euid = geteuid();
-    if (euid != 0 && seteuid(0) != 0) return QLIBC_FAIL(drav::ea::kErrMkdir);
+    // Not logged: the code says it.
+    qlibc::RootEuid root(true, [](qlibc::EuidStep, uid_t, int) {});
+    if (!root.Root()) return QLIBC_FAIL(drav::ea::kErrMkdir);
     int result = 0;
     if (fWithParent) {
         size_t slash = path.rfind('/');
@@ -55,6 +56,5 @@ int DRAVEAMkdir(int fWithParent, const char *szEADirPath) {
             result = EAMkdirOne(path.substr(0, slash).c_str());
     }
     if (result == 0) result = EAMkdirOne(path.c_str());
-    if (euid != 0) (void)seteuid(euid);
     return result;
 }

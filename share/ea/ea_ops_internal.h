@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/cxx/euid.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "share/ea/ea_internal.h"
@@ -30,9 +31,8 @@ class ForkAccess {
   private:
     std::string path_;
     mode_t mode_ = 0;
+    qlibc::RootEuid root_;
     bool chmodded_ = false;
-    bool rooted_ = false;
-    uid_t euid_ = 0;
 };
 
 // Codes of the side-file operations.

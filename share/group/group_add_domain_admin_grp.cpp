@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "drav_service.h"
 #include "share/group/group_internal.h"
@@ -96,8 +97,7 @@ int AddDomainAdminGrp() {
 }  // namespace
 
 int DRAVGroupAddDomainAdminGrp(void) {
-    if (QLIBCFileLock(0x46, 5) != 0) return QLIBC_FAIL(QLIBC_E_LOCK);
-    int rc = AddDomainAdminGrp();
-    (void)QLIBCFileUnlock(0x40);
-    return rc;
+    qlibc::NamedLock lock(qlibc::kSmbLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) return QLIBC_FAIL(QLIBC_E_LOCK);
+    return AddDomainAdminGrp();
 }

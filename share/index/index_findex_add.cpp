@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "drav/owners.h"
@@ -94,7 +95,7 @@ int QueueOpen(const char *szQueue) {
 void Append(const char *szQueue, const std::string &line) {
     qlibc::Fd fd(QueueOpen(szQueue));
     if (!fd.Ok()) return;
-    if (flock(fd.Get(), LOCK_EX) != 0) {
+    if (qlibc::FlockWithin(fd.Get(), LOCK_EX, -1) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to lock file. (%s)", strerror(errno));
         return;
     }

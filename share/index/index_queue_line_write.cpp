@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/lock.h"
+#include "core/cxx/euid.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "share/index/index_internal.h"
@@ -27,22 +29,6 @@ std::string LineOf(int mode, const char *szPath, const char *szSecond) {
     return line + "\n";
 }
 
-// Root writes the queue; the caller's effective user comes back at the end.
-class AsRoot {
-  public:
-    AsRoot() : old_(geteuid()) {
-        if (old_ != 0 && seteuid(0) != 0) QLIBC_LOG(LOG_ERR, "Fail to seteuid(0).");
-    }
-    ~AsRoot() {
-        if (old_ != 0 && seteuid(old_) != 0) QLIBC_LOG(LOG_ERR, "Fail to seteuid(%u).", old_);
-    }
-    AsRoot(const AsRoot &) = delete;
-    AsRoot &operator=(const AsRoot &) = delete;
-
-  private:
-    uid_t old_;
-};
-
 // 1 written, 0 the attempt failed (wait and try again), -1 the write failed.
 int Attempt(const std::string &line) {
     qlibc::Fd fd(open(drav::index::kMediaQueue, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0777));
@@ -50,7 +36,7 @@ int Attempt(const std::string &line) {
         QLIBC_LOG(LOG_ERR, "%m: failed to open %s", drav::index::kMediaQueue);
         return 0;
     }
-    if (flock(fd.Get(), LOCK_EX) != 0) {
+    if (qlibc::FlockWithin(fd.Get(), LOCK_EX, -1) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to lock: %m");
         return 0;
     }
@@ -100,7 +86,8 @@ int IndexQueueLineWrite(const char *szPath, const char *szSecondPath, int mode,
     if (line.size() > kMaxLine) return QLIBC_FAIL(QLIBC_E_PARAM);
     int rc = -1;
     {
-        AsRoot root;
+        // Root writes the queue; the caller's effective user comes back at the end.
+        qlibc::RootEuid root;
         for (int i = 0; i < kAttempts; ++i) {
             const int done = Attempt(line);
             if (done < 0) return QLIBC_FAIL(QLIBC_E_WRITE);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/cxx/file.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav/owners.h"
 #include "drav_exportent.h"
@@ -147,13 +148,10 @@ bool CopyClients(const From *pFrom, To *pTo, Copy &&copy) {
 // Other programs write "/etc/exports" too: callers of the rule writers run them
 // under its lock, taken exclusively for at most 5 seconds. False when the lock
 // cannot be had, else the step's answer.
-inline constexpr unsigned kExportsLock = 0x200;
 template <class Step>
 bool UnderExportsLock(Step step) {
-    if (QLIBCFileLock(kExportsLock | 6, 5) != 0) return false;
-    const bool ok = step();
-    (void)QLIBCFileUnlock(kExportsLock);
-    return ok;
+    qlibc::NamedLock lock(qlibc::kExportsLock, qlibc::LockMode::kExclusive, 5);
+    return lock.Held() && step();
 }
 
 }  // namespace drav::nfs

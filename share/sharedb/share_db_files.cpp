@@ -129,22 +129,4 @@ bool HoldsPath(std::string_view path, std::string_view attr) {
     return attr.starts_with(path) && (attr.size() == path.size() || attr[path.size()] == '/');
 }
 
-LockedShareDB::LockedShareDB() : locked_(QLIBCFileLock(0x45, 5) == 0) {
-    if (!locked_) {
-        QLIBC_ERR(QLIBC_E_LOCK);
-        return;
-    }
-    pDB_ = DRAVShareDBOpenDefault();
-    if (pDB_ == nullptr) QLIBC_ERR(QLIBC_E_OPEN);
-}
-
-bool LockedShareDB::Finish() {
-    if (pDB_ != nullptr) DRAVShareDBClose(pDB_);
-    pDB_ = nullptr;
-    if (!locked_) return true;
-    locked_ = false;
-    if (QLIBCFileUnlock(0x40) == 0) return true;
-    return QLIBC_FAIL_AS(QLIBC_E_UNLOCK, false);
-}
-
 }  // namespace drav::sharedb

@@ -52,22 +52,9 @@ int StreamPathGet(const char *szName, const char *szStream, char *szOut, int cbO
 bool HoldsPath(std::string_view path, std::string_view attr);
 
 // The default share cache opened for one query under the Samba-configuration
-// lock taken shared: Get() is NULL when the lock (0x0400) or the open (0x0900)
-// failed. Finish closes it and releases the lock: false (0x0500) when the
-// release fails.
-class LockedShareDB {
-  public:
-    LockedShareDB();
-    ~LockedShareDB() { (void)Finish(); }
-    LockedShareDB(const LockedShareDB &) = delete;
-    LockedShareDB &operator=(const LockedShareDB &) = delete;
-    DRAV_SHARE_DB *Get() const { return pDB_; }
-    bool Finish();
-
-  private:
-    bool locked_;
-    DRAV_SHARE_DB *pDB_ = nullptr;
-};
+// lock (qlibc::kSmbLock).
+using LockedShareDB = account::LockedCacheOf<DRAV_SHARE_DB, qlibc::kSmbLock, DRAVShareDBOpenDefault,
+                                             DRAVShareDBClose>;
 
 // A query run on the locked default cache: its result (a failed release is
 // recorded and changes nothing), or -1 when the lock or the open failed.

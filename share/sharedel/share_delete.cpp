@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/cxx/child.h"
 #include "core/cxx/fixed.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "drav_service.h"
@@ -23,9 +25,7 @@ constexpr char kInfo[] = "/etc/dravinfo.conf";
 constexpr char kQuotedLine[] = "%s=\"%s\"\n";
 constexpr int kNameMax = 492;
 constexpr int kPathMax = 4095;
-// The Samba-configuration lock with flock's shared or exclusive operation,
-// non-blocking.
-constexpr unsigned kSmbShared = 0x45, kSmbExclusive = 0x46, kSmbBit = 0x40;
+// The Samba-configuration lock's time-out for the change.
 constexpr int kLockSeconds = 5;
 
 // The record that stands for a share that could not be read, so that the
@@ -97,12 +97,9 @@ class Deletion {
 
     // Every share read once under the lock taken shared; false when none could be.
     bool LookUp() {
-        if (QLIBCFileLock(kSmbShared, kLockSeconds) != 0) return QLIBC_FAIL_AS(QLIBC_E_LOCK, false);
-        DRAV_SHARE_DB *pDB = DRAVShareDBOpenDefault();
-        if (pDB == nullptr) {
-            (void)QLIBCFileUnlock(kSmbBit);
-            return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
-        }
+        drav::sharedb::LockedShareDB db;
+        DRAV_SHARE_DB *pDB = db.Get();
+        if (pDB == nullptr) return false;
         bool any = false;
         for (int i = 0; i < count_; ++i) {
             const char *szName = names_[i];
@@ -119,8 +116,7 @@ class Deletion {
             DRAVShareFree(shares_[i]);
             shares_[i] = Placeholder(szName);
         }
-        DRAVShareDBClose(pDB);
-        if (QLIBCFileUnlock(kSmbBit) != 0) QLIBC_ERR(QLIBC_E_UNLOCK);
+        (void)db.Finish();
         return any;
     }
 
@@ -156,12 +152,12 @@ class Deletion {
             QLIBC_LOG(LOG_ERR, "Failed to get USBCopy destination folder");
             return -1;
         }
-        if (QLIBCFileLock(kSmbExclusive, kLockSeconds) != 0) {
+        lock_.emplace(qlibc::kSmbLock, qlibc::LockMode::kExclusive, kLockSeconds);
+        if (!lock_->Held()) {
             QLIBC_ERR(QLIBC_E_LOCK);
             QLIBC_LOG(LOG_ERR, "Cannot lock smb.conf.");
             return -1;
         }
-        locked_ = true;
         pDB_ = DRAVShareDBOpenDefault();
         if (pDB_ == nullptr) {
             QLIBC_ERR(QLIBC_E_OPEN);
@@ -361,8 +357,8 @@ class Deletion {
     void CloseAndUnlock() {
         if (pDB_ != nullptr) DRAVShareDBClose(pDB_);
         pDB_ = nullptr;
-        if (locked_ && QLIBCFileUnlock(kSmbBit) != 0) QLIBC_ERR(QLIBC_E_UNLOCK);
-        locked_ = false;
+        if (lock_ && lock_->Release() != 0) QLIBC_ERR(QLIBC_E_UNLOCK);
+        lock_.reset();
     }
 
     struct Moved {
@@ -378,10 +374,12 @@ class Deletion {
     qlibc::SzListPtr removal_;
     int removalFixed_ = 0;
     std::vector<Moved> moves_;
-    bool supportNFS_ = false, mapExists_ = false, locked_ = false;
+    bool supportNFS_ = false, mapExists_ = false;
     bool resetSD_ = false, resetUSB_ = false;
     char sdDest_[kNameMax] = {}, usbDest_[kNameMax] = {};
     DRAV_SHARE_DB *pDB_ = nullptr;
+    // The Samba-configuration lock, taken exclusively for the change.
+    std::optional<qlibc::NamedLock> lock_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "drav_service.h"
@@ -116,7 +117,8 @@ void NameFollowers(const char *szOld, const DRAVSHARE *pNew) {
 
 // Steps 6 to 29 under the Samba-configuration lock.
 int Locked(const char *szOld, DRAVSHARE *pNew, DRAV_COPY_OPTION *pOpt) {
-    if (QLIBCFileLock(0x40 | 6, 5) != 0) return QLIBC_FAIL(QLIBC_E_LOCK);
+    qlibc::NamedLock lock(qlibc::kSmbLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) return QLIBC_FAIL(QLIBC_E_LOCK);
     int rc = -1;
     {
         drav::ShareDBPtr db(DRAVShareDBOpenDefault());
@@ -138,7 +140,7 @@ int Locked(const char *szOld, DRAVSHARE *pNew, DRAV_COPY_OPTION *pOpt) {
             if (rc == 0) NameFollowers(szOld, pNew);
         }
     }
-    if (QLIBCFileUnlock(0x40) != 0 && rc == 0) rc = QLIBC_FAIL(QLIBC_E_UNLOCK);
+    if (lock.Release() != 0 && rc == 0) rc = QLIBC_FAIL(QLIBC_E_UNLOCK);
     return rc;
 }
 

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/lock.h"
 #include "drav_service.h"
 #include "share/nfs/nfs_internal.h"
 #include "share/shareset/shareset_internal.h"
@@ -28,9 +29,10 @@ bool ExportsMove(const char *szFrom, const char *szTo) {
 
 // One key of the live information file written under its lock.
 int InfoKeySet(const char *szKey, const char *szValue) {
-    if (QLIBCFileLock(0x800 | 6, 5) != 0) return -1;
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) return -1;
     int rc = QLIBCFileSetKeyValue(kInfoConf, szKey, szValue, kKeyFormat);
-    if (QLIBCFileUnlock(0x800) != 0) rc = -1;
+    if (lock.Release() != 0) rc = -1;
     return rc < 0 ? -1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/cxx/child.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "share/usbcopy/usbcopy_internal.h"
@@ -37,15 +38,13 @@ int USBCopySetDestFolder(int type, const DRAVSHARE *pShare) {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const char *value = pShare != nullptr && pShare->szName != nullptr ? pShare->szName : "";
-    if (QLIBCFileLock(0x806, 5) != 0) {
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kExclusive, 5);
+    if (!lock.Held()) {
         QLIBC_LOG(LOG_ERR, "Failed to lock dravinfo");
         return -1;
     }
-    if (QLIBCFileSetKeyValue(kInfoConf, keys->dest, value, "%s=\"%s\"\n") < 0) {
-        (void)QLIBCFileUnlock(0x800);
-        return -1;
-    }
-    if (QLIBCFileUnlock(0x800) != 0) return -1;
+    if (QLIBCFileSetKeyValue(kInfoConf, keys->dest, value, "%s=\"%s\"\n") < 0) return -1;
+    if (lock.Release() != 0) return -1;
     // The daemon's answer is not this call's result: the destination is stored.
     if (*value == '\0') {
         (void)USBCopyVorxdNotify(kSignalDoesNotFit);

@@ -137,7 +137,7 @@ int UserDbConfSyncTimeSet(DRAV_USER_DB *pDB) {
 int DRAVUserDBBuild(DRAV_USER_DB *pDB) {
     using namespace drav::user;
     if (pDB == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    RootEuid root;
+    qlibc::RootEuid root;
     if (UserDBPasswdBuild(pDB) != 0) {
         QLIBC_LOG(LOG_ERR, "UserDBPasswdBuild() failed! draverr=0x%04X", QLIBCErrGet());
         return -1;

@@ -24,40 +24,9 @@ inline constexpr const char kDomainUserDb[] = "/usr/drav/etc/private/.db.domain_
 // The user cache's files and how it is kept.
 extern const account::CacheLayout<DRAV_USER_DB> kUserCache;
 
-// The account lock (named lock 0x10) taken shared for a read, released when
-// the guard ends; Ok() tells whether it was taken (else 0x0400 is recorded).
-class AccountLock {
-  public:
-    AccountLock();
-    ~AccountLock();
-    AccountLock(const AccountLock &) = delete;
-    AccountLock &operator=(const AccountLock &) = delete;
-    bool Ok() const { return held_; }
-    // Releases now: false (0x0500 recorded) when that fails.
-    bool Release();
-
-  private:
-    bool held_;
-};
-
-// The user cache opened for one read under the account lock: Get() is NULL
-// when the lock (0x0400) or the open (0x0900) failed. Finish closes it and
-// releases the lock: false (0x0500) when the release fails.
-class LockedCache {
-  public:
-    LockedCache();
-    ~LockedCache() { (void)Finish(); }
-    LockedCache(const LockedCache &) = delete;
-    LockedCache &operator=(const LockedCache &) = delete;
-    DRAV_USER_DB *Get() const { return pDB_; }
-    bool Finish();
-
-  private:
-    AccountLock lock_;
-    DRAV_USER_DB *pDB_ = nullptr;
-};
-
-using account::RootEuid;
+// The user cache opened for one read under the account lock (qlibc::kPwLock).
+using LockedCache =
+    account::LockedCacheOf<DRAV_USER_DB, qlibc::kPwLock, DRAVUserDBOpen, DRAVUserDBClose>;
 
 // Fills a record from the fields of a C library or cache entry.
 int FillFromSystem(DRAVUSER **ppUser, const char *szName);

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "core/cxx/file.h"
+#include "core/cxx/lock.h"
 #include "core/platform/machine.h"
 #include "drav_smart.h"
 #include "storage/space/space_internal.h"
 
 namespace {
 
-constexpr unsigned kSpaceLock = 0x400000;
-constexpr int kExclusiveNoWait = 6;
 constexpr int kLockSeconds = 50;
 constexpr char kHistoryDir[] = "/etc/space";
 constexpr char kHistoryPrefix[] = "space_history";
@@ -276,14 +275,15 @@ bool WriteAll(const SPACE_INFO *pList, const SPACE_META *pMeta) {
 }  // namespace
 
 int DRAVSpaceMapFileWrite(const SPACE_INFO *pList, const SPACE_META *pMeta) {
-    if (QLIBCFileLock(kSpaceLock | kExclusiveNoWait, kLockSeconds) != 0) {
+    qlibc::NamedLock lock(qlibc::kSpaceLock, qlibc::LockMode::kExclusive, kLockSeconds);
+    if (!lock.Held()) {
         QLIBC_ERR(QLIBC_E_LOCK);
         QLIBC_LOG(LOG_ERR, "Cannot lock for volume/iSCSI description file. errno=[%X]",
                   QLIBCErrGet());
         return -1;
     }
     bool ok = WriteAll(pList, pMeta);
-    if (QLIBCFileUnlock(kSpaceLock) != 0)
+    if (lock.Release() != 0)
         QLIBC_LOG(LOG_ERR, "Failed to unlock for volume/iSCSI description file. errno=[%X]",
                   QLIBCErrGet());
     return ok ? 0 : -1;

@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/cxx/file.h"
 #include "storage/vspace/vspace_internal.h"
 
 namespace {
@@ -11,30 +13,20 @@ namespace {
 // The key and entry of the first line whose "SPACE" item is the path.
 bool FindBySpacePath(const char *szFile, const char *szPath, std::string *pKey,
                      std::string *pEntry) {
-    FILE *fp = fopen(szFile, "re");
-    if (fp == nullptr) return false;
     bool found = false;
-    char *line = nullptr;
-    size_t cap = 0;
-    ssize_t n;
-    while (!found && (n = getline(&line, &cap, fp)) >= 0) {
+    (void)qlibc::file::ReadLines(szFile, [&](std::string_view line) {
         std::string key, entry;
-        if (!drav::vspace::SplitLine(std::string_view(line, n), &key, &entry)) continue;
-        size_t at = entry.find("SPACE:");
-        // The item must begin the entry or follow a comma, so that another
-        // name ending in "SPACE" is not taken for it.
-        while (at != std::string::npos && at != 0 && entry[at - 1] != ',')
-            at = entry.find("SPACE:", at + 1);
-        if (at == std::string::npos) continue;
-        size_t from = at + 6, to = entry.find(',', from);
-        if (entry.substr(from, to == std::string::npos ? std::string::npos : to - from) != szPath)
-            continue;
+        qlibc::SzHashPtr hash;
+        if (!drav::vspace::SplitLine(line, &key, &entry) ||
+            drav::vspace::ParseEntry(entry, &hash) != 0)
+            return qlibc::file::Visit::kNext;
+        const char *space = QLIBCSzHashGetValue(hash.get(), "SPACE");
+        if (space == nullptr || strcmp(space, szPath) != 0) return qlibc::file::Visit::kNext;
         *pKey = key;
         *pEntry = entry;
         found = true;
-    }
-    free(line);
-    fclose(fp);
+        return qlibc::file::Visit::kStop;
+    });
     return found;
 }
 

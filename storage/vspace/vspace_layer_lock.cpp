@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/cxx/lock.h"
 #include "storage/vspace/vspace_internal.h"
 
 int DRAVVirtualSpaceLayerLock(int mode, FILE **ppLock) {
@@ -22,15 +23,13 @@ int DRAVVirtualSpaceLayerLock(int mode, FILE **ppLock) {
         QLIBC_LOG(LOG_ERR, "failed to fopen %s, errno=%m", kLockFile);
         return -1;
     }
-    const int op = (mode == DRAV_VSPACE_LOCK_SHARED ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    // 201 tries 50 ms apart: a holder gets about ten seconds before we give up.
-    for (int tries = 0; tries < 201; ++tries) {
-        if (flock(fileno(fp), op) == 0) {
-            *ppLock = fp;
-            return 0;
-        }
-        QLIBC_LOG(LOG_ERR, "failed to lock %s, errno=%m", kLockFile);
-        usleep(50 * 1000);
+    const int op = mode == DRAV_VSPACE_LOCK_SHARED ? LOCK_SH : LOCK_EX;
+    // A holder gets about ten seconds before we give up.
+    if (qlibc::FlockWithin(fileno(fp), op, 10, [] {
+            QLIBC_LOG(LOG_ERR, "failed to lock %s, errno=%m", kLockFile);
+        }) == 0) {
+        *ppLock = fp;
+        return 0;
     }
     fclose(fp);
     return -1;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/file.h"
 #include "core/cxx/fixed.h"
 #include "storage/vspace/vspace_internal.h"
 
@@ -15,25 +16,23 @@ int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, 
     if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_SYSCALL);
     int result = -1;
     int code = kErrNoEntry;
-    char *line = nullptr;
-    size_t cap = 0;
-    ssize_t n;
-    while (result != 0 && code == kErrNoEntry && (n = getline(&line, &cap, fp)) >= 0) {
+    qlibc::file::LineReader reader(fp);
+    std::string_view line;
+    while (result != 0 && code == kErrNoEntry && reader.Next(&line)) {
         std::string key, entry;
-        if (!SplitLine(std::string_view(line, n), &key, &entry)) continue;
-        qlibc::SzHashPtr hash(QLIBCSzHashAlloc(512));
-        if (hash == nullptr) {
-            code = QLIBC_E_NOMEM;
+        if (!SplitLine(line, &key, &entry)) continue;
+        qlibc::SzHashPtr hash;
+        int rc = ParseEntry(entry, &hash);
+        if (rc == QLIBC_E_NOMEM) {
+            code = rc;
             break;
         }
-        QLIBSZHASH *h = hash.release();
-        int rc = DRAVVirtualSpaceLayerEntryParse(entry.c_str(), &h, nullptr);
-        hash.reset(h);
         if (rc != 0) {
             QLIBC_LOG(LOG_ERR, "failed to parse config entry: [%s] [0x%04X %s:%d]", entry.c_str(),
                       QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
             continue;
         }
+        const QLIBSZHASH *h = hash.get();
         bool holds = false;
         for (int i = 0; i < h->nSlot && !holds; ++i)
             holds = h->slot[i].key != nullptr && strcmp(h->slot[i].value, szDevPath) == 0;
@@ -49,7 +48,6 @@ int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, 
         }
         result = 0;
     }
-    free(line);
     DRAVVirtualSpaceLayerClose(fp, &lock);
     if (result != 0) QLIBC_ERR(code);
     return result;

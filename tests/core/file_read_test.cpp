@@ -1,11 +1,15 @@
 // Readers of configuration files: which lines count, how keys and values are cut
 // and trimmed, how lines are matched, and the codes of their failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/cxx/file.h"
 #include "core/qlibc.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -222,6 +226,48 @@ TEST(FileGetLine, FirstOrLastMatchWithoutNewline) {
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCFileGetLine(kConf, "port", buf, 0, 0), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+}
+
+// A whole file through one descriptor: every byte, the file's status, and the codes
+// of what does not open or cannot be read.
+TEST(FileReadWhole, EveryByteOrTheCodeOfTheFault) {
+    using qlibc::file::ReadWhole;
+    const std::string bytes("a\0b\nno newline", 15);
+    WriteFile("/tmp/whole", bytes);
+    ASSERT_EQ(chmod("/tmp/whole", 0640), 0);
+    (void)unlink("/tmp/whole.link");
+    (void)rmdir("/tmp/whole.dir");
+    ASSERT_EQ(symlink("/tmp/whole", "/tmp/whole.link"), 0);
+    ASSERT_EQ(mkdir("/tmp/whole.dir", 0755), 0);
+    struct Row {
+        const char *path;
+        qlibc::file::WholeFrom from;
+        int code, err;
+        std::string content;
+    };
+    const Row rows[] = {
+        {"/tmp/whole", {}, 0, 0, bytes},
+        {"/tmp/whole.link", {}, 0, 0, bytes},
+        {"/tmp/whole.link", {.noLink = true}, QLIBC_E_OPEN, ELOOP, ""},
+        {"/tmp/whole.missing", {}, QLIBC_E_OPEN, ENOENT, ""},
+        {"/tmp/whole.dir", {}, QLIBC_E_READ, EISDIR, ""},
+        {"/tmp/whole.dir", {.regularOnly = true}, QLIBC_E_OPEN, EINVAL, ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.path) + (r.from.noLink ? " no link" : "") +
+                     (r.from.regularOnly ? " regular only" : ""));
+        std::string out = "earlier";
+        struct stat st = {};
+        errno = 0;
+        EXPECT_EQ(ReadWhole(r.path, &out, r.from, &st), r.code);
+        EXPECT_EQ(out, r.content);
+        if (r.code != 0) {
+            EXPECT_EQ(errno, r.err);
+            continue;
+        }
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
 }
 
 }  // namespace

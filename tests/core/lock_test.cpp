@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -288,6 +289,133 @@ TEST(LibraryLock, TakesOfATableOfItsOwn) {
     EXPECT_FALSE(FreeForOthers(kSchedLockFile)) << "the parent keeps its lock";
     EXPECT_EQ(qlibc::ReleaseLibraryLock(qlibc::kSchedLock), 0);
     EXPECT_TRUE(FreeForOthers(kSchedLockFile));
+}
+
+// The guard over one named lock: each named bit is the lock of its file, taken in
+// the asked mode and given back when the guard ends or is released.
+TEST(NamedLock, EachNameTakesItsFileForTheScope) {
+    struct Row {
+        unsigned bit;
+        const char *file;
+    };
+    const Row rows[] = {
+        {qlibc::kPwLock, "pw"},
+        {qlibc::kGrLock, "gr"},
+        {qlibc::kSmbLock, "smb"},
+        {qlibc::kRcLock, "rc"},
+        {qlibc::kHostLock, "host"},
+        {qlibc::kExportsLock, "exports"},
+        {qlibc::kNwLock, "nw"},
+        {qlibc::kDravInfoLock, "dravinfo"},
+        {qlibc::kAppleLock, "apple"},
+        {qlibc::kSnmpLock, "snmp"},
+        {qlibc::kWinLock, "win"},
+        {qlibc::kTapeBkpLock, "tapebkp"},
+        {qlibc::kConnectLock, "connect"},
+        {qlibc::kUsbIdMapLock, "usbidmap"},
+        {qlibc::kDUserUidLock, "duseruid"},
+        {qlibc::kDUserGidLock, "dusergid"},
+        {qlibc::kFstabLock, "fstab"},
+        {qlibc::kHotswapLock, "hotswap"},
+        {qlibc::kSpaceLock, "space"},
+        {qlibc::kTtyS1Lock, "ttys1"},
+        {qlibc::kSrvMgrLock, "srvmgr"},
+        {qlibc::kDravMountLock, "dravmount"},
+        {qlibc::kLunBkpTaskLock, "lunbkptask"},
+        {qlibc::kLunBkpEnvLock, "lunbkp_env"},
+        {qlibc::kPkgLock, "pkg"},
+        {qlibc::kFtpCurrLogLock, "ftp_currlog"},
+        {qlibc::kSshdReferenceLock, "sshd_refernce"},
+        {qlibc::kSftpCurrLogLock, "sftp_currlog"},
+    };
+    for (const Row &r : rows) {
+        const std::string path = std::string("/tmp/lock/lock_") + r.file;
+        SCOPED_TRACE(path);
+        {
+            qlibc::NamedLock lock(r.bit, qlibc::LockMode::kExclusive, 0);
+            ASSERT_TRUE(lock.Held());
+            EXPECT_FALSE(FreeForOthers(path.c_str()));
+        }
+        EXPECT_TRUE(FreeForOthers(path.c_str())) << "released when the guard ends";
+    }
+    // A shared guard lets another reader in; an early release frees the lock at once
+    // and the guard's end does not release a second time.
+    OtherProcess reader(kInfoLock, LOCK_SH);
+    ASSERT_EQ(QLIBCFileLock(0x805, 0), 0);
+    {
+        qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 0);
+        ASSERT_TRUE(lock.Held());
+        EXPECT_EQ(lock.Release(), 0);
+        EXPECT_FALSE(lock.Held());
+        EXPECT_EQ(lock.Release(), 0);
+    }
+    EXPECT_EQ(QLIBCFileLock(0x806, 0), -1) << "the caller's own take still counts";
+    EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
+}
+
+TEST(NamedLock, NotObtainedAgainstAnotherHolder) {
+    OtherProcess other(kSpaceLock, LOCK_EX);
+    for (qlibc::LockMode mode : {qlibc::LockMode::kShared, qlibc::LockMode::kExclusive}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        QLIBCErrSet(0);
+        {
+            qlibc::NamedLock lock(qlibc::kSpaceLock, mode, 0);
+            EXPECT_FALSE(lock.Held());
+            EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
+            EXPECT_EQ(lock.Release(), 0) << "nothing to give back";
+        }
+        EXPECT_FALSE(FreeForOthers(kSpaceLock)) << "the other holder keeps it";
+    }
+}
+
+// A library bit is the library table's lock, never the mask's same bit.
+TEST(NamedLock, LibraryBitTakesTheLibraryTable) {
+    constexpr const char *kSchedLockFile = "/tmp/lock/lock_sched";
+    ASSERT_EQ(QLIBCFileLockCheckDir(), 0);
+    {
+        qlibc::NamedLock lock(qlibc::LibraryLockBit{qlibc::kSchedLock}, qlibc::LockMode::kExclusive,
+                              0);
+        ASSERT_TRUE(lock.Held());
+        EXPECT_FALSE(FreeForOthers(kSchedLockFile));
+        EXPECT_TRUE(FreeForOthers(kPwLock));
+    }
+    EXPECT_TRUE(FreeForOthers(kSchedLockFile));
+}
+
+// flock of an open descriptor within a time limit, told of each refused try.
+TEST(FlockWithin, TriesUntilTheLimitOrTheHolderLetsGo) {
+    constexpr const char *kFile = "/tmp/flock_within";
+    WriteFile(kFile, "");
+    int fd = open(kFile, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        OtherProcess other(kFile, LOCK_EX);
+        struct Row {
+            int op, seconds;
+            double atLeast, atMost;
+        };
+        for (const Row &r : {Row{LOCK_EX, 0, 0.0, 0.04}, Row{LOCK_SH, 1, 0.95, 2.0}}) {
+            SCOPED_TRACE(r.seconds);
+            int refused = 0;
+            auto t0 = std::chrono::steady_clock::now();
+            errno = 0;
+            EXPECT_EQ(qlibc::FlockWithin(fd, r.op, r.seconds, [&] { ++refused; }), -1);
+            EXPECT_EQ(errno, EWOULDBLOCK);
+            double s = SecondsSince(t0);
+            EXPECT_GE(s, r.atLeast);
+            EXPECT_LE(s, r.atMost);
+            EXPECT_GE(refused, 1) << "each refused try is told";
+        }
+    }
+    // A holder that lets go in time: taken within the limit, and without one.
+    for (int seconds : {5, -1}) {
+        SCOPED_TRACE(seconds);
+        OtherProcess other(kFile, LOCK_EX, 300);
+        EXPECT_EQ(qlibc::FlockWithin(fd, LOCK_EX, seconds), 0);
+        EXPECT_FALSE(FreeForOthers(kFile));
+        EXPECT_EQ(flock(fd, LOCK_UN), 0);
+    }
+    close(fd);
 }
 
 }  // namespace

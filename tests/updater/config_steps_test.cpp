@@ -915,16 +915,21 @@ TEST(ConfigStepPasswords, EveryOldFormDecryptsToItsPlainText) {
     EXPECT_EQ(Decrypted(value), carriesZero);
 }
 
-TEST(ConfigStepSmbpasswd, AFailedWriteKeepsTheFileAndLogsNoHash) {
-    testsupport::Appliance appliance;
-    // A folder too small for a second copy of the file.
-    const char *passwd = "/usr/drav/etc/private/smbpasswd";
+// A password file in a folder too small for a second copy of it; its content.
+std::string SmbpasswdWithoutRoomBeside(const char *passwd) {
     testsupport::MountTmpfs("tmpfs", "/usr/drav/etc/private", 1);
     std::string content;
     for (int i = 0; content.size() < 700 * 1024; ++i)
         content += "user" + std::to_string(i) + ":" + std::to_string(2000 + i) + ":SECRETHASH" +
                    std::string(40, 'A') + ":\n";
     testsupport::WriteFile(passwd, content, 0600);
+    return content;
+}
+
+TEST(ConfigStepSmbpasswd, AFailedWriteKeepsTheFileAndLogsNoHash) {
+    testsupport::Appliance appliance;
+    const char *passwd = "/usr/drav/etc/private/smbpasswd";
+    const std::string content = SmbpasswdWithoutRoomBeside(passwd);
     testsupport::LogCapture log;
     EXPECT_EQ(UpdateSmbpasswd(), -1);
     EXPECT_EQ(testsupport::ReadFile(passwd), content);
@@ -933,6 +938,18 @@ TEST(ConfigStepSmbpasswd, AFailedWriteKeepsTheFileAndLogsNoHash) {
     EXPECT_TRUE(log.Has("updater_lib:[0-9]+ fputs failed \\(No space left on device\\) user[0-9]+"))
         << Joined(log.Texts());
     for (const auto &text : log.Texts()) EXPECT_EQ(text.find("SECRETHASH"), std::string::npos);
+}
+
+// The rewrite ends at the first write that fails: no further line is put.
+TEST(ConfigStepSmbpasswd, StopsAtTheFirstFailedWrite) {
+    testsupport::Appliance appliance;
+    (void)SmbpasswdWithoutRoomBeside("/usr/drav/etc/private/smbpasswd");
+    testsupport::LogCapture log;
+    EXPECT_EQ(UpdateSmbpasswd(), -1);
+    std::vector<std::string> failedPuts;
+    for (const auto &text : log.Texts())
+        if (text.find("fputs failed") != std::string::npos) failedPuts.push_back(text);
+    EXPECT_EQ(failedPuts.size(), 1u) << Joined(failedPuts);
 }
 
 // A file that cannot be replaced (a mount point: its rename fails) stays whole,

@@ -1,3 +1,4 @@
+#include "core/cxx/lock.h"
 #include "drav_service.h"
 #include "updater/configupdate/steps_internal.h"
 
@@ -10,9 +11,8 @@ constexpr const char kName[] = "MigrateCheckDomainConf";
 // Home folders of domain users go with the domain. Set before the leave, so
 // that a leave cut short is followed, on the next run, by no member and a skip.
 void HomesOff() {
-    if (QLIBCFileLock(0x800 | 6, 5) != 0) return;
-    (void)QLIBCFileSetKeyValue(kInfoFile, "enableduserhome", "no", kQuotedPair);
-    (void)QLIBCFileUnlock(0x800);
+    qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kExclusive, 5);
+    if (lock.Held()) (void)QLIBCFileSetKeyValue(kInfoFile, "enableduserhome", "no", kQuotedPair);
 }
 
 }  // namespace

@@ -56,14 +56,9 @@ bool IsYes(const char *szFile, const char *szKey) {
 }
 
 int ReadWholeFile(const char *szPath, std::string *content, struct stat *st) {
-    qlibc::file::FilePtr fp(qlibc::file::OpenStream(szPath, "r"));
-    if (fp == nullptr) return errno == ENOENT ? 1 : -1;
-    if (fstat(fileno(fp.get()), st) != 0) return -1;
-    content->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, fp.get())) > 0) content->append(buf, n);
-    return ferror(fp.get()) ? -1 : 0;
+    int code = qlibc::file::ReadWhole(szPath, content, {}, st);
+    if (code == QLIBC_E_OPEN && errno == ENOENT) return 1;
+    return code == 0 ? 0 : -1;
 }
 
 int ReplaceFile(const char *szPath, const std::string &content, int mode) {
@@ -74,11 +69,7 @@ int ReplaceFile(const char *szPath, const std::string &content, int mode) {
     else if (errno != ENOENT)
         return -1;
     if (mode != -1) owner.mode = static_cast<mode_t>(mode);
-    qlibc::file::Rewrite rw;
-    if (rw.Open(szPath, owner) != 0 || qlibc::file::PutText(rw.Stream(), content) != 0 ||
-        rw.Commit() != 0)
-        return -1;
-    return 0;
+    return qlibc::file::ReplaceWhole(szPath, content, owner) == 0 ? 0 : -1;
 }
 
 int ReencryptOldPassword(const char *szStored, char *szOut, int cbOut) {

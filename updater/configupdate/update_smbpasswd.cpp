@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -29,40 +27,34 @@ bool IsSystemAccount(std::string_view line) {
 
 int UpdateSmbpasswd(void) {
     static const char kFile[] = "/usr/drav/etc/private/smbpasswd";
-    qlibc::file::FilePtr in(qlibc::file::OpenStream(kFile, "r"));
-    struct stat st;
-    if (in == nullptr || fstat(fileno(in.get()), &st) != 0) return -1;
+    qlibc::file::FilePtr in;
+    qlibc::file::FileOwner owner;
+    if (qlibc::file::OpenForRewrite(kFile, &in, &owner) != 0) return -1;
     // The file holds password hashes: whatever its mode was, only its owner reads it.
-    qlibc::file::FileOwner owner = qlibc::file::OwnerOf(st);
     owner.mode = 0600;
-    qlibc::file::Rewrite rw;
-    if (rw.Open(kFile, owner) != 0) {
-        UPDT_LIB_LOG("mkstemp tmpfile failed, %m");
-        return -1;
-    }
-    int result = 0;
+    bool putFailed = false;
     qlibc::file::LineReader reader(in.get());
-    std::string_view line;
-    while (reader.Next(&line)) {
-        if (IsSystemAccount(line)) continue;
-        if (qlibc::file::PutText(rw.Stream(), line) != 0) {
-            // The account's name only: the rest of the line is its hashes.
-            std::string account(line.substr(0, line.find(':')));
-            UPDT_LIB_LOG("fputs failed (%m) %s", account.c_str());
-            result = -1;
-        }
-    }
-    if (reader.Failed()) {
+    int code = qlibc::file::RewriteLines(
+        kFile, owner, &reader, QLIBC_E_READ,
+        [&](std::string_view line, FILE *out) {
+            if (IsSystemAccount(line)) return 0;
+            int put = qlibc::file::PutText(out, line);
+            if (put != 0) {
+                // The account's name only: the rest of the line is its hashes.
+                std::string account(line.substr(0, line.find(':')));
+                UPDT_LIB_LOG("fputs failed (%m) %s", account.c_str());
+                putFailed = true;
+            }
+            return put;
+        },
+        [](FILE *, const qlibc::file::LinesRead &) { return 0; });
+    if (code == 0) return 0;
+    // The rewrite has removed its temporary file; the old file stays whole.
+    if (code == QLIBC_E_OPEN && !putFailed)
+        UPDT_LIB_LOG("mkstemp tmpfile failed, %m");
+    else if (code == QLIBC_E_READ && !putFailed)
         UPDT_LIB_LOG("read smbpasswd failed (%m) %d", 1);
-        result = -1;
-    } else if (result < 0) {
-        UPDT_LIB_LOG("write [%s] failed (%m) %d", rw.TempName().c_str(), 1);
-    }
-    if (result < 0) return -1;  // the rewrite removes its temporary file
-    std::string temp = rw.TempName();
-    if (rw.Commit() != 0) {
-        UPDT_LIB_LOG("write [%s] failed (%m) %d", temp.c_str(), 1);
-        return -1;
-    }
-    return 0;
+    else
+        UPDT_LIB_LOG("write [%s.XXXXXX] failed (%m) %d", kFile, 1);
+    return -1;
 }

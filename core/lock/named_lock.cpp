@@ -1,0 +1,42 @@
+// The scope guard of one named lock and the time-limited flock of a descriptor.
+#include <sys/file.h>
+
+#include <cerrno>
+
+#include "core/lock/lock_internal.h"
+
+namespace qlibc {
+namespace {
+
+// flock's operation without blocking, as QLIBCFileLock takes it with the bits.
+constexpr unsigned int OpOf(LockMode mode) {
+    return mode == LockMode::kShared ? (LOCK_SH | LOCK_NB) : (LOCK_EX | LOCK_NB);
+}
+
+}  // namespace
+
+NamedLock::NamedLock(unsigned int bit, LockMode mode, int seconds)
+    : bit_(bit), library_(false), held_(QLIBCFileLock(bit | OpOf(mode), seconds) == 0) {}
+
+NamedLock::NamedLock(LibraryLockBit bit, LockMode mode, int seconds)
+    : bit_(bit.bit), library_(true), held_(TakeLibraryLock(bit.bit | OpOf(mode), seconds) == 0) {}
+
+int NamedLock::Release() {
+    if (!held_) return 0;
+    held_ = false;
+    return library_ ? ReleaseLibraryLock(bit_) : QLIBCFileUnlock(bit_);
+}
+
+int FlockWithin(int fd, int op, int seconds, const std::function<void()> &onRefused) {
+    if (seconds == -1) return flock(fd, op);
+    const lock::Attempt last = lock::Retry(seconds, [&] {
+        if (flock(fd, op | LOCK_NB) == 0) return lock::Attempt::kHeld;
+        const int refusal = errno;
+        if (onRefused) onRefused();
+        errno = refusal;
+        return lock::Attempt::kRetry;
+    });
+    return last == lock::Attempt::kHeld ? 0 : -1;
+}
+
+}  // namespace qlibc
