@@ -163,6 +163,14 @@ enum class PidFileFault {
 // 0 with the reason in *pFault.
 pid_t ReadPidFile(const char *szPath, PidFileFault *pFault = nullptr);
 
+// A daemon signalled through its pid file (read by ReadPidFile, signalled by
+// kill(2), no shell): 0 when the signal was sent; 1 when there is no regular
+// file at the path; -1 when the file does not hold a decimal pid above 1 or the
+// signal fails (*pFault kNone then). Records nothing: the caller logs.
+int SignalPidFile(const char *szPath, int sig, PidFileFault *pFault = nullptr);
+// SIGHUP, which asks a daemon to read its configuration again.
+int HupPidFile(const char *szPath);
+
 }  // namespace qlibc::proc
 
 #pragma GCC visibility pop

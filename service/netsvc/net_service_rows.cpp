@@ -1,5 +1,5 @@
 #include "core/cxx/log.h"
-#include "service/conf/pid_file_hup.h"
+#include "core/cxx/child.h"
 #include "service/netsvc/netsvc_internal.h"
 
 namespace drav::netsvc {
@@ -72,7 +72,7 @@ unsigned ScriptRow(const Row &row, int action) {
             // The daemon's pid is read here and signalled with kill(2): a pid
             // file without a pid above 1 signals nothing.
             if (row.reloadPid != nullptr)
-                return conf::HupPidFile(row.reloadPid) == 0 ? row.result : 0;
+                return qlibc::proc::HupPidFile(row.reloadPid) == 0 ? row.result : 0;
             if (row.reloadWord != nullptr) return Hit(row, RunScript(row.script, row.reloadWord));
             return 0;
         default:
