@@ -129,6 +129,9 @@ std::string ArgsText(const std::vector<std::string> &args);
 // pipe fails or the program cannot be started; else true with the wait status.
 bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,
                    size_t keep = std::string::npos);
+// The same for a program and its arguments as words, args[0] the program's path.
+bool CaptureOutput(const std::vector<std::string> &args, std::string *pOut, int *pStatus,
+                   size_t keep = std::string::npos);
 
 // Runs argv[0] with argv without a shell, its standard output into szOut
 // (created, and emptied unless append is set), its standard error on the null

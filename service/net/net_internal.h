@@ -27,6 +27,8 @@ inline constexpr unsigned kHostLockShared = kHostLock | 5;
 inline constexpr unsigned kHostLockExclusive = kHostLock | 6;
 // The resolver file and the static server list that waits to be applied.
 inline constexpr const char kResolvConf[] = "/etc/resolv.conf";
+// The NetBIOS name lookup of the Samba suite.
+inline constexpr const char kNmblookup[] = "/usr/drav/bin/nmblookup";
 inline constexpr const char kResolvStatic[] = "/etc/resolv.conf.static";
 inline constexpr const char kIfcfgPrefix[] = "/etc/sysconfig/network-scripts/ifcfg-";
 
