@@ -49,11 +49,6 @@ bool ForEachMount(Fn &&fn) {
     return true;
 }
 
-// Whether path is dir or lies below it (dir followed in path by '/' or the end).
-inline bool PathIsAtOrBelow(const char *szPath, const char *szDir, size_t cbDir) {
-    return strncmp(szPath, szDir, cbDir) == 0 && (szPath[cbDir] == '/' || szPath[cbDir] == '\0');
-}
-
 // The length of a path without one trailing '/'.
 inline size_t LenWithoutTrailingSlash(const char *szPath) {
     size_t n = strlen(szPath);

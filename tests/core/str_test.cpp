@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/text.h"
 #include "core/qlibc.h"
 #include "support/containers.h"
@@ -234,5 +235,21 @@ TEST(Text, ControlBytes) {
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
         EXPECT_EQ(c.control, qlibc::HasControl(c.text));
+    }
+}
+
+TEST(Paths, AtOrBelowADirectory) {
+    const struct {
+        const char *path;
+        const char *dir;
+        bool below;
+    } cases[] = {
+        {"/volume1", "/volume1", true},   {"/volume1/a/b", "/volume1", true},
+        {"/volume10", "/volume1", false}, {"/volume1x/a", "/volume1", false},
+        {"/volume", "/volume1", false},   {"/volumeUSB1/usbshare", "/volume1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + c.dir);
+        EXPECT_EQ(c.below, qlibc::PathIsAtOrBelow(c.path, c.dir, strlen(c.dir)));
     }
 }
