@@ -52,11 +52,3 @@ bool TryConnect(const struct sockaddr *pAddr, socklen_t len, int timeout);
 std::vector<std::string> NmbAddresses(const char *szHost);
 
 }  // namespace drav::net
-
-#pragma GCC visibility push(default)
-namespace drav::net {
-// Frees the counter records of the interface listing and empties its VLAN
-// table (tests).
-void ResetState();
-}  // namespace drav::net
-#pragma GCC visibility pop

@@ -9,6 +9,7 @@
 #include "core/cxx/child.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
+#include "drav/inside.h"
 #include "drav/owners.h"
 #include "drav_service.h"
 #include "drav_storage.h"
