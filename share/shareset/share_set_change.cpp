@@ -16,7 +16,7 @@ bool Encrypted(const DRAVSHARE *pShare) {
 // The data step of a change whose data path changes.
 int DataStep(DRAV_SHARE_DB *pDB, Change &c) {
     const char *newPath = c.pNew->szPath;
-    if (c.hasMount) return QLIBC_FAIL(kErrHasMount);
+    if (c.hasMount) return QLIBC_FAIL(DRAV_E_SHARE_PATH);
     if (ShareCheckAndSetWriteBio(newPath) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to Check and Set write bio of share[%s]", c.pNew->szName);
     char oldVol[64], newVol[64];
@@ -116,7 +116,7 @@ int Steps(DRAV_SHARE_DB *pDB, Change &c) {
     c.curStatus = c.pCur->status;
     if (c.pCur->szPath[0] == '\0' || c.pNew->szPath[0] == '\0') {
         QLIBC_LOG(LOG_ERR, "There is no path configuration in share %s", c.szOld);
-        return QLIBC_FAIL(kErrNoPath);
+        return QLIBC_FAIL(DRAV_E_SHARE_NOPATH);
     }
     const int mount = DRAVFSHasMountPoint(c.pCur->szPath);
     if (mount < 0)

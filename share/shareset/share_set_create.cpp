@@ -29,7 +29,7 @@ bool ShareDirReady(const char *szPath, bool mayMake, qlibc::Fd *pDir,
     }
     qlibc::Log(LOG_ERR, "%s:%d Failed to mkdir , path=%s\n", qlibc::FileName(where),
                qlibc::Line(where), szPath);
-    qlibc::ErrAt(kErrMkdir, where);
+    qlibc::ErrAt(QLIBC_E_WRITE, where);
     return false;
 }
 

@@ -31,12 +31,6 @@ namespace drav::shareset {
 
 inline constexpr const char kInfoConf[] = "/etc/dravinfo.conf";
 inline constexpr int kNameMax = 142;  // longest base name an encrypted share can hold
-inline constexpr int kErrNoPath = 0x0600;
-inline constexpr int kErrMkdir = 0x0B00;
-inline constexpr int kErrNoVolume = 0x8300;
-inline constexpr int kErrRename = 0x2800;
-inline constexpr int kErrWalk = 0xBE00;
-inline constexpr int kErrHasMount = 0x9A00;
 
 // The move modes of a change.
 inline constexpr int kMoveTmp = DRAV_SHARE_MOVE_TO_TMP;
