@@ -385,6 +385,86 @@ typedef struct {
     int infoFlags; /* 1 the IP address, 2 the host name, 4 the MTU changed */
 } DRAV_NET_SERVICE_INFO;
 
+/* The actions. */
+#define DRAV_NETSVC_STOP 1
+#define DRAV_NETSVC_START 2
+#define DRAV_NETSVC_RESTART 3
+#define DRAV_NETSVC_RELOAD 4
+
+/* infoFlags: what changed. */
+#define DRAV_NETSVC_ADDRESS_CHANGED 1
+#define DRAV_NETSVC_HOSTNAME_CHANGED 2
+#define DRAV_NETSVC_MTU_CHANGED 4
+
+/* The mask bits, one per daemon (or group of daemons). */
+#define DRAV_NETSVC_AFP 0x1u
+#define DRAV_NETSVC_KVS 0x2u
+#define DRAV_NETSVC_SAMBA 0x4u
+#define DRAV_NETSVC_CRON 0x8u
+#define DRAV_NETSVC_FTP 0x10u
+#define DRAV_NETSVC_DATABASES 0x20u /* the database group with the daemons it orders */
+#define DRAV_NETSVC_WEB_USER 0x40u
+#define DRAV_NETSVC_THUMBNAILS 0x80u
+#define DRAV_NETSVC_NET_BACKUP 0x100u
+#define DRAV_NETSVC_BIT9 0x200u /* no command: counted on stop and start */
+#define DRAV_NETSVC_PRINTING 0x400u
+#define DRAV_NETSVC_BIT11 0x800u /* no command: counted on every action */
+#define DRAV_NETSVC_INDEX 0x1000u
+#define DRAV_NETSVC_VIGILOX 0x2000u
+#define DRAV_NETSVC_FLV 0x4000u
+#define DRAV_NETSVC_NFS 0x8000u
+#define DRAV_NETSVC_RECOVER 0x10000u /* a stop clears the recovery marks */
+#define DRAV_NETSVC_AVAHI 0x20000u
+#define DRAV_NETSVC_RELAY 0x40000u
+#define DRAV_NETSVC_LOG 0x80000u
+#define DRAV_NETSVC_ISCSI 0x100000u
+#define DRAV_NETSVC_PPPOE_RELAY 0x200000u
+#define DRAV_NETSVC_WEBDAV 0x400000u
+#define DRAV_NETSVC_LDAP_CLIENT 0x800000u
+#define DRAV_NETSVC_BIT24 0x1000000u /* no daemon */
+#define DRAV_NETSVC_LDAP_SERVER 0x2000000u
+#define DRAV_NETSVC_SFTP 0x4000000u
+#define DRAV_NETSVC_WEB_SYSTEM 0x80000000u
+
+/* The result bits: what was acted on. */
+#define DRAV_NETSVC_DONE_AFP 0x1u
+#define DRAV_NETSVC_DONE_SAMBA 0x4u
+#define DRAV_NETSVC_DONE_FTP 0x8u
+#define DRAV_NETSVC_DONE_MYSQL 0x10u
+#define DRAV_NETSVC_DONE_PGSQL 0x20u
+#define DRAV_NETSVC_DONE_BIT9 0x40u
+#define DRAV_NETSVC_DONE_NET_BACKUP 0x80u
+#define DRAV_NETSVC_DONE_KVS 0x100u
+#define DRAV_NETSVC_DONE_WEB 0x200u /* any of the three web servers */
+#define DRAV_NETSVC_DONE_PRINTING 0x800u
+#define DRAV_NETSVC_DONE_BIT11 0x1000u
+#define DRAV_NETSVC_DONE_INDEX 0x2000u
+#define DRAV_NETSVC_DONE_CRON 0x4000u
+#define DRAV_NETSVC_DONE_THUMBNAILS 0x8000u
+#define DRAV_NETSVC_DONE_VIGILOX 0x10000u
+#define DRAV_NETSVC_DONE_FLV 0x20000u
+#define DRAV_NETSVC_DONE_NFS 0x40000u
+#define DRAV_NETSVC_DONE_AVAHI 0x80000u
+#define DRAV_NETSVC_DONE_RELAY 0x100000u
+#define DRAV_NETSVC_DONE_LOG 0x200000u
+#define DRAV_NETSVC_DONE_ISCSI 0x400000u
+#define DRAV_NETSVC_DONE_PPPOE_RELAY 0x800000u
+#define DRAV_NETSVC_DONE_LDAP_CLIENT 0x1000000u
+#define DRAV_NETSVC_DONE_LDAP_SERVER 0x8000000u
+#define DRAV_NETSVC_DONE_SFTP 0x10000000u
+
+/* What a change of infoFlags adds to the mask: the daemons that serve on the
+ * address, that announce the host name, and for the MTU every bit but these
+ * seven (bits 27 to 30, which have no daemon, included). */
+#define DRAV_NETSVC_ON_ADDRESS                                                   \
+    (DRAV_NETSVC_AFP | DRAV_NETSVC_SAMBA | DRAV_NETSVC_FTP | DRAV_NETSVC_AVAHI | \
+     DRAV_NETSVC_RELAY | DRAV_NETSVC_ISCSI | DRAV_NETSVC_PPPOE_RELAY)
+#define DRAV_NETSVC_ON_HOSTNAME \
+    (DRAV_NETSVC_AFP | DRAV_NETSVC_SAMBA | DRAV_NETSVC_AVAHI | DRAV_NETSVC_PPPOE_RELAY)
+#define DRAV_NETSVC_ON_MTU                                                                   \
+    (~(DRAV_NETSVC_KVS | DRAV_NETSVC_BIT11 | DRAV_NETSVC_VIGILOX | DRAV_NETSVC_LDAP_CLIENT | \
+       DRAV_NETSVC_BIT24 | DRAV_NETSVC_LDAP_SERVER | DRAV_NETSVC_WEB_SYSTEM))
+
 /* The mask of the services acted on (0 for none), or -1 for bad parameters, a
  * lock not had or plug-ins that could not be set up. */
 int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info);

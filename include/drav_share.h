@@ -168,9 +168,12 @@ int BlShareNameIsExternal(const char *szName, int *pClass);
 /* The share cache "/tmp/.db.dravshare.3810": the shares of smb.conf by upper-cased
  * name, the reserved sections' lines under "#" and the name, the sync time of
  * smb.conf and the deprecated mark of a replaced file. */
-#define DRAV_E_SHARE_EXISTS 0x1300  /* a share of that name exists */
-#define DRAV_E_SHARE_NOENT 0x1400   /* no such share */
-#define DRAV_E_SHARE_VOLPATH 0xBE00 /* the path lies under no volume */
+#define DRAV_E_SHARE_EXISTS 0x1300      /* a share of that name exists */
+#define DRAV_E_SHARE_NOENT 0x1400       /* no such share */
+#define DRAV_E_SHARE_VOLPATH 0xBE00     /* the path lies under no volume */
+#define DRAV_E_SHARE_NOPATH 0x0600      /* the share's record has no path */
+#define DRAV_E_SHARE_NOT_REMOVED 0x3900 /* a file, directory or side file was not removed */
+#define DRAV_E_SHARE_NOVOL 0x8300       /* no volume for the share, or none it fits on */
 
 /* The open share cache. */
 typedef struct _tag_DRAV_SHARE_DB_ {
@@ -565,9 +568,9 @@ int DRAVCopyFileFreeNameGet(const char *szPath, char *szOut, int cbOut);
 /* The indexing queues: the media indexer's "/var/spool/drav_indexing_queue" and
  * one file-index queue per share (its side file "DRAV@file_index_queue"). A
  * path holding a line end is refused (0x0D00) and queues nothing. */
-#define DRAV_E_INDEX_UNSUPPORTED 0xD100 /* the model has no file index */
-#define DRAV_E_INDEX_OFF 0xD200         /* the share's file index is off */
-#define DRAV_E_INDEX_NOVOL 0x8300       /* no volume for the share */
+#define DRAV_E_INDEX_UNSUPPORTED 0xD100       /* the model has no file index */
+#define DRAV_E_INDEX_OFF 0xD200               /* the share's file index is off */
+#define DRAV_E_INDEX_NOVOL DRAV_E_SHARE_NOVOL /* no volume for the share */
 
 /* Media queue modes. */
 #define DRAV_INDEX_ADD 1

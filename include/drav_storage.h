@@ -74,6 +74,8 @@ int CheckTargetFolderSize(const char *szFolder, const char *szSubFolder, const c
                           const char *szTargetVolume);
 int DRAVFSMkdirP(const char *szPath, const char **pszEnd, int fRemoveNonDir, int uid, int gid,
                  int mode);
+/* A directory cannot be made: what DRAVFSMkdirP and the share operations record. */
+#define DRAV_E_MKDIR 0x3C00
 int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow);
 int DRAVFSExtDevGUIDPartNumGet(const char *szPath, char *szGUID, int cbGUID, int *pPartNum);
 

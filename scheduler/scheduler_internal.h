@@ -112,17 +112,3 @@ bool RunArgsOk(const DRAV_SCHED_TASK *pTask, const int *pStatusCode, const char 
 void RunLine(const char *szLine, int *pStatusCode, char *szComment, size_t cbComment);
 
 }  // namespace drav::sched
-
-#pragma GCC visibility push(default)
-namespace drav::sched {
-
-inline constexpr int kMaxBackends = 16;
-// The registered record of a back-end id (the first in index order), or NULL;
-// the registry is set up first.
-const DRAV_SCHED_BACKEND *RegisteredBackend(long id);
-// Registers one more back-end after those set up; 0, or -1 when the registry is
-// full or cannot be set up.
-int RegisterBackend(const DRAV_SCHED_BACKEND &backend);
-
-}  // namespace drav::sched
-#pragma GCC visibility pop

@@ -15,7 +15,6 @@ namespace drav::storage {
 inline constexpr int kErrNotMounted = 0x0600;  // the volume is not mounted
 inline constexpr int kErrExists = 0x0800;      // a non-directory is in the way (last component)
 inline constexpr int kErrNotDir = 0xA100;      // a non-directory is in the way (inner component)
-inline constexpr int kErrMkdir = 0x3C00;       // a directory cannot be made
 inline constexpr int kErrBadDir = 0xBE00;      // not a directory, or a path on no volume
 inline constexpr int kErrMountList = 0x6A00;   // the mount table cannot be listed
 inline constexpr int kErrFsKind = 0xD900;      // no file system of a known kind on the device
@@ -47,11 +46,6 @@ bool ForEachMount(Fn &&fn) {
     endmntent(table);
     errno = e;
     return true;
-}
-
-// Whether path is dir or lies below it (dir followed in path by '/' or the end).
-inline bool PathIsAtOrBelow(const char *szPath, const char *szDir, size_t cbDir) {
-    return strncmp(szPath, szDir, cbDir) == 0 && (szPath[cbDir] == '/' || szPath[cbDir] == '\0');
 }
 
 // The length of a path without one trailing '/'.

@@ -129,6 +129,9 @@ std::string ArgsText(const std::vector<std::string> &args);
 // pipe fails or the program cannot be started; else true with the wait status.
 bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,
                    size_t keep = std::string::npos);
+// The same for a program and its arguments as words, args[0] the program's path.
+bool CaptureOutput(const std::vector<std::string> &args, std::string *pOut, int *pStatus,
+                   size_t keep = std::string::npos);
 
 // Runs argv[0] with argv without a shell, its standard output into szOut
 // (created, and emptied unless append is set), its standard error on the null
@@ -162,6 +165,14 @@ enum class PidFileFault {
 // Anything else, pid 1 (init) and 0 or below (a process group) included, gives
 // 0 with the reason in *pFault.
 pid_t ReadPidFile(const char *szPath, PidFileFault *pFault = nullptr);
+
+// A daemon signalled through its pid file (read by ReadPidFile, signalled by
+// kill(2), no shell): 0 when the signal was sent; 1 when there is no regular
+// file at the path; -1 when the file does not hold a decimal pid above 1 or the
+// signal fails (*pFault kNone then). Records nothing: the caller logs.
+int SignalPidFile(const char *szPath, int sig, PidFileFault *pFault = nullptr);
+// SIGHUP, which asks a daemon to read its configuration again.
+int HupPidFile(const char *szPath);
 
 }  // namespace qlibc::proc
 

@@ -56,8 +56,4 @@ const SmbAttrOps &SmbAttr() {
     return g_seam.Current();
 }
 
-const SmbAttrOps *SetSmbAttr(const SmbAttrOps *pOps) {
-    return g_seam.Install(pOps);
-}
-
 }  // namespace qlibc::platform

@@ -32,9 +32,8 @@ struct SmbAttrOps {
     int (*keepPermission)(const char *szPath);
 };
 
-// The table in force, and the install of another (tests): see core/platform/seam.h.
+// The table in force (see core/platform/seam.h).
 const SmbAttrOps &SmbAttr();
-const SmbAttrOps *SetSmbAttr(const SmbAttrOps *pOps);
 
 }  // namespace qlibc::platform
 

@@ -71,8 +71,4 @@ const XattrOps &Xattr() {
     return g_seam.Current();
 }
 
-const XattrOps *SetXattr(const XattrOps *pOps) {
-    return g_seam.Install(pOps);
-}
-
 }  // namespace qlibc::platform

@@ -25,9 +25,8 @@ struct XattrOps {
     std::string (*forkPath)(const char *szPath);
 };
 
-// The table in force, and the install of another (tests): see core/platform/seam.h.
+// The table in force (see core/platform/seam.h).
 const XattrOps &Xattr();
-const XattrOps *SetXattr(const XattrOps *pOps);
 
 }  // namespace qlibc::platform
 

@@ -283,6 +283,14 @@ bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, in
     return true;
 }
 
+bool CaptureOutput(const std::vector<std::string> &args, std::string *pOut, int *pStatus,
+                   size_t keep) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    return CaptureOutput(argv[0], argv.data(), pOut, pStatus, keep);
+}
+
 int RunToFile(const char *const argv[], const char *szOut, bool append) {
     ChildPlan plan;
     plan.outFd = open(szOut, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);

@@ -1,7 +1,7 @@
 #include "core/cxx/fixed.h"
+#include "core/cxx/paths.h"
 #include "disk/usb/usb_internal.h"
 #include "drav/owners.h"
-#include "storage/storage_internal.h"
 
 namespace drav::usb {
 
@@ -38,7 +38,7 @@ int SataShareOfMount(std::string_view mountPoint, char (&share)[128], char (&sha
         }
         const char *path = owned && owned->szPath != nullptr ? owned->szPath : "";
         // A share on this mount: its path is the mount point or lies below it.
-        if (!drav::storage::PathIsAtOrBelow(path, mount.c_str(), mount.size())) continue;
+        if (!qlibc::PathIsAtOrBelow(path, mount.c_str(), mount.size())) continue;
         qlibc::CopyCut(share, owned->szName != nullptr ? owned->szName : "");
         qlibc::CopyCut(sharePath, path);
         return 1;

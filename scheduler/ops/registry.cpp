@@ -1,3 +1,4 @@
+#include "drav/inside.h"
 #include "scheduler/ops/ops_internal.h"
 
 namespace {

@@ -18,10 +18,3 @@ int RotateMask(int mask, int dayIndex);
 bool SupportAcm();
 
 }  // namespace drav::power
-
-#pragma GCC visibility push(default)
-namespace drav::power {
-// Forgets the model's answers read so far (tests).
-void ResetModelCache();
-}  // namespace drav::power
-#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/qlibc.h"
+#include "drav/inside.h"
 #include "scheduler/power/power_internal.h"
 
 namespace {

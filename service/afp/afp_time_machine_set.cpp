@@ -11,7 +11,8 @@ int KeyFailed(std::source_location where) {
 }
 
 int AnnounceAgain(std::source_location where) {
-    return QLIBNetService(0x20000, 3, nullptr) < 0 ? KeyFailed(where) : 0;
+    return QLIBNetService(DRAV_NETSVC_AVAHI, DRAV_NETSVC_RESTART, nullptr) < 0 ? KeyFailed(where)
+                                                                               : 0;
 }
 
 }  // namespace drav::afp

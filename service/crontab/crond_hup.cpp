@@ -1,11 +1,11 @@
-#include "service/conf/pid_file_hup.h"
+#include "core/cxx/child.h"
 #include "service/crontab/crontab_internal.h"
 
 namespace drav::crontab {
 
 int HupCrond() {
     // No pid file (or no regular one): no daemon to tell.
-    int rc = drav::conf::HupPidFile(kCrondPid);
+    int rc = qlibc::proc::HupPidFile(kCrondPid);
     return rc == 1 ? 0 : rc;
 }
 

@@ -1,6 +1,6 @@
 #include "core/cxx/log.h"
 #include "drav_service.h"
-#include "service/conf/pid_file_hup.h"
+#include "core/cxx/child.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ int DRAVDDNSDaemonAction(int action) {
             }
             // The pids are read and signalled here, never through a shell line; a
             // pid file without a pid above 1 signals nothing and counts as failed.
-            if (int hb = drav::conf::HupPidFile("/var/run/heartbeatd.pid"); hb != 0)
+            if (int hb = qlibc::proc::HupPidFile("/var/run/heartbeatd.pid"); hb != 0)
                 QLIBC_LOG(LOG_ERR, "failed to [%s], ret=%d", "HUP /var/run/heartbeatd.pid", hb);
-            rc = drav::conf::HupPidFile("/var/run/ddnsd.pid");
+            rc = qlibc::proc::HupPidFile("/var/run/ddnsd.pid");
             break;
         default:
             return 1;

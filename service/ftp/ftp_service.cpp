@@ -23,7 +23,9 @@ int DRAVFTPIsEnabled(void) {
 }
 
 int DRAVFileServiceReload(void) {
-    return QLIBNetService(0x4008015, 4, nullptr);
+    return QLIBNetService(
+        DRAV_NETSVC_AFP | DRAV_NETSVC_SAMBA | DRAV_NETSVC_FTP | DRAV_NETSVC_NFS | DRAV_NETSVC_SFTP,
+        DRAV_NETSVC_RELOAD, nullptr);
 }
 
 int DRAVFTPServiceAction(int enable) {

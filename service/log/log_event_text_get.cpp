@@ -5,6 +5,7 @@
 
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "drav/inside.h"
 #include "drav_service.h"
 #include "service/log/log_internal.h"
 

@@ -12,10 +12,3 @@ const char *KindName(int kind);
 int LevelPriority(int level);
 
 }  // namespace drav::log
-
-#pragma GCC visibility push(default)
-namespace drav::log {
-// Frees the text cache and clears the time buffer (tests).
-void ResetCaches();
-}  // namespace drav::log
-#pragma GCC visibility pop

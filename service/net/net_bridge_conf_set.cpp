@@ -4,8 +4,8 @@
 
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "service/net/net_internal.h"
-#include "service/win/win_internal.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ int DRAVNetBridgeConfSet(const DRAV_NET_IP_CONF *pIP, const DRAV_NET_BRIDGE_CONF
         (partnerUsed && !drav::net::IfNameValid(partner.c_str())))
         return QLIBC_FAIL(QLIBC_E_PARAM);
     if (pIP != nullptr && pIP->blStatic != 0 &&
-        (drav::win::HasControl(Field(pIP->szIP)) || drav::win::HasControl(Field(pIP->szMask))))
+        (qlibc::HasControl(Field(pIP->szIP)) || qlibc::HasControl(Field(pIP->szMask))))
         return QLIBC_FAIL(QLIBC_E_PARAM);
     Keys keys;
     if (keys.set == nullptr || keys.remove == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);

@@ -5,8 +5,8 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
+#include "core/cxx/text.h"
 #include "service/net/net_internal.h"
-#include "service/win/win_internal.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ bool Sound(const DRAV_DHCP_SERVER_CONF &c) {
     for (std::string_view v :
          {Field(c.szRangeStart), Field(c.szRangeEnd), Field(c.szDomainSearch), Field(c.szDNS1),
           Field(c.szDNS2), Field(c.szNetmask), Field(c.szGateway)})
-        if (drav::win::HasControl(v)) return false;
+        if (qlibc::HasControl(v)) return false;
     return true;
 }
 

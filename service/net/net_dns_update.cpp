@@ -17,9 +17,6 @@ constexpr const char kPppoeList[] = "/etc/ppp/resolv.conf.pppoe";
 constexpr const char kDhcpList[] = "/etc/dhcpc/resolv.conf";
 constexpr const char kPrevious[] = "/etc/resolv.conf.update";
 constexpr int kErrCopy = 0x3B00;
-// The relay daemon's bit of the service mask, and the reload action.
-constexpr unsigned kRelayDaemon = 0x40000;
-constexpr int kReload = 4;
 
 bool Present(const char *szPath) {
     struct stat st;
@@ -63,7 +60,7 @@ int Replace(const char *szSource, bool *pMoved) {
     }
     // The daemons that hold the servers read them again; their answers change nothing here.
     (void)DRAVDDNSDaemonAction(4);
-    (void)QLIBNetService(kRelayDaemon, kReload, nullptr);
+    (void)QLIBNetService(DRAV_NETSVC_RELAY, DRAV_NETSVC_RELOAD, nullptr);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/platform/net_if.h"
+#include "drav/inside.h"
 #include "drav_ha.h"
 #include "service/net/net_internal.h"
 

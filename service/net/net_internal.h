@@ -22,6 +22,8 @@ inline constexpr int kErrAddress = 0x1000;
 inline constexpr int kErrNotListed = 0xBC00;
 // The resolver file and the static server list that waits to be applied.
 inline constexpr const char kResolvConf[] = "/etc/resolv.conf";
+// The NetBIOS name lookup of the Samba suite.
+inline constexpr const char kNmblookup[] = "/usr/drav/bin/nmblookup";
 inline constexpr const char kResolvStatic[] = "/etc/resolv.conf.static";
 inline constexpr const char kIfcfgPrefix[] = "/etc/sysconfig/network-scripts/ifcfg-";
 
@@ -45,11 +47,3 @@ bool TryConnect(const struct sockaddr *pAddr, socklen_t len, int timeout);
 std::vector<std::string> NmbAddresses(const char *szHost);
 
 }  // namespace drav::net
-
-#pragma GCC visibility push(default)
-namespace drav::net {
-// Frees the counter records of the interface listing and empties its VLAN
-// table (tests).
-void ResetState();
-}  // namespace drav::net
-#pragma GCC visibility pop

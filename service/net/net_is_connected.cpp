@@ -9,10 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "service/net/net_internal.h"
-#include "service/win/win_internal.h"
 
 namespace drav::net {
 
@@ -40,9 +41,10 @@ std::vector<std::string> NmbAddresses(const char *szHost) {
     std::vector<std::string> found;
     if (szHost[0] == '\0' || szHost[0] == '-') return found;
     std::string out;
-    if (!drav::win::ToolOutput({drav::win::kNmblookup, szHost}, &out)) return found;
+    int status = 0;
+    if (!qlibc::proc::CaptureOutput({kNmblookup, szHost}, &out, &status)) return found;
     const std::string needle = std::string(szHost) + "<";
-    for (std::string_view line : drav::win::Lines(out)) {
+    for (std::string_view line : qlibc::Lines(out)) {
         if (line.find(needle) == std::string_view::npos) continue;
         char word[20];
         std::string text(line);

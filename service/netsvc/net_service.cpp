@@ -10,7 +10,9 @@ struct Widening {
     unsigned mask;
 };
 // What a changed address, host name or MTU asks of the daemons.
-constexpr Widening kWidenings[] = {{1, 0x360015}, {2, 0x220005}, {4, 0x7C7FD7FD}};
+constexpr Widening kWidenings[] = {{DRAV_NETSVC_ADDRESS_CHANGED, DRAV_NETSVC_ON_ADDRESS},
+                                   {DRAV_NETSVC_HOSTNAME_CHANGED, DRAV_NETSVC_ON_HOSTNAME},
+                                   {DRAV_NETSVC_MTU_CHANGED, DRAV_NETSVC_ON_MTU}};
 
 unsigned RunRows(unsigned mask, int action) {
     unsigned result = 0;
@@ -23,9 +25,12 @@ unsigned RunRows(unsigned mask, int action) {
 }
 
 bool SetArgs(QLIBPLUGIN *pPlugin, int flags, int action, int result) {
-    return QLIBPluginSetArgInt(pPlugin, "SERVICE_IP_CHANGE", (flags & 1) != 0 ? 1 : 0) == 0 &&
-           QLIBPluginSetArgInt(pPlugin, "SERVICE_HOSTNAME_CHANGE", (flags & 2) != 0 ? 1 : 0) == 0 &&
-           QLIBPluginSetArgInt(pPlugin, "SERVICE_MTU_CHANGE", (flags & 4) != 0 ? 1 : 0) == 0 &&
+    return QLIBPluginSetArgInt(pPlugin, "SERVICE_IP_CHANGE",
+                               (flags & DRAV_NETSVC_ADDRESS_CHANGED) != 0 ? 1 : 0) == 0 &&
+           QLIBPluginSetArgInt(pPlugin, "SERVICE_HOSTNAME_CHANGE",
+                               (flags & DRAV_NETSVC_HOSTNAME_CHANGED) != 0 ? 1 : 0) == 0 &&
+           QLIBPluginSetArgInt(pPlugin, "SERVICE_MTU_CHANGE",
+                               (flags & DRAV_NETSVC_MTU_CHANGED) != 0 ? 1 : 0) == 0 &&
            QLIBPluginSetArgInt(pPlugin, "SERVICE_DAEMON_ACTION", action) == 0 &&
            QLIBPluginSetArgInt(pPlugin, "RESULT", result) == 0;
 }

@@ -3,7 +3,7 @@
 
 #include "core/cxx/log.h"
 #include "drav_service.h"
-#include "service/conf/pid_file_hup.h"
+#include "core/cxx/child.h"
 #include "service/netsvc/netsvc_internal.h"
 
 namespace drav::netsvc {
@@ -35,7 +35,7 @@ unsigned AfpRow(const Row &row, int action) {
             return Exit0(RunScript(row.script, "start")) ? row.result : 0;
         case kReload:
             if (DRAVAFPNetworkQuery() <= 0 || DRAVAFPIsRunning() != 1 ||
-                conf::HupPidFile("/var/run/afpd.pid") != 0)
+                qlibc::proc::HupPidFile("/var/run/afpd.pid") != 0)
                 return 0;
             return Exit0(QLIBCExec("/usr/bin/killall", "-HUP", "papd", nullptr, nullptr))
                        ? row.result
@@ -51,8 +51,9 @@ unsigned SambaRow(const Row &row, int action) {
     if (action == kStart || action == kRestart) result |= Hit(row, RunScript(row.script, "start"));
     if (action == kReload && DRAVWinSambaIsEnabled()) {
         for (const char *szPid : {"/var/run/nmbd.pid", "/var/run/smbd.pid"})
-            if (conf::HupPidFile(szPid) == 0) result |= row.result;
-        if (DomainJoined() && conf::HupPidFile("/var/run/winbindd.pid") == 0) result |= row.result;
+            if (qlibc::proc::HupPidFile(szPid) == 0) result |= row.result;
+        if (DomainJoined() && qlibc::proc::HupPidFile("/var/run/winbindd.pid") == 0)
+            result |= row.result;
     }
     // The web file manager's domain shares are asked again once Samba runs anew.
     if (action == kStart || action == kRestart || action == kReload) (void)DRAVWinNavixCacheClear();

@@ -18,21 +18,32 @@ struct Step {
 
 // The database group stops its users first and starts them last.
 constexpr Step kDbStop[] = {
-    {"S82vigilox.sh", "stop", 0x10000},   {"S86dravkvs.sh", "stop", 0x100},
-    {"S66dravindexd.sh", "stop", 0x2000}, {"S23dravlogd.sh", "stop", 0x200000},
-    {"S20pgsql.sh", "stop", 0x20},        {"S21mysql.sh", "stop", 0x10},
+    {"S82vigilox.sh", "stop", DRAV_NETSVC_DONE_VIGILOX},
+    {"S86dravkvs.sh", "stop", DRAV_NETSVC_DONE_KVS},
+    {"S66dravindexd.sh", "stop", DRAV_NETSVC_DONE_INDEX},
+    {"S23dravlogd.sh", "stop", DRAV_NETSVC_DONE_LOG},
+    {"S20pgsql.sh", "stop", DRAV_NETSVC_DONE_PGSQL},
+    {"S21mysql.sh", "stop", DRAV_NETSVC_DONE_MYSQL},
 };
 constexpr Step kDbStart[] = {
-    {"S20pgsql.sh", "start", 0x20},        {"S21mysql.sh", "start", 0x10},
-    {"S23dravlogd.sh", "start", 0x200000}, {"S66dravindexd.sh", "start", 0x2000},
-    {"S86dravkvs.sh", "start", 0x100},     {"S82vigilox.sh", "start", 0x10000},
+    {"S20pgsql.sh", "start", DRAV_NETSVC_DONE_PGSQL},
+    {"S21mysql.sh", "start", DRAV_NETSVC_DONE_MYSQL},
+    {"S23dravlogd.sh", "start", DRAV_NETSVC_DONE_LOG},
+    {"S66dravindexd.sh", "start", DRAV_NETSVC_DONE_INDEX},
+    {"S86dravkvs.sh", "start", DRAV_NETSVC_DONE_KVS},
+    {"S82vigilox.sh", "start", DRAV_NETSVC_DONE_VIGILOX},
 };
 constexpr Step kDbRestart[] = {
-    {"S82vigilox.sh", "stop", 0},          {"S86dravkvs.sh", "stop", 0},
-    {"S66dravindexd.sh", "stop", 0},       {"S23dravlogd.sh", "stop", 0},
-    {"S20pgsql.sh", "restart", 0x20},      {"S21mysql.sh", "restart", 0x10},
-    {"S23dravlogd.sh", "start", 0x200000}, {"S66dravindexd.sh", "start", 0x2000},
-    {"S86dravkvs.sh", "start", 0x100},     {"S82vigilox.sh", "start", 0x10000},
+    {"S82vigilox.sh", "stop", 0},
+    {"S86dravkvs.sh", "stop", 0},
+    {"S66dravindexd.sh", "stop", 0},
+    {"S23dravlogd.sh", "stop", 0},
+    {"S20pgsql.sh", "restart", DRAV_NETSVC_DONE_PGSQL},
+    {"S21mysql.sh", "restart", DRAV_NETSVC_DONE_MYSQL},
+    {"S23dravlogd.sh", "start", DRAV_NETSVC_DONE_LOG},
+    {"S66dravindexd.sh", "start", DRAV_NETSVC_DONE_INDEX},
+    {"S86dravkvs.sh", "start", DRAV_NETSVC_DONE_KVS},
+    {"S82vigilox.sh", "start", DRAV_NETSVC_DONE_VIGILOX},
 };
 
 template <size_t N>

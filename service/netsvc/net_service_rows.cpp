@@ -1,5 +1,5 @@
 #include "core/cxx/log.h"
-#include "service/conf/pid_file_hup.h"
+#include "core/cxx/child.h"
 #include "service/netsvc/netsvc_internal.h"
 
 namespace drav::netsvc {
@@ -15,33 +15,33 @@ constexpr When E = When::kExit0;
 
 // clang-format off
 const Row kRows[] = {
-    {0x1, false, AfpRow, "S81atalk.sh", S, nullptr, nullptr, 0x1, E},
-    {0x4, false, SambaRow, "S80samba.sh", S, nullptr, nullptr, 0x4, R},
-    {0x10, false, FtpRow, "S99ftpd.sh", W, nullptr, nullptr, 0x8, R},
-    {0x4000000, false, SftpRow, nullptr, W, nullptr, nullptr, 0x10000000, E},
-    {0x2, true, ScriptRow, "S86dravkvs.sh", W, "restart", nullptr, 0x100, R},
-    {0x800, true, MarkAnyRow, nullptr, W, nullptr, nullptr, 0x1000, R},
-    {0x1000, true, ScriptRow, "S66dravindexd.sh", W, "restart", nullptr, 0x2000, R},
+    {DRAV_NETSVC_AFP, false, AfpRow, "S81atalk.sh", S, nullptr, nullptr, DRAV_NETSVC_DONE_AFP, E},
+    {DRAV_NETSVC_SAMBA, false, SambaRow, "S80samba.sh", S, nullptr, nullptr, DRAV_NETSVC_DONE_SAMBA, R},
+    {DRAV_NETSVC_FTP, false, FtpRow, "S99ftpd.sh", W, nullptr, nullptr, DRAV_NETSVC_DONE_FTP, R},
+    {DRAV_NETSVC_SFTP, false, SftpRow, nullptr, W, nullptr, nullptr, DRAV_NETSVC_DONE_SFTP, E},
+    {DRAV_NETSVC_KVS, true, ScriptRow, "S86dravkvs.sh", W, "restart", nullptr, DRAV_NETSVC_DONE_KVS, R},
+    {DRAV_NETSVC_BIT11, true, MarkAnyRow, nullptr, W, nullptr, nullptr, DRAV_NETSVC_DONE_BIT11, R},
+    {DRAV_NETSVC_INDEX, true, ScriptRow, "S66dravindexd.sh", W, "restart", nullptr, DRAV_NETSVC_DONE_INDEX, R},
     {kDatabaseGroup, false, DatabaseRow, nullptr, W, nullptr, nullptr, 0, R},
-    {0x100, false, NetBackupRow, nullptr, W, nullptr, nullptr, 0x80, E},
-    {0x80000000, false, ScriptRow, "S97apache-sys.sh", W, nullptr, "/var/run/httpd-sys.pid", 0x200, R},
-    {0x40, false, ScriptRow, "S97apache-user.sh", W, nullptr, "/var/run/httpd-user.pid", 0x200, R},
-    {0x400000, false, ScriptRow, "S97apache-webdav.sh", W, nullptr, "/var/run/httpd-webdav.pid", 0x200, R},
-    {0x200, true, MarkStopStartRow, nullptr, W, nullptr, nullptr, 0x40, R},
-    {0x400, false, PrintingRow, nullptr, W, nullptr, nullptr, 0x800, E},
-    {0x8, false, ScriptRow, "S04crond.sh", S, nullptr, "/var/run/crond.pid", 0x4000, R},
-    {0x80, false, ScriptRow, "S77dravmkthumbd.sh", S, nullptr, nullptr, 0x8000, R},
-    {0x4000, false, ScriptRow, "S88dravmkflvd.sh", S, nullptr, nullptr, 0x20000, R},
-    {0x2000, true, ScriptRow, "S82vigilox.sh", S, nullptr, nullptr, 0x10000, R},
-    {0x8000, false, NfsRow, "S83nfsd.sh", W, nullptr, nullptr, 0x40000, R},
-    {0x10000, false, RecoverRow, nullptr, W, nullptr, nullptr, 0, R},
-    {0x20000, false, ScriptRow, "S99avahi.sh", W, nullptr, nullptr, 0x80000, R},
-    {0x40000, false, ScriptRow, "S13dravrelayd.sh", W, "hup", nullptr, 0x100000, R},
-    {0x80000, false, ScriptRow, "S23dravlogd.sh", W, nullptr, nullptr, 0x200000, E},
-    {0x100000, false, ScriptRow, "S78iscsitrg.sh", W, nullptr, nullptr, 0x400000, R},
-    {0x800000, false, ScriptRow, "S11nslcd.sh", W, nullptr, nullptr, 0x1000000, R},
-    {0x2000000, false, ScriptRow, "S10slapd.sh", W, nullptr, nullptr, 0x8000000, R},
-    {0x200000, false, ScriptRow, "S02pppoerelay.sh", W, nullptr, nullptr, 0x800000, R},
+    {DRAV_NETSVC_NET_BACKUP, false, NetBackupRow, nullptr, W, nullptr, nullptr, DRAV_NETSVC_DONE_NET_BACKUP, E},
+    {DRAV_NETSVC_WEB_SYSTEM, false, ScriptRow, "S97apache-sys.sh", W, nullptr, "/var/run/httpd-sys.pid", DRAV_NETSVC_DONE_WEB, R},
+    {DRAV_NETSVC_WEB_USER, false, ScriptRow, "S97apache-user.sh", W, nullptr, "/var/run/httpd-user.pid", DRAV_NETSVC_DONE_WEB, R},
+    {DRAV_NETSVC_WEBDAV, false, ScriptRow, "S97apache-webdav.sh", W, nullptr, "/var/run/httpd-webdav.pid", DRAV_NETSVC_DONE_WEB, R},
+    {DRAV_NETSVC_BIT9, true, MarkStopStartRow, nullptr, W, nullptr, nullptr, DRAV_NETSVC_DONE_BIT9, R},
+    {DRAV_NETSVC_PRINTING, false, PrintingRow, nullptr, W, nullptr, nullptr, DRAV_NETSVC_DONE_PRINTING, E},
+    {DRAV_NETSVC_CRON, false, ScriptRow, "S04crond.sh", S, nullptr, "/var/run/crond.pid", DRAV_NETSVC_DONE_CRON, R},
+    {DRAV_NETSVC_THUMBNAILS, false, ScriptRow, "S77dravmkthumbd.sh", S, nullptr, nullptr, DRAV_NETSVC_DONE_THUMBNAILS, R},
+    {DRAV_NETSVC_FLV, false, ScriptRow, "S88dravmkflvd.sh", S, nullptr, nullptr, DRAV_NETSVC_DONE_FLV, R},
+    {DRAV_NETSVC_VIGILOX, true, ScriptRow, "S82vigilox.sh", S, nullptr, nullptr, DRAV_NETSVC_DONE_VIGILOX, R},
+    {DRAV_NETSVC_NFS, false, NfsRow, "S83nfsd.sh", W, nullptr, nullptr, DRAV_NETSVC_DONE_NFS, R},
+    {DRAV_NETSVC_RECOVER, false, RecoverRow, nullptr, W, nullptr, nullptr, 0, R},
+    {DRAV_NETSVC_AVAHI, false, ScriptRow, "S99avahi.sh", W, nullptr, nullptr, DRAV_NETSVC_DONE_AVAHI, R},
+    {DRAV_NETSVC_RELAY, false, ScriptRow, "S13dravrelayd.sh", W, "hup", nullptr, DRAV_NETSVC_DONE_RELAY, R},
+    {DRAV_NETSVC_LOG, false, ScriptRow, "S23dravlogd.sh", W, nullptr, nullptr, DRAV_NETSVC_DONE_LOG, E},
+    {DRAV_NETSVC_ISCSI, false, ScriptRow, "S78iscsitrg.sh", W, nullptr, nullptr, DRAV_NETSVC_DONE_ISCSI, R},
+    {DRAV_NETSVC_LDAP_CLIENT, false, ScriptRow, "S11nslcd.sh", W, nullptr, nullptr, DRAV_NETSVC_DONE_LDAP_CLIENT, R},
+    {DRAV_NETSVC_LDAP_SERVER, false, ScriptRow, "S10slapd.sh", W, nullptr, nullptr, DRAV_NETSVC_DONE_LDAP_SERVER, R},
+    {DRAV_NETSVC_PPPOE_RELAY, false, ScriptRow, "S02pppoerelay.sh", W, nullptr, nullptr, DRAV_NETSVC_DONE_PPPOE_RELAY, R},
     {0, false, nullptr, nullptr, W, nullptr, nullptr, 0, R},
 };
 // clang-format on
@@ -72,7 +72,7 @@ unsigned ScriptRow(const Row &row, int action) {
             // The daemon's pid is read here and signalled with kill(2): a pid
             // file without a pid above 1 signals nothing.
             if (row.reloadPid != nullptr)
-                return conf::HupPidFile(row.reloadPid) == 0 ? row.result : 0;
+                return qlibc::proc::HupPidFile(row.reloadPid) == 0 ? row.result : 0;
             if (row.reloadWord != nullptr) return Hit(row, RunScript(row.script, row.reloadWord));
             return 0;
         default:

@@ -2,12 +2,19 @@
 // in the order in which they are handled, and the steps that act on them.
 #pragma once
 
+#include "drav_service.h"
+
 namespace drav::netsvc {
 
-enum Action { kStop = 1, kStart = 2, kRestart = 3, kReload = 4 };
+enum Action {
+    kStop = DRAV_NETSVC_STOP,
+    kStart = DRAV_NETSVC_START,
+    kRestart = DRAV_NETSVC_RESTART,
+    kReload = DRAV_NETSVC_RELOAD
+};
 
-// Mask bit 5: the database group, which takes over the services it orders.
-inline constexpr unsigned kDatabaseGroup = 0x20;
+// The database group, which takes over the services it orders.
+inline constexpr unsigned kDatabaseGroup = DRAV_NETSVC_DATABASES;
 
 // How a restart runs: the script's own "restart", or a stop followed by a
 // start once the stop could be run.

@@ -3,28 +3,12 @@
 #include <cstdio>
 
 #include "core/cxx/fixed.h"
+#include "drav/services.h"
 #include "drav_share.h"
 #include "drav_storage.h"
 #include "service/svclink/svclink_internal.h"
 
 namespace {
-
-// One row per id; 0 is the empty first row. The "support_usb_volume" models
-// change the masks of every row on each read.
-DRAV_SERVICE_INFO gServices[12] = {
-    {},
-    {1, 0, "web", "/var/services/web", "runweb", "", "", "", 0, 1, 1, 1, 0, 0},
-    {2, 0, "photo", "/var/services/photo", "runphoto", "", "", "", 0, 1, 1, 1, 0, 0},
-    {3, 0, "NetBackup", "/var/services/NetBackup", "runnetbkp", "", "", "", 0, 1, 1, 1, 0, 0},
-    {4, 0, "download", "/var/services/download", "download_enabled", "", "", "", 0, 0, 1, 13, 0, 0},
-    {5, 0, "video", "/var/services/video", "runmediaservice", "", "", "", 0, 1, 1, 1, 0, 0},
-    {6, 0, "music", "/var/services/music", "runmediaservice", "", "", "", 0, 1, 1, 1, 0, 0},
-    {7, 0, "mysql", "/var/services/mysql", "runmysql", "", "", "", 0, 2, 1, 1, 0, 0},
-    {8, 0, "spool", "/var/services/printer", "", "", "", "", 1, 0, 0, 1, 0, 0},
-    {9, 0, "vigilox", "/var/services/vigilox", "runvigilox", "", "", "", 0, 1, 1, 1, 0, 0},
-    {10, 0, "homes", "/var/services/homes", "userHomeEnable", "", "", "", 1, 1, 0, 1, 0, 0},
-    {11, 0, "pgsql", "/var/services/pgsql", "runpgsql", "", "", "", 1, 2, 1, 1, 0, 0},
-};
 
 // Only ext4 (bit 3) is left: all nine file-system bits but that one.
 constexpr int kUsbOnlyExcluded = 0x1F7;
@@ -44,13 +28,22 @@ void SharePathSet(DRAV_SERVICE_INFO *pServ) {
 }  // namespace
 
 int DRAVServiceSettingGet(SERV_SHARE_ID id, DRAV_SERVICE_INFO *pServ) {
-    if (id < 1 || id > 11 || pServ == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (QLIBCINFODefaultIsYes("support_usb_volume") == 1)
-        for (DRAV_SERVICE_INFO &row : gServices) {
-            row.volumeKindMask = DRAV_VOLUME_USB;
-            row.excludedFileSystems = kUsbOnlyExcluded;
-        }
-    *pServ = gServices[id];
+    const drav::services::BuiltinService *row = drav::services::ById(id);
+    if (row == nullptr || pServ == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    *pServ = {};
+    pServ->id = row->id;
+    (void)qlibc::CopyCut(pServ->name, row->name);
+    (void)qlibc::CopyCut(pServ->linkPath, row->linkPath);
+    (void)qlibc::CopyCut(pServ->enableKey, row->enableKey);
+    pServ->supported = row->alwaysSupported ? 1 : 0;
+    pServ->shareType = row->shareType;
+    pServ->flag = row->flag;
+    pServ->volumeKindMask = row->volumeKindMask;
+    // The "support_usb_volume" models keep every service on USB volumes.
+    if (QLIBCINFODefaultIsYes("support_usb_volume") == 1) {
+        pServ->volumeKindMask = DRAV_VOLUME_USB;
+        pServ->excludedFileSystems = kUsbOnlyExcluded;
+    }
     SharePathSet(pServ);
     if (DRAVServiceIsSupported(id) > 0) pServ->supported = 1;
     int linked =

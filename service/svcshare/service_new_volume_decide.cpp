@@ -43,7 +43,7 @@ int DRAVServiceNewVolumeDecideFromList(DRAVVOLINFOLIST *pList, DRAV_SERVICE_INFO
         chosen = vol.path;
         return true;
     });
-    if (chosen.empty()) return QLIBC_FAIL_AS(kErrNoVolumeFits, held);
+    if (chosen.empty()) return QLIBC_FAIL_AS(DRAV_E_SHARE_NOVOL, held);
     return Answer(chosen, szVolPath, cb) ? 1 : -1;
 }
 

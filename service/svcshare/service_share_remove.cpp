@@ -51,11 +51,11 @@ int DRAVServiceShareRemove(DRAV_SERVICE_INFO *psInfo) {
         return 0;
     if (!OwnFolder(*psInfo)) {
         QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s (not the service's folder)", psInfo->linkTarget);
-        return QLIBC_FAIL(kErrRemove);
+        return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     }
     if (QLIBCExec("/bin/rm", "-Rf", psInfo->linkTarget, nullptr, nullptr) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s", psInfo->linkTarget);
-        return QLIBC_FAIL(kErrRemove);
+        return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
+#include "drav_share.h"
 #include "drav_storage.h"
 
 namespace drav::svcshare {
@@ -21,10 +22,7 @@ inline constexpr const char kDatabaseDir[] = "@database";
 inline constexpr size_t kPathRoom = 4096;
 // A service's target fits the link fields of its record.
 inline constexpr size_t kTargetMax = sizeof(DRAV_SERVICE_INFO{}.linkTarget) - 1;
-inline constexpr int kErrNoVolumeFits = 0x8300;
 inline constexpr int kErrNoSpace = 0x2500;
-inline constexpr int kErrRemove = 0x3900;
-inline constexpr int kErrMkdir = 0x3C00;
 
 // The volume kinds a service may live on (1 when its record names none) and the
 // file systems it may not live on; a record of no service takes 1 and 0.

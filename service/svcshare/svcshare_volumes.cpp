@@ -37,7 +37,7 @@ int FolderMake(const char *szPath, const qlibc::dirs::Make &make, std::source_lo
         drav::share::RefusePath(szPath, where);
         return -1;
     }
-    qlibc::ErrAt(kErrMkdir, where);
+    qlibc::ErrAt(DRAV_E_MKDIR, where);
     return -1;
 }
 

@@ -136,7 +136,7 @@ int DRAVServiceConfServRestart(int flags) {
             return -1;
         }
     }
-    if (flags & 3) (void)QLIBNetService(0x40000, 4, nullptr);
+    if (flags & 3) (void)QLIBNetService(DRAV_NETSVC_RELAY, DRAV_NETSVC_RELOAD, nullptr);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/text.h"
 #include "service/win/win_internal.h"
 
 namespace {
@@ -11,7 +12,7 @@ int WINIDomainSIDQuery(const char *szDomain, char *szSID, int cbSID) {
         QLIBC_LOG(LOG_ERR, "Execute %s failed!", drav::win::kWbinfo);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
-    for (std::string_view line : drav::win::Lines(out)) {
+    for (std::string_view line : qlibc::Lines(out)) {
         size_t colon = line.find(':');
         if (line.substr(0, 3) != "SID" || colon == std::string_view::npos) continue;
         std::string_view sid = line.substr(std::min(line.size(), colon + 2));

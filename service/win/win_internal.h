@@ -46,15 +46,11 @@ int ToolToFile(const std::vector<std::string> &args, const char *szOut, bool app
 // null device when szOut is nullptr; the exit status, -1 when not started.
 int ToolFeeding(const std::vector<std::string> &args, const std::string &secret, const char *szOut);
 
-// The lines of a text, each without its line end ("\n", "\r\n").
-std::vector<std::string_view> Lines(std::string_view text);
 // The first line of a text with its line end, at most cbMax - 1 bytes as
 // fgets reads it; false when there is none.
 bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine);
 // Copies text into a buffer of cb bytes, cut to fit and terminated.
 void CopyCut(char *szOut, int cb, std::string_view text);
-// True when the text holds CR, LF or another control byte.
-bool HasControl(std::string_view text);
 // Clears a buffer that held a secret so that the compiler keeps the clearing.
 void Wipe(std::string *pSecret);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "drav_share.h"
 #include "service/win/win_join.h"
 #include "service/win/win_neighbours.h"
@@ -39,9 +40,10 @@ std::string_view Field(const char *sz, size_t cb) {
 // The name, realm, NetBIOS name and controllers go into smb.conf and
 // krb5.conf: a control byte in any of them would add lines of its own.
 bool RequestClean(const DRAV_WIN_JOIN_INFO &in) {
-    return !HasControl(in.szName) && !HasControl(Field(in.szDCList, sizeof(in.szDCList))) &&
-           !HasControl(Field(in.szRealm, sizeof(in.szRealm))) &&
-           !HasControl(Field(in.szNetbiosDomain, sizeof(in.szNetbiosDomain)));
+    return !qlibc::HasControl(in.szName) &&
+           !qlibc::HasControl(Field(in.szDCList, sizeof(in.szDCList))) &&
+           !qlibc::HasControl(Field(in.szRealm, sizeof(in.szRealm))) &&
+           !qlibc::HasControl(Field(in.szNetbiosDomain, sizeof(in.szNetbiosDomain)));
 }
 
 void UpperInto(const char *szIn, size_t cbIn, char *szOut, int cbOut) {

@@ -7,9 +7,6 @@
 namespace drav::win {
 namespace {
 
-constexpr unsigned kSambaMask = 4;
-constexpr int kStop = 1;
-constexpr int kStart = 2;
 constexpr int kMaxInterfaces = 32;
 constexpr int kNoBondSlaves = 2;
 
@@ -32,7 +29,7 @@ std::string InterfaceAddress(const std::string &name) {
 int SambaService(bool start) {
     // Service control holds the service manager's lock and clears the web
     // file manager's domain cache once Samba runs anew.
-    return QLIBNetService(kSambaMask, start ? kStart : kStop, nullptr);
+    return QLIBNetService(DRAV_NETSVC_SAMBA, start ? DRAV_NETSVC_START : DRAV_NETSVC_STOP, nullptr);
 }
 
 bool TcpReachable(const char *szHost, int port, int seconds) {

@@ -29,8 +29,7 @@ bool TrustDomainSupported() {
 
 bool ToolOutput(const std::vector<std::string> &args, std::string *pOut, int *pStatus) {
     int status = 0;
-    std::vector<char *> argv = Argv(args);
-    bool ran = qlibc::proc::CaptureOutput(argv[0], argv.data(), pOut, &status);
+    bool ran = qlibc::proc::CaptureOutput(args, pOut, &status);
     if (pStatus != nullptr) *pStatus = ran ? qlibc::proc::ExitStatus(status) : -1;
     return ran;
 }
@@ -56,19 +55,6 @@ int ToolFeeding(const std::vector<std::string> &args, const std::string &secret,
     return qlibc::proc::ExitStatus(status);
 }
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-    return lines;
-}
-
 bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine) {
     if (text.empty() || cbMax < 2) return false;
     size_t nl = text.find('\n');
@@ -82,12 +68,6 @@ void CopyCut(char *szOut, int cb, std::string_view text) {
     size_t n = std::min(text.size(), static_cast<size_t>(cb - 1));
     memcpy(szOut, text.data(), n);
     szOut[n] = '\0';
-}
-
-bool HasControl(std::string_view text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return true;
-    return false;
 }
 
 void Wipe(std::string *pSecret) {

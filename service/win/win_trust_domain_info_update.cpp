@@ -2,6 +2,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "service/win/win_trust.h"
 
 namespace {
@@ -62,7 +63,7 @@ int DRAVWinTrustDomainInfoUpdate(void) {
     }
     bool ads = DRAVWinSecurityIsADS() == 1;
     std::string list;
-    for (std::string_view line : Lines(out)) {
+    for (std::string_view line : qlibc::Lines(out)) {
         if (line.empty()) continue;
         std::string domain(line);
         bool own = IsOwnDomain(domain.c_str());

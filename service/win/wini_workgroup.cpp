@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "service/win/win_join.h"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr const char kStep[] = "WINIWorkgroup";
 
 // The domain's group name in what nmblookup answers for one address, or "".
 std::string GroupName(const std::string &answer) {
-    for (std::string_view line : drav::win::Lines(answer)) {
+    for (std::string_view line : qlibc::Lines(answer)) {
         if (line.size() > 1024) line = line.substr(0, 1023);
         if (line.find("#1c$ - #GROUP$") == std::string_view::npos || line.size() < 2) continue;
         std::string_view rest = line.substr(1);

@@ -42,7 +42,7 @@ struct DirCopy {
     bool created = false;      // the destination directory was made here
     bool entryFailed = false;  // an entry was left out after a failure
 
-    // Step 2: 1 renamed, 0 go on copying, -1.
+    // The rename: 1 renamed, 0 go on copying, -1.
     int Rename() {
         if (rename(src.c_str(), dst.c_str()) == 0) return 1;
         int err = errno;
@@ -78,7 +78,7 @@ struct DirCopy {
         return 0;
     }
 
-    // Step 3: the source directory open (not through a link found by the walk).
+    // The source directory open (not through a link found by the walk).
     int OpenSource() {
         int fd =
             open(src.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (fromWalk ? O_NOFOLLOW : 0));
@@ -97,7 +97,7 @@ struct DirCopy {
         return -1;
     }
 
-    // Step 6: the destination made with the source's mode, or an existing
+    // The destination made with the source's mode, or an existing
     // directory (never a link) merged into.
     int MakeDestination() {
         if (mkdir(dst.c_str(), st.st_mode & 07777) == 0) {
@@ -154,7 +154,7 @@ struct DirCopy {
         return -1;
     }
 
-    // Step 7.3: the entry's kind ('f', 'd', or 0 for anything else); false
+    // An entry's kind ('f', 'd', or 0 for anything else); false
     // when its lstat failed (recorded only when the walk stops on errors).
     bool KindOf(const struct dirent *e, const std::string &from, char *pKind) {
         unsigned char type = e->d_type;
@@ -176,7 +176,7 @@ struct DirCopy {
         return true;
     }
 
-    // Step 7: 0 walked (or cancelled), -1 ended by a failing entry.
+    // The walk of the entries: 0 walked (or cancelled), -1 ended by a failing entry.
     int Walk() {
         while (const struct dirent *e = readdir(dir.get())) {
             if (Skipped(e->d_name)) continue;
@@ -214,7 +214,7 @@ struct DirCopy {
         return 0;
     }
 
-    // Step 8: attributes, ACL, side files, owner and times of the directory.
+    // Attributes, ACL, side files, owner and times of the directory.
     int Finish() {
         DRAVSTAT now{};
         if (QLIBCFileFStat(dirfd(dir.get()), DRAVST_BASIC | DRAVST_CRTIME, &now) != 0) {
@@ -246,7 +246,7 @@ struct DirCopy {
         return 0;
     }
 
-    // Step 9: the emptied source and its side-file directory removed.
+    // The emptied source and its side-file directory removed.
     void RemoveSource() {
         std::string eaDir = src + "/@eaDir";
         if (eaDir.size() < kPathMax)

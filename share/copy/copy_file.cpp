@@ -71,7 +71,7 @@ struct FileCopy {
         created = false;
     }
 
-    // Step 3: 1 renamed, 0 go on copying, -1 failed, 2 done (an existing
+    // The rename: 1 renamed, 0 go on copying, -1 failed, 2 done (an existing
     // destination kept).
     int Rename() {
         struct stat ls;
@@ -120,7 +120,7 @@ struct FileCopy {
         if (opt.pfnProgress != nullptr) opt.pfnProgress(ds.st_size, 0);
     }
 
-    // Step 8: the destination opened, never through a link; 1 opened, 0 an
+    // The destination opened, never through a link; 1 opened, 0 an
     // existing file kept, -1.
     int OpenDestination() {
         const mode_t mode = st.st_mode & 07777;
@@ -163,7 +163,7 @@ struct FileCopy {
         return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
     }
 
-    // Steps 9 and 10: FAT's size limit and room on the destination.
+    // FAT's size limit and room on the destination.
     int CheckRoom() {
         if (dstFs == kFat && st.st_size >= kFatLimit) return QLIBC_FAIL(DRAV_E_COPY_FAT_SIZE);
         if (st.st_size <= kRoomCheckAbove) return 0;
@@ -178,7 +178,7 @@ struct FileCopy {
         return 0;
     }
 
-    // Step 12 and the mend of a move: owner, SMB bits, times, ACL; for a move
+    // The mend of the copy or move: owner, SMB bits, times, ACL; for a move
     // the data and the new name are on disk before the source may go.
     int Finish() {
         uid_t uid = 0;
@@ -211,7 +211,7 @@ struct FileCopy {
         return true;
     }
 
-    // Steps 2 to 13; the caller reports a failure and removes the source.
+    // The whole copy; the caller reports a failure and removes the source.
     int Copy() {
         if (!FsTypeOf(src.c_str(), &srcFs)) return -1;
         if (opt.move == 1) {

@@ -128,7 +128,7 @@ int ResourceToAppleDouble(const char *szSrc, const char *szDst, Carried *pCarrie
     return Convert(from, to, 0, pCarried);
 }
 
-// Step 4a: an ext file moved to FAT or NTFS leaves its attribute stream, and
+// An ext file moved to FAT or NTFS leaves its attribute stream, and
 // its directory form unless that is carried, once the attributes were carried.
 void RemoveExtSideFiles(const char *szSrc, bool streamsOk, bool withDirForm) {
     int upgraded = DRAVEAUpgrade(szSrc, DRAV_EA_STREAM_NAME);
@@ -154,7 +154,7 @@ void RemoveExtSideFiles(const char *szSrc, bool streamsOk, bool withDirForm) {
     }
 }
 
-// Step 5c and d: the entries of the source's directory form, open as srcFd,
+// The entries of the source's directory form, open as srcFd,
 // into the destination's; on a move the form goes once every regular entry was
 // carried. A link among them is never followed (a move unlinks it). False when
 // the form cannot be read.
@@ -204,7 +204,7 @@ bool CarryDirForm(int srcFd, const std::string &from, const std::string &to, int
     return true;
 }
 
-// Step 5b: the destination's directory form could not be prepared.
+// The destination's directory form could not be prepared.
 int DirFormNotPrepared(const char *szSrc, const char *szDst, int blFileIndex, int blMediaIndex) {
     // The source's form stays where it is: a move never loses it.
     if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, nullptr, 2);

@@ -25,7 +25,7 @@ int EACopyPrepareEADir(int type, const char *szDst, char *szOut, int cbOut) {
     // nothing outside the tree is ever emptied through it.
     std::string eaDir = drav::ea::EADirOf(dir);
     if (drav::ea::IsLink(eaDir.c_str()) && unlink(eaDir.c_str()) != 0)
-        return QLIBC_FAIL(drav::ea::kErrMkdir);
+        return QLIBC_FAIL(DRAV_E_MKDIR);
     struct stat st;
     if (lstat(dir, &st) == 0 && S_ISDIR(st.st_mode)) {
         if (type == DRAV_EA_PATH_DIR) {

@@ -16,9 +16,9 @@ constexpr const char kAclTool[] = "/usr/drav/bin/dravacltool";
 // removed and the directory made, so that nothing is ever made through it.
 int EAMkdirOne(const char *szDir) {
     if (mkdir(szDir, 0777) != 0) {
-        if (errno != EEXIST) return QLIBC_FAIL(drav::ea::kErrMkdir);
+        if (errno != EEXIST) return QLIBC_FAIL(DRAV_E_MKDIR);
         if (!drav::ea::IsLink(szDir)) return 0;
-        if (unlink(szDir) != 0 || mkdir(szDir, 0777) != 0) return QLIBC_FAIL(drav::ea::kErrMkdir);
+        if (unlink(szDir) != 0 || mkdir(szDir, 0777) != 0) return QLIBC_FAIL(DRAV_E_MKDIR);
     }
     if (chmod(szDir, 0777) != 0) return QLIBC_FAIL(QLIBC_E_CHILD);
     char *const argv[] = {const_cast<char *>(kAclTool), const_cast<char *>("-set-eadir-acl"),
@@ -46,7 +46,7 @@ int DRAVEAMkdir(int fWithParent, const char *szEADirPath) {
     }
     // Not logged: the code says it.
     qlibc::RootEuid root(true, [](qlibc::EuidStep, uid_t, int) {});
-    if (!root.Root()) return QLIBC_FAIL(drav::ea::kErrMkdir);
+    if (!root.Root()) return QLIBC_FAIL(DRAV_E_MKDIR);
     int result = 0;
     if (fWithParent) {
         size_t slash = path.rfind('/');

@@ -10,13 +10,13 @@
 #include "core/cxx/euid.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
+#include "drav_storage.h"
 #include "share/ea/ea_internal.h"
 
 namespace drav::ea {
 
 inline constexpr const char kResourceForkName[] = "com.apple.ResourceFork";
 inline constexpr const char kFinderInfoName[] = "com.apple.FinderInfo";
-inline constexpr int kErrRange = DRAV_E_EA_RANGE;
 
 // The HFS+ driver reaches a file's fork file only through a searchable file:
 // while one lives, a file whose owner lacks the execute permission has it, and
@@ -36,9 +36,6 @@ class ForkAccess {
 };
 
 // Codes of the side-file operations.
-inline constexpr int kErrNotMoved = QLIBC_E_RENAME;  // 0x2800 a side file not moved
-inline constexpr int kErrNotRemoved = 0x3900;        // a side file or EA directory not removed
-inline constexpr int kErrMkdir = 0x3C00;             // a directory not created or root not obtained
 
 // The keep-stream mode of DRAVEARemoveExceptStream.
 extern bool g_keepStream;

@@ -23,7 +23,7 @@ int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
     struct stat st;
     if (fstatat(eaFd, szName, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     if (!S_ISDIR(st.st_mode)) {
-        if (unlinkat(eaFd, szName, 0) != 0) return QLIBC_FAIL(drav::ea::kErrNotRemoved);
+        if (unlinkat(eaFd, szName, 0) != 0) return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
         return 0;
     }
     int fd = drav::ea::OpenDirNoFollow(szName, eaFd);
@@ -45,7 +45,7 @@ int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
         }
     }
     dir.reset();
-    if (unlinkat(eaFd, szName, AT_REMOVEDIR) != 0) return QLIBC_FAIL(drav::ea::kErrNotRemoved);
+    if (unlinkat(eaFd, szName, AT_REMOVEDIR) != 0) return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     return 0;
 }
 
@@ -110,7 +110,7 @@ int DRAVEARemoveByType(int type, const char *szPath) {
     }
     bool ok = RemoveStream(eaFd.Get(), szPath, DRAV_EA_RESOURCE);
     if (!drav::ea::g_keepStream) ok = RemoveStream(eaFd.Get(), szPath, DRAV_EA_STREAM_NAME) && ok;
-    if (!ok) return QLIBC_FAIL(drav::ea::kErrNotRemoved);
+    if (!ok) return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     (void)DRAVEADirRemoveIfEmpty(form);
     return 0;
 }
@@ -141,7 +141,7 @@ int DRAVEARemove(const char *szPath, int fsType, const DRAV_EA_INDEX_OPT *pOpt) 
             return QLIBCErrGet() == DRAV_E_EA_NAMELEN ? 0 : -1;
         }
         if (unlink(ad) != 0 && errno != ENOENT) {
-            QLIBC_ERR(drav::ea::kErrNotRemoved);
+            QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
             result = -1;
         } else {
             (void)DRAVEARemoveByType(DRAV_EA_PATH_DIR, szPath);

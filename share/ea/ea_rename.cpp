@@ -40,7 +40,7 @@ int EAStreamRename(int type, const char *szOld, const char *szNew, const char *s
     if (type == DRAV_EA_PATH_DIR && !S_ISDIR(oldSt.st_mode)) return 0;
     std::string toEADir = drav::ea::EADirOf(to);
     if (drav::ea::IsLink(toEADir.c_str()) && unlink(toEADir.c_str()) != 0)
-        return QLIBC_FAIL(drav::ea::kErrNotMoved);
+        return QLIBC_FAIL(QLIBC_E_RENAME);
     struct stat newSt;
     bool exists = lstat(to, &newSt) == 0;
     if (exists && type == DRAV_EA_PATH_DIR) {
@@ -54,9 +54,9 @@ int EAStreamRename(int type, const char *szOld, const char *szNew, const char *s
         if (DRAVEAMkdir(0, parent.c_str()) != 0) return -1;
     }
     if (rename(from, to) != 0) {
-        if (errno != EXDEV) return QLIBC_FAIL(drav::ea::kErrNotMoved);
+        if (errno != EXDEV) return QLIBC_FAIL(QLIBC_E_RENAME);
         if (QLIBCExec("/bin/mv", from, to, nullptr, nullptr) != 0)
-            return QLIBC_FAIL(drav::ea::kErrNotMoved);
+            return QLIBC_FAIL(QLIBC_E_RENAME);
     }
     (void)DRAVEADirRemoveIfEmpty(from);
     return 0;

@@ -66,7 +66,7 @@ class OldDir {
         if (unlinkat(eaFd_, name_.c_str(), flags) == 0 || errno == ENOTEMPTY || errno == EEXIST ||
             errno == ENOENT)
             return 0;
-        return QLIBC_FAIL(drav::ea::kErrNotRemoved);
+        return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     }
 
   private:
@@ -176,7 +176,7 @@ int UpgradeAttributes(const char *szPath) {
             if (DRAVEADirPathGet(DRAV_EA_PATH_FILE, szPath, eaDir, sizeof(eaDir)) != 0 ||
                 DRAVEAMkdir(0, eaDir) != 0)
                 return -1;
-            if (rename(ad, target) != 0) return QLIBC_FAIL(drav::ea::kErrNotMoved);
+            if (rename(ad, target) != 0) return QLIBC_FAIL(QLIBC_E_RENAME);
         } else {
             qlibc::Fd fd(open(target, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
             if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
@@ -254,7 +254,7 @@ int UpgradeResource(const char *szPath) {
     if (CurrentExists(target)) return 1;
     OldDir oldDir(form);
     if (!oldDir.HasFile(kOldResource)) return 2;
-    if (rename(old, target) != 0) return QLIBC_FAIL(drav::ea::kErrNotMoved);
+    if (rename(old, target) != 0) return QLIBC_FAIL(QLIBC_E_RENAME);
     {
         qlibc::Fd fd(open(target, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.Ok())

@@ -31,7 +31,7 @@ int ForkGet(const char *szPath, void *pValue, int cbValue) {
     int length = static_cast<int>(fst.st_size);
     if (cbValue == 0) return length;
     if (cbValue < length) {
-        QLIBC_ERR(drav::ea::kErrRange);
+        QLIBC_ERR(DRAV_E_EA_RANGE);
         errno = ERANGE;
         return -1;
     }

@@ -134,8 +134,4 @@ int NFSExportsFileRuleSet(const char *szFile, const char *szPath,
     return code == 0 ? 0 : QLIBC_FAIL(code);
 }
 
-int NFSExtRuleWrite(const char *szFile, const char *szPath, const DRAV_NFS_EXT_RULE *pExtRule) {
-    return NFSExportsFileRuleSet(szFile, szPath, pExtRule) < 0 ? -1 : 0;
-}
-
 }  // namespace drav::nfs

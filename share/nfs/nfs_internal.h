@@ -103,8 +103,6 @@ int NFSExportClientsWrite(FILE *fp, const char *szPath, const DRAV_NFS_EXT_CLIEN
 // rule's line appended when one is given. 0 or -1.
 int NFSExportsFileRuleSet(const char *szFile, const char *szPath,
                           const DRAV_NFS_EXT_RULE *pExtRule);
-// NFSExportsFileRuleSet with -1 for any negative result, else 0.
-int NFSExtRuleWrite(const char *szFile, const char *szPath, const DRAV_NFS_EXT_RULE *pExtRule);
 // The rule written into "/etc/exports_map" under the path's map key.
 int NFSExportsMapRuleSet(const char *szPath, const DRAV_NFS_EXT_RULE *pExtRule);
 

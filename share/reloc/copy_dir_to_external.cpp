@@ -38,17 +38,17 @@ bool CopyToStaging(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt)
     // staged data of share moves and deletions.
     if (DRAVShareSetDestFolder(dir.c_str(), 1, 0777) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to mkdir = %s, draverr=[0x%04X]", dir.c_str(), QLIBCErrGet());
-        return QLIBC_FAIL_AS(kErrMkdir, false);
+        return QLIBC_FAIL_AS(DRAV_E_MKDIR, false);
     }
     if (SHAREIRemoveDir(staged.c_str(), 0) == -1) {
         QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", staged.c_str(),
                   QLIBCErrGet());
-        return QLIBC_FAIL_AS(kErrClean, false);
+        return QLIBC_FAIL_AS(DRAV_E_SHARE_NOT_REMOVED, false);
     }
     if (DRAVCopyFileCopyDirectory(szSrc, staged.c_str(), pOpt) != 0) {
         int code = QLIBCErrGet();
         (void)SHAREIRemoveDir(staged.c_str(), 0);
-        QLIBC_ERR(kErrCopy);
+        QLIBC_ERR(DRAV_E_COPY_SHORT);
         QLIBC_LOG(LOG_ERR,
                   "Failed to copy share to other volume:%s, szDestPath:%s, draverr=[0x%04X]", szSrc,
                   staged.c_str(), code);
@@ -63,7 +63,7 @@ bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
     if (SHAREIRemoveDir(szDst, 0) == -1) {
         QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", szDst,
                   QLIBCErrGet());
-        QLIBC_ERR(kErrClean);
+        QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
     } else if (const drav::share::DirOpen moved = drav::share::RenamePath(staged.c_str(), szDst);
                moved != drav::share::DirOpen::kDone) {
         // Beside the destination on an external disk anyone may plant a
@@ -73,7 +73,7 @@ bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
             QLIBC_LOG(LOG_ERR,
                       "Failed to change share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
                       staged.c_str(), szDst, QLIBCErrGet());
-            QLIBC_ERR(kErrRename);
+            QLIBC_ERR(DRAV_E_MOVE_RENAME);
         }
     } else {
         qlibc::Fd dst;

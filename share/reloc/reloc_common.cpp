@@ -50,13 +50,13 @@ bool VolumeWritable(const char *szPath, std::source_location where) {
     if (DRAVMountVolInfoGet(volume.c_str(), &node) != 0) {
         qlibc::Log(LOG_ERR, "%s:%d Failed to get volume info = %s, draverr=[0x%04X]",
                    qlibc::FileName(where), qlibc::Line(where), volume.c_str(), QLIBCErrGet());
-        qlibc::ErrAt(kErrNoVolume, where);
+        qlibc::ErrAt(DRAV_E_SHARE_NOVOL, where);
         return false;
     }
     if (node.writable == 0) {
         qlibc::Log(LOG_ERR, "%s:%d %s is crashed", qlibc::FileName(where), qlibc::Line(where),
                    volume.c_str());
-        qlibc::ErrAt(kErrReadOnly, where);
+        qlibc::ErrAt(DRAV_E_MOVE_READONLY, where);
         return false;
     }
     return true;
@@ -81,7 +81,7 @@ int CopyFailed(const char *szSrc, const char *szDst, std::source_location where)
     qlibc::Log(LOG_ERR,
                "%s:%d Failed to copy share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
                qlibc::FileName(where), qlibc::Line(where), szSrc, szDst, QLIBCErrGet());
-    qlibc::ErrAt(kErrCopy, where);
+    qlibc::ErrAt(DRAV_E_COPY_SHORT, where);
     return -1;
 }
 

@@ -7,17 +7,11 @@
 
 #include "core/cxx/log.h"
 #include "drav_share.h"
+#include "drav_storage.h"
 
 namespace drav::reloc {
 
 inline constexpr size_t kPathRoom = 4096;  // every path of a move, its end included
-inline constexpr int kErrNoVolume = 0x8300;
-inline constexpr int kErrReadOnly = DRAV_E_MOVE_READONLY;
-inline constexpr int kErrMkdir = 0x3C00;
-inline constexpr int kErrClean = 0x3900;
-inline constexpr int kErrCopy = 0x3B00;
-inline constexpr int kErrRename = DRAV_E_MOVE_RENAME;
-inline constexpr int kErrNotVolume = 0x9A00;
 
 // The volume part of a share path ("/volume1" of "/volume1/share"; on models
 // with USB volumes the first two components): false after logging

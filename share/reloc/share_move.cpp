@@ -35,7 +35,7 @@ bool Cleaned(const char *szPath, std::source_location where = std::source_locati
     if (SHAREIRemoveDir(szPath, 0) != -1) return true;
     qlibc::Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, draverr=[0x%04X]",
                qlibc::FileName(where), qlibc::Line(where), szPath, QLIBCErrGet());
-    qlibc::ErrAt(kErrClean, where);
+    qlibc::ErrAt(DRAV_E_SHARE_NOT_REMOVED, where);
     return false;
 }
 
@@ -51,11 +51,11 @@ bool DatabaseParentReady(const char *szNewPath, bool *pDatabase) {
     const drav::share::DirOpen r = drav::share::OpenShareDir(parent.c_str(), &make, &dir);
     if (r == drav::share::DirOpen::kDone) return true;
     if (r == drav::share::DirOpen::kRefused) return false;
-    QLIBC_ERR(errno == ENOSPC ? QLIBC_E_NOSPACE : kErrMkdir);
+    QLIBC_ERR(errno == ENOSPC ? QLIBC_E_NOSPACE : DRAV_E_MKDIR);
     QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , reason=%m", parent.c_str());
     QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", parent.c_str(),
               QLIBCErrGet());
-    QLIBC_ERR(kErrClean);
+    QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
     return false;
 }
 
@@ -68,7 +68,7 @@ int MoveToTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pO
         return -1;
     if (DRAVShareSetDestFolder(dir.c_str(), 1, 0777) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to mkdir = %s, draverr=[0x%04X]", dir.c_str(), QLIBCErrGet());
-        return QLIBC_FAIL(kErrMkdir);
+        return QLIBC_FAIL(DRAV_E_MKDIR);
     }
     if (!Cleaned(staged.c_str())) return -1;
     if (DRAVCopyFileCopyDirectory(szOldPath, staged.c_str(), CopyWithAcl(pOpt)) != 0) {
@@ -94,7 +94,7 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath) {
                       staged.c_str(), szNewPath, errno);
         // Kept: the caller may already have given up the old data.
         QLIBC_LOG(LOG_ERR, "The staged copy stays at %s", staged.c_str());
-        return moved == drav::share::DirOpen::kFailed ? QLIBC_FAIL(kErrRename) : -1;
+        return moved == drav::share::DirOpen::kFailed ? QLIBC_FAIL(DRAV_E_MOVE_RENAME) : -1;
     }
     if (DRAVEARename(staged.c_str(), szNewPath, -1, nullptr) != 0) return -1;
     // The side-file folder the staged copy leaves behind in "@tmp".

@@ -18,7 +18,7 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
         if (keep != 0) return 0;
         if (QLIBCExec("/bin/rm", "-Rf", szPath, nullptr, nullptr) != 0) {
             QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s", szPath);
-            return QLIBC_FAIL(kErrClean);
+            return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
         }
     }
     // The mode exactly as asked, whatever the process's umask.
@@ -34,7 +34,7 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
         // A file in the way, as mkdir(2) names it.
         const int err = place.parent.Ok() && errno == ENOTDIR ? EEXIST : errno;
         QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , reason=%s", szPath, strerror(err));
-        return QLIBC_FAIL(err == ENOSPC ? QLIBC_E_NOSPACE : kErrMkdir);
+        return QLIBC_FAIL(err == ENOSPC ? QLIBC_E_NOSPACE : DRAV_E_MKDIR);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "drav/services.h"
 #include "share/share/share_internal.h"
 
 namespace {
@@ -15,15 +16,10 @@ bool IsReservedName(const char *szName) {
 }
 
 bool IsSupportedServiceName(const char *szName) {
-    static constexpr struct {
-        const char *name;
-        int services;  // any one of these supported
-    } kServices[] = {{"web", 0x1},   {"music", 0x4 | 0x20}, {"video", 0x4},
-                     {"photo", 0x2}, {"NetBackup", 0x8},    {"vigilox", 0x10}};
-    for (const auto &s : kServices) {
-        if (strcmp(szName, s.name) != 0) continue;
+    for (const drav::services::BuiltinService &s : drav::services::All()) {
+        if (s.shareBits == 0 || strcmp(szName, s.name) != 0) continue;
         for (int bit = 1; bit <= 0x20; bit <<= 1)
-            if ((s.services & bit) != 0 && ShareServiceSupportGet(bit) == 1) return true;
+            if ((s.shareBits & bit) != 0 && ShareServiceSupportGet(bit) == 1) return true;
         return false;
     }
     return false;

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr const char *kMap = drav::sharedb::kShareRightMap;
-constexpr int kErrShareExists = 0x1300;  // a share of that name is in the share database
 
 // The record of the map's section of the name; a section under a share's name
 // may redirect to its disk partition's GUID, once.
@@ -43,7 +42,7 @@ int MapGet(const char *szName, DRAVSHARE **ppShare, bool fRedirect) {
         return -1;
     }
     // Recorded last, so that the caller reads it beside the record.
-    if (exists) return QLIBC_FAIL_AS(kErrShareExists, 2);
+    if (exists) return QLIBC_FAIL_AS(DRAV_E_SHARE_EXISTS, 2);
     return 1;
 }
 

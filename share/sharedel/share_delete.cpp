@@ -11,6 +11,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
+#include "drav/inside.h"
 #include "drav/owners.h"
 #include "drav_service.h"
 #include "drav_storage.h"

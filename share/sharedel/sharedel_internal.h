@@ -19,16 +19,3 @@ struct DRAV_SHARE_DELETE_PLUGIN_CTX {
 // Sets the run's arguments anew and runs the plug-ins with type 4 (PRE) or 5
 // (POST): 0 or -1.
 int ShareDeletePluginRun(int type, DRAV_SHARE_DELETE_PLUGIN_CTX *pCtx);
-
-#pragma GCC visibility push(default)
-namespace drav::sharedel {
-
-// How one share leaves the database: DRAVShareDBDelete, or a test's stand-in.
-using DbDeleteFn = int (*)(DRAV_SHARE_DB *pDB, const char *szName);
-
-// DRAVShareDelete with its database delete given.
-int ShareDeleteWith(const char **pszNames, int count, int cleanData, QLIBMRESULT **ppMResult,
-                    DbDeleteFn dbDelete);
-
-}  // namespace drav::sharedel
-#pragma GCC visibility pop

@@ -31,7 +31,7 @@ struct IndexState {
     bool paused = false;
 };
 
-// Steps 1 to 3: nothing is touched when they fail.
+// The checks before the lock: nothing is touched when they fail.
 int Checks(const char *szOld, DRAVSHARE *pNew, drav::SharePtr *pOld, IndexState *pIndex) {
     if (pNew == nullptr || pNew->szName == nullptr || pNew->szPath == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
@@ -72,7 +72,7 @@ int Checks(const char *szOld, DRAVSHARE *pNew, drav::SharePtr *pOld, IndexState 
     return 0;
 }
 
-// Step 7: the keys of the names as a creation or a change needs them.
+// The keys of the names as a creation or a change needs them.
 int KeysCheck(DRAV_SHARE_DB *pDB, const char *szOld, const DRAVSHARE *pNew) {
     char key[drav::sharedb::kKeyMax];
     int cbKey = drav::sharedb::UpperKey(pNew->szName, key);
@@ -96,7 +96,7 @@ int KeysCheck(DRAV_SHARE_DB *pDB, const char *szOld, const DRAVSHARE *pNew) {
     return 0;
 }
 
-// Step 28, after a change or creation that holds: the right map and the Time
+// After a change or creation that holds: the right map and the Time
 // Machine share follow the name.
 void NameFollowers(const char *szOld, const DRAVSHARE *pNew) {
     if (szOld == nullptr) {
@@ -115,7 +115,8 @@ void NameFollowers(const char *szOld, const DRAVSHARE *pNew) {
                   pNew->szName, QLIBCErrGet());
 }
 
-// Steps 6 to 29 under the Samba-configuration lock.
+// The key checks, the creation or change and the cache dump, under the
+// Samba-configuration lock.
 int Locked(const char *szOld, DRAVSHARE *pNew, DRAV_COPY_OPTION *pOpt) {
     qlibc::NamedLock lock(qlibc::kSmbLock, qlibc::LockMode::kExclusive, 5);
     if (!lock.Held()) return QLIBC_FAIL(QLIBC_E_LOCK);
@@ -149,7 +150,7 @@ void AclToolRun(const DRAVSHARE *pShare) {
                     nullptr);
 }
 
-// Step 30, after a success: what follows the new record outside smb.conf.
+// After a success: what follows the new record outside smb.conf.
 void Followers(const DRAVSHARE *pOld, const DRAVSHARE *pNew) {
     if (pOld == nullptr) {
         if (FileIndexed(pNew) && !LockedEncrypted(pNew)) (void)DRAVShareFIndexSet(1, pNew->szName);

@@ -13,10 +13,10 @@ bool Encrypted(const DRAVSHARE *pShare) {
     return (pShare->status & DRAV_SHARE_ENCRYPTED) != 0;
 }
 
-// Step 17: the data step of a change whose data path changes.
+// The data step of a change whose data path changes.
 int DataStep(DRAV_SHARE_DB *pDB, Change &c) {
     const char *newPath = c.pNew->szPath;
-    if (c.hasMount) return QLIBC_FAIL(kErrHasMount);
+    if (c.hasMount) return QLIBC_FAIL(DRAV_E_SHARE_PATH);
     if (ShareCheckAndSetWriteBio(newPath) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to Check and Set write bio of share[%s]", c.pNew->szName);
     char oldVol[64], newVol[64];
@@ -30,7 +30,7 @@ int DataStep(DRAV_SHARE_DB *pDB, Change &c) {
         return 0;
     }
     if (Encrypted(c.pCur) && DRAVShareCheckFolderState(c.oldDataPath.c_str()) != 1) {
-        // A locked share: only its lower directory moves (step 24).
+        // A locked share: only its lower directory moves (EncryptionFollowUp).
         c.moved = true;
         return 0;
     }
@@ -47,7 +47,7 @@ int DataStep(DRAV_SHARE_DB *pDB, Change &c) {
     return 0;
 }
 
-// Step 26 after the steps went well: the data taken to its new path.
+// After the steps went well: the data taken to its new path.
 int Finish(Change &c) {
     const char *newPath = c.pNew->szPath;
     if (c.moved) {
@@ -92,7 +92,7 @@ void Undo(DRAV_SHARE_DB *pDB, Change &c) {
     if (c.suspended) (void)DRAVFileServiceReload();
 }
 
-// The transition of step 16: decryption, encryption or neither.
+// The encryption transition of a change: decryption, encryption or neither.
 int Transition(DRAV_SHARE_DB *pDB, Change &c) {
     const unsigned cur = c.pCur->status, now = c.pNew->status;
     if ((cur & 3) == DRAV_SHARE_ENCRYPTED && (now & 0xF) == 0) {
@@ -116,7 +116,7 @@ int Steps(DRAV_SHARE_DB *pDB, Change &c) {
     c.curStatus = c.pCur->status;
     if (c.pCur->szPath[0] == '\0' || c.pNew->szPath[0] == '\0') {
         QLIBC_LOG(LOG_ERR, "There is no path configuration in share %s", c.szOld);
-        return QLIBC_FAIL(kErrNoPath);
+        return QLIBC_FAIL(DRAV_E_SHARE_NOPATH);
     }
     const int mount = DRAVFSHasMountPoint(c.pCur->szPath);
     if (mount < 0)

@@ -15,7 +15,7 @@ bool RenameShareDir(const char *szFrom, const char *szTo, std::source_location w
     const int err = errno;
     qlibc::Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", qlibc::FileName(where),
                qlibc::Line(where), szFrom, szTo);
-    qlibc::ErrAt(err == EROFS ? DRAV_E_MOVE_READONLY : kErrRename, where);
+    qlibc::ErrAt(err == EROFS ? DRAV_E_MOVE_READONLY : QLIBC_E_RENAME, where);
     return false;
 }
 

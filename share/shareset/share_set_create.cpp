@@ -9,7 +9,7 @@ namespace drav::shareset {
 
 namespace {
 
-// Step 10 on a share's directory, never through a link: its descriptor in
+// A share's directory, never through a link: its descriptor in
 // pDir; with mayMake a missing one is made with mode 0777 under the umask, a
 // file in the way unlinked first. False after the log line: a link or dot
 // part on the path records DRAV_E_SHARE_PATH, a directory not made 0x0B00;
@@ -29,11 +29,11 @@ bool ShareDirReady(const char *szPath, bool mayMake, qlibc::Fd *pDir,
     }
     qlibc::Log(LOG_ERR, "%s:%d Failed to mkdir , path=%s\n", qlibc::FileName(where),
                qlibc::Line(where), szPath);
-    qlibc::ErrAt(kErrMkdir, where);
+    qlibc::ErrAt(QLIBC_E_WRITE, where);
     return false;
 }
 
-// Step 12: an encrypted share's lower directory beside its path.
+// An encrypted share's lower directory beside its path.
 int LowerDirReady(DRAVSHARE *pNew) {
     if (ShareCheckAndSetWriteBio(pNew->szPath) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to Check and Set write bio of share[%s]", pNew->szName);

@@ -28,7 +28,7 @@ int NamesFit(const char *szPath) {
     const int rc = nftw(szPath, ShareEncryptNameCheck, 20, FTW_ACTIONRETVAL | FTW_PHYS);
     if (rc == -1) {
         QLIBC_LOG(LOG_ERR, "nftw failed");
-        return QLIBC_FAIL(kErrWalk);
+        return QLIBC_FAIL(DRAV_E_SHARE_VOLPATH);
     }
     return QLIBCErrGet() == DRAV_E_EA_NAMELEN ? -1 : 0;
 }
@@ -40,7 +40,7 @@ int EncryptStart(DRAV_SHARE_DB *pDB, Change &c) {
     if (ShareCheckAndSetWriteBio(pNew->szPath) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to Check and Set write bio of share[%s]", pNew->szName);
     if (NamesFit(pCur->szPath) != 0) return -1;
-    if (c.hasMount) return QLIBC_FAIL(kErrHasMount);
+    if (c.hasMount) return QLIBC_FAIL(DRAV_E_SHARE_PATH);
     pCur->status |= DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED;
     if (ShareAccessSuspend(pDB, pCur, c.szOld) != 0) return -1;
     c.suspended = true;

@@ -36,7 +36,7 @@ int InfoKeySet(const char *szKey, const char *szValue) {
     return rc < 0 ? -1 : 0;
 }
 
-// Step 20: a copy button's destination that names the old share names the new one.
+// A copy button's destination that names the old share names the new one.
 int CopyFolderFollow(const CopyFolder &f, Change &c) {
     if (QLIBCINFODefaultIsYes(f.feature) != 1) return 0;
     char dest[492] = "";
@@ -53,7 +53,7 @@ int CopyFolderFollow(const CopyFolder &f, Change &c) {
     return 0;
 }
 
-// Step 21: the anonymous FTP root follows the name.
+// The anonymous FTP root follows the name.
 int FtpRootFollow(Change &c) {
     char root[492] = "";
     if (QLIBCFileGetKeyValue(kInfoConf, "ftpanonymousroot", root, sizeof(root), 0) < 0) {
@@ -69,7 +69,7 @@ int FtpRootFollow(Change &c) {
     return 0;
 }
 
-// Step 22: the default share follows the name; without one it is "public".
+// The default share follows the name; without one it is "public".
 void DefShareFollow(Change &c) {
     char def[32] = "";
     const bool missing = QLIBCFileGetKeyValue(kInfoConf, "defshare", def, sizeof(def), 0) <= 0;

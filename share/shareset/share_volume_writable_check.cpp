@@ -9,7 +9,7 @@ int ShareVolumeWritableCheck(const char *szPath) {
                   QLIBCErrGetFile(), QLIBCErrGetLine());
         return 0;
     }
-    if (node.mounted == 0) return QLIBC_FAIL_AS(drav::shareset::kErrNoVolume, 0);
+    if (node.mounted == 0) return QLIBC_FAIL_AS(DRAV_E_SHARE_NOVOL, 0);
     if (node.writable != 0) return 1;
     // External disks may be mounted read-only and still take shares.
     if (node.kind == DRAV_VOLUME_USB || node.kind == DRAV_VOLUME_ESATA) return 1;

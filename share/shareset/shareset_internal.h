@@ -31,12 +31,6 @@ namespace drav::shareset {
 
 inline constexpr const char kInfoConf[] = "/etc/dravinfo.conf";
 inline constexpr int kNameMax = 142;  // longest base name an encrypted share can hold
-inline constexpr int kErrNoPath = 0x0600;
-inline constexpr int kErrMkdir = 0x0B00;
-inline constexpr int kErrNoVolume = 0x8300;
-inline constexpr int kErrRename = 0x2800;
-inline constexpr int kErrWalk = 0xBE00;
-inline constexpr int kErrHasMount = 0x9A00;
 
 // The move modes of a change.
 inline constexpr int kMoveTmp = DRAV_SHARE_MOVE_TO_TMP;
@@ -79,17 +73,18 @@ bool RenameShareDir(const char *szFrom, const char *szTo,
 bool LowerPathGet(DRAVSHARE *pShare, std::string *pOut,
                   std::source_location where = std::source_location::current());
 
-// Steps 19 to 23: the exports line, copy folders, FTP root, default share and
-// service links follow the change; a failure of 20 or 21 gives -1.
+// The exports line, copy folders, FTP root, default share and service links
+// follow the change; a failed copy folder or FTP root gives -1.
 int References(Change &c);
 // After a failed change: what References changed goes back to Cur.
 void UndoReferences(Change &c);
-// Step 16 when the share becomes encrypted: 0 or -1.
+// When the share becomes encrypted: 0 or -1.
 int EncryptStart(DRAV_SHARE_DB *pDB, Change &c);
-// Step 24: the keys and lower directory follow the change: 0 or -1.
+// The keys and lower directory follow the change: 0 or -1.
 int EncryptionFollowUp(Change &c);
 
-// The steps of a creation and of a change (steps 10 to 13, 14 to 26): 0 or -1.
+// The steps of a creation (directory, record, lower directory) and of a change
+// (encryption, data, references, record): 0 or -1.
 int CreateSteps(DRAV_SHARE_DB *pDB, DRAVSHARE *pNew);
 int ChangeSteps(DRAV_SHARE_DB *pDB, Change &c);
 

@@ -1,5 +1,5 @@
 #include "drav_share.h"
-#include "service/conf/pid_file_hup.h"
+#include "core/cxx/child.h"
 #include "share/usbcopy/usbcopy_internal.h"
 
 using namespace drav::usbcopy;
@@ -10,5 +10,5 @@ int USBCopyVorxdNotify(int signal) {
         QLIBCFileCheckKeyValue(kDefaultsConf, "usbcopy", "yes", 0) != 1)
         return -1;
     if (signal != kSignalFits && signal != kSignalDoesNotFit) return -1;
-    return drav::conf::SignalPidFile(kVorxdPid, signal) == 0 ? 0 : -1;
+    return qlibc::proc::SignalPidFile(kVorxdPid, signal) == 0 ? 0 : -1;
 }

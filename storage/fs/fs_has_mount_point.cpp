@@ -1,3 +1,4 @@
+#include "core/cxx/paths.h"
 #include "storage/storage_internal.h"
 
 using namespace drav::storage;
@@ -13,7 +14,7 @@ int DRAVFSHasMountPoint(const char *szPath) {
     size_t len = LenWithoutTrailingSlash(szPath);
     int found = 0;
     for (int i = 0; i < list->nItem && !found; ++i)
-        found = PathIsAtOrBelow(QLIBCSzListGet(list, i), szPath, len) ? 1 : 0;
+        found = qlibc::PathIsAtOrBelow(QLIBCSzListGet(list, i), szPath, len) ? 1 : 0;
     QLIBCSzListFree(list);
     return found;
 }

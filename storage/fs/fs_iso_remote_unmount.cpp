@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/paths.h"
 #include "storage/storage_internal.h"
 
 using namespace drav::storage;
@@ -19,7 +20,7 @@ int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow) {
     bool opened = ForEachMount([&](const struct mntent &m) {
         if ((DRAVFSTypeBitGet(m.mnt_type) & fsMask) == 0) return true;
         if (fBelow == 1) {
-            if (PathIsAtOrBelow(m.mnt_dir, szPath, len)) points.push_back(m.mnt_dir);
+            if (qlibc::PathIsAtOrBelow(m.mnt_dir, szPath, len)) points.push_back(m.mnt_dir);
             return true;
         }
         if (strlen(m.mnt_dir) == len && strncmp(m.mnt_dir, szPath, len) == 0) {

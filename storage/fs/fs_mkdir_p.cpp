@@ -34,7 +34,7 @@ int MakeOne(const char *szPrefix, bool blLast, int fRemoveNonDir, int uid, int g
         }
         (void)unlink(szPrefix);
     }
-    if (mkdir(szPrefix, mode) != 0) return QLIBC_FAIL(kErrMkdir);
+    if (mkdir(szPrefix, mode) != 0) return QLIBC_FAIL(DRAV_E_MKDIR);
     if (uid != -1 || gid != -1) {
         uid_t u = uid == -1 ? geteuid() : static_cast<uid_t>(uid);
         gid_t g = gid == -1 ? getegid() : static_cast<gid_t>(gid);

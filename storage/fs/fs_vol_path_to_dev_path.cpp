@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/paths.h"
 #include "storage/storage_internal.h"
 
 using namespace drav::storage;
@@ -19,7 +20,7 @@ int DRAVFSVolPathToDevPath(const char *szVolPath, char *szDevPath, int cbDevPath
     int result = -1;
     bool opened = ForEachMount([&](const struct mntent &m) {
         if (strncmp(m.mnt_dir, "/volume", 7) != 0) return true;
-        if (!PathIsAtOrBelow(resolved, m.mnt_dir, strlen(m.mnt_dir))) return true;
+        if (!qlibc::PathIsAtOrBelow(resolved, m.mnt_dir, strlen(m.mnt_dir))) return true;
         result = copy(m.mnt_fsname);
         return false;
     });

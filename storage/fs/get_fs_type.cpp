@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/paths.h"
 #include "core/platform/seam.h"
 #include "storage/storage_internal.h"
 
@@ -33,8 +34,8 @@ int FixtureFsType(const char *szPath) {
             char *end = nullptr;
             long value = strtol(text.c_str() + sp + 1, &end, 10);
             if (end == text.c_str() + sp + 1) return qlibc::file::Visit::kNext;
-            bool covers = mount == "/" ||
-                          drav::storage::PathIsAtOrBelow(path.c_str(), mount.c_str(), mount.size());
+            bool covers =
+                mount == "/" || qlibc::PathIsAtOrBelow(path.c_str(), mount.c_str(), mount.size());
             if (covers && mount.size() >= best) {
                 best = mount.size();
                 id = static_cast<int>(value);

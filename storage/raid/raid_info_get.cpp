@@ -53,7 +53,7 @@ uint64_t RaidComponentSizeGet(int fd) {
     return strtoull(buf, nullptr, 10) * 2;
 }
 
-// Steps 2 to 7 on the record: 1, 0 (no array runs) or -1.
+// The array read into the record: 1, 0 (no array runs) or -1.
 int Fill(RAID_INFO *pInfo) {
     qlibc::Fd fd(drav::raid::OpenArray(LOG_DEBUG, pInfo->path));
     if (!fd.Ok()) return -1;

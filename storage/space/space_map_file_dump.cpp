@@ -202,7 +202,7 @@ SPACE_INFO *NewSpace(const RAID_INFO &raid, const DRAV_BLOCK &block, const LVM_V
     return s.release();
 }
 
-// One array of the list into the result (step 3 of the dump).
+// One array of the list into the result.
 void AddArray(Result *pOut, RAID_INFO *pRaid, DRAV_BLOCK *pBlock, LVM_VG_SB_LIST *pGroups) {
     if (pRaid->disks == nullptr) {
         SPACE_INFO *s = nullptr;

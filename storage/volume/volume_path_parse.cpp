@@ -1,21 +1,16 @@
 #include <cstdio>
 
+#include "core/cxx/paths.h"
 #include "storage/storage_internal.h"
 
 namespace {
-
-// Whether the component that starts at sz (up to the next '/' or the end) is
-// exactly the word.
-bool ComponentIs(const char *sz, const char *szWord) {
-    size_t n = strlen(szWord);
-    return strncmp(sz, szWord, n) == 0 && (sz[n] == '/' || sz[n] == '\0');
-}
 
 // "<prefix>N/" followed by a second component that is exactly the word.
 bool ShareRoot(const char *szPath, const char *szFormat, const char *szWord, int *pN) {
     int consumed = 0;
     if (sscanf(szPath, szFormat, pN, &consumed) != 1 || consumed == 0) return false;
-    return ComponentIs(szPath + consumed, szWord);
+    // The second component is exactly the word.
+    return qlibc::PathIsAtOrBelow(szPath + consumed, szWord, strlen(szWord));
 }
 
 }  // namespace

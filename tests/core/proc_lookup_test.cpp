@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/child.h"
 #include "core/cxx/log.h"
 #include "support/drav_fixture.h"
 #include "support/appliance.h"
@@ -224,6 +225,23 @@ TEST(ProcPidFile, FilesThatNameNoProcess) {
     EXPECT_EQ(QLIBCProcIsPidFileAlive(nullptr), 0);
 }
 
+namespace {
+
+// What stands at "/tmp/x.pid" for a case: nothing, a file of the content, a
+// link to the daemon's pid file or a directory.
+enum Plant { kNothing, kContent, kLink, kDirectory };
+void PlantPidFile(Plant plant, const std::string &content) {
+    (void)unlink("/tmp/x.pid");
+    (void)rmdir("/tmp/x.pid");
+    if (plant == kContent) WriteFile("/tmp/x.pid", content);
+    if (plant == kLink) testsupport::PlantLink("/tmp/daemon.pid", "/tmp/x.pid");
+    if (plant == kDirectory) {
+        ASSERT_EQ(mkdir("/tmp/x.pid", 0755), 0);
+    }
+}
+
+}  // namespace
+
 // Only a regular file holding one decimal pid above 1 names a process: a
 // daemon stand-in named in every other way notes no signal, and pid 1 (the
 // sandbox's init) and the test's own group are only asked with signal 0, whose
@@ -232,7 +250,6 @@ TEST(ProcPidFile, OnlyADecimalPidAboveOneInARegularFileIsSignalled) {
     testsupport::SignalRecorder daemon("/tmp/daemon.pid", "/tmp/daemon.signals", {SIGUSR1});
     const std::string pid = std::to_string(daemon.Pid());
     const std::string group = std::to_string(getpgrp());
-    enum Plant { kContent, kLink, kDirectory };
     struct Case {
         const char *what;
         Plant plant;
@@ -252,13 +269,7 @@ TEST(ProcPidFile, OnlyADecimalPidAboveOneInARegularFileIsSignalled) {
         {"a directory", kDirectory, "", SIGUSR1, 0},
     };
     for (const auto &c : cases) {
-        (void)unlink("/tmp/x.pid");
-        (void)rmdir("/tmp/x.pid");
-        if (c.plant == kContent) WriteFile("/tmp/x.pid", c.content);
-        if (c.plant == kLink) testsupport::PlantLink("/tmp/daemon.pid", "/tmp/x.pid");
-        if (c.plant == kDirectory) {
-            ASSERT_EQ(mkdir("/tmp/x.pid", 0755), 0);
-        }
+        PlantPidFile(c.plant, c.content);
         EXPECT_EQ(QLIBCProcPidFileRead("/tmp/x.pid"), c.read) << c.what;
         QLIBCErrSet(0);
         EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/x.pid", c.sig), -1) << c.what;
@@ -275,6 +286,32 @@ TEST(ProcPidFile, OnlyADecimalPidAboveOneInARegularFileIsSignalled) {
     }
     EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", SIGUSR1), 0);
     EXPECT_EQ(daemon.Signals(), std::vector<int>{SIGUSR1});
+}
+
+// The library's signaller tells "no daemon file" (1, the daemon is not
+// running) from a file that names no process (-1), and signals only the pid.
+TEST(ProcPidFile, SignalPidFileTellsAMissingFileFromABadOne) {
+    testsupport::SignalRecorder daemon("/tmp/daemon.pid", "/tmp/daemon.signals", {SIGHUP});
+    const struct Case {
+        const char *what;
+        Plant plant;
+        const char *content;
+        int want;
+    } cases[] = {
+        {"no file", kNothing, "", 1},
+        {"a directory", kDirectory, "", 1},
+        {"a link to the daemon's pid file", kLink, "", -1},
+        {"no pid", kContent, "abc\n", -1},
+        {"init", kContent, "1\n", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantPidFile(c.plant, c.content);
+        EXPECT_EQ(qlibc::proc::HupPidFile("/tmp/x.pid"), c.want);
+    }
+    (void)rmdir("/tmp/x.pid");
+    EXPECT_EQ(qlibc::proc::HupPidFile("/tmp/daemon.pid"), 0);
+    EXPECT_EQ(daemon.Signals(), std::vector<int>{SIGHUP});
 }
 
 TEST(ProcByPid, IsPidAlive) {

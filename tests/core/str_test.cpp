@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/paths.h"
+#include "core/cxx/text.h"
 #include "core/qlibc.h"
 #include "support/containers.h"
 #include "support/log_capture.h"
@@ -201,4 +203,53 @@ TEST(Str, FormatArgumentChecksAndLogTexts) {
     EXPECT_EQ(QLIBCCheckAndRealloc(&block, &cb, 8), -1) << "a block recorded with size 0";
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
     free(block);
+}
+
+TEST(Text, LinesOfAProgramsOutput) {
+    const struct {
+        const char *what;
+        std::string_view text;
+        std::vector<std::string_view> lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"one line without an end", "a", {"a"}},
+        {"line ends of both kinds", "a\r\nb\nc\n", {"a", "b", "c"}},
+        {"empty lines kept", "\n\r\nx", {"", "", "x"}},
+        {"a lone CR inside a line", "a\rb\n", {"a\rb"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.lines, qlibc::Lines(c.text));
+    }
+}
+
+TEST(Text, ControlBytes) {
+    const struct {
+        std::string_view text;
+        bool control;
+    } cases[] = {
+        {"", false},    {"plain text ~", false}, {"a\nb", true},
+        {"a\rb", true}, {"tab\t", true},         {"del\x7f", true},
+        {"\x1f", true}, {"\x80\xff", false},     {{"nul\0", 4}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(c.control, qlibc::HasControl(c.text));
+    }
+}
+
+TEST(Paths, AtOrBelowADirectory) {
+    const struct {
+        const char *path;
+        const char *dir;
+        bool below;
+    } cases[] = {
+        {"/volume1", "/volume1", true},   {"/volume1/a/b", "/volume1", true},
+        {"/volume10", "/volume1", false}, {"/volume1x/a", "/volume1", false},
+        {"/volume", "/volume1", false},   {"/volumeUSB1/usbshare", "/volume1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + c.dir);
+        EXPECT_EQ(c.below, qlibc::PathIsAtOrBelow(c.path, c.dir, strlen(c.dir)));
+    }
 }

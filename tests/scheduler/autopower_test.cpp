@@ -10,7 +10,7 @@
 #include "drav/owners.h"
 #include "drav_power.h"
 #include "drav_scheduler.h"
-#include "scheduler/power/power_internal.h"
+#include "drav/inside.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/sched_fixture.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "drav_power.h"
-#include "scheduler/power/power_internal.h"
+#include "drav/inside.h"
 #include "support/files.h"
 #include "support/sched_fixture.h"
 #include "support/update_fixture.h"

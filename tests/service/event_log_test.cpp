@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "drav_service.h"
-#include "service/log/log_internal.h"
+#include "drav/inside.h"
 #include "support/appliance.h"
 #include "support/files.h"
 #include "support/log_capture.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "drav_service.h"
-#include "service/net/net_internal.h"
+#include "drav/inside.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <string>
@@ -90,15 +91,21 @@ struct Case {
     const char *what;
     unsigned mask;
     int action;
-    int flags;  // the info record's flags; -1: no record
-    std::map<std::string, int> status;
-    KeyValues info;
-    std::vector<std::string> calls;  // between the plug-ins' runs
-    int result;
-    bool navixCleared;
+    int flags = -1;  // the info record's flags; -1: no record
+    std::map<std::string, int> status = {};
+    KeyValues info = {};
+    std::vector<std::string> calls = {};  // between the plug-ins' runs
+    int result = 0;
+    bool navixCleared = false;
 };
 
-TEST(NetService, ActsByMaskInTheTableOrder) {
+// A failing row is named by its words.
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+// The rows in the table's order of mask bits; each runs in a sandbox of its own.
+std::vector<Case> MaskCases() {
     const std::vector<std::string> dbStop = {"S82vigilox.sh stop",    "S86dravkvs.sh stop",
                                              "S66dravindexd.sh stop", "S23dravlogd.sh stop",
                                              "S20pgsql.sh stop",      "S21mysql.sh stop"};
@@ -109,304 +116,250 @@ TEST(NetService, ActsByMaskInTheTableOrder) {
                                                 "S86dravkvs.sh start",   "S82vigilox.sh start"};
     std::vector<std::string> dbRestartWithoutMysql = dbRestart;
     dbRestartWithoutMysql.erase(dbRestartWithoutMysql.begin() + 5);
-    const Case cases[] = {
-        {"samba start counts whatever its status",
-         0x4,
-         2,
-         -1,
-         {{"S80samba.sh", 1}},
-         {},
-         {"S80samba.sh start"},
-         0x4,
-         true},
-        {"samba stop leaves the domain cache",
-         0x4,
-         1,
-         -1,
-         {},
-         {},
-         {"S80samba.sh stop"},
-         0x4,
-         false},
-        {"samba restart",
-         0x4,
-         3,
-         -1,
-         {{"S80samba.sh", 3}},
-         {},
-         {"S80samba.sh stop", "S80samba.sh start"},
-         0x4,
-         true},
-        {"samba reload while it is off", 0x4, 4, -1, {}, {{"runsamba", "no"}}, {}, 0, true},
-        {"database group stop, not the kvs row",
-         0x22,
-         1,
-         -1,
-         {},
-         {},
-         dbStop,
-         0x10000 | 0x100 | 0x2000 | 0x200000 | 0x20 | 0x10,
-         false},
-        {"database group restart",
-         0x20,
-         3,
-         -1,
-         {{"S21mysql.sh", kMissing}},
-         {},
-         dbRestartWithoutMysql,
-         0x20 | 0x200000 | 0x2000 | 0x100 | 0x10000,
-         false},
-        {"database group reload restarts",
-         0x20,
-         4,
-         -1,
-         {},
-         {},
-         dbRestart,
-         0x20 | 0x10 | 0x200000 | 0x2000 | 0x100 | 0x10000,
-         false},
-        {"kvs alone", 0x2, 1, -1, {}, {}, {"S86dravkvs.sh stop"}, 0x100, false},
-        {"kvs reload restarts it", 0x2, 4, -1, {}, {}, {"S86dravkvs.sh restart"}, 0x100, false},
-        {"bit 11 has no command", 0x800, 3, -1, {}, {}, {}, 0x1000, false},
-        {"bit 9 counts only stop and start", 0x200, 3, -1, {}, {}, {}, 0, false},
-        {"bit 9 on start", 0x200, 2, -1, {}, {}, {}, 0x40, false},
-        {"afp start counts even when it fails",
-         0x1,
-         2,
-         -1,
-         {{"S81atalk.sh", 1}},
-         {},
-         {"S81atalk.sh start"},
-         0x1,
-         false},
-        {"afp stop that exits 0", 0x1, 1, -1, {}, {}, {"S81atalk.sh stop"}, 0x1, false},
-        {"afp stop that fails",
-         0x1,
-         1,
-         -1,
-         {{"S81atalk.sh", 1}},
-         {},
-         {"S81atalk.sh stop"},
-         0,
-         false},
-        {"afp restart counts the start",
-         0x1,
-         3,
-         -1,
-         {{"S81atalk.sh", 1}},
-         {},
-         {"S81atalk.sh stop", "S81atalk.sh start"},
-         0,
-         false},
-        {"nfs reload without nfsd", 0x8000, 4, -1, {}, {}, {}, 0x40000, false},
-        {"nfs restart",
-         0x8000,
-         3,
-         -1,
-         {{"S83nfsd.sh", 9}},
-         {},
-         {"S83nfsd.sh restart"},
-         0x40000,
-         false},
-        {"relay reload is its hup",
-         0x40000,
-         4,
-         -1,
-         {},
-         {},
-         {"S13dravrelayd.sh hup"},
-         0x100000,
-         false},
-        {"log daemon counts exit 0 only",
-         0x80000,
-         2,
-         -1,
-         {{"S23dravlogd.sh", 1}},
-         {},
-         {"S23dravlogd.sh start"},
-         0,
-         false},
-        {"avahi reload does nothing", 0x20000, 4, -1, {}, {}, {}, 0, false},
-        {"cron restart without a stop to run",
-         0x8,
-         3,
-         -1,
-         {{"S04crond.sh", kMissing}},
-         {},
-         {},
-         0,
-         false},
-        {"thumbnails restart: the start counts",
-         0x80,
-         3,
-         -1,
-         {{"S77dravmkthumbd.sh", 4}},
-         {},
-         {"S77dravmkthumbd.sh stop", "S77dravmkthumbd.sh start"},
-         0x8000,
-         false},
-        {"vigilox only without the database group",
-         0x2000,
-         1,
-         -1,
-         {},
-         {},
-         {"S82vigilox.sh stop"},
-         0x10000,
-         false},
-        {"printing: one of the two exits 0",
-         0x400,
-         4,
-         -1,
-         {{"S55cupsd.sh", 1}},
-         {},
-         {"S55cupsd.sh reload", "S56gcpd.sh reload"},
-         0x800,
-         false},
-        {"printing: neither exits 0",
-         0x400,
-         2,
-         -1,
-         {{"S55cupsd.sh", 1}, {"S56gcpd.sh", 2}},
-         {},
-         {"S55cupsd.sh start", "S56gcpd.sh start"},
-         0,
-         false},
-        {"ftp reload while it is on",
-         0x10,
-         4,
-         -1,
-         {},
-         {{"runftpd", "yes"}},
-         {"killall -HUP ftpd"},
-         0x8,
-         false},
-        {"ftp reload while it is off", 0x10, 4, -1, {}, {{"runftpd", "no"}}, {}, 0, false},
-        {"ftp start", 0x10, 2, -1, {{"S99ftpd.sh", 1}}, {}, {"S99ftpd.sh start"}, 0x8, false},
-        {"sftp start is its action 1",
-         0x4000000,
-         2,
-         -1,
-         {},
-         {},
-         {"S99sftpd.sh start"},
-         0x10000000,
-         false},
-        {"sftp stop is its action 2",
-         0x4000000,
-         1,
-         -1,
-         {},
-         {},
-         {"S99sftpd.sh stop"},
-         0x10000000,
-         false},
-        {"sftp reload on port 22",
-         0x4000000,
-         4,
-         -1,
-         {},
-         {{"sftpPort", "22"}},
-         {"dravsshdutils --hup sftpd"},
-         0x10000000,
-         false},
-        {"network backup start while it is off",
-         0x100,
-         2,
-         -1,
-         {},
-         {{"runnetbkp", "no"}},
-         {},
-         0,
-         false},
-        {"network backup start",
-         0x100,
-         2,
-         -1,
-         {},
-         {{"runnetbkp", "yes"}},
-         {"S84rsyncd.sh start", "S85dravnetbkpd.sh start"},
-         0x80,
-         false},
-        {"network backup restart does nothing",
-         0x100,
-         3,
-         -1,
-         {},
-         {{"runnetbkp", "yes"}},
-         {},
-         0,
-         false},
-        {"web servers share their bit",
-         0x80400040,
-         1,
-         -1,
-         {{"S97apache-user.sh", kMissing}},
-         {},
-         {"S97apache-sys.sh stop", "S97apache-webdav.sh stop"},
-         0x200,
-         false},
-        {"directory services",
-         0x2800000,
-         2,
-         -1,
-         {},
-         {},
-         {"S11nslcd.sh start", "S10slapd.sh start"},
-         0x1000000 | 0x8000000,
-         false},
-        {"an address change",
-         0,
-         3,
-         1,
-         {},
-         {},
-         {"S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop", "S80samba.sh start",
-          "S99ftpd.sh restart", "S99avahi.sh restart", "S13dravrelayd.sh restart",
-          "S78iscsitrg.sh restart", "S02pppoerelay.sh restart"},
-         0x1 | 0x4 | 0x8 | 0x80000 | 0x100000 | 0x400000 | 0x800000,
-         true},
-        {"a host name change with mask bits of its own",
-         0x10000,
-         1,
-         2,
-         {},
-         {},
-         {"S81atalk.sh stop", "S80samba.sh stop", "S99avahi.sh stop", "S02pppoerelay.sh stop"},
-         0x1 | 0x4 | 0x80000 | 0x800000,
-         false},
-        {"an unknown action runs nothing", 0xFFFFFFFF, 5, 4, {}, {}, {}, 0, false},
-        {"bits 24 and 27 to 30 select nothing", 0x79000000, 1, -1, {}, {}, {}, 0, false},
+    return {
+        {.what = "samba start counts whatever its status",
+         .mask = 0x4,
+         .action = 2,
+         .status = {{"S80samba.sh", 1}},
+         .calls = {"S80samba.sh start"},
+         .result = 0x4,
+         .navixCleared = true},
+        {.what = "samba stop leaves the domain cache",
+         .mask = 0x4,
+         .action = 1,
+         .calls = {"S80samba.sh stop"},
+         .result = 0x4},
+        {.what = "samba restart",
+         .mask = 0x4,
+         .action = 3,
+         .status = {{"S80samba.sh", 3}},
+         .calls = {"S80samba.sh stop", "S80samba.sh start"},
+         .result = 0x4,
+         .navixCleared = true},
+        {.what = "samba reload while it is off",
+         .mask = 0x4,
+         .action = 4,
+         .info = {{"runsamba", "no"}},
+         .navixCleared = true},
+        {.what = "database group stop, not the kvs row",
+         .mask = 0x22,
+         .action = 1,
+         .calls = dbStop,
+         .result = 0x10000 | 0x100 | 0x2000 | 0x200000 | 0x20 | 0x10},
+        {.what = "database group restart",
+         .mask = 0x20,
+         .action = 3,
+         .status = {{"S21mysql.sh", kMissing}},
+         .calls = dbRestartWithoutMysql,
+         .result = 0x20 | 0x200000 | 0x2000 | 0x100 | 0x10000},
+        {.what = "database group reload restarts",
+         .mask = 0x20,
+         .action = 4,
+         .calls = dbRestart,
+         .result = 0x20 | 0x10 | 0x200000 | 0x2000 | 0x100 | 0x10000},
+        {.what = "kvs alone",
+         .mask = 0x2,
+         .action = 1,
+         .calls = {"S86dravkvs.sh stop"},
+         .result = 0x100},
+        {.what = "kvs reload restarts it",
+         .mask = 0x2,
+         .action = 4,
+         .calls = {"S86dravkvs.sh restart"},
+         .result = 0x100},
+        {.what = "bit 11 has no command", .mask = 0x800, .action = 3, .result = 0x1000},
+        {.what = "bit 9 counts only stop and start", .mask = 0x200, .action = 3},
+        {.what = "bit 9 on start", .mask = 0x200, .action = 2, .result = 0x40},
+        {.what = "afp start counts even when it fails",
+         .mask = 0x1,
+         .action = 2,
+         .status = {{"S81atalk.sh", 1}},
+         .calls = {"S81atalk.sh start"},
+         .result = 0x1},
+        {.what = "afp stop that exits 0",
+         .mask = 0x1,
+         .action = 1,
+         .calls = {"S81atalk.sh stop"},
+         .result = 0x1},
+        {.what = "afp stop that fails",
+         .mask = 0x1,
+         .action = 1,
+         .status = {{"S81atalk.sh", 1}},
+         .calls = {"S81atalk.sh stop"}},
+        {.what = "afp restart counts the start",
+         .mask = 0x1,
+         .action = 3,
+         .status = {{"S81atalk.sh", 1}},
+         .calls = {"S81atalk.sh stop", "S81atalk.sh start"}},
+        {.what = "nfs reload without nfsd", .mask = 0x8000, .action = 4, .result = 0x40000},
+        {.what = "nfs restart",
+         .mask = 0x8000,
+         .action = 3,
+         .status = {{"S83nfsd.sh", 9}},
+         .calls = {"S83nfsd.sh restart"},
+         .result = 0x40000},
+        {.what = "relay reload is its hup",
+         .mask = 0x40000,
+         .action = 4,
+         .calls = {"S13dravrelayd.sh hup"},
+         .result = 0x100000},
+        {.what = "log daemon counts exit 0 only",
+         .mask = 0x80000,
+         .action = 2,
+         .status = {{"S23dravlogd.sh", 1}},
+         .calls = {"S23dravlogd.sh start"}},
+        {.what = "avahi reload does nothing", .mask = 0x20000, .action = 4},
+        {.what = "cron restart without a stop to run",
+         .mask = 0x8,
+         .action = 3,
+         .status = {{"S04crond.sh", kMissing}}},
+        {.what = "thumbnails restart: the start counts",
+         .mask = 0x80,
+         .action = 3,
+         .status = {{"S77dravmkthumbd.sh", 4}},
+         .calls = {"S77dravmkthumbd.sh stop", "S77dravmkthumbd.sh start"},
+         .result = 0x8000},
+        {.what = "vigilox only without the database group",
+         .mask = 0x2000,
+         .action = 1,
+         .calls = {"S82vigilox.sh stop"},
+         .result = 0x10000},
+        {.what = "printing: one of the two exits 0",
+         .mask = 0x400,
+         .action = 4,
+         .status = {{"S55cupsd.sh", 1}},
+         .calls = {"S55cupsd.sh reload", "S56gcpd.sh reload"},
+         .result = 0x800},
+        {.what = "printing: neither exits 0",
+         .mask = 0x400,
+         .action = 2,
+         .status = {{"S55cupsd.sh", 1}, {"S56gcpd.sh", 2}},
+         .calls = {"S55cupsd.sh start", "S56gcpd.sh start"}},
+        {.what = "ftp reload while it is on",
+         .mask = 0x10,
+         .action = 4,
+         .info = {{"runftpd", "yes"}},
+         .calls = {"killall -HUP ftpd"},
+         .result = 0x8},
+        {.what = "ftp reload while it is off",
+         .mask = 0x10,
+         .action = 4,
+         .info = {{"runftpd", "no"}}},
+        {.what = "ftp start",
+         .mask = 0x10,
+         .action = 2,
+         .status = {{"S99ftpd.sh", 1}},
+         .calls = {"S99ftpd.sh start"},
+         .result = 0x8},
+        {.what = "sftp start is its action 1",
+         .mask = 0x4000000,
+         .action = 2,
+         .calls = {"S99sftpd.sh start"},
+         .result = 0x10000000},
+        {.what = "sftp stop is its action 2",
+         .mask = 0x4000000,
+         .action = 1,
+         .calls = {"S99sftpd.sh stop"},
+         .result = 0x10000000},
+        {.what = "sftp reload on port 22",
+         .mask = 0x4000000,
+         .action = 4,
+         .info = {{"sftpPort", "22"}},
+         .calls = {"dravsshdutils --hup sftpd"},
+         .result = 0x10000000},
+        {.what = "network backup start while it is off",
+         .mask = 0x100,
+         .action = 2,
+         .info = {{"runnetbkp", "no"}}},
+        {.what = "network backup start",
+         .mask = 0x100,
+         .action = 2,
+         .info = {{"runnetbkp", "yes"}},
+         .calls = {"S84rsyncd.sh start", "S85dravnetbkpd.sh start"},
+         .result = 0x80},
+        {.what = "network backup restart does nothing",
+         .mask = 0x100,
+         .action = 3,
+         .info = {{"runnetbkp", "yes"}}},
+        {.what = "web servers share their bit",
+         .mask = 0x80400040,
+         .action = 1,
+         .status = {{"S97apache-user.sh", kMissing}},
+         .calls = {"S97apache-sys.sh stop", "S97apache-webdav.sh stop"},
+         .result = 0x200},
+        {.what = "directory services",
+         .mask = 0x2800000,
+         .action = 2,
+         .calls = {"S11nslcd.sh start", "S10slapd.sh start"},
+         .result = 0x1000000 | 0x8000000},
+        {.what = "an address change",
+         .mask = 0,
+         .action = 3,
+         .flags = 1,
+         .calls = {"S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop", "S80samba.sh start",
+                   "S99ftpd.sh restart", "S99avahi.sh restart", "S13dravrelayd.sh restart",
+                   "S78iscsitrg.sh restart", "S02pppoerelay.sh restart"},
+         .result = 0x1 | 0x4 | 0x8 | 0x80000 | 0x100000 | 0x400000 | 0x800000,
+         .navixCleared = true},
+        {.what = "a host name change with mask bits of its own",
+         .mask = 0x10000,
+         .action = 1,
+         .flags = 2,
+         .calls = {"S81atalk.sh stop", "S80samba.sh stop", "S99avahi.sh stop",
+                   "S02pppoerelay.sh stop"},
+         .result = 0x1 | 0x4 | 0x80000 | 0x800000},
+        {.what = "an unknown action runs nothing", .mask = 0xFFFFFFFF, .action = 5, .flags = 4},
+        {.what = "bits 24 and 27 to 30 select nothing", .mask = 0x79000000, .action = 1},
     };
-    testsupport::InstallSandboxPs();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        InstallStandIns(c.status);
-        KeyValues info = {{"runsamba", "yes"}, {"sftpPort", "2222"}};
-        for (const auto &kv : c.info) {
-            auto it = std::find_if(info.begin(), info.end(),
-                                   [&](const auto &have) { return have.first == kv.first; });
-            if (it != info.end())
-                it->second = kv.second;
-            else
-                info.push_back(kv);
-        }
-        Appliance().Info(info).Defaults({{"supportssh", "no"}});
-        WriteFile(kNavix, "");
-        WriteFile("/tmp/do_recover.chk", "");
-        DRAV_NET_SERVICE_INFO rec = {0, 0, 0, c.flags};
-        EXPECT_EQ(c.result, QLIBNetService(c.mask, c.action, c.flags >= 0 ? &rec : nullptr));
-        std::vector<std::string> want = c.calls;
-        if (c.flags >= 0) {
-            want.insert(want.begin(), Plugin("--pre", c.flags, c.action, 0));
-            want.push_back(Plugin("--post", c.flags, c.action, c.result));
-        }
-        EXPECT_EQ(want, Calls());
-        EXPECT_EQ(!c.navixCleared, Exists(kNavix));
-        // Only a stop of mask bit 16 clears the recovery marks.
-        EXPECT_EQ((c.mask & 0x10000) == 0 || c.action != 1, Exists("/tmp/do_recover.chk"));
-    }
 }
+
+class NetServiceMask : public ::testing::TestWithParam<Case> {};
+
+TEST_P(NetServiceMask, ActsByMaskInTheTableOrder) {
+    const Case &c = GetParam();
+    testsupport::InstallSandboxPs();
+    InstallStandIns(c.status);
+    KeyValues info = {{"runsamba", "yes"}, {"sftpPort", "2222"}};
+    for (const auto &kv : c.info) {
+        auto it = std::find_if(info.begin(), info.end(),
+                               [&](const auto &have) { return have.first == kv.first; });
+        if (it != info.end())
+            it->second = kv.second;
+        else
+            info.push_back(kv);
+    }
+    Appliance().Info(info).Defaults({{"supportssh", "no"}});
+    WriteFile(kNavix, "");
+    WriteFile("/tmp/do_recover.chk", "");
+    DRAV_NET_SERVICE_INFO rec = {0, 0, 0, c.flags};
+    EXPECT_EQ(c.result, QLIBNetService(c.mask, c.action, c.flags >= 0 ? &rec : nullptr));
+    std::vector<std::string> want = c.calls;
+    if (c.flags >= 0) {
+        want.insert(want.begin(), Plugin("--pre", c.flags, c.action, 0));
+        want.push_back(Plugin("--post", c.flags, c.action, c.result));
+    }
+    EXPECT_EQ(want, Calls());
+    EXPECT_EQ(!c.navixCleared, Exists(kNavix));
+    // Only a stop of mask bit 16 clears the recovery marks.
+    EXPECT_EQ((c.mask & 0x10000) == 0 || c.action != 1, Exists("/tmp/do_recover.chk"));
+}
+
+// The row's words as a test name: "samba restart" is SambaRestart.
+std::string RowName(const ::testing::TestParamInfo<Case> &info) {
+    std::string name;
+    bool upper = true;
+    for (const char *p = info.param.what; *p != '\0'; ++p) {
+        if (!isalnum(static_cast<unsigned char>(*p))) {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(toupper(static_cast<unsigned char>(*p))) : *p;
+        upper = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetServiceMask, ::testing::ValuesIn(MaskCases()), RowName);
 
 TEST(NetService, NetworkBackupStopCancelsTheRunningTasksFirst) {
     InstallStandIns({});

@@ -99,12 +99,27 @@ TEST(ServiceSetting, PlaceFromTheLink) {
     ASSERT_EQ(1, DRAVServiceSettingGet(4, &serv));
     EXPECT_EQ(13, serv.volumeKindMask);
 
-    // Models with services on USB volumes only: every row, from then on.
+    // Models with services on USB volumes only: every row.
     Appliance().Defaults({{"support_usb_volume", "yes"}});
     for (int id : {4, 10}) {
         ASSERT_LE(0, DRAVServiceSettingGet(id, &serv));
         EXPECT_EQ(4, serv.volumeKindMask) << id;
         EXPECT_EQ(503, serv.excludedFileSystems) << id;
+    }
+}
+
+// The USB-only masks belong to the answer of the model's key, not to the
+// table: once the key is off, the rows are as the table has them again.
+TEST(ServiceSetting, UsbOnlyMasksFollowTheKey) {
+    DRAV_SERVICE_INFO serv = {};
+    Appliance().Defaults({{"support_usb_volume", "yes"}});
+    ASSERT_LE(0, DRAVServiceSettingGet(4, &serv));
+    EXPECT_EQ(4, serv.volumeKindMask);
+    Appliance().Defaults({{"support_usb_volume", "no"}});
+    for (int id : {4, 10}) {
+        ASSERT_LE(0, DRAVServiceSettingGet(id, &serv)) << id;
+        EXPECT_EQ(id == 4 ? 13 : 1, serv.volumeKindMask) << id;
+        EXPECT_EQ(0, serv.excludedFileSystems) << id;
     }
 }
 

@@ -18,7 +18,7 @@
 #include "core/qlibc.h"
 #include "drav/owners.h"
 #include "drav_share.h"
-#include "share/sharedel/sharedel_internal.h"
+#include "drav/inside.h"
 #include "support/appliance.h"
 #include "support/ecryptfs.h"
 #include "support/files.h"

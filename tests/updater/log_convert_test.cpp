@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "service/log/log_internal.h"
+#include "drav/inside.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "core/platform/machine.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 #include "updater/bios/bios.h"
 #include "updater/boot/boot.h"
 

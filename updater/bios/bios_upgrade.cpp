@@ -12,7 +12,7 @@
 
 #include "core/cxx/child.h"
 #include "core/platform/machine.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 #include "updater/analysis/analysis.h"
 #include "updater/bios/bios.h"
 

@@ -8,7 +8,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 
 namespace {
 

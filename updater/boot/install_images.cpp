@@ -12,7 +12,7 @@
 #include "core/cxx/file.h"
 #include "updater/analysis/analysis.h"
 #include "updater/boot/boot.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/cxx/owners.h"
 #include "updater/checksum/checksum.h"
 #include "updater/checksum/checksum_internal.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 
 using checksum::Decimal;
 using checksum::Fields;

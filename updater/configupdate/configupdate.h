@@ -1,5 +1,4 @@
-// The configuration-upgrade runner and its step tables, and the updater's
-// command runners.
+// The configuration-upgrade runner and its step tables.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "updater/programs/programs.h"
 #include "updater/updater.h"
 
 // Start-up phases of the appliance in which configuration-upgrade steps run.
@@ -124,25 +124,6 @@ int UPDTConfigUpgradeRun(UPDT_RUN *pRun, const UPDT_CONFIG_UPDATE_ENTRY *pFirst,
                          const UPDT_CONFIG_UPDATE_ENTRY *pSecond);
 int UPDTConfigUpgradeMode(UPDT_RUN *pRun);
 
-// Runs a fixed shell command line: 0 when it ran and exited with 0, else -1.
-int UPDTExecute(const char *szCommand);
-// Runs a fixed shell command line: its exit status, or -1 when no shell ran.
-int UPDTSystem(const char *szCommand);
-// Runs the script file szScript with "/bin/sh" and no command line, so that
-// its name reaches the shell as one argument whatever it holds: its exit
-// status, or -1 when no shell ran.
-int UPDTRunScript(const char *szScript);
-
-// Starts argv[0] (an absolute path) with argv, without a shell, its standard
-// output on szOut (created or emptied) and its other streams on the null
-// device: the child's pid, or -1.
-pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut);
-// The same run to its end: the exit status, or -1 when it could not run or
-// was ended by a signal.
-int UPDTRunToFile(const char *const argv[], const char *szOut);
-
-// The places the runner's and the command runner's diagnostics carry.
+// The place the runner's diagnostics carry.
 #define UPDT_CONFIG_LOG(fmt, ...) \
     ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "libconfigupdate", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-#define UPDT_LIB_LOG(fmt, ...) \
-    ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "updater_lib", __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 #include "updater/road/update_steps.h"
 
 int UPDTStepPlatform(UPDT_RUN *) {

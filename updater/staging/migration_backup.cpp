@@ -6,7 +6,7 @@
 #include <string>
 
 #include "include/drav_disk.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 #include "updater/analysis/analysis.h"
 #include "updater/staging/staging.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/cxx/child.h"
 #include "core/platform/machine.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 #include "updater/staging/staging.h"
 
 namespace {

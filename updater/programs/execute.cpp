@@ -1,7 +1,7 @@
 #include <sys/wait.h>
 
 #include "core/cxx/child.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 
 namespace {
 

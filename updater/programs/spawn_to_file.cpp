@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "core/cxx/child.h"
-#include "updater/configupdate/configupdate.h"
+#include "updater/programs/programs.h"
 
 namespace {
 

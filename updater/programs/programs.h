@@ -1,0 +1,30 @@
+// The updater's program runners: fixed shell lines, a patch's script, and
+// programs from an argument vector with their output into a file. Every step
+// of the road (boot, BIOS, staging, checksums, configuration upgrade) runs its
+// programs through these.
+#pragma once
+
+#include <sys/types.h>
+
+#include "core/cxx/log.h"
+
+// Runs a fixed shell command line: 0 when it ran and exited with 0, else -1.
+int UPDTExecute(const char *szCommand);
+// Runs a fixed shell command line: its exit status, or -1 when no shell ran.
+int UPDTSystem(const char *szCommand);
+// Runs the script file szScript with "/bin/sh" and no command line, so that
+// its name reaches the shell as one argument whatever it holds: its exit
+// status, or -1 when no shell ran.
+int UPDTRunScript(const char *szScript);
+
+// Starts argv[0] (an absolute path) with argv, without a shell, its standard
+// output on szOut (created or emptied) and its other streams on the null
+// device: the child's pid, or -1.
+pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut);
+// The same run to its end: the exit status, or -1 when it could not run or
+// was ended by a signal.
+int UPDTRunToFile(const char *const argv[], const char *szOut);
+
+// The place the runners' diagnostics carry.
+#define UPDT_LIB_LOG(fmt, ...) \
+    ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "updater_lib", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
