@@ -20,8 +20,7 @@ constexpr int kPathRoom = 4095;
 
 bool Ran(const char *szPath, char *const argv[], const qlibc::proc::ChildPlan &plan) {
     int status = 0;
-    return qlibc::proc::Run(szPath, argv, plan, &status) && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return qlibc::proc::Succeeded(qlibc::proc::Run(szPath, argv, plan, &status), status);
 }
 
 // "/bin/rm -rf" of the path and of the path with the suffix; results are not
