@@ -71,8 +71,7 @@ int Update() {
     if (szSource == nullptr) return 0;
     if (QLIBCExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) == 0) return 0;
     if (QLIBCFileLock(drav::net::kHostLockExclusive, 5) != 0) {
-        QLIBC_LOG(LOG_ERR, "QLIBCFileLock failed.[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "QLIBCFileLock failed." QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     bool moved = false;

@@ -10,11 +10,11 @@ int Check(const char *szIf) {
     std::string path = drav::net::IfcfgPath(szIf);
     char szProto[16] = "";
     if (QLIBCFileGetKeyValue(path.c_str(), "BOOTPROTO", szProto, sizeof(szProto), 0) <= 0) {
-        qlibc::Log(LOG_ERR, "%s(%d) Get BOOTPROTO failed.(%X)", "BlDRAVLnxIsDHCP", __LINE__,
-                   QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, "BlDRAVLnxIsDHCP", " Get BOOTPROTO failed.(%X)", QLIBCErrGet());
         if (QLIBCFileSetKeyValue(path.c_str(), "BOOTPROTO", "static", "%s=%s\n") < 0)
-            qlibc::Log(LOG_ERR, "%s(%d) QLIBCFileSetKeyValue(%s, BOOTPROTO, static) failed.(%X)",
-                       "BlDRAVLnxIsDHCP", __LINE__, path.c_str(), QLIBCErrGet());
+            QLIBC_LOG_OP(LOG_ERR, "BlDRAVLnxIsDHCP",
+                         " QLIBCFileSetKeyValue(%s, BOOTPROTO, static) failed.(%X)", path.c_str(),
+                         QLIBCErrGet());
         return 0;
     }
     return strcmp(szProto, "dhcp") == 0 ? 1 : 0;
@@ -27,7 +27,7 @@ int BlDRAVLnxIsDHCP(const char *szIf) {
     // The name becomes part of the interface file's name, which may be written.
     if (!drav::net::IfNameValid(szIf)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     if (QLIBCFileLock(drav::net::kHostLockShared, 5) != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d) QLIBCFileLock failed.", "BlDRAVLnxIsDHCP", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "BlDRAVLnxIsDHCP", " QLIBCFileLock failed.");
         return 0;
     }
     int rc = Check(szIf);
