@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/cxx/text.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "service/net/net_internal.h"
@@ -75,7 +76,7 @@ int DRAVNetBridgeConfSet(const DRAV_NET_IP_CONF *pIP, const DRAV_NET_BRIDGE_CONF
         (partnerUsed && !drav::net::IfNameValid(partner.c_str())))
         return QLIBC_FAIL(QLIBC_E_PARAM);
     if (pIP != nullptr && pIP->blStatic != 0 &&
-        (drav::win::HasControl(Field(pIP->szIP)) || drav::win::HasControl(Field(pIP->szMask))))
+        (qlibc::HasControl(Field(pIP->szIP)) || qlibc::HasControl(Field(pIP->szMask))))
         return QLIBC_FAIL(QLIBC_E_PARAM);
     Keys keys;
     if (keys.set == nullptr || keys.remove == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/text.h"
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "service/net/net_internal.h"
@@ -47,7 +48,7 @@ bool Sound(const DRAV_DHCP_SERVER_CONF &c) {
     for (std::string_view v :
          {Field(c.szRangeStart), Field(c.szRangeEnd), Field(c.szDomainSearch), Field(c.szDNS1),
           Field(c.szDNS2), Field(c.szNetmask), Field(c.szGateway)})
-        if (drav::win::HasControl(v)) return false;
+        if (qlibc::HasControl(v)) return false;
     return true;
 }
 

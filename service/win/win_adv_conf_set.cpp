@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/cxx/text.h"
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_adv_conf.h"
@@ -105,8 +106,8 @@ int DRAVWinAdvConfSet(DRAV_WIN_ADVCONF conf, int part) {
     conf.szVetoFiles[sizeof(conf.szVetoFiles) - 1] = '\0';
     conf.szRegisterNic[sizeof(conf.szRegisterNic) - 1] = '\0';
     // A line end in a value would add lines of its own to the file.
-    if (((part & 1) != 0 && drav::win::HasControl(conf.szVetoFiles)) ||
-        ((part & 2) != 0 && drav::win::HasControl(conf.szRegisterNic)))
+    if (((part & 1) != 0 && qlibc::HasControl(conf.szVetoFiles)) ||
+        ((part & 2) != 0 && qlibc::HasControl(conf.szRegisterNic)))
         return QLIBC_FAIL(QLIBC_E_PARAM);
     qlibc::SzHashPtr global(QLIBCSzHashAlloc(1024));
     if (!global) return -1;

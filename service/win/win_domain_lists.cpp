@@ -1,3 +1,4 @@
+#include "core/cxx/text.h"
 #include "service/win/win_domain_lists.h"
 
 namespace drav::win {
@@ -14,7 +15,8 @@ const ListKind *KindOf(int type) {
 
 bool UsableDomainName(const char *szDomain) {
     std::string_view name(szDomain);
-    if (!name.empty() && name.find('/') == std::string_view::npos && !HasControl(name)) return true;
+    if (!name.empty() && name.find('/') == std::string_view::npos && !qlibc::HasControl(name))
+        return true;
     QLIBC_LOG(LOG_ERR, "skip domain [%s]: not a usable name", szDomain);
     return false;
 }

@@ -1,3 +1,4 @@
+#include "core/cxx/text.h"
 #include "service/win/win_join.h"
 
 #include <cstring>
@@ -22,7 +23,7 @@ bool JoinFieldsClean(const DRAV_WIN_JOIN_INFO &work, const char *szStep,
         {work.szRealm, strnlen(work.szRealm, sizeof(work.szRealm))},
         {work.szDCList, strnlen(work.szDCList, sizeof(work.szDCList))}};
     for (std::string_view field : fields) {
-        if (!HasControl(field)) continue;
+        if (!qlibc::HasControl(field)) continue;
         (void)DRAVWinState1Set(szStep, "Error System.");
         qlibc::ErrAt(QLIBC_E_PARAM, where);
         return false;

@@ -1,11 +1,11 @@
 #include <strings.h>
 
+#include "core/cxx/info.h"
 #include "drav_share.h"
 
 int DRAVNetBkpIsEnabled(void) {
     if (QLIBCFileLock(0x805, 3) != 0) return 0;
-    char value[20] = "";
-    int n = QLIBCFileGetKeyValue("/etc/dravinfo.conf", "runnetbkp", value, sizeof(value), 0);
+    const bool yes = qlibc::info::LiveIsYes("runnetbkp");
     (void)QLIBCFileUnlock(0x800);
-    return n > 0 && strcasecmp(value, "yes") == 0 ? 1 : 0;
+    return yes ? 1 : 0;
 }

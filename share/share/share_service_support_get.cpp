@@ -1,38 +1,23 @@
-#include <strings.h>
-
-#include <atomic>
-
+#include "core/cxx/info.h"
 #include "share/share/share_internal.h"
 
 namespace {
 
 struct ServiceKey {
     int service;
-    const char *key;
+    qlibc::info::YesOnce answer;  // read once per process
 };
-constexpr ServiceKey kKeys[] = {{0x1, "supportweb"},          {0x2, "supportphoto"},
-                                {0x4, "supportmediaservice"}, {0x8, "netbkp"},
-                                {0x10, "supportvigilox"},     {0x20, "supportitunes"}};
-
-// Each answer read once per process: -1 not yet read.
-std::atomic<int> gAnswers[std::size(kKeys)] = {-1, -1, -1, -1, -1, -1};
+ServiceKey gKeys[] = {{0x1, qlibc::info::YesOnce("supportweb")},
+                      {0x2, qlibc::info::YesOnce("supportphoto")},
+                      {0x4, qlibc::info::YesOnce("supportmediaservice")},
+                      {0x8, qlibc::info::YesOnce("netbkp")},
+                      {0x10, qlibc::info::YesOnce("supportvigilox")},
+                      {0x20, qlibc::info::YesOnce("supportitunes")}};
 
 }  // namespace
 
 int ShareServiceSupportGet(int service) {
-    for (size_t i = 0; i < std::size(kKeys); ++i) {
-        if (kKeys[i].service != service) continue;
-        int answer = gAnswers[i].load();
-        if (answer < 0) {
-            char szValue[8] = {};
-            answer = QLIBCFileGetKeyValue(drav::share::kDefaults, kKeys[i].key, szValue,
-                                          sizeof(szValue), 0) > 0 &&
-                             strcasecmp(szValue, "yes") == 0
-                         ? 1
-                         : 0;
-            gAnswers[i].store(answer);
-        }
-        return answer;
-    }
+    for (ServiceKey &k : gKeys)
+        if (k.service == service) return k.answer.Get() ? 1 : 0;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "core/platform/machine.h"
 #include "drav_smart.h"
 #include "storage/space/space_internal.h"
@@ -43,7 +44,7 @@ std::string Escaped(std::string_view text) {
                 out += "&quot;";
                 break;
             default:
-                if (c < 0x20 || c == 0x7f) {
+                if (qlibc::IsControl(c)) {
                     char ref[8];
                     snprintf(ref, sizeof(ref), "&#x%X;", c);
                     out += ref;

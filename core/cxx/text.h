@@ -1,0 +1,36 @@
+// Checks and care of texts that every family needs: bytes that a file or a
+// program would read as structure, and secrets that must not stay in memory.
+#pragma once
+
+#include <string.h>
+
+#include <string>
+#include <string_view>
+
+#pragma GCC visibility push(default)
+
+namespace qlibc {
+
+// A control byte of ASCII: below 0x20, and DEL (0x7F) too unless withDel is
+// false (where only the bytes that break a line matter).
+constexpr bool IsControl(unsigned char c, bool withDel = true) {
+    return c < 0x20 || (withDel && c == 0x7f);
+}
+
+// Whether the text holds a control byte (IsControl).
+constexpr bool HasControl(std::string_view text, bool withDel = true) {
+    for (unsigned char c : text)
+        if (IsControl(c, withDel)) return true;
+    return false;
+}
+
+// Overwrites a secret where it stood, so that no copy stays in the freed
+// memory, and empties the string.
+inline void Wipe(std::string *pSecret) {
+    explicit_bzero(pSecret->data(), pSecret->size());
+    pSecret->clear();
+}
+
+}  // namespace qlibc
+
+#pragma GCC visibility pop
