@@ -19,8 +19,8 @@ bool EnsureSwitchFile() {
     QLIBC_LOG(LOG_ERR, "File %s is not found, trying to copy from %s", kNsswitch,
               kNsswitchDefaults);
     int status = 0;
-    if (!qlibc::proc::Succeeded(
-            qlibc::proc::Run({"/bin/cp", kNsswitchDefaults, kNsswitch}, {}, &status), status)) {
+    const bool ran = qlibc::proc::Run({"/bin/cp", kNsswitchDefaults, kNsswitch}, {}, &status);
+    if (!qlibc::proc::Succeeded(ran, status)) {
         QLIBC_LOG(LOG_ERR, "File %s is not found", kNsswitchDefaults);
         QLIBC_ERR(QLIBC_E_NOENT);
         return false;

@@ -41,8 +41,14 @@ bool Items(const DRAV_SERVICE_CONF_SET_ARG *pReq, std::vector<Item> *pItems, boo
 // as a safety copy.
 bool Tool(const char *szTool, const char *szFlag, const char *szA, const char *szB) {
     int status = 0;
-    return qlibc::proc::Succeeded(qlibc::proc::Run({szTool, szFlag, szA, szB}, {}, &status),
-                                  status);
+    // The words end at the first one not given, as an argument vector would.
+    qlibc::proc::Args args;
+    for (const char *word : {szTool, szFlag, szA, szB}) {
+        if (word == nullptr) break;
+        args.emplace_back(word);
+    }
+    const bool ran = qlibc::proc::Run(szTool, args, {}, &status);
+    return qlibc::proc::Succeeded(ran, status);
 }
 
 bool Remove(const std::string &path) {

@@ -126,8 +126,8 @@ int DRAVServiceConfServRestart(int flags) {
     if ((flags & 1) && DRAVFirewallReload() < 0) return -1;
     if (flags & 2) {
         int status = 0;
-        if (!qlibc::proc::Succeeded(qlibc::proc::Run({kRouterTool, "--hup"}, {}, &status),
-                                    status)) {
+        const bool ran = qlibc::proc::Run({kRouterTool, "--hup"}, {}, &status);
+        if (!qlibc::proc::Succeeded(ran, status)) {
             QLIBC_ERR(QLIBC_E_CHILD);
             QLIBC_LOG(LOG_ERR, "%s failed!" QLIBC_ERR_STATE_FMT,
                       "/usr/drav/sbin/dravroutertool --hup", QLIBC_ERR_STATE_ARGS);
@@ -188,8 +188,8 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
         path = std::string(dir) + "/" + pReq->szFileName;
         if (QLIBCFileIsRegular(path.c_str()) != 1) {
             int status = 0;
-            if (!qlibc::proc::Succeeded(qlibc::proc::Run({"/bin/mkdir", "-p", dir}, {}, &status),
-                                        status)) {
+            const bool ran = qlibc::proc::Run({"/bin/mkdir", "-p", dir}, {}, &status);
+            if (!qlibc::proc::Succeeded(ran, status)) {
                 QLIBC_LOG(LOG_ERR, "%s failed.(errno:%d/%m)",
                           ("/bin/mkdir -p " + std::string(dir)).c_str(), errno);
                 return Fail(errno);
