@@ -10,10 +10,6 @@
 #include "core/cxx/log.h"
 #include "drav_scheduler.h"
 
-// The error state as the scheduler's log lines end: "[0x%04X %s:%d]".
-#define DRAV_SCHED_ERR_FMT "[0x%04X %s:%d]"
-#define DRAV_SCHED_ERR_ARGS QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine()
-
 // One key of a task as it travels in hashes and task files, built for one task:
 // pValue points into that task.
 struct DRAV_SCHED_PARM {

@@ -36,8 +36,8 @@ int SettingRead(const char *szKey, char *szOut, size_t cbOut) {
     int r = QLIBCFileGetKeyValue(kKeyFile, szKey, szOut, static_cast<int>(cbOut), 0);
     if (r > 0) return 1;
     if (r == 0) return 0;
-    QLIBC_LOG(LOG_ERR, "cannot read %s from %s [0x%04X %s:%d]", szKey, kKeyFile, QLIBCErrGet(),
-              QLIBCErrGetFile(), QLIBCErrGetLine());
+    QLIBC_LOG(LOG_ERR, "cannot read %s from %s " QLIBC_ERR_STATE_FMT, szKey, kKeyFile,
+              QLIBC_ERR_STATE_ARGS);
     return -1;
 }
 

@@ -5,7 +5,8 @@
 #pragma GCC visibility push(default)
 
 namespace qlibc::info {
-// Forgets the capability answers of the system information file.
+// Forgets the capability answers of the system information files, those of
+// every qlibc::info::YesOnce (core/cxx/info.h) too.
 void ResetCaches();
 }  // namespace qlibc::info
 

@@ -50,6 +50,7 @@ void NullStdio();
 // How a child is prepared before the program replaces it.
 struct ChildPlan {
     bool detach = false;          // own session, working directory "/"
+    bool noWait = false;          // Run returns once the program runs, not waited for
     char *const *envp = nullptr;  // nullptr: the caller's environment
     int inFd = -1;                // standard input from here instead of the null device
     int outFd = -1;               // standard output here instead of the null device
@@ -109,8 +110,29 @@ class Child {
 
 // Runs szPath with argv to its end under a SigchldGuard: true with the wait
 // status; false with errno set when it could not be started or waited for
-// (ECHILD: collected elsewhere).
+// (ECHILD: collected elsewhere). With plan.noWait it returns once the program
+// runs, its status 0: the program goes on as a child of init (forked twice, so
+// the caller never has to collect it) and outlives the caller.
 bool Run(const char *szPath, char *const argv[], const ChildPlan &plan, int *pStatus);
+
+// A program and its arguments as words; args[0] is the program's path unless
+// a path is given apart.
+using Args = std::vector<std::string>;
+bool Run(const Args &args, const ChildPlan &plan, int *pStatus);
+bool Run(const char *szPath, const Args &args, const ChildPlan &plan, int *pStatus);
+
+// The one rule for a program's result: it succeeded when it was started and
+// exited with 0; a non-zero exit, an end by a signal or no start is a failure.
+// A caller that takes another exit as its result says why at that place.
+inline bool Succeeded(bool ran, int status) {
+    return ran && ExitStatus(status) == 0;
+}
+
+// Runs fn in a detached child of init (its own session, "/" as working
+// directory, the null device on its standard descriptors) that leaves with
+// _exit after it, never returning into the caller's code; the caller does not
+// wait. False with errno set when the fork fails.
+bool CallDetached(const std::function<void()> &fn);
 
 // Runs "/bin/sh" with these arguments, the shell on the caller's standard
 // descriptors as the C library's system leaves them: the wait status, or -1
@@ -129,8 +151,9 @@ std::string ArgsText(const std::vector<std::string> &args);
 // pipe fails or the program cannot be started; else true with the wait status.
 bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,
                    size_t keep = std::string::npos);
-// The same for a program and its arguments as words, args[0] the program's path.
-bool CaptureOutput(const std::vector<std::string> &args, std::string *pOut, int *pStatus,
+bool CaptureOutput(const Args &args, std::string *pOut, int *pStatus,
+                   size_t keep = std::string::npos);
+bool CaptureOutput(const char *szPath, const Args &args, std::string *pOut, int *pStatus,
                    size_t keep = std::string::npos);
 
 // Runs argv[0] with argv without a shell, its standard output into szOut
@@ -138,6 +161,7 @@ bool CaptureOutput(const std::vector<std::string> &args, std::string *pOut, int 
 // device: the exit status, or -1 when the file cannot be opened or the program
 // not started or it did not exit normally.
 int RunToFile(const char *const argv[], const char *szOut, bool append = false);
+int RunToFile(const Args &args, const char *szOut, bool append = false);
 
 // Runs szPath with argv without a shell and writes input to its standard
 // input (a socket, so that a program that does not read it cannot stop the
@@ -148,6 +172,11 @@ int RunToFile(const char *const argv[], const char *szOut, bool append = false);
 // this way, never in argv or the environment. False when the program cannot be
 // started; else true with the wait status.
 bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const std::string &input,
+                std::string *pRead, int *pStatus, size_t keep = std::string::npos,
+                int readFd = STDERR_FILENO);
+bool RunFeeding(const Args &args, ChildPlan plan, const std::string &input, std::string *pRead,
+                int *pStatus, size_t keep = std::string::npos, int readFd = STDERR_FILENO);
+bool RunFeeding(const char *szPath, const Args &args, ChildPlan plan, const std::string &input,
                 std::string *pRead, int *pStatus, size_t keep = std::string::npos,
                 int readFd = STDERR_FILENO);
 

@@ -2,6 +2,7 @@
 // calls for: a field that must hold the whole text, or one that keeps what fits.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -36,6 +37,13 @@ inline bool CopyCut(char *dst, size_t cb, std::string_view src) {
 template <size_t N>
 bool CopyCut(char (&dst)[N], std::string_view src) {
     return CopyCut(dst, N, src);
+}
+// The same for a field whose size a C caller gives as an int: a size of 0 or
+// less leaves the field alone. (Only for int: other sizes take the one above.)
+template <typename Int>
+requires std::same_as<Int, int>
+bool CopyCut(char *dst, Int cb, std::string_view src) {
+    return CopyCut(dst, cb > 0 ? static_cast<size_t>(cb) : 0, src);
 }
 
 }  // namespace qlibc

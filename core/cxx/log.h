@@ -60,8 +60,24 @@ struct SavedErr {
 #define QLIBC_FAIL_AS(code, value) (QLIBC_ERR(code), (value))
 
 // Log at the given priority as "<file>:<line> " and the text.
-#define QLIBC_LOG(prio, fmt, ...) \
-    ::qlibc::Log((prio), "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define QLIBC_LOG(prio, fmt, ...) QLIBC_LOG_AT(prio, " " fmt __VA_OPT__(, ) __VA_ARGS__)
+// The same place with the text right after it (fmt begins with its own
+// separator, as in "%s:%d(%s) ...").
+#define QLIBC_LOG_AT(prio, fmt, ...) \
+    ::qlibc::Log((prio), "%s:%d" fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+// Log as "<operation>(<line>)" and the text, the form of messages that name the
+// operation (or a module, given as __FILE_NAME__) instead of the file; fmt
+// begins with its own separator (" ", ": ", or none).
+#define QLIBC_LOG_OP(prio, op, fmt, ...) \
+    ::qlibc::Log((prio), "%s(%d)" fmt, (op), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+// Log as "<operation>(<file>:<line>)" and the text.
+#define QLIBC_LOG_OP_AT(prio, op, fmt, ...) \
+    ::qlibc::Log((prio), "%s(%s:%d)" fmt, (op), __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// The error state as a message's end shows it, "[0x%04X %s:%d]": the format
+// piece and its arguments (code, file and line of the recorded failure).
+#define QLIBC_ERR_STATE_FMT "[0x%04X %s:%d]"
+#define QLIBC_ERR_STATE_ARGS QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine()
 
 // The parameter check of every public function: true when cond holds; otherwise
 // logs the check's text (as the C sources spell it, e.g. "((void *)0) != szPath"),

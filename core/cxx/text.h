@@ -1,7 +1,11 @@
-// Text that programs print and callers hand on: its lines, and the bytes that
-// would end a line or a field early in a file another program parses.
+// Text that programs print and callers hand on: its lines, the bytes that a
+// file or a program would read as structure, and secrets that must not stay in
+// memory.
 #pragma once
 
+#include <string.h>
+
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +17,25 @@ namespace qlibc {
 // end counts, an empty text has none.
 std::vector<std::string_view> Lines(std::string_view text);
 
-// True when the text holds CR, LF, another control byte below 0x20 or DEL.
-bool HasControl(std::string_view text);
+// A control byte of ASCII: below 0x20, and DEL (0x7F) too unless withDel is
+// false (where only the bytes that break a line matter).
+constexpr bool IsControl(unsigned char c, bool withDel = true) {
+    return c < 0x20 || (withDel && c == 0x7f);
+}
+
+// Whether the text holds a control byte (IsControl).
+constexpr bool HasControl(std::string_view text, bool withDel = true) {
+    for (unsigned char c : text)
+        if (IsControl(c, withDel)) return true;
+    return false;
+}
+
+// Overwrites a secret where it stood, so that no copy stays in the freed
+// memory, and empties the string.
+inline void Wipe(std::string *pSecret) {
+    explicit_bzero(pSecret->data(), pSecret->size());
+    pSecret->clear();
+}
 
 }  // namespace qlibc
 

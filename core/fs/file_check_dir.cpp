@@ -8,8 +8,7 @@ int QLIBCFileCheckDir(const char *szPath) {
     // Only absolute paths below the root are asked about; "/" itself is refused.
     if (szPath == nullptr || strlen(szPath) < 2 || szPath[0] != '/') {
         QLIBC_ERR(QLIBC_E_PARAM);
-        QLIBC_LOG(LOG_ERR, "Parameters error. [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Parameters error. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return 0;
     }
     struct stat st;

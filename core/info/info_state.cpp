@@ -3,6 +3,7 @@
 
 #include "core/info/info_internal.h"
 #include "core/cxx/child.h"
+#include "core/cxx/info.h"
 
 namespace qlibc::info {
 
@@ -10,10 +11,34 @@ YesCache g_supportRaid = {false, 0};
 YesCache g_supportRaidGroup = {false, 0};
 int g_supportSas = -1;
 
+namespace {
+constinit YesOnce *g_yesAnswers = nullptr;
+}  // namespace
+
+YesOnce::YesOnce(const char *szKey, File file) : key_(szKey), file_(file), next_(g_yesAnswers) {
+    g_yesAnswers = this;
+}
+
+YesOnce::~YesOnce() {
+    for (YesOnce **p = &g_yesAnswers; *p != nullptr; p = &(*p)->next_)
+        if (*p == this) {
+            *p = next_;
+            break;
+        }
+}
+
+bool YesOnce::Get() {
+    if (value_ < 0)
+        value_ =
+            (file_ == File::kLive ? LiveIsYes(key_) : QLIBCINFODefaultIsYes(key_) == 1) ? 1 : 0;
+    return value_ == 1;
+}
+
 void ResetCaches() {
     g_supportRaid = {false, 0};
     g_supportRaidGroup = {false, 0};
     g_supportSas = -1;
+    for (YesOnce *p = g_yesAnswers; p != nullptr; p = p->next_) p->value_ = -1;
 }
 
 namespace {

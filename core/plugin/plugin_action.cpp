@@ -26,8 +26,8 @@ constexpr const char *kPath =
     for (int i = 0; pPlugin->pPlugins != nullptr && i < pPlugin->pPlugins->nItem; i++) {
         const char *szPath = QLIBCSzListGet(pPlugin->pPlugins, i);
         if (!qlibc::plugin::IsTrusted(szPath)) {
-            QLIBC_LOG(LOG_ERR, "%s is no longer a plug-in to run [0x%04X %s:%d]", szPath,
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "%s is no longer a plug-in to run " QLIBC_ERR_STATE_FMT, szPath,
+                      QLIBC_ERR_STATE_ARGS);
             continue;
         }
         // A plug-in's own exit status is its business; one that runs out of
@@ -35,8 +35,8 @@ constexpr const char *kPath =
         QLIBCErrSet(0);
         if (QLIBCExecTimedWithEnv(qlibc::plugin::kTimeoutSec, szPath, szAction, nullptr) == -1 &&
             QLIBCErrGet() != QLIBC_E_TIMEOUT)
-            QLIBC_LOG(LOG_ERR, "Fail to execute service plugin script (%s %d) [0x%04X %s:%d]",
-                      szPath, type, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to execute service plugin script (%s %d) " QLIBC_ERR_STATE_FMT,
+                      szPath, type, QLIBC_ERR_STATE_ARGS);
     }
     _exit(0);
 }
@@ -66,8 +66,7 @@ int QLIBPluginAction(int type, QLIBPLUGIN *pPlugin) {
         }
     }
     if (!ok) {
-        QLIBC_LOG(LOG_ERR, "Plugin action Failed [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Plugin action Failed " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

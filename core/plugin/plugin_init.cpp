@@ -33,8 +33,8 @@ bool Collect(const char *szDir, const Module &module, QLIBSZLIST **ppPlugins) {
     QLIBSZLIST *pNames = QLIBCSzListAlloc(512);
     if (pNames == nullptr) return false;
     if (QLIBCFileEnumDir(szDir, nullptr, &pNames, 0x80) < 0) {
-        QLIBC_LOG(LOG_ERR, "Plugin file enum fail!:%s[0x%04X %s:%d]", szDir, QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Plugin file enum fail!:%s" QLIBC_ERR_STATE_FMT, szDir,
+                  QLIBC_ERR_STATE_ARGS);
         QLIBCSzListFree(pNames);
         return false;
     }
@@ -92,10 +92,9 @@ int QLIBPluginInit(const char *szModule, const char *szEvent, QLIBPLUGIN *pPlugi
         ok = Collect(szDir, *module, &pPlugin->pPlugins);
     }
     if (!ok) {
-        QLIBC_LOG(LOG_ERR, "Plugin init Failed (module %s envent %s) [0x%04X %s:%d]",
+        QLIBC_LOG(LOG_ERR, "Plugin init Failed (module %s envent %s) " QLIBC_ERR_STATE_FMT,
                   szModule != nullptr ? szModule : "(null)",
-                  szEvent != nullptr ? szEvent : "(null)", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+                  szEvent != nullptr ? szEvent : "(null)", QLIBC_ERR_STATE_ARGS);
         if (pPlugin != nullptr) {
             QLIBCSzListFree(pPlugin->pPlugins);
             QLIBCSzHashFree(pPlugin->pArgs);

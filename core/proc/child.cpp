@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/lock/lock_internal.h"
+
 namespace qlibc::proc {
 namespace {
 
@@ -70,6 +72,40 @@ void ReadToEnd(int fd, std::string *pOut, size_t keep) {
         if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
     }
     explicit_bzero(buf, sizeof(buf));  // it may have held a secret
+}
+
+// The null-ended argument vector of words, pointing into them.
+std::vector<char *> Argv(const Args &args) {
+    std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// A program started in a child of init that nobody waits for: an
+// intermediate child starts it and ends with the start's errno (0 once it
+// runs), so that the caller collects only that child and still tells a
+// program that cannot be run.
+bool StartUnwaited(const char *szPath, char *const argv[], ChildPlan plan) {
+    plan.noWait = false;
+    SigchldGuard guard;
+    ChildPlan intermediate;
+    intermediate.keepStdio = true;
+    pid_t pid = Fork(intermediate);
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // Its own child must not hold the caller's named locks on.
+        CloseNamedLockFiles();
+        Child child;
+        bool started = child.Start(szPath, argv, plan) >= 0;
+        _exit(started ? 0 : (errno > 0 && errno < 255 ? errno : 255));
+    }
+    int status = 0;
+    if (WaitFor(pid, &status) != pid) return false;
+    if (ExitStatus(status) == 0) return true;
+    errno = ExitStatus(status) > 0 ? ExitStatus(status) : ECHILD;
+    return false;
 }
 
 }  // namespace
@@ -204,6 +240,15 @@ pid_t Child::Start(const char *szPath, char *const argv[], const ChildPlan &plan
 }
 
 bool Child::Call(const std::function<int()> &fn, const ChildPlan &plan) {
+    if (plan.noWait) {
+        // The grandchild of QLIBCProcForkNoWaitChild, a child of init whose
+        // standard descriptors are on the null device, then the plan's own.
+        int rc = QLIBCProcForkNoWaitChild();
+        if (rc < 0) return false;
+        if (rc > 0) return true;
+        Prepare(plan);
+        _exit(fn());
+    }
     pid_ = Fork(plan);
     if (pid_ < 0) return false;
     if (pid_ > 0) return true;
@@ -242,10 +287,23 @@ pid_t Child::WaitUntil(const Deadline &deadline, int *pStatus, bool *pTimedOut) 
 }
 
 bool Run(const char *szPath, char *const argv[], const ChildPlan &plan, int *pStatus) {
+    if (plan.noWait) {
+        *pStatus = 0;
+        return StartUnwaited(szPath, argv, plan);
+    }
     SigchldGuard guard;
     Child child;
     if (child.Start(szPath, argv, plan) < 0) return false;
     return WaitFor(child.Pid(), pStatus) == child.Pid();
+}
+
+bool Run(const Args &args, const ChildPlan &plan, int *pStatus) {
+    return Run(args.at(0).c_str(), args, plan, pStatus);
+}
+
+bool Run(const char *szPath, const Args &args, const ChildPlan &plan, int *pStatus) {
+    std::vector<char *> argv = Argv(args);
+    return Run(szPath, argv.data(), plan, pStatus);
 }
 
 int RunShell(std::initializer_list<const char *> args) {
@@ -283,12 +341,19 @@ bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, in
     return true;
 }
 
-bool CaptureOutput(const std::vector<std::string> &args, std::string *pOut, int *pStatus,
+bool CaptureOutput(const Args &args, std::string *pOut, int *pStatus, size_t keep) {
+    return CaptureOutput(args.at(0).c_str(), args, pOut, pStatus, keep);
+}
+
+bool CaptureOutput(const char *szPath, const Args &args, std::string *pOut, int *pStatus,
                    size_t keep) {
-    std::vector<char *> argv;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    return CaptureOutput(argv[0], argv.data(), pOut, pStatus, keep);
+    std::vector<char *> argv = Argv(args);
+    return CaptureOutput(szPath, argv.data(), pOut, pStatus, keep);
+}
+
+int RunToFile(const Args &args, const char *szOut, bool append) {
+    std::vector<char *> argv = Argv(args);
+    return RunToFile(argv.data(), szOut, append);
 }
 
 int RunToFile(const char *const argv[], const char *szOut, bool append) {
@@ -340,6 +405,17 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
     }
     (void)WaitFor(pid, pStatus);
     return true;
+}
+
+bool RunFeeding(const Args &args, ChildPlan plan, const std::string &input, std::string *pRead,
+                int *pStatus, size_t keep, int readFd) {
+    return RunFeeding(args.at(0).c_str(), args, plan, input, pRead, pStatus, keep, readFd);
+}
+
+bool RunFeeding(const char *szPath, const Args &args, ChildPlan plan, const std::string &input,
+                std::string *pRead, int *pStatus, size_t keep, int readFd) {
+    std::vector<char *> argv = Argv(args);
+    return RunFeeding(szPath, argv.data(), plan, input, pRead, pStatus, keep, readFd);
 }
 
 std::string ArgsText(const std::vector<std::string> &args) {

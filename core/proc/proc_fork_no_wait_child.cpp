@@ -5,6 +5,7 @@
 #include "core/cxx/child.h"
 #include "core/cxx/log.h"
 #include "core/lock/lock_internal.h"
+#include "core/platform/machine.h"
 
 int QLIBCProcForkNoWaitChild(void) {
     // The intermediate child only forks again and ends: nothing to prepare.
@@ -29,6 +30,6 @@ int QLIBCProcForkNoWaitChild(void) {
     // runs on without exec: it must neither hold nor release the caller's
     // named locks.
     qlibc::CloseNamedLockFiles();
-    (void)sleep(1);
+    (void)qlibc::platform::Machine().wait(-1, 1);
     return 0;
 }

@@ -15,10 +15,4 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
-bool HasControl(std::string_view text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return true;
-    return false;
-}
-
 }  // namespace qlibc

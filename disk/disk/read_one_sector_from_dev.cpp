@@ -23,14 +23,12 @@ int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned cha
     if (!qlibc::CopyWhole(path, dev)) return QLIBC_FAIL(QLIBC_E_PARAM);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ::qlibc::Log(LOG_ERR, "%s(%d): failed to open device [%s] (errno = %d)", kFunc, __LINE__,
-                     path, errno);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, ": failed to open device [%s] (errno = %d)", path, errno);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     // The offset is taken in 64 bits: every sector of a large disk is reachable.
     if (index != 0 && lseek(fd, static_cast<off_t>(index) * 512, SEEK_SET) < 0) {
-        ::qlibc::Log(LOG_ERR, "%s(%d): failed to seek device [%s] (errno = %d)", kFunc, __LINE__,
-                     path, errno);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, ": failed to seek device [%s] (errno = %d)", path, errno);
         close(fd);
         return -1;
     }
@@ -42,8 +40,7 @@ int DRAVReadOneSectorFromDev(const char *szDevPath, uint32_t index, unsigned cha
         got += static_cast<size_t>(r);
     }
     if (got != 512) {
-        ::qlibc::Log(LOG_ERR, "%s(%d): failed to read device [%s] (errno = %d)", kFunc, __LINE__,
-                     path, errno);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, ": failed to read device [%s] (errno = %d)", path, errno);
         close(fd);
         return QLIBC_FAIL(QLIBC_E_IO);
     }

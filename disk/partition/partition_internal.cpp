@@ -130,10 +130,10 @@ std::string DeviceName(const char *szDisk) {
 }
 
 int Run(const Command &cmd, Output out, const char *szFile) {
-    std::vector<char *> argv;
+    // An empty word is an option left out, not an empty argument.
+    qlibc::proc::Args args;
     for (const auto &w : cmd.words)
-        if (!w.empty()) argv.push_back(const_cast<char *>(w.c_str()));
-    argv.push_back(nullptr);
+        if (!w.empty()) args.push_back(w);
     qlibc::proc::ChildPlan plan;
     plan.errToOut = out != Output::kNull;
     std::string temp;
@@ -151,7 +151,7 @@ int Run(const Command &cmd, Output out, const char *szFile) {
     if (out == Output::kReplace) (void)fchmod(fd, 0644);
     plan.outFd = fd;
     int status = 0;
-    bool ran = qlibc::proc::Run(argv[0], argv.data(), plan, &status);
+    bool ran = qlibc::proc::Run(args, plan, &status);
     if (out == Output::kReplace && rename(temp.c_str(), szFile) != 0) (void)unlink(temp.c_str());
     // A tool ended by a signal has failed.
     return ran ? qlibc::proc::ExitStatus(status) : -1;

@@ -8,22 +8,22 @@ constexpr char kFunc[] = "SmartDataRead";
 int SmartDataRead(const char *szPath, unsigned char *pValues, unsigned char *pThresholds) {
     using namespace drav::smart;
     if (szPath == nullptr || pValues == nullptr) {
-        qlibc::Log(LOG_ERR, "%s(%d) Bad parameter", kFunc, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, " Bad parameter");
         return -1;
     }
     qlibc::Fd fd(OpenDevice(szPath));
     if (!fd.Ok()) {
-        qlibc::Log(LOG_ERR, "%s(%d) open device %s fail", kFunc, __LINE__, szPath);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, " open device %s fail", szPath);
         return -1;
     }
     if (SmartReadValues(szPath, fd.Get(), pValues) != 0) {
         // SMART may be off: switched on, then asked once more.
         if (SmartEnable(szPath, fd.Get()) != 0) {
-            qlibc::Log(LOG_ERR, "%s(%d) enable smart %s fail", kFunc, __LINE__, szPath);
+            QLIBC_LOG_OP(LOG_ERR, kFunc, " enable smart %s fail", szPath);
             return -1;
         }
         if (SmartReadValues(szPath, fd.Get(), pValues) != 0) {
-            qlibc::Log(LOG_ERR, "%s(%d) read value %s fail", kFunc, __LINE__, szPath);
+            QLIBC_LOG_OP(LOG_ERR, kFunc, " read value %s fail", szPath);
             return -1;
         }
     }
@@ -32,7 +32,7 @@ int SmartDataRead(const char *szPath, unsigned char *pValues, unsigned char *pTh
         if (iface == sas_command_interface ||
             iface(fd.Get(), SMART_ATA_READ_THRESHOLDS, pThresholds) != 0 ||
             Checksum(pThresholds, 512) != 0) {
-            qlibc::Log(LOG_ERR, "%s(%d) read threshhold %s fail", kFunc, __LINE__, szPath);
+            QLIBC_LOG_OP(LOG_ERR, kFunc, " read threshhold %s fail", szPath);
             return -1;
         }
     }

@@ -56,16 +56,16 @@ int SmartFirmAndSerialRead(const char *szPath, char *szFirm, int cbFirm, char *s
                            int cbSerial) {
     if (szPath == nullptr || szFirm == nullptr || szSerial == nullptr || cbFirm < 8 ||
         cbSerial < 20) {
-        qlibc::Log(LOG_ERR, "%s(%d) bad parameter", kFunc, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, " bad parameter");
         return -1;
     }
     qlibc::Fd fd(drav::smart::OpenDevice(szPath));
     if (!fd.Ok()) {
-        qlibc::Log(LOG_ERR, "%s(%d) open device %s fail", kFunc, __LINE__, szPath);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, " open device %s fail", szPath);
         return -1;
     }
     if (SmartEnable(szPath, fd.Get()) != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d) enable smart %s fail", kFunc, __LINE__, szPath);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, " enable smart %s fail", szPath);
         return -1;
     }
     SMART_COMMAND_INTERFACE iface = SmartCommandInterfaceGet(szPath);
@@ -73,7 +73,7 @@ int SmartFirmAndSerialRead(const char *szPath, char *szFirm, int cbFirm, char *s
     bool ok = iface == sas_command_interface ? ScsiRead(fd.Get(), &firm, &serial)
                                              : AtaRead(iface, fd.Get(), &firm, &serial);
     if (!ok) {
-        qlibc::Log(LOG_ERR, "%s(%d) AtaSmartFirmAndSerialRead fail", kFunc, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, " AtaSmartFirmAndSerialRead fail");
         return -1;
     }
     (void)qlibc::CopyCut(szFirm, static_cast<size_t>(cbFirm), firm);

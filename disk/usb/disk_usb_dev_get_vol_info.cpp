@@ -18,8 +18,8 @@ int DRAVDiskUSBDevGetVolInfo(const char *szDev, DISK_VOL_INFO *pInfo) {
     int code = drav::usb::VolViewStart(szDev, pInfo, &mounted, &options, &path);
     if (code != 0) {
         if (code == QLIBC_E_OPEN)
-            qlibc::Log(LOG_ERR, "%s(%d): Failed to open %s. (errno = %d)\n", kFunc, __LINE__,
-                       path.c_str(), errno);
+            QLIBC_LOG_OP(LOG_ERR, kFunc, ": Failed to open %s. (errno = %d)\n", path.c_str(),
+                         errno);
         return QLIBC_FAIL(code);
     }
     int n = 0;

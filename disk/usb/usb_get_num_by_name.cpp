@@ -9,12 +9,12 @@ constexpr char kFunc[] = "DRAVUSBIGetNumByName";
 
 int DRAVUSBIGetNumByName(const char *szDev, int *pBus, int *pDevNum) {
     if (szDev == nullptr || pBus == nullptr || pDevNum == nullptr) {
-        qlibc::Log(LOG_ERR, "%s(%d): parameter error", kFunc, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, ": parameter error");
         return -1;
     }
     char value[256] = "";
     if (QLIBCFileGetKeyValue(drav::usb::kUsbTab, szDev, value, sizeof(value), 0) <= 1) {
-        qlibc::Log(LOG_ERR, "%s(%d): fail to get the value for key [%s]", kFunc, __LINE__, szDev);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, ": fail to get the value for key [%s]", szDev);
         return -1;
     }
     // ".../<bus>/<device number>"
@@ -26,7 +26,7 @@ int DRAVUSBIGetNumByName(const char *szDev, int *pBus, int *pDevNum) {
         *last = '/';
     }
     if (before == nullptr) {
-        qlibc::Log(LOG_ERR, "%s(%d): format error, szValue = [%s]", kFunc, __LINE__, value);
+        QLIBC_LOG_OP(LOG_ERR, kFunc, ": format error, szValue = [%s]", value);
         return -1;
     }
     *pBus = atoi(before + 1);

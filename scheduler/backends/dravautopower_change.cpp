@@ -11,13 +11,13 @@ namespace {
 int WriteTask(long id, const DRAV_SCHED_TASK *pTask) {
     int rc = Write(id, pTask);
     if (rc < 0)
-        QLIBC_LOG(LOG_ERR, "set task failed. [%ld] " DRAV_SCHED_ERR_FMT, id, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "set task failed. [%ld] " QLIBC_ERR_STATE_FMT, id, QLIBC_ERR_STATE_ARGS);
     return rc;
 }
 
 int SyncAfterChange(const char *szWhat) {
     if (Sync() == 0) return 0;
-    QLIBC_LOG(LOG_ERR, "%s failed. " DRAV_SCHED_ERR_FMT, szWhat, DRAV_SCHED_ERR_ARGS);
+    QLIBC_LOG(LOG_ERR, "%s failed. " QLIBC_ERR_STATE_FMT, szWhat, QLIBC_ERR_STATE_ARGS);
     return -1;
 }
 
@@ -45,8 +45,8 @@ int Create(DRAV_SCHED_TASK *pTask) {
     DRAV_POWER_SCHED entry;
     if (!TaskToEntry(*pTask, &entry)) {
         QLIBCErrSet(QLIBC_E_PARAM);
-        QLIBC_LOG(LOG_ERR, "convert task from power schedule failed. " DRAV_SCHED_ERR_FMT,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "convert task from power schedule failed. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     int kind = 0;

@@ -15,7 +15,7 @@ int GetById(long id, DRAV_SCHED_TASK *pTask) {
     const int kind = found.kind;
     const int index = found.index;
     if (GetDefault(pTask) != 0) {
-        QLIBC_LOG(LOG_ERR, "Get default failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Get default failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     snprintf(pTask->szName, sizeof(pTask->szName), "Power%s %d",

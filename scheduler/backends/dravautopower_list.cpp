@@ -20,7 +20,7 @@ int ListKind(int kind, int (*filter)(const DRAV_SCHED_TASK *), drav::SchedTaskLi
             return QLIBC_FAIL(QLIBC_E_NOMEM);
         }
         if (GetDefault(task.get()) != 0) {
-            QLIBC_LOG(LOG_ERR, "Get default failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Get default failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         snprintf(task->szName, sizeof(task->szName), "Power%s task %d",

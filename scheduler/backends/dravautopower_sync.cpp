@@ -39,13 +39,13 @@ int Sync() {
     drav::sched::TaskLock lock(drav::sched::TaskLock::kChange);
     if (!lock.Held()) return -1;
     if (DRAVAutoPowerOnSet() != 0) {
-        QLIBC_LOG(LOG_ERR, "set auto poweron failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "set auto poweron failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     DRAV_POWER_SCHED entries[DRAV_POWER_SCHED_MAX];
     int n = DRAVAutoPowerConfGet(DRAV_POWER_KIND_OFF, DRAV_POWER_SCHED_MAX, entries);
     if (n < 0) {
-        QLIBC_LOG(LOG_ERR, "get auto power off failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "get auto power off failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     bool ok = RemoveCheckLines();
@@ -66,7 +66,7 @@ int Sync() {
         }
     }
     if (ok && !refused) return 0;
-    QLIBC_LOG(LOG_ERR, "Set Power Off Schedule ERROR! " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+    QLIBC_LOG(LOG_ERR, "Set Power Off Schedule ERROR! " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
     return -1;
 }
 

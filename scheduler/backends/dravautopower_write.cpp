@@ -5,8 +5,8 @@ namespace drav::dravautopower {
 int ReadKind(int kind, DRAV_POWER_SCHED (&entries)[DRAV_POWER_SCHED_MAX]) {
     int n = DRAVAutoPowerConfGet(kind, DRAV_POWER_SCHED_MAX, entries);
     if (n < 0)
-        QLIBC_LOG(LOG_ERR, "Get auto poweron conf failed. " DRAV_SCHED_ERR_FMT,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Get auto poweron conf failed. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
     return n;
 }
 
@@ -48,8 +48,8 @@ int Write(long id, const DRAV_SCHED_TASK *pTask) {
         entries[match] = entry;
     }
     if (DRAVAutoPowerConfSet(found.kind, n, entries) < 0) {
-        QLIBC_LOG(LOG_ERR, "DRAVAutoPowerConfSet failed. num:[%d] " DRAV_SCHED_ERR_FMT, n,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "DRAVAutoPowerConfSet failed. num:[%d] " QLIBC_ERR_STATE_FMT, n,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 1;

@@ -10,14 +10,14 @@ namespace {
 // The crontab follows the change; -1 with its log line when it cannot.
 int SyncAfterChange() {
     if (Sync() == 0) return 0;
-    QLIBC_LOG(LOG_ERR, "sync crontab failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+    QLIBC_LOG(LOG_ERR, "sync crontab failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
     return -1;
 }
 
 int WriteTask(long id, const DRAV_SCHED_TASK *pTask) {
     int rc = Write(id, pTask);
     if (rc < 0)
-        QLIBC_LOG(LOG_ERR, "set task failed. [%ld] " DRAV_SCHED_ERR_FMT, id, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "set task failed. [%ld] " QLIBC_ERR_STATE_FMT, id, QLIBC_ERR_STATE_ARGS);
     return rc;
 }
 

@@ -19,18 +19,19 @@ int GetById(long id, DRAV_SCHED_TASK *pTask) {
     if (hash == nullptr) return -1;
     int rc = QLIBCFileGetSection(kWorkingCopy, section, qlibc::InOut(hash));
     if (rc < 0) {
-        QLIBC_LOG(LOG_ERR, "Get section [%s] from [%s] failed. " DRAV_SCHED_ERR_FMT, section,
-                  kWorkingCopy, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Get section [%s] from [%s] failed. " QLIBC_ERR_STATE_FMT, section,
+                  kWorkingCopy, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (rc == 0) return 0;
     if (DRAVSchedTaskFromHash(pTask, hash.get()) != 0) {
-        QLIBC_LOG(LOG_ERR, "Init task from hash failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Init task from hash failed. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (DRAVSchedTaskTriggerDateGet(pTask) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to obtain next trigger time. id:[%ld]. " DRAV_SCHED_ERR_FMT,
-                  pTask->id, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Failed to obtain next trigger time. id:[%ld]. " QLIBC_ERR_STATE_FMT,
+                  pTask->id, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 1;

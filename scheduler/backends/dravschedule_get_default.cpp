@@ -8,7 +8,7 @@ namespace drav::sched {
 int FillDefault(DRAV_SCHED_TASK *pTask, const char *const (*pairs)[2], size_t count) {
     qlibc::SzHashPtr hash(QLIBCSzHashAlloc(1024));
     if (hash == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Alloc hash failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Alloc hash failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     for (size_t i = 0; i < count; ++i)
@@ -25,7 +25,7 @@ int GetDefault(DRAV_SCHED_TASK *pTask) {
     if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
     long next = 0;
     if (NextId(&next) != 0) {
-        QLIBC_LOG(LOG_ERR, "Get next id failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Get next id failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     char name[64];

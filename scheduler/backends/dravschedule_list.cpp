@@ -24,8 +24,8 @@ int List(DRAV_SCHED_TASK **pTaskList, int (*filter)(const DRAV_SCHED_TASK *pTask
         const char *szSection = QLIBCSzListGet(sections.get(), i);
         QLIBCSzHashRemoveAll(hash.get());
         if (QLIBCFileGetSection(kWorkingCopy, szSection, qlibc::InOut(hash)) < 0) {
-            QLIBC_LOG(LOG_ERR, "Get section [%s] from [%s] failed. " DRAV_SCHED_ERR_FMT, szSection,
-                      kWorkingCopy, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Get section [%s] from [%s] failed. " QLIBC_ERR_STATE_FMT, szSection,
+                      kWorkingCopy, QLIBC_ERR_STATE_ARGS);
             continue;
         }
         drav::SchedTaskPtr task(static_cast<DRAV_SCHED_TASK *>(calloc(1, sizeof(DRAV_SCHED_TASK))));
@@ -34,13 +34,13 @@ int List(DRAV_SCHED_TASK **pTaskList, int (*filter)(const DRAV_SCHED_TASK *pTask
             return QLIBC_FAIL(QLIBC_E_NOMEM);
         }
         if (DRAVSchedTaskFromHash(task.get(), hash.get()) != 0) {
-            QLIBC_LOG(LOG_ERR, "Init task from hash failed. " DRAV_SCHED_ERR_FMT,
-                      DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Init task from hash failed. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             continue;
         }
         if (DRAVSchedTaskTriggerDateGet(task.get()) != 0) {
-            QLIBC_LOG(LOG_ERR, "Failed to obtain next trigger time. id:[%ld]. " DRAV_SCHED_ERR_FMT,
-                      task->id, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Failed to obtain next trigger time. id:[%ld]. " QLIBC_ERR_STATE_FMT,
+                      task->id, QLIBC_ERR_STATE_ARGS);
             continue;
         }
         if (filter != nullptr && filter(task.get()) == 0) continue;

@@ -21,8 +21,8 @@ int NextId(long *pID) {
         static_cast<long *>(calloc(static_cast<size_t>(count), sizeof(long))));
     if (ids == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
-        QLIBC_LOG(LOG_ERR, "Alloc id slot failed. num:[%d] " DRAV_SCHED_ERR_FMT, count,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Alloc id slot failed. num:[%d] " QLIBC_ERR_STATE_FMT, count,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     long *a = ids.get();

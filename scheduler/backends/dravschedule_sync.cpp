@@ -15,7 +15,7 @@ int Sync() {
     int count = List(&head, nullptr);
     list.reset(head);
     if (count < 0) {
-        QLIBC_LOG(LOG_ERR, "get task list failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "get task list failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (head != nullptr) {
@@ -23,8 +23,8 @@ int Sync() {
         int rc = DRAVSchedTaskListSort(&sorted, "id", 1);
         list.reset(sorted);
         if (rc != 0) {
-            QLIBC_LOG(LOG_ERR, "failed to sort task list. " DRAV_SCHED_ERR_FMT,
-                      DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "failed to sort task list. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }
@@ -54,7 +54,7 @@ int Sync() {
         });
     if (code != 0) {
         QLIBC_ERR(code);
-        QLIBC_LOG(LOG_ERR, "sync task list failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "sync task list failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (drav::crontab::HupCrond() != 0) QLIBC_LOG(LOG_ERR, "Failed to hup crond.");

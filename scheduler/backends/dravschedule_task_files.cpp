@@ -35,8 +35,8 @@ bool CopyOver(const char *szFrom, const char *szTo, bool keepOwner) {
             keepOwner ? qlibc::file::OwnerOrDefault(szTo) : qlibc::file::NewFileOwner());
     if (code == 0) return true;
     QLIBC_ERR(code);
-    QLIBC_LOG(LOG_ERR, "Copy sched conf failed. [%s] -> [%s] " DRAV_SCHED_ERR_FMT, szFrom, szTo,
-              DRAV_SCHED_ERR_ARGS);
+    QLIBC_LOG(LOG_ERR, "Copy sched conf failed. [%s] -> [%s] " QLIBC_ERR_STATE_FMT, szFrom, szTo,
+              QLIBC_ERR_STATE_ARGS);
     return false;
 }
 
@@ -52,8 +52,8 @@ class TempCopy {
         int fd = mkostemp(name, O_CLOEXEC);
         if (fd < 0) {
             QLIBC_ERR(QLIBC_E_OPEN);
-            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " DRAV_SCHED_ERR_FMT, name,
-                      DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " QLIBC_ERR_STATE_FMT, name,
+                      QLIBC_ERR_STATE_ARGS);
             return false;
         }
         close(fd);
@@ -91,30 +91,31 @@ int Write(long id, const DRAV_SCHED_TASK *pTask) {
     if (pTask != nullptr) {
         qlibc::SzHashPtr hash(QLIBCSzHashAlloc(4096));
         if (hash == nullptr) {
-            QLIBC_LOG(LOG_ERR, "QLIBCSzHashAlloc failed." DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "QLIBCSzHashAlloc failed." QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (DRAVSchedTaskToHash(qlibc::InOut(hash), pTask) != 0) {
-            QLIBC_LOG(LOG_ERR, "Init hash from task failed. " DRAV_SCHED_ERR_FMT,
-                      DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Init hash from task failed. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         int rc = QLIBCFileSetSection(temp.Path(), section, nullptr, hash.get(), nullptr);
         if (rc < 0) {
-            QLIBC_LOG(LOG_ERR, "Save section [%s] to [%s] failed. " DRAV_SCHED_ERR_FMT, section,
-                      temp.Path(), DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Save section [%s] to [%s] failed. " QLIBC_ERR_STATE_FMT, section,
+                      temp.Path(), QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (rc == 0 && QLIBCFileAddSection(temp.Path(), section, hash.get(), nullptr) < 0) {
-            QLIBC_LOG(LOG_ERR, "Add section [%s] to [%s] failed. " DRAV_SCHED_ERR_FMT, section,
-                      temp.Path(), DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Add section [%s] to [%s] failed. " QLIBC_ERR_STATE_FMT, section,
+                      temp.Path(), QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     } else {
         int rc = QLIBCFileRemoveSection(temp.Path(), section);
         if (rc < 0) {
-            QLIBC_LOG(LOG_ERR, "QLIBCFileRemoveSection [%s] from [%s] failed." DRAV_SCHED_ERR_FMT,
-                      section, temp.Path(), DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "QLIBCFileRemoveSection [%s] from [%s] failed." QLIBC_ERR_STATE_FMT,
+                      section, temp.Path(), QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (rc == 0) return 0;

@@ -61,9 +61,9 @@ int DRAVSchedTaskTriggerDateGet(DRAV_SCHED_TASK *pTask) {
     DRAV_SCHED_TASK &task = *pTask;
     DRAV_SCHED_DATE now;
     if (DRAVSchedDateNow(&now) != 0) {
-        QLIBC_LOG(LOG_ERR, "get date failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
-        QLIBC_LOG(LOG_ERR, "get trigger date failed. [%ld] " DRAV_SCHED_ERR_FMT, task.id,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "get date failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
+        QLIBC_LOG(LOG_ERR, "get trigger date failed. [%ld] " QLIBC_ERR_STATE_FMT, task.id,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     CronTimes times;

@@ -5,7 +5,7 @@ namespace drav::sched {
 Dispatched Dispatch(DRAV_SCHED_TASK *pTask, const char *szOp,
                     int (*DRAV_SCHED_BACKEND::*op)(DRAV_SCHED_TASK *)) {
     if (DRAVSchedBackendInit() != 0) {
-        QLIBC_LOG(LOG_ERR, "Init backend failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Init backend failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return {-1, false};
     }
     for (int i = 0; i < BackendCount(); ++i) {
@@ -13,8 +13,8 @@ Dispatched Dispatch(DRAV_SCHED_TASK *pTask, const char *szOp,
         if (be.id != pTask->backend || be.*op == nullptr) continue;
         int rc = (be.*op)(pTask);
         if (rc < 0)
-            QLIBC_LOG(LOG_ERR, "Failed to %s for backend [%ld] id:[%ld] " DRAV_SCHED_ERR_FMT, szOp,
-                      static_cast<long>(i), pTask->id, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Failed to %s for backend [%ld] id:[%ld] " QLIBC_ERR_STATE_FMT, szOp,
+                      static_cast<long>(i), pTask->id, QLIBC_ERR_STATE_ARGS);
         return {rc, true};
     }
     QLIBC_LOG(LOG_ERR, "No %s backend (%ld) is found for task [%ld] ", szOp, pTask->backend,
@@ -34,7 +34,7 @@ int DRAVSchedTaskGetById(long id, DRAV_SCHED_TASK *pTask) {
     using namespace drav::sched;
     if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
     if (DRAVSchedBackendInit() != 0) {
-        QLIBC_LOG(LOG_ERR, "Init backend failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Init backend failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     for (int i = 0; i < BackendCount(); ++i) {
@@ -42,8 +42,8 @@ int DRAVSchedTaskGetById(long id, DRAV_SCHED_TASK *pTask) {
         if ((be.fnIsOwned != nullptr && be.fnIsOwned(id) != 1) || be.fnGetById == nullptr) continue;
         int rc = be.fnGetById(id, pTask);
         if (rc < 0) {
-            QLIBC_LOG(LOG_ERR, "Failed to get_by_id for backend [%d] id:[%ld] " DRAV_SCHED_ERR_FMT,
-                      i, id, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Failed to get_by_id for backend [%d] id:[%ld] " QLIBC_ERR_STATE_FMT,
+                      i, id, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (rc == 1) return 0;

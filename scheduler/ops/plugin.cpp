@@ -53,7 +53,7 @@ int DRAVSchedPluginInit(DRAV_SCHED_PLUGIN_CTX *pCtx, const char *szEvent, DRAV_S
     pCtx->pOrgTask = pOrgTask;
     pCtx->pNewTask = pNewTask;
     if (QLIBPluginInit("task_scheduler", szEvent, &pCtx->plugin) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to do plugin init" DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Fail to do plugin init" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         pCtx->plugin.bInit = 0;
         return -1;
     }
@@ -74,7 +74,7 @@ int DRAVSchedPluginRun(int action, DRAV_SCHED_PLUGIN_CTX *pCtx) {
 int DRAVSchedPluginExit(DRAV_SCHED_PLUGIN_CTX *pCtx) {
     if (pCtx == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (QLIBPluginExit(&pCtx->plugin) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to do plugin exit" DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Fail to do plugin exit" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

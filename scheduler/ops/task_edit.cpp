@@ -41,8 +41,8 @@ int DRAVSchedTaskEdit(DRAV_SCHED_TASK *pTask) {
     drav::SchedTaskPtr stored(static_cast<DRAV_SCHED_TASK *>(calloc(1, sizeof(DRAV_SCHED_TASK))));
     if (stored == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     if (DRAVSchedTaskGetById(pTask->id, stored.get()) != 0) {
-        QLIBC_LOG(LOG_ERR, "get task failed. id:[%ld] " DRAV_SCHED_ERR_FMT, pTask->id,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "get task failed. id:[%ld] " QLIBC_ERR_STATE_FMT, pTask->id,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     CtxPtr ctx = NewCtx();

@@ -11,7 +11,8 @@ DRAV_SCHED_TASK *DRAVSchedTaskAlloc(void) {
     }
     pTask->backend = -2;
     if (DRAVSchedTaskGetDefault(pTask) != 0) {
-        QLIBC_LOG(LOG_ERR, "Init task to default failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Init task to default failed. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         free(pTask);
         return nullptr;
     }
@@ -24,13 +25,14 @@ int DRAVSchedTaskLoad(long id, DRAV_SCHED_TASK *pTask) {
         return -1;
     if (id == -1) {
         if (DRAVSchedTaskGetDefault(pTask) != 0) {
-            QLIBC_LOG(LOG_ERR, "get default task failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "get default task failed. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         return 0;
     }
     if (DRAVSchedTaskGetById(id, pTask) != 0) {
-        QLIBC_LOG(LOG_ERR, "get task failed. [%ld] " DRAV_SCHED_ERR_FMT, id, DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "get task failed. [%ld] " QLIBC_ERR_STATE_FMT, id, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;
@@ -40,14 +42,14 @@ int DRAVSchedTaskSave(DRAV_SCHED_TASK *pTask) {
     if (!QLIBC_CHECK_ARG(pTask != nullptr, "((void *)0) != pTask")) return -1;
     if (pTask->id == -1) {
         if (DRAVSchedTaskCreate(pTask) != 0) {
-            QLIBC_LOG(LOG_ERR, "Add task failed. " DRAV_SCHED_ERR_FMT, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Add task failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         return 0;
     }
     if (DRAVSchedTaskEdit(pTask) != 0) {
-        QLIBC_LOG(LOG_ERR, "Set task failed. [%ld] " DRAV_SCHED_ERR_FMT, pTask->id,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Set task failed. [%ld] " QLIBC_ERR_STATE_FMT, pTask->id,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

@@ -16,8 +16,8 @@ int DRAVSchedTaskFromHash(DRAV_SCHED_TASK *pTask, const QLIBSZHASH *pHash) {
         // Also a command that would not fit the field: nothing goes past it.
         QLIBC_ERR(QLIBC_E_BADTEXT);
         pTask->szCmd[sizeof(pTask->szCmd) - 1] = '\0';
-        QLIBC_LOG(LOG_ERR, "Base64 decoding failed. [%s] " DRAV_SCHED_ERR_FMT, szBase64,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Base64 decoding failed. [%s] " QLIBC_ERR_STATE_FMT, szBase64,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     pTask->szCmd[cb] = '\0';

@@ -128,8 +128,8 @@ int TableFill(DRAV_SCHED_TASK *pTask, const QLIBSZHASH *pHash) {
         const char *szText = QLIBCSzHashGetValue(pHash, p.szKey);
         if (szText == nullptr) {
             if (p.bRequired == 1) {
-                QLIBC_LOG(LOG_ERR, "Get hash value failed. key:[%s]. " DRAV_SCHED_ERR_FMT, p.szKey,
-                          DRAV_SCHED_ERR_ARGS);
+                QLIBC_LOG(LOG_ERR, "Get hash value failed. key:[%s]. " QLIBC_ERR_STATE_FMT, p.szKey,
+                          QLIBC_ERR_STATE_ARGS);
                 return -1;
             }
             szText = p.szDefault;

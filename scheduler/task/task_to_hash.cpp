@@ -46,8 +46,8 @@ int DRAVSchedTaskToHash(QLIBSZHASH **ppHash, const DRAV_SCHED_TASK *pTask) {
             szText = static_cast<const char *>(p.pValue);
         }
         if (QLIBCSzHashSetValue(ppHash, p.szKey, szText) < 0) {
-            QLIBC_LOG(LOG_ERR, "Set hash value failed. key:[%s], val:[%s]. " DRAV_SCHED_ERR_FMT,
-                      p.szKey, szText, DRAV_SCHED_ERR_ARGS);
+            QLIBC_LOG(LOG_ERR, "Set hash value failed. key:[%s], val:[%s]. " QLIBC_ERR_STATE_FMT,
+                      p.szKey, szText, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }
@@ -60,13 +60,13 @@ int DRAVSchedTaskToHash(QLIBSZHASH **ppHash, const DRAV_SCHED_TASK *pTask) {
     if (encoded == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
     if (DRAVEncodingBase64Encode(szCmd, static_cast<int>(strlen(szCmd)), encoded.get(), kEncoded, 0,
                                  0) != 1) {
-        QLIBC_LOG(LOG_ERR, "Base64 encoding failed. [%s] " DRAV_SCHED_ERR_FMT, szCmd,
-                  DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "Base64 encoding failed. [%s] " QLIBC_ERR_STATE_FMT, szCmd,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (QLIBCSzHashSetValue(ppHash, "cmd", encoded.get()) < 0) {
-        QLIBC_LOG(LOG_ERR, "set hash failed. key:[cmd], val:[%s] " DRAV_SCHED_ERR_FMT,
-                  encoded.get(), DRAV_SCHED_ERR_ARGS);
+        QLIBC_LOG(LOG_ERR, "set hash failed. key:[cmd], val:[%s] " QLIBC_ERR_STATE_FMT,
+                  encoded.get(), QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     BlankNewlines(*ppHash);

@@ -6,7 +6,7 @@ namespace drav::crontab {
 bool CheckSchedule(const DRAVSCHEDULE *pSched, const char *opName) {
     if (pSched == nullptr) {
         QLIBC_ERR(QLIBC_E_PARAM);
-        qlibc::Log(LOG_ERR, "%s(%d): PDRAVSCHEDULE is NULL", opName, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, opName, ": PDRAVSCHEDULE is NULL");
         return false;
     }
     const DRAVSCHEDULE &s = *pSched;
@@ -15,8 +15,8 @@ bool CheckSchedule(const DRAVSCHEDULE *pSched, const char *opName) {
               s.hourInterval <= 23 && s.minute >= 0 && s.minute <= 59;
     if (!ok) {
         QLIBC_ERR(QLIBC_E_PARAM);
-        qlibc::Log(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%s", opName, __LINE__,
-                   s.firstHour, s.minute, s.hourInterval, s.lastHour, s.szCommand);
+        QLIBC_LOG_OP(LOG_ERR, opName, ": time or command error %d,%d,%d,%d,%s", s.firstHour,
+                     s.minute, s.hourInterval, s.lastHour, s.szCommand);
     }
     return ok;
 }

@@ -18,7 +18,7 @@ int ParseWeekdays(const char *szField) {
         if (day >= 0 && day <= 6)
             weekdays |= 1 << day;
         else if (day != 7)
-            qlibc::Log(LOG_ERR, "%s(%d): wday field exceeded. : %d", kOp, __LINE__, day);
+            QLIBC_LOG_OP(LOG_ERR, kOp, ": wday field exceeded. : %d", day);
         const char *comma = strchr(p, ',');
         if (comma == nullptr) break;
         p = comma + 1;
@@ -33,7 +33,7 @@ int DRAVScheduleGet(const char *szCommand, PDRAVSCHEDULE pSched) {
     char line[1024];
     int rc = QLIBCFileGetLine(drav::crontab::kCrontab, szCommand, line, sizeof(line), 0);
     if (rc < 0) {
-        qlibc::Log(LOG_ERR, "%s(%d): fail to get schedule line from /etc/crontab", kOp, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": fail to get schedule line from /etc/crontab");
         return -1;
     }
     if (rc == 0) return QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
@@ -42,8 +42,7 @@ int DRAVScheduleGet(const char *szCommand, PDRAVSCHEDULE pSched) {
     pSched->szCommand[0] = '\0';
     sscanf(line, "%d\t%19s\t*\t*\t%19s\troot\t%1023s", &minute, hours, days, pSched->szCommand);
     if (hours[0] == '\0' || days[0] == '\0') {
-        qlibc::Log(LOG_ERR, "%s(%d): wday or hours field from /etc/crontab is empty ", kOp,
-                   __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": wday or hours field from /etc/crontab is empty ");
         return -1;
     }
     pSched->minute = minute;
@@ -54,11 +53,11 @@ int DRAVScheduleGet(const char *szCommand, PDRAVSCHEDULE pSched) {
     } else if (strlen(hours) <= 2) {
         first = last = atoi(hours);
     } else {
-        qlibc::Log(LOG_ERR, "%s(%d): hour field format error. : %s", kOp, __LINE__, hours);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": hour field format error. : %s", hours);
         return -1;
     }
     if (first < 0 || first > 23 || last < 0 || last > 23 || interval < 0 || interval > 23) {
-        qlibc::Log(LOG_ERR, "%s(%d): hour field exceeded. : ", kOp, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": hour field exceeded. : ");
         return -1;
     }
     pSched->firstHour = first;

@@ -4,8 +4,7 @@
 int DRAVScheduleRemove(const char *szCommand) {
     if (szCommand == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (DRAVCrontabLineUpdate(szCommand, nullptr, 1) != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d): fail to remove schedule to /etc/crontab", "DRAVScheduleRemove",
-                   __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "DRAVScheduleRemove", ": fail to remove schedule to /etc/crontab");
         return -1;
     }
     return 0;

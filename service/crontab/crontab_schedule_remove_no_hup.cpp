@@ -4,8 +4,8 @@
 int DRAVScheduleRemoveNoHup(const char *szCommand) {
     if (szCommand == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (DRAVCrontabLineUpdate(szCommand, nullptr, 0) != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d): fail to remove schedule to /etc/crontab",
-                   "DRAVScheduleRemoveNoHup", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "DRAVScheduleRemoveNoHup",
+                     ": fail to remove schedule to /etc/crontab");
         return -1;
     }
     return 0;

@@ -39,9 +39,9 @@ int DRAVScheduleSetNoHup(PDRAVSCHEDULE pSched, int append) {
                      HourField(*pSched).c_str(), WeekdayField(*pSched).c_str(), pSched->szCommand);
     // A cut line would run another command: refused whole.
     if (n < 0 || static_cast<size_t>(n) >= sizeof(line)) {
-        qlibc::Log(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%s", "DRAVScheduleSetNoHup",
-                   __LINE__, pSched->firstHour, pSched->minute, pSched->hourInterval,
-                   pSched->lastHour, pSched->szCommand);
+        QLIBC_LOG_OP(LOG_ERR, "DRAVScheduleSetNoHup", ": time or command error %d,%d,%d,%d,%s",
+                     pSched->firstHour, pSched->minute, pSched->hourInterval, pSched->lastHour,
+                     pSched->szCommand);
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     if (append != 0) {
@@ -54,8 +54,7 @@ int DRAVScheduleSetNoHup(PDRAVSCHEDULE pSched, int append) {
         return 0;
     }
     if (DRAVCrontabLineUpdate(pSched->szCommand, line, 0) != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d): fail to set the schedule to /etc/crontab",
-                   "DRAVScheduleSetNoHup", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "DRAVScheduleSetNoHup", ": fail to set the schedule to /etc/crontab");
         return -1;
     }
     return 0;

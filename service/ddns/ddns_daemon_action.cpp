@@ -32,8 +32,8 @@ int DRAVDDNSDaemonAction(int action) {
             return 1;
     }
     if (rc != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d) : Failed to do action %d on DDNS daemon, return value=%d",
-                   "service_ddns_daemon_action", __LINE__, action, rc);
+        QLIBC_LOG_OP(LOG_ERR, "service_ddns_daemon_action",
+                     " : Failed to do action %d on DDNS daemon, return value=%d", action, rc);
         return -1;
     }
     return 1;

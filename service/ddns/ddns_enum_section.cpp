@@ -12,16 +12,15 @@ int DRAVDDNSEnumSection(const char *szFile, DRAV_DDNS_SECTION **ppList) {
     if (szFile == nullptr || ppList == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     qlibc::SzListPtr names(QLIBCSzListAlloc(1024));
     if (!names) {
-        qlibc::Log(LOG_ERR,
-                   "%s(%s:%d): cannot allocate space for %s, drav_error=[%X], errno=%s/%d\n", kOp,
-                   __FILE_NAME__, __LINE__, szFile, QLIBCErrGet(), strerror(errno), errno);
+        QLIBC_LOG_OP_AT(LOG_ERR, kOp,
+                        ": cannot allocate space for %s, drav_error=[%X], errno=%s/%d\n", szFile,
+                        QLIBCErrGet(), strerror(errno), errno);
         return -1;
     }
     int rc = QLIBCFileEnumSection(szFile, qlibc::InOut(names));
     if (rc < 0) {
-        qlibc::Log(LOG_ERR, "%s(%s:%d): Failed to enum %s, ret=%d, drav_error=[%X], errno=%s/%d\n",
-                   kOp, __FILE_NAME__, __LINE__, "/etc/ddns.conf", rc, QLIBCErrGet(),
-                   strerror(errno), errno);
+        QLIBC_LOG_OP_AT(LOG_ERR, kOp, ": Failed to enum %s, ret=%d, drav_error=[%X], errno=%s/%d\n",
+                        "/etc/ddns.conf", rc, QLIBCErrGet(), strerror(errno), errno);
         return -1;
     }
     DRAV_DDNS_SECTION *pHead = nullptr;
@@ -29,8 +28,8 @@ int DRAVDDNSEnumSection(const char *szFile, DRAV_DDNS_SECTION **ppList) {
     for (int i = 0; i < names->nItem; ++i) {
         const char *name = QLIBCSzListGet(names.get(), i);
         if (name == nullptr) {
-            qlibc::Log(LOG_ERR, "%s(%s:%d): cannot get DDNSname from list, drav_error=[%X]\n", kOp,
-                       __FILE_NAME__, __LINE__, QLIBCErrGet());
+            QLIBC_LOG_OP_AT(LOG_ERR, kOp, ": cannot get DDNSname from list, drav_error=[%X]\n",
+                            QLIBCErrGet());
             continue;
         }
         auto *pNode = static_cast<DRAV_DDNS_SECTION *>(calloc(1, sizeof(DRAV_DDNS_SECTION)));

@@ -57,8 +57,7 @@ DRAV_FW_RULES *ReadRule(const char *szSection, const QLIBSZHASH *pHash,
     }
     DRAV_FW_RULES *pRaw = nullptr;
     if (DRAVFirewallRuleInit(&pRaw) < 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to init rule structure[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to init rule structure" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return nullptr;
     }
     RulePtr rule(pRaw);
@@ -73,8 +72,7 @@ DRAV_FW_RULES *ReadRule(const char *szSection, const QLIBSZHASH *pHash,
     char *szPorts = static_cast<char *>(realloc(rule->szPorts, resolved.size() + 1));
     if (szPorts == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
-        QLIBC_LOG(LOG_ERR, "Failed to alloc memory[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to alloc memory" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return nullptr;
     }
     memcpy(szPorts, resolved.c_str(), resolved.size() + 1);
@@ -162,23 +160,21 @@ int DRAVFirewallRuleGetByAdapter(const char *szDir, const char *szAdapter,
 int DRAVFirewallRuleInit(DRAV_FW_RULES **ppRule) {
     if (ppRule == nullptr || *ppRule != nullptr) {
         QLIBC_ERR(QLIBC_E_PARAM);
-        QLIBC_LOG(LOG_ERR, "Bad parameters[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Bad parameters" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     auto *pRule = static_cast<DRAV_FW_RULES *>(calloc(1, sizeof(DRAV_FW_RULES)));
     if (pRule == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
-        QLIBC_LOG(LOG_ERR, "Fail to allocate DRAV_FW_RULES structure[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to allocate DRAV_FW_RULES structure" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     pRule->szPorts = static_cast<char *>(calloc(1, 1024));
     if (pRule->szPorts == nullptr) {
         free(pRule);
         QLIBC_ERR(QLIBC_E_NOMEM);
-        QLIBC_LOG(LOG_ERR, "Failed to allocate memory.[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to allocate memory." QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     *ppRule = pRule;

@@ -23,8 +23,8 @@ int DRAVFirewallServCheckExist(const char *szService) {
         size_t suffix = name.find(".conf");
         if (suffix == std::string::npos) {
             QLIBC_ERR(QLIBC_E_PARAM);
-            QLIBC_LOG(LOG_ERR, "Configure file should has suffix \".conf\"[0x%04X %s:%d]",
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Configure file should has suffix \".conf\"" QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         DRAV_FW_ADAPTER *pRaw = nullptr;
@@ -32,8 +32,8 @@ int DRAVFirewallServCheckExist(const char *szService) {
                                               name.substr(0, suffix).c_str(), &pRaw);
         qlibc::Owner<DRAV_FW_ADAPTER, DRAVFirewallAdapterFree> adapter(pRaw);
         if (rc < 0) {
-            QLIBC_LOG(LOG_ERR, "Failed to get rule from adaptor[0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Failed to get rule from adaptor" QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         for (const DRAV_FW_RULES *r = adapter->pRules; r != nullptr; r = r->pNext) {
@@ -41,8 +41,8 @@ int DRAVFirewallServCheckExist(const char *szService) {
             std::string_view rest(r->szPorts + 4);
             if (rest.find_first_not_of(',') == std::string_view::npos) {
                 QLIBC_ERR(QLIBC_E_PARAM);
-                QLIBC_LOG(LOG_ERR, "failed to strtok [%s][0x%04X %s:%d]", r->szPorts, QLIBCErrGet(),
-                          QLIBCErrGetFile(), QLIBCErrGetLine());
+                QLIBC_LOG(LOG_ERR, "failed to strtok [%s]" QLIBC_ERR_STATE_FMT, r->szPorts,
+                          QLIBC_ERR_STATE_ARGS);
                 return -1;
             }
             while (!rest.empty()) {

@@ -134,8 +134,8 @@ DRAV_FW_SERVICE *FromSection(const DRAV_SERVICE_CONF &conf, const DRAV_SERVICE_C
     auto *p = static_cast<DRAV_FW_SERVICE *>(calloc(1, sizeof(DRAV_FW_SERVICE)));
     if (p == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
-        QLIBC_LOG(LOG_ERR, "Failed to allocate for service, draverr=[0x%04X %s:%d]",
-                  SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Failed to allocate for service, draverr=" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return nullptr;
     }
     ServicePtr s(p);
@@ -153,16 +153,16 @@ DRAV_FW_SERVICE *FromSection(const DRAV_SERVICE_CONF &conf, const DRAV_SERVICE_C
         drav::firewall::PortTexts(sec.pSrcPorts, &s->pSrcPorts, &s->srcProtocol) < 0) {
         QLIBC_LOG(LOG_ERR,
                   "Failed to parse section [%s] src ports for firewall services, "
-                  "draverr=[0x%04X %s:%d]",
-                  sec.szName, SVCCONF_ERR_STATE);
+                  "draverr=" QLIBC_ERR_STATE_FMT,
+                  sec.szName, QLIBC_ERR_STATE_ARGS);
         return nullptr;
     }
     if (sec.pDstPorts == nullptr ||
         drav::firewall::PortTexts(sec.pDstPorts, &s->pDstPorts, &s->dstProtocol) < 0) {
         QLIBC_LOG(LOG_ERR,
                   "Failed to parse section [%s] dst ports for firewall services, "
-                  "draverr=[0x%04X %s:%d]",
-                  sec.szName, SVCCONF_ERR_STATE);
+                  "draverr=" QLIBC_ERR_STATE_FMT,
+                  sec.szName, QLIBC_ERR_STATE_ARGS);
         return nullptr;
     }
     return s.release();

@@ -37,8 +37,7 @@ int DRAVFTPChrootUserEnum(QLIBSZLIST **ppList) {
         int pushed = isDomain ? QLIBCSzListPush(qlibc::InOut(domain), name.c_str())
                               : QLIBCSzListPush(ppList, name.c_str());
         if (pushed >= 0) return qlibc::file::Visit::kNext;
-        qlibc::Log(LOG_ERR, "%s(%d) QLIBCSzListPush failed!! err=[%d]", kModule, __LINE__,
-                   QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, kModule, " QLIBCSzListPush failed!! err=[%d]", QLIBCErrGet());
         return qlibc::file::Visit::kFail;
     });
     const int openErrno = errno;
@@ -46,8 +45,7 @@ int DRAVFTPChrootUserEnum(QLIBSZLIST **ppList) {
     (void)QLIBCSzListSort(domain.get(), QLIBC_SZLIST_UNSORTED);
     if (rc == QLIBC_E_OPEN) {
         if (openErrno == ENOENT) return 0;
-        qlibc::Log(LOG_ERR, "%s(%d) fopen failed!! err=[%s]\n", kModule, __LINE__,
-                   strerror(openErrno));
+        QLIBC_LOG_OP(LOG_ERR, kModule, " fopen failed!! err=[%s]\n", strerror(openErrno));
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     if (rc > 0) return QLIBC_FAIL(rc);

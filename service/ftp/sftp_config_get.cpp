@@ -13,14 +13,13 @@ namespace {
 bool Settings(DRAV_SFTP_CONFIG *pConf) {
     DRAV_FTP_CONFIG ftp;
     if (DRAVFTPConfigGet(&ftp) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to get ftp config. [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to get ftp config. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return false;
     }
     char port[16] = "";
     if (QLIBCFileGetKeyValue(drav::ftp::kInfo, "sftpPort", port, sizeof(port), 0) < 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to get sftpPort of dravinfo.conf. [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to get sftpPort of dravinfo.conf. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return false;
     }
     pConf->enabled = drav::ftp::InfoKeyIsYes("runsftp") == 1 ? 1 : 0;
@@ -41,13 +40,12 @@ bool Settings(DRAV_SFTP_CONFIG *pConf) {
 void ChrootUsers(DRAV_SFTP_CONFIG *pConf) {
     qlibc::SzListPtr list(QLIBCSzListAlloc(1024));
     if (!list) {
-        QLIBC_LOG(LOG_ERR, "Failed to malloc for list. [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to malloc for list. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return;
     }
     if (DRAVFTPChrootUserEnum(qlibc::InOut(list)) < 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to get chroot user list. [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to get chroot user list. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return;
     }
     pConf->pChrootUsers = list.release();

@@ -48,8 +48,7 @@ int Reload() {
     if (conf.port == 22) {
         // The SSH daemon serves SFTP on its own port.
         if (QLIBCExec("/usr/drav/bin/dravsshdutils", "--hup", "sftpd", nullptr, nullptr) < 0) {
-            QLIBC_LOG(LOG_ERR, "Failed hup SFTP. [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                      QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Failed hup SFTP. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
             rc = -1;
         }
     } else {
@@ -69,8 +68,7 @@ int DRAVSFTPServiceAction(int action) {
         return -1;
     }
     if (QLIBCExec(drav::ftp::kSftpScript, kWords[action], nullptr, nullptr, nullptr) < 0) {
-        QLIBC_LOG(LOG_ERR, "Failed restart SFTP. [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed restart SFTP. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

@@ -70,8 +70,7 @@ int Update() {
     if (QLIBCExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) == 0) return 0;
     qlibc::NamedLock lock(qlibc::kHostLock, qlibc::LockMode::kExclusive, 5);
     if (!lock.Held()) {
-        QLIBC_LOG(LOG_ERR, "QLIBCFileLock failed.[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "QLIBCFileLock failed." QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     bool moved = false;

@@ -11,11 +11,11 @@ int Check(const char *szIf) {
     std::string path = drav::net::IfcfgPath(szIf);
     char szProto[16] = "";
     if (QLIBCFileGetKeyValue(path.c_str(), "BOOTPROTO", szProto, sizeof(szProto), 0) <= 0) {
-        qlibc::Log(LOG_ERR, "%s(%d) Get BOOTPROTO failed.(%X)", "BlDRAVLnxIsDHCP", __LINE__,
-                   QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, "BlDRAVLnxIsDHCP", " Get BOOTPROTO failed.(%X)", QLIBCErrGet());
         if (QLIBCFileSetKeyValue(path.c_str(), "BOOTPROTO", "static", "%s=%s\n") < 0)
-            qlibc::Log(LOG_ERR, "%s(%d) QLIBCFileSetKeyValue(%s, BOOTPROTO, static) failed.(%X)",
-                       "BlDRAVLnxIsDHCP", __LINE__, path.c_str(), QLIBCErrGet());
+            QLIBC_LOG_OP(LOG_ERR, "BlDRAVLnxIsDHCP",
+                         " QLIBCFileSetKeyValue(%s, BOOTPROTO, static) failed.(%X)", path.c_str(),
+                         QLIBCErrGet());
         return 0;
     }
     return strcmp(szProto, "dhcp") == 0 ? 1 : 0;
@@ -29,7 +29,7 @@ int BlDRAVLnxIsDHCP(const char *szIf) {
     if (!drav::net::IfNameValid(szIf)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     qlibc::NamedLock lock(qlibc::kHostLock, qlibc::LockMode::kShared, 5);
     if (!lock.Held()) {
-        qlibc::Log(LOG_ERR, "%s(%d) QLIBCFileLock failed.", "BlDRAVLnxIsDHCP", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "BlDRAVLnxIsDHCP", " QLIBCFileLock failed.");
         return 0;
     }
     int rc = Check(szIf);

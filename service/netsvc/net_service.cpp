@@ -39,12 +39,12 @@ bool SetArgs(QLIBPLUGIN *pPlugin, int flags, int action, int result) {
 
 int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info) {
     if (mask == 0 && (info == nullptr || info->infoFlags == 0)) {
-        qlibc::Log(LOG_ERR, "%s(%d):  bad parameter", "QLIBNetService", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "QLIBNetService", ":  bad parameter");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     qlibc::NamedLock lock(qlibc::kSrvMgrLock, qlibc::LockMode::kExclusive, 5);
     if (!lock.Held()) {
-        qlibc::Log(LOG_ERR, "%s(%d): lock failed", "QLIBNetService", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "QLIBNetService", ": lock failed");
         return -1;
     }
     int result = 0;
@@ -54,8 +54,7 @@ int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info) {
     if (info != nullptr) {
         plugins = QLIBPluginInit("service", "service", &plugin) == 0;
         if (!plugins) {
-            QLIBC_LOG(LOG_ERR, "Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to do plugin init" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
             result = -1;
         } else if (!SetArgs(&plugin, flags, action, 0) ||
                    QLIBPluginAction(QLIBPLUGIN_ACTION_PRE, &plugin) != 0) {
@@ -73,8 +72,7 @@ int QLIBNetService(unsigned int mask, int action, DRAV_NET_SERVICE_INFO *info) {
             QLIBPluginAction(QLIBPLUGIN_ACTION_POST, &plugin) != 0)
             QLIBC_LOG(LOG_ERR, "Fail to execute service plugin (POST)");
         if (QLIBPluginExit(&plugin) != 0)
-            QLIBC_LOG(LOG_ERR, "Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to do plugin exit" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         before.Restore();
     }
     return result;

@@ -1,6 +1,7 @@
 // The file services' rows: AFP, Samba, FTP, SFTP and NFS.
 #include <strings.h>
 
+#include "core/cxx/info.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "core/cxx/child.h"
@@ -15,10 +16,7 @@ bool Exit0(int rc) {
 }
 
 bool DomainJoined() {
-    char value[16] = "";
-    return QLIBCFileGetKeyValue("/etc/dravinfo.conf", "domainjoined", value, sizeof(value), 0) >
-               0 &&
-           strcasecmp(value, "yes") == 0;
+    return qlibc::info::LiveIsYes("domainjoined");
 }
 
 }  // namespace

@@ -18,10 +18,9 @@ bool EnsureSwitchFile() {
     if (stat(kNsswitch, &st) == 0 && S_ISREG(st.st_mode)) return true;
     QLIBC_LOG(LOG_ERR, "File %s is not found, trying to copy from %s", kNsswitch,
               kNsswitchDefaults);
-    const char *argv[] = {"/bin/cp", kNsswitchDefaults, kNsswitch, nullptr};
     int status = 0;
-    if (!qlibc::proc::Run(argv[0], const_cast<char *const *>(argv), {}, &status) ||
-        qlibc::proc::ExitStatus(status) != 0) {
+    const bool ran = qlibc::proc::Run({"/bin/cp", kNsswitchDefaults, kNsswitch}, {}, &status);
+    if (!qlibc::proc::Succeeded(ran, status)) {
         QLIBC_LOG(LOG_ERR, "File %s is not found", kNsswitchDefaults);
         QLIBC_ERR(QLIBC_E_NOENT);
         return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "service/svcconf/svcconf_internal.h"
@@ -98,7 +99,8 @@ int PortForwardRules(const Words &skip, const char *szPorts, DRAV_SERVICE_CONF_P
     qlibc::SzListPtr names(QLIBCSzListAlloc(1024));
     int n = names ? QLIBCFileEnumSection(kRuleConf, qlibc::InOut(names)) : -1;
     if (n < 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to QLIBCFileEnumSection[0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Failed to QLIBCFileEnumSection" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     int found = 0;
@@ -132,11 +134,12 @@ int FirewallServices(const Words &skip, const char *szPorts, const char *szProto
     int n = DRAVFirewallServiceEnum(&pRaw);
     ServicesPtr services(pRaw);
     if (n < 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to enumerate services[0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Failed to enumerate services" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     char protocol[1024];
-    snprintf(protocol, sizeof(protocol), "%s", szProtocol);
+    (void)qlibc::CopyCut(protocol, sizeof(protocol), szProtocol);
     int bits = DRAVServiceProtocolParse(protocol);
     if (bits < 0) bits = 0;
     int found = 0;
@@ -167,7 +170,7 @@ int GetServicePort(const char *szKey, DRAV_PORT_RANGE *pSet) {
     } else {
         if (read(szKey, first) < 0) return -1;
         if (first[0] == '\0') return 0;
-        snprintf(last, sizeof(last), "%s", first);
+        (void)qlibc::CopyCut(last, sizeof(last), first);
     }
     if (DRAVServicePortNumIsValid(first) != 1 || DRAVServicePortNumIsValid(last) != 1) return -1;
     DRAV_SERVICE_CONF_PORT item{0, 1, 0, atoi(first), atoi(last), nullptr};
@@ -259,7 +262,8 @@ int PortsInUse(const Words &skip, const Words &items, const Words &protocols) {
     ServicesPtr services(pRaw);
     if (nServices < 0) {
         QLIBC_ERR(0x9900);
-        QLIBC_LOG(LOG_ERR, "Failed to enumerate services[0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Failed to enumerate services" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     for (const std::string &item : items) {
@@ -271,7 +275,7 @@ int PortsInUse(const Words &skip, const Words &items, const Words &protocols) {
         // Its array holds one entry per port of the range.
         if ((range.first == 0 && range.last == 0) || range.last > 65535) {
             QLIBC_ERR(QLIBC_E_PARAM);
-            QLIBC_LOG(LOG_ERR, "Invalid Argument!![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+            QLIBC_LOG(LOG_ERR, "Invalid Argument!!" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         for (int bit : {1, 2}) {

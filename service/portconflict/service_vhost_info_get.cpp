@@ -92,7 +92,7 @@ int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList) {
             // A block without a port cannot be told from the others: the file is refused.
             if (open || colon == std::string_view::npos) {
                 QLIBC_ERR(QLIBC_E_BADTEXT);
-                QLIBC_LOG(LOG_ERR, "VHost wrong format![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+                QLIBC_LOG(LOG_ERR, "VHost wrong format!" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
                 failed = true;
                 return Visit::kStop;
             }
@@ -109,7 +109,7 @@ int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList) {
         if (line == "</VirtualHost>") {
             if (!open && closed) {
                 QLIBC_ERR(QLIBC_E_BADTEXT);
-                QLIBC_LOG(LOG_ERR, "VHost wrong format![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+                QLIBC_LOG(LOG_ERR, "VHost wrong format!" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
                 failed = true;
                 return Visit::kStop;
             }

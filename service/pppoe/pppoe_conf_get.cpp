@@ -38,8 +38,8 @@ int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf) {
     }
     memset(pConf, 0, sizeof(*pConf));
     if (QLIBCFileGetKeyValue(drav::pppoe::kConf, "ETH", pConf->szIF, sizeof(pConf->szIF), 0) <= 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to get PPPoE ETH setting.[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to get PPPoE ETH setting." QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     char stored[256];

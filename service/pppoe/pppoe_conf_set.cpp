@@ -7,6 +7,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/text.h"
 #include "drav_service.h"
 #include "service/pppoe/pppoe_internal.h"
 
@@ -33,9 +34,7 @@ bool IsUser(std::string_view s) {
 
 // A control byte in the secret would add a line to the secrets file.
 bool IsPassword(std::string_view s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7f) return false;
-    return true;
+    return !qlibc::HasControl(s);
 }
 
 int SetKey(const char *szKey, const char *szValue) {

@@ -69,7 +69,7 @@ int DRAVServiceProtocolNameGet(int index, char *szName, int cbName) {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     if (!qlibc::CopyWhole(szName, static_cast<size_t>(cbName), kProtocols[index].name)) {
         QLIBC_ERR(DRAV_SERVICE_E_SMALL);
-        QLIBC_LOG(LOG_ERR, "input array too small[0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "input array too small" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;
@@ -81,8 +81,8 @@ int DRAVServicePortNumIsValid(const char *szPort) {
     for (const char *p = szPort; *p != '\0'; ++p) {
         if (!isdigit(static_cast<unsigned char>(*p)) || (value = value * 10 + (*p - '0')) > 65535) {
             QLIBC_ERR(QLIBC_E_PARAM);
-            QLIBC_LOG(LOG_ERR, "illegal ports number, port=%s, draverr=[0x%04X %s:%d]", szPort,
-                      SVCCONF_ERR_STATE);
+            QLIBC_LOG(LOG_ERR, "illegal ports number, port=%s, draverr=" QLIBC_ERR_STATE_FMT,
+                      szPort, QLIBC_ERR_STATE_ARGS);
             return 0;
         }
     }
@@ -113,8 +113,8 @@ int DRAVServiceProtocolParse(char *szProtocol) {
             QLIBC_ERR(QLIBC_E_PARAM);
             QLIBC_LOG(LOG_ERR,
                       "protocol format error (%s)! It should be \"tcp\" or \"udp\" or "
-                      "\"tcp,udp\", draverr=[0x%04X %s:%d]",
-                      given, SVCCONF_ERR_STATE);
+                      "\"tcp,udp\", draverr=" QLIBC_ERR_STATE_FMT,
+                      given, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }

@@ -16,8 +16,8 @@ void ReadGlobal(const char *szPath, DRAV_SERVICE_CONF *pConf) {
     if (n <= 0) {
         QLIBC_LOG(LOG_ERR,
                   "Failed to QLIBCFileGetSection, file: %s, section name: global, nHashRecords: "
-                  "%d, draverr=[0x%04X %s:%d]",
-                  szPath, n, SVCCONF_ERR_STATE);
+                  "%d, draverr=" QLIBC_ERR_STATE_FMT,
+                  szPath, n, QLIBC_ERR_STATE_ARGS);
         return;
     }
     const char *version = QLIBCSzHashGetValue(hash.get(), "version");
@@ -37,15 +37,15 @@ int DRAVServiceConfGet(const char *szPath, DRAV_SERVICE_CONF **ppList) {
     if (n <= 0) {
         QLIBC_LOG(LOG_ERR,
                   "Failed to QLIBCFileEnumSection %s(ret: %d) or 0 section, "
-                  "draverr=[0x%04X %s:%d]",
-                  szPath, n, SVCCONF_ERR_STATE);
+                  "draverr=" QLIBC_ERR_STATE_FMT,
+                  szPath, n, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (n == 1 && strcmp(QLIBCSzListGet(names.get(), 0), "global") == 0) {
         QLIBC_LOG(LOG_ERR,
                   "Configure file format error! (file: %s) Only [global] section, you should "
-                  "add at least one service section in the file. draverr=[0x%04X %s:%d]",
-                  szPath, SVCCONF_ERR_STATE);
+                  "add at least one service section in the file. draverr=" QLIBC_ERR_STATE_FMT,
+                  szPath, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     ConfPtr conf(static_cast<DRAV_SERVICE_CONF *>(calloc(1, sizeof(DRAV_SERVICE_CONF))));
@@ -57,8 +57,8 @@ int DRAVServiceConfGet(const char *szPath, DRAV_SERVICE_CONF **ppList) {
             QLIBC_LOG(LOG_ERR,
                       "Section name format error (File: %s, Section Name: [%s])! It can not be "
                       "empty, and just can composed of a~z, 0~9, `-`, '_', "
-                      "draverr=[0x%04X %s:%d]",
-                      szPath, name, SVCCONF_ERR_STATE);
+                      "draverr=" QLIBC_ERR_STATE_FMT,
+                      szPath, name, QLIBC_ERR_STATE_ARGS);
             continue;
         }
         if (strcmp(name, "global") == 0)
@@ -67,8 +67,8 @@ int DRAVServiceConfGet(const char *szPath, DRAV_SERVICE_CONF **ppList) {
             (void)DRAVServiceConfSectionGet(szPath, name, &conf->pSections);
     }
     if (conf->pSections == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Get service section fail. (file: %s), draverr=[0x%04X %s:%d]", szPath,
-                  SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Get service section fail. (file: %s), draverr=" QLIBC_ERR_STATE_FMT,
+                  szPath, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     conf->pNext = *ppList;

@@ -54,8 +54,8 @@ int DRAVServiceConfPortsGet(const char *szText, int direction, DRAV_SERVICE_CONF
             static_cast<DRAV_SERVICE_CONF_PORT *>(calloc(1, sizeof(DRAV_SERVICE_CONF_PORT)));
         if (pPort == nullptr) {
             QLIBC_ERR(QLIBC_E_NOMEM);
-            QLIBC_LOG(LOG_ERR, "Failed to allocate for service, draverr=[0x%04X %s:%d]",
-                      SVCCONF_ERR_STATE);
+            QLIBC_LOG(LOG_ERR, "Failed to allocate for service, draverr=" QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             DRAVServicePortInfoFree(pHead);
             return -1;
         }

@@ -15,8 +15,8 @@ int DRAVServicePortsToStr(const DRAV_SERVICE_CONF_PORT *pPorts, char *szPorts, i
     for (const DRAV_SERVICE_CONF_PORT *p = pPorts; p != nullptr; p = p->pNext) {
         if (p->protocol != pPorts->protocol) {
             QLIBC_ERR(QLIBC_E_PARAM);
-            QLIBC_LOG(LOG_ERR, "Different protocol in port linked list[0x%04X %s:%d]",
-                      SVCCONF_ERR_STATE);
+            QLIBC_LOG(LOG_ERR, "Different protocol in port linked list" QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (p != pPorts) ports += ',';
@@ -37,7 +37,7 @@ int DRAVServicePortsToStr(const DRAV_SERVICE_CONF_PORT *pPorts, char *szPorts, i
     if (ports.size() > static_cast<size_t>(cbPorts - 1) ||
         protocol.size() > static_cast<size_t>(cbProtocol - 1)) {
         QLIBC_ERR(DRAV_SERVICE_E_SMALL);
-        QLIBC_LOG(LOG_ERR, "input array too small[0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "input array too small" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     memcpy(szPorts, ports.c_str(), ports.size() + 1);

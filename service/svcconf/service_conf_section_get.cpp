@@ -19,8 +19,8 @@ int PortsOf(const char *szValue, int direction, DRAV_SERVICE_CONF_PORT **ppPorts
     if (szValue != nullptr && DRAVServiceConfPortsGet(szValue, direction, ppPorts) == 0) return 0;
     QLIBC_LOG(LOG_ERR,
               "Service get port error, filepath: %s, section name: %s, target: %s, "
-              "draverr=[0x%04X %s:%d]",
-              szPath, szSection, szTarget, SVCCONF_ERR_STATE);
+              "draverr=" QLIBC_ERR_STATE_FMT,
+              szPath, szSection, szTarget, QLIBC_ERR_STATE_ARGS);
     return -1;
 }
 
@@ -36,8 +36,8 @@ int DRAVServiceConfSectionGet(const char *szPath, const char *szSection,
     if (n <= 0) {
         QLIBC_LOG(LOG_ERR,
                   "Failed to QLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, "
-                  "draverr=[0x%04X %s:%d]",
-                  szPath, szSection, n, SVCCONF_ERR_STATE);
+                  "draverr=" QLIBC_ERR_STATE_FMT,
+                  szPath, szSection, n, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     SectionPtr section(
@@ -53,9 +53,10 @@ int DRAVServiceConfSectionGet(const char *szPath, const char *szSection,
     }
     const char *title = get("title");
     if (title == nullptr) {
-        QLIBC_LOG(LOG_ERR,
-                  "Get key \"title\" fail! (file: %s, section name: %s), draverr=[0x%04X %s:%d]",
-                  szPath, szSection, SVCCONF_ERR_STATE);
+        QLIBC_LOG(
+            LOG_ERR,
+            "Get key \"title\" fail! (file: %s, section name: %s), draverr=" QLIBC_ERR_STATE_FMT,
+            szPath, szSection, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     (void)qlibc::CopyCut(section->szTitle, title);
@@ -65,9 +66,10 @@ int DRAVServiceConfSectionGet(const char *szPath, const char *szSection,
     }
     const char *desc = get("desc");
     if (desc == nullptr) {
-        QLIBC_LOG(LOG_ERR,
-                  "Get key \"desc\" fail! (file: %s, section name: %s), draverr=[0x%04X %s:%d]",
-                  szPath, szSection, SVCCONF_ERR_STATE);
+        QLIBC_LOG(
+            LOG_ERR,
+            "Get key \"desc\" fail! (file: %s, section name: %s), draverr=" QLIBC_ERR_STATE_FMT,
+            szPath, szSection, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     (void)qlibc::CopyCut(section->szDescription, desc);

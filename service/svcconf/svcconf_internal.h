@@ -6,9 +6,6 @@
 
 #include "drav_service.h"
 
-// The recorded error's code, file and line, for the "[0x%04X %s:%d]" trail of a message.
-#define SVCCONF_ERR_STATE QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine()
-
 namespace drav::svcconf {
 
 inline constexpr const char kSystemDir[] = "/usr/drav/etc/services.d";

@@ -16,8 +16,8 @@ int DRAVServiceHomeCheckResultAlloc(DRAV_SERVICE_HOME_CHECK_RESULT **ppResult,
     void *pBlock = *ppResult;
     if (QLIBCCheckAndRealloc(&pBlock, &cbAlloc, static_cast<int>(cbNeed)) < 0) {
         *ppResult = static_cast<DRAV_SERVICE_HOME_CHECK_RESULT *>(pBlock);
-        QLIBC_LOG(LOG_ERR, "QLIBCCheckAndRealloc() failed! [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "QLIBCCheckAndRealloc() failed! " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     auto *p = static_cast<DRAV_SERVICE_HOME_CHECK_RESULT *>(pBlock);

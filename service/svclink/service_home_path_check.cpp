@@ -35,11 +35,10 @@ bool Components(const char *szPath, Parts *pOut) {
                 pOut->push_back(QLIBCSzListGet(list.get(), i));
             return true;
         }
-        QLIBC_LOG(LOG_ERR, "Fail to allocate token list![0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to allocate token list!" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
     }
-    QLIBC_LOG(LOG_ERR, "Fail to tokenize %s! [0x%04X %s:%d]", szPath, QLIBCErrGet(),
-              QLIBCErrGetFile(), QLIBCErrGetLine());
+    QLIBC_LOG(LOG_ERR, "Fail to tokenize %s! " QLIBC_ERR_STATE_FMT, szPath, QLIBC_ERR_STATE_ARGS);
     return false;
 }
 
@@ -68,8 +67,7 @@ int InHomesArea(Parts *pParts, int checkService) {
             drop(usb ? 3 : 2);
             return 0;
         }
-        QLIBC_LOG(LOG_ERR, "DRAVShareGet() failed! [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "DRAVShareGet() failed! " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     const std::string joined = usb ? "/" + c[0] + "/" + c[1] + "/" + c[2] : "/" + c[0] + "/" + c[1];
@@ -113,13 +111,13 @@ int ResultBuild(const HomeUser &user, DRAV_SERVICE_HOME_CHECK_RESULT **ppResult)
     filled = filled && QLIBCSzHashSetValue(qlibc::InOut(conf), "user name", user.name.c_str()) >= 0;
     filled = filled && QLIBCSzHashSetValue(qlibc::InOut(conf), "home path", user.home.c_str()) >= 0;
     if (!filled) {
-        QLIBC_LOG(LOG_ERR, "Fail to allocate config hash![0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to allocate config hash!" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (DRAVServiceHomeCheckResultAlloc(ppResult, conf.get()) < 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to allocate check result![0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to allocate check result!" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

@@ -12,7 +12,7 @@ int DRAVServiceLinkRemove(SERV_SHARE_ID id) {
     if (lstat(serv.linkPath, &st) != 0) return 0;
     if (unlink(serv.linkPath) != 0) {
         const int code = errno == ENOENT ? QLIBC_E_NOENT : QLIBC_E_WRITE;
-        qlibc::Log(LOG_ERR, "%s(%d)[%X] unlink : %s", __FILE_NAME__, __LINE__, code, serv.linkPath);
+        QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__, "[%X] unlink : %s", code, serv.linkPath);
         return QLIBC_FAIL(code);
     }
     return 0;

@@ -20,8 +20,7 @@ int LinkDirMake() {
         return 0;
     }
     const int code = errno == ENOSPC ? QLIBC_E_NOSPACE : 0x3C00;
-    qlibc::Log(LOG_ERR, "%s(%d)Failed to mkdir : %s", __FILE_NAME__, __LINE__,
-               drav::svclink::kLinkDir);
+    QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__, "Failed to mkdir : %s", drav::svclink::kLinkDir);
     return QLIBC_FAIL(code);
 }
 
@@ -35,8 +34,8 @@ int DRAVServiceLinkSet(SERV_SHARE_ID id, const char *szTarget) {
     if (LinkDirMake() < 0) return -1;
     (void)unlink(serv.linkPath);
     if (symlink(szTarget, serv.linkPath) != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d)Failed to create link of %s for share=%s", __FILE_NAME__,
-                   __LINE__, serv.linkPath, szTarget);
+        QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__, "Failed to create link of %s for share=%s",
+                     serv.linkPath, szTarget);
         return QLIBC_FAIL(QLIBC_E_WRITE);
     }
     return 0;

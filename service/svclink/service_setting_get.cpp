@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/cxx/info.h"
 #include "core/cxx/fixed.h"
 #include "drav/services.h"
 #include "drav_share.h"
@@ -77,9 +78,7 @@ int SettingFor(SERV_SHARE_ID id, DRAV_SERVICE_INFO *pServ, std::source_location 
 }
 
 int InfoKeyIsYes(const char *szKey) {
-    char szValue[5] = {};
-    if (QLIBCFileGetKeyValue(kInfo, szKey, szValue, sizeof(szValue), 0) <= 0) return 0;
-    return strcasecmp(szValue, "yes") == 0 ? 1 : 0;
+    return qlibc::info::LiveIsYes(szKey) ? 1 : 0;
 }
 
 }  // namespace drav::svclink

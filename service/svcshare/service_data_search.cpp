@@ -38,24 +38,24 @@ int DRAVServiceDataSearch(DRAVVOLINFOLIST *pList, DRAV_SERVICE_INFO *pServ, char
         case 1:
             rc = DRAVServiceVolumeGetByShare(pServ->sharePath, szVolPath, cb);
             if (rc < 0)
-                qlibc::Log(
-                    LOG_ERR,
-                    "%s(%d)[%X] Failed to Get Volume by Share path for service: share name = %s",
-                    __FILE_NAME__, __LINE__, QLIBCErrGet(), pServ->name);
+                QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__,
+                             "[%X] Failed to Get Volume by Share path for service: share name = %s",
+                             QLIBCErrGet(), pServ->name);
             return rc;
         case 0:
         case 2:
             rc = ScanVolumes(pList, *pServ, szVolPath, cb);
             if (rc < 0)
-                qlibc::Log(LOG_ERR,
-                           "%s(%d)[%X] Failed to Get Volume by Scan all volumes for service: share "
-                           "name = %s",
-                           __FILE_NAME__, __LINE__, QLIBCErrGet(), pServ->name);
+                QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__,
+                             "[%X] Failed to Get Volume by Scan all volumes for service: share "
+                             "name = %s",
+                             QLIBCErrGet(), pServ->name);
             return rc;
         default:
             QLIBC_ERR(QLIBC_E_PARAM);
-            qlibc::Log(LOG_ERR, "%s(%d)[%X] Bad Share type %d for service: share name = %s",
-                       __FILE_NAME__, __LINE__, QLIBCErrGet(), pServ->shareType, pServ->name);
+            QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__,
+                         "[%X] Bad Share type %d for service: share name = %s", QLIBCErrGet(),
+                         pServ->shareType, pServ->name);
             return -1;
     }
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "service/svcshare/svcshare_internal.h"
 
 int DRAVServiceSharePathGet(DRAV_SERVICE_INFO *psInfo, char *szPath, int cb) {
@@ -11,7 +12,7 @@ int DRAVServiceSharePathGet(DRAV_SERVICE_INFO *psInfo, char *szPath, int cb) {
             (void)snprintf(text, sizeof(text), "@%s", psInfo->name);
             break;
         case 1:
-            (void)snprintf(text, sizeof(text), "%s", psInfo->name);
+            (void)qlibc::CopyCut(text, sizeof(text), psInfo->name);
             break;
         case 2:
             (void)snprintf(text, sizeof(text), "@%s/%s", drav::svcshare::kDatabase, psInfo->name);

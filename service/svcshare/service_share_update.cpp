@@ -9,14 +9,14 @@ int DRAVServiceShareUpdate(const char *szOldName, const char *szNewName, const c
     // keep the new name's service from its link.
     const SERV_SHARE_ID oldId = DRAVServiceIdGet(szOldName);
     if (oldId > 0 && DRAVServiceLinkRemove(oldId) != 0)
-        qlibc::Log(LOG_ERR,
-                   "%s:%d(%s) Failed to execute DRAVServiceLinkRemove , SERV_SHARE_ID : %d.\n",
-                   __FILE_NAME__, __LINE__, __func__, oldId);
+        QLIBC_LOG_AT(LOG_ERR,
+                     "(%s) Failed to execute DRAVServiceLinkRemove , SERV_SHARE_ID : %d.\n",
+                     __func__, oldId);
     const SERV_SHARE_ID newId = DRAVServiceIdGet(szNewName);
     if (newId > 0 && DRAVServiceLinkSet(newId, szSharePath) != 0)
-        qlibc::Log(LOG_ERR,
-                   "%s:%d(%s) Failed to execute DRAVServiceLinkSet , SERV_SHARE_ID : %d, share "
-                   "name : %s, volume : %s.\n",
-                   __FILE_NAME__, __LINE__, __func__, newId, szNewName, szSharePath);
+        QLIBC_LOG_AT(LOG_ERR,
+                     "(%s) Failed to execute DRAVServiceLinkSet , SERV_SHARE_ID : %d, share "
+                     "name : %s, volume : %s.\n",
+                     __func__, newId, szNewName, szSharePath);
     return 0;
 }

@@ -48,11 +48,11 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
     const std::string staged = tmpDir + "/" + drav::reloc::NamePart(newPath.c_str());
     bool ok = false;
     if (!Cleared(staged)) {
-        QLIBC_LOG(LOG_ERR, "Execute [rm -rf %s] failed, %m[0x%04X %s:%d]", staged.c_str(),
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Execute [rm -rf %s] failed, %m" QLIBC_ERR_STATE_FMT, staged.c_str(),
+                  QLIBC_ERR_STATE_ARGS);
     } else if (QLIBCExec("/bin/cp", "-a", oldPath.c_str(), staged.c_str(), nullptr) != 0) {
-        QLIBC_LOG(LOG_ERR, "Execute [cp -a %s %s] failed, %m[0x%04X %s:%d]", oldPath.c_str(),
-                  staged.c_str(), QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Execute [cp -a %s %s] failed, %m" QLIBC_ERR_STATE_FMT, oldPath.c_str(),
+                  staged.c_str(), QLIBC_ERR_STATE_ARGS);
     } else if (const drav::share::DirOpen moved =
                    drav::share::RenamePath(staged.c_str(), newPath.c_str());
                moved != drav::share::DirOpen::kDone) {
@@ -63,8 +63,8 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
         drav::reloc::SyncFileSystemOf(newPath.c_str());
         ok = DRAVVolumeIsWritable(oldPath.c_str()) != 1 || Cleared(oldPath);
         if (!ok)
-            QLIBC_LOG(LOG_ERR, "Execute [rm -rf %s] failed, %m[0x%04X %s:%d]", oldPath.c_str(),
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Execute [rm -rf %s] failed, %m" QLIBC_ERR_STATE_FMT,
+                      oldPath.c_str(), QLIBC_ERR_STATE_ARGS);
     }
     struct stat st;
     if (lstat(staged.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)unlink(staged.c_str());
@@ -92,8 +92,8 @@ int DRAVServiceVolumeChange(DRAV_SERVICE_INFO *pServ, const char *szNewVolume) {
     if (database) {
         const std::string dbDir = newVolume + "/" + kDatabaseDir;
         if (FolderMake(dbDir.c_str(), kFolderMake) != 0) {
-            QLIBC_LOG(LOG_ERR, "Failed to prepare dir [%s] [0x%04X %s:%d]", dbDir.c_str(),
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Failed to prepare dir [%s] " QLIBC_ERR_STATE_FMT, dbDir.c_str(),
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }
@@ -113,8 +113,8 @@ int DRAVServiceVolumeChange(DRAV_SERVICE_INFO *pServ, const char *szNewVolume) {
     }
     DRAV_VOLUME_ID id;
     if (DRAVVolumeTypeGet(newVolume.c_str(), &id) != 1) {
-        QLIBC_LOG(LOG_ERR, "Failed to check volume type: newpath = %s [0x%04X %s:%d]",
-                  newPath.c_str(), QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to check volume type: newpath = %s " QLIBC_ERR_STATE_FMT,
+                  newPath.c_str(), QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (oldPath.empty() || access(oldPath.c_str(), F_OK) != 0)

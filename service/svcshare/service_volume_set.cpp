@@ -41,8 +41,8 @@ int DRAVServiceVolumeSet(DRAV_SERVICE_INFO *psInfo, const char *szSharePath) {
     if (psInfo->shareType < 0 || psInfo->shareType > 2) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (psInfo->shareType == 1) return ShareMake(*psInfo, szSharePath);
     if (FolderMake(szSharePath, kFolderMake) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to prepare path [%s] [0x%04X %s:%d]", szSharePath, QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to prepare path [%s] " QLIBC_ERR_STATE_FMT, szSharePath,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

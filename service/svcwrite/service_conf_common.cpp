@@ -23,7 +23,7 @@ bool Items(const DRAV_SERVICE_CONF_SET_ARG *pReq, std::vector<Item> *pItems, boo
     if (pReq == nullptr || (pReq->workFlags & 0xF) == 0 ||
         ((pReq->workFlags & 4) && (pReq->dirBits & 3) == 0)) {
         QLIBC_ERR(QLIBC_E_PARAM);
-        QLIBC_LOG(LOG_ERR, "Bad Parameters![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Bad Parameters!" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return false;
     }
     const std::string suffix = ".tmp." + std::to_string(getpid());
@@ -40,11 +40,15 @@ bool Items(const DRAV_SERVICE_CONF_SET_ARG *pReq, std::vector<Item> *pItems, boo
 // The tool ran and ended well: a copy that stopped half-way must never count
 // as a safety copy.
 bool Tool(const char *szTool, const char *szFlag, const char *szA, const char *szB) {
-    char *const argv[] = {const_cast<char *>(szTool), const_cast<char *>(szFlag),
-                          const_cast<char *>(szA), const_cast<char *>(szB), nullptr};
     int status = 0;
-    return qlibc::proc::Run(szTool, argv, {}, &status) && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    // The words end at the first one not given, as an argument vector would.
+    qlibc::proc::Args args;
+    for (const char *word : {szTool, szFlag, szA, szB}) {
+        if (word == nullptr) break;
+        args.emplace_back(word);
+    }
+    const bool ran = qlibc::proc::Run(szTool, args, {}, &status);
+    return qlibc::proc::Succeeded(ran, status);
 }
 
 bool Remove(const std::string &path) {
@@ -56,7 +60,8 @@ bool Remove(const std::string &path) {
     if (lstat(path.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) return true;
     if (!Tool("/bin/rm", "-rf", path.c_str(), nullptr)) {
         QLIBC_ERR(QLIBC_E_CHILD);
-        QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s[0x%04X %s:%d]", path.c_str(), SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s" QLIBC_ERR_STATE_FMT, path.c_str(),
+                  QLIBC_ERR_STATE_ARGS);
         return false;
     }
     return true;
@@ -67,7 +72,7 @@ bool Transfer(const std::string &from, const std::string &to, bool move) {
     std::string src(from), dst(to);
     if (QLIBCStrTrimSpace(src.data(), src.data()) < 0 ||
         QLIBCStrTrimSpace(dst.data(), dst.data()) < 0) {
-        QLIBC_LOG(LOG_ERR, "QLIBCStrTrimSpace() failed![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "QLIBCStrTrimSpace() failed!" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return false;
     }
     src.resize(strlen(src.c_str()));
@@ -79,25 +84,25 @@ bool Transfer(const std::string &from, const std::string &to, bool move) {
     struct stat st;
     if (stat(src.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
         QLIBC_ERR(0x0600);
-        QLIBC_LOG(LOG_ERR, "Source path is not valid (src path: %s)[0x%04X %s:%d]", src.c_str(),
-                  SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Source path is not valid (src path: %s)" QLIBC_ERR_STATE_FMT,
+                  src.c_str(), QLIBC_ERR_STATE_ARGS);
         return false;
     }
     if (S_ISREG(st.st_mode) && dst.back() == '/') {
         QLIBC_ERR(QLIBC_E_PARAM);
-        QLIBC_LOG(LOG_ERR, "source/target must both be folder or file[0x%04X %s:%d]",
-                  SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "source/target must both be folder or file" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return false;
     }
     if (!Remove(dst)) return false;
     if (!Tool(move ? "/bin/mv" : "/bin/cp", move ? "-f" : "-rf", src.c_str(), dst.c_str())) {
         QLIBC_ERR(QLIBC_E_CHILD);
         if (move)
-            QLIBC_LOG(LOG_ERR, "Failed to mv -f %s %s[0x%04X %s:%d]", src.c_str(), dst.c_str(),
-                      SVCCONF_ERR_STATE);
+            QLIBC_LOG(LOG_ERR, "Failed to mv -f %s %s" QLIBC_ERR_STATE_FMT, src.c_str(),
+                      dst.c_str(), QLIBC_ERR_STATE_ARGS);
         else
-            QLIBC_LOG(LOG_ERR, "Failed to cp -rf %s %s[0x%04X %s:%d]", src.c_str(), dst.c_str(),
-                      SVCCONF_ERR_STATE);
+            QLIBC_LOG(LOG_ERR, "Failed to cp -rf %s %s" QLIBC_ERR_STATE_FMT, src.c_str(),
+                      dst.c_str(), QLIBC_ERR_STATE_ARGS);
         return false;
     }
     return true;

@@ -30,7 +30,7 @@ bool IsFileName(const char *sz) {
 bool PrintPorts(const DRAV_SERVICE_CONF_PORT *p, char *szPorts, char *szProtocol,
                 std::string *pValue) {
     if (DRAVServicePortsToStr(p, szPorts, 1024, szProtocol, 1024) < 0) {
-        QLIBC_LOG(LOG_ERR, "Port to Str fail![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Port to Str fail!" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return false;
     }
     *pValue = std::string(szPorts) + "/" + szProtocol;
@@ -62,14 +62,14 @@ int DRAVServicePortInfoCompose(const DRAV_SERVICE_CONF_PORT *pTemplate,
         (pTemplate->kind == 1 && static_cast<unsigned>(pTemplate->firstPort) >
                                      static_cast<unsigned>(pTemplate->lastPort))) {
         QLIBC_ERR(QLIBC_E_PARAM);
-        QLIBC_LOG(LOG_ERR, "Bad Parameters![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Bad Parameters!" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     auto *p = static_cast<DRAV_SERVICE_CONF_PORT *>(malloc(sizeof(DRAV_SERVICE_CONF_PORT)));
     if (p == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
-        QLIBC_LOG(LOG_ERR, "Failed to allocate DRAV_SERVICE_CONF_PORT! [0x%04X %s:%d]",
-                  SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Failed to allocate DRAV_SERVICE_CONF_PORT! " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     *p = *pTemplate;
@@ -85,8 +85,8 @@ int DRAVServiceSectionInfoCompose(const DRAV_SERVICE_CONF_SECTION *pTemplate,
         static_cast<DRAV_SERVICE_CONF_SECTION *>(calloc(1, sizeof(DRAV_SERVICE_CONF_SECTION)));
     if (p == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
-        QLIBC_LOG(LOG_ERR, "Failed to allocate DRAV_SERVICE_CONF_SECTION! [0x%04X %s:%d]",
-                  SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Failed to allocate DRAV_SERVICE_CONF_SECTION! " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     qlibc::Owner<DRAV_SERVICE_CONF_SECTION, DRAVServiceSectionInfoFree> copy(p);
@@ -106,8 +106,8 @@ int DRAVServiceSectionInfoCompose(const DRAV_SERVICE_CONF_SECTION *pTemplate,
             auto *item = static_cast<DRAV_SERVICE_CONF_PORT *>(malloc(sizeof(*q)));
             if (item == nullptr) {
                 QLIBC_ERR(QLIBC_E_NOMEM);
-                QLIBC_LOG(LOG_ERR, "Failed to allocate for service, draverr=[0x%04X %s:%d]",
-                          SVCCONF_ERR_STATE);
+                QLIBC_LOG(LOG_ERR, "Failed to allocate for service, draverr=" QLIBC_ERR_STATE_FMT,
+                          QLIBC_ERR_STATE_ARGS);
                 return -1;
             }
             *item = *q;
@@ -125,14 +125,12 @@ int DRAVServiceConfServRestart(int flags) {
     if (flags < 1 || flags > 31) return QLIBC_FAIL(QLIBC_E_PARAM);
     if ((flags & 1) && DRAVFirewallReload() < 0) return -1;
     if (flags & 2) {
-        char *const argv[] = {const_cast<char *>(kRouterTool), const_cast<char *>("--hup"),
-                              nullptr};
         int status = 0;
-        if (!qlibc::proc::Run(kRouterTool, argv, {}, &status) || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        const bool ran = qlibc::proc::Run({kRouterTool, "--hup"}, {}, &status);
+        if (!qlibc::proc::Succeeded(ran, status)) {
             QLIBC_ERR(QLIBC_E_CHILD);
-            QLIBC_LOG(LOG_ERR, "%s failed![0x%04X %s:%d]", "/usr/drav/sbin/dravroutertool --hup",
-                      SVCCONF_ERR_STATE);
+            QLIBC_LOG(LOG_ERR, "%s failed!" QLIBC_ERR_STATE_FMT,
+                      "/usr/drav/sbin/dravroutertool --hup", QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }
@@ -167,8 +165,8 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
     DRAVServicePortInfoFree(pConflicts);
     if (conflict < 0) return Fail(errno);
     if (conflict > 0) {
-        QLIBC_LOG(LOG_ERR, "Port conflict with existing ports! (port: %s)[0x%04X %s:%d]",
-                  dst.c_str(), SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Port conflict with existing ports! (port: %s)" QLIBC_ERR_STATE_FMT,
+                  dst.c_str(), QLIBC_ERR_STATE_ARGS);
         return Fail(EADDRINUSE);
     }
 
@@ -189,11 +187,9 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
             (pReq->dirBits & 1) ? drav::svcconf::kSystemDir : drav::svcconf::kPackageDir;
         path = std::string(dir) + "/" + pReq->szFileName;
         if (QLIBCFileIsRegular(path.c_str()) != 1) {
-            char *const argv[] = {const_cast<char *>("/bin/mkdir"), const_cast<char *>("-p"),
-                                  const_cast<char *>(dir), nullptr};
             int status = 0;
-            if (!qlibc::proc::Run("/bin/mkdir", argv, {}, &status) || !WIFEXITED(status) ||
-                WEXITSTATUS(status) != 0) {
+            const bool ran = qlibc::proc::Run({"/bin/mkdir", "-p", dir}, {}, &status);
+            if (!qlibc::proc::Succeeded(ran, status)) {
                 QLIBC_LOG(LOG_ERR, "%s failed.(errno:%d/%m)",
                           ("/bin/mkdir -p " + std::string(dir)).c_str(), errno);
                 return Fail(errno);
@@ -260,19 +256,20 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
         if (!qlibc::proc::CaptureOutput(kRouterTool, const_cast<char *const *>(argv), &out, &status,
                                         1024)) {
             QLIBC_ERR(QLIBC_E_CHILD);
-            QLIBC_LOG(LOG_ERR, "popen failed (%s)[0x%04X %s:%d]",
+            QLIBC_LOG(LOG_ERR, "popen failed (%s)" QLIBC_ERR_STATE_FMT,
                       qlibc::proc::ArgsText({argv[0], argv[1], argv[2], argv[3], argv[4], argv[5]})
                           .c_str(),
-                      SVCCONF_ERR_STATE);
+                      QLIBC_ERR_STATE_ARGS);
             return failAfter(errno);
         }
         if (out.substr(0, out.find('\n')) == "Exceed max router rule") {
             QLIBC_ERR(QLIBC_E_PARAM);
-            QLIBC_LOG(LOG_ERR, "Exceed max router rules![0x%04X %s:%d]", SVCCONF_ERR_STATE);
+            QLIBC_LOG(LOG_ERR, "Exceed max router rules!" QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return failAfter(ENOSPC);
         }
     }
     if (pReq->action == 2 && DRAVServiceConfServRestart(pReq->restartFlags) < 0)
-        QLIBC_LOG(LOG_ERR, "Restart service fail[0x%04X %s:%d]", SVCCONF_ERR_STATE);
+        QLIBC_LOG(LOG_ERR, "Restart service fail" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "core/cxx/fixed.h"
 #include "service/win/win_internal.h"
 
 int DRAVDomainNameGetBySid(const char *szSid, char *szName, int cbName) {
@@ -15,6 +16,6 @@ int DRAVDomainNameGetBySid(const char *szSid, char *szName, int cbName) {
     // The answer is the name, a blank and the account type; the name may hold blanks.
     size_t blank = line.rfind(' ');
     if (blank == std::string::npos) return -1;
-    drav::win::CopyCut(szName, cbName, std::string_view(line).substr(0, blank));
+    qlibc::CopyCut(szName, cbName, std::string_view(line).substr(0, blank));
     return 0;
 }

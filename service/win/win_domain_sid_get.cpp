@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/text.h"
 #include "service/win/win_internal.h"
 
@@ -17,7 +18,7 @@ int WINIDomainSIDQuery(const char *szDomain, char *szSID, int cbSID) {
         if (line.substr(0, 3) != "SID" || colon == std::string_view::npos) continue;
         std::string_view sid = line.substr(std::min(line.size(), colon + 2));
         if (sid.size() >= static_cast<size_t>(cbSID)) return QLIBC_FAIL(QLIBC_E_NOSPACE);
-        drav::win::CopyCut(szSID, cbSID, sid);
+        qlibc::CopyCut(szSID, cbSID, sid);
         return 0;
     }
     return -1;

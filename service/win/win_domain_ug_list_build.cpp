@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_domain_lists.h"
 
@@ -44,19 +45,22 @@ int DRAVWinDomainUGListBuild(int type, const char *szDomain) {
     }
     if (BuilderRunning(kind->szPidFile)) return 0;
     if (szDomain == nullptr) RemoveOldLists(*kind, domains.get());
-    int rc = QLIBCProcForkNoWaitChild();
-    if (rc < 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to fork(). errno=[%d/%m]", errno);
-        return rc;
-    }
-    if (rc == 0) {
-        // The detached builder never returns into the caller's code.
-        if (DomainUGListQuery(type, domains.get()) != 0) {
+    // The builder, a child of init that nobody waits for, never returns into
+    // the caller's code.
+    qlibc::proc::ChildPlan plan;
+    plan.noWait = true;
+    qlibc::proc::Child builder;
+    bool started = builder.Call(
+        [&] {
+            if (DomainUGListQuery(type, domains.get()) == 0) return 0;
             QLIBC_LOG(LOG_ERR, "query domain user/group fail using specify domain=%s",
                       szDomain != nullptr ? szDomain : "(null)");
-            _exit(1);
-        }
-        _exit(0);
+            return 1;
+        },
+        plan);
+    if (!started) {
+        QLIBC_LOG(LOG_ERR, "Failed to fork(). errno=[%d/%m]", errno);
+        return -1;
     }
     QLIBC_LOG(LOG_INFO, "domain %s starts building.", kind->szObject);
     return 0;

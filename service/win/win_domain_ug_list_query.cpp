@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/fixed.h"
+#include "core/cxx/text.h"
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
@@ -42,14 +44,11 @@ Args Object(const ListKind &kind, bool groupList) {
 bool Fetch(const Args &args, const std::string &secret, const char *szTmp, bool logEmpty) {
     qlibc::Fd out(open(szTmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!out.Ok()) return false;
-    std::vector<char *> argv;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
     qlibc::proc::ChildPlan plan;
     plan.outFd = out.Get();
     int status = 0;
-    bool ran = qlibc::proc::RunFeeding(argv[0], argv.data(), plan, secret, nullptr, &status);
-    if (!ran || qlibc::proc::ExitStatus(status) != 0) {
+    bool ran = qlibc::proc::RunFeeding(args, plan, secret, nullptr, &status);
+    if (!qlibc::proc::Succeeded(ran, status)) {
         QLIBC_LOG(LOG_ERR, "Failed to system(%s).", qlibc::proc::ArgsText(args).c_str());
         return false;
     }
@@ -93,7 +92,7 @@ int FetchOwn(const ListKind &kind, const char *szTmp) {
         char szPdc[16];
         if ((szServers[0] == '\0' || strchr(szServers, '*') != nullptr) &&
             DRAVWinPDCIPGet(szPdc) == 1) {
-            CopyCut(szServers, sizeof(szServers), szPdc);
+            qlibc::CopyCut(szServers, sizeof(szServers), szPdc);
             fromPdc = true;
         }
         groupList = fromPdc || szServers[0] == '\0';
@@ -158,7 +157,7 @@ int FetchOwn(const ListKind &kind, const char *szTmp) {
             QLIBC_LOG(LOG_ERR, "Failed to get %s %s with machine account.", method.c_str(),
                       objectText.c_str());
     }
-    Wipe(&password);
+    qlibc::Wipe(&password);
     return rc;
 }
 
@@ -217,8 +216,7 @@ int Query(int type, const QLIBSZLIST *pListDomain) {
         if (QLIBCFileIsRegular(list.c_str()) != 1) (void)QLIBCFileTouch(list.c_str());
     }
     if (DRAVWinDomainDBBuild(type) != 0) {
-        QLIBC_LOG(LOG_ERR, "Build domain db fail[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Build domain db fail" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "service/win/win_join.h"
 #include "service/win/win_neighbours.h"
 
@@ -14,7 +15,7 @@ int HostNetbiosNameGet(char *szName, int cb) {
         return 0;
     std::string host = HostName();
     if (!host.empty()) {
-        CopyCut(szName, cb, host);
+        qlibc::CopyCut(szName, cb, host);
         return 0;
     }
     szName[0] = '\0';

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/file.h"
 #include "service/win/win_internal.h"
 
@@ -18,9 +19,9 @@ int DRAVWinIGetKDCIP(char *szBuf, int cbBuf) {
                                                            : qlibc::file::Visit::kNext;
     });
     if (rc == QLIBC_E_OPEN) {
-        DRAV_WIN_LOG_FN("DRAVWinIGetKDCIP", "open %s failed", drav::win::kKdcIpFile);
+        QLIBC_LOG_OP(LOG_ERR, "DRAVWinIGetKDCIP", " open %s failed", drav::win::kKdcIpFile);
         return -1;
     }
-    drav::win::CopyCut(szBuf, cbBuf, joined);
+    qlibc::CopyCut(szBuf, cbBuf, joined);
     return any ? 1 : -1;
 }

@@ -7,6 +7,6 @@ int DRAVWinISearchLDAP(const char *szRealm) {
         QLIBC_LOG(LOG_ERR, "lookup ldap fail,name=%s", szRealm);
         return 0;
     }
-    DRAV_WIN_LOG_FN("DRAVWinISearchLDAP", "net lookup ldap success.");
+    QLIBC_LOG_OP(LOG_ERR, "DRAVWinISearchLDAP", " net lookup ldap success.");
     return 1;
 }

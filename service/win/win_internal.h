@@ -49,16 +49,8 @@ int ToolFeeding(const std::vector<std::string> &args, const std::string &secret,
 // The first line of a text with its line end, at most cbMax - 1 bytes as
 // fgets reads it; false when there is none.
 bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine);
-// Copies text into a buffer of cb bytes, cut to fit and terminated.
-void CopyCut(char *szOut, int cb, std::string_view text);
-// Clears a buffer that held a secret so that the compiler keeps the clearing.
-void Wipe(std::string *pSecret);
 
 // Whether a list builder of either type runs (its pid file names a living process).
 bool BuilderRunning(const char *szPidFile);
 
 }  // namespace drav::win
-
-// Log as the older modules do: "<function>(<line>) " and the text.
-#define DRAV_WIN_LOG_FN(name, fmt, ...) \
-    ::qlibc::Log(LOG_ERR, "%s(%d) " fmt, (name), __LINE__ __VA_OPT__(, ) __VA_ARGS__)

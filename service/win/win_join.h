@@ -51,8 +51,5 @@ void DirsvsPluginRun(const std::string &oldName, const std::string &oldSid, bool
                      bool oldSidKnown);
 // The list builders of earlier joins stopped through their pid files.
 void StopListBuilders();
-// Runs fn in a detached process (own session, standard streams on the null
-// device) that is not waited for; false when it could not be started.
-bool RunDetached(const std::function<void()> &fn);
 
 }  // namespace drav::win

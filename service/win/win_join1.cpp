@@ -4,8 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/fixed.h"
+#include "core/cxx/text.h"
+#include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"
+#include "core/platform/machine.h"
 #include "drav_share.h"
 #include "service/win/win_join.h"
 #include "service/win/win_neighbours.h"
@@ -28,7 +32,7 @@ struct Work {
     std::string user;
     std::string password;
     ~Work() {
-        Wipe(&password);
+        qlibc::Wipe(&password);
         explicit_bzero(&info, sizeof(info));
     }
 };
@@ -50,13 +54,13 @@ void UpperInto(const char *szIn, size_t cbIn, char *szOut, int cbOut) {
     std::string in(Field(szIn, cbIn));
     if (in.empty()) return;
     if (QLIBCUnicodeUTF8StrUpper(in.c_str(), szOut, cbOut) < 0)
-        DRAV_WIN_LOG_FN(kJoinStep, "QLIBCUnicodeUTF8StrUpper error:%x\n", QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " QLIBCUnicodeUTF8StrUpper error:%x\n", QLIBCErrGet());
 }
 
 bool Fill(const DRAV_WIN_JOIN_INFO &in, Work *pWork) {
     DRAV_WIN_JOIN_INFO &w = pWork->info;
     if (QLIBCUnicodeUTF8StrUpper(in.szName, pWork->szName, sizeof(pWork->szName)) < 0) {
-        DRAV_WIN_LOG_FN(kJoinStep, "QLIBCUnicodeUTF8StrUpper error:%x\n", QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " QLIBCUnicodeUTF8StrUpper error:%x\n", QLIBCErrGet());
         return false;
     }
     w.szName = pWork->szName;
@@ -71,7 +75,7 @@ bool Fill(const DRAV_WIN_JOIN_INFO &in, Work *pWork) {
     w.szUser = pWork->user.c_str();
     pWork->password.assign(in.szPassword);
     w.szPassword = pWork->password.c_str();
-    CopyCut(w.szDCList, sizeof(w.szDCList), Field(in.szDCList, sizeof(in.szDCList)));
+    qlibc::CopyCut(w.szDCList, sizeof(w.szDCList), Field(in.szDCList, sizeof(in.szDCList)));
     UpperInto(in.szRealm, sizeof(in.szRealm), w.szRealm, sizeof(w.szRealm));
     UpperInto(in.szNetbiosDomain, sizeof(in.szNetbiosDomain), w.szNetbiosDomain,
               sizeof(w.szNetbiosDomain));
@@ -84,17 +88,31 @@ int Fail(const char *szState) {
 }
 
 int RestoreAndStart(bool start) {
-    qlibc::Log(LOG_ERR, "%s(%d), Restore", kJoinStep, __LINE__);
+    QLIBC_LOG_OP(LOG_ERR, kJoinStep, ", Restore");
     JoinRestore();
     if (start) (void)DravWinNetwork(1);
     return Fail(kErrorSystem);
 }
 
+// A background job of the join: a session of its own, not waited for.
+qlibc::proc::ChildPlan Detached() {
+    qlibc::proc::ChildPlan plan;
+    plan.detach = true;
+    plan.noWait = true;
+    return plan;
+}
+
 // A failed join or an unreachable DC: the domain test runs in the background.
 int FailureTail(const DRAV_WIN_JOIN_INFO &w) {
-    const std::vector<std::string> args = {kDcTest, w.szNetbiosDomain, w.szRealm};
-    (void)RunDetached([&] { (void)ToolToFile(args, "/dev/null"); });
-    qlibc::Log(LOG_ERR, "%s(%d), Restore", kJoinStep, __LINE__);
+    const qlibc::proc::Args args = {kDcTest, w.szNetbiosDomain, w.szRealm};
+    qlibc::proc::Child test;
+    (void)test.Call(
+        [&] {
+            (void)ToolToFile(args, "/dev/null");
+            return 0;
+        },
+        Detached());
+    QLIBC_LOG_OP(LOG_ERR, kJoinStep, ", Restore");
     JoinRestore();
     return -1;
 }
@@ -105,19 +123,19 @@ bool WorkgroupNameValid(const char *szName) {
 
 int ToWorkgroup(const DRAV_WIN_JOIN_INFO &w) {
     if (!WorkgroupNameValid(w.szName)) {
-        DRAV_WIN_LOG_FN(kJoinStep, "bad parameters\n");
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " bad parameters\n");
         return Fail(kInvalidWorkgroup);
     }
     if (w.blKeepSamba == 0 && DravWinNetwork(0) != 1) {
-        DRAV_WIN_LOG_FN(kJoinStep, "win network error:%x", QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " win network error:%x", QLIBCErrGet());
         return Fail(kErrorSystem);
     }
     if (DRAVNssWinbindSet(0) != 0) {
-        DRAV_WIN_LOG_FN(kJoinStep, "modify nsswitch failed");
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " modify nsswitch failed");
         return RestoreAndStart(true);
     }
     if (ErrWINISmbConfModify1(&w, 0, 0) != 0) {
-        DRAV_WIN_LOG_FN(kJoinStep, "modify smb failed:%x", QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " modify smb failed:%x", QLIBCErrGet());
         return RestoreAndStart(true);
     }
     return 0;
@@ -140,7 +158,7 @@ bool DcReachable(const char *szServerKey, const char *szTimeKey) {
 int ToDomain(DRAV_WIN_JOIN_INFO *pWork) {
     QLIBC_LOG(LOG_ERR, "specify domain name=%s", pWork->szName);
     if (strchr(pWork->szName, '.') == nullptr && pWork->szNetbiosDomain[0] == '\0')
-        CopyCut(pWork->szNetbiosDomain, sizeof(pWork->szNetbiosDomain), pWork->szName);
+        qlibc::CopyCut(pWork->szNetbiosDomain, sizeof(pWork->szNetbiosDomain), pWork->szName);
     bool joined;
     if (AdsJoin(pWork))
         joined = DcReachable("ads:dc_name", "ads:mtime");
@@ -148,12 +166,12 @@ int ToDomain(DRAV_WIN_JOIN_INFO *pWork) {
         joined = WININt4Join(pWork) == 0 && DcReachable("rpc:desthost", "rpc:mtime");
     if (!joined) return FailureTail(*pWork);
     if (DravWinNetwork(0) != 1) {
-        DRAV_WIN_LOG_FN(kJoinStep, "stop samba service failed\n");
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " stop samba service failed\n");
         return RestoreAndStart(false);
     }
-    (void)sleep(1);
+    (void)qlibc::platform::Machine().wait(-1, 1);
     if (DRAVNssWinbindSet(1) != 0) {
-        DRAV_WIN_LOG_FN(kJoinStep, "modify nsswitch failed\n");
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " modify nsswitch failed\n");
         return RestoreAndStart(true);
     }
     return 0;
@@ -172,15 +190,20 @@ void RemoveDatabases() {
 
 // The domain's lists rebuilt in the background once winbind runs.
 void RefreshListsLater() {
-    bool started = RunDetached([] {
-        int tries = 0;
-        for (; tries < 5 && QLIBCProcIsAlive("winbindd") != 1; ++tries) (void)sleep(1);
-        if (tries == 5) QLIBC_LOG(LOG_ERR, "waitting winbindd start error");
-        (void)DRAVGroupDomainListRefresh(1);
-        (void)DRAVWinDomainUserListRefresh(1);
-        QLIBC_LOG(LOG_ERR, "backup tdb");
-        (void)ToolToFile({kSambaScript, "bkptdb"}, "/dev/null");
-    });
+    qlibc::proc::Child refresh;
+    bool started = refresh.Call(
+        [] {
+            int tries = 0;
+            for (; tries < 5 && QLIBCProcIsAlive("winbindd") != 1; ++tries)
+                (void)qlibc::platform::Machine().wait(-1, 1);
+            if (tries == 5) QLIBC_LOG(LOG_ERR, "waitting winbindd start error");
+            (void)DRAVGroupDomainListRefresh(1);
+            (void)DRAVWinDomainUserListRefresh(1);
+            QLIBC_LOG(LOG_ERR, "backup tdb");
+            (void)ToolToFile({kSambaScript, "bkptdb"}, "/dev/null");
+            return 0;
+        },
+        Detached());
     if (!started) QLIBC_LOG(LOG_ERR, "fork process to get domain user/group info fail");
 }
 
@@ -203,7 +226,7 @@ int Join(const DRAV_WIN_JOIN_INFO &in) {
     bool oldSidKnown = wasMember == 1 && DRAVWinDomainSIDGet(szOldSid, sizeof(szOldSid)) == 1;
     if (in.szName == nullptr || in.szUser == nullptr || in.szPassword == nullptr ||
         !RequestClean(in)) {
-        DRAV_WIN_LOG_FN(kJoinStep, "bad parameters");
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " bad parameters");
         (void)Fail(kErrorSystem);
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
@@ -211,21 +234,20 @@ int Join(const DRAV_WIN_JOIN_INFO &in) {
     if (!Fill(in, &work)) return Fail(kErrorSystem);
     DRAV_WIN_JOIN_INFO &w = work.info;
     if (!SaveJoinFiles()) {
-        DRAV_WIN_LOG_FN(kJoinStep, "backup files failed\n");
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " backup files failed\n");
         return Fail(kErrorSystem);
     }
     int rc = w.iMode == 0 ? ToWorkgroup(w) : ToDomain(&w);
     if (rc != 0) return -1;
     if (w.blKeepSamba == 0 && DravWinNetwork(1) != 1) {
-        DRAV_WIN_LOG_FN(kJoinStep, "DravWinNetwork fail");
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " DravWinNetwork fail");
         return RestoreAndStart(true);
     }
     if (w.iMode == 1) AfterJoin(w);
     (void)unlink(kCannotConnect);
     DirsvsPluginRun(szOldName, szOldSid, wasMember == 1, oldSidKnown);
     if (DRAVWinDomainJoinedSet(w.iMode) != 0)
-        QLIBC_LOG(LOG_ERR, "Failed to save domain info.[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to save domain info." QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
     (void)DRAVWinState1Set(kJoinStep, "success");
     return 0;
 }
@@ -235,7 +257,7 @@ int Join(const DRAV_WIN_JOIN_INFO &in) {
 int DRAVWinJoin1(const DRAV_WIN_JOIN_INFO *pInfo) {
     (void)DRAVWinState1Set(kJoinStep, "start");
     if (pInfo == nullptr) {
-        DRAV_WIN_LOG_FN(kJoinStep, "bad parameters");
+        QLIBC_LOG_OP(LOG_ERR, kJoinStep, " bad parameters");
         (void)Fail(kErrorSystem);
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }

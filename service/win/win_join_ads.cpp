@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "service/win/win_join.h"
 #include "service/win/win_neighbours.h"
 
@@ -39,26 +40,26 @@ bool GetRealm(DRAV_WIN_JOIN_INFO *pWork) {
     if (!probed && pWork->szNetbiosDomain[0] != '\0')
         probed = AdsInfo(pWork->szNetbiosDomain, false);
     if (!probed) {
-        DRAV_WIN_LOG_FN("WINIGetRealm", "can't get ads realm");
+        QLIBC_LOG_OP(LOG_ERR, "WINIGetRealm", " can't get ads realm");
     } else {
         char szRealm[1024] = {};
         if (QLIBCFileGetKeyValue(kAdsInfoFile, "Realm", szRealm, sizeof(szRealm), 0) < 0) {
-            DRAV_WIN_LOG_FN("WINIGetRealm", "can't open file adsinfo, error is [%d]", errno);
+            QLIBC_LOG_OP(LOG_ERR, "WINIGetRealm", " can't open file adsinfo, error is [%d]", errno);
         } else if (szRealm[0] == '\0') {
             QLIBC_LOG(LOG_ERR, "get empty realm");
         } else if (QLIBCUnicodeUTF8StrCaseCmp(szRealm, pWork->szRealm) != 0) {
-            CopyCut(pWork->szRealm, sizeof(pWork->szRealm), szRealm);
+            qlibc::CopyCut(pWork->szRealm, sizeof(pWork->szRealm), szRealm);
             qlibc::Log(LOG_ERR, "write realm = %s", pWork->szRealm);
             QLIBC_LOG(LOG_ERR, "ads join: get FQDN=%s", pWork->szRealm);
         }
     }
     if (pWork->szRealm[0] != '\0') return true;
     if (strchr(pWork->szName, '.') != nullptr) {
-        CopyCut(pWork->szRealm, sizeof(pWork->szRealm), pWork->szName);
+        qlibc::CopyCut(pWork->szRealm, sizeof(pWork->szRealm), pWork->szName);
         QLIBC_LOG(LOG_ERR, "ads join: use FQDN=%s", pWork->szRealm);
         return true;
     }
-    DRAV_WIN_LOG_FN(kAdsStep, "ads get FQDN name fail");
+    QLIBC_LOG_OP(LOG_ERR, kAdsStep, " ads get FQDN name fail");
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
+#include "core/platform/machine.h"
 #include "service/win/win_join.h"
 
 namespace drav::win {
@@ -54,12 +56,12 @@ pid_t BuilderGroup(int pid) {
 void StopBuilder(const char *szPidFile) {
     pid_t pid = BuilderGroup(QLIBCProcPidFileRead(szPidFile));
     if (pid > 0 && kill(-pid, SIGTERM) == 0) {
-        // Not a child of this process: waited for by polling until it is gone.
-        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) {
-            int status = 0;
-            if (qlibc::proc::WaitFor(pid, &status, WNOHANG) == pid) break;
-            (void)usleep(50 * 1000);
-        }
+        // Not a child of this process: its descriptor turns readable once it
+        // has ended, within five seconds.
+        qlibc::Fd ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+        if (ended.Ok()) (void)qlibc::platform::Machine().wait(ended.Get(), 5);
+        int status = 0;
+        (void)qlibc::proc::WaitFor(pid, &status, WNOHANG);
     }
     (void)unlink(szPidFile);
 }
@@ -86,17 +88,6 @@ void JoinRestore() {
 void StopListBuilders() {
     StopBuilder(kUserPidFile);
     StopBuilder(kGroupPidFile);
-}
-
-bool RunDetached(const std::function<void()> &fn) {
-    int rc = QLIBCProcForkNoWaitChild();
-    if (rc < 0) return false;
-    if (rc == 0) {
-        (void)setsid();
-        fn();
-        _exit(0);
-    }
-    return true;
 }
 
 }  // namespace drav::win

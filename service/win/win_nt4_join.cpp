@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "service/win/win_join.h"
 
 int WININt4Join(DRAV_WIN_JOIN_INFO *pWork) {
@@ -16,7 +17,7 @@ int WININt4Join(DRAV_WIN_JOIN_INFO *pWork) {
     if (NetbiosFromDCs(pWork, "rpc")) {
         const char *szVia = pWork->szKDCList[0] != '\0' ? pWork->szKDCList : pWork->szRealm;
         if (strchr(pWork->szName, '.') == nullptr) {
-            CopyCut(nb, sizeof(pWork->szNetbiosDomain), pWork->szName);
+            qlibc::CopyCut(nb, sizeof(pWork->szNetbiosDomain), pWork->szName);
             QLIBC_LOG(LOG_ERR, "rpc join: use NetBios name=%s", nb);
         } else if (szVia[0] == '\0') {
             QLIBC_LOG(LOG_ERR, "rpc join: query netbios name failed");
@@ -33,11 +34,11 @@ int WININt4Join(DRAV_WIN_JOIN_INFO *pWork) {
     if (ToolToFile({kNet, "lookup", "dc", nb}, kPdcIpFile) != 0)
         (void)ToolToFile({kNet, "lookup", "pdc", nb}, kPdcIpFile);
     if (WINICheckAndJoinDomain(pWork, 0, 0) != 0) {
-        DRAV_WIN_LOG_FN(kStep, "rpc join failed\n");
+        QLIBC_LOG_OP(LOG_ERR, kStep, " rpc join failed\n");
         return -1;
     }
     if (ErrWINISmbConfModify1(pWork, 0, 0) != 0) {
-        DRAV_WIN_LOG_FN(kStep, "modify configuration failed\n");
+        QLIBC_LOG_OP(LOG_ERR, kStep, " modify configuration failed\n");
         (void)DRAVWinState1Set(kStep, kErrorSystem);
         return -1;
     }

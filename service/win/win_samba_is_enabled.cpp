@@ -1,13 +1,13 @@
 #include <strings.h>
 
+#include "core/cxx/info.h"
 #include "core/cxx/lock.h"
 #include "service/win/win_internal.h"
 
 int DRAVWinSambaIsEnabled(void) {
     qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 10);
     if (!lock.Held()) return 0;
-    char szValue[20] = {};
-    int got = QLIBCFileGetKeyValue(drav::win::kInfoConf, "runsamba", szValue, sizeof(szValue), 0);
+    const bool yes = qlibc::info::LiveIsYes("runsamba");
     (void)lock.Release();
-    return got > 0 && strcasecmp(szValue, "yes") == 0 ? 1 : 0;
+    return yes ? 1 : 0;
 }

@@ -38,7 +38,7 @@ bool SetKeys(QLIBSZHASH **ppHash, const DRAV_WIN_JOIN_INFO &work, bool ads, bool
     } else if (szGroup[0] == '\0') {
         szGroup = work.szName;
     }
-    DRAV_WIN_LOG_FN(kStep, "set hash workgroup to %s", szGroup);
+    QLIBC_LOG_OP(LOG_ERR, kStep, " set hash workgroup to %s", szGroup);
     ok = ok && set("workgroup", szGroup);
     if (work.szDCList[0] != '\0')
         ok = ok && set("password server", work.szDCList);
@@ -77,7 +77,7 @@ int ErrWINISmbConfModify1(const DRAV_WIN_JOIN_INFO *pWork, int blAds, int blSign
         return -1;
     qlibc::NamedLock lock(qlibc::kSmbLock, qlibc::LockMode::kExclusive, 10);
     if (!lock.Held()) {
-        DRAV_WIN_LOG_FN(kStep, "lock file failed\n");
+        QLIBC_LOG_OP(LOG_ERR, kStep, " lock file failed\n");
         return -1;
     }
     return Modify(*pWork, blAds != 0, blSign == 1);

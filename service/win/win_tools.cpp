@@ -12,16 +12,6 @@
 #include "service/win/win_internal.h"
 
 namespace drav::win {
-namespace {
-
-std::vector<char *> Argv(const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
-}  // namespace
 
 bool TrustDomainSupported() {
     return QLIBCINFODefaultIsYes("supporttrustdomain") == 1;
@@ -35,8 +25,7 @@ bool ToolOutput(const std::vector<std::string> &args, std::string *pOut, int *pS
 }
 
 int ToolToFile(const std::vector<std::string> &args, const char *szOut, bool append) {
-    std::vector<char *> argv = Argv(args);
-    return qlibc::proc::RunToFile(argv.data(), szOut, append);
+    return qlibc::proc::RunToFile(args, szOut, append);
 }
 
 int ToolFeeding(const std::vector<std::string> &args, const std::string &secret,
@@ -49,9 +38,8 @@ int ToolFeeding(const std::vector<std::string> &args, const std::string &secret,
         plan.outFd = out.Get();
         plan.errToOut = true;
     }
-    std::vector<char *> argv = Argv(args);
     int status = 0;
-    if (!qlibc::proc::RunFeeding(argv[0], argv.data(), plan, secret, nullptr, &status)) return -1;
+    if (!qlibc::proc::RunFeeding(args, plan, secret, nullptr, &status)) return -1;
     return qlibc::proc::ExitStatus(status);
 }
 
@@ -61,18 +49,6 @@ bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine) {
     size_t n = nl == std::string_view::npos ? text.size() : nl + 1;
     pLine->assign(text.substr(0, std::min(n, cbMax - 1)));
     return true;
-}
-
-void CopyCut(char *szOut, int cb, std::string_view text) {
-    if (cb <= 0) return;
-    size_t n = std::min(text.size(), static_cast<size_t>(cb - 1));
-    memcpy(szOut, text.data(), n);
-    szOut[n] = '\0';
-}
-
-void Wipe(std::string *pSecret) {
-    explicit_bzero(pSecret->data(), pSecret->size());
-    pSecret->clear();
 }
 
 bool BuilderRunning(const char *szPidFile) {

@@ -51,14 +51,14 @@ int DRAVWinTrustDomainInfoUpdate(void) {
     if (!probe) return -1;
     if (BuilderRunning(kUserPidFile) || BuilderRunning(kGroupPidFile)) return 0;
     if (ToolToFile({kWbinfo, "-e", "--verbose"}, kTrustDomainInfo) != 0) {
-        QLIBC_LOG(LOG_ERR, "can't get domain trust info [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "can't get domain trust info " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     std::string out;
     if (!ToolOutput({kWbinfo, "-e"}, &out)) {
-        QLIBC_LOG(LOG_ERR, "can't get domain trust list [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "can't get domain trust list " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     bool ads = DRAVWinSecurityIsADS() == 1;

@@ -14,8 +14,8 @@ int DRAVWinTrustDomainListGet(QLIBSZLIST **pListTrust) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         if (line.empty()) return qlibc::file::Visit::kNext;
         if (QLIBCSzListPush(pListTrust, std::string(line).c_str()) < 0) {
-            QLIBC_LOG(LOG_ERR, "QLIBCSzListPush failed!! [0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "QLIBCSzListPush failed!! " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             pushFailed = true;
             return qlibc::file::Visit::kFail;
         }

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/text.h"
 #include "service/win/win_internal.h"
 
 namespace {
@@ -27,7 +28,7 @@ int DRAVWinWbinfoAuthUserGet(char *szDomain, int cbDomain, char *szUser, int cbU
         return -1;
     }
     bool haveLine = drav::win::FirstLine(out, 1024, &line);
-    drav::win::Wipe(&out);
+    qlibc::Wipe(&out);
     if (!haveLine) {
         QLIBC_LOG(LOG_ERR, "verify auth user fail");
         return -1;
@@ -51,6 +52,6 @@ int DRAVWinWbinfoAuthUserGet(char *szDomain, int cbDomain, char *szUser, int cbU
             rc = -1;
         }
     }
-    drav::win::Wipe(&line);
+    qlibc::Wipe(&line);
     return rc;
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_internal.h"
 
@@ -27,7 +28,7 @@ int WINIQuery1(char *szDomain, int cbDomain, int *pblMember, int *pblSambaEnable
         return -1;
     }
     memset(szDomain, 0, static_cast<size_t>(cbDomain));
-    drav::win::CopyCut(szDomain, cbDomain, szValue);
+    qlibc::CopyCut(szDomain, cbDomain, szValue);
     *pblMember = ads || strcmp(szSecurity, "domain") == 0 ? 1 : 0;
     if (pblSambaEnabled != nullptr) *pblSambaEnabled = DRAVWinSambaIsEnabled();
     return 0;

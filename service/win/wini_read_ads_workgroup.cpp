@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_internal.h"
 
@@ -15,17 +16,17 @@ int WINIReadADSWorkgroup(char *szOut, int cbOut) {
     memset(szOut, 0, static_cast<size_t>(cbOut));
     char line[1024];
     if (fgets(line, sizeof(line), fp.get()) == nullptr) {
-        DRAV_WIN_LOG_FN(kName, "can't get workgroup information\n");
+        QLIBC_LOG_OP(LOG_ERR, kName, " can't get workgroup information\n");
         return -1;
     }
     char *blank = strchr(line, ' ');
     if (blank == nullptr || blank[1] == '\0') {
-        DRAV_WIN_LOG_FN(kName, "get workgroup fail\n");
+        QLIBC_LOG_OP(LOG_ERR, kName, " get workgroup fail\n");
         return -1;
     }
     std::string_view name(blank + 1);
     name.remove_suffix(1);  // the line end
-    drav::win::CopyCut(szOut, cbOut, name);
+    qlibc::CopyCut(szOut, cbOut, name);
     if (szOut[0] == '\0') {
         qlibc::Log(LOG_ERR, "can't get workgroup name from file (1)\n");
         return QLIBC_FAIL(QLIBC_E_UNICODE);

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/file.h"
 #include "core/cxx/text.h"
 #include "service/win/win_join.h"
@@ -25,7 +26,7 @@ std::string GroupName(const std::string &answer) {
 
 int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
     if (szOut == nullptr || szList == nullptr) {
-        DRAV_WIN_LOG_FN(kStep, "bad parameter");
+        QLIBC_LOG_OP(LOG_ERR, kStep, " bad parameter");
         (void)DRAVWinState1Set(kStep, "Error System.");
         return -1;
     }
@@ -34,7 +35,7 @@ int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
         std::string address = entry.substr(0, entry.find(':'));
         std::string answer;
         if (!drav::win::ToolOutput({drav::win::kNmblookup, "-A", address}, &answer)) {
-            DRAV_WIN_LOG_FN(kStep, ": %s fail", drav::win::kNmblookup);
+            QLIBC_LOG_OP(LOG_ERR, kStep, " : %s fail", drav::win::kNmblookup);
             (void)DRAVWinState1Set(kStep, "Error System.");
             continue;
         }
@@ -43,16 +44,16 @@ int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
             qlibc::Log(LOG_ERR, "didn't find workgroup name!! check target=%s", entry.c_str());
             continue;
         }
-        drav::win::CopyCut(szOut, cbOut, name);
+        qlibc::CopyCut(szOut, cbOut, name);
         // Replaced whole: the domain's name lookups never read a cut or empty file.
         int code = qlibc::file::ReplaceWhole(
             drav::win::kWorkgroupFile, std::string("Workgroup: ") + szOut + "\n",
             qlibc::file::OwnerOrDefault(drav::win::kWorkgroupFile));
         if (code != 0) {
             if (code == QLIBC_E_OPEN)
-                DRAV_WIN_LOG_FN(kStep, "failed to open %s", drav::win::kWorkgroupFile);
+                QLIBC_LOG_OP(LOG_ERR, kStep, " failed to open %s", drav::win::kWorkgroupFile);
             else
-                DRAV_WIN_LOG_FN(kStep, "failed to write %s", drav::win::kWorkgroupFile);
+                QLIBC_LOG_OP(LOG_ERR, kStep, " failed to write %s", drav::win::kWorkgroupFile);
             (void)DRAVWinState1Set(kStep, "Error System.");
             return -1;
         }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_internal.h"
 
@@ -34,7 +35,7 @@ int DRAVWinsDbCheckDomainUserExist(sqlite3 *pDomainDb, const char *szName, char 
         return 0;
     }
     const unsigned char *stored = sqlite3_column_text(stmt.get(), 0);
-    drav::win::CopyCut(szRealName, cbRealName,
-                       stored != nullptr ? reinterpret_cast<const char *>(stored) : "");
+    qlibc::CopyCut(szRealName, cbRealName,
+                   stored != nullptr ? reinterpret_cast<const char *>(stored) : "");
     return 1;
 }

@@ -56,11 +56,11 @@ int WriteClock(const char *szName) {
                         (daylight == 1 ? "\nUTC=true\nARC=false\n" : "\nUTC=false\nARC=false\n");
     int code = Replace(drav::zone::kClock, clock);
     if (code == QLIBC_E_OPEN) {
-        qlibc::Log(LOG_ERR, "%s(%d): fopen SZF_CLOCK_TMP failed", kOp, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": fopen SZF_CLOCK_TMP failed");
         return -1;
     }
     if (code == QLIBC_E_WRITE) {
-        qlibc::Log(LOG_ERR, "%s(%d): fflush failed", kOp, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": fflush failed");
         QLIBC_ERR(QLIBC_E_WRITE);
         return -1;
     }
@@ -70,23 +70,22 @@ int WriteClock(const char *szName) {
 
 int SetZone(const char *szZone) {
     if (szZone == nullptr) {
-        qlibc::Log(LOG_ERR, "%s(%d): szZone input null", kOp, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": szZone input null");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const char *name = strcmp(szZone, "Kwajalein") == 0 ? "Fiji" : szZone;
     std::string path = std::string(drav::zone::kZoneDir) + name;
     std::string zone;
     if (path.size() > 255 || !NameStaysInside(name) || !ReadZoneFile(path, &zone)) {
-        qlibc::Log(LOG_ERR, "%s(%d): stat [%s] failed", kOp, __LINE__, path.c_str());
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": stat [%s] failed", path.c_str());
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     if (Replace(kLocaltime, zone) != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d): call system[copy %s to %s] failed", kOp, __LINE__,
-                   path.c_str(), kLocaltime);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": call system[copy %s to %s] failed", path.c_str(), kLocaltime);
         return QLIBC_FAIL(QLIBC_E_UNICODE);
     }
     if (QLIBCFileSetKeyValue(drav::zone::kInfo, "timezone", name, "%s=\"%s\"\n") < 0)
-        qlibc::Log(LOG_ERR, "%s(%d): set key value failed for timezone [%s]", kOp, __LINE__, name);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": set key value failed for timezone [%s]", name);
     char shortZone[80];
     if (QLIBCFileGetKeyValue(kTzList, name, shortZone, sizeof(shortZone), 0) <= 0) {
         qlibc::Log(LOG_ERR, "%s (%d) Failed to get the short zone [%s] from [%s]", "time_zone_set",
@@ -96,8 +95,7 @@ int SetZone(const char *szZone) {
         int code = Replace(kTZ, line);
         // A file that could not be made is left as it is, silently; one not
         // made durable is only reported.
-        if (code != 0 && code != QLIBC_E_OPEN)
-            qlibc::Log(LOG_ERR, "%s(%d): fsync failed", kOp, __LINE__);
+        if (code != 0 && code != QLIBC_E_OPEN) QLIBC_LOG_OP(LOG_ERR, kOp, ": fsync failed");
     }
     if (WriteClock(name) != 0) return -1;
     tzset();
@@ -110,7 +108,7 @@ int SetZone(const char *szZone) {
 int DRAVZoneSet(const char *szZone, int /*blDayLight*/) {
     qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kExclusive, 5);
     if (!lock.Held()) {
-        qlibc::Log(LOG_ERR, "%s(%d): lock file failed", kOp, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, kOp, ": lock file failed");
         return -1;
     }
     return SetZone(szZone);

@@ -70,8 +70,7 @@ int AppleDoubleToAppleDouble(const char *szSrc, const char *szDst, Carried *pCar
     drav::ea::DropLink(to);
     int rc = QLIBCExec("/bin/cp", "-f", from, to, nullptr);
     if (rc < 0) {
-        ::qlibc::Log(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", __FILE_NAME__, __LINE__,
-                     "DRAVEACopy", from);
+        QLIBC_LOG_AT(LOG_ERR, "(%s) Failed to cp -f %s.\n", "DRAVEACopy", from);
         return -1;
     }
     pCarried->ok = rc == 0;
@@ -89,8 +88,7 @@ int AppleDoubleToResource(const char *szSrc, const char *szDst, Carried *pCarrie
             TooLong(szSrc);
             return 1;
         }
-        QLIBC_LOG(LOG_ERR, "Fail to generate path.[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to generate path." QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     pCarried->path = from;
@@ -103,8 +101,8 @@ int AppleDoubleToResource(const char *szSrc, const char *szDst, Carried *pCarrie
 int ResourceToAppleDouble(const char *szSrc, const char *szDst, Carried *pCarried) {
     int upgraded = DRAVEAUpgrade(szSrc, DRAV_EA_RESOURCE);
     if (upgraded == -1) {
-        QLIBC_LOG(LOG_ERR, "Fail to upgrade %s. DravErr=[0x%04X %s:%d]", szSrc, QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to upgrade %s. DravErr=" QLIBC_ERR_STATE_FMT, szSrc,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (upgraded == 2) return 1;
@@ -218,16 +216,15 @@ int KindOf(const char *szPath, bool ofDirectory) {
     if (ofDirectory) {
         size_t slash = path.rfind('/');
         if (slash == std::string::npos) {
-            ::qlibc::Log(LOG_ERR, "%s:%d(%s) Failed to strrchr '/' of %s, reason=%s.\n",
-                         __FILE_NAME__, __LINE__, "DRAVEACopy", szPath, strerror(errno));
+            QLIBC_LOG_AT(LOG_ERR, "(%s) Failed to strrchr '/' of %s, reason=%s.\n", "DRAVEACopy",
+                         szPath, strerror(errno));
             return -1;
         }
         path.resize(slash == 0 ? 1 : slash);
     }
     int kind = DRAVGetFSType(path.c_str(), 0);
     if (kind < 0)
-        ::qlibc::Log(LOG_ERR, "%s:%d(%s) Failed to get fs type of %s.\n", __FILE_NAME__, __LINE__,
-                     "DRAVEACopy", szPath);
+        QLIBC_LOG_AT(LOG_ERR, "(%s) Failed to get fs type of %s.\n", "DRAVEACopy", szPath);
     return kind;
 }
 

@@ -56,8 +56,8 @@ int EACopyStreamFile(const char *szSrc, const char *szDst, const char *szStream,
     drav::ea::DropLink(to);
     int rc = QLIBCExec("/bin/cp", "-f", from, to, nullptr);
     if (rc < 0) {
-        QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Failed to cp -f %s %s. %m", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine(), from, to);
+        QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Failed to cp -f %s %s. %m", QLIBC_ERR_STATE_ARGS,
+                  from, to);
         return -1;
     }
     // A stream whose copy failed stays at the source: a move never loses it.

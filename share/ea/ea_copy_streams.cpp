@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "share/ea/ea_copy_internal.h"
@@ -28,8 +29,8 @@ bool IsAppleDouble(int type) {
 }
 
 int CpFailed(const char *szSrc, const char *szDst) {
-    QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Failed to cp [%s]->[%s]. %m", QLIBCErrGet(),
-              QLIBCErrGetFile(), QLIBCErrGetLine(), szSrc, szDst);
+    QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Failed to cp [%s]->[%s]. %m", QLIBC_ERR_STATE_ARGS,
+              szSrc, szDst);
     return -1;
 }
 
@@ -186,7 +187,7 @@ int StreamsToAppleDouble(const char *szSrc, const char *szDst) {
     }
     // The same FAT-safe name as the resource side gave the file.
     if (CopyStrReplaceFATReservedChar(name, ad, sizeof(ad)) != 0)
-        snprintf(ad, sizeof(ad), "%s", name);
+        (void)qlibc::CopyCut(ad, sizeof(ad), name);
     // Root writes it: a link in its place is never written through.
     drav::ea::DropLink(ad);
     int raw = open(ad, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
@@ -199,8 +200,8 @@ int StreamsToAppleDouble(const char *szSrc, const char *szDst) {
 int NativeToNative(const char *szSrc, const char *szDst) {
     int failed = drav::ea::ForEachXattr(szSrc, [&](const char *szName, const char *pValue, int cb) {
         if (DRAVEAXattrSet(szDst, szName, pValue, cb, 0) == 0) return true;
-        QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Fail to set EA(%s, %s). %m", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine(), szDst, szName);
+        QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Fail to set EA(%s, %s). %m", QLIBC_ERR_STATE_ARGS,
+                  szDst, szName);
         return false;
     });
     if (failed != 0) return CpFailed(szSrc, szDst);
@@ -242,13 +243,12 @@ int XattrValueGet(const char *szSrc, const char *szName, std::vector<char> *pBuf
             }
             length = DRAVEAXattrGet(szSrc, szName, pBuf->data(), static_cast<int>(pBuf->size()));
             if (length >= 0) return length;
-            QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Fail to get EA(%s, %s). %m", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine(), szSrc, szName);
+            QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Fail to get EA(%s, %s). %m",
+                      QLIBC_ERR_STATE_ARGS, szSrc, szName);
             return -1;
         }
     }
-    QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Fail to get EA(%s). %m", QLIBCErrGet(), QLIBCErrGetFile(),
-              QLIBCErrGetLine(), szSrc);
+    QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Fail to get EA(%s). %m", QLIBC_ERR_STATE_ARGS, szSrc);
     return -1;
 }
 
@@ -271,11 +271,11 @@ int drav::ea::ForEachXattr(const char *szSrc,
 int EACopyStreams(const char *szSrc, const char *szDst, int blMove, int srcType, int dstType) {
     if (srcType == 2) {
         if (DRAVEAUpgrade(szSrc, DRAV_EA_RESOURCE) < 0)
-            QLIBC_LOG(LOG_ERR, "Fail to upgrde DravResource of %s.[0x%04X %s:%d]", szSrc,
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to upgrde DravResource of %s." QLIBC_ERR_STATE_FMT, szSrc,
+                      QLIBC_ERR_STATE_ARGS);
         if (DRAVEAUpgrade(szSrc, DRAV_EA_STREAM_NAME) < 0)
-            QLIBC_LOG(LOG_ERR, "Fail to upgrde eastream of %s.[0x%04X %s:%d]", szSrc, QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to upgrde eastream of %s." QLIBC_ERR_STATE_FMT, szSrc,
+                      QLIBC_ERR_STATE_ARGS);
     }
     if ((srcType == 2 && dstType == 2) || srcType == drav::ea::kCifs ||
         dstType == drav::ea::kCifs) {

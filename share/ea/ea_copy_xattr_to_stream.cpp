@@ -24,8 +24,8 @@ int WriteResource(const char *szDst, const std::string &finder, const std::strin
     qlibc::Fd fd(
         DRAVEAOpen(DRAV_EA_PATH_FILE, szDst, DRAV_EA_RESOURCE, O_RDWR | O_CREAT | O_TRUNC));
     if (!fd.Ok()) {
-        QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Fail to open dravresource(%s). %m", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine(), szDst);
+        QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Fail to open dravresource(%s). %m",
+                  QLIBC_ERR_STATE_ARGS, szDst);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     unsigned char head[kResourceHeader] = {};
@@ -57,16 +57,16 @@ int WriteAttributes(const char *szDst,
         DRAVEAOpen(DRAV_EA_PATH_FILE, szDst, DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT | O_TRUNC));
     drav::EAStreamPtr h(fd.Ok() ? DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE) : nullptr);
     if (h == nullptr) {
-        QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Fail to open eastream(%s). %m", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine(), szDst);
+        QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Fail to open eastream(%s). %m",
+                  QLIBC_ERR_STATE_ARGS, szDst);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     for (const auto &[name, value] : attrs) {
         if (DRAVEASWrite(h.get(), name.c_str(), value.data(), static_cast<uint32_t>(value.size()),
                          0, 0) < 0 ||
             DRAVEASFlush(h.get()) != 0) {
-            QLIBC_LOG(LOG_ERR, "[0x%04X %s:%d]Fail to write eastream(%s). %m", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine(), szDst);
+            QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Fail to write eastream(%s). %m",
+                      QLIBC_ERR_STATE_ARGS, szDst);
             return QLIBC_FAIL(QLIBC_E_WRITE);
         }
     }

@@ -100,8 +100,8 @@ void ConvertEntries(const char *szPath, OldDir &old, DRAV_EA_STREAM *h) {
         if (!IsAttrEntry(e->d_name)) continue;
         char entry[kPathMax];
         if (DRAVEAPathGet(DRAV_EA_PATH_DIR, szPath, e->d_name, entry, sizeof(entry)) != 0) {
-            QLIBC_LOG(LOG_ERR, "cannot EAPath[%s][%s] DravErr=[0x%04X %s:%d]", szPath, e->d_name,
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "cannot EAPath[%s][%s] DravErr=" QLIBC_ERR_STATE_FMT, szPath,
+                      e->d_name, QLIBC_ERR_STATE_ARGS);
             continue;
         }
         struct stat st;
@@ -131,8 +131,8 @@ void ConvertEntries(const char *szPath, OldDir &old, DRAV_EA_STREAM *h) {
         }
         if (DRAVEASWrite(h, e->d_name, buf.data(), static_cast<uint32_t>(size), 0,
                          DRAV_EAS_REPLACE) < 0) {
-            QLIBC_LOG(LOG_ERR, "DRAVEASWrite error, DravErr=[0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "DRAVEASWrite error, DravErr=" QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             continue;
         }
         (void)unlinkat(old.Fd(), e->d_name, 0);

@@ -20,16 +20,15 @@ int CopyChunk(int fd, uint64_t from, uint64_t to, uint32_t n) {
     ssize_t got = -1;
     if (lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0) got = ReadUpTo(fd, buf, n);
     if (got < 0) {
-        qlibc::Log(LOG_ERR, "%s:%d(%s) failed to read, cRead=%d, cToRead=%d, reason=%s.\n",
-                   __FILE_NAME__, __LINE__, "EASMoveRFork", static_cast<int>(got),
-                   static_cast<int>(n), strerror(errno));
+        QLIBC_LOG_AT(LOG_ERR, "(%s) failed to read, cRead=%d, cToRead=%d, reason=%s.\n",
+                     "EASMoveRFork", static_cast<int>(got), static_cast<int>(n), strerror(errno));
         return QLIBC_FAIL(QLIBC_E_READ);
     }
     if (got == 0) return 0;
     if (lseek(fd, static_cast<off_t>(to), SEEK_SET) < 0 ||
         !WriteWhole(fd, buf, static_cast<size_t>(got))) {
-        qlibc::Log(LOG_ERR, "%s:%d(%s) failed to write, reason=%s.\n", __FILE_NAME__, __LINE__,
-                   "EASMoveRFork", strerror(errno));
+        QLIBC_LOG_AT(LOG_ERR, "(%s) failed to write, reason=%s.\n", "EASMoveRFork",
+                     strerror(errno));
         return QLIBC_FAIL(QLIBC_E_WRITE);
     }
     return got == static_cast<ssize_t>(n) ? 1 : 0;

@@ -17,11 +17,6 @@ Secret::~Secret() {
     explicit_bzero(sz, sizeof(sz));
 }
 
-void Wipe(std::string *pText) {
-    explicit_bzero(pText->data(), pText->size());
-    pText->clear();
-}
-
 bool NameSafe(const char *szName, std::source_location where) {
     if (szName != nullptr && BlQLIBIsShareName(szName) == 1 && strcmp(szName, ".") != 0 &&
         strcmp(szName, "..") != 0)
@@ -51,8 +46,8 @@ bool SaltGet(char szSalt[9]) {
     if (stat(file, &st) == 0 || errno != ENOENT) {
         r = QLIBCFileGetKeyValue(file, kSaltKey, buf, sizeof(buf), 0);
         if (r < 0) {
-            QLIBC_LOG(LOG_ERR, "cannot read %s from %s [0x%04X %s:%d]", kSaltKey, file,
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "cannot read %s from %s " QLIBC_ERR_STATE_FMT, kSaltKey, file,
+                      QLIBC_ERR_STATE_ARGS);
             return false;
         }
     }
@@ -127,9 +122,10 @@ std::string ExportPath(const char *szName) {
 
 bool ToolRun(const char *szTool, const char *szKeyFile, const std::string &input,
              std::string *pOut) {
-    std::vector<char *> argv = {const_cast<char *>(szTool), const_cast<char *>(szKeyFile), nullptr};
     int status = 0;
-    return qlibc::proc::RunFeeding(szTool, argv.data(), {}, input, pOut, &status, 4096,
+    // The eCryptfs tools fail only when they cannot be started: their exit
+    // status is not looked at.
+    return qlibc::proc::RunFeeding({szTool, szKeyFile}, {}, input, pOut, &status, 4096,
                                    STDOUT_FILENO);
 }
 
@@ -139,7 +135,7 @@ bool ToolRunLines(const char *szTool, const char *szKeyFile, const char *szFirst
     input.reserve(2 * kSecretRoom + 2);  // no reallocation leaves a copy behind
     input.append(szFirst).append("\n").append(szSecond).append("\n");
     bool ran = ToolRun(szTool, szKeyFile, input);
-    Wipe(&input);
+    qlibc::Wipe(&input);
     return ran;
 }
 

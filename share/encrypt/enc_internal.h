@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/cxx/log.h"
+#include "core/cxx/text.h"
 #include "drav/owners.h"
 #include "drav_share.h"
 
@@ -46,8 +47,6 @@ struct Secret {
     Secret(const Secret &) = delete;
     Secret &operator=(const Secret &) = delete;
 };
-// A string that held a secret, wiped and emptied.
-void Wipe(std::string *pText);
 
 // A share name that may name a file of the key directory or the export file:
 // accepted by BlQLIBIsShareName and neither "." nor ".."; else 0x0D00 recorded

@@ -67,8 +67,8 @@ bool BackupKeyFind(const char *szName, std::string *pPath) {
     qlibc::DirPtr dir(opendir(kKeyDir));
     if (dir == nullptr) {
         QLIBC_ERR(QLIBC_E_OPEN);
-        QLIBC_LOG(LOG_ERR, "can't open dir [%s][0x%04X %s:%d]", kKeyDir, QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "can't open dir [%s]" QLIBC_ERR_STATE_FMT, kKeyDir,
+                  QLIBC_ERR_STATE_ARGS);
         return false;
     }
     while (struct dirent *entry = readdir(dir.get())) {

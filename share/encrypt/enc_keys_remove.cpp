@@ -33,8 +33,8 @@ int KeysRemove(DRAV_SHARE_ENC_ACTION_ARG *pArg, bool forDelete) {
     // The data takes the share's place only through a path without links.
     if (pArg->lowerPath[0] != '\0' &&
         drav::share::RenamePath(pArg->lowerPath, pShare->szPath) != drav::share::DirOpen::kDone) {
-        QLIBC_LOG(LOG_ERR, "failed to rename %s - %s [%m][0x%04X %s:%d]", pArg->lowerPath,
-                  pShare->szPath, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to rename %s - %s [%m]" QLIBC_ERR_STATE_FMT, pArg->lowerPath,
+                  pShare->szPath, QLIBC_ERR_STATE_ARGS);
     }
     if (forDelete) QLIBCErrSet(0);
     return 0;

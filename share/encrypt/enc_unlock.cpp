@@ -38,21 +38,16 @@ bool Mount(const char *szLower, const char *szPath, int keyBytes, const char *sz
              "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=%d,"
              "ecryptfs_passthrough=n,no_sig_cache,ecryptfs_enable_filename_crypto=y",
              keyBytes);
-    std::vector<char *> argv = {const_cast<char *>(kMountTool),
-                                const_cast<char *>(szLower),
-                                const_cast<char *>(szPath),
-                                const_cast<char *>("-o"),
-                                szOptions,
-                                nullptr};
+    const qlibc::proc::Args args = {kMountTool, szLower, szPath, "-o", szOptions};
     std::string input;
     input.reserve(kSecretRoom + 32);
     input.append("passphrase_passwd=").append(szPassword).append("\n");
     int status = 0;
-    bool ran = qlibc::proc::RunFeeding(kMountTool, argv.data(), {}, input, nullptr, &status);
-    Wipe(&input);
+    bool ran = qlibc::proc::RunFeeding(args, {}, input, nullptr, &status);
+    qlibc::Wipe(&input);
     if (ran && qlibc::proc::ExitStatus(status) != 0)
         QLIBC_LOG(LOG_ERR, "%s %s %s failed, status=0x%x", kMountTool, szLower, szPath, status);
-    return ran && qlibc::proc::ExitStatus(status) == 0;
+    return qlibc::proc::Succeeded(ran, status);
 }
 
 }  // namespace

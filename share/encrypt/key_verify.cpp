@@ -18,7 +18,7 @@ int Unwrap(const char *szKeyFile, const Secret &pass, Secret *pKey) {
     std::string input(pass.sz);
     std::string out;
     bool ran = ToolRun(kUnwrapTool, szKeyFile, input, &out);
-    Wipe(&input);
+    qlibc::Wipe(&input);
     if (!ran) {
         QLIBC_LOG(LOG_ERR, "popen failed.");
         return QLIBC_FAIL(QLIBC_E_CHILD);
@@ -31,12 +31,12 @@ int Unwrap(const char *szKeyFile, const Secret &pass, Secret *pKey) {
     if (!ok) {
         // Only the first line, which is never the key, goes into the log.
         std::string shown = out.substr(0, first == std::string::npos ? 0 : first);
-        Wipe(&out);
+        qlibc::Wipe(&out);
         int err = errno;
         QLIBC_LOG(LOG_ERR, "output error [%s]. error=[%d/%m]", shown.c_str(), err);
         return QLIBC_FAIL(kErrKey);
     }
-    Wipe(&out);
+    qlibc::Wipe(&out);
     return 0;
 }
 

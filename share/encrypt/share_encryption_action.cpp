@@ -40,8 +40,7 @@ int WithPlugins(int action, DRAV_SHARE_ENC_ACTION_ARG *pArg) {
         qlibc::CopyCut(run.szPath, share.Get()->szPath == nullptr ? "" : share.Get()->szPath);
     }
     if (QLIBPluginInit("share", "share_encryption_action", &run.handle) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to do plugin init" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (PluginStep(QLIBPLUGIN_ACTION_PRE, &run) != 0)
@@ -54,8 +53,7 @@ int WithPlugins(int action, DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     if (PluginStep(QLIBPLUGIN_ACTION_POST, &run) != 0)
         QLIBC_LOG(LOG_ERR, "Fail to execute share plugin (POST)");
     if (QLIBPluginExit(&run.handle) != 0)
-        QLIBC_LOG(LOG_ERR, "Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to do plugin exit" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
     before.Restore();
     return r;
 }

@@ -13,10 +13,6 @@ namespace {
 constexpr const char kSmbConf[] = "/usr/drav/etc/smb.conf";
 constexpr int kListRoom = 1030;
 
-#define GROUP_LOG_STATE(fmt, ...)                                                      \
-    QLIBC_LOG(LOG_ERR, fmt "[0x%04X %s:%d]" __VA_OPT__(, ) __VA_ARGS__, QLIBCErrGet(), \
-              QLIBCErrGetFile(), QLIBCErrGetLine())
-
 // The domain's administrator groups as Samba names them.
 int DRAVGroupGetDefaultDomainAdminGroup(const char *szWorkgroup, std::string *pList) {
     if (QLIBCFileIsRegular("/var/run/winbindd.pid") != 1) {
@@ -28,8 +24,7 @@ int DRAVGroupGetDefaultDomainAdminGroup(const char *szWorkgroup, std::string *pL
     }
     char szSid[1024];
     if (DRAVWinDomainSIDGet(szSid, sizeof(szSid)) != 1) {
-        QLIBC_LOG(LOG_DEBUG, "Fail to get domain sid[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_DEBUG, "Fail to get domain sid" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     std::string parts[2];
@@ -51,44 +46,52 @@ int DRAVGroupGetDefaultDomainAdminGroup(const char *szWorkgroup, std::string *pL
 int AddDomainAdminGrp() {
     qlibc::SzHashPtr global(QLIBCSzHashAlloc(1024));
     if (!global) {
-        GROUP_LOG_STATE("Failed to alloc hash, (%m)");
+        QLIBC_LOG(LOG_ERR, "Failed to alloc hash, (%m)" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (QLIBCFileGetSection(kSmbConf, "global", qlibc::InOut(global)) <= 0) {
-        GROUP_LOG_STATE("QLIBCFileGetSection(%s, %s) fail (%m)", kSmbConf, "global");
+        QLIBC_LOG(LOG_ERR, "QLIBCFileGetSection(%s, %s) fail (%m)" QLIBC_ERR_STATE_FMT, kSmbConf,
+                  "global", QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     const char *szSecurity = QLIBCSzHashGetValue(global.get(), "security");
     if (szSecurity == nullptr) {
-        GROUP_LOG_STATE("QLIBCSzHashGetValue(security) fail");
+        QLIBC_LOG(LOG_ERR, "QLIBCSzHashGetValue(security) fail" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     std::string list;
     if (strcmp(szSecurity, "ads") == 0 || strcmp(szSecurity, "domain") == 0) {
         const char *szWorkgroup = QLIBCSzHashGetValue(global.get(), "workgroup");
         if (szWorkgroup == nullptr) {
-            GROUP_LOG_STATE("QLIBCSzHashGetValue(workgroup) fail");
+            QLIBC_LOG(LOG_ERR, "QLIBCSzHashGetValue(workgroup) fail" QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (DRAVGroupGetDefaultDomainAdminGroup(szWorkgroup, &list) != 0) {
-            GROUP_LOG_STATE("DRAVGroupGetDefaultDomainAdminGroup fail");
+            QLIBC_LOG(LOG_ERR, "DRAVGroupGetDefaultDomainAdminGroup fail" QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }
     // Domain group names hold blanks: each one quoted, so Samba reads it whole.
     std::string value;
     if (drav::share::ConfListValue(list, &value) != 0) {
-        GROUP_LOG_STATE("Fail to write the list [%s] for %s", list.c_str(), "admin users");
+        QLIBC_LOG(LOG_ERR, "Fail to write the list [%s] for %s" QLIBC_ERR_STATE_FMT, list.c_str(),
+                  "admin users", QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (QLIBCSzHashSetValue(qlibc::InOut(global), "admin users", value.c_str()) < 0) {
-        GROUP_LOG_STATE("Fail to QLIBCSzHashSetValue(%s) for %s section in %s", "admin users",
-                        "global", kSmbConf);
+        QLIBC_LOG(LOG_ERR,
+                  "Fail to QLIBCSzHashSetValue(%s) for %s section in %s" QLIBC_ERR_STATE_FMT,
+                  "admin users", "global", kSmbConf, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (QLIBCFileSetSection(kSmbConf, "global", nullptr, global.get(), "\t%s=%s\n") != 1) {
-        GROUP_LOG_STATE("Fail to QLIBCFileSetSection(%s, %s) for adding 'admin users'", kSmbConf,
-                        "global");
+        QLIBC_LOG(
+            LOG_ERR,
+            "Fail to QLIBCFileSetSection(%s, %s) for adding 'admin users'" QLIBC_ERR_STATE_FMT,
+            kSmbConf, "global", QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

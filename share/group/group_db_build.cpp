@@ -107,8 +107,7 @@ int DRAVGroupDBBuild(DRAV_GROUP_DB *pDB) {
     if (GroupLinesBuild(pDB) != 0 || CurrentGidBuild(pDB) != 0) return -1;
     if (user::LdapBuild(pDB->pName, drav::group::kLdapGroups, "%s:x:-1:", 256,
                         "ldap group build nothing", "errno=") != 0) {
-        QLIBC_LOG(LOG_ERR, "GroupDBLDAPBuild() failed! [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "GroupDBLDAPBuild() failed! " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         user::LogLdapEvent();
     }
     if (pDB->pDesc == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);

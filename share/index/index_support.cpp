@@ -1,37 +1,24 @@
-#include <strings.h>
-
+#include "core/cxx/info.h"
 #include "share/index/index_internal.h"
 
 namespace {
 
-// -1 until read, then 1 or 0; read once a process.
-struct Capability {
-    const char *key;
-    int value;
-};
-Capability gFileIndex{"supportfileindex", -1};
-Capability gPhotoPersonal{"supportphotopersonal", -1};
-Capability gReelDock{"supportreeldock", -1};
-Capability gMediaService{"supportmediaservice", -1};
-Capability gPhoto{"supportphoto", -1};
-int gMediaIndex = -1;
+// Each read once a process.
+qlibc::info::YesOnce gFileIndex("supportfileindex");
+qlibc::info::YesOnce gPhotoPersonal("supportphotopersonal");
+qlibc::info::YesOnce gReelDock("supportreeldock");
+qlibc::info::YesOnce gMediaService("supportmediaservice");
+qlibc::info::YesOnce gPhoto("supportphoto");
 
-int Read(Capability &c) {
-    if (c.value < 0) {
-        char szValue[16] = {};
-        c.value = QLIBCFileGetKeyValue("/etc.defaults/dravinfo.conf", c.key, szValue,
-                                       sizeof(szValue), 0) > 0 &&
-                          strcasecmp(szValue, "yes") == 0
-                      ? 1
-                      : 0;
-    }
-    return c.value;
+int Read(qlibc::info::YesOnce &c) {
+    return c.Get() ? 1 : 0;
 }
 
 }  // namespace
 
 void IndexSupportInit(void) {
-    for (Capability *c : {&gFileIndex, &gPhotoPersonal, &gReelDock, &gMediaService, &gPhoto})
+    for (qlibc::info::YesOnce *c :
+         {&gFileIndex, &gPhotoPersonal, &gReelDock, &gMediaService, &gPhoto})
         (void)Read(*c);
 }
 
@@ -52,7 +39,5 @@ int IndexIsPhotoSupported(void) {
 }
 
 int IndexIsMediaIndexSupported(void) {
-    if (gMediaIndex < 0)
-        gMediaIndex = Read(gPhoto) | Read(gMediaService) | Read(gReelDock) | Read(gPhotoPersonal);
-    return gMediaIndex;
+    return Read(gPhoto) | Read(gMediaService) | Read(gReelDock) | Read(gPhotoPersonal);
 }

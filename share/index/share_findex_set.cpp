@@ -20,8 +20,8 @@ constexpr int kPathRoom = 4095;
 
 bool Ran(const char *szPath, char *const argv[], const qlibc::proc::ChildPlan &plan) {
     int status = 0;
-    return qlibc::proc::Run(szPath, argv, plan, &status) && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    const bool ran = qlibc::proc::Run(szPath, argv, plan, &status);
+    return qlibc::proc::Succeeded(ran, status);
 }
 
 // "/bin/rm -rf" of the path and of the path with the suffix; results are not

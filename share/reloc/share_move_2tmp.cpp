@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/fixed.h"
 #include "core/platform/machine.h"
 #include "core/qlibc.h"
 #include "drav_storage.h"
@@ -39,8 +40,8 @@ int DRAVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf) {
     if (moved != drav::share::DirOpen::kDone)
         return QLIBC_FAIL(errno == EROFS ? DRAV_E_MOVE_READONLY : DRAV_E_MOVE_RENAME);
     if (DRAVEACopy(szPath, target.c_str(), 1, 0, -1, -1, 0, 1) != 0)
-        QLIBC_LOG(LOG_ERR, "Fail to move the EA of %s to %s.[0x%04X %s:%d]", szPath, target.c_str(),
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
-    if (cbBuf > 0) snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", target.c_str());
+        QLIBC_LOG(LOG_ERR, "Fail to move the EA of %s to %s." QLIBC_ERR_STATE_FMT, szPath,
+                  target.c_str(), QLIBC_ERR_STATE_ARGS);
+    if (cbBuf > 0) (void)qlibc::CopyCut(szBuf, cbBuf, target);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/cxx/text.h"
 #include "share/share/share_internal.h"
 
 namespace {
@@ -10,9 +11,7 @@ constexpr int kHeader = static_cast<int>(sizeof(DRAVSHARE));
 
 // A control byte would start a new line (a new key or section) in smb.conf.
 bool HasControlByte(const char *sz) {
-    for (; sz != nullptr && *sz != '\0'; ++sz)
-        if (static_cast<unsigned char>(*sz) < 0x20) return true;
-    return false;
+    return sz != nullptr && qlibc::HasControl(sz, false);
 }
 
 // A "." or ".." component names another directory than the path reads.

@@ -1,14 +1,17 @@
-#include <strings.h>
+#include <memory>
 
-#include <atomic>
-
+#include "core/cxx/info.h"
 #include "drav/services.h"
 #include "share/share/share_internal.h"
 
 namespace {
 
-// Each row's answer read once per process: -1 not yet read.
-std::atomic<int> gAnswers[drav::services::kCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// Each row's answer asked once per process (ResetCaches forgets it).
+qlibc::info::YesOnce &Answer(size_t row, const char *szKey) {
+    static std::unique_ptr<qlibc::info::YesOnce> answers[drav::services::kCount];
+    if (!answers[row]) answers[row] = std::make_unique<qlibc::info::YesOnce>(szKey);
+    return *answers[row];
+}
 
 }  // namespace
 
@@ -17,17 +20,7 @@ int ShareServiceSupportGet(int service) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const drav::services::BuiltinService &row = rows[i];
         if (row.shareBit == 0 || row.shareBit != service) continue;
-        int answer = gAnswers[i].load();
-        if (answer < 0) {
-            char szValue[8] = {};
-            answer = QLIBCFileGetKeyValue(drav::share::kDefaults, row.shareKey, szValue,
-                                          sizeof(szValue), 0) > 0 &&
-                             strcasecmp(szValue, "yes") == 0
-                         ? 1
-                         : 0;
-            gAnswers[i].store(answer);
-        }
-        return answer;
+        return Answer(i, row.shareKey).Get() ? 1 : 0;
     }
     return 0;
 }

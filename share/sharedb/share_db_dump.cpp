@@ -8,6 +8,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "drav/owners.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
@@ -15,13 +16,6 @@
 namespace {
 
 using drav::sharedb::kSmbConf;
-
-// A control byte would begin a line (a key or a section) of its own.
-bool HasControlByte(const char *sz) {
-    for (; *sz != '\0'; ++sz)
-        if (static_cast<unsigned char>(*sz) < 0x20) return true;
-    return false;
-}
 
 // "nobody,<list>,nobody", or "nobody,nobody" for an empty list, each entry
 // written so that Samba reads it whole. 0 or -1.
@@ -45,8 +39,10 @@ int ReservedSectionDump(FILE *fp, const void *pValue, int cbValue) {
         return -1;
     }
     if (list->nItem < 1) return QLIBC_FAIL(QLIBC_E_BADTEXT);
+    // A control byte would begin a line (a key or a section) of its own.
     for (int i = 0; i < list->nItem; ++i)
-        if (HasControlByte(QLIBCSzListGet(list.get(), i))) return QLIBC_FAIL(QLIBC_E_PARAM);
+        if (qlibc::HasControl(QLIBCSzListGet(list.get(), i), false))
+            return QLIBC_FAIL(QLIBC_E_PARAM);
     fprintf(fp, "[%s]\n", QLIBCSzListGet(list.get(), 0));
     for (int i = 1; i < list->nItem; ++i) fprintf(fp, "\t%s\n", QLIBCSzListGet(list.get(), i));
     return 0;
@@ -81,7 +77,7 @@ int GeneralSectionDump(FILE *fp, const void *pValue, int cbValue) {
     // A stored record that could add lines to smb.conf is not written.
     for (const char *str :
          {s->szName, s->szComment, s->szPath, s->szNoAccessList, s->szWriteList, s->szReadList})
-        if (HasControlByte(str)) return QLIBC_FAIL(QLIBC_E_PARAM);
+        if (qlibc::HasControl(str, false)) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string users = s->szReadList;
     if (*s->szReadList != '\0' && *s->szWriteList != '\0') users += ',';
     users += s->szWriteList;

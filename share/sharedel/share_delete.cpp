@@ -47,6 +47,15 @@ DRAVSHARE *Placeholder(const char *szName) {
     return pShare;
 }
 
+// A program started without a shell and not waited for: its start is its
+// result, since the job goes on after the deletion has returned.
+bool StartInBackground(const qlibc::proc::Args &args) {
+    qlibc::proc::ChildPlan plan;
+    plan.noWait = true;
+    int status = 0;
+    return qlibc::proc::Run(args, plan, &status);
+}
+
 // One run of the deletion: the records, the multi-result and what the loop
 // over the shares leaves for the steps after it.
 class Deletion {
@@ -128,8 +137,7 @@ class Deletion {
             return -1;
         }
         if (QLIBPluginInit("share", "share_delete", &ctx_->plugin) != 0) {
-            QLIBC_LOG(LOG_ERR, "Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to do plugin init" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (ShareDeletePluginRun(QLIBPLUGIN_ACTION_PRE, ctx_.get()) != 0)
@@ -183,11 +191,11 @@ class Deletion {
             !ResetCopyDestination(resetUSB_, DRAV_USBCOPY_TYPE_USB, usbDest_))
             return -1;
         if (DRAVShareDBDump(pDB_) != 0) {
-            int code = QLIBCErrGet();
+            const qlibc::SavedErr dumpFault;
             GiveBack();
             for (int i = 0; i < count_; ++i)
                 if (!SetItem(i, DRAV_E_SHARE_NOT_DELETED)) return -1;
-            QLIBC_ERR(code);
+            dumpFault.Restore();
             return -1;
         }
         CloseAndUnlock();
@@ -252,8 +260,8 @@ class Deletion {
     bool MountsGone(const char *szName, const char *szPath) {
         int has = DRAVFSHasMountPoint(szPath);
         if (has < 0) {
-            QLIBC_LOG(LOG_ERR, "Fail to check DRAVFSHasMountPoint(%s)[0x%04X %s:%d]", szPath,
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to check DRAVFSHasMountPoint(%s)" QLIBC_ERR_STATE_FMT, szPath,
+                      QLIBC_ERR_STATE_ARGS);
             return true;
         }
         if (has == 0) return true;
@@ -291,7 +299,7 @@ class Deletion {
         QLIBC_LOG(LOG_ERR, "Start to del %s with id %d", szName, id);
         if (DRAVServiceLinkRemove(id) != 0)
             QLIBC_LOG(LOG_ERR, "Failed to delete %s with service id: %d", szName, id);
-        if (id == 9 && qlibc::proc::RunShellLine("/usr/drav/bin/camevent -b &") != 0)
+        if (id == 9 && !StartInBackground({"/usr/drav/bin/camevent", "-b"}))
             QLIBC_LOG(LOG_ERR, "Failed to delete Vigilox DB entries of event");
     }
 
@@ -332,11 +340,10 @@ class Deletion {
 
     bool StartRemoval() {
         if (moves_.empty()) return true;
-        std::vector<char *> argv;
+        qlibc::proc::Args args;
         for (int i = 0; i < removal_->nItem; ++i)
-            argv.push_back(const_cast<char *>(QLIBCSzListGet(removal_.get(), i)));
-        argv.push_back(nullptr);
-        if (QLIBCExecv("/bin/rm", argv.data(), 0) == 0) return true;
+            args.emplace_back(QLIBCSzListGet(removal_.get(), i));
+        if (StartInBackground(args)) return true;
         int err = errno;
         QLIBC_LOG(LOG_ERR, "Remove shares failed. errno=%d/%m", err);
         QLIBC_ERR(0x3900);
@@ -344,15 +351,14 @@ class Deletion {
     }
 
     void Post(int result) {
-        int saved = QLIBCErrGet();
+        const qlibc::SavedErr saved;
         ctx_->result = result;
         if (ShareDeletePluginRun(QLIBPLUGIN_ACTION_POST, ctx_.get()) != 0)
             QLIBC_LOG(LOG_ERR, "Fail to execute share plugin (POST)");
         if (QLIBPluginExit(&ctx_->plugin) != 0)
-            QLIBC_LOG(LOG_ERR, "Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to do plugin exit" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         ctx_.reset();
-        QLIBC_ERR(saved);
+        saved.Restore();
     }
 
     void CloseAndUnlock() {

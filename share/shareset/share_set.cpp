@@ -200,8 +200,7 @@ int DRAVShareSet(const char *szOldName, DRAVSHARE *pShare, DRAV_COPY_OPTION *pOp
         ctx->pOld = old.release();
         ctx->pNew = pShare;
         if (QLIBPluginInit("share", "share_set", &ctx->plugin) != 0) {
-            QLIBC_LOG(LOG_ERR, "Fail to do plugin init[0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to do plugin init" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
             ctx->plugin.bInit = 0;
         } else {
             if (ShareSetPluginRun(QLIBPLUGIN_ACTION_PRE, ctx.get()) < 0)

@@ -120,8 +120,8 @@ int Steps(DRAV_SHARE_DB *pDB, Change &c) {
     }
     const int mount = DRAVFSHasMountPoint(c.pCur->szPath);
     if (mount < 0)
-        QLIBC_LOG(LOG_ERR, "Fail to check DRAVFSHasMountPoint(%s)[0x%04X %s:%d]", c.pCur->szPath,
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to check DRAVFSHasMountPoint(%s)" QLIBC_ERR_STATE_FMT,
+                  c.pCur->szPath, QLIBC_ERR_STATE_ARGS);
     // An encrypted share's decrypted view is a mount of its own.
     c.hasMount = mount == 1 && !Encrypted(c.pCur);
     if (Transition(pDB, c) != 0) return -1;

@@ -5,8 +5,7 @@ int ShareSetPluginExit(DRAV_SHARE_SET_PLUGIN_CTX *pCtx) {
     DRAVShareFree(pCtx->pOld);
     pCtx->pOld = nullptr;
     if (QLIBPluginExit(&pCtx->plugin) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to do plugin exit[0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to do plugin exit" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

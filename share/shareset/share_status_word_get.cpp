@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/cxx/fixed.h"
 #include "share/shareset/shareset_internal.h"
 
 int ShareStatusWordGet(unsigned int status, char *szBuf, int cbBuf) {
@@ -10,6 +11,6 @@ int ShareStatusWordGet(unsigned int status, char *szBuf, int cbBuf) {
                : (status & DRAV_SHARE_LOCKED) != 0  ? "encrypt"
                                                     : "decrypt";
     const int room = cbBuf < 32 ? cbBuf : 32;
-    (void)snprintf(szBuf, static_cast<size_t>(room), "%s", word);
+    (void)qlibc::CopyCut(szBuf, room, word);
     return 0;
 }

@@ -5,8 +5,8 @@ int ShareVolumeWritableCheck(const char *szPath) {
     if (szPath == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     DRAVVOLINFOLIST node = {};
     if (DRAVMountVolInfoGet(szPath, &node) != 0) {
-        QLIBC_LOG(LOG_ERR, "DRAVMountVolInfoGet() failed[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "DRAVMountVolInfoGet() failed" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return 0;
     }
     if (node.mounted == 0) return QLIBC_FAIL_AS(DRAV_E_SHARE_NOVOL, 0);

@@ -148,8 +148,8 @@ int DRAVUserDBBuild(DRAV_USER_DB *pDB) {
     }
     if (LdapBuild(pDB->pName, kLdapUsers, "%s:x:-1:-1:::", 984, "LDAP user build nothing", "") !=
         0) {
-        QLIBC_LOG(LOG_ERR, "UserDBLDAPBuild() failed! DravErr=[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "UserDBLDAPBuild() failed! DravErr=" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         LogLdapEvent();
     }
     struct {

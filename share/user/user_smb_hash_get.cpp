@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cxx/fixed.h"
 #include "share/user/user_db_build.h"
 
 int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *szNtHash,
@@ -26,8 +27,8 @@ int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *s
         if (fields.size() != 7) {
             QLIBC_ERR(QLIBC_E_BADTEXT);
         } else {
-            (void)snprintf(szLmHash, 33, "%s", fields[2].c_str());
-            (void)snprintf(szNtHash, 33, "%s", fields[3].c_str());
+            (void)qlibc::CopyCut(szLmHash, 33, fields[2]);
+            (void)qlibc::CopyCut(szNtHash, 33, fields[3]);
             rc = 0;
         }
         explicit_bzero(line.data(), line.size());

@@ -5,7 +5,7 @@
 int CheckTargetFolderSize(const char *szFolder, const char *szSubFolder, const char *szBasePath,
                           const char *szTargetVolume) {
     if (szFolder == nullptr || szBasePath == nullptr || szTargetVolume == nullptr) {
-        ::qlibc::Log(LOG_ERR, "%s(%d) Bad parameters.", "CheckTargetFolderSize", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "CheckTargetFolderSize", " Bad parameters.");
         return -1;
     }
     std::string path = std::string(szBasePath) + "/";

@@ -4,7 +4,7 @@
 
 uint64_t DRAVFSGetFSAvailSize(const char *szPath) {
     if (szPath == nullptr) {
-        ::qlibc::Log(LOG_ERR, "%s(%d)bad parameter", "DRAVFSGetFSAvailSize", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "DRAVFSGetFSAvailSize", "bad parameter");
         return 0;
     }
     struct statfs st;

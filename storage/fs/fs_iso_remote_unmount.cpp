@@ -33,8 +33,8 @@ int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow) {
     for (const auto &point : points) {
         if (QLIBCExec("/usr/drav/bin/dravmount", "--remove", point.c_str(), nullptr, nullptr) !=
             0) {
-            QLIBC_LOG(LOG_ERR, "Fail to umount %s[0x%04X %s:%d]", point.c_str(), QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to umount %s" QLIBC_ERR_STATE_FMT, point.c_str(),
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }

@@ -53,7 +53,7 @@ int DRAVGetFSType(const char *szPath, int fUseWorkDir) {
     bool workDir = false;
     if (!ok && (szPath == nullptr || errno == ENOENT) && fUseWorkDir) {
         if (statfs(".", &st) != 0) {
-            ::qlibc::Log(LOG_ERR, "%s(%d) statfs failed", "DRAVGetFSType", __LINE__);
+            QLIBC_LOG_OP(LOG_ERR, "DRAVGetFSType", " statfs failed");
             return -1;
         }
         ok = true;

@@ -5,26 +5,19 @@
 #include <cerrno>
 #include <strings.h>
 
+#include "core/cxx/info.h"
 #include "storage/ha/ha_internal.h"
 
 namespace {
 
 constexpr const char kRunningMarker[] = "/tmp/.ha.running";
 constexpr const char kNotRunningMarker[] = "/tmp/.ha.not.running";
-constexpr const char kInfoFile[] = "/etc/dravinfo.conf";
 
 // A marker counts only as a regular file of root's: /tmp is open to every
 // user, whose links or files must not switch the storage code's HA branches.
 bool MarkerHolds(const char *szPath) {
     struct stat st;
     return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0;
-}
-
-bool LiveIsYes(const char *szKey) {
-    // Five bytes: "yes" in any case fits, anything longer fails to and counts as no.
-    char szValue[5] = {};
-    return QLIBCFileGetKeyValue(kInfoFile, szKey, szValue, sizeof(szValue), 0) > 0 &&
-           strcasecmp(szValue, "yes") == 0;
 }
 
 // The cached negative answer; made afresh only, never through what another
@@ -43,7 +36,7 @@ void MarkNotRunning() {
 int DRAVHAIsRunning(void) {
     if (MarkerHolds(kRunningMarker)) return 1;
     if (MarkerHolds(kNotRunningMarker)) return 0;
-    if (QLIBCINFODefaultIsYes("support_ha") == 1 && LiveIsYes("runha")) return 1;
+    if (QLIBCINFODefaultIsYes("support_ha") == 1 && qlibc::info::LiveIsYes("runha")) return 1;
     MarkNotRunning();
     return 0;
 }

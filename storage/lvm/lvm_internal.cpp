@@ -32,13 +32,6 @@ std::string ProgramPath(const std::string &name) {
     return name;
 }
 
-std::vector<char *> Argv(const Args &args) {
-    std::vector<char *> argv;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
 }  // namespace
 
 std::string CommandText(const Args &args, const char *szSuffix) {
@@ -50,12 +43,11 @@ int Run(const Args &args, const char *szOut, int *pStatus) {
     int out = open(szOut, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) return -1;
     std::string program = ProgramPath(args[0]);
-    std::vector<char *> argv = Argv(args);
     qlibc::proc::ChildPlan plan;
     plan.outFd = out;
     plan.errToOut = true;
     int status = 0;
-    bool ran = qlibc::proc::Run(program.c_str(), argv.data(), plan, &status);
+    bool ran = qlibc::proc::Run(program.c_str(), args, plan, &status);
     close(out);
     if (!ran) return -1;
     int exitStatus = qlibc::proc::ExitStatus(status);
@@ -65,10 +57,9 @@ int Run(const Args &args, const char *szOut, int *pStatus) {
 
 bool ReadLines(const Args &args, std::vector<std::string> *pLines) {
     std::string program = ProgramPath(args[0]);
-    std::vector<char *> argv = Argv(args);
     std::string out;
     int status;
-    if (!qlibc::proc::CaptureOutput(program.c_str(), argv.data(), &out, &status)) return false;
+    if (!qlibc::proc::CaptureOutput(program.c_str(), args, &out, &status)) return false;
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);

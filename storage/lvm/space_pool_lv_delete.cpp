@@ -29,8 +29,8 @@ int DRAVSpacePoolLvDelete(const char *szVgPath, const char *szLv) {
     }
     int lock = DRAVSpaceLock(kLockLvmVg, kLockSeconds);
     if (lock < 0) {
-        QLIBC_LOG(LOG_ERR, "lock 'storage manager failed, draverr=[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "lock 'storage manager failed, draverr=" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (DRAVLvmLvRemove(szVgPath, name) != 0) {

@@ -104,15 +104,11 @@ bool FitCommand(std::string *pText, size_t cbBuf, const char *szFormat, ...) {
 }
 
 int RunArgv(const std::vector<std::string> &argv, int *pRaw, int outFd) {
-    std::vector<char *> args;
-    args.reserve(argv.size() + 1);
-    for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
     ::qlibc::proc::ChildPlan plan;
     plan.outFd = outFd;
     plan.errToOut = outFd >= 0;
     int status = -1;
-    bool ran = ::qlibc::proc::Run(args[0], args.data(), plan, &status);
+    bool ran = ::qlibc::proc::Run(argv, plan, &status);
     if (pRaw != nullptr) *pRaw = ran ? status : -1;
     if (!ran) return -1;
     return ::qlibc::proc::ExitStatus(status);

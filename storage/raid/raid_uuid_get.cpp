@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/cxx/fixed.h"
 #include "storage/raid/raid_internal.h"
 
 int DRAVRaidUUIDGet(const char *szPath, char *szBuf, int cbBuf) {
@@ -20,6 +21,6 @@ int DRAVRaidUUIDGet(const char *szPath, char *szBuf, int cbBuf) {
                   info->disks->path, szPath, rc);
         return -1;
     }
-    snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", sb.uuid);
+    (void)qlibc::CopyCut(szBuf, cbBuf, sb.uuid);
     return 1;
 }

@@ -14,8 +14,8 @@ namespace {
 // Every layer of the space goes before what lies under it.
 int LayersDelete(SPACE_INFO *pSpace, const char *szName) {
     if (DRAVVirtualSpaceDeleteAll(pSpace, nullptr, 0) == 0) return 0;
-    QLIBC_LOG(LOG_ERR, "failed to delete virtual space on %s. [0x%04X %s:%d]", szName,
-              QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+    QLIBC_LOG(LOG_ERR, "failed to delete virtual space on %s. " QLIBC_ERR_STATE_FMT, szName,
+              QLIBC_ERR_STATE_ARGS);
     return -1;
 }
 
@@ -149,8 +149,8 @@ int DRAVSpaceCacheInfoDelete(SPACE_INFO *pSpace) {
         drav::SpaceBlockPtr block(DRAVSpaceBlockAlloc());
         if (block == nullptr) {
             QLIBC_ERR(QLIBC_E_NOMEM);
-            QLIBC_LOG(LOG_ERR, "Fail to allocate space block. [0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to allocate space block. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (DRAVSpaceBlockGet(pSpace, block.get()) <= 0) {
@@ -178,9 +178,8 @@ int DRAVSpaceCacheInfoDelete(SPACE_INFO *pSpace) {
     for (const char *suffix : {"_cache_mode", "_cache_uuid"}) {
         const std::string key = std::string(lv) + suffix;
         if (DRAVSpacePoolMetaDelete(pSpace->pVg->path, key.c_str()) != 0) {
-            QLIBC_LOG(LOG_ERR, "Fail to delete space meta [%s] of [%s]. [0x%04X %s:%d]",
-                      key.c_str(), pSpace->pVg->path, QLIBCErrGet(), QLIBCErrGetFile(),
-                      QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to delete space meta [%s] of [%s]. " QLIBC_ERR_STATE_FMT,
+                      key.c_str(), pSpace->pVg->path, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }

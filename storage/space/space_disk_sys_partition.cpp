@@ -15,8 +15,9 @@ void GrowToMaxDisks(const RAID_SYSTEM &pair) {
     for (const RAID_INFO *info : {pair.root, pair.swap}) {
         if (info == nullptr || info->raidDisks >= maxDisks) continue;
         if (DRAVRaidDevCountChange(info->path, maxDisks - info->raidDisks) != 0)
-            QLIBC_LOG(LOG_ERR, "Failed to change RAID [%s] device count to %d, err=[0x%04X %s:%d]",
-                      info->path, maxDisks, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR,
+                      "Failed to change RAID [%s] device count to %d, err=" QLIBC_ERR_STATE_FMT,
+                      info->path, maxDisks, QLIBC_ERR_STATE_ARGS);
     }
 }
 

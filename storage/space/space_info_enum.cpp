@@ -48,8 +48,8 @@ int DRAVSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList) {
             continue;
         }
         if (DRAVVirtualSpaceInfoCheck(p) != 0)
-            QLIBC_LOG(LOG_ERR, "failed to check virtual space. [0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "failed to check virtual space. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
         ++count;
         pp = &p->pNext;
     }

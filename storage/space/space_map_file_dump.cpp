@@ -104,15 +104,13 @@ int TakeOver(const char *szRaid, const Result &out, SPACE_INFO **ppSpace) {
     *ppSpace = nullptr;
     SPACE_INFO *raw = nullptr;
     if (DRAVSpaceInfoEnumByType(kPoolLikeMask, &raw) < 0) {
-        QLIBC_LOG(LOG_ERR, "failed to enum pool. [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to enum pool. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     drav::SpaceInfoListPtr pools(raw);
     raw = nullptr;
     if (DRAVSpaceInfoEnumByType(kVolumeLikeMask, &raw) < 0) {
-        QLIBC_LOG(LOG_ERR, "failed to enum volume/Lun. [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to enum volume/Lun. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     drav::SpaceInfoListPtr volumes(raw);

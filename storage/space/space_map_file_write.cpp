@@ -11,6 +11,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/lock.h"
+#include "core/cxx/text.h"
 #include "core/platform/machine.h"
 #include "drav_smart.h"
 #include "storage/space/space_internal.h"
@@ -42,7 +43,7 @@ std::string Escaped(std::string_view text) {
                 out += "&quot;";
                 break;
             default:
-                if (c < 0x20 || c == 0x7f) {
+                if (qlibc::IsControl(c)) {
                     char ref[8];
                     snprintf(ref, sizeof(ref), "&#x%X;", c);
                     out += ref;

@@ -26,8 +26,8 @@ int DRAVSpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList) {
     int rc = QLIBCFileEnumSection(kMetaFile, &l);
     sections.reset(l);
     if (rc < 0) {
-        QLIBC_LOG(LOG_ERR, "failed to enum file sections [%s] [0x%04X %s:%d]", kMetaFile,
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to enum file sections [%s] " QLIBC_ERR_STATE_FMT, kMetaFile,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     int count = 0;

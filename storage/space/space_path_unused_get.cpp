@@ -115,8 +115,8 @@ bool ReuseIdsInUse(InUse *pInUse) {
 bool SsdCachesInUse(InUse *pInUse) {
     VSPACE_CONF *confs = nullptr;
     if (DRAVVirtualSpaceConfEnum(&confs) < 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to enum virtual space conf. [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to enum virtual space conf. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return false;
     }
     std::vector<std::string> taken;

@@ -194,8 +194,8 @@ int DRAVSpaceMigrateRaid1To5(const SPACE_MIGRATE_REQ *pReq) {
     char newUuid[64] = "";
     const int lock = DRAVSpaceLock(kLvmVgLock, kLockSeconds);
     if (lock < 0) {
-        QLIBC_LOG(LOG_ERR, "lock 'storage manager failed, draverr=[0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "lock 'storage manager failed, draverr=" QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
     } else {
         result = MigrateLocked(req, newUuid, &renewed);
         DRAVSpaceUnlock(lock);

@@ -5,8 +5,8 @@
 namespace {
 
 void LogFailure(const char *szWhat, const SPACE_INFO &space) {
-    QLIBC_LOG(LOG_ERR, "failed to %s on [%s] [0x%04X %s:%d]", szWhat, space.szReference,
-              QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+    QLIBC_LOG(LOG_ERR, "failed to %s on [%s] " QLIBC_ERR_STATE_FMT, szWhat, space.szReference,
+              QLIBC_ERR_STATE_ARGS);
 }
 
 }  // namespace

@@ -16,15 +16,14 @@
 namespace drav::space::snaporg {
 
 bool Dmsetup(std::initializer_list<const char *> args, const char *table) {
-    std::vector<char *> argv = {const_cast<char *>("dmsetup")};
-    for (const char *a : args) argv.push_back(const_cast<char *>(a));
-    argv.push_back(nullptr);
+    qlibc::proc::Args argv = {"dmsetup"};
+    argv.insert(argv.end(), args.begin(), args.end());
     int status = 0;
     // No shell: the device and the target's name reach dmsetup as words.
-    const bool ran = table != nullptr ? qlibc::proc::RunFeeding(kDmsetup, argv.data(), {}, table,
-                                                                nullptr, &status)
-                                      : qlibc::proc::Run(kDmsetup, argv.data(), {}, &status);
-    return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ran = table != nullptr
+                         ? qlibc::proc::RunFeeding(kDmsetup, argv, {}, table, nullptr, &status)
+                         : qlibc::proc::Run(kDmsetup, argv, {}, &status);
+    return qlibc::proc::Succeeded(ran, status);
 }
 
 std::string Table(const char *szDev) {

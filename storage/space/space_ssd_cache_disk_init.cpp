@@ -24,8 +24,8 @@ bool LeaveSystemArray(const SystemArray &a, const char *szDisk) {
         return false;
     }
     if (DRAVRaidRemoveDisk(a.path, member->path, 1) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to remove [%s] from %s device. [0x%04X %s:%d]", szDisk, a.role,
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to remove [%s] from %s device. " QLIBC_ERR_STATE_FMT, szDisk,
+                  a.role, QLIBC_ERR_STATE_ARGS);
         return false;
     }
     if ((member->state & DRAV_RAID_DISK_IN_SYNC) != 0) --a.info->activeDisks;
@@ -40,8 +40,8 @@ std::string PrepareDisk(const RAID_SYSTEM &sys, const char *szDisk) {
         if (!LeaveSystemArray(a, szDisk)) return "";
     if (QLIBCINFODefaultIsYes("support_config_swap") == 1 &&
         DRAVDiskAssignToSwap(szDisk, DISK_SWAP_REMOVE) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to remove [%s] from swap list. [0x%04X %s:%d]", szDisk,
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to remove [%s] from swap list. " QLIBC_ERR_STATE_FMT, szDisk,
+                  QLIBC_ERR_STATE_ARGS);
         return "";
     }
     (void)DRAVPartitionClean(szDisk, PARTITION_CLEAN_ALL);
@@ -50,8 +50,8 @@ std::string PrepareDisk(const RAID_SYSTEM &sys, const char *szDisk) {
     char name[128] = "";
     if (DRAVPartitionExec(PARTITION_EXEC_CREATE, szDisk, &layout) != 0 ||
         DRAVDiskDevicePartitionNameGet(szDisk, 1, name, sizeof(name)) != 0) {
-        QLIBC_LOG(LOG_ERR, "failed to create ssd cache on disk [%s]. [0x%04X %s:%d]", szDisk,
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to create ssd cache on disk [%s]. " QLIBC_ERR_STATE_FMT, szDisk,
+                  QLIBC_ERR_STATE_ARGS);
         return "";
     }
     return std::string("/dev/") + name;

@@ -19,18 +19,18 @@ int DRAVSpaceSSDCacheInfoGet(const SPACE_SSD_CACHE_REQ *pReq, SPACE_INFO **ppLis
             const VSPACE_LAYER_REF ref = {pReq->szReference, pReq->szSpacePath};
             if (DRAVVirtualSpaceLayerPathGet(DRAV_VSPACE_LAYER_FCACHE, &ref, layer, sizeof(layer)) <
                 0) {
-                QLIBC_LOG(LOG_ERR, "failed to get layer path of [%s] or [%s][0x%04X %s:%d]",
+                QLIBC_LOG(LOG_ERR, "failed to get layer path of [%s] or [%s]" QLIBC_ERR_STATE_FMT,
                           pReq->szSpacePath != nullptr ? pReq->szSpacePath : "(null)",
                           pReq->szReference != nullptr ? pReq->szReference : "(null)",
-                          QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+                          QLIBC_ERR_STATE_ARGS);
                 return -1;
             }
             auto statGet = lib.Get<DRAVFlashCacheStatGetFn>("DRAVFlashCacheStatGet");
             if (statGet == nullptr) return -1;
             const DRAV_FLASHCACHE_KEY key = drav::flashcache::Key(DRAV_FLASHCACHE_BY_DEVICE, layer);
             if (statGet(&key, &stat, 0, 0) < 0 || stat == nullptr) {
-                QLIBC_LOG(LOG_ERR, "failed to get status of flashcache [%s][0x%04X %s:%d]", layer,
-                          QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+                QLIBC_LOG(LOG_ERR, "failed to get status of flashcache [%s]" QLIBC_ERR_STATE_FMT,
+                          layer, QLIBC_ERR_STATE_ARGS);
                 return -1;
             }
             cacheDev = stat->szSSDDev;

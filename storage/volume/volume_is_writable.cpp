@@ -11,8 +11,8 @@ int DRAVVolumeIsWritable(const char *szPath) {
     }
     DRAVVOLINFOLIST node = {};
     if (DRAVMountVolInfoGet(vol.szVolPath, &node) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to get mount volume info of path [%s]. [0x%04X %s:%d]", szPath,
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to get mount volume info of path [%s]. " QLIBC_ERR_STATE_FMT,
+                  szPath, QLIBC_ERR_STATE_ARGS);
         return 0;
     }
     return node.writable ? 1 : 0;

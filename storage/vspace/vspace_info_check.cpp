@@ -10,8 +10,7 @@ int DRAVVirtualSpaceInfoCheck(SPACE_INFO *pSpace) {
     pSpace->szVSpaceDev[0] = '\0';
     qlibc::SzHashPtr hash(QLIBCSzHashAlloc(512));
     if (hash == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Failed to alloc list, [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to alloc list, " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     QLIBSZHASH *h = hash.release();

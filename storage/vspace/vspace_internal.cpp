@@ -21,8 +21,8 @@ bool RemoveEntry(const char *szKey) {
     struct stat st;
     if (QLIBCErrGet() == QLIBC_E_OPEN && stat(kStatusFile, &st) != 0 && errno == ENOENT)
         return true;
-    QLIBC_LOG(LOG_ERR, "failed to remove key (%s) of %s. ret = %d [0x%04X %s:%d]", szKey,
-              kStatusFile, -1, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+    QLIBC_LOG(LOG_ERR, "failed to remove key (%s) of %s. ret = %d " QLIBC_ERR_STATE_FMT, szKey,
+              kStatusFile, -1, QLIBC_ERR_STATE_ARGS);
     return false;
 }
 

@@ -21,9 +21,8 @@ int DRAVVirtualSpaceLayerDelete(const char *szKey, int fArchive) {
     DRAVVirtualSpaceLayerUnlock(&lock);
     if (!ok) return -1;
     if (fArchive != 0 && DRAVVirtualSpaceLayerConfArchive() != 0) {
-        QLIBC_LOG(LOG_ERR, "failed to archive layer file for space[%s]. [0x%04X %s:%d]",
-                  szKey != nullptr ? szKey : "", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to archive layer file for space[%s]. " QLIBC_ERR_STATE_FMT,
+                  szKey != nullptr ? szKey : "", QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

@@ -179,8 +179,8 @@ int VSpaceLayerUnloadChecked(const VSPACE_LAYER_OPS *pOps, const char *szLayerDe
     const VSPACE_LAYER_CANDO ask = {static_cast<int>(pSpace->type), nullptr, 3, 0};
     if (pOps->fnLayerCanDo == nullptr || pOps->fnLayerCanDo(&ask) != 1) {
         QLIBC_ERR(QLIBC_E_ACCESS);
-        QLIBC_LOG(LOG_ERR, "Not allow to to unload [%s] on [%s] [0x%04X %s:%d]", pOps->name,
-                  pSpace->szPath, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Not allow to to unload [%s] on [%s] " QLIBC_ERR_STATE_FMT, pOps->name,
+                  pSpace->szPath, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return VSpaceLayerUnload(pOps->type, szLayerDev, pSpace, ppHash, nullptr, 0);

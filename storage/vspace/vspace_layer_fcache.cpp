@@ -17,19 +17,12 @@ namespace {
 
 using Conf = DRAV_FLASHCACHE_CONF;
 
-bool Bad() {
-    QLIBC_LOG(LOG_ERR, "bad parameters");
-    QLIBC_ERR(QLIBC_E_PARAM);
-    return true;
-}
-
 // The SSD-cache space whose UUID the configuration names: found into *pSpace.
 int SsdSpaceOf(const Conf &conf, drav::SpaceInfoListPtr *pList, SPACE_INFO **pSpace) {
     SPACE_INFO *list = nullptr;
     if (DRAVSpaceInfoEnumByType(DRAV_SPACE_TYPE_SSD_CACHE, &list) < 0 || list == nullptr) {
         QLIBC_ERR(QLIBC_E_SYSCALL);
-        QLIBC_LOG(LOG_ERR, "No SSD Cache found, [0x%04X %s:%d]", QLIBCErrGet(), QLIBCErrGetFile(),
-                  QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "No SSD Cache found, " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     pList->reset(list);
@@ -41,16 +34,16 @@ int SsdSpaceOf(const Conf &conf, drav::SpaceInfoListPtr *pList, SPACE_INFO **pSp
         }
     }
     QLIBC_ERR(QLIBC_E_SYSCALL);
-    QLIBC_LOG(LOG_ERR, "No SSD Cache space found, UUID: %s[0x%04X %s:%d]", conf.szCacheSpaceUUID,
-              QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+    QLIBC_LOG(LOG_ERR, "No SSD Cache space found, UUID: %s" QLIBC_ERR_STATE_FMT,
+              conf.szCacheSpaceUUID, QLIBC_ERR_STATE_ARGS);
     return -1;
 }
 
 uint64_t KiBOf(const char *szDev) {
     uint64_t bytes = 0;
     if (DRAVSpaceDeviceSizeGet(szDev, &bytes) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to get size of [%s] [0x%04X %s:%d]", szDev, QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to get size of [%s] " QLIBC_ERR_STATE_FMT, szDev,
+                  QLIBC_ERR_STATE_ARGS);
         return 0;
     }
     return bytes / 1024;
@@ -95,20 +88,20 @@ bool Locations(const RAID_INFO &raid, std::string *pOut) {
     for (const RAID_DISK *d = raid.disks; d != nullptr; d = d->next) {
         char disk[128] = "";
         if (DRAVDiskPartitionNumRemove(d->path, disk, sizeof(disk)) < 0) {
-            QLIBC_LOG(LOG_ERR, "Fail to remove partition number of [%s]. [0x%04X %s:%d]", d->path,
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to remove partition number of [%s]. " QLIBC_ERR_STATE_FMT,
+                      d->path, QLIBC_ERR_STATE_ARGS);
             return false;
         }
         DISK_ID id = {};
         if (DRAVDiskPathParse(disk, &id) < 0) {
-            QLIBC_LOG(LOG_ERR, "Failed to get disk info. [0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Failed to get disk info. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return false;
         }
         int cnrIdx = 0, shift = 0;
         if (DRAVDiskGetCnrIdxShift(&id, disk, &cnrIdx, &shift) < 0) {
-            QLIBC_LOG(LOG_ERR, "Failed to get the disk location. [0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Failed to get the disk location. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return false;
         }
         char loc[32];
@@ -165,7 +158,10 @@ void FlashCache_ConfFree(void *pHandle) {
 }
 
 int FlashCache_ConfSearch(const VSPACE_LAYER_PARAM *pParam, void **ppConf) {
-    if ((pParam == nullptr || pParam->first == nullptr || ppConf == nullptr) && Bad()) return 0;
+    if (pParam == nullptr || pParam->first == nullptr || ppConf == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
+    }
     Library lib;
     auto search = lib.Get<DRAVFlashCacheConfSearchFn>("DRAVFlashCacheConfSearch");
     if (search == nullptr) return 0;
@@ -179,10 +175,11 @@ int FlashCache_ConfSearch(const VSPACE_LAYER_PARAM *pParam, void **ppConf) {
 }
 
 int FlashCache_Create(const VSPACE_LAYER_PARAM *pParam, char *szDev) {
-    if ((pParam == nullptr || pParam->first == nullptr || pParam->second == nullptr ||
-         szDev == nullptr) &&
-        Bad())
-        return -1;
+    if (pParam == nullptr || pParam->first == nullptr || pParam->second == nullptr ||
+        szDev == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
     szDev[0] = '\0';
     if (pParam->third == nullptr) {
         // Nothing asked for a cache: the layer stays empty.
@@ -204,18 +201,19 @@ int FlashCache_Create(const VSPACE_LAYER_PARAM *pParam, char *szDev) {
 }
 
 int FlashCache_Load(const VSPACE_LAYER_PARAM *pParam, char *szDev) {
-    if ((pParam == nullptr || pParam->first == nullptr || pParam->third == nullptr ||
-         szDev == nullptr) &&
-        Bad())
-        return -1;
+    if (pParam == nullptr || pParam->first == nullptr || pParam->third == nullptr ||
+        szDev == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
     Conf conf = *static_cast<const Conf *>(pParam->third);
     drav::SpaceInfoListPtr list;
     SPACE_INFO *ssd = nullptr;
     if (SsdSpaceOf(conf, &list, &ssd) != 0) return -1;
     RAID_INFO *found = nullptr;
     if (DRAVRaidInfoGet(ssd->szPath, &found) < 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to find RAID info of [%s]. [0x%04X %s:%d]", ssd->szPath,
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to find RAID info of [%s]. " QLIBC_ERR_STATE_FMT, ssd->szPath,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     drav::RaidInfoPtr raid(found);
@@ -229,8 +227,8 @@ int FlashCache_Load(const VSPACE_LAYER_PARAM *pParam, char *szDev) {
     if (!Locations(*raid, &disks)) return -1;
     if (!qlibc::CopyWhole(conf.szDiskList, disks)) {
         QLIBC_ERR(QLIBC_E_BUFFER);
-        QLIBC_LOG(LOG_ERR, "Fail to join new disk list. [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Fail to join new disk list. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     Library lib;
@@ -254,23 +252,27 @@ int FlashCache_Load(const VSPACE_LAYER_PARAM *pParam, char *szDev) {
 }
 
 int FlashCache_UnLoad(const VSPACE_LAYER_PARAM *pParam) {
-    if ((pParam == nullptr || pParam->first == nullptr) && Bad()) return -1;
+    if (pParam == nullptr || pParam->first == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
     Library lib;
     auto unload = lib.Get<DRAVFlashCacheUnloadFn>("DRAVFlashCacheUnload");
     if (unload == nullptr) return -1;
     if (unload(Text(pParam->first)) < 0) {
-        QLIBC_LOG(LOG_ERR, "failed to unload flashcache %s [0x%04X %s:%d]", Text(pParam->first),
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to unload flashcache %s " QLIBC_ERR_STATE_FMT,
+                  Text(pParam->first), QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;
 }
 
 int FlashCache_Delete(const VSPACE_LAYER_PARAM *pParam) {
-    if ((pParam == nullptr || pParam->first == nullptr || pParam->second == nullptr ||
-         pParam->third == nullptr) &&
-        Bad())
-        return -1;
+    if (pParam == nullptr || pParam->first == nullptr || pParam->second == nullptr ||
+        pParam->third == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
     const char *dev = Text(pParam->first);
     Library lib;
     auto statGet = lib.Get<DRAVFlashCacheStatGetFn>("DRAVFlashCacheStatGet");
@@ -288,29 +290,30 @@ int FlashCache_Delete(const VSPACE_LAYER_PARAM *pParam) {
         const DRAV_FLASHCACHE_KEY byDev = Key(DRAV_FLASHCACHE_BY_DEVICE, dev);
         const int ret = statGet(&byDev, &stat, 0, 0);
         if (ret < 1 || stat == nullptr) {
-            QLIBC_LOG(LOG_ERR, "failed to get statistic of flashcache [%s], ret=%d [0x%04X %s:%d]",
-                      dev, ret, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR,
+                      "failed to get statistic of flashcache [%s], ret=%d " QLIBC_ERR_STATE_FMT,
+                      dev, ret, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         const bool writeBack = stat->mode == 1;
         if (writeBack && sysctls(4, 0, stat->szCacheName, Text(pParam->third)) < 0) {
-            QLIBC_LOG(LOG_ERR, "failed to set fast_remove to 0 of cache [%s]. [0x%04X %s:%d]",
-                      stat->szCacheName, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "failed to set fast_remove to 0 of cache [%s]. " QLIBC_ERR_STATE_FMT,
+                      stat->szCacheName, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (unload(dev) < 0) {
-            QLIBC_LOG(LOG_ERR, "failed to unload cache [%s]. [0x%04X %s:%d]", stat->szCacheName,
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "failed to unload cache [%s]. " QLIBC_ERR_STATE_FMT,
+                      stat->szCacheName, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (writeBack && destroy(stat->szCacheName) < 0) {
-            QLIBC_LOG(LOG_ERR, "failed to destory cache [%s]. [0x%04X %s:%d]", stat->szCacheName,
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "failed to destory cache [%s]. " QLIBC_ERR_STATE_FMT,
+                      stat->szCacheName, QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         if (DRAVSpaceSSDCacheDelete(stat->szSSDDev) != 0) {
-            QLIBC_LOG(LOG_ERR, "Fail to delete SSD cache space. [0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Fail to delete SSD cache space. " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         const SPACE_INFO *space = Space(pParam->second);
@@ -328,7 +331,10 @@ int FlashCache_Delete(const VSPACE_LAYER_PARAM *pParam) {
 }
 
 int FlashCache_Status(const VSPACE_LAYER_PARAM *pParam, int *pAlive) {
-    if ((pParam == nullptr || pParam->first == nullptr || pAlive == nullptr) && Bad()) return -1;
+    if (pParam == nullptr || pParam->first == nullptr || pAlive == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
     Library lib;
     auto statGet = lib.Get<DRAVFlashCacheStatGetFn>("DRAVFlashCacheStatGet");
     auto statFree = lib.Get<DRAVFlashCacheStatFreeFn>("DRAVFlashCacheStatFree");
@@ -350,7 +356,10 @@ int FlashCache_Status(const VSPACE_LAYER_PARAM *pParam, int *pAlive) {
 }
 
 int FlashCache_Change(const VSPACE_LAYER_CHANGE *pChange) {
-    if ((pChange == nullptr || pChange->pSpace == nullptr) && Bad()) return -1;
+    if (pChange == nullptr || pChange->pSpace == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
     const bool byRef = (pChange->flags & DRAV_VSPACE_CHANGE_REFERENCE) != 0;
     const bool byUuid = (pChange->flags & DRAV_VSPACE_CHANGE_RAID_UUID) != 0;
     if (!byRef && !byUuid) return 0;
@@ -399,7 +408,10 @@ int FlashCache_IsSupport(void) {
 }
 
 int FlashCache_CanDo(const VSPACE_LAYER_CANDO *pCanDo) {
-    if (pCanDo == nullptr && Bad()) return 0;
+    if (pCanDo == nullptr) {
+        QLIBC_LOG(LOG_ERR, "bad parameters");
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
+    }
     if (pCanDo->spaceType != DRAV_SPACE_TYPE_VOLUME &&
         pCanDo->spaceType != DRAV_SPACE_TYPE_ISCSI_LUN)
         return 0;

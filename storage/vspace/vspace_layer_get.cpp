@@ -53,8 +53,8 @@ int DRAVVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, Q
         if (found) {
             entry = value.data();
         } else if (rc < 0 && QLIBCErrGet() != QLIBC_E_OPEN) {
-            QLIBC_LOG(LOG_ERR, "failed to get key (%s) from %s. [0x%04X %s:%d]", pKey->szKey,
-                      szFile, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "failed to get key (%s) from %s. " QLIBC_ERR_STATE_FMT, pKey->szKey,
+                      szFile, QLIBC_ERR_STATE_ARGS);
         }
     } else {
         found = FindBySpacePath(szFile, pKey->szSpacePath, &uuid, &entry);

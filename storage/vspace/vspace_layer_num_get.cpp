@@ -10,8 +10,7 @@ int DRAVVirtualSpaceLayerNumGet(const SPACE_INFO *pSpace, int *pMask) {
     if (DRAVVirtualSpaceLayerGet(kStatusFile, &key, qlibc::InOut(hash), nullptr) != 0) {
         // A space without layers has no entry.
         if (QLIBCErrGet() == QLIBC_E_NOTFOUND) return 0;
-        QLIBC_LOG(LOG_ERR, "Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to get space info " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     for (const Layer &l : kLayers) {

@@ -50,8 +50,8 @@ int DRAVVirtualSpaceLayerPathGet(int type, const VSPACE_LAYER_REF *pRef, char *s
         }
         if (rc != 0) {
             std::string text(line.substr(0, line.find('\n')));
-            QLIBC_LOG(LOG_ERR, "failed to parse config entry: [%s] [0x%04X %s:%d]", text.c_str(),
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "failed to parse config entry: [%s] " QLIBC_ERR_STATE_FMT,
+                      text.c_str(), QLIBC_ERR_STATE_ARGS);
             badLine = true;
             continue;
         }

@@ -40,15 +40,15 @@ int DRAVVirtualSpaceLayerSet(const char *szKey, const QLIBSZHASH *pHash) {
     if (noLayer) {
         ok = RemoveEntry(szKey);
     } else if (QLIBCFileSetKeyValue(kStatusFile, szKey, entry.get(), "%s=\"%s\"\n") < 0) {
-        QLIBC_LOG(LOG_ERR, "failed to set key value (%s/%s) into %s. [0x%04X %s:%d]", szKey,
-                  entry.get(), kStatusFile, QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to set key value (%s/%s) into %s. " QLIBC_ERR_STATE_FMT, szKey,
+                  entry.get(), kStatusFile, QLIBC_ERR_STATE_ARGS);
         ok = false;
     }
     DRAVVirtualSpaceLayerUnlock(&lock);
     if (!ok) return -1;
     if (DRAVVirtualSpaceLayerConfArchive() != 0) {
-        QLIBC_LOG(LOG_ERR, "failed to archive layer file for space[%s]. [0x%04X %s:%d]", szKey,
-                  QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "failed to archive layer file for space[%s]. " QLIBC_ERR_STATE_FMT,
+                  szKey, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

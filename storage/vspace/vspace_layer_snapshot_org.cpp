@@ -65,8 +65,8 @@ int SnapshotOrg_Status(const VSPACE_LAYER_PARAM *, int *pAlive) {
 int SnapshotOrg_Init(int stage) {
     if (stage != 1 && stage != 2) return 0;
     if (SnapshotOriginInit() != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to init snapshot origin, [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to init snapshot origin, " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

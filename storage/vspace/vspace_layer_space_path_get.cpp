@@ -28,8 +28,8 @@ int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, 
             break;
         }
         if (rc != 0) {
-            QLIBC_LOG(LOG_ERR, "failed to parse config entry: [%s] [0x%04X %s:%d]", entry.c_str(),
-                      QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "failed to parse config entry: [%s] " QLIBC_ERR_STATE_FMT,
+                      entry.c_str(), QLIBC_ERR_STATE_ARGS);
             continue;
         }
         const QLIBSZHASH *h = hash.get();

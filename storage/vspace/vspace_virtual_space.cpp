@@ -34,8 +34,7 @@ int AroundLayers(SPACE_INFO *pSpace, int type, int mode, int action, char *szDev
     if (pSpace == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     Input in;
     if (DRAVVirtualSpaceCommonInputGet(pSpace, &in.key, &in.hash) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to get space info " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (DRAVVirtualSpaceCanDo(pSpace, action, type, nullptr) != 1) return -1;
@@ -78,8 +77,8 @@ int DRAVVirtualSpaceCommonInputGet(const SPACE_INFO *pSpace, char **pszKey, QLIB
             *ppHash = QLIBCSzHashAlloc(512);
             if (*ppHash == nullptr) {
                 QLIBC_ERR(QLIBC_E_NOMEM);
-                QLIBC_LOG(LOG_ERR, "Failed to alloc list, [0x%04X %s:%d]", QLIBCErrGet(),
-                          QLIBCErrGetFile(), QLIBCErrGetLine());
+                QLIBC_LOG(LOG_ERR, "Failed to alloc list, " QLIBC_ERR_STATE_FMT,
+                          QLIBC_ERR_STATE_ARGS);
                 return -1;
             }
         }
@@ -96,8 +95,8 @@ int DRAVVirtualSpaceCommonInputGet(const SPACE_INFO *pSpace, char **pszKey, QLIB
                 r = DRAVVirtualSpaceLayerInit(pSpace, ppHash);
         }
         if (r != 0) {
-            QLIBC_LOG(LOG_ERR, "Failed to get vspace mapping list, [0x%04X %s:%d]", QLIBCErrGet(),
-                      QLIBCErrGetFile(), QLIBCErrGetLine());
+            QLIBC_LOG(LOG_ERR, "Failed to get vspace mapping list, " QLIBC_ERR_STATE_FMT,
+                      QLIBC_ERR_STATE_ARGS);
             return -1;
         }
     }
@@ -254,8 +253,7 @@ int DRAVVirtualSpaceChangeAll(const VSPACE_CHANGE_REQ *pReq) {
     }
     Input in;
     if (DRAVVirtualSpaceCommonInputGet(space, &in.key, &in.hash) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to get space info [0x%04X %s:%d]", QLIBCErrGet(),
-                  QLIBCErrGetFile(), QLIBCErrGetLine());
+        QLIBC_LOG(LOG_ERR, "Failed to get space info " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     int mask = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/cxx/caches.h"
+#include "core/cxx/info.h"
 #include "core/qlibc.h"
 #include "support/appliance.h"
 #include "support/dir_state.h"
@@ -103,6 +104,37 @@ TEST(InfoDefaultIsYes, YesInAnyCaseAndNothingLonger) {
         EXPECT_EQ(QLIBCINFODefaultIsYes(r.key), r.yes);
     }
     EXPECT_EQ(QLIBCINFODefaultIsYes(nullptr), 0);
+}
+
+TEST(InfoLiveIsYes, TheLiveFilesTwinOfTheDefaultsQuestion) {
+    Appliance()
+        .Info({{"a", "yes"}, {"b", "YES"}, {"d", "yess"}, {"f", "no"}})
+        .Defaults({{"a", "no"}, {"f", "yes"}});
+    struct Row {
+        const char *key;
+        bool yes;
+    };
+    for (const Row &r : std::vector<Row>{
+             {"a", true}, {"b", true}, {"d", false}, {"f", false}, {"absent", false}}) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(qlibc::info::LiveIsYes(r.key), r.yes);
+    }
+    EXPECT_FALSE(qlibc::info::LiveIsYes(nullptr));
+}
+
+TEST(InfoYesOnce, KeptForTheProcessUntilTheCachesAreReset) {
+    static qlibc::info::YesOnce defaults("supportthing");
+    static qlibc::info::YesOnce live("runthing", qlibc::info::YesOnce::File::kLive);
+    qlibc::info::ResetCaches();
+    Appliance().Defaults({{"supportthing", "yes"}}).Info({{"runthing", "yes"}});
+    EXPECT_TRUE(defaults.Get());
+    EXPECT_TRUE(live.Get());
+    Appliance().Defaults({{"supportthing", "no"}}).Info({{"runthing", "no"}});
+    EXPECT_TRUE(defaults.Get()) << "a change of the file is not seen";
+    EXPECT_TRUE(live.Get());
+    qlibc::info::ResetCaches();
+    EXPECT_FALSE(defaults.Get());
+    EXPECT_FALSE(live.Get());
 }
 
 TEST(InfoSupportRaid, AsksTheKeyReaderOncePerProcess) {

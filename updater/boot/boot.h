@@ -25,7 +25,7 @@ int DRAVBootRelease(void);        // 1, or 0 when the flag was not lowered
 
 // The lock's diagnostics carry the module's name "boot_lock" as their place.
 #define DRAV_BOOT_LOG(fmt, ...) \
-    ::qlibc::Log(LOG_ERR, "%s(%d): " fmt, "boot_lock", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+    QLIBC_LOG_OP(LOG_ERR, "boot_lock", ": " fmt __VA_OPT__(, ) __VA_ARGS__)
 
 // One row of the image table.
 struct PATCHINFO {

@@ -41,8 +41,7 @@ int DRAVBootInitPatch(void) {
             continue;
         }
         if (stat(row.file, &st) != 0) {
-            qlibc::Log(LOG_ERR, "%s(%d): failed to stat file %s", "DRAVBootInitPatch", __LINE__,
-                       row.file);
+            QLIBC_LOG_OP(LOG_ERR, "DRAVBootInitPatch", ": failed to stat file %s", row.file);
             return -1;
         }
         row.datalen = Occupied(st);

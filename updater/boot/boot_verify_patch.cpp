@@ -4,7 +4,7 @@
 int DRAVBootVerifyPatch(int blGroup) {
     if (blGroup) return 0;
     if (DRAVChecksumVerify(DRAV_BOOT_MOUNT) != 0) {
-        qlibc::Log(LOG_ERR, "%s(%d): fail to copy checksum file.", "DRAVBootVerifyPatch", __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, "DRAVBootVerifyPatch", ": fail to copy checksum file.");
         return -1;
     }
     return 0;

@@ -33,10 +33,11 @@ int MigrateCheckDomainConf(void) {
     info.szPassword = "";
     int rc = 0;
     if (DRAVWinJoin1(&info) < 0) {
-        UPDT_LIB_LOG("Failed to clear domain info, errno=[0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to clear domain info, errno=" QLIBC_ERR_STATE_FMT,
+                     QLIBC_ERR_STATE_ARGS);
         rc = -1;
     } else if (DRAVWinDomainJoinedSet(info.iMode) != 0) {
-        UPDT_LIB_LOG("set domain config fail, errno=[0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("set domain config fail, errno=" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
     }
     UPDT_LIB_LOG("[%s] %s to removing config of domain", kName, rc == 0 ? "Success" : "Failed");
     return rc;

@@ -9,13 +9,13 @@ int MigrateCheckInfoMaxLanPort(void) {
     if (QLIBCFileGetKeyValue(kDefaultsFile, "maxlanport", value, sizeof value, 0) < 1) {
         UPDT_LIB_LOG(
             "[%s] failed to get maxlanport from /etc.defaults/dravinfo.conf "
-            "errno=[0x%04X %s:%d]",
-            kName, UPDT_ERR_STATE);
+            "errno=" QLIBC_ERR_STATE_FMT,
+            kName, QLIBC_ERR_STATE_ARGS);
     } else if (QLIBCFileSetKeyValue(kInfoFile, "maxlanport", value, kQuotedPair) < 0) {
         UPDT_LIB_LOG(
             "[%s] failed to set maxlanport(%s) into /etc/dravinfo.conf "
-            "errno=[0x%04X %s:%d]",
-            kName, value, UPDT_ERR_STATE);
+            "errno=" QLIBC_ERR_STATE_FMT,
+            kName, value, QLIBC_ERR_STATE_ARGS);
     } else {
         result = 0;
     }

@@ -29,8 +29,8 @@ int SetKeysOnce(const char *szFile, Pairs set, std::initializer_list<const char 
 }
 
 void LogInfoKeyFailure(const char *szVerb, const char *szKey, const char *szSep) {
-    UPDT_LIB_LOG("Failed to %s %s in /etc/dravinfo.conf.%s[0x%04X %s:%d]", szVerb, szKey, szSep,
-                 UPDT_ERR_STATE);
+    UPDT_LIB_LOG("Failed to %s %s in /etc/dravinfo.conf.%s" QLIBC_ERR_STATE_FMT, szVerb, szKey,
+                 szSep, QLIBC_ERR_STATE_ARGS);
 }
 
 int MoveInfoKey(const char *szFrom, const char *szTo, const char *szSep) {

@@ -13,9 +13,6 @@
 #include "core/qlibc.h"
 #include "updater/configupdate/configupdate.h"
 
-// The arguments of a "[0x%04X %s:%d]" suffix: the error state's code, file and line.
-#define UPDT_ERR_STATE QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine()
-
 namespace updt::steps {
 
 inline constexpr const char *kInfoFile = "/etc/dravinfo.conf";

@@ -10,11 +10,12 @@ int UpdateAutoUpdateSchedule(void) {
     // new one in place of itself and removes the old.
     (void)qlibc::CopyCut(sched.szCommand, "/usr/drav/sbin/dravupgrade --fetch-all");
     if (DRAVScheduleSet(&sched, 0) < 0) {
-        UPDT_LIB_LOG("Fail to set autoupdate schedule. [0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Fail to set autoupdate schedule. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (DRAVScheduleRemove(kOld) < 0) {
-        UPDT_LIB_LOG("Fail to remove autoupdate schedule. [0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Fail to remove autoupdate schedule. " QLIBC_ERR_STATE_FMT,
+                     QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

@@ -40,7 +40,7 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szProgram, const ch
         (void)DRAVSchedTaskSetCanRunAppSameTime(task.get(), 1);
         (void)DRAVSchedTaskSetCanRunTaskSameTime(task.get(), 1);
         if (DRAVSchedTaskSave(task.get()) < 0)
-            UPDT_LIB_LOG("Save task failed. [0x%04X %s:%d]", UPDT_ERR_STATE);
+            UPDT_LIB_LOG("Save task failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
     }
     return 0;
 }

@@ -29,7 +29,7 @@ int SetSectionValue(const char *szFile, const char *szSection, const char *szKey
 long SaveTask(const DRAVSCHEDULE &sched, const std::string &cmd, const char *szSection, int kind) {
     TaskPtr task(DRAVSchedTaskAlloc(), DRAVSchedTaskFree);
     if (task == nullptr) {
-        UPDT_LIB_LOG("Failed to new task. [0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to new task. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     DRAV_SCHED_TASK *t = task.get();
@@ -59,12 +59,12 @@ long SaveTask(const DRAVSCHEDULE &sched, const std::string &cmd, const char *szS
     (void)DRAVSchedTaskSetCanEditName(t, 0);
     (void)DRAVSchedTaskSetCanEditOwner(t, 0);
     if (DRAVSchedTaskSave(t) < 0) {
-        UPDT_LIB_LOG("Save task failed. [0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Save task failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     long id = -1;
     if (DRAVSchedTaskGetId(&id, t) < 0) {
-        UPDT_LIB_LOG("Get schedule id failed. [0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Get schedule id failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return id;

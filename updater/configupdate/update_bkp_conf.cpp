@@ -47,8 +47,8 @@ int UpdateBkpConf(const char *szFile) {
         (void)QLIBCSzHashRemoveKey(section.p, "bkp_shares");
         // A section that is not written back keeps its old key: the step failed.
         if (QLIBCFileSetSection(szFile, name, nullptr, section.p, "\t%s=\"%s\"\n") != 1) {
-            UPDT_LIB_LOG("Failed to write section [%s] of %s[0x%04X %s:%d]", name, szFile,
-                         UPDT_ERR_STATE);
+            UPDT_LIB_LOG("Failed to write section [%s] of %s" QLIBC_ERR_STATE_FMT, name, szFile,
+                         QLIBC_ERR_STATE_ARGS);
             return -1;
         }
         QLIBCSzHashRemoveAll(section.p);

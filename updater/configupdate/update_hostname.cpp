@@ -11,8 +11,8 @@ int UpdateHostname(void) {
     // HOSTNAME="" names no host: the stored and the kernel's names stay as they are.
     if (got == 1) got = QLIBC_FAIL_AS(QLIBC_E_NOTFOUND, 0);
     if (got < 1) {
-        UPDT_LIB_LOG("failed to get HOSTNAME from %s[0x%04X %s:%d]", "/etc/sysconfig/network",
-                     UPDT_ERR_STATE);
+        UPDT_LIB_LOG("failed to get HOSTNAME from %s" QLIBC_ERR_STATE_FMT, "/etc/sysconfig/network",
+                     QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (ReplaceFile("/etc/hostname", std::string(name) + "\n") < 0) {
@@ -20,7 +20,8 @@ int UpdateHostname(void) {
         return -1;
     }
     if (QLIBCExec("/bin/hostname", name, nullptr, nullptr, nullptr) < 0) {
-        UPDT_LIB_LOG("failed to exec /bin/hostname %s[0x%04X %s:%d]", name, UPDT_ERR_STATE);
+        UPDT_LIB_LOG("failed to exec /bin/hostname %s" QLIBC_ERR_STATE_FMT, name,
+                     QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     // The log daemon picks the new name up where it runs under the init daemon.

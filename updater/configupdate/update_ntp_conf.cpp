@@ -19,13 +19,15 @@ std::string PreferLine() {
     int got = QLIBCFileGetLine(kNtpConf, "prefer", line, sizeof line, 0);
     if (got > 0) return line;
     if (got < 0) {
-        UPDT_LIB_LOG("Failed to get prefer line in /etc/ntp.conf.[0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to get prefer line in /etc/ntp.conf." QLIBC_ERR_STATE_FMT,
+                     QLIBC_ERR_STATE_ARGS);
         return "";
     }
     got = QLIBCFileGetLine(kNtpConf, "server", line, sizeof line, 0);
     if (got == 0) return "server 127.127.1.0 prefer";
     if (got < 0) {
-        UPDT_LIB_LOG("Failed to get server line in /etc/ntp.conf.[0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to get server line in /etc/ntp.conf." QLIBC_ERR_STATE_FMT,
+                     QLIBC_ERR_STATE_ARGS);
         return "";
     }
     // Cut to the 127 characters the line always had.
@@ -56,20 +58,21 @@ int PutPreferLine(const std::string &prefer) {
 
 int UpdateNtpConf(void) {
     if (DRAVCrontabLineUpdate("/usr/sbin/ntpdate", nullptr, 0) < 0)
-        UPDT_LIB_LOG("Failed to remove ntpdate in /etc/crontab.[0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to remove ntpdate in /etc/crontab." QLIBC_ERR_STATE_FMT,
+                     QLIBC_ERR_STATE_ARGS);
     struct stat st;
     if (stat(kNtpConf, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     for (const char *key : {"logfile", "fudge", "driftfile"})
         if (DRAVNtpConfLineUpdate(key, nullptr) < 0)
-            UPDT_LIB_LOG("Failed to remove %s in /etc/ntp.conf.[0x%04X %s:%d]", key,
-                         UPDT_ERR_STATE);
+            UPDT_LIB_LOG("Failed to remove %s in /etc/ntp.conf." QLIBC_ERR_STATE_FMT, key,
+                         QLIBC_ERR_STATE_ARGS);
     // Without a preferred line the server lines are all there is: they stay.
     std::string prefer = PreferLine();
     if (!prefer.empty() && PutPreferLine(prefer) < 0) {
-        UPDT_LIB_LOG("Failed to remove server line in /etc/ntp.conf.[0x%04X %s:%d]",
-                     UPDT_ERR_STATE);
-        UPDT_LIB_LOG("Failed to insert prefer server in /etc/ntp.conf.[0x%04X %s:%d]",
-                     UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to remove server line in /etc/ntp.conf." QLIBC_ERR_STATE_FMT,
+                     QLIBC_ERR_STATE_ARGS);
+        UPDT_LIB_LOG("Failed to insert prefer server in /etc/ntp.conf." QLIBC_ERR_STATE_FMT,
+                     QLIBC_ERR_STATE_ARGS);
     }
     if (DRAVNtpConfLineUpdate("includefile /etc/ntp.conf.pool", nullptr) < 0)
         UPDT_LIB_LOG("Failed to remove includefile /etc/ntp.conf.pool");

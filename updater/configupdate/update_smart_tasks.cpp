@@ -52,7 +52,7 @@ std::string TaskName(const SmartLine &s) {
 // its log line.
 int SaveTask(DRAV_SCHED_TASK *task, const SmartLine &s) {
     if (DRAVSchedTaskLoad(-1, task) < 0) {
-        UPDT_LIB_LOG("Load default task failed. [0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Load default task failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     char action[256] = {0}, cmd[256] = {0}, args[256] = {0}, week[8] = {0};
@@ -90,7 +90,7 @@ int SaveTask(DRAV_SCHED_TASK *task, const SmartLine &s) {
     (void)DRAVSchedTaskSetAction(task, action);
     (void)DRAVSchedTaskSetCmd(task, cmd);
     if (DRAVSchedTaskSave(task) < 0) {
-        UPDT_LIB_LOG("Save task failed. [0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Save task failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;
@@ -124,7 +124,7 @@ int Convert() {
     std::unique_ptr<DRAV_SCHED_TASK, decltype(&DRAVSchedTaskFree)> task(DRAVSchedTaskAlloc(),
                                                                         DRAVSchedTaskFree);
     if (task == nullptr) {
-        UPDT_LIB_LOG("Failed to new task. [0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to new task. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -8,16 +8,16 @@ int UpdateSmsOrange(void) {
     static const char kFile[] = "/usr/drav/etc/dravsms.conf";
     // The withdrawn provider's own section goes; its absence is no failure.
     if (QLIBCFileRemoveSection(kFile, "Orange") < 0) {
-        UPDT_LIB_LOG("Failed to remove section [%s] from %s[0x%04X %s:%d]", "Orange", kFile,
-                     UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to remove section [%s] from %s" QLIBC_ERR_STATE_FMT, "Orange", kFile,
+                     QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     Hash section;
     const char *server = nullptr;
     if (LoadSection(kFile, "dravsms", &section) <= 0 ||
         (server = QLIBCSzHashGetValue(section.p, "server")) == nullptr || strlen(server) >= 64) {
-        UPDT_LIB_LOG("Failed to get section value [%s] from %s in %s[0x%04X %s:%d]", "server",
-                     "dravsms", kFile, UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to get section value [%s] from %s in %s" QLIBC_ERR_STATE_FMT, "server",
+                     "dravsms", kFile, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (strcmp(server, "Orange") != 0) return 0;
@@ -27,8 +27,8 @@ int UpdateSmsOrange(void) {
         QLIBCSzHashSetValue(&section.p, "user", "") < 0 ||
         QLIBCSzHashSetValue(&section.p, "passwd", "") < 0 ||
         QLIBCFileSetSection(kFile, "dravsms", nullptr, section.p, "\t%s=\"%s\"\n") != 1) {
-        UPDT_LIB_LOG("Failed to set section value [%s] from %s in %s[0x%04X %s:%d]", "sms_enable",
-                     "dravsms", kFile, UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to set section value [%s] from %s in %s" QLIBC_ERR_STATE_FMT,
+                     "sms_enable", "dravsms", kFile, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include <cerrno>
 
+#include "core/cxx/fixed.h"
 #include "updater/configupdate/steps_internal.h"
 
 using namespace updt::steps;
@@ -9,7 +10,7 @@ int UpdateSnmpdConf(void) {
     // The model's own community word, "mlwk" unless its defaults name another.
     char word[32] = {0};
     if (QLIBCFileGetKeyValue(kDefaultsFile, "snmp_rocommunity", word, sizeof word, 0) <= 0)
-        snprintf(word, sizeof word, "%s", "mlwk");
+        (void)qlibc::CopyCut(word, sizeof word, "mlwk");
     const std::string line = std::string("rocommunity ") + word + " localhost";
 
     std::string content;

@@ -5,7 +5,7 @@ int UPDTIsDomainEnabled(void) {
     char domain[256] = {0};
     int member = 0;
     if (WINIQuery1(domain, sizeof domain, &member, nullptr) < 0) {
-        UPDT_LIB_LOG("Failed to WINIQuery1.[0x%04X %s:%d]", UPDT_ERR_STATE);
+        UPDT_LIB_LOG("Failed to WINIQuery1." QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return 0;
     }
     return member;

@@ -1,0 +1,157 @@
+// The child runner from words: each runner passes the words to the program as
+// they are, one rule tells a program's result, and a job not waited for
+// outlives the call without becoming the caller's child.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/cxx/child.h"
+#include "core/cxx/owners.h"
+#include "support/files.h"
+#include "support/wait.h"
+
+using qlibc::proc::Args;
+using testsupport::ReadFile;
+
+namespace {
+
+constexpr const char *kOut = "/tmp/child_args.out";
+
+// Words a shell would split, quote or expand, and an empty one.
+const Args kWords = {"/usr/bin/printf", "[%s]", "a b", "", "$HOME;'\"*", "--"};
+constexpr const char *kPrinted = "[a b][][$HOME;'\"*][--]";
+
+TEST(ChildFromWords, EveryRunnerPassesTheWordsAsTheyAre) {
+    {
+        SCOPED_TRACE("Run");
+        qlibc::Fd out(open(kOut, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        qlibc::proc::ChildPlan plan;
+        plan.outFd = out.Get();
+        int status = -1;
+        ASSERT_TRUE(qlibc::proc::Run(kWords, plan, &status));
+        EXPECT_TRUE(qlibc::proc::Succeeded(true, status));
+        EXPECT_EQ(ReadFile(kOut), kPrinted);
+    }
+    {
+        SCOPED_TRACE("CaptureOutput");
+        std::string out;
+        int status = -1;
+        ASSERT_TRUE(qlibc::proc::CaptureOutput(kWords, &out, &status));
+        EXPECT_EQ(qlibc::proc::ExitStatus(status), 0);
+        EXPECT_EQ(out, kPrinted);
+    }
+    {
+        SCOPED_TRACE("RunToFile");
+        EXPECT_EQ(qlibc::proc::RunToFile(kWords, kOut), 0);
+        EXPECT_EQ(ReadFile(kOut), kPrinted);
+        EXPECT_EQ(qlibc::proc::RunToFile(kWords, kOut, true), 0);
+        EXPECT_EQ(ReadFile(kOut), std::string(kPrinted) + kPrinted);
+    }
+    {
+        SCOPED_TRACE("RunFeeding");
+        std::string out;
+        int status = -1;
+        ASSERT_TRUE(qlibc::proc::RunFeeding(kWords, {}, "", &out, &status, std::string::npos,
+                                            STDOUT_FILENO));
+        EXPECT_EQ(out, kPrinted);
+        out.clear();
+        ASSERT_TRUE(qlibc::proc::RunFeeding({"/bin/cat"}, {}, "fed\n", &out, &status,
+                                            std::string::npos, STDOUT_FILENO));
+        EXPECT_EQ(out, "fed\n");
+    }
+}
+
+TEST(ChildFromWords, APathApartKeepsTheFirstWordAsTheProgramsName) {
+    std::string out;
+    int status = -1;
+    ASSERT_TRUE(
+        qlibc::proc::CaptureOutput("/bin/sh", {"named", "-c", "printf %s \"$0\""}, &out, &status));
+    EXPECT_EQ(out, "named");
+    ASSERT_TRUE(qlibc::proc::Run("/bin/sh", {"named", "-c", "exit 3"}, {}, &status));
+    EXPECT_EQ(qlibc::proc::ExitStatus(status), 3);
+}
+
+TEST(ChildFromWords, AProgramThatCannotBeRunIsNoExitStatus) {
+    int status = 0;
+    errno = 0;
+    EXPECT_FALSE(qlibc::proc::Run({"/nonexistent/tool"}, {}, &status));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(qlibc::proc::RunToFile({"/nonexistent/tool"}, kOut), -1);
+}
+
+TEST(ProgramResult, OnlyAStartedProgramThatExitedWithZeroSucceeded) {
+    struct Case {
+        const char *what;
+        bool ran;
+        int status;  // as waitpid gives it
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {"exit 0", true, 0 << 8, true},      {"exit 1", true, 1 << 8, false},
+        {"exit 255", true, 255 << 8, false}, {"killed", true, SIGKILL, false},
+        {"not started", false, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qlibc::proc::Succeeded(c.ran, c.status), c.succeeded);
+    }
+}
+
+TEST(ChildNotWaitedFor, RunReturnsWhileTheProgramRunsAndLeavesNoChild) {
+    int feed[2];
+    ASSERT_TRUE(qlibc::proc::MakePipe(feed, 0));
+    qlibc::Fd readEnd(feed[0]), writeEnd(feed[1]);
+    qlibc::Fd out(open(kOut, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    qlibc::proc::ChildPlan plan;
+    plan.noWait = true;
+    plan.inFd = readEnd.Get();
+    plan.outFd = out.Get();
+    int status = -1;
+    // cat cannot end before its input does, which only this test can end.
+    ASSERT_TRUE(qlibc::proc::Run({"/bin/cat"}, plan, &status));
+    EXPECT_EQ(status, 0);
+    int any = 0;
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, &any, WNOHANG), -1) << "the program is not the caller's child";
+    EXPECT_EQ(errno, ECHILD);
+    ASSERT_EQ(write(writeEnd.Get(), "x", 1), 1);
+    writeEnd.Reset();
+    EXPECT_TRUE(testsupport::WaitUntil([] { return ReadFile(kOut) == "x"; }));
+}
+
+TEST(ChildNotWaitedFor, AProgramThatCannotBeRunFailsTheStart) {
+    qlibc::proc::ChildPlan plan;
+    plan.noWait = true;
+    int status = -1;
+    errno = 0;
+    EXPECT_FALSE(qlibc::proc::Run({"/nonexistent/tool"}, plan, &status));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(ChildNotWaitedFor, ADetachedCallRunsInASessionOfItsOwn) {
+    const pid_t caller = getpid();
+    (void)unlink(kOut);
+    qlibc::proc::ChildPlan plan;
+    plan.noWait = true;
+    plan.detach = true;
+    qlibc::proc::Child job;
+    ASSERT_TRUE(job.Call(
+        [caller] {
+            char cwd[64] = "";
+            const bool own = getsid(0) == getpid() && getppid() != caller &&
+                             getcwd(cwd, sizeof(cwd)) != nullptr && std::string(cwd) == "/";
+            testsupport::WriteFile(std::string(kOut) + ".tmp", own ? "own" : "caller's");
+            (void)rename((std::string(kOut) + ".tmp").c_str(), kOut);
+            return 0;
+        },
+        plan));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::Exists(kOut); }));
+    EXPECT_EQ(ReadFile(kOut), "own");
+}
+
+}  // namespace
