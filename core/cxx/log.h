@@ -75,7 +75,7 @@ struct SavedErr {
     ::qlibc::Log((prio), "%s(%s:%d)" fmt, (op), __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // The error state as a message's end shows it, "[0x%04X %s:%d]": the format
-// piece and its arguments (code, file and line of the recorded failure).
+// text and its arguments (code, file and line of the recorded failure).
 #define QLIBC_ERR_STATE_FMT "[0x%04X %s:%d]"
 #define QLIBC_ERR_STATE_ARGS QLIBCErrGet(), QLIBCErrGetFile(), QLIBCErrGetLine()
 

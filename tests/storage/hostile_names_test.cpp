@@ -110,8 +110,8 @@ TEST(HostileNames, StayNames) {
          [](const char *n) { return DRAVPartitionClean(n, PARTITION_CLEAN_ALL); }, NotBelowDev},
         {"partition exec",
          [](const char *n) {
-             PARTITION_SPEC spec = {3, 0x83, 0, 0};
-             return DRAVPartitionExec(PARTITION_EXEC_CREATE, n, &spec);
+             PARTITION_SPEC wanted = {3, 0x83, 0, 0};
+             return DRAVPartitionExec(PARTITION_EXEC_CREATE, n, &wanted);
          },
          NotBelowDev},
         {"partition create",
