@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "core/cxx/pause.h"
 #include "core/lock/lock_internal.h"
 
 namespace {
@@ -55,12 +56,6 @@ Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op) {
     return Attempt::kRetry;
 }
 
-void SleepHundredths(long hundredths) {
-    struct timespec left = {0, hundredths * 10000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
-
 }  // namespace
 
 namespace qlibc::lock {
@@ -72,7 +67,7 @@ Attempt Retry(int timeout, const std::function<Attempt()> &once) {
         Attempt a = once();
         // Retries 50 ms apart while the elapsed time stays within the limit.
         if (a != Attempt::kRetry || (timeout != -1 && elapsed + 5 > limit)) return a;
-        SleepHundredths(5);
+        qlibc::PauseMs(50);
         elapsed += 5;
     }
 }

@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <time.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/cxx/pause.h"
 #include "core/platform/machine.h"
 #include "core/platform/seam.h"
 
@@ -30,9 +30,7 @@ int RealEupQuery(int fd) {
 }
 
 void Sleep(unsigned ms) {
-    struct timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    qlibc::PauseMs(ms);
 }
 
 // The first number of a fixture file, or dflt.

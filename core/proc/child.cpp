@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cxx/pause.h"
 #include "core/lock/lock_internal.h"
 
 namespace qlibc::proc {
@@ -270,7 +271,7 @@ pid_t Child::WaitUntil(const Deadline &deadline, int *pStatus, bool *pTimedOut) 
             struct pollfd pfd = {pidFd, POLLIN, 0};
             (void)poll(&pfd, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
         } else {
-            (void)usleep(static_cast<useconds_t>(std::min<long long>(left, 5)) * 1000);
+            qlibc::PauseMs(static_cast<unsigned long>(std::min<long long>(left, 5)));
         }
     }
     if (pidFd >= 0) (void)close(pidFd);
@@ -281,7 +282,7 @@ pid_t Child::WaitUntil(const Deadline &deadline, int *pStatus, bool *pTimedOut) 
     for (int sig : {SIGTERM, SIGKILL}) {
         (void)kill(-pid_, sig);
         (void)kill(pid_, sig);
-        if (sig == SIGTERM) (void)usleep(500);
+        if (sig == SIGTERM) qlibc::PauseUs(500);
     }
     return WaitFor(pid_, pStatus);
 }

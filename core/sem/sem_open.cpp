@@ -1,9 +1,9 @@
 #include <sys/ipc.h>
 #include <sys/sem.h>
-#include <time.h>
 
 #include <cerrno>
 
+#include "core/cxx/pause.h"
 #include "core/cxx/sem.h"
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // How long an opener waits for the creator to have set the value: the
 // creator does so right after making the set, so a short wait covers it.
 constexpr int kReadyTries = 50;
-constexpr long kReadyPauseNs = 2'000'000;  // 100 ms in all
+constexpr unsigned long kReadyPauseUs = 2000;  // 100 ms in all
 
 union SemArg {
     int val;
@@ -35,8 +35,7 @@ void AwaitReady(int id) {
         SemArg arg;
         arg.buf = &ds;
         if (semctl(id, 0, IPC_STAT, arg) != 0 || ds.sem_otime != 0) return;
-        struct timespec pause = {0, kReadyPauseNs};
-        (void)nanosleep(&pause, nullptr);
+        qlibc::PauseUs(kReadyPauseUs);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cxx/pause.h"
 #include "disk/enclosure/enclosure_internal.h"
 
 namespace drav::enclosure {
@@ -85,7 +86,7 @@ int Rebuild() {
 int DRAVEnclosureListCacheGet(ENCLOSURE_LIST **ppList) {
     using namespace drav::enclosure;
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
-    while (g_busy) usleep(1000);
+    while (g_busy) qlibc::PauseUs(1000);
     // The not-ready flag is the same in every block: the first one's tells.
     bool rebuild = g_cache == nullptr || Get32(g_cache + 8) != 0;
     // Every changed name list is saved, also when a rebuild is due anyway, so

@@ -18,7 +18,7 @@ int DRAVEBox3xxxPowerControl(EBOX_HANDLE *pHandle, int on) {
             // A press of the power button: bit 6 alone, held, then released.
             bool pressed = WordWrite(pHandle, 0x40);
             if (on) {
-                SleepMs(5);
+                qlibc::PauseMs(5);
             } else {
                 SleepSeconds(7);
             }

@@ -9,9 +9,9 @@ int DRAVEBox3xxxPSUBuzzerMute(EBOX_HANDLE *pHandle) {
             if (!DRAVEBox3xxxAllInputInfoGet(pHandle, &word)) return false;
             // A pulse on bit 13 silences the power-supply buzzer.
             bool ok = WordWrite(pHandle, word & ~0x2000u);
-            SleepUs(10);
+            qlibc::PauseUs(10);
             ok = WordWrite(pHandle, word | 0x2000u) && ok;
-            SleepUs(10);
+            qlibc::PauseUs(10);
             return WordWrite(pHandle, word & ~0x2000u) && ok;
         });
 }

@@ -28,7 +28,7 @@ int DRAVEBox3xxxWhichFanErr(EBOX_HANDLE *pHandle, unsigned *pReg) {
         if (pHandle->ops.IsPowerOn(pHandle, &value) != 1) return 0;
         for (int i = 0; i < n; ++i)
             ++((value >> (i + 2)) & 1 ? set : clear)[static_cast<size_t>(i)];
-        if (clear[0] + set[0] < 3) SleepMs(100);
+        if (clear[0] + set[0] < 3) qlibc::PauseMs(100);
     }
     int mask = 0;
     for (int i = 0; i < n; ++i)

@@ -21,7 +21,7 @@ int DRAVEBox9705PowerControl(EBOX_HANDLE *pHandle, int on) {
         QLIBC_ERR(QLIBC_E_CHILD);
     } else {
         if (on) {
-            SleepMs(5);
+            qlibc::PauseMs(5);
         } else {
             SleepSeconds(7);
         }

@@ -7,9 +7,9 @@ int DRAVEBox9705PSUBuzzerMute(EBOX_HANDLE *pHandle) {
                            // A pulse on bit 5 silences the power-supply buzzer.
                            unsigned off = addr | (value & ~0x20u);
                            bool ok = WordWrite(pHandle, off);
-                           SleepUs(10);
+                           qlibc::PauseUs(10);
                            ok = WordWrite(pHandle, off | 0x20) && ok;
-                           SleepUs(10);
+                           qlibc::PauseUs(10);
                            return WordWrite(pHandle, off) && ok;
                        });
 }

@@ -10,6 +10,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/pause.h"
 #include "drav_eunit.h"
 
 namespace drav::eunit {
@@ -133,8 +134,6 @@ inline bool WordWrite(EBOX_HANDLE *pHandle, unsigned value) {
     return DRAVEBoxGPIOInfoSet(0, pHandle, value, 0) == 1;
 }
 
-void SleepMs(unsigned ms);
-void SleepUs(unsigned us);
 // Waits the given seconds through the machine's wait (shortened in the fixture).
 void SleepSeconds(unsigned seconds);
 

@@ -111,7 +111,7 @@ int EBoxFanErrSimple(EBOX_HANDLE *pHandle, unsigned *pReg) {
     // A failing fan shows in one of a few samples; a read that fails after
     // the first sample keeps the answer "no failure seen".
     for (int sample = 0; sample < 3; ++sample) {
-        if (sample > 0) SleepMs(100);
+        if (sample > 0) qlibc::PauseMs(100);
         unsigned value = 0;
         if (pReg != nullptr) {
             value = *pReg;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "drav_storage.h"
 #include "service/svclink/svclink_internal.h"
 
 namespace {
@@ -19,7 +20,7 @@ int LinkDirMake() {
         (void)chmod(drav::svclink::kLinkDir, 0755);  // whatever the umask
         return 0;
     }
-    const int code = errno == ENOSPC ? QLIBC_E_NOSPACE : 0x3C00;
+    const int code = errno == ENOSPC ? QLIBC_E_NOSPACE : DRAV_E_MKDIR;
     QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__, "Failed to mkdir : %s", drav::svclink::kLinkDir);
     return QLIBC_FAIL(code);
 }

@@ -346,7 +346,7 @@ class Deletion {
         if (StartInBackground(args)) return true;
         int err = errno;
         QLIBC_LOG(LOG_ERR, "Remove shares failed. errno=%d/%m", err);
-        QLIBC_ERR(0x3900);
+        QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
         return RaisePluginError();
     }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/platform/machine.h"
 #include "storage/storage_internal.h"
 
 int DRAVFSExpandProgress(const char *szDevPath, float *pPercent) {
@@ -18,7 +19,7 @@ int DRAVFSExpandProgress(const char *szDevPath, float *pPercent) {
     for (int looks = 0;;) {
         if (!QLIBCProcIsRunning("resize2fs")) {
             if (looks == 4) break;
-            sleep(1);
+            (void)qlibc::platform::Machine().wait(-1, 1);
             ++looks;
             continue;
         }
@@ -40,7 +41,7 @@ int DRAVFSExpandProgress(const char *szDevPath, float *pPercent) {
                       "errno=%m",
                       file.c_str(), pct);
         }
-        sleep(1);
+        (void)qlibc::platform::Machine().wait(-1, 1);
         looks = 1;
     }
     *pPercent = value;

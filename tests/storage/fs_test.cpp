@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
+#include "support/update_fixture.h"
 
 using testsupport::MountTmpfs;
 using testsupport::WriteFile;
@@ -252,11 +253,12 @@ TEST(FileSystem, ProgressFilesOfTheTools) {
 
 TEST(FileSystem, ExpandProgressWithoutResize2fsGivesUpAfterFourLooks) {
     testsupport::InstallPs("  PID TTY      STAT   TIME COMMAND\n    1 ?        S      0:00 init\n");
+    testsupport::MachineFixture machine;
     float pct = -1;
-    time_t start = time(nullptr);
     EXPECT_EQ(DRAVFSExpandProgress("/dev/md2", &pct), -1);
     EXPECT_EQ(pct, 0.0f);
-    EXPECT_GE(time(nullptr) - start, 3);
+    // A second between looks, through the machine's wait.
+    EXPECT_EQ(machine.Calls(), std::vector<std::string>(4, "wait 1"));
 }
 
 TEST(FileSystem, DirectorySizes) {

@@ -4,13 +4,14 @@
 
 #include <cstring>
 
+#include "core/cxx/pause.h"
 #include "updater/updater.h"
 
 namespace {
 
 // The displays read the file between our writes; a lock they hold is short.
 constexpr int kRetries = 20;
-constexpr useconds_t kRetryPauseUs = 337;
+constexpr unsigned long kRetryPauseUs = 337;
 
 }  // namespace
 
@@ -24,7 +25,7 @@ int UPDTStatusFileWrite(const char *szPath, const char *szText, int blRetry) {
         if (blRetry) {
             for (int i = 0; i < kRetries && !locked; ++i) {
                 locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
-                if (!locked) usleep(kRetryPauseUs);
+                if (!locked) qlibc::PauseUs(kRetryPauseUs);
             }
         }
         if (!locked) {
