@@ -19,10 +19,9 @@ constexpr size_t kLineBytes = 255;
 // What the program writes to its standard output. It runs without a shell, so
 // a disk name reaches it as one argument and nothing else; its standard error
 // goes to the null device.
-bool Output(const char *const argv[], std::string *pOut) {
+bool Output(const qlibc::proc::Args &args, std::string *pOut) {
     int status;
-    return qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), pOut, &status,
-                                      kListingBytes);
+    return qlibc::proc::CaptureOutput(args, pOut, &status, kListingBytes);
 }
 
 // The next field of the line, split at runs of blanks and tabs.
@@ -82,9 +81,8 @@ long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long 
     // The device reaches sfdisk as a path that begins with "/dev/", never as an option.
     std::string device;
     if (!qlibc::names::DevPath(szDiskPath, &device)) return -1;
-    const char *argv[] = {"/sbin/sfdisk", "-l", "-uS", option.c_str(), device.c_str(), nullptr};
     std::string out;
-    if (!Output(argv, &out) || out.empty()) return -1;
+    if (!Output({"/sbin/sfdisk", "-l", "-uS", option, device}, &out) || out.empty()) return -1;
 
     // The first partition line counts; what another tool prints around it does not.
     Listed found;

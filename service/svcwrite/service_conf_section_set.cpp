@@ -244,22 +244,15 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
         std::string routerPorts(ports);
         for (char &c : routerPorts)
             if (c == ':') c = '-';
-        const char *argv[] = {kRouterTool,
-                              "--set",
-                              pReq->szSectionName,
-                              routerPorts.c_str(),
-                              protocol,
-                              (pReq->restartFlags & 2) ? "yes" : "no",
-                              nullptr};
+        const qlibc::proc::Args args = {
+            kRouterTool, "--set",  pReq->szSectionName,
+            routerPorts, protocol, (pReq->restartFlags & 2) ? "yes" : "no"};
         std::string out;
         int status = 0;
-        if (!qlibc::proc::CaptureOutput(kRouterTool, const_cast<char *const *>(argv), &out, &status,
-                                        1024)) {
+        if (!qlibc::proc::CaptureOutput(args, &out, &status, 1024)) {
             QLIBC_ERR(QLIBC_E_CHILD);
             QLIBC_LOG(LOG_ERR, "popen failed (%s)" QLIBC_ERR_STATE_FMT,
-                      qlibc::proc::ArgsText({argv[0], argv[1], argv[2], argv[3], argv[4], argv[5]})
-                          .c_str(),
-                      QLIBC_ERR_STATE_ARGS);
+                      qlibc::proc::ArgsText(args).c_str(), QLIBC_ERR_STATE_ARGS);
             return failAfter(errno);
         }
         if (out.substr(0, out.find('\n')) == "Exceed max router rule") {

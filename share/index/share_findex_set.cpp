@@ -18,9 +18,9 @@ constexpr char kSqlite[] = "/usr/drav/bin/sqlite3";
 constexpr char kSchema[] = "/usr/drav/etc.defaults/fileindex.sql";
 constexpr int kPathRoom = 4095;
 
-bool Ran(const char *szPath, char *const argv[], const qlibc::proc::ChildPlan &plan) {
+bool Ran(const qlibc::proc::Args &args, const qlibc::proc::ChildPlan &plan) {
     int status = 0;
-    const bool ran = qlibc::proc::Run(szPath, argv, plan, &status);
+    const bool ran = qlibc::proc::Run(args, plan, &status);
     return qlibc::proc::Succeeded(ran, status);
 }
 
@@ -29,8 +29,7 @@ bool Ran(const char *szPath, char *const argv[], const qlibc::proc::ChildPlan &p
 void RemoveWith(const char *szPath, const char *szSuffix) {
     const std::string side = std::string(szPath) + szSuffix;
     for (const char *p : {szPath, side.c_str()}) {
-        const char *argv[] = {"/bin/rm", "-rf", "--", p, nullptr};
-        (void)Ran(argv[0], const_cast<char *const *>(argv), {});
+        (void)Ran({"/bin/rm", "-rf", "--", p}, {});
     }
 }
 
@@ -56,8 +55,7 @@ int Create(const char *szName, const char *szSharePath) {
     }
     qlibc::proc::ChildPlan plan;
     plan.inFd = schema.Get();
-    const char *argv[] = {kSqlite, db, nullptr};
-    if (!Ran(kSqlite, const_cast<char *const *>(argv), plan)) {
+    if (!Ran({kSqlite, db}, plan)) {
         QLIBC_LOG(LOG_ERR, "Failed to create the file index database %s", db);
         return QLIBC_FAIL(QLIBC_E_CHILD);
     }

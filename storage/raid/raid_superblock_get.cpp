@@ -104,10 +104,10 @@ int RaidSuperblockGetWithOffset(const char *szDevice, RAID_SUPERBLOCK *pSb, uint
         return -1;
     }
     // Without a shell: the device is one argument, and an operand.
-    const char *argv[] = {"/sbin/mdadm", "-E", drav::raid::kEnd, szDevice, nullptr};
     std::string out;
     int status = 0;
-    if (!qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), &out, &status)) {
+    if (!qlibc::proc::CaptureOutput({"/sbin/mdadm", "-E", drav::raid::kEnd, szDevice}, &out,
+                                    &status)) {
         QLIBC_LOG(LOG_ERR, "Failed to popen cmd = '%s', errno=%m.",
                   ("/sbin/mdadm -E " + std::string(szDevice) + " 2>/dev/null").c_str());
         return -1;

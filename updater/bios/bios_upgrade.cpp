@@ -39,10 +39,9 @@ bool Relink(const char *szTarget, const char *szLink) {
 // reader (no shell: the key is one argument): its first line, at most 7
 // characters, as a decimal number. False when the reader cannot be run.
 bool ReportVersion(const char *szReport, const char *szKey, int *pVersion) {
-    const char *argv[] = {"/bin/get_key_value", szReport, szKey, nullptr};
     std::string out;
     int status;
-    if (!qlibc::proc::CaptureOutput(argv[0], const_cast<char *const *>(argv), &out, &status, 7))
+    if (!qlibc::proc::CaptureOutput({"/bin/get_key_value", szReport, szKey}, &out, &status, 7))
         return false;
     *pVersion = atoi(out.substr(0, std::min<size_t>(out.find('\n'), 7)).c_str());
     return true;
