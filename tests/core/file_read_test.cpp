@@ -43,37 +43,37 @@ const char *const kContent =
 struct KeyCase {
     const char *key;
     int cb;
-    int flags;
-    int result;
-    const char *value;  // expected in the buffer when result > 0
-    int err;            // expected code when result <= 0
+    int flags = 0;
+    int result = 0;
+    const char *value = nullptr;  // expected in the buffer when result > 0
+    int err = 0;                  // expected code when result <= 0
 };
 
 TEST(FileGetKeyValue, CutsTrimsAndMatchesKeys) {
     WriteFile(kConf, kContent);
     const std::vector<KeyCase> cases = {
-        {"plain", 64, 0, 6, "value", 0},
-        {"spaced", 64, 0, 13, "quoted value", 0},
-        {"qkey", 64, 0, 2, "x", 0},
-        {"eq", 64, 0, 6, "a=b=c", 0},
-        {"empty", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
-        {"blank", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
-        {"dq", 64, 0, 1, "", 0},
-        {"dup", 64, 0, 2, "1", 0},
-        {"dup", 64, 1, 3, "22", 0},
-        {"case", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
-        {"Case", 64, 0, 6, "upper", 0},
-        {"comment", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
-        {"# comment", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
-        {"semi", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
-        {"#hash", 64, 0, 5, "kept", 0},
-        {"nine", 9, 0, -1, nullptr, QLIBC_E_BUFFER},
-        {"nine", 10, 0, 10, "123456789", 0},
-        {"crlf", 64, 0, 2, "v", 0},
-        {"bare", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
-        {"lead", 64, 0, 2, "x", 0},
-        {"last", 64, 0, 11, "no newline", 0},
-        {"absent", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
+        {.key = "plain", .cb = 64, .result = 6, .value = "value"},
+        {.key = "spaced", .cb = 64, .result = 13, .value = "quoted value"},
+        {.key = "qkey", .cb = 64, .result = 2, .value = "x"},
+        {.key = "eq", .cb = 64, .result = 6, .value = "a=b=c"},
+        {.key = "empty", .cb = 64, .err = QLIBC_E_NOTFOUND},
+        {.key = "blank", .cb = 64, .err = QLIBC_E_NOTFOUND},
+        {.key = "dq", .cb = 64, .result = 1, .value = ""},
+        {.key = "dup", .cb = 64, .result = 2, .value = "1"},
+        {.key = "dup", .cb = 64, .flags = 1, .result = 3, .value = "22"},
+        {.key = "case", .cb = 64, .err = QLIBC_E_NOTFOUND},
+        {.key = "Case", .cb = 64, .result = 6, .value = "upper"},
+        {.key = "comment", .cb = 64, .err = QLIBC_E_NOTFOUND},
+        {.key = "# comment", .cb = 64, .err = QLIBC_E_NOTFOUND},
+        {.key = "semi", .cb = 64, .err = QLIBC_E_NOTFOUND},
+        {.key = "#hash", .cb = 64, .result = 5, .value = "kept"},
+        {.key = "nine", .cb = 9, .result = -1, .err = QLIBC_E_BUFFER},
+        {.key = "nine", .cb = 10, .result = 10, .value = "123456789"},
+        {.key = "crlf", .cb = 64, .result = 2, .value = "v"},
+        {.key = "bare", .cb = 64, .err = QLIBC_E_NOTFOUND},
+        {.key = "lead", .cb = 64, .result = 2, .value = "x"},
+        {.key = "last", .cb = 64, .result = 11, .value = "no newline"},
+        {.key = "absent", .cb = 64, .err = QLIBC_E_NOTFOUND},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " flags " + std::to_string(c.flags));
@@ -97,19 +97,29 @@ TEST(FileGetKeyValue, RefusesBadArgumentsAndMissingFiles) {
     WriteFile(kConf, kContent);
     char buf[16];
     struct Row {
-        const char *file;
-        const char *key;
-        char *buf;
+        const char *file = nullptr;
+        const char *key = nullptr;
+        char *buf = nullptr;
         int cb;
-        int flags;
+        int flags = 0;
         int err;
     };
-    for (const Row &r : std::vector<Row>{{nullptr, "plain", buf, 16, 0, QLIBC_E_PARAM},
-                                         {kConf, nullptr, buf, 16, 0, QLIBC_E_PARAM},
-                                         {kConf, "plain", nullptr, 16, 0, QLIBC_E_PARAM},
-                                         {kConf, "plain", buf, 16, -1, QLIBC_E_PARAM},
-                                         {"/tmp/missing.conf", "plain", buf, 16, 0, QLIBC_E_OPEN},
-                                         {"/tmp", "plain", buf, 16, 0, QLIBC_E_READ}}) {
+    for (const Row &r : std::vector<Row>{
+             {.key = "plain", .buf = buf, .cb = 16, .err = QLIBC_E_PARAM},
+             {.file = kConf, .buf = buf, .cb = 16, .err = QLIBC_E_PARAM},
+             {.file = kConf, .key = "plain", .cb = 16, .err = QLIBC_E_PARAM},
+             {.file = kConf,
+             .key = "plain",
+             .buf = buf,
+             .cb = 16,
+             .flags = -1,
+             .err = QLIBC_E_PARAM},
+             {.file = "/tmp/missing.conf",
+             .key = "plain",
+             .buf = buf,
+             .cb = 16,
+             .err = QLIBC_E_OPEN},
+             {.file = "/tmp", .key = "plain", .buf = buf, .cb = 16, .err = QLIBC_E_READ}}) {
         QLIBCErrSet(0);
         EXPECT_EQ(QLIBCFileGetKeyValue(r.file, r.key, r.buf, r.cb, r.flags), -1);
         EXPECT_EQ(QLIBCErrGet(), r.err);
@@ -197,21 +207,21 @@ TEST(FileGetLine, FirstOrLastMatchWithoutNewline) {
     struct Row {
         const char *pattern;
         int cb;
-        int flags;
-        int result;
-        const char *line;
-        int err;
+        int flags = 0;
+        int result = 0;
+        const char *line = nullptr;
+        int err = 0;
     };
     for (const Row &r : std::vector<Row>{
-             {"port", 64, 0, 12, "  port = 21", 0},
-             {"port", 64, 0x1, 8, "port=22", 0},
-             {"port", 64, 0x2, 8, "port=22", 0},
-             {"22", 64, 0x4, 8, "port=22", 0},
-             {"end", 64, 0x4, 4, "end", 0},
-             {"port", 12, 0, 12, "  port = 21", 0},
-             {"port", 11, 0, -1, nullptr, QLIBC_E_BUFFER},
-             {"nothing", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
-             {"# port", 64, 0, 0, nullptr, QLIBC_E_NOTFOUND},
+             {.pattern = "port", .cb = 64, .result = 12, .line = "  port = 21"},
+             {.pattern = "port", .cb = 64, .flags = 0x1, .result = 8, .line = "port=22"},
+             {.pattern = "port", .cb = 64, .flags = 0x2, .result = 8, .line = "port=22"},
+             {.pattern = "22", .cb = 64, .flags = 0x4, .result = 8, .line = "port=22"},
+             {.pattern = "end", .cb = 64, .flags = 0x4, .result = 4, .line = "end"},
+             {.pattern = "port", .cb = 12, .result = 12, .line = "  port = 21"},
+             {.pattern = "port", .cb = 11, .result = -1, .err = QLIBC_E_BUFFER},
+             {.pattern = "nothing", .cb = 64, .err = QLIBC_E_NOTFOUND},
+             {.pattern = "# port", .cb = 64, .err = QLIBC_E_NOTFOUND},
          }) {
         SCOPED_TRACE(std::string(r.pattern) + "|" + std::to_string(r.flags));
         char buf[64] = "untouched";
@@ -241,17 +251,20 @@ TEST(FileReadWhole, EveryByteOrTheCodeOfTheFault) {
     ASSERT_EQ(mkdir("/tmp/whole.dir", 0755), 0);
     struct Row {
         const char *path;
-        qlibc::file::WholeFrom from;
-        int code, err;
-        std::string content;
+        qlibc::file::WholeFrom from = {};
+        int code = 0, err = 0;
+        std::string content = {};
     };
     const Row rows[] = {
-        {"/tmp/whole", {}, 0, 0, bytes},
-        {"/tmp/whole.link", {}, 0, 0, bytes},
-        {"/tmp/whole.link", {.noLink = true}, QLIBC_E_OPEN, ELOOP, ""},
-        {"/tmp/whole.missing", {}, QLIBC_E_OPEN, ENOENT, ""},
-        {"/tmp/whole.dir", {}, QLIBC_E_READ, EISDIR, ""},
-        {"/tmp/whole.dir", {.regularOnly = true}, QLIBC_E_OPEN, EINVAL, ""},
+        {.path = "/tmp/whole", .content = bytes},
+        {.path = "/tmp/whole.link", .content = bytes},
+        {.path = "/tmp/whole.link", .from = {.noLink = true}, .code = QLIBC_E_OPEN, .err = ELOOP},
+        {.path = "/tmp/whole.missing", .code = QLIBC_E_OPEN, .err = ENOENT},
+        {.path = "/tmp/whole.dir", .code = QLIBC_E_READ, .err = EISDIR},
+        {.path = "/tmp/whole.dir",
+         .from = {.regularOnly = true},
+         .code = QLIBC_E_OPEN,
+         .err = EINVAL},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.path) + (r.from.noLink ? " no link" : "") +

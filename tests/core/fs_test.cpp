@@ -246,17 +246,28 @@ TEST(FileStat, RefusedArguments) {
 
 TEST_F(FileOnFakeKernel, MissingCreationTimeFallsBackToTheEarliestTime) {
     struct Case {
-        int32_t atime, mtime, ctime;
-        uint32_t ansec, mnsec, cnsec;
+        int32_t atime = 0, mtime, ctime;
+        uint32_t ansec = 0, mnsec = 0, cnsec = 0;
         int32_t wantSec;
-        uint32_t wantNsec;
+        uint32_t wantNsec = 0;
     } cases[] = {
-        {300, 200, 250, 0, 0, 0, 200, 0},  // modification time earliest
-        {300, 200, 100, 0, 0, 0, 100, 0},  // change time earliest
-        {50, 200, 100, 7, 0, 0, 50, 7},    // a set access time counts
-        {0, 200, 100, 0, 0, 0, 100, 0},    // an unset access time does not
-        {-1, 200, 100, 0, 0, 0, 100, 0},
-        {500, 100, 100, 0, 9, 3, 100, 3},  // equal seconds: nanoseconds decide
+        {.atime = 300, .mtime = 200, .ctime = 250, .wantSec = 200},  // modification time earliest
+        {.atime = 300, .mtime = 200, .ctime = 100, .wantSec = 100},  // change time earliest
+        {.atime = 50,
+         .mtime = 200,
+         .ctime = 100,
+         .ansec = 7,
+         .wantSec = 50,
+         .wantNsec = 7},                               // a set access time counts
+        {.mtime = 200, .ctime = 100, .wantSec = 100},  // an unset access time does not
+        {.atime = -1, .mtime = 200, .ctime = 100, .wantSec = 100},
+        {.atime = 500,
+         .mtime = 100,
+         .ctime = 100,
+         .mnsec = 9,
+         .cnsec = 3,
+         .wantSec = 100,
+         .wantNsec = 3},  // equal seconds: nanoseconds decide
     };
     for (const auto &c : cases) {
         FakeKernel::record = Filled(0);
@@ -350,18 +361,22 @@ TEST_F(FileOnFakeKernel, UTimeCreationTimeAndFailureCodes) {
     EXPECT_EQ(FakeKernel::crtimesSet[0].tv_nsec, 3);
 
     struct Case {
-        int timesErr, crErr, code;
-        size_t crCalls;
+        int timesErr = 0, crErr = 0, code;
+        size_t crCalls = 0;
         const char *log;
     } cases[] = {
-        {EPERM, 0, QLIBC_E_DENIED, 0,
-         "failed to __NR_utimensat \\[/any\\], err: Operation not permitted"},
-        {EACCES, 0, QLIBC_E_DENIED, 0, "failed to __NR_utimensat .*"},
-        {EIO, 0, QLIBC_E_SYSCALL, 0,
-         "failed to __NR_utimensat \\[/any\\], err: Input/output error"},
-        {0, ENOSYS, QLIBC_E_DENIED, 1, "failed to DRAVUtime .*"},
-        {0, EROFS, QLIBC_E_SYSCALL, 1,
-         "failed to DRAVUtime \\[/any\\], err: Read-only file system"},
+        {.timesErr = EPERM,
+         .code = QLIBC_E_DENIED,
+         .log = "failed to __NR_utimensat \\[/any\\], err: Operation not permitted"},
+        {.timesErr = EACCES, .code = QLIBC_E_DENIED, .log = "failed to __NR_utimensat .*"},
+        {.timesErr = EIO,
+         .code = QLIBC_E_SYSCALL,
+         .log = "failed to __NR_utimensat \\[/any\\], err: Input/output error"},
+        {.crErr = ENOSYS, .code = QLIBC_E_DENIED, .crCalls = 1, .log = "failed to DRAVUtime .*"},
+        {.crErr = EROFS,
+         .code = QLIBC_E_SYSCALL,
+         .crCalls = 1,
+         .log = "failed to DRAVUtime \\[/any\\], err: Read-only file system"},
     };
     for (const auto &c : cases) {
         FakeKernel::crtimesSet.clear();

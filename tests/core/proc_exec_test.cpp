@@ -174,18 +174,21 @@ TEST(Exec, ExitStatusesOfRealPrograms) {
     struct Case {
         const char *what;
         std::string prog;
-        std::vector<std::string> args;
-        int result;
-        bool startFails;  // the program cannot be run at all
+        std::vector<std::string> args = {};
+        int result = 0;
+        bool startFails = false;  // the program cannot be run at all
     } cases[] = {
-        {"exit 0", "/bin/true", {}, 0, false},
-        {"exit 1", "/bin/false", {}, 1, false},
-        {"exit 3", "/bin/sh", {"-c", "exit 3"}, 3, false},
-        {"exit 255", "/bin/sh", {"-c", "exit 255"}, 255, false},
-        {"killed by a signal", "/bin/sh", {"-c", "kill -9 $$"}, -1, false},
-        {"not executable", "/tmp/not-executable", {}, -1, true},
-        {"missing", "/no/such/program", {}, -1, true},
-        {"a directory", "/tmp", {}, -1, true},
+        {.what = "exit 0", .prog = "/bin/true"},
+        {.what = "exit 1", .prog = "/bin/false", .result = 1},
+        {.what = "exit 3", .prog = "/bin/sh", .args = {"-c", "exit 3"}, .result = 3},
+        {.what = "exit 255", .prog = "/bin/sh", .args = {"-c", "exit 255"}, .result = 255},
+        {.what = "killed by a signal",
+         .prog = "/bin/sh",
+         .args = {"-c", "kill -9 $$"},
+         .result = -1},
+        {.what = "not executable", .prog = "/tmp/not-executable", .result = -1, .startFails = true},
+        {.what = "missing", .prog = "/no/such/program", .result = -1, .startFails = true},
+        {.what = "a directory", .prog = "/tmp", .result = -1, .startFails = true},
     };
     for (const auto &[runnerName, run] : kRunners) {
         for (const auto &c : cases) {
@@ -262,29 +265,28 @@ TEST(Exec, WhatTheChildInheritsAndWhatNot) {
     struct Case {
         const char *what;
         std::function<int()> run;
-        std::vector<std::string> env;  // empty: the caller's environment
+        std::vector<std::string> env = {};  // empty: the caller's environment
         const char *cwd;
         const char *session;
     } cases[] = {
-        {"QLIBCExec",
-         [&] { return QLIBCExec(self.c_str(), "--probe", nullptr, nullptr, nullptr); },
-         {"PATH=/usr/bin:/bin"},
-         "/",
-         "own"},
-        {"QLIBCExecTimedWithEnv",
-         [&] { return QLIBCExecTimedWithEnv(5, self.c_str(), "--probe", nullptr); },
-         {},
-         "/",
-         "own"},
-        {"QLIBCExecv",
-         [&] {
-             char *argv[] = {const_cast<char *>(self.c_str()), const_cast<char *>("--probe"),
-                             nullptr};
-             return QLIBCExecv(self.c_str(), argv, 1);
-         },
-         {},
-         "/tmp",
-         "caller's"},
+        {.what = "QLIBCExec",
+         .run = [&] { return QLIBCExec(self.c_str(), "--probe", nullptr, nullptr, nullptr); },
+         .env = {"PATH=/usr/bin:/bin"},
+         .cwd = "/",
+         .session = "own"},
+        {.what = "QLIBCExecTimedWithEnv",
+         .run = [&] { return QLIBCExecTimedWithEnv(5, self.c_str(), "--probe", nullptr); },
+         .cwd = "/",
+         .session = "own"},
+        {.what = "QLIBCExecv",
+         .run =
+             [&] {
+                 char *argv[] = {const_cast<char *>(self.c_str()), const_cast<char *>("--probe"),
+                                 nullptr};
+                 return QLIBCExecv(self.c_str(), argv, 1);
+             },
+         .cwd = "/tmp",
+         .session = "caller's"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(c.run(), 0) << c.what;

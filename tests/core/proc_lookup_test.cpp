@@ -253,20 +253,23 @@ TEST(ProcPidFile, OnlyADecimalPidAboveOneInARegularFileIsSignalled) {
     struct Case {
         const char *what;
         Plant plant;
-        std::string content;
-        int sig;
-        int read;  // QLIBCProcPidFileRead
+        std::string content = {};
+        int sig = 0;
+        int read = 0;  // QLIBCProcPidFileRead
     } cases[] = {
-        {"init", kContent, "1\n", 0, 0},
-        {"zero", kContent, "0\n", 0, 0},
-        {"a group", kContent, "-" + group + "\n", 0, 0},
-        {"a negative pid", kContent, "-5\n", 0, 0},
-        {"text after the pid", kContent, pid + "abc\n", SIGUSR1, 0},
-        {"a blank before the pid", kContent, " " + pid + "\n", SIGUSR1, 0},
-        {"a second number", kContent, pid + "\n1\n", SIGUSR1, 0},
-        {"empty", kContent, "", SIGUSR1, 0},
-        {"a link to the daemon's pid file", kLink, "", SIGUSR1, -1},
-        {"a directory", kDirectory, "", SIGUSR1, 0},
+        {.what = "init", .plant = kContent, .content = "1\n"},
+        {.what = "zero", .plant = kContent, .content = "0\n"},
+        {.what = "a group", .plant = kContent, .content = "-" + group + "\n"},
+        {.what = "a negative pid", .plant = kContent, .content = "-5\n"},
+        {.what = "text after the pid", .plant = kContent, .content = pid + "abc\n", .sig = SIGUSR1},
+        {.what = "a blank before the pid",
+         .plant = kContent,
+         .content = " " + pid + "\n",
+         .sig = SIGUSR1},
+        {.what = "a second number", .plant = kContent, .content = pid + "\n1\n", .sig = SIGUSR1},
+        {.what = "empty", .plant = kContent, .sig = SIGUSR1},
+        {.what = "a link to the daemon's pid file", .plant = kLink, .sig = SIGUSR1, .read = -1},
+        {.what = "a directory", .plant = kDirectory, .sig = SIGUSR1},
     };
     for (const auto &c : cases) {
         PlantPidFile(c.plant, c.content);

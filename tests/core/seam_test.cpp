@@ -18,18 +18,22 @@ const Ops kInstalled = {[] { return 3; }};
 
 struct Case {
     const char *name;
-    bool fixtureTable;  // the seam has a fixture table
-    bool fixtureDir;    // the fixture directory exists
-    bool installed;     // a test installed its own table
+    bool fixtureTable = false;  // the seam has a fixture table
+    bool fixtureDir = false;    // the fixture directory exists
+    bool installed = false;     // a test installed its own table
     int expected;
 };
 
 const Case kCases[] = {
-    {"RealWithoutFixtureDir", true, false, false, 1},
-    {"FixtureWithFixtureDir", true, true, false, 2},
-    {"NoFixtureTableStaysReal", false, true, false, 1},
-    {"InstalledOverReal", true, false, true, 3},
-    {"InstalledOverFixture", true, true, true, 3},
+    {.name = "RealWithoutFixtureDir", .fixtureTable = true, .expected = 1},
+    {.name = "FixtureWithFixtureDir", .fixtureTable = true, .fixtureDir = true, .expected = 2},
+    {.name = "NoFixtureTableStaysReal", .fixtureDir = true, .expected = 1},
+    {.name = "InstalledOverReal", .fixtureTable = true, .installed = true, .expected = 3},
+    {.name = "InstalledOverFixture",
+     .fixtureTable = true,
+     .fixtureDir = true,
+     .installed = true,
+     .expected = 3},
 };
 
 class SeamChoice : public testing::TestWithParam<Case> {};

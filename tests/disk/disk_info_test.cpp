@@ -121,14 +121,19 @@ TEST(DiskInfo, SysfsAnswers) {
     testsupport::SasEndDevice("sde", 3, "smp");
     struct {
         const char *dev;
-        const char *model;  // nullptr: DRAVDiskLnxDiskGetModel fails
-        int running, mv, protocol;
+        const char *model = nullptr;  // nullptr: DRAVDiskLnxDiskGetModel fails
+        int running = 0, mv = 0, protocol = 0;
     } const rows[] = {
-        {"/dev/sda", "WD20EARS-00MVWB0", 1, 1, 0},
-        {"/dev/sdb", "ST2000", 0, 0, 0},
-        {"/dev/sdc", nullptr, 1, 0, 2},  // an empty proc_name line names no driver
-        {"/dev/sdd", "X", 0, 1, 1},      // the start of "mvSata" is a match
-        {"/dev/sde", "Y", 1, 0, 0},
+        {.dev = "/dev/sda", .model = "WD20EARS-00MVWB0", .running = 1, .mv = 1},
+        {.dev = "/dev/sdb", .model = "ST2000"},
+        {.dev = "/dev/sdc",
+         .running = 1,
+         .protocol = 2},  // an empty proc_name line names no driver
+        {.dev = "/dev/sdd",
+         .model = "X",
+         .mv = 1,
+         .protocol = 1},  // the start of "mvSata" is a match
+        {.dev = "/dev/sde", .model = "Y", .running = 1},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.dev);

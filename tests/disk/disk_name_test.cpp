@@ -26,8 +26,8 @@ void UnitOnPortG() {
 struct NameRow {
     const char *name;
     int type;
-    int parse;  // DRAVDiskPathParse's result
-    DISK_ID id;
+    int parse = 0;  // DRAVDiskPathParse's result
+    DISK_ID id = {};
     int slot;  // -2: not checked
 };
 
@@ -42,25 +42,25 @@ TEST(DiskName, SataPortTypesAndPlaces) {
                         {"cacheportcfg", "0x1000"}});
     UnitOnPortG();
     const NameRow rows[] = {
-        {"sdb", DISK_PORT_INTERNAL, 0, {2, 1, 0, 0, 0}, 2},
-        {"/dev/sdc3", DISK_PORT_INTERNAL, 0, {3, 1, 0, 3, 0}, 3},
-        {"sda10", DISK_PORT_INTERNAL, 0, {1, 1, 0, 10, 0}, 1},
-        {"sdi", DISK_PORT_USB, 0, {9, 4, 0, 0, 0}, 9},
-        {"/dev/sdj1", DISK_PORT_USB, 0, {10, 4, 0, 1, 0}, 10},
-        {"sde", DISK_PORT_ESATA, 0, {5, 8, 0, 0, 0}, 5},
-        {"sdm", DISK_PORT_CACHE, 0, {13, 32, 0, 0, 0}, 13},
-        {"sdz", DISK_PORT_OTHER, 0, {26, 1, 0, 0, 0}, 26},
+        {.name = "sdb", .type = DISK_PORT_INTERNAL, .id = {2, 1, 0, 0, 0}, .slot = 2},
+        {.name = "/dev/sdc3", .type = DISK_PORT_INTERNAL, .id = {3, 1, 0, 3, 0}, .slot = 3},
+        {.name = "sda10", .type = DISK_PORT_INTERNAL, .id = {1, 1, 0, 10, 0}, .slot = 1},
+        {.name = "sdi", .type = DISK_PORT_USB, .id = {9, 4, 0, 0, 0}, .slot = 9},
+        {.name = "/dev/sdj1", .type = DISK_PORT_USB, .id = {10, 4, 0, 1, 0}, .slot = 10},
+        {.name = "sde", .type = DISK_PORT_ESATA, .id = {5, 8, 0, 0, 0}, .slot = 5},
+        {.name = "sdm", .type = DISK_PORT_CACHE, .id = {13, 32, 0, 0, 0}, .slot = 13},
+        {.name = "sdz", .type = DISK_PORT_OTHER, .id = {26, 1, 0, 0, 0}, .slot = 26},
         // The unit lists sdga and sdgb: those are its disks, and their port is g.
-        {"sdgb", DISK_PORT_EUNIT, 0, {0, 2, 7, 0, 0}, -2},
-        {"/dev/sdga1", DISK_PORT_EUNIT, 0, {0, 2, 7, 1, 0}, -2},
+        {.name = "sdgb", .type = DISK_PORT_EUNIT, .id = {0, 2, 7, 0, 0}, .slot = -2},
+        {.name = "/dev/sdga1", .type = DISK_PORT_EUNIT, .id = {0, 2, 7, 1, 0}, .slot = -2},
         // sdg is not sdga: the disk on the port itself stays an eSATA disk.
-        {"sdg", DISK_PORT_ESATA, 0, {7, 8, 0, 0, 0}, 7},
-        {"sdg2", DISK_PORT_ESATA, 0, {7, 8, 0, 2, 0}, 7},
-        {"isda", DISK_PORT_ISCSI, 0, {9, 1, 0, 0, 0}, 9},
-        {"dravboot1", DISK_PORT_BOOT, 0, {4, 1, 0, 1, 0}, 4},
-        {"hda", DISK_PORT_NONE, -1, {}, -2},
-        {"/dev", DISK_PORT_NONE, -1, {}, -2},
-        {"", DISK_PORT_NONE, -1, {}, -2},
+        {.name = "sdg", .type = DISK_PORT_ESATA, .id = {7, 8, 0, 0, 0}, .slot = 7},
+        {.name = "sdg2", .type = DISK_PORT_ESATA, .id = {7, 8, 0, 2, 0}, .slot = 7},
+        {.name = "isda", .type = DISK_PORT_ISCSI, .id = {9, 1, 0, 0, 0}, .slot = 9},
+        {.name = "dravboot1", .type = DISK_PORT_BOOT, .id = {4, 1, 0, 1, 0}, .slot = 4},
+        {.name = "hda", .type = DISK_PORT_NONE, .parse = -1, .slot = -2},
+        {.name = "/dev", .type = DISK_PORT_NONE, .parse = -1, .slot = -2},
+        {.name = "", .type = DISK_PORT_NONE, .parse = -1, .slot = -2},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

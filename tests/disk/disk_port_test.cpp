@@ -52,10 +52,10 @@ Names ListOf(DISK_PORT_TYPE type, int *pRc) {
 
 struct EnumRow {
     DISK_PORT_TYPE type;
-    int listRc;
-    Names list;
-    int textRc;
-    const char *text;  // nullptr: the buffer is left as it was
+    int listRc = 0;
+    Names list = {};
+    int textRc = 0;
+    const char *text = nullptr;  // nullptr: the buffer is left as it was
 };
 
 void ExpectEnumRows(const std::vector<EnumRow> &rows) {
@@ -78,16 +78,16 @@ TEST(DiskPort, SataEnumerationByType) {
     testsupport::EunitFixture fx;
     SataModel(appliance, fx);
     ExpectEnumRows({
-        {DISK_PORT_INTERNAL, 0, {"sda", "sdb"}, 0, "sda sdb "},
-        {DISK_PORT_ESATA, 0, {"sde"}, 0, "sde "},
-        {DISK_PORT_EUNIT, 0, {"sdga", "sdgb"}, 0, "sdga sdgb "},
-        {DISK_PORT_USB, 0, {"sdq"}, 0, "sdq "},
-        {DISK_PORT_BOOT, 0, {"dravboot"}, 0, "dravboot "},
-        {DISK_PORT_ISCSI, 0, {"isda"}, 0, "isda "},
+        {.type = DISK_PORT_INTERNAL, .list = {"sda", "sdb"}, .text = "sda sdb "},
+        {.type = DISK_PORT_ESATA, .list = {"sde"}, .text = "sde "},
+        {.type = DISK_PORT_EUNIT, .list = {"sdga", "sdgb"}, .text = "sdga sdgb "},
+        {.type = DISK_PORT_USB, .list = {"sdq"}, .text = "sdq "},
+        {.type = DISK_PORT_BOOT, .list = {"dravboot"}, .text = "dravboot "},
+        {.type = DISK_PORT_ISCSI, .list = {"isda"}, .text = "isda "},
         // The cache mask is 0: sd* matches, so the text is cleared, and nothing is taken.
-        {DISK_PORT_CACHE, 0, {}, 0, ""},
-        {DISK_PORT_OTHER, -1, {}, -1, nullptr},
-        {DISK_PORT_NONE, -1, {}, -1, nullptr},
+        {.type = DISK_PORT_CACHE, .text = ""},
+        {.type = DISK_PORT_OTHER, .listRc = -1, .textRc = -1},
+        {.type = DISK_PORT_NONE, .listRc = -1, .textRc = -1},
     });
     testsupport::LogCapture log;
     EXPECT_EQ(DRAVExternalDiskPortEnum(9, nullptr), -1);
@@ -111,7 +111,7 @@ TEST(DiskPort, SataEnumerationByType) {
 
     // No match at all leaves both forms as they were.
     SysBlock({});
-    ExpectEnumRows({{DISK_PORT_INTERNAL, 0, {}, 0, nullptr}});
+    ExpectEnumRows({{.type = DISK_PORT_INTERNAL}});
 }
 
 TEST(DiskPort, SasEnumerationByType) {
@@ -123,14 +123,14 @@ TEST(DiskPort, SasEnumerationByType) {
     SysBlock(
         {"sas1", "sas4", "sas12", "sas20", "sas21", "usb2", "usb3", "iscsi0", "dravboot", "sda"});
     ExpectEnumRows({
-        {DISK_PORT_INTERNAL, 0, {"sas1"}, 0, "sas1 "},
+        {.type = DISK_PORT_INTERNAL, .list = {"sas1"}, .text = "sas1 "},
         // SAS models have no eSATA ports: nothing listed, and no such type for the text.
-        {DISK_PORT_ESATA, 0, {}, -1, nullptr},
-        {DISK_PORT_EUNIT, 0, {"sas20", "sas21"}, 0, "sas20 sas21 "},
-        {DISK_PORT_USB, 0, {"usb2"}, 0, "usb2 "},
-        {DISK_PORT_BOOT, 0, {"dravboot"}, 0, "dravboot "},
-        {DISK_PORT_ISCSI, 0, {"iscsi0"}, 0, "iscsi0 "},
-        {DISK_PORT_CACHE, 0, {"sas12", "sas4"}, 0, "sas12 sas4 "},
+        {.type = DISK_PORT_ESATA, .textRc = -1},
+        {.type = DISK_PORT_EUNIT, .list = {"sas20", "sas21"}, .text = "sas20 sas21 "},
+        {.type = DISK_PORT_USB, .list = {"usb2"}, .text = "usb2 "},
+        {.type = DISK_PORT_BOOT, .list = {"dravboot"}, .text = "dravboot "},
+        {.type = DISK_PORT_ISCSI, .list = {"iscsi0"}, .text = "iscsi0 "},
+        {.type = DISK_PORT_CACHE, .list = {"sas12", "sas4"}, .text = "sas12 sas4 "},
     });
 
     // The container of a SAS unit disk is its enclosure.
@@ -152,13 +152,15 @@ TEST(DiskPort, GuidNumbers) {
     struct {
         const char *dev;
         DISK_PORT_TYPE type;
-        int rc, number, err;
+        int rc = -1, number = -1, err = 0;
     } const rows[] = {
-        {"sdq", DISK_PORT_USB, 0, 3, 0},          {"sde", DISK_PORT_ESATA, 0, 2, 0},
-        {"sdz", DISK_PORT_USB, -1, -1, 0x2000},  // not in the table
-        {"sdr", DISK_PORT_USB, -1, -1, 0x2000},  // empty GUID
-        {"sds", DISK_PORT_USB, -1, -1, 0},       // in the table, not in the map
-        {"sdq", DISK_PORT_ESATA, -1, -1, 0x2000}, {"sdq", DISK_PORT_INTERNAL, -1, -1, 0x2000},
+        {.dev = "sdq", .type = DISK_PORT_USB, .rc = 0, .number = 3},
+        {.dev = "sde", .type = DISK_PORT_ESATA, .rc = 0, .number = 2},
+        {.dev = "sdz", .type = DISK_PORT_USB, .err = 0x2000},  // not in the table
+        {.dev = "sdr", .type = DISK_PORT_USB, .err = 0x2000},  // empty GUID
+        {.dev = "sds", .type = DISK_PORT_USB},                 // in the table, not in the map
+        {.dev = "sdq", .type = DISK_PORT_ESATA, .err = 0x2000},
+        {.dev = "sdq", .type = DISK_PORT_INTERNAL, .err = 0x2000},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.dev) + " " + std::to_string(row.type));

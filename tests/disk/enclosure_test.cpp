@@ -164,21 +164,35 @@ TEST(Enclosure, SmpFailures) {
     struct {
         const char *what;
         std::string response;
-        const char *file;
-        const char *value;
+        const char *file = nullptr;
+        const char *value = nullptr;
         const char *stderrText;
     } const rows[] = {
-        {"send fails", good, "send_result", "3",
-         "smp_send_req failed, res=3\n    try adding '-v' option for more debug\n"},
-        {"transport", good, "transport_error", "5", "smp_send_req transport_error=5\n"},
-        {"short", std::string("\x41\x20\x00", 3), nullptr, nullptr, "response too short, len=3\n"},
-        {"frame", "\x42" + good.substr(1), nullptr, nullptr,
-         "expected SMP frame response type, got=0x42\n"},
-        {"function", good.substr(0, 1) + "\x10" + good.substr(2), nullptr, nullptr,
-         "Expected function code=0x20, got=0x10\n"},
-        {"no phy", good.substr(0, 2) + "\x10" + good.substr(3), nullptr, nullptr, ""},
-        {"result", good.substr(0, 2) + "\x02" + good.substr(3), nullptr, nullptr,
-         "Discover list result: SMP function failed\n"},
+        {.what = "send fails",
+         .response = good,
+         .file = "send_result",
+         .value = "3",
+         .stderrText = "smp_send_req failed, res=3\n    try adding '-v' option for more debug\n"},
+        {.what = "transport",
+         .response = good,
+         .file = "transport_error",
+         .value = "5",
+         .stderrText = "smp_send_req transport_error=5\n"},
+        {.what = "short",
+         .response = std::string("\x41\x20\x00", 3),
+         .stderrText = "response too short, len=3\n"},
+        {.what = "frame",
+         .response = "\x42" + good.substr(1),
+         .stderrText = "expected SMP frame response type, got=0x42\n"},
+        {.what = "function",
+         .response = good.substr(0, 1) + "\x10" + good.substr(2),
+         .stderrText = "Expected function code=0x20, got=0x10\n"},
+        {.what = "no phy",
+         .response = good.substr(0, 2) + "\x10" + good.substr(3),
+         .stderrText = ""},
+        {.what = "result",
+         .response = good.substr(0, 2) + "\x02" + good.substr(3),
+         .stderrText = "Discover list result: SMP function failed\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -260,30 +274,33 @@ TEST(Enclosure, ChainAlongValidLinks) {
         const char *what;
         void (*cable)(SasTopology &);
         std::vector<uint64_t> chain;
-        int complete;
+        int complete = 0;
         std::vector<int> headValid;  // the head's two ports after the walk
     };
     const Row rows[] = {
-        {"U1 on the head's port 1",
-         [](SasTopology &s) { s.Cable(kHead, true, 1, kUnit, false, 1); },
-         {kHead, kUnit},
-         1,
-         {1, 1}},
+        {.what = "U1 on the head's port 1",
+         .cable = [](SasTopology &s) { s.Cable(kHead, true, 1, kUnit, false, 1); },
+         .chain = {kHead, kUnit},
+         .complete = 1,
+         .headValid = {1, 1}},
         // The head's D2 reaches the unit's port 1, not its port 2: the walk stops at the head.
-        {"U1 on the head's port 2",
-         [](SasTopology &s) { s.Cable(kHead, true, 2, kUnit, false, 1); },
-         {kHead},
-         0,
-         {1, 0}},
-        {"down ports to two expanders",
-         [](SasTopology &s) {
-             s.Cable(kHead, true, 1, kUnit, false, 1);
-             s.Cable(kHead, true, 2, kUnitB, false, 2);
-         },
-         {kHead},
-         0,
-         {0, 0}},
-        {"nothing cabled", [](SasTopology &) {}, {kHead}, 1, {1, 1}},
+        {.what = "U1 on the head's port 2",
+         .cable = [](SasTopology &s) { s.Cable(kHead, true, 2, kUnit, false, 1); },
+         .chain = {kHead},
+         .headValid = {1, 0}},
+        {.what = "down ports to two expanders",
+         .cable =
+             [](SasTopology &s) {
+                 s.Cable(kHead, true, 1, kUnit, false, 1);
+                 s.Cable(kHead, true, 2, kUnitB, false, 2);
+             },
+         .chain = {kHead},
+         .headValid = {0, 0}},
+        {.what = "nothing cabled",
+         .cable = [](SasTopology &) {},
+         .chain = {kHead},
+         .complete = 1,
+         .headValid = {1, 1}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

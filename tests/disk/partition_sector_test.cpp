@@ -96,23 +96,31 @@ TEST(Partition, ConfigsTakeOnlyPartitionLines) {
     struct {
         const char *what;
         std::string listing;
-        long long size;
-        unsigned long long start;
-        int type;
+        long long size = -1;
+        unsigned long long start = 0;
+        int type = 0;
     } const rows[] = {
-        {"the disk summary alone", summary, -1, 0, 0},
-        {"a listing of MBR partitions", dosListing, -1, 0, 0},
-        {"a listing of GPT partitions", gptListing, -1, 0, 0},
-        {"a dump", dump, -1, 0, 0},
-        {"a summary before the partition line",
-         dosListing + "/dev/hda3 9437184 7339999 fd Linux raid autodetect\n", 7339999, 9437184,
-         0xFD},
-        {"a warning before it",
-         "Warning: the kernel still uses the old table.\n/dev/hda1\t63\t80\t83 x\n", 80, 63, 0x83},
-        {"a size past 64 bits, then a good line",
-         "/dev/hda1 63 99999999999999999999999 83 Linux\n/dev/hda1 63 81 83 Linux\n", 81, 63, 0x83},
-        {"a type wider than a byte", "/dev/hda1 63 82 0x83 Linux\n", -1, 0, 0},
-        {"a signed start", "/dev/hda1 -63 82 83 Linux\n", -1, 0, 0},
+        {.what = "the disk summary alone", .listing = summary},
+        {.what = "a listing of MBR partitions", .listing = dosListing},
+        {.what = "a listing of GPT partitions", .listing = gptListing},
+        {.what = "a dump", .listing = dump},
+        {.what = "a summary before the partition line",
+         .listing = dosListing + "/dev/hda3 9437184 7339999 fd Linux raid autodetect\n",
+         .size = 7339999,
+         .start = 9437184,
+         .type = 0xFD},
+        {.what = "a warning before it",
+         .listing = "Warning: the kernel still uses the old table.\n/dev/hda1\t63\t80\t83 x\n",
+         .size = 80,
+         .start = 63,
+         .type = 0x83},
+        {.what = "a size past 64 bits, then a good line",
+         .listing = "/dev/hda1 63 99999999999999999999999 83 Linux\n/dev/hda1 63 81 83 Linux\n",
+         .size = 81,
+         .start = 63,
+         .type = 0x83},
+        {.what = "a type wider than a byte", .listing = "/dev/hda1 63 82 0x83 Linux\n"},
+        {.what = "a signed start", .listing = "/dev/hda1 -63 82 83 Linux\n"},
     };
     testsupport::LogCapture log;
     for (const auto &row : rows) {

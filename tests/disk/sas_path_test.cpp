@@ -25,13 +25,20 @@ void SasModel(testsupport::Appliance &appliance) {
 
 struct Place {
     const char *name;
-    int type, slot, part, enclosure, cnr;
+    int type, slot = 0, part = 0, enclosure = 0, cnr;
 };
 
 const Place kPlaces[] = {
-    {"sas1", DISK_PORT_INTERNAL, 1, 0, 1, 1},       {"/dev/sas4", DISK_PORT_CACHE, 11, 0, 1, 32},
-    {"sas12p3", DISK_PORT_CACHE, 12, 3, 1, 32},     {"sas20", DISK_PORT_EUNIT, 1, 0, 2, 2},
-    {"/dev/sas21p2", DISK_PORT_EUNIT, 12, 2, 2, 2},
+    {.name = "sas1", .type = DISK_PORT_INTERNAL, .slot = 1, .enclosure = 1, .cnr = 1},
+    {.name = "/dev/sas4", .type = DISK_PORT_CACHE, .slot = 11, .enclosure = 1, .cnr = 32},
+    {.name = "sas12p3", .type = DISK_PORT_CACHE, .slot = 12, .part = 3, .enclosure = 1, .cnr = 32},
+    {.name = "sas20", .type = DISK_PORT_EUNIT, .slot = 1, .enclosure = 2, .cnr = 2},
+    {.name = "/dev/sas21p2",
+     .type = DISK_PORT_EUNIT,
+     .slot = 12,
+     .part = 2,
+     .enclosure = 2,
+     .cnr = 2},
 };
 
 // Every disk of TwoEnclosures placed without an enclosure-id pointer (the live
@@ -66,10 +73,10 @@ TEST(SasPath, LiveWalkAndListMethodPlaceEveryDisk) {
     ExpectEveryPlace();
     // Names of other kinds are placed without enclosures.
     const Place others[] = {
-        {"usb2p1", DISK_PORT_USB, 2, 1, 0, 4},
-        {"usb3", DISK_PORT_OTHER, 3, 0, 0, 1},
-        {"iscsi0", DISK_PORT_ISCSI, 0, 0, 0, 1},
-        {"dravboot", DISK_PORT_BOOT, 0, 0, 0, 1},
+        {.name = "usb2p1", .type = DISK_PORT_USB, .slot = 2, .part = 1, .cnr = 4},
+        {.name = "usb3", .type = DISK_PORT_OTHER, .slot = 3, .cnr = 1},
+        {.name = "iscsi0", .type = DISK_PORT_ISCSI, .cnr = 1},
+        {.name = "dravboot", .type = DISK_PORT_BOOT, .cnr = 1},
     };
     for (const Place &p : others) {
         DISK_ID id = {-9, -9, -9, -9, -9};

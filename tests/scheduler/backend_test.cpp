@@ -89,23 +89,39 @@ TEST(SchedBackendInit, NameAndOperations) {
 
 TEST_F(SchedBackend, CrontabGoldenAfterCreateSetDelete) {
     struct Row {
-        int type;
-        unsigned long hour, min, repeat, last, day, month;
-        const char *week;
-        int state;
-        const char *fields;  // nullptr: no line
+        int type = 0;
+        unsigned long hour = 0, min = 0, repeat = 0, last = 0, day = 0, month = 0;
+        const char *week = "1111111";
+        int state = 0;
+        const char *fields = nullptr;  // nullptr: no line
     };
     const Row rows[] = {
-        {1, 3, 30, 0, 0, 0, 0, "1111111", 1, "30\t3\t*\t*\t*"},
-        {1, 8, 0, 4, 18, 0, 0, "1111111", 1, "0\t8,12,16\t*\t*\t*"},
-        {1, 8, 0, 4, 5, 0, 0, "1111111", 1, "0\t8\t*\t*\t*"},
-        {1, 20, 0, 3, 30, 0, 0, "1111111", 1, "0\t20,23\t*\t*\t*"},
-        {2, 10, 5, 0, 0, 0, 0, "0100010", 1, "5\t10\t*\t*\t1,5"},
-        {2, 10, 5, 0, 0, 0, 0, "0000000", 1, nullptr},
-        {3, 0, 0, 0, 0, 15, 0, "1111111", 1, "0\t0\t15\t*\t*"},
-        {4, 6, 7, 0, 0, 1, 3, "1111111", 1, "7\t6\t1\t3\t*"},
-        {0, 9, 0, 0, 0, 11, 7, "1111111", 1, "0\t9\t11\t7\t*"},
-        {1, 4, 4, 0, 0, 0, 0, "1111111", 0, nullptr},
+        {.type = 1, .hour = 3, .min = 30, .state = 1, .fields = "30\t3\t*\t*\t*"},
+        {.type = 1,
+         .hour = 8,
+         .repeat = 4,
+         .last = 18,
+         .state = 1,
+         .fields = "0\t8,12,16\t*\t*\t*"},
+        {.type = 1, .hour = 8, .repeat = 4, .last = 5, .state = 1, .fields = "0\t8\t*\t*\t*"},
+        {.type = 1, .hour = 20, .repeat = 3, .last = 30, .state = 1, .fields = "0\t20,23\t*\t*\t*"},
+        {.type = 2,
+         .hour = 10,
+         .min = 5,
+         .week = "0100010",
+         .state = 1,
+         .fields = "5\t10\t*\t*\t1,5"},
+        {.type = 2, .hour = 10, .min = 5, .week = "0000000", .state = 1},
+        {.type = 3, .day = 15, .state = 1, .fields = "0\t0\t15\t*\t*"},
+        {.type = 4,
+         .hour = 6,
+         .min = 7,
+         .day = 1,
+         .month = 3,
+         .state = 1,
+         .fields = "7\t6\t1\t3\t*"},
+        {.hour = 9, .day = 11, .month = 7, .state = 1, .fields = "0\t9\t11\t7\t*"},
+        {.type = 1, .hour = 4, .min = 4},
     };
     std::string want = kForeignKept;
     long id = 0;
@@ -153,12 +169,15 @@ TEST_F(SchedBackend, CrontabGoldenAfterCreateSetDelete) {
 TEST_F(SchedBackend, RefusedValuesWriteNothing) {
     struct Row {
         const char *what;
-        int type;
-        unsigned long hour, min, day, month;
-    } rows[] = {{"hour 24", 1, 24, 0, 1, 1},      {"minute 60", 1, 0, 60, 1, 1},
-                {"monthly day 0", 3, 0, 0, 0, 1}, {"monthly day 32", 3, 0, 0, 32, 1},
-                {"once day 0", 0, 0, 0, 0, 5},    {"once month 13", 0, 0, 0, 5, 13},
-                {"yearly month 0", 4, 0, 0, 5, 0}};
+        int type = 0;
+        unsigned long hour = 0, min = 0, day = 0, month = 0;
+    } rows[] = {{.what = "hour 24", .type = 1, .hour = 24, .day = 1, .month = 1},
+                {.what = "minute 60", .type = 1, .min = 60, .day = 1, .month = 1},
+                {.what = "monthly day 0", .type = 3, .month = 1},
+                {.what = "monthly day 32", .type = 3, .day = 32, .month = 1},
+                {.what = "once day 0", .month = 5},
+                {.what = "once month 13", .day = 5, .month = 13},
+                {.what = "yearly month 0", .type = 4, .day = 5}};
     Task ok = DailyTask(1, 1);
     Create(ok.get(), 1);
     std::string crontab = ReadFile(kCrontab), tasks = ReadFile(kTaskFile);
@@ -514,21 +533,29 @@ std::string CronNext(const std::string &line, const char *szNow, int onlyYear) {
 
 TEST_F(SchedBackend, NextTriggerTimeIsWhenTheCrontabLineFires) {
     struct Row {
-        int type;
+        int type = 0;
         const char *start;  // "YYYY-MM-DD"
-        unsigned long hour, min, repeat, last;
-        const char *week;
+        unsigned long hour = 0, min = 0, repeat = 0, last = 0;
+        const char *week = "1111111";
     };
     const Row rows[] = {
-        {1, "2012-01-01", 3, 30, 0, 0, "1111111"},  {1, "2012-01-01", 8, 0, 4, 18, "1111111"},
-        {2, "2012-01-01", 10, 0, 0, 0, "0100010"},  {2, "2012-01-01", 10, 0, 0, 0, "1111111"},
-        {2, "2012-01-01", 10, 0, 0, 0, "0000000"},  {3, "2013-01-31", 10, 0, 0, 0, "1111111"},
-        {3, "2013-01-30", 23, 59, 0, 0, "1111111"}, {3, "2013-01-29", 0, 0, 0, 0, "1111111"},
-        {3, "2013-01-01", 0, 0, 6, 23, "1111111"},  {4, "2012-02-29", 10, 0, 0, 0, "1111111"},
-        {4, "2012-02-30", 10, 0, 0, 0, "1111111"},  {4, "2012-12-31", 23, 45, 0, 0, "1111111"},
-        {4, "2014-06-30", 7, 0, 0, 0, "1111111"},   {0, "2016-02-29", 9, 30, 0, 0, "1111111"},
-        {0, "2013-02-29", 9, 30, 0, 0, "1111111"},  {0, "2013-12-31", 23, 45, 0, 0, "1111111"},
-        {0, "2096-03-01", 0, 0, 0, 0, "1111111"},
+        {.type = 1, .start = "2012-01-01", .hour = 3, .min = 30},
+        {.type = 1, .start = "2012-01-01", .hour = 8, .repeat = 4, .last = 18},
+        {.type = 2, .start = "2012-01-01", .hour = 10, .week = "0100010"},
+        {.type = 2, .start = "2012-01-01", .hour = 10},
+        {.type = 2, .start = "2012-01-01", .hour = 10, .week = "0000000"},
+        {.type = 3, .start = "2013-01-31", .hour = 10},
+        {.type = 3, .start = "2013-01-30", .hour = 23, .min = 59},
+        {.type = 3, .start = "2013-01-29"},
+        {.type = 3, .start = "2013-01-01", .repeat = 6, .last = 23},
+        {.type = 4, .start = "2012-02-29", .hour = 10},
+        {.type = 4, .start = "2012-02-30", .hour = 10},
+        {.type = 4, .start = "2012-12-31", .hour = 23, .min = 45},
+        {.type = 4, .start = "2014-06-30", .hour = 7},
+        {.start = "2016-02-29", .hour = 9, .min = 30},
+        {.start = "2013-02-29", .hour = 9, .min = 30},
+        {.start = "2013-12-31", .hour = 23, .min = 45},
+        {.start = "2096-03-01"},
     };
     std::map<long, int> onceYear;
     long id = 0;
@@ -571,13 +598,13 @@ TEST_F(SchedBackend, ListSortsByTheTimeTasksRun) {
     struct {
         long id;
         int type;
-        unsigned long day, month;
+        unsigned long day = 0, month = 0;
         const char *week;
     } rows[] = {
-        {1, 3, 31, 1, "1111111"},  // 2013-05-31
-        {2, 2, 0, 0, "0000000"},   // never
-        {3, 4, 10, 5, "1111111"},  // 2013-05-10
-        {4, 3, 20, 1, "1111111"},  // 2013-04-20
+        {.id = 1, .type = 3, .day = 31, .month = 1, .week = "1111111"},  // 2013-05-31
+        {.id = 2, .type = 2, .week = "0000000"},                         // never
+        {.id = 3, .type = 4, .day = 10, .month = 5, .week = "1111111"},  // 2013-05-10
+        {.id = 4, .type = 3, .day = 20, .month = 1, .week = "1111111"},  // 2013-04-20
     };
     std::vector<Task> tasks;
     std::vector<const DRAV_SCHED_TASK *> ptrs;

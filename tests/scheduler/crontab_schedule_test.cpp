@@ -35,17 +35,38 @@ TEST(CrontabSchedule, LineAndBack) {
     struct {
         DRAVSCHEDULE s;
         const char *line;
-        int weekdays, first, interval, last, runs;
+        int weekdays, first = 0, interval = 0, last = 0, runs;
     } cases[] = {
-        {Sched(127, 3, 0, 3, 15, "/bin/job1"), "15\t3\t*\t*\t*\troot\t/bin/job1", 127, 3, 0, 3, 1},
-        {Sched(0x22, 8, 4, 20, 0, "/bin/job2"), "0\t8-20/4\t*\t*\t1,5\troot\t/bin/job2", 0x22, 8, 4,
-         20, 4},
-        {Sched(0x41, 5, 2, 5, 59, "/bin/job3"), "59\t5\t*\t*\t0,6\troot\t/bin/job3", 0x41, 5, 0, 5,
-         1},
-        {Sched(0xFF, 0, 0, 0, 0, "/bin/job4"), "0\t0\t*\t*\t0,1,2,3,4,5,6\troot\t/bin/job4", 127, 0,
-         0, 0, 1},
-        {Sched(0x01, 1, 23, 23, 30, "/bin/job5 -x"), "30\t1-23/23\t*\t*\t0\troot\t/bin/job5 -x", 1,
-         1, 23, 23, 1},
+        {.s = Sched(127, 3, 0, 3, 15, "/bin/job1"),
+         .line = "15\t3\t*\t*\t*\troot\t/bin/job1",
+         .weekdays = 127,
+         .first = 3,
+         .last = 3,
+         .runs = 1},
+        {.s = Sched(0x22, 8, 4, 20, 0, "/bin/job2"),
+         .line = "0\t8-20/4\t*\t*\t1,5\troot\t/bin/job2",
+         .weekdays = 0x22,
+         .first = 8,
+         .interval = 4,
+         .last = 20,
+         .runs = 4},
+        {.s = Sched(0x41, 5, 2, 5, 59, "/bin/job3"),
+         .line = "59\t5\t*\t*\t0,6\troot\t/bin/job3",
+         .weekdays = 0x41,
+         .first = 5,
+         .last = 5,
+         .runs = 1},
+        {.s = Sched(0xFF, 0, 0, 0, 0, "/bin/job4"),
+         .line = "0\t0\t*\t*\t0,1,2,3,4,5,6\troot\t/bin/job4",
+         .weekdays = 127,
+         .runs = 1},
+        {.s = Sched(0x01, 1, 23, 23, 30, "/bin/job5 -x"),
+         .line = "30\t1-23/23\t*\t*\t0\troot\t/bin/job5 -x",
+         .weekdays = 1,
+         .first = 1,
+         .interval = 23,
+         .last = 23,
+         .runs = 1},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.line);

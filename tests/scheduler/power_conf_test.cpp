@@ -20,11 +20,11 @@ const char kConf[] = "/etc/power_sched.conf";
 TEST(PowerValue, PackAndUnpack) {
     const struct {
         int packed;
-        int enabled, mask, hour, minute;
+        int enabled = 0, mask = 0, hour = 0, minute;
     } unpack[] = {
-        {25102110, 1, 127, 7, 30},
-        {33494822, 1, -1, 23, 38},
-        {50, 0, 0, 0, 50},
+        {.packed = 25102110, .enabled = 1, .mask = 127, .hour = 7, .minute = 30},
+        {.packed = 33494822, .enabled = 1, .mask = -1, .hour = 23, .minute = 38},
+        {.packed = 50, .minute = 50},
     };
     for (const auto &c : unpack) {
         EXPECT_EQ(DRAVAutoPowerValueUnpack(c.packed, DRAV_POWER_FIELD_ENABLED), c.enabled);

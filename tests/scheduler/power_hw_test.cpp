@@ -55,14 +55,42 @@ TEST_F(PowerHw, PowerOnScheduleInUtc) {
     const struct {
         const char *zone;
         const char *now;
-        int hour, minute, mask;
-        int wantHour, wantMinute, wantMask;
+        int hour = 0, minute = 0, mask;
+        int wantHour, wantMinute = 0, wantMask;
     } cases[] = {
-        {"CST-8", "2026-12-14 12:00", 6, 30, 2, 22, 30, 1},
-        {"EST5", "2026-12-14 12:00", 21, 0, 64, 2, 0, 1},
-        {"IST-5:30", "2026-12-14 12:00", 0, 15, 127, 18, 45, 127},
-        {"America/New_York", "2026-07-15 12:00", 7, 0, 2, 11, 0, 2},
-        {"America/New_York", "2026-01-15 12:00", 7, 0, 2, 12, 0, 2},
+        {.zone = "CST-8",
+         .now = "2026-12-14 12:00",
+         .hour = 6,
+         .minute = 30,
+         .mask = 2,
+         .wantHour = 22,
+         .wantMinute = 30,
+         .wantMask = 1},
+        {.zone = "EST5",
+         .now = "2026-12-14 12:00",
+         .hour = 21,
+         .mask = 64,
+         .wantHour = 2,
+         .wantMask = 1},
+        {.zone = "IST-5:30",
+         .now = "2026-12-14 12:00",
+         .minute = 15,
+         .mask = 127,
+         .wantHour = 18,
+         .wantMinute = 45,
+         .wantMask = 127},
+        {.zone = "America/New_York",
+         .now = "2026-07-15 12:00",
+         .hour = 7,
+         .mask = 2,
+         .wantHour = 11,
+         .wantMask = 2},
+        {.zone = "America/New_York",
+         .now = "2026-01-15 12:00",
+         .hour = 7,
+         .mask = 2,
+         .wantHour = 12,
+         .wantMask = 2},
     };
     WriteFile("/.machine-fixture/eup", "2\n");
     for (const auto &c : cases) {

@@ -122,29 +122,35 @@ TEST(SchedTaskHash, RoundTripKeepsEveryStoredField) {
 TEST(SchedTaskHash, FromHashMutations) {
     struct Case {
         const char *key;
-        const char *value;  // nullptr: the key is removed
-        int rc;
-        int err;             // 0: not checked
+        const char *value = nullptr;  // nullptr: the key is removed
+        int rc = -1;
+        int err = 0;         // 0: not checked
         const char *logged;  // a regex of one log text, or ""
     };
     const Case cases[] = {
-        {"start year", nullptr, 0, 0, ""},
-        {"week", nullptr, 0, 0, ""},
-        {"id", "12a", 0, 0, ""},
-        {"state", "bogus", 0, 0, ""},
-        {"owner", "12a", -1, QLIBC_E_BADTEXT, ".* parm_table\\[11\\]\\.fnFromHashStr failed\\."},
-        {"run hour", "x", -1, QLIBC_E_BADTEXT, ".* parm_table\\[15\\]\\.fnFromHashStr failed\\."},
-        {"cmd", "@@@@", -1, 0, ".* Base64 decoding failed\\. \\[@@@@\\] .*"},
-        {"id", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[id\\]\\. \\[0x.*"},
-        {"run hour", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[run hour\\]\\..*"},
-        {"run min", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[run min\\]\\..*"},
-        {"name", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[name\\]\\..*"},
-        {"app", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[app\\]\\..*"},
-        {"app name", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[app name\\]\\..*"},
-        {"action", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[action\\]\\..*"},
-        {"cmd", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[cmd\\]\\..*"},
-        {"state", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[state\\]\\..*"},
-        {"type", nullptr, -1, 0, ".* Get hash value failed\\. key:\\[type\\]\\..*"},
+        {.key = "start year", .rc = 0, .logged = ""},
+        {.key = "week", .rc = 0, .logged = ""},
+        {.key = "id", .value = "12a", .rc = 0, .logged = ""},
+        {.key = "state", .value = "bogus", .rc = 0, .logged = ""},
+        {.key = "owner",
+         .value = "12a",
+         .err = QLIBC_E_BADTEXT,
+         .logged = ".* parm_table\\[11\\]\\.fnFromHashStr failed\\."},
+        {.key = "run hour",
+         .value = "x",
+         .err = QLIBC_E_BADTEXT,
+         .logged = ".* parm_table\\[15\\]\\.fnFromHashStr failed\\."},
+        {.key = "cmd", .value = "@@@@", .logged = ".* Base64 decoding failed\\. \\[@@@@\\] .*"},
+        {.key = "id", .logged = ".* Get hash value failed\\. key:\\[id\\]\\. \\[0x.*"},
+        {.key = "run hour", .logged = ".* Get hash value failed\\. key:\\[run hour\\]\\..*"},
+        {.key = "run min", .logged = ".* Get hash value failed\\. key:\\[run min\\]\\..*"},
+        {.key = "name", .logged = ".* Get hash value failed\\. key:\\[name\\]\\..*"},
+        {.key = "app", .logged = ".* Get hash value failed\\. key:\\[app\\]\\..*"},
+        {.key = "app name", .logged = ".* Get hash value failed\\. key:\\[app name\\]\\..*"},
+        {.key = "action", .logged = ".* Get hash value failed\\. key:\\[action\\]\\..*"},
+        {.key = "cmd", .logged = ".* Get hash value failed\\. key:\\[cmd\\]\\..*"},
+        {.key = "state", .logged = ".* Get hash value failed\\. key:\\[state\\]\\..*"},
+        {.key = "type", .logged = ".* Get hash value failed\\. key:\\[type\\]\\..*"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "<removed>"));

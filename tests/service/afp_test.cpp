@@ -84,31 +84,90 @@ std::string Key(const char *key) {
 
 struct TimeMachineCase {
     const char *what;
-    const char *share;  // the setting before; nullptr: no key
-    int op;             // 0 set on a rename, 1 delete
-    const char *oldName;
-    const char *newName;
-    int result;
+    const char *share = nullptr;  // the setting before; nullptr: no key
+    int op = 0;                   // 0 set on a rename, 1 delete
+    const char *oldName = nullptr;
+    const char *newName = nullptr;
+    int result = 0;
     const char *shareAfter;
     const char *mapAfter;
-    bool avahi;  // restarted
+    bool avahi = false;  // restarted
 };
 
 TEST(TimeMachine, FollowsRenamesAndDeletes) {
     const TimeMachineCase cases[] = {
-        {"rename of the share, other case", "tm", 0, "TM", "Backups", 0, "Backups", "Backups",
-         true},
-        {"rename of another share", "tm", 0, "Backup", "Other", 0, "tm", "old", false},
-        {"no old name always sets", "tm", 0, nullptr, "New", 0, "New", "New", true},
-        {"no old name without a setting", nullptr, 0, nullptr, "New", 0, "New", "New", true},
-        {"a rename without a setting", nullptr, 0, "tm", "New", 0, "(absent)", "old", false},
-        {"an empty setting", "", 0, "tm", "New", 0, "", "old", false},
-        {"caseless beyond ASCII", "Ärger", 0, "äRGER", "Neu", 0, "Neu", "Neu", true},
-        {"delete of the share", "Backups", 1, "BACKUPS", nullptr, 0, "", "old", true},
-        {"delete of another share", "Backups", 1, "Other", nullptr, 0, "Backups", "old", false},
-        {"delete without a setting", nullptr, 1, "Backups", nullptr, 0, "(absent)", "old", false},
-        {"no new name", "tm", 0, "tm", nullptr, -1, "tm", "old", false},
-        {"no name to delete", "tm", 1, nullptr, nullptr, -1, "tm", "old", false},
+        {.what = "rename of the share, other case",
+         .share = "tm",
+         .oldName = "TM",
+         .newName = "Backups",
+         .shareAfter = "Backups",
+         .mapAfter = "Backups",
+         .avahi = true},
+        {.what = "rename of another share",
+         .share = "tm",
+         .oldName = "Backup",
+         .newName = "Other",
+         .shareAfter = "tm",
+         .mapAfter = "old"},
+        {.what = "no old name always sets",
+         .share = "tm",
+         .newName = "New",
+         .shareAfter = "New",
+         .mapAfter = "New",
+         .avahi = true},
+        {.what = "no old name without a setting",
+         .newName = "New",
+         .shareAfter = "New",
+         .mapAfter = "New",
+         .avahi = true},
+        {.what = "a rename without a setting",
+         .oldName = "tm",
+         .newName = "New",
+         .shareAfter = "(absent)",
+         .mapAfter = "old"},
+        {.what = "an empty setting",
+         .share = "",
+         .oldName = "tm",
+         .newName = "New",
+         .shareAfter = "",
+         .mapAfter = "old"},
+        {.what = "caseless beyond ASCII",
+         .share = "Ärger",
+         .oldName = "äRGER",
+         .newName = "Neu",
+         .shareAfter = "Neu",
+         .mapAfter = "Neu",
+         .avahi = true},
+        {.what = "delete of the share",
+         .share = "Backups",
+         .op = 1,
+         .oldName = "BACKUPS",
+         .shareAfter = "",
+         .mapAfter = "old",
+         .avahi = true},
+        {.what = "delete of another share",
+         .share = "Backups",
+         .op = 1,
+         .oldName = "Other",
+         .shareAfter = "Backups",
+         .mapAfter = "old"},
+        {.what = "delete without a setting",
+         .op = 1,
+         .oldName = "Backups",
+         .shareAfter = "(absent)",
+         .mapAfter = "old"},
+        {.what = "no new name",
+         .share = "tm",
+         .oldName = "tm",
+         .result = -1,
+         .shareAfter = "tm",
+         .mapAfter = "old"},
+        {.what = "no name to delete",
+         .share = "tm",
+         .op = 1,
+         .result = -1,
+         .shareAfter = "tm",
+         .mapAfter = "old"},
     };
     for (const TimeMachineCase &c : cases) {
         SCOPED_TRACE(c.what);

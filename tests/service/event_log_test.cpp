@@ -55,20 +55,22 @@ TEST(EventLog, TextsWithTheirArguments) {
     Env env;
     struct Case {
         unsigned long id;
-        const char *a1, *a2, *a3, *a4;
+        const char *a1, *a2 = nullptr, *a3 = nullptr, *a4 = nullptr;
         const char *text;
     } cases[] = {
         // Below 0x100000: the section "0".
-        {0x1, "docs", "bob", nullptr, nullptr, "Share docs was created by bob."},
+        {.id = 0x1, .a1 = "docs", .a2 = "bob", .text = "Share docs was created by bob."},
         // A missing or empty argument keeps its marker; '@5' is no marker.
-        {0x1, "docs", nullptr, nullptr, nullptr, "Share docs was created by @2."},
-        {0x1, "docs", "", nullptr, nullptr, "Share docs was created by @2."},
+        {.id = 0x1, .a1 = "docs", .text = "Share docs was created by @2."},
+        {.id = 0x1, .a1 = "docs", .a2 = "", .text = "Share docs was created by @2."},
         // A repeated marker is filled each time, beyond the text and arguments' sum.
-        {0x11100001, "a-long-argument", "x", nullptr, nullptr,
-         "a-long-argument and a-long-argument again, x, @5 stays"},
-        {0x11100002, "b", nullptr, "c", "d", "Backup b c d done"},
+        {.id = 0x11100001,
+         .a1 = "a-long-argument",
+         .a2 = "x",
+         .text = "a-long-argument and a-long-argument again, x, @5 stays"},
+        {.id = 0x11100002, .a1 = "b", .a3 = "c", .a4 = "d", .text = "Backup b c d done"},
         // An empty text gives no text.
-        {0x2, "x", nullptr, nullptr, nullptr, "(null)"},
+        {.id = 0x2, .a1 = "x", .text = "(null)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,20 +102,44 @@ TEST(EventLog, OneBlockPerEvent) {
     struct Case {
         int kind, level;
         unsigned long id;
-        const char *a1, *a2;
+        const char *a1, *a2 = nullptr;
         const char *head;  // the block's text
     } cases[] = {
-        {1, 1, 0x1, "docs", "bob",
-         "<14>2023-11-14T22:13:20 System alice:\tShare docs was created by bob."},
-        {3, 2, 0x1, "docs", nullptr,
-         "<12>2023-11-14T22:13:20 Connection alice:\tShare docs was created by @2."},
+        {.kind = 1,
+         .level = 1,
+         .id = 0x1,
+         .a1 = "docs",
+         .a2 = "bob",
+         .head = "<14>2023-11-14T22:13:20 System alice:\tShare docs was created by bob."},
+        {.kind = 3,
+         .level = 2,
+         .id = 0x1,
+         .a1 = "docs",
+         .head = "<12>2023-11-14T22:13:20 Connection alice:\tShare docs was created by @2."},
         // An empty argument shows a blank.
-        {5, 3, 0x1, "", "x", "<11>2023-11-14T22:13:20 Backup alice:\tShare   was created by x."},
-        {7, 4, 0x11100002, "n", nullptr,
-         "<7>2023-11-14T22:13:20 NetworkBackup alice:\tBackup n @3 @4 done"},
-        {9, 1, 0x1, "a", "b", "<14>2023-11-14T22:13:20  alice:\tShare a was created by b."},
-        {4, 1, 0x1, "a", "b",
-         "<14>2023-11-14T22:13:20 CurrentConnection alice:\tShare a was created by b."},
+        {.kind = 5,
+         .level = 3,
+         .id = 0x1,
+         .a1 = "",
+         .a2 = "x",
+         .head = "<11>2023-11-14T22:13:20 Backup alice:\tShare   was created by x."},
+        {.kind = 7,
+         .level = 4,
+         .id = 0x11100002,
+         .a1 = "n",
+         .head = "<7>2023-11-14T22:13:20 NetworkBackup alice:\tBackup n @3 @4 done"},
+        {.kind = 9,
+         .level = 1,
+         .id = 0x1,
+         .a1 = "a",
+         .a2 = "b",
+         .head = "<14>2023-11-14T22:13:20  alice:\tShare a was created by b."},
+        {.kind = 4,
+         .level = 1,
+         .id = 0x1,
+         .a1 = "a",
+         .a2 = "b",
+         .head = "<14>2023-11-14T22:13:20 CurrentConnection alice:\tShare a was created by b."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(0, DRAVLogSet1(c.kind, c.level, c.id, c.a1, c.a2, nullptr, nullptr));

@@ -21,75 +21,80 @@ namespace {
 
 struct SettingsCase {
     const char *what;
-    KeyValues info;
-    int ftpResult;
+    KeyValues info = {};
+    int ftpResult = 0;
     const char *port;
-    int sslMode;
-    int sftpResult;
-    int sftpPort;
-    const char *anonymousRoot;  // nullptr: none
+    int sslMode = 0;
+    int sftpResult = 0;
+    int sftpPort = 0;
+    const char *anonymousRoot = nullptr;  // nullptr: none
 };
 
 TEST(Ftp, SettingsGiveBothRecords) {
     const SettingsCase cases[] = {
-        {"nothing set", {}, 0, "21", 0, 0, 22, nullptr},
-        {"port of seven characters", {{"ftpport", "1234567"}}, 0, "1234567", 0, 0, 22, nullptr},
-        {"port of eight characters", {{"ftpport", "12345678"}}, -1, "", 0, -1, 0, nullptr},
-        {"empty port", {{"ftpport", ""}}, 0, "21", 0, 0, 22, nullptr},
-        {"ssl both", {{"runftpd", "yes"}, {"ftpenablessl", "Both"}}, 0, "21", 3, 0, 22, nullptr},
-        {"ssl maybe", {{"runftpd", "yes"}, {"ftpenablessl", "maybe"}}, 0, "21", 0, 0, 22, nullptr},
-        {"ssl plain",
-         {{"runftpd", "YES"}, {"ftpenablessl", "NoSecure"}},
-         0,
-         "21",
-         1,
-         0,
-         22,
-         nullptr},
-        {"ssl secure only",
-         {{"runftpd", "yes"}, {"ftpenablessl", "onlysecure"}},
-         0,
-         "21",
-         2,
-         0,
-         22,
-         nullptr},
-        {"older form, secure only",
-         {{"runftpd", "yes"}, {"ftponlyssl", "yes"}},
-         0,
-         "21",
-         2,
-         0,
-         22,
-         nullptr},
-        {"older form", {{"runftpd", "yes"}, {"ftpenablessl", ""}}, 0, "21", 3, 0, 22, nullptr},
-        {"ftp off", {{"runftpd", "no"}, {"ftpenablessl", "both"}}, 0, "21", 0, 0, 22, nullptr},
-        {"sftp port 0", {{"sftpPort", "0"}}, 0, "21", 0, 0, 22, nullptr},
-        {"sftp port 2222",
-         {{"sftpPort", "2222"}, {"runsftp", "Yes"}},
-         0,
-         "21",
-         0,
-         0,
-         2222,
-         nullptr},
-        {"sftp port too long", {{"sftpPort", "1234567890123456"}}, 0, "21", 0, -1, 0, nullptr},
-        {"anonymous root",
-         {{"ftpanonymousroot", "/volume1/public"}},
-         0,
-         "21",
-         0,
-         0,
-         22,
-         "/volume1/public"},
-        {"anonymous root too long",
-         {{"ftpanonymousroot", std::string(492, 'r')}},
-         -1,
-         "",
-         0,
-         -1,
-         0,
-         nullptr},
+        {.what = "nothing set", .port = "21", .sftpPort = 22},
+        {.what = "port of seven characters",
+         .info = {{"ftpport", "1234567"}},
+         .port = "1234567",
+         .sftpPort = 22},
+        {.what = "port of eight characters",
+         .info = {{"ftpport", "12345678"}},
+         .ftpResult = -1,
+         .port = "",
+         .sftpResult = -1},
+        {.what = "empty port", .info = {{"ftpport", ""}}, .port = "21", .sftpPort = 22},
+        {.what = "ssl both",
+         .info = {{"runftpd", "yes"}, {"ftpenablessl", "Both"}},
+         .port = "21",
+         .sslMode = 3,
+         .sftpPort = 22},
+        {.what = "ssl maybe",
+         .info = {{"runftpd", "yes"}, {"ftpenablessl", "maybe"}},
+         .port = "21",
+         .sftpPort = 22},
+        {.what = "ssl plain",
+         .info = {{"runftpd", "YES"}, {"ftpenablessl", "NoSecure"}},
+         .port = "21",
+         .sslMode = 1,
+         .sftpPort = 22},
+        {.what = "ssl secure only",
+         .info = {{"runftpd", "yes"}, {"ftpenablessl", "onlysecure"}},
+         .port = "21",
+         .sslMode = 2,
+         .sftpPort = 22},
+        {.what = "older form, secure only",
+         .info = {{"runftpd", "yes"}, {"ftponlyssl", "yes"}},
+         .port = "21",
+         .sslMode = 2,
+         .sftpPort = 22},
+        {.what = "older form",
+         .info = {{"runftpd", "yes"}, {"ftpenablessl", ""}},
+         .port = "21",
+         .sslMode = 3,
+         .sftpPort = 22},
+        {.what = "ftp off",
+         .info = {{"runftpd", "no"}, {"ftpenablessl", "both"}},
+         .port = "21",
+         .sftpPort = 22},
+        {.what = "sftp port 0", .info = {{"sftpPort", "0"}}, .port = "21", .sftpPort = 22},
+        {.what = "sftp port 2222",
+         .info = {{"sftpPort", "2222"}, {"runsftp", "Yes"}},
+         .port = "21",
+         .sftpPort = 2222},
+        {.what = "sftp port too long",
+         .info = {{"sftpPort", "1234567890123456"}},
+         .port = "21",
+         .sftpResult = -1},
+        {.what = "anonymous root",
+         .info = {{"ftpanonymousroot", "/volume1/public"}},
+         .port = "21",
+         .sftpPort = 22,
+         .anonymousRoot = "/volume1/public"},
+        {.what = "anonymous root too long",
+         .info = {{"ftpanonymousroot", std::string(492, 'r')}},
+         .ftpResult = -1,
+         .port = "",
+         .sftpResult = -1},
     };
     for (const SettingsCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,14 +267,14 @@ std::string Info(const char *key) {
 TEST(Ftp, SwitchesAndRunningTests) {
     testsupport::InstallSandboxPs();
     struct Case {
-        int enable;
+        int enable = 0;
         const char *body;
-        int rc;
+        int rc = 0;
         const char *runftpd;
         const char *word;
     } cases[] = {
-        {1, "exit 5", 0, "yes", "start"},
-        {0, "exit 0", 0, "no", "stop"},
+        {.enable = 1, .body = "exit 5", .runftpd = "yes", .word = "start"},
+        {.body = "exit 0", .runftpd = "no", .word = "stop"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.enable);

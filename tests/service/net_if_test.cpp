@@ -257,15 +257,15 @@ TEST(NetInterfaces, PortsInUse) {
     ASSERT_GE(accepted, 0);
 
     const struct {
-        int cap, low, high, protocol;
-        std::vector<int> want;
+        int cap = 0, low, high, protocol;
+        std::vector<int> want = {};
     } cases[] = {
-        {10, 40000, 40010, 1, {40001, 40002, 40003}},
-        {10, 40002, 40003, 1, {40002, 40003}},
-        {10, 40000, 40010, 2, {40005, 40009}},
-        {10, 40000, 40010, 17, {40005, 40009}},
-        {10, 40006, 40008, 2, {}},
-        {0, 40000, 40010, 1, {}},
+        {.cap = 10, .low = 40000, .high = 40010, .protocol = 1, .want = {40001, 40002, 40003}},
+        {.cap = 10, .low = 40002, .high = 40003, .protocol = 1, .want = {40002, 40003}},
+        {.cap = 10, .low = 40000, .high = 40010, .protocol = 2, .want = {40005, 40009}},
+        {.cap = 10, .low = 40000, .high = 40010, .protocol = 17, .want = {40005, 40009}},
+        {.cap = 10, .low = 40006, .high = 40008, .protocol = 2},
+        {.low = 40000, .high = 40010, .protocol = 1},
     };
     for (const auto &k : cases)
         EXPECT_EQ(k.want, Ports(k.cap, k.low, k.high, k.protocol))
@@ -349,17 +349,27 @@ TEST(NetReachability, NetBIOSLookup) {
     const std::vector<std::string> nb = {"10.0.0.7", "10.0.0.8"};
     struct Case {
         const char *host;
-        int n;
-        int countAll;
-        int want;
-        int stored;
-        std::vector<std::string> from;
-        std::vector<std::string> asked;
+        int n = 0;
+        int countAll = 0;
+        int want = 0;
+        int stored = 0;
+        std::vector<std::string> from = {};
+        std::vector<std::string> asked = {};
     } cases[] = {
-        {"multi", 4, 0, 3, 3, multi, {}},       {"multi", 2, 0, 2, 2, multi, {}},
-        {"multi", 2, 1, 3, 2, multi, {}},       {"multi", 0, 1, 3, 0, multi, {}},
-        {"nbhost", 4, 0, 2, 2, nb, {"nbhost"}}, {"nbhost", 1, 1, 1, 1, nb, {"nbhost"}},
-        {"nb.host", 4, 0, 0, 0, {}, {}},        {"-x", 4, 0, 0, 0, {}, {}},
+        {.host = "multi", .n = 4, .want = 3, .stored = 3, .from = multi},
+        {.host = "multi", .n = 2, .want = 2, .stored = 2, .from = multi},
+        {.host = "multi", .n = 2, .countAll = 1, .want = 3, .stored = 2, .from = multi},
+        {.host = "multi", .countAll = 1, .want = 3, .from = multi},
+        {.host = "nbhost", .n = 4, .want = 2, .stored = 2, .from = nb, .asked = {"nbhost"}},
+        {.host = "nbhost",
+         .n = 1,
+         .countAll = 1,
+         .want = 1,
+         .stored = 1,
+         .from = nb,
+         .asked = {"nbhost"}},
+        {.host = "nb.host", .n = 4},
+        {.host = "-x", .n = 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.n));
@@ -401,23 +411,38 @@ TEST(NetInterfaces, HostNameAddressAndDHCP) {
     testsupport::MakeDirs("/etc/dhcpc");
     const std::string ifcfg = "/etc/sysconfig/network-scripts/ifcfg-va0";
     const struct {
-        const char *ifcfg;     // nullptr: no file
-        const char *dhcpInfo;  // nullptr: no file
-        int dhcp;
+        const char *ifcfg = nullptr;     // nullptr: no file
+        const char *dhcpInfo = nullptr;  // nullptr: no file
+        int dhcp = 0;
         int want;
         const char *ip;
         const char *ifcfgAfter;
     } cases[] = {
-        {"DEVICE=va0\nBOOTPROTO=static\nIPADDR=10.9.0.1\n", nullptr, 0, 1, "10.9.0.1",
-         "DEVICE=va0\nBOOTPROTO=static\nIPADDR=10.9.0.1\n"},
-        {"BOOTPROTO=dhcp\nIPADDR=10.9.0.1\n", "IPADDR=10.9.0.77\n", 1, 1, "10.9.0.77",
-         "BOOTPROTO=dhcp\nIPADDR=10.9.0.1\n"},
-        {"BOOTPROTO=dhcp\n", nullptr, 1, -1, "", "BOOTPROTO=dhcp\n"},
-        {"BOOTPROTO=none\nIPADDR=10.9.0.3\n", nullptr, 0, 1, "10.9.0.3",
-         "BOOTPROTO=none\nIPADDR=10.9.0.3\n"},
+        {.ifcfg = "DEVICE=va0\nBOOTPROTO=static\nIPADDR=10.9.0.1\n",
+         .want = 1,
+         .ip = "10.9.0.1",
+         .ifcfgAfter = "DEVICE=va0\nBOOTPROTO=static\nIPADDR=10.9.0.1\n"},
+        {.ifcfg = "BOOTPROTO=dhcp\nIPADDR=10.9.0.1\n",
+         .dhcpInfo = "IPADDR=10.9.0.77\n",
+         .dhcp = 1,
+         .want = 1,
+         .ip = "10.9.0.77",
+         .ifcfgAfter = "BOOTPROTO=dhcp\nIPADDR=10.9.0.1\n"},
+        {.ifcfg = "BOOTPROTO=dhcp\n",
+         .dhcp = 1,
+         .want = -1,
+         .ip = "",
+         .ifcfgAfter = "BOOTPROTO=dhcp\n"},
+        {.ifcfg = "BOOTPROTO=none\nIPADDR=10.9.0.3\n",
+         .want = 1,
+         .ip = "10.9.0.3",
+         .ifcfgAfter = "BOOTPROTO=none\nIPADDR=10.9.0.3\n"},
         // Without BOOTPROTO the file is set to static.
-        {"IPADDR=10.9.0.4\n", nullptr, 0, 1, "10.9.0.4", "IPADDR=10.9.0.4\nBOOTPROTO=static\n"},
-        {nullptr, nullptr, 0, -1, "", "BOOTPROTO=static\n"},
+        {.ifcfg = "IPADDR=10.9.0.4\n",
+         .want = 1,
+         .ip = "10.9.0.4",
+         .ifcfgAfter = "IPADDR=10.9.0.4\nBOOTPROTO=static\n"},
+        {.want = -1, .ip = "", .ifcfgAfter = "BOOTPROTO=static\n"},
     };
     for (const auto &c : cases) {
         unlink(ifcfg.c_str());

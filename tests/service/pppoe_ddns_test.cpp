@@ -193,16 +193,24 @@ TEST(PPPoE, AFailedSecretsWriteKeepsTheOldFile) {
 
 TEST(PPPoE, SwitchByStartScriptStatus) {
     struct Case {
-        int op;
+        int op = 0;
         const char *startBody;
-        int rc;
+        int rc = 0;
         const char *enabled;
         const char *script;
     } cases[] = {
-        {1, "exit 0", 0, "yes", "/usr/sbin/adsl-start"},
-        {1, "exit 19", 19, "no", "/usr/sbin/adsl-start"},
-        {1, "exit 3", -1, "no", "/usr/sbin/adsl-start"},
-        {0, "exit 0", 0, "no", "/usr/sbin/adsl-stop"},
+        {.op = 1, .startBody = "exit 0", .enabled = "yes", .script = "/usr/sbin/adsl-start"},
+        {.op = 1,
+         .startBody = "exit 19",
+         .rc = 19,
+         .enabled = "no",
+         .script = "/usr/sbin/adsl-start"},
+        {.op = 1,
+         .startBody = "exit 3",
+         .rc = -1,
+         .enabled = "no",
+         .script = "/usr/sbin/adsl-start"},
+        {.startBody = "exit 0", .enabled = "no", .script = "/usr/sbin/adsl-stop"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.op) + " " + c.startBody);
@@ -224,17 +232,21 @@ TEST(PPPoE, SwitchByStartScriptStatus) {
 TEST(PPPoE, RunningTestAndRepair) {
     testsupport::InstallSandboxPs();
     struct Case {
-        const char *enabled;  // nullptr: no key
-        bool connected;
-        int repair;
-        int rc;
+        const char *enabled = nullptr;  // nullptr: no key
+        bool connected = false;
+        int repair = 0;
+        int rc = 0;
         const char *after;
-        bool stopped;  // adsl-stop ran
+        bool stopped = false;  // adsl-stop ran
     } cases[] = {
-        {"yes", true, 1, 1, "yes", false}, {"YES", true, 0, 1, "YES", false},
-        {"yes", false, 1, 0, "no", false}, {"yes", false, 0, 0, "yes", false},
-        {"no", true, 1, 0, "no", true},    {"no", false, 0, 0, "no", false},
-        {"", false, 1, 0, "", false},      {nullptr, true, 1, 0, "", false},
+        {.enabled = "yes", .connected = true, .repair = 1, .rc = 1, .after = "yes"},
+        {.enabled = "YES", .connected = true, .rc = 1, .after = "YES"},
+        {.enabled = "yes", .repair = 1, .after = "no"},
+        {.enabled = "yes", .after = "yes"},
+        {.enabled = "no", .connected = true, .repair = 1, .after = "no", .stopped = true},
+        {.enabled = "no", .after = "no"},
+        {.enabled = "", .repair = 1, .after = ""},
+        {.connected = true, .repair = 1, .after = ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.enabled ? c.enabled : "(none)") +

@@ -39,13 +39,13 @@ int Ldap(int on) {
 TEST(NssSwitch, ServicesGoOnAndOffTheAccountLines) {
     struct Case {
         const char *name;
-        const char *file;      // nullptr: missing
-        const char *defaults;  // nullptr: missing
+        const char *file = nullptr;      // nullptr: missing
+        const char *defaults = nullptr;  // nullptr: missing
         int (*set)(int);
-        int flag;
-        int rc;
-        const char *after;  // nullptr: missing
-        int code;
+        int flag = 0;
+        int rc = 0;
+        const char *after = nullptr;  // nullptr: missing
+        int code = 0;
     };
     const std::string files = Nss("files", "files", "files");
     const std::string bothWinbind =
@@ -60,25 +60,50 @@ TEST(NssSwitch, ServicesGoOnAndOffTheAccountLines) {
         "#passwd: compat\nnetgroup: nis\npasswd: files\nshadow: files\ngroup: files\n"
         "gshadow: files\n";
     const Case cases[] = {
-        {"winbind on appends ldap after it", files.c_str(), nullptr, Winbind, 1, 0,
-         bothWinbind.c_str(), 0},
-        {"winbind off takes both off", bothWinbind.c_str(), nullptr, Winbind, 0, 0, files.c_str(),
-         0},
-        {"ldap on over winbind puts ldap first", bothWinbind.c_str(), nullptr, Ldap, 1, 0,
-         bothLdap.c_str(), 0},
-        {"winbind on over ldap alone", ldapOnly.c_str(), nullptr, Winbind, 1, 0,
-         winbindFirst.c_str(), 0},
-        {"ldap off takes both off", bothLdap.c_str(), nullptr, Ldap, 0, 0, files.c_str(), 0},
-        {"winbind off with neither there", files.c_str(), nullptr, Winbind, 0, 0, files.c_str(), 0},
-        {"a database without a line stays without one", noGroup.c_str(), nullptr, Winbind, 1, 0,
-         "passwd: files winbind ldap\nhosts: files dns\nshadow: files winbind ldap\n", 0},
-        {"only the lines that begin with the database change", others.c_str(), nullptr, Ldap, 1, 0,
-         "#passwd: compat\nnetgroup: nis\npasswd: files ldap winbind\nshadow: files ldap "
-         "winbind\ngroup: files ldap winbind\ngshadow: files\n",
-         0},
-        {"a missing file is copied from the defaults", nullptr, files.c_str(), Winbind, 1, 0,
-         bothWinbind.c_str(), 0},
-        {"neither file", nullptr, nullptr, Winbind, 1, -1, nullptr, 0x0700},
+        {.name = "winbind on appends ldap after it",
+         .file = files.c_str(),
+         .set = Winbind,
+         .flag = 1,
+         .after = bothWinbind.c_str()},
+        {.name = "winbind off takes both off",
+         .file = bothWinbind.c_str(),
+         .set = Winbind,
+         .after = files.c_str()},
+        {.name = "ldap on over winbind puts ldap first",
+         .file = bothWinbind.c_str(),
+         .set = Ldap,
+         .flag = 1,
+         .after = bothLdap.c_str()},
+        {.name = "winbind on over ldap alone",
+         .file = ldapOnly.c_str(),
+         .set = Winbind,
+         .flag = 1,
+         .after = winbindFirst.c_str()},
+        {.name = "ldap off takes both off",
+         .file = bothLdap.c_str(),
+         .set = Ldap,
+         .after = files.c_str()},
+        {.name = "winbind off with neither there",
+         .file = files.c_str(),
+         .set = Winbind,
+         .after = files.c_str()},
+        {.name = "a database without a line stays without one",
+         .file = noGroup.c_str(),
+         .set = Winbind,
+         .flag = 1,
+         .after = "passwd: files winbind ldap\nhosts: files dns\nshadow: files winbind ldap\n"},
+        {.name = "only the lines that begin with the database change",
+         .file = others.c_str(),
+         .set = Ldap,
+         .flag = 1,
+         .after = "#passwd: compat\nnetgroup: nis\npasswd: files ldap winbind\nshadow: files ldap "
+                  "winbind\ngroup: files ldap winbind\ngshadow: files\n"},
+        {.name = "a missing file is copied from the defaults",
+         .defaults = files.c_str(),
+         .set = Winbind,
+         .flag = 1,
+         .after = bothWinbind.c_str()},
+        {.name = "neither file", .set = Winbind, .flag = 1, .rc = -1, .code = 0x0700},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,15 +315,19 @@ TEST(SambaAdvConf, WritesTheChosenPartsAndOnlyExistingNics) {
 TEST(SambaAdvConf, RefusedWritesLeaveTheFile) {
     struct Case {
         const char *name;
-        int part;
+        int part = 0;
         const char *veto, *nics;
         int code;
     } cases[] = {
-        {"part 0", 0, "", "", 0x0D00},
-        {"part 4", 4, "", "", 0x0D00},
-        {"veto files with a line end", 1, "/a/\nsecurity=share", "", 0x0D00},
-        {"veto files with a tab", 3, "/a/\t", "", 0x0D00},
-        {"register nic with CR", 2, "", "eth0\r", 0x0D00},
+        {.name = "part 0", .veto = "", .nics = "", .code = 0x0D00},
+        {.name = "part 4", .part = 4, .veto = "", .nics = "", .code = 0x0D00},
+        {.name = "veto files with a line end",
+         .part = 1,
+         .veto = "/a/\nsecurity=share",
+         .nics = "",
+         .code = 0x0D00},
+        {.name = "veto files with a tab", .part = 3, .veto = "/a/\t", .nics = "", .code = 0x0D00},
+        {.name = "register nic with CR", .part = 2, .veto = "", .nics = "eth0\r", .code = 0x0D00},
     };
     const std::string file = Global({"veto files=/x/", "workgroup=HOME"});
     for (const auto &c : cases) {

@@ -37,41 +37,48 @@ std::vector<Item> Items(const DRAV_SERVICE_CONF_PORT *p) {
 
 struct PortsCase {
     const char *text;
-    int rc;
-    int err;  // the code recorded on failure
-    std::vector<Item> items;
-    const char *ports;
-    const char *protocol;
+    int rc = 0;
+    int err = 0;  // the code recorded on failure
+    std::vector<Item> items = {};
+    const char *ports = nullptr;
+    const char *protocol = nullptr;
 };
 
 TEST(ServiceConf, PortTextsParseAndPrintBack) {
     const PortsCase cases[] = {
-        {"80,443/tcp", 0, 0, {{0, 1, 443, 0}, {0, 1, 80, 0}}, "443,80", "tcp"},
-        {"6000:6010", 0, 0, {{1, 3, 6000, 6010}}, "6000:6010", "tcp,udp"},
-        {"6010:6000/udp", 0, 0, {{1, 2, 6010, 6000}}, "6000:6010", "udp"},
-        {"80/TCP", 0, 0, {{0, 1, 80, 0}}, "80", "tcp"},
-        {"80/", 0, 0, {{0, 3, 80, 0}}, "80", "tcp,udp"},
-        {"/80", 0, 0, {{0, 3, 80, 0}}, "80", "tcp,udp"},
-        {"0/udp", 0, 0, {{0, 2, 0, 0}}, "0", "udp"},
-        {"69/udp", 0, 0, {{0, 2, 69, 0}}, "69", "udp"},
-        {"548", 0, 0, {{0, 3, 548, 0}}, "548", "tcp,udp"},
-        {" 5000 : 5010 ,, 22 / UDP , tcp ",
-         0,
-         0,
-         {{0, 3, 22, 0}, {1, 3, 5000, 5010}},
-         "22,5000:5010",
-         "tcp,udp"},
-        {"65535/udp,udp", 0, 0, {{0, 2, 65535, 0}}, "65535", "udp"},
-        {"80/tcp,icmp", -1, 0x0D00, {}, nullptr, nullptr},
-        {"65536/tcp", -1, 0x0D00, {}, nullptr, nullptr},
-        {"8o/tcp", -1, 0x0D00, {}, nullptr, nullptr},
-        {"80:/tcp", -1, 0x0D00, {}, nullptr, nullptr},
-        {"80:90:100", -1, 0x0D00, {}, nullptr, nullptr},
-        {"-1", -1, 0x0D00, {}, nullptr, nullptr},
-        {"80/ , ", -1, 0x0D00, {}, nullptr, nullptr},
-        {"/", -1, 0x0D00, {}, nullptr, nullptr},
-        {",,/tcp", -1, 0x0D00, {}, nullptr, nullptr},
-        {"", -1, 0x0D00, {}, nullptr, nullptr},
+        {.text = "80,443/tcp",
+         .items = {{0, 1, 443, 0}, {0, 1, 80, 0}},
+         .ports = "443,80",
+         .protocol = "tcp"},
+        {.text = "6000:6010",
+         .items = {{1, 3, 6000, 6010}},
+         .ports = "6000:6010",
+         .protocol = "tcp,udp"},
+        {.text = "6010:6000/udp",
+         .items = {{1, 2, 6010, 6000}},
+         .ports = "6000:6010",
+         .protocol = "udp"},
+        {.text = "80/TCP", .items = {{0, 1, 80, 0}}, .ports = "80", .protocol = "tcp"},
+        {.text = "80/", .items = {{0, 3, 80, 0}}, .ports = "80", .protocol = "tcp,udp"},
+        {.text = "/80", .items = {{0, 3, 80, 0}}, .ports = "80", .protocol = "tcp,udp"},
+        {.text = "0/udp", .items = {{0, 2, 0, 0}}, .ports = "0", .protocol = "udp"},
+        {.text = "69/udp", .items = {{0, 2, 69, 0}}, .ports = "69", .protocol = "udp"},
+        {.text = "548", .items = {{0, 3, 548, 0}}, .ports = "548", .protocol = "tcp,udp"},
+        {.text = " 5000 : 5010 ,, 22 / UDP , tcp ",
+         .items = {{0, 3, 22, 0}, {1, 3, 5000, 5010}},
+         .ports = "22,5000:5010",
+         .protocol = "tcp,udp"},
+        {.text = "65535/udp,udp", .items = {{0, 2, 65535, 0}}, .ports = "65535", .protocol = "udp"},
+        {.text = "80/tcp,icmp", .rc = -1, .err = 0x0D00},
+        {.text = "65536/tcp", .rc = -1, .err = 0x0D00},
+        {.text = "8o/tcp", .rc = -1, .err = 0x0D00},
+        {.text = "80:/tcp", .rc = -1, .err = 0x0D00},
+        {.text = "80:90:100", .rc = -1, .err = 0x0D00},
+        {.text = "-1", .rc = -1, .err = 0x0D00},
+        {.text = "80/ , ", .rc = -1, .err = 0x0D00},
+        {.text = "/", .rc = -1, .err = 0x0D00},
+        {.text = ",,/tcp", .rc = -1, .err = 0x0D00},
+        {.text = "", .rc = -1, .err = 0x0D00},
     };
     for (const PortsCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -168,9 +175,10 @@ TEST(ServiceConf, ProtocolTableAndPortNumbers) {
 
 // One section as read: name, keys and ports in print form.
 struct SectionView {
-    std::string name, titleKeySection, titleKey, title, descKeySection, descKey, desc;
-    int portForward;
-    std::string src, dst;
+    std::string name, titleKeySection = {}, titleKey = {}, title, descKeySection = {}, descKey = {},
+                      desc;
+    int portForward = 0;
+    std::string src = {}, dst;
     bool operator==(const SectionView &) const = default;
 };
 
@@ -207,7 +215,7 @@ std::string Service(const std::string &name, const std::string &dst) {
 }
 
 SectionView Plain(const std::string &name, const std::string &dst) {
-    return {name, "", "", "T " + name, "", "", "D " + name, 0, "", dst};
+    return {.name = name, .title = "T " + name, .desc = "D " + name, .dst = dst};
 }
 
 void WriteFixtures() {
@@ -234,9 +242,17 @@ void WriteFixtures() {
               "desc_key=\"s:\"\nport_forward=\"yesno\"\ndst.ports=\"80,443/tcp\"\n");
 }
 
-const SectionView kOne{"one",      "firewall", "opt_one", "One",           "firewall",
-                       "desc_one", "First",    1,         "1024:2048/udp", "69/udp"};
-const SectionView kTwo{"two", "", "", "Two", "", "", "Second", 0, "", "443,80/tcp"};
+const SectionView kOne{.name = "one",
+                       .titleKeySection = "firewall",
+                       .titleKey = "opt_one",
+                       .title = "One",
+                       .descKeySection = "firewall",
+                       .descKey = "desc_one",
+                       .desc = "First",
+                       .portForward = 1,
+                       .src = "1024:2048/udp",
+                       .dst = "69/udp"};
+const SectionView kTwo{.name = "two", .title = "Two", .desc = "Second", .dst = "443,80/tcp"};
 
 TEST(ServiceConf, EnumerationGivesTheGoodFilesInOrder) {
     WriteFixtures();

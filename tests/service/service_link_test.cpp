@@ -53,18 +53,49 @@ TEST(ServiceSetting, PlaceFromTheLink) {
     MakeDirs(long51);
     const struct Case {
         int id;
-        const char *target;  // nullptr: no link
-        int rc, linked, external, supported;
+        const char *target = nullptr;  // nullptr: no link
+        int rc = 0, linked = 0, external = 0, supported = 0;
         const char *volume, *sharePath;
     } cases[] = {
-        {7, "/volume1/@database/mysql", 1, 1, 0, 1, "/volume1", "@database/mysql"},
-        {4, "/volume1/@download", 1, 1, 0, 0, "/volume1", "@download"},
-        {1, "/volume1/Web", 1, 1, 0, 0, "/volume1", "Web"},      // the share's stored name
-        {2, "/volume1/photo", 0, 0, 0, 0, "/volume1", "photo"},  // dangling
-        {6, "/volumeUSB1/usbshare/music", 1, 1, 1, 0, "/volumeUSB1/usbshare", "music"},
-        {11, long51.c_str(), 1, 1, 0, 1, "/volume1", "@database/pgsql"},
-        {8, nullptr, 0, 0, 0, 1, "", "@spool"},
-        {10, nullptr, 0, 0, 0, 1, "", "homes"},
+        {.id = 7,
+         .target = "/volume1/@database/mysql",
+         .rc = 1,
+         .linked = 1,
+         .supported = 1,
+         .volume = "/volume1",
+         .sharePath = "@database/mysql"},
+        {.id = 4,
+         .target = "/volume1/@download",
+         .rc = 1,
+         .linked = 1,
+         .volume = "/volume1",
+         .sharePath = "@download"},
+        {.id = 1,
+         .target = "/volume1/Web",
+         .rc = 1,
+         .linked = 1,
+         .volume = "/volume1",
+         .sharePath = "Web"},  // the share's stored name
+        {.id = 2,
+         .target = "/volume1/photo",
+         .volume = "/volume1",
+         .sharePath = "photo"},  // dangling
+        {.id = 6,
+         .target = "/volumeUSB1/usbshare/music",
+         .rc = 1,
+         .linked = 1,
+         .external = 1,
+         .volume = "/volumeUSB1/usbshare",
+         .sharePath = "music"},
+        {.id = 11,
+         .target = long51.c_str(),
+         .rc = 1,
+         .linked = 1,
+         .supported = 1,
+         .volume = "/volume1",
+         .sharePath = "@database/pgsql"},
+        {.id = 8, .supported = 1, .volume = "", .sharePath = "@spool"},
+        {.id = 10, .supported = 1, .volume = "", .sharePath = "homes"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
@@ -231,9 +262,9 @@ TEST(ServiceLink, LinkDirectoryThatIsNoDirectory) {
 
 struct HomeCase {
     const char *path;
-    int rc;
-    const char *user, *home;  // nullptr: no result block
-    int kind;
+    int rc = 0;
+    const char *user = nullptr, *home = nullptr;  // nullptr: no result block
+    int kind = 0;
 };
 
 void ExpectHome(const HomeCase &c, int checkService, int checkUser) {
@@ -259,32 +290,64 @@ void ExpectHome(const HomeCase &c, int checkService, int checkUser) {
 
 TEST(ServiceHome, PathsWithoutChecks) {
     const HomeCase cases[] = {
-        {"/volume1/homes/@DH-CORP/17/alice-1105/docs", 1, "CORP\\alice",
-         "/var/services/homes/@DH-CORP/17/alice-1105", 2},
-        {"/volume1/homes/@LH-example/3/bob-20/x", 1, "bob@example",
-         "/var/services/homes/@LH-example/3/bob-20", 8},
-        {"/volume1/homes/@DH-CORP/17/a-b-1105", 1, "CORP\\a-b",
-         "/var/services/homes/@DH-CORP/17/a-b-1105", 2},
-        {"/volume1/homes/alice/photo", 1, "alice", "/var/services/homes/alice", 1},
-        {"//volume1//homes//alice", 1, "alice", "/var/services/homes/alice", 1},
-        {"/volumeUSB1/usbshare/homes/carol", 1, "carol", "/var/services/homes/carol", 1},
-        {"/var/services/homes/alice/music", 1, "alice", "/var/services/homes/alice", 1},
-        {"/volume1/homesick/alice", 1, "alice", "/var/services/homes/alice", 1},
+        {.path = "/volume1/homes/@DH-CORP/17/alice-1105/docs",
+         .rc = 1,
+         .user = "CORP\\alice",
+         .home = "/var/services/homes/@DH-CORP/17/alice-1105",
+         .kind = 2},
+        {.path = "/volume1/homes/@LH-example/3/bob-20/x",
+         .rc = 1,
+         .user = "bob@example",
+         .home = "/var/services/homes/@LH-example/3/bob-20",
+         .kind = 8},
+        {.path = "/volume1/homes/@DH-CORP/17/a-b-1105",
+         .rc = 1,
+         .user = "CORP\\a-b",
+         .home = "/var/services/homes/@DH-CORP/17/a-b-1105",
+         .kind = 2},
+        {.path = "/volume1/homes/alice/photo",
+         .rc = 1,
+         .user = "alice",
+         .home = "/var/services/homes/alice",
+         .kind = 1},
+        {.path = "//volume1//homes//alice",
+         .rc = 1,
+         .user = "alice",
+         .home = "/var/services/homes/alice",
+         .kind = 1},
+        {.path = "/volumeUSB1/usbshare/homes/carol",
+         .rc = 1,
+         .user = "carol",
+         .home = "/var/services/homes/carol",
+         .kind = 1},
+        {.path = "/var/services/homes/alice/music",
+         .rc = 1,
+         .user = "alice",
+         .home = "/var/services/homes/alice",
+         .kind = 1},
+        {.path = "/volume1/homesick/alice",
+         .rc = 1,
+         .user = "alice",
+         .home = "/var/services/homes/alice",
+         .kind = 1},
         // Outside the homes area: a result, answer 0.
-        {"/volume1/public/alice", 0, "alice", "/var/services/homes/alice", 1},
-        {"/var/services/web/x", 0, "x", "/var/services/homes/x", 1},
+        {.path = "/volume1/public/alice",
+         .user = "alice",
+         .home = "/var/services/homes/alice",
+         .kind = 1},
+        {.path = "/var/services/web/x", .user = "x", .home = "/var/services/homes/x", .kind = 1},
         // Shapes that do not fit.
-        {"/volume1/homes/@DH-CORP/x17/alice-1105", 0, nullptr, nullptr, 0},
-        {"/volume1/homes/@DH-CORP/17/alice-11x5", 0, nullptr, nullptr, 0},
-        {"/volume1/homes/@DH-CORP/17/alice", 0, nullptr, nullptr, 0},
-        {"/volume1/homes/@DH-CORP/17/-1105", 0, nullptr, nullptr, 0},
-        {"/volume1/homes/@DH-CORP/17/alice-", 0, nullptr, nullptr, 0},
-        {"/volume1/homes/@DH-/17/alice-1105", 0, nullptr, nullptr, 0},
-        {"/volume1/homes/@LH-example/3", 0, nullptr, nullptr, 0},
-        {"/volume1/homes", 0, nullptr, nullptr, 0},
-        {"/volumeUSB1/usbshare/homes", 0, nullptr, nullptr, 0},
-        {"/volume1", 0, nullptr, nullptr, 0},
-        {"/", 0, nullptr, nullptr, 0},
+        {.path = "/volume1/homes/@DH-CORP/x17/alice-1105"},
+        {.path = "/volume1/homes/@DH-CORP/17/alice-11x5"},
+        {.path = "/volume1/homes/@DH-CORP/17/alice"},
+        {.path = "/volume1/homes/@DH-CORP/17/-1105"},
+        {.path = "/volume1/homes/@DH-CORP/17/alice-"},
+        {.path = "/volume1/homes/@DH-/17/alice-1105"},
+        {.path = "/volume1/homes/@LH-example/3"},
+        {.path = "/volume1/homes"},
+        {.path = "/volumeUSB1/usbshare/homes"},
+        {.path = "/volume1"},
+        {.path = "/"},
     };
     for (const HomeCase &c : cases) ExpectHome(c, 0, 0);
 
@@ -322,17 +385,36 @@ TEST(ServiceHome, ChecksOfServiceAndUser) {
               "root:!:1:0:99999:7:::0\nalice:!:1:0:99999:7:::\nold:!:1:0:99999:7::1:\n", 0600);
     WriteFile(kSmbConf, "[global]\n\tworkgroup=CORP\n[homes]\n\tpath=/volume1/homes\n");
     const HomeCase service[] = {
-        {"/volume1/homes/alice/x", 1, "alice", "/var/services/homes/alice", 1},
-        {"/volume2/homes/alice", 0, "alice", "/var/services/homes/alice", 1},
+        {.path = "/volume1/homes/alice/x",
+         .rc = 1,
+         .user = "alice",
+         .home = "/var/services/homes/alice",
+         .kind = 1},
+        {.path = "/volume2/homes/alice",
+         .user = "alice",
+         .home = "/var/services/homes/alice",
+         .kind = 1},
         // LDAP homes are not switched on.
-        {"/volume1/homes/@LH-example/3/bob-20/x", 0, "bob@example",
-         "/var/services/homes/@LH-example/3/bob-20", 8},
+        {.path = "/volume1/homes/@LH-example/3/bob-20/x",
+         .user = "bob@example",
+         .home = "/var/services/homes/@LH-example/3/bob-20",
+         .kind = 8},
     };
     for (const HomeCase &c : service) ExpectHome(c, 1, 0);
     const HomeCase user[] = {
-        {"/volume1/homes/alice/x", 1, "alice", "/var/services/homes/alice", 1},
-        {"/volume1/homes/bob/x", 0, "bob", "/var/services/homes/bob", 1},  // another home
-        {"/volume1/homes/nobody/x", 0, "nobody", "/var/services/homes/nobody", 1},
+        {.path = "/volume1/homes/alice/x",
+         .rc = 1,
+         .user = "alice",
+         .home = "/var/services/homes/alice",
+         .kind = 1},
+        {.path = "/volume1/homes/bob/x",
+         .user = "bob",
+         .home = "/var/services/homes/bob",
+         .kind = 1},  // another home
+        {.path = "/volume1/homes/nobody/x",
+         .user = "nobody",
+         .home = "/var/services/homes/nobody",
+         .kind = 1},
     };
     for (const HomeCase &c : user) ExpectHome(c, 1, 1);
 
@@ -354,30 +436,58 @@ TEST(ServiceHome, ChecksOfServiceAndUser) {
     WriteFile(kSmbConf, "[global]\n\tworkgroup=CORP\n");
     const struct timeval past[2] = {{1000000, 0}, {1000000, 0}};  // the cache sees the change
     ASSERT_EQ(0, utimes(kSmbConf, past));
-    ExpectHome({"/volume1/homes/alice/x", 0, "alice", "/var/services/homes/alice", 1}, 1, 0);
+    ExpectHome({.path = "/volume1/homes/alice/x",
+                .user = "alice",
+                .home = "/var/services/homes/alice",
+                .kind = 1},
+               1, 0);
 }
 
 TEST(ServiceHome, WhetherHomesAreOn) {
     struct Case {
-        const char *enable, *domain, *target;  // target nullptr: a directory, no link
+        const char *enable, *domain, *target = nullptr;  // target nullptr: a directory, no link
         int kind;
-        int uid;  // -1: none given
-        int on;
+        int uid = 0;  // -1: none given
+        int on = 0;
     } cases[] = {
-        {"yes", "no", "/volume1/homes", 1, -1, 1},
-        {"YES", "no", "/volume1/homes", 1, 1026, 1},
-        {"yes", "no", "/volume1/homes", 1, 1025, 0},
-        {"yes", "no", "/volume1/homes", 1, 1024, 1},
-        {"yes", "no", "/volume1/homes", 1, 1023, 0},
-        {"yes", "no", "/volume1/homes", 1, 1, 0},
-        {"yes", "no", "/volume1/homes", 1, 0, 1},
-        {"no", "yes", "/volume1/homes", 1, -1, 0},
-        {"yes", "no", "/volume1/@fake_home_link", 1, -1, 0},
-        {"yes", "no", nullptr, 1, -1, 0},
-        {"yes", "no", "/volume1/homes", 2, -1, 0},
-        {"yes", "yes", "/volume1/homes", 2, -1, 1},
-        {"yes", "yes", "/volume1/homes", 8, -1, 0},
-        {"yes", "yes", "/volume1/homes", 4, -1, 0},
+        {.enable = "yes",
+         .domain = "no",
+         .target = "/volume1/homes",
+         .kind = 1,
+         .uid = -1,
+         .on = 1},
+        {.enable = "YES",
+         .domain = "no",
+         .target = "/volume1/homes",
+         .kind = 1,
+         .uid = 1026,
+         .on = 1},
+        {.enable = "yes", .domain = "no", .target = "/volume1/homes", .kind = 1, .uid = 1025},
+        {.enable = "yes",
+         .domain = "no",
+         .target = "/volume1/homes",
+         .kind = 1,
+         .uid = 1024,
+         .on = 1},
+        {.enable = "yes", .domain = "no", .target = "/volume1/homes", .kind = 1, .uid = 1023},
+        {.enable = "yes", .domain = "no", .target = "/volume1/homes", .kind = 1, .uid = 1},
+        {.enable = "yes", .domain = "no", .target = "/volume1/homes", .kind = 1, .on = 1},
+        {.enable = "no", .domain = "yes", .target = "/volume1/homes", .kind = 1, .uid = -1},
+        {.enable = "yes",
+         .domain = "no",
+         .target = "/volume1/@fake_home_link",
+         .kind = 1,
+         .uid = -1},
+        {.enable = "yes", .domain = "no", .kind = 1, .uid = -1},
+        {.enable = "yes", .domain = "no", .target = "/volume1/homes", .kind = 2, .uid = -1},
+        {.enable = "yes",
+         .domain = "yes",
+         .target = "/volume1/homes",
+         .kind = 2,
+         .uid = -1,
+         .on = 1},
+        {.enable = "yes", .domain = "yes", .target = "/volume1/homes", .kind = 8, .uid = -1},
+        {.enable = "yes", .domain = "yes", .target = "/volume1/homes", .kind = 4, .uid = -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -69,7 +69,7 @@ class Volumes {
   public:
     struct Vol {
         const char *path;
-        int kind, fsId, mounted, writable;
+        int kind, fsId, mounted = 0, writable = 0;
     };
     explicit Volumes(const std::vector<Vol> &vols) {
         for (const Vol &v : vols) {
@@ -92,7 +92,9 @@ class Volumes {
 
 TEST(ServiceVolumeDecide, TheVolumeHoldingTheDataWins) {
     Appliance().Defaults({{"supportraidcross", "yes"}});
-    Volumes vols({{"/volume1", 1, 3, 1, 1}, {"/volume2", 1, 2, 1, 1}, {"/volume3", 1, 3, 1, 1}});
+    Volumes vols({{.path = "/volume1", .kind = 1, .fsId = 3, .mounted = 1, .writable = 1},
+                  {.path = "/volume2", .kind = 1, .fsId = 2, .mounted = 1, .writable = 1},
+                  {.path = "/volume3", .kind = 1, .fsId = 3, .mounted = 1, .writable = 1}});
     MakeDirs("/volume2/@database/mysql");
     MakeDirs("/volume3/@download");
     char vol[52] = {};
@@ -130,12 +132,22 @@ TEST(ServiceVolumeDecide, VolumesPassedOver) {
         std::vector<Volumes::Vol> vols;
         const char *answer;  // nullptr: none fits
     } cases[] = {
-        {"not mounted", {{"/volume1", 1, 3, 0, 1}, {"/volume2", 1, 3, 1, 1}}, "/volume2"},
-        {"read-only", {{"/volume1", 1, 3, 1, 0}, {"/volume2", 1, 3, 1, 1}}, "/volume2"},
+        {"not mounted",
+         {{.path = "/volume1", .kind = 1, .fsId = 3, .writable = 1},
+          {.path = "/volume2", .kind = 1, .fsId = 3, .mounted = 1, .writable = 1}},
+         "/volume2"},
+        {"read-only",
+         {{.path = "/volume1", .kind = 1, .fsId = 3, .mounted = 1},
+          {.path = "/volume2", .kind = 1, .fsId = 3, .mounted = 1, .writable = 1}},
+         "/volume2"},
         {"kind not in the mask",
-         {{"/volumeX1", 2, 3, 1, 1}, {"/volumeUSB1/usbshare", 4, 3, 1, 1}},
+         {{.path = "/volumeX1", .kind = 2, .fsId = 3, .mounted = 1, .writable = 1},
+          {.path = "/volumeUSB1/usbshare", .kind = 4, .fsId = 3, .mounted = 1, .writable = 1}},
          "/volumeUSB1/usbshare"},
-        {"none", {{"/volume1", 1, 3, 0, 1}, {"/volumeX1", 2, 3, 1, 1}}, nullptr},
+        {"none",
+         {{.path = "/volume1", .kind = 1, .fsId = 3, .writable = 1},
+          {.path = "/volumeX1", .kind = 2, .fsId = 3, .mounted = 1, .writable = 1}},
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,7 +164,9 @@ TEST(ServiceVolumeDecide, VolumesPassedOver) {
     }
     // Excluded file systems; ids 7 and 8 are excluded by any mask.
     download.excludedFileSystems = 1 << 2;
-    Volumes vols({{"/volume1", 1, 2, 1, 1}, {"/volume2", 1, 7, 1, 1}, {"/volume3", 1, 3, 1, 1}});
+    Volumes vols({{.path = "/volume1", .kind = 1, .fsId = 2, .mounted = 1, .writable = 1},
+                  {.path = "/volume2", .kind = 1, .fsId = 7, .mounted = 1, .writable = 1},
+                  {.path = "/volume3", .kind = 1, .fsId = 3, .mounted = 1, .writable = 1}});
     char vol[52] = "";
     EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(vols.List(), &download, vol, sizeof(vol)));
     EXPECT_STREQ("/volume3", vol);
@@ -160,7 +174,9 @@ TEST(ServiceVolumeDecide, VolumesPassedOver) {
     // Without RAIDs across units, an internal volume whose space is not known is passed over.
     Appliance().Defaults({});
     testsupport::WriteSpaceMap("<spaces></spaces>");
-    Volumes internal({{"/volume1", 1, 3, 1, 1}, {"/volumeUSB1/usbshare", 4, 3, 1, 1}});
+    Volumes internal(
+        {{.path = "/volume1", .kind = 1, .fsId = 3, .mounted = 1, .writable = 1},
+         {.path = "/volumeUSB1/usbshare", .kind = 4, .fsId = 3, .mounted = 1, .writable = 1}});
     EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(internal.List(), &download, vol, sizeof(vol)));
     EXPECT_STREQ("/volumeUSB1/usbshare", vol);
 }
@@ -170,12 +186,24 @@ TEST(ServiceVolumeDecide, ModelsWithUsbVolumesTakeOnlyExt4UsbVolumes) {
     DRAV_SERVICE_INFO web = Setting(1);
     ASSERT_EQ(4, web.volumeKindMask);
     ASSERT_EQ(503, web.excludedFileSystems);
-    Volumes vols({{"/volume1", 1, 3, 1, 1},
-                  {"/volumeUSB1/usbshare1", 4, 1, 1, 1},  // vfat
-                  {"/volumeUSB2/usbshare1", 4, 3, 1, 0},  // ext4, read-only
-                  {"/volumeUSB3/usbshare1", 4, 3, 0, 1},  // ext4, not mounted
-                  {"/volumeUSB4/usbshare1", 4, 2, 1, 1},  // ext3
-                  {"/volumeUSB5/usbshare1", 4, 3, 1, 1}});
+    Volumes vols(
+        {{.path = "/volume1", .kind = 1, .fsId = 3, .mounted = 1, .writable = 1},
+         {.path = "/volumeUSB1/usbshare1",
+          .kind = 4,
+          .fsId = 1,
+          .mounted = 1,
+          .writable = 1},                                                        // vfat
+         {.path = "/volumeUSB2/usbshare1", .kind = 4, .fsId = 3, .mounted = 1},  // ext4, read-only
+         {.path = "/volumeUSB3/usbshare1",
+          .kind = 4,
+          .fsId = 3,
+          .writable = 1},  // ext4, not mounted
+         {.path = "/volumeUSB4/usbshare1",
+          .kind = 4,
+          .fsId = 2,
+          .mounted = 1,
+          .writable = 1},  // ext3
+         {.path = "/volumeUSB5/usbshare1", .kind = 4, .fsId = 3, .mounted = 1, .writable = 1}});
     DRAV_SERVICE_INFO download = Setting(4);
     char vol[52] = "";
     EXPECT_EQ(1, DRAVServiceNewVolumeDecideFromList(vols.List(), &download, vol, sizeof(vol)));
@@ -288,10 +316,17 @@ TEST_F(Placement, DataMovesToTheOtherVolumeThenTheLinkFollows) {
     const struct Case {
         int id;
         const char *from, *to, *link;
-        int aclCopies;  // a share move hands the directory's ACL over, the database copy not
+        int aclCopies = 0;  // a share move hands the directory's ACL over, the database copy not
     } cases[] = {
-        {4, "/volume1/@download", "/volume2/@download", "/var/services/download", 1},
-        {7, "/volume1/@database/mysql", "/volume2/@database/mysql", "/var/services/mysql", 0},
+        {.id = 4,
+         .from = "/volume1/@download",
+         .to = "/volume2/@download",
+         .link = "/var/services/download",
+         .aclCopies = 1},
+        {.id = 7,
+         .from = "/volume1/@database/mysql",
+         .to = "/volume2/@database/mysql",
+         .link = "/var/services/mysql"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.to);
@@ -473,15 +508,15 @@ TEST_F(Placement, OnlyTheServicesOwnFolderIsRemoved) {
     const struct Case {
         int id;
         const char *target;
-        int rc, code;
-        bool removed;
+        int rc = 0, code = 0;
+        bool removed = false;
     } cases[] = {
-        {4, "/volume1/docs", -1, 0x3900, false},            // not the service's folder
-        {4, "/volume1/@download/keep", -1, 0x3900, false},  // below it
-        {7, "/volume1/@download", -1, 0x3900, false},       // another service's
-        {4, "/volume1/@download", 0, 0, true},
-        {7, "/volume1/@database/mysql", 0, 0, true},
-        {4, "/volume1/@download", 0, 0, false},  // gone already: nothing to do
+        {.id = 4, .target = "/volume1/docs", .rc = -1, .code = 0x3900},  // not the service's folder
+        {.id = 4, .target = "/volume1/@download/keep", .rc = -1, .code = 0x3900},  // below it
+        {.id = 7, .target = "/volume1/@download", .rc = -1, .code = 0x3900},  // another service's
+        {.id = 4, .target = "/volume1/@download", .removed = true},
+        {.id = 7, .target = "/volume1/@database/mysql", .removed = true},
+        {.id = 4, .target = "/volume1/@download"},  // gone already: nothing to do
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.target);
@@ -557,8 +592,15 @@ TEST_F(Placement, AServiceShareIsMadeThroughTheShareSet) {
     EXPECT_EQ(0, DRAVServiceSet(2, "/volume2"));
     drav::SharePtr photo = ShareNamed("photo");
     ASSERT_TRUE(photo);
-    testsupport::ExpectShare({"photo", "System default shared folder", "/volume2/photo", "",
-                              "admin", "", DRAV_SHARE_FTYPE_RW, 1, 0, photo->status, 0},
+    testsupport::ExpectShare({.name = "photo",
+                              .comment = "System default shared folder",
+                              .path = "/volume2/photo",
+                              .noAccess = "",
+                              .write = "admin",
+                              .read = "",
+                              .fType = DRAV_SHARE_FTYPE_RW,
+                              .fBrowseable = 1,
+                              .status = photo->status},
                              photo.get(), "photo");
     EXPECT_EQ(DRAVShareDefaultStatusGet("photo"),
               photo->status & DRAVShareDefaultStatusGet("photo"));
@@ -576,8 +618,15 @@ TEST_F(Placement, AServiceShareIsMadeThroughTheShareSet) {
     EXPECT_EQ(0, DRAVServiceShareCreate("vigilox"));
     drav::SharePtr rec = ShareNamed("vigilox");
     ASSERT_TRUE(rec);
-    testsupport::ExpectShare({"vigilox", "System default shared folder", "/volume1/vigilox", "", "",
-                              "admin", DRAV_SHARE_FTYPE_RO, 1, 0, rec->status, 0},
+    testsupport::ExpectShare({.name = "vigilox",
+                              .comment = "System default shared folder",
+                              .path = "/volume1/vigilox",
+                              .noAccess = "",
+                              .write = "",
+                              .read = "admin",
+                              .fType = DRAV_SHARE_FTYPE_RO,
+                              .fBrowseable = 1,
+                              .status = rec->status},
                              rec.get(), "vigilox");
     EXPECT_EQ("/volume1/vigilox", LinkOf("/var/services/vigilox"));
     const std::string conf = testsupport::ReadFile(kSmbConf);

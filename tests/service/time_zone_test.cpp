@@ -62,23 +62,51 @@ TEST(TimeZone, SetWritesFourPlaces) {
     Zones();
     struct Case {
         const char *zone;
-        const char *preTZ;   // the zone loaded in the process before the call
-        bool localtimeLink;  // "/etc/localtime" a link into the zone directory before
+        const char *preTZ = nullptr;  // the zone loaded in the process before the call
+        bool localtimeLink = false;   // "/etc/localtime" a link into the zone directory before
         int rc;
-        const char *stored;  // the name in the zone file's place, key and clock; nullptr unchanged
-        const char *tz;      // "/etc/TZ"
-        const char *utc;
-        const char *minutesWest;
+        const char *stored =
+            nullptr;     // the name in the zone file's place, key and clock; nullptr unchanged
+        const char *tz;  // "/etc/TZ"
+        const char *utc = nullptr;
+        const char *minutesWest = nullptr;
     } cases[] = {
-        {"Tokyo", nullptr, false, 1, "Tokyo", "JST-9\n", "false", "-540\n"},
-        {"Kwajalein", nullptr, false, 1, "Fiji", "FJT-12\n", "false", "-720\n"},
-        {"Link", nullptr, false, -1, nullptr, "OLD\n", nullptr, nullptr},
-        {"../x", nullptr, false, -1, nullptr, "OLD\n", nullptr, nullptr},
-        {"Missing", nullptr, false, -1, nullptr, "OLD\n", nullptr, nullptr},
-        {"Osaka", nullptr, false, 1, "Osaka", "OLD\n", "false", "-540\n"},
+        {.zone = "Tokyo",
+         .rc = 1,
+         .stored = "Tokyo",
+         .tz = "JST-9\n",
+         .utc = "false",
+         .minutesWest = "-540\n"},
+        {.zone = "Kwajalein",
+         .rc = 1,
+         .stored = "Fiji",
+         .tz = "FJT-12\n",
+         .utc = "false",
+         .minutesWest = "-720\n"},
+        {.zone = "Link", .rc = -1, .tz = "OLD\n"},
+        {.zone = "../x", .rc = -1, .tz = "OLD\n"},
+        {.zone = "Missing", .rc = -1, .tz = "OLD\n"},
+        {.zone = "Osaka",
+         .rc = 1,
+         .stored = "Osaka",
+         .tz = "OLD\n",
+         .utc = "false",
+         .minutesWest = "-540\n"},
         // Fiji, loaded before through the link, has known daylight saving.
-        {"Tokyo", nullptr, true, 1, "Tokyo", "JST-9\n", "true", "-540\n"},
-        {"Tokyo", "EST5EDT", false, 1, "Tokyo", "JST-9\n", "true", "-540\n"},
+        {.zone = "Tokyo",
+         .localtimeLink = true,
+         .rc = 1,
+         .stored = "Tokyo",
+         .tz = "JST-9\n",
+         .utc = "true",
+         .minutesWest = "-540\n"},
+        {.zone = "Tokyo",
+         .preTZ = "EST5EDT",
+         .rc = 1,
+         .stored = "Tokyo",
+         .tz = "JST-9\n",
+         .utc = "true",
+         .minutesWest = "-540\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.zone) + (c.preTZ ? " after " : "") + (c.preTZ ? c.preTZ : "") +

@@ -145,7 +145,7 @@ std::string StateOf(const std::string &key) {
 
 struct Row {
     const char *name;
-    int mode, keep;
+    int mode = 0, keep = 0;
     const char *domain;   // szName
     const char *user;     // szUser
     const char *dcs;      // szDCList
@@ -153,15 +153,15 @@ struct Row {
     const char *netbios;  // szNetbiosDomain
     const char *before;   // [global] pairs before, one per line
     const char *setup;    // flag files of /tmp/dom, comma separated
-    bool listen;          // someone answers on 127.0.0.1:445
-    int rc;
+    bool listen = false;  // someone answers on 127.0.0.1:445
+    int rc = 0;
     const char *global;     // [global] after ("=" the one before)
     const char *nss;        // each account line after "files"
     const char *joinState;  // DRAVWinJoin1's line at the end
     const char *firstFail;  // winstate_error at the end
     const char *events;     // plug-in events, one per line
     const char *samba;      // the start script's arguments in order
-    bool dcTest;            // the domain test ran
+    bool dcTest = false;    // the domain test ran
 };
 
 constexpr const char *kWorkgroupBefore =
@@ -171,61 +171,198 @@ constexpr const char *kAdsBefore =
     "netbios name=NAS1\n";
 
 const Row kRows[] = {
-    {"AdsJoins", 1, 0, "corp.local", "CORP\\admin@corp.local", "127.0.0.1", "", "corp",
-     kWorkgroupBefore, "realm,ads_ok,kinit_ok", true, 0,
-     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
-     "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
-     "workgroup=CORP\n",
-     " winbind ldap", "success", "success", "dirsvs_join domain CORP.LOCAL 0 --post\n",
-     "stop start bkptdb", false},
-    {"AdsFailsNt4Joins", 1, 0, "corp", "admin", "", "", "", kWorkgroupBefore, "rpc_ok", true, 0,
-     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
-     "client NTLMv2 auth=no\nnetbios name=NAS1\nrealm=*\nsecurity=domain\nworkgroup=CORP\n",
-     " winbind ldap", "success", "success", "dirsvs_join domain CORP 0 --post\n",
-     "stop start bkptdb", false},
-    {"BothFail", 1, 0, "corp.local", "admin", "127.0.0.1", "CORP.LOCAL", "CORP", kWorkgroupBefore,
-     "kinit_ok", true, -1, "=", "", "start", "join domain fail", "", "", true},
-    {"DcPortClosed", 1, 0, "corp.local", "admin", "127.0.0.1", "CORP.LOCAL", "CORP",
-     kWorkgroupBefore, "ads_ok,kinit_ok", false, -1, "=", "",
-     "445/tcp is unreachable for DC. Please check the network and firewall settings.",
-     "445/tcp is unreachable for DC. Please check the network and firewall settings.", "", "",
-     true},
-    {"RejoinSameSid", 1, 0, "corp.local", "admin", "127.0.0.1", "CORP.LOCAL", "CORP", kAdsBefore,
-     "ads_ok,kinit_ok", true, 0,
-     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
-     "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
-     "workgroup=CORP\n",
-     " winbind ldap", "success", "success", "", "stop start bkptdb", false},
-    {"ChangeOfDomain", 1, 0, "other.local", "admin", "127.0.0.1", "OTHER.LOCAL", "OTHER",
-     kAdsBefore, "ads_ok,kinit_ok", true, 0,
-     "admin users=\"@OTHER\\Enterprise Admins\",\"@OTHER\\Domain Admins\"\n"
-     "netbios name=NAS1\npassword server=127.0.0.1\nrealm=OTHER.LOCAL\nsecurity=ads\n"
-     "workgroup=OTHER\n",
-     " winbind ldap", "success", "success",
-     "dirsvs_leave domain CORP.LOCAL 0 --post\ndirsvs_join domain OTHER.LOCAL 0 --post\n",
-     "stop start bkptdb", false},
-    {"BadWorkgroupCharacter", 0, 0, "home*", "admin", "", "", "", kWorkgroupBefore, "", true, -1,
-     "=", "", "Invalid workgroup name.", "Invalid workgroup name.", "", "", false},
-    {"LeaveKeepingSamba", 0, 1, "home", "", "", "", "", kAdsBefore, "", true, 0,
-     "netbios name=NAS1\nrealm=*\nsecurity=user\nworkgroup=HOME\n", "", "success", "success",
-     "dirsvs_leave domain CORP.LOCAL 0 --post\n", "", false},
-    {"LeaveRestartsSamba", 0, 0, "home", "", "", "", "", kAdsBefore, "", true, 0,
-     "netbios name=NAS1\nrealm=*\nsecurity=user\nworkgroup=HOME\n", "", "success", "success",
-     "dirsvs_leave domain CORP.LOCAL 0 --post\n", "stop start", false},
-    {"JoinKeepingSambaLeavesItStopped", 1, 1, "corp.local", "admin", "127.0.0.1", "CORP.LOCAL",
-     "CORP", kWorkgroupBefore, "ads_ok,kinit_ok", true, 0,
-     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
-     "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
-     "workgroup=CORP\n",
-     " winbind ldap", "success", "success", "dirsvs_join domain CORP.LOCAL 0 --post\n",
-     "stop bkptdb", false},
-    {"DcListWithPortAndStar", 1, 0, "corp.local", "admin", "127.0.0.1:389,*", "", "CORP",
-     kWorkgroupBefore, "realm,ads_ok,kinit_noip", true, 0,
-     "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
-     "netbios name=NAS1\npassword server=127.0.0.1:389,*\nrealm=CORP.LOCAL\nsecurity=ads\n"
-     "workgroup=CORP\n",
-     " winbind ldap", "success", "kinit: Preauthentication failed",
-     "dirsvs_join domain CORP.LOCAL 0 --post\n", "stop start bkptdb", false},
+    {.name = "AdsJoins",
+     .mode = 1,
+     .domain = "corp.local",
+     .user = "CORP\\admin@corp.local",
+     .dcs = "127.0.0.1",
+     .realm = "",
+     .netbios = "corp",
+     .before = kWorkgroupBefore,
+     .setup = "realm,ads_ok,kinit_ok",
+     .listen = true,
+     .global = "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
+               "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
+               "workgroup=CORP\n",
+     .nss = " winbind ldap",
+     .joinState = "success",
+     .firstFail = "success",
+     .events = "dirsvs_join domain CORP.LOCAL 0 --post\n",
+     .samba = "stop start bkptdb"},
+    {.name = "AdsFailsNt4Joins",
+     .mode = 1,
+     .domain = "corp",
+     .user = "admin",
+     .dcs = "",
+     .realm = "",
+     .netbios = "",
+     .before = kWorkgroupBefore,
+     .setup = "rpc_ok",
+     .listen = true,
+     .global =
+         "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
+         "client NTLMv2 auth=no\nnetbios name=NAS1\nrealm=*\nsecurity=domain\nworkgroup=CORP\n",
+     .nss = " winbind ldap",
+     .joinState = "success",
+     .firstFail = "success",
+     .events = "dirsvs_join domain CORP 0 --post\n",
+     .samba = "stop start bkptdb"},
+    {.name = "BothFail",
+     .mode = 1,
+     .domain = "corp.local",
+     .user = "admin",
+     .dcs = "127.0.0.1",
+     .realm = "CORP.LOCAL",
+     .netbios = "CORP",
+     .before = kWorkgroupBefore,
+     .setup = "kinit_ok",
+     .listen = true,
+     .rc = -1,
+     .global = "=",
+     .nss = "",
+     .joinState = "start",
+     .firstFail = "join domain fail",
+     .events = "",
+     .samba = "",
+     .dcTest = true},
+    {.name = "DcPortClosed",
+     .mode = 1,
+     .domain = "corp.local",
+     .user = "admin",
+     .dcs = "127.0.0.1",
+     .realm = "CORP.LOCAL",
+     .netbios = "CORP",
+     .before = kWorkgroupBefore,
+     .setup = "ads_ok,kinit_ok",
+     .rc = -1,
+     .global = "=",
+     .nss = "",
+     .joinState = "445/tcp is unreachable for DC. Please check the network and firewall settings.",
+     .firstFail = "445/tcp is unreachable for DC. Please check the network and firewall settings.",
+     .events = "",
+     .samba = "",
+     .dcTest = true},
+    {.name = "RejoinSameSid",
+     .mode = 1,
+     .domain = "corp.local",
+     .user = "admin",
+     .dcs = "127.0.0.1",
+     .realm = "CORP.LOCAL",
+     .netbios = "CORP",
+     .before = kAdsBefore,
+     .setup = "ads_ok,kinit_ok",
+     .listen = true,
+     .global = "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
+               "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
+               "workgroup=CORP\n",
+     .nss = " winbind ldap",
+     .joinState = "success",
+     .firstFail = "success",
+     .events = "",
+     .samba = "stop start bkptdb"},
+    {.name = "ChangeOfDomain",
+     .mode = 1,
+     .domain = "other.local",
+     .user = "admin",
+     .dcs = "127.0.0.1",
+     .realm = "OTHER.LOCAL",
+     .netbios = "OTHER",
+     .before = kAdsBefore,
+     .setup = "ads_ok,kinit_ok",
+     .listen = true,
+     .global = "admin users=\"@OTHER\\Enterprise Admins\",\"@OTHER\\Domain Admins\"\n"
+               "netbios name=NAS1\npassword server=127.0.0.1\nrealm=OTHER.LOCAL\nsecurity=ads\n"
+               "workgroup=OTHER\n",
+     .nss = " winbind ldap",
+     .joinState = "success",
+     .firstFail = "success",
+     .events = "dirsvs_leave domain CORP.LOCAL 0 --post\ndirsvs_join domain OTHER.LOCAL 0 --post\n",
+     .samba = "stop start bkptdb"},
+    {.name = "BadWorkgroupCharacter",
+     .domain = "home*",
+     .user = "admin",
+     .dcs = "",
+     .realm = "",
+     .netbios = "",
+     .before = kWorkgroupBefore,
+     .setup = "",
+     .listen = true,
+     .rc = -1,
+     .global = "=",
+     .nss = "",
+     .joinState = "Invalid workgroup name.",
+     .firstFail = "Invalid workgroup name.",
+     .events = "",
+     .samba = ""},
+    {.name = "LeaveKeepingSamba",
+     .keep = 1,
+     .domain = "home",
+     .user = "",
+     .dcs = "",
+     .realm = "",
+     .netbios = "",
+     .before = kAdsBefore,
+     .setup = "",
+     .listen = true,
+     .global = "netbios name=NAS1\nrealm=*\nsecurity=user\nworkgroup=HOME\n",
+     .nss = "",
+     .joinState = "success",
+     .firstFail = "success",
+     .events = "dirsvs_leave domain CORP.LOCAL 0 --post\n",
+     .samba = ""},
+    {.name = "LeaveRestartsSamba",
+     .domain = "home",
+     .user = "",
+     .dcs = "",
+     .realm = "",
+     .netbios = "",
+     .before = kAdsBefore,
+     .setup = "",
+     .listen = true,
+     .global = "netbios name=NAS1\nrealm=*\nsecurity=user\nworkgroup=HOME\n",
+     .nss = "",
+     .joinState = "success",
+     .firstFail = "success",
+     .events = "dirsvs_leave domain CORP.LOCAL 0 --post\n",
+     .samba = "stop start"},
+    {.name = "JoinKeepingSambaLeavesItStopped",
+     .mode = 1,
+     .keep = 1,
+     .domain = "corp.local",
+     .user = "admin",
+     .dcs = "127.0.0.1",
+     .realm = "CORP.LOCAL",
+     .netbios = "CORP",
+     .before = kWorkgroupBefore,
+     .setup = "ads_ok,kinit_ok",
+     .listen = true,
+     .global = "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
+               "netbios name=NAS1\npassword server=127.0.0.1\nrealm=CORP.LOCAL\nsecurity=ads\n"
+               "workgroup=CORP\n",
+     .nss = " winbind ldap",
+     .joinState = "success",
+     .firstFail = "success",
+     .events = "dirsvs_join domain CORP.LOCAL 0 --post\n",
+     .samba = "stop bkptdb"},
+    {.name = "DcListWithPortAndStar",
+     .mode = 1,
+     .domain = "corp.local",
+     .user = "admin",
+     .dcs = "127.0.0.1:389,*",
+     .realm = "",
+     .netbios = "CORP",
+     .before = kWorkgroupBefore,
+     .setup = "realm,ads_ok,kinit_noip",
+     .listen = true,
+     .global =
+         "admin users=\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\"\n"
+         "netbios name=NAS1\npassword server=127.0.0.1:389,*\nrealm=CORP.LOCAL\nsecurity=ads\n"
+         "workgroup=CORP\n",
+     .nss = " winbind ldap",
+     .joinState = "success",
+     .firstFail = "kinit: Preauthentication failed",
+     .events = "dirsvs_join domain CORP.LOCAL 0 --post\n",
+     .samba = "stop start bkptdb"},
 };
 
 class WinJoin1 : public testing::TestWithParam<Row> {};
@@ -424,15 +561,31 @@ TEST(WinJoin1Builders, OnlyTheirOwnGroupsAreSignalled) {
 TEST(WinJoin1Request, RefusedBeforeAnythingIsTouched) {
     struct Case {
         const char *name;
-        const char *domain, *user, *password, *dcs, *realm, *netbios;
+        const char *domain = nullptr, *user = nullptr, *password = nullptr, *dcs = "", *realm = "",
+                   *netbios = "";
     } cases[] = {
-        {"no name", nullptr, "admin", kPassword, "", "", ""},
-        {"no user", "corp", nullptr, kPassword, "", "", ""},
-        {"no password", "corp", "admin", nullptr, "", "", ""},
-        {"name with a line end", "corp\nsecurity=share", "admin", kPassword, "", "", ""},
-        {"DC list with a tab", "corp", "admin", kPassword, "dc1\t", "", ""},
-        {"realm with CR", "corp", "admin", kPassword, "", "CORP.LOCAL\r", ""},
-        {"NetBIOS name with an escape", "corp", "admin", kPassword, "", "", "CORP\x1b"},
+        {.name = "no name", .user = "admin", .password = kPassword},
+        {.name = "no user", .domain = "corp", .password = kPassword},
+        {.name = "no password", .domain = "corp", .user = "admin"},
+        {.name = "name with a line end",
+         .domain = "corp\nsecurity=share",
+         .user = "admin",
+         .password = kPassword},
+        {.name = "DC list with a tab",
+         .domain = "corp",
+         .user = "admin",
+         .password = kPassword,
+         .dcs = "dc1\t"},
+        {.name = "realm with CR",
+         .domain = "corp",
+         .user = "admin",
+         .password = kPassword,
+         .realm = "CORP.LOCAL\r"},
+        {.name = "NetBIOS name with an escape",
+         .domain = "corp",
+         .user = "admin",
+         .password = kPassword,
+         .netbios = "CORP\x1b"},
     };
     Appliance appliance;
     InstallDomain(appliance);
@@ -486,14 +639,20 @@ TEST(WinSmbConfModify, AdsWorkgroupFromTheFileOrNothing) {
     struct Case {
         const char *name;
         const char *netbios;
-        const char *file;  // private/workgroup, nullptr: missing
-        int rc;
-        const char *workgroup;  // after, nullptr: smb.conf unchanged
+        const char *file = nullptr;  // private/workgroup, nullptr: missing
+        int rc = 0;
+        const char *workgroup = nullptr;  // after, nullptr: smb.conf unchanged
     } cases[] = {
-        {"NetBIOS name known", "CORP", "Workgroup: FROMFILE\n", 0, "CORP"},
-        {"from the workgroup file", "", "Workgroup: FROMFILE\n", 0, "FROMFILE"},
-        {"file without a name", "", "Workgroup:\n", -1, nullptr},
-        {"no file", "", nullptr, -1, nullptr},
+        {.name = "NetBIOS name known",
+         .netbios = "CORP",
+         .file = "Workgroup: FROMFILE\n",
+         .workgroup = "CORP"},
+        {.name = "from the workgroup file",
+         .netbios = "",
+         .file = "Workgroup: FROMFILE\n",
+         .workgroup = "FROMFILE"},
+        {.name = "file without a name", .netbios = "", .file = "Workgroup:\n", .rc = -1},
+        {.name = "no file", .netbios = "", .rc = -1},
     };
     Appliance appliance;
     testsupport::MakeDirs("/usr/drav/etc/private");

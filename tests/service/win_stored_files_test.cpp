@@ -83,19 +83,34 @@ TEST(WinStoredFiles, AFailedWriteKeepsTheOldFileWhole) {
     struct Case {
         const char *name;
         const char *file;
-        std::function<void(Appliance &)> prepare;
+        std::function<void(Appliance &)> prepare = nullptr;
         int (*call)();
         rlim_t limit;  // below the new content's size
-        int failed, done;
+        int failed, done = 0;
         std::string now;
     } cases[] = {
-        {"krb5.conf", "/etc/krb5.conf", nullptr, Krb5Conf, 16, -1, 1,
-         "[libdefaults]\n\tdefault_realm = CORP.LOCAL\n\tdns_lookup_realm = true\n"
-         "\tdns_lookup_kdc = true\n\n[realms]\n\tCORP.LOCAL = {\n\t\tkdc = 10.0.0.1\n\t}\n"},
-        {"workgroup", "/usr/drav/etc/private/workgroup", NmbLookup, Workgroup, 8, -1, 0,
-         "Workgroup: CORP\n"},
-        {"trusted domains", "/usr/drav/etc/private/domain_list", OwnDomainOnly,
-         DRAVWinTrustDomainInfoUpdate, 40, -1, 0, kLongDomain + "\n"},
+        {.name = "krb5.conf",
+         .file = "/etc/krb5.conf",
+         .call = Krb5Conf,
+         .limit = 16,
+         .failed = -1,
+         .done = 1,
+         .now = "[libdefaults]\n\tdefault_realm = CORP.LOCAL\n\tdns_lookup_realm = true\n"
+                "\tdns_lookup_kdc = true\n\n[realms]\n\tCORP.LOCAL = {\n\t\tkdc = 10.0.0.1\n\t}\n"},
+        {.name = "workgroup",
+         .file = "/usr/drav/etc/private/workgroup",
+         .prepare = NmbLookup,
+         .call = Workgroup,
+         .limit = 8,
+         .failed = -1,
+         .now = "Workgroup: CORP\n"},
+        {.name = "trusted domains",
+         .file = "/usr/drav/etc/private/domain_list",
+         .prepare = OwnDomainOnly,
+         .call = DRAVWinTrustDomainInfoUpdate,
+         .limit = 40,
+         .failed = -1,
+         .now = kLongDomain + "\n"},
     };
     const std::string old = "old content that must stay whole\n";
     for (const Case &c : cases) {

@@ -43,14 +43,30 @@ TEST(USBBackupDisk, RecognisedByTableAndMarker) {
         unsigned start;
         unsigned char type;
         const char *fs;  // of the first partition; "" none
-        bool marker;
-        bool signature;
-        int rc, kind;
+        bool marker = false;
+        bool signature = false;
+        int rc = 0, kind;
     } cases[] = {
-        {2048, 0x83, "ext4", true, true, -1, -1}, {16065, 0x07, "", true, true, 0, 4},
-        {16065, 0x0B, "", true, true, 0, 1},      {16065, 0x83, "ext4", true, true, 0, 3},
-        {16065, 0x83, "ext3", true, true, 0, 2},  {16065, 0x83, "ext4", false, true, -1, 3},
-        {16065, 0x05, "", true, true, -1, -1},    {16065, 0x83, "ext4", true, false, -1, -1},
+        {.start = 2048,
+         .type = 0x83,
+         .fs = "ext4",
+         .marker = true,
+         .signature = true,
+         .rc = -1,
+         .kind = -1},
+        {.start = 16065, .type = 0x07, .fs = "", .marker = true, .signature = true, .kind = 4},
+        {.start = 16065, .type = 0x0B, .fs = "", .marker = true, .signature = true, .kind = 1},
+        {.start = 16065, .type = 0x83, .fs = "ext4", .marker = true, .signature = true, .kind = 3},
+        {.start = 16065, .type = 0x83, .fs = "ext3", .marker = true, .signature = true, .kind = 2},
+        {.start = 16065, .type = 0x83, .fs = "ext4", .signature = true, .rc = -1, .kind = 3},
+        {.start = 16065,
+         .type = 0x05,
+         .fs = "",
+         .marker = true,
+         .signature = true,
+         .rc = -1,
+         .kind = -1},
+        {.start = 16065, .type = 0x83, .fs = "ext4", .marker = true, .rc = -1, .kind = -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " type " + std::to_string(c.type) + " " + c.fs +

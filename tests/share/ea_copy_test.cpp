@@ -92,24 +92,42 @@ TEST(EACopy, AppleDoubleRefusals) {
     const std::string good = AppleDouble(0x00020000, kFiller, {{9, kFinder}, {2, "f"}}, 50);
     const struct {
         const char *what;
-        std::string source;  // "-" no source file
+        std::string source = {};  // "-" no source file
         const char *dest;
-        int mode;
-        int result;
+        int mode = 0;
+        int result = 0;
     } cases[] = {
-        {"custom icon", good, "/tmp/._Icon\r", 0, -32},
-        {"custom icon any case", good, "/tmp/._iCON\r", 3, -32},
-        {"colon", good, "/tmp/._a:b", 0, -33},
-        {"question mark", good, "/tmp/._a?", 3, -33},
-        {"version 1", AppleDouble(0x00010000, kFiller, {{9, kFinder}}, 50), "/tmp/._d", 1, -1},
-        {"another version", AppleDouble(0x00030000, kFiller, {{9, kFinder}}, 50), "/tmp/._d", 1,
-         -1},
-        {"three entries", AppleDouble(0x00020000, kFiller, {{9, kFinder}, {2, "f"}, {3, "x"}}, 62),
-         "/tmp/._d", 1, -5},
-        {"short header", std::string("\x00\x05\x16\x07", 4), "/tmp/._d", 1, -5},
-        {"missing source", "-", "/tmp/._d", 1, 0},
-        {"empty source", "", "/tmp/._d", 0, 0},
-        {"an unknown mode", good, "/tmp/._d", 4, -1},
+        {.what = "custom icon", .source = good, .dest = "/tmp/._Icon\r", .result = -32},
+        {.what = "custom icon any case",
+         .source = good,
+         .dest = "/tmp/._iCON\r",
+         .mode = 3,
+         .result = -32},
+        {.what = "colon", .source = good, .dest = "/tmp/._a:b", .result = -33},
+        {.what = "question mark", .source = good, .dest = "/tmp/._a?", .mode = 3, .result = -33},
+        {.what = "version 1",
+         .source = AppleDouble(0x00010000, kFiller, {{9, kFinder}}, 50),
+         .dest = "/tmp/._d",
+         .mode = 1,
+         .result = -1},
+        {.what = "another version",
+         .source = AppleDouble(0x00030000, kFiller, {{9, kFinder}}, 50),
+         .dest = "/tmp/._d",
+         .mode = 1,
+         .result = -1},
+        {.what = "three entries",
+         .source = AppleDouble(0x00020000, kFiller, {{9, kFinder}, {2, "f"}, {3, "x"}}, 62),
+         .dest = "/tmp/._d",
+         .mode = 1,
+         .result = -5},
+        {.what = "short header",
+         .source = std::string("\x00\x05\x16\x07", 4),
+         .dest = "/tmp/._d",
+         .mode = 1,
+         .result = -5},
+        {.what = "missing source", .source = "-", .dest = "/tmp/._d", .mode = 1},
+        {.what = "empty source", .dest = "/tmp/._d"},
+        {.what = "an unknown mode", .source = good, .dest = "/tmp/._d", .mode = 4, .result = -1},
     };
     for (const auto &c : cases) {
         unlink("/tmp/._src");

@@ -314,17 +314,44 @@ TEST(EACrossCopy, TheIndexQueuesHearOfTheCopyWhenAsked) {
     const struct {
         const char *what;
         const char *src, *dst;
-        int move, fileIndex, mediaIndex;
+        int move = 0, fileIndex = 0, mediaIndex = 0;
         const char *media, *files;  // the queues afterwards
     } cases[] = {
-        {"a file copied", "/volume1/data/f", "/volume1/data/g", 0, 1, 1, "a:/volume1/data/g\n",
-         "a:g\n"},
-        {"a directory copied", "/volume1/data/d", "/volume1/data/e", 0, 1, 1, "A:/volume1/data/e\n",
-         "a:e\n"},
-        {"a directory moved", "/volume1/data/d", "/volume1/data/e", 1, 1, 1,
-         "N:/volume1/data/e:/volume1/data/d\n", "D:d\nA:e\n"},
-        {"only the file index", "/volume1/data/f", "/volume1/data/g", 0, 1, 0, "", "a:g\n"},
-        {"neither", "/volume1/data/f", "/volume1/data/g", 1, 0, 2, "", ""},
+        {.what = "a file copied",
+         .src = "/volume1/data/f",
+         .dst = "/volume1/data/g",
+         .fileIndex = 1,
+         .mediaIndex = 1,
+         .media = "a:/volume1/data/g\n",
+         .files = "a:g\n"},
+        {.what = "a directory copied",
+         .src = "/volume1/data/d",
+         .dst = "/volume1/data/e",
+         .fileIndex = 1,
+         .mediaIndex = 1,
+         .media = "A:/volume1/data/e\n",
+         .files = "a:e\n"},
+        {.what = "a directory moved",
+         .src = "/volume1/data/d",
+         .dst = "/volume1/data/e",
+         .move = 1,
+         .fileIndex = 1,
+         .mediaIndex = 1,
+         .media = "N:/volume1/data/e:/volume1/data/d\n",
+         .files = "D:d\nA:e\n"},
+        {.what = "only the file index",
+         .src = "/volume1/data/f",
+         .dst = "/volume1/data/g",
+         .fileIndex = 1,
+         .media = "",
+         .files = "a:g\n"},
+        {.what = "neither",
+         .src = "/volume1/data/f",
+         .dst = "/volume1/data/g",
+         .move = 1,
+         .mediaIndex = 2,
+         .media = "",
+         .files = ""},
     };
     for (const auto &c : cases) {
         unlink(kMedia);

@@ -262,20 +262,25 @@ TEST(EAOps, MkdirArgumentsAndTheInvisibleFolderOnHfs) {
 TEST(EAOps, DirRemoveIfEmpty) {
     const struct {
         const char *what;
-        std::vector<std::pair<std::string, std::string>> files;  // "" content: a directory
+        std::vector<std::pair<std::string, std::string>> files = {};  // "" content: a directory
         const char *path;
-        int result;
-        bool gone;
+        int result = 0;
+        bool gone = false;
     } cases[] = {
-        {"empty", {}, "/volume1/s/@eaDir/a@DravEAStream", 0, true},
-        {"a regular cover", {{".cover", "c"}}, "/volume1/s/@eaDir", 0, true},
-        {"another entry",
-         {{".cover", "c"}, {"b@DravEAStream", "x"}},
-         "/volume1/s/@eaDir/a",
-         -1,
-         false},
-        {"a cover directory", {{".cover", ""}}, "/volume1/s/@eaDir", -1, false},
-        {"no @eaDir in the path", {}, "/volume1/s/a", -1, false},
+        {.what = "empty", .path = "/volume1/s/@eaDir/a@DravEAStream", .gone = true},
+        {.what = "a regular cover",
+         .files = {{".cover", "c"}},
+         .path = "/volume1/s/@eaDir",
+         .gone = true},
+        {.what = "another entry",
+         .files = {{".cover", "c"}, {"b@DravEAStream", "x"}},
+         .path = "/volume1/s/@eaDir/a",
+         .result = -1},
+        {.what = "a cover directory",
+         .files = {{".cover", ""}},
+         .path = "/volume1/s/@eaDir",
+         .result = -1},
+        {.what = "no @eaDir in the path", .path = "/volume1/s/a", .result = -1},
     };
     for (const auto &c : cases) {
         std::filesystem::remove_all("/volume1/s");

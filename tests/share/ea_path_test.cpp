@@ -18,30 +18,74 @@ std::string A(size_t n) {
 TEST(EAPath, FormsOfTheSideFilePaths) {
     const struct {
         const char *what;
-        int type;
+        int type = 0;
         std::string path;
         const char *stream;
         std::string result;
     } cases[] = {
-        {"file form", 1, "/volume1/share/dir/file", "DravEAStream",
-         "/volume1/share/dir/@eaDir/file@DravEAStream"},
-        {"directory form", 0, "/volume1/share/dir/file", "DravEAStream",
-         "/volume1/share/dir/@eaDir/file/DravEAStream"},
-        {"other type", 2, "/volume1/share/dir/file", "x", "/volume1/share/dir/@eaDir/x"},
-        {"trailing slash", 0, "/volume1/share/", "s", "/volume1/@eaDir/share/s"},
-        {"no directory", 1, "file", "DravResource", "@eaDir/file@DravResource"},
-        {"at the root", 1, "/file", "s", "/@eaDir/file@s"},
-        {"long name", 1, "/v/" + A(250), "s", "/v/@eaDir/" + A(241) + "x@s"},
-        {"long name with extension", 1, "/v/" + A(246) + ".txt", "s",
-         "/v/@eaDir/" + A(237) + "].txt@s"},
-        {"just too long", 1, "/v/" + A(243), "s", "/v/@eaDir/" + A(241) + "e@s"},
-        {"242 bytes stay", 1, "/v/" + A(242), "s", "/v/@eaDir/" + A(242) + "@s"},
-        {"dot too far back", 1, "/v/" + A(100) + ".longext" + A(150), "s",
-         "/v/@eaDir/" + A(100) + ".longext" + A(133) + "t@s"},
-        {"directory form is not cut", 0, "/v/" + A(250), "s", "/v/@eaDir/" + A(250) + "/s"},
+        {.what = "file form",
+         .type = 1,
+         .path = "/volume1/share/dir/file",
+         .stream = "DravEAStream",
+         .result = "/volume1/share/dir/@eaDir/file@DravEAStream"},
+        {.what = "directory form",
+         .path = "/volume1/share/dir/file",
+         .stream = "DravEAStream",
+         .result = "/volume1/share/dir/@eaDir/file/DravEAStream"},
+        {.what = "other type",
+         .type = 2,
+         .path = "/volume1/share/dir/file",
+         .stream = "x",
+         .result = "/volume1/share/dir/@eaDir/x"},
+        {.what = "trailing slash",
+         .path = "/volume1/share/",
+         .stream = "s",
+         .result = "/volume1/@eaDir/share/s"},
+        {.what = "no directory",
+         .type = 1,
+         .path = "file",
+         .stream = "DravResource",
+         .result = "@eaDir/file@DravResource"},
+        {.what = "at the root",
+         .type = 1,
+         .path = "/file",
+         .stream = "s",
+         .result = "/@eaDir/file@s"},
+        {.what = "long name",
+         .type = 1,
+         .path = "/v/" + A(250),
+         .stream = "s",
+         .result = "/v/@eaDir/" + A(241) + "x@s"},
+        {.what = "long name with extension",
+         .type = 1,
+         .path = "/v/" + A(246) + ".txt",
+         .stream = "s",
+         .result = "/v/@eaDir/" + A(237) + "].txt@s"},
+        {.what = "just too long",
+         .type = 1,
+         .path = "/v/" + A(243),
+         .stream = "s",
+         .result = "/v/@eaDir/" + A(241) + "e@s"},
+        {.what = "242 bytes stay",
+         .type = 1,
+         .path = "/v/" + A(242),
+         .stream = "s",
+         .result = "/v/@eaDir/" + A(242) + "@s"},
+        {.what = "dot too far back",
+         .type = 1,
+         .path = "/v/" + A(100) + ".longext" + A(150),
+         .stream = "s",
+         .result = "/v/@eaDir/" + A(100) + ".longext" + A(133) + "t@s"},
+        {.what = "directory form is not cut",
+         .path = "/v/" + A(250),
+         .stream = "s",
+         .result = "/v/@eaDir/" + A(250) + "/s"},
         // Bytes of 0x80 and above make the sum negative; the remainder names one.
-        {"negative sum", 1, "/v/" + A(241) + std::string(9, '\xff'), "s",
-         "/v/@eaDir/" + A(241) + "#@s"},
+        {.what = "negative sum",
+         .type = 1,
+         .path = "/v/" + A(241) + std::string(9, '\xff'),
+         .stream = "s",
+         .result = "/v/@eaDir/" + A(241) + "#@s"},
     };
     for (const auto &c : cases) {
         char out[4096];
@@ -119,15 +163,19 @@ TEST(EAPath, AppleDoubleNames) {
     EXPECT_EQ(0xC300, QLIBCErrGet());
     EXPECT_EQ(0, DRAVEATypePathGet(1, "file", "s", out, 7, 1));
     const struct {
-        int type;
-        const char *path, *stream;
-        char *out;
-        int cb;
-        unsigned kind;
+        int type = 0;
+        const char *path = nullptr, *stream = nullptr;
+        char *out = nullptr;
+        int cb = 0;
+        unsigned kind = 0;
     } refused[] = {
-        {1, "f", "s", out, 64, 2},     {0, "f", "s", out, 64, 1}, {1, "", "s", out, 64, 1},
-        {1, "f", "s", nullptr, 64, 1}, {1, "f", "s", out, 0, 1},  {1, "f", nullptr, out, 64, 1},
-        {1, nullptr, "s", out, 64, 0},
+        {.type = 1, .path = "f", .stream = "s", .out = out, .cb = 64, .kind = 2},
+        {.path = "f", .stream = "s", .out = out, .cb = 64, .kind = 1},
+        {.type = 1, .path = "", .stream = "s", .out = out, .cb = 64, .kind = 1},
+        {.type = 1, .path = "f", .stream = "s", .cb = 64, .kind = 1},
+        {.type = 1, .path = "f", .stream = "s", .out = out, .kind = 1},
+        {.type = 1, .path = "f", .out = out, .cb = 64, .kind = 1},
+        {.type = 1, .stream = "s", .out = out, .cb = 64},
     };
     for (const auto &r : refused) {
         QLIBCErrSet(0);

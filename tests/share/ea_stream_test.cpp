@@ -166,38 +166,57 @@ TEST(EAStream, WhatTheFlagsAllow) {
     const std::vector<Attr> start = {{"author", "Ann"}};
     const struct {
         const char *what;
-        std::string name, value;
-        int flags;
-        int result;
-        int err;  // errno on -1, and for the empty change
+        std::string name, value = {};
+        int flags = 0;
+        int result = 0;
+        int err = 0;  // errno on -1, and for the empty change
         std::vector<Attr> after;
     } cases[] = {
-        {"a change needs flag 1", "author", "Bob", 0, -1, EEXIST, start},
-        {"an empty change without flag 1 is no failure", "author", "", 0, 0, EEXIST, start},
-        {"flag 1 changes", "author", "Bob", DRAV_EAS_REPLACE, 3, 0, {{"author", "Bob"}}},
-        {"flag 2 does not forbid a change",
-         "author",
-         "Bob",
-         DRAV_EAS_REPLACE | DRAV_EAS_NOCREATE,
-         3,
-         0,
-         {{"author", "Bob"}}},
-        {"flag 2 forbids an addition", "title", "x", DRAV_EAS_NOCREATE, -1, ENOENT, start},
-        {"an addition needs no flag", "title", "x", 0, 1, 0, {{"author", "Ann"}, {"title", "x"}}},
-        {"flag 1 adds as well",
-         "title",
-         "x",
-         DRAV_EAS_REPLACE,
-         1,
-         0,
-         {{"author", "Ann"}, {"title", "x"}}},
-        {"names are compared byte for byte",
-         "Author",
-         "x",
-         0,
-         1,
-         0,
-         {{"author", "Ann"}, {"Author", "x"}}},
+        {.what = "a change needs flag 1",
+         .name = "author",
+         .value = "Bob",
+         .result = -1,
+         .err = EEXIST,
+         .after = start},
+        {.what = "an empty change without flag 1 is no failure",
+         .name = "author",
+         .err = EEXIST,
+         .after = start},
+        {.what = "flag 1 changes",
+         .name = "author",
+         .value = "Bob",
+         .flags = DRAV_EAS_REPLACE,
+         .result = 3,
+         .after = {{"author", "Bob"}}},
+        {.what = "flag 2 does not forbid a change",
+         .name = "author",
+         .value = "Bob",
+         .flags = DRAV_EAS_REPLACE | DRAV_EAS_NOCREATE,
+         .result = 3,
+         .after = {{"author", "Bob"}}},
+        {.what = "flag 2 forbids an addition",
+         .name = "title",
+         .value = "x",
+         .flags = DRAV_EAS_NOCREATE,
+         .result = -1,
+         .err = ENOENT,
+         .after = start},
+        {.what = "an addition needs no flag",
+         .name = "title",
+         .value = "x",
+         .result = 1,
+         .after = {{"author", "Ann"}, {"title", "x"}}},
+        {.what = "flag 1 adds as well",
+         .name = "title",
+         .value = "x",
+         .flags = DRAV_EAS_REPLACE,
+         .result = 1,
+         .after = {{"author", "Ann"}, {"title", "x"}}},
+        {.what = "names are compared byte for byte",
+         .name = "Author",
+         .value = "x",
+         .result = 1,
+         .after = {{"author", "Ann"}, {"Author", "x"}}},
     };
     for (const auto &c : cases) {
         Make(kFile, start);
@@ -218,28 +237,37 @@ TEST(EAStream, PositionsInsideAValue) {
     const std::string z(1, '\0');
     const struct {
         const char *what;
-        std::string name, value;
-        uint32_t position;
+        std::string name, value = {};
+        uint32_t position = 0;
         std::vector<Attr> after;
     } cases[] = {
-        {"fewer bytes keep the rest", "a", "XY", 0, {{"b", "world"}, {"a", "XYllo"}}},
-        {"past the end zero-fills",
-         "a",
-         "XY",
-         10,
-         {{"b", "world"}, {"a", "hello" + std::string(5, '\0') + "XY"}}},
-        {"across the end grows", "a", "XY", 4, {{"b", "world"}, {"a", "hellXY"}}},
-        {"nothing written past the end still grows",
-         "a",
-         "",
-         7,
-         {{"b", "world"}, {"a", "hello" + z + z}}},
-        {"a new value at a position",
-         "c",
-         "XY",
-         3,
-         {{"a", "hello"}, {"b", "world"}, {"c", z + z + z + "XY"}}},
-        {"the last value changes in place", "b", "W", 0, {{"a", "hello"}, {"b", "World"}}},
+        {.what = "fewer bytes keep the rest",
+         .name = "a",
+         .value = "XY",
+         .after = {{"b", "world"}, {"a", "XYllo"}}},
+        {.what = "past the end zero-fills",
+         .name = "a",
+         .value = "XY",
+         .position = 10,
+         .after = {{"b", "world"}, {"a", "hello" + std::string(5, '\0') + "XY"}}},
+        {.what = "across the end grows",
+         .name = "a",
+         .value = "XY",
+         .position = 4,
+         .after = {{"b", "world"}, {"a", "hellXY"}}},
+        {.what = "nothing written past the end still grows",
+         .name = "a",
+         .position = 7,
+         .after = {{"b", "world"}, {"a", "hello" + z + z}}},
+        {.what = "a new value at a position",
+         .name = "c",
+         .value = "XY",
+         .position = 3,
+         .after = {{"a", "hello"}, {"b", "world"}, {"c", z + z + z + "XY"}}},
+        {.what = "the last value changes in place",
+         .name = "b",
+         .value = "W",
+         .after = {{"a", "hello"}, {"b", "World"}}},
     };
     for (const auto &c : cases) {
         Make(kFile, {{"a", "hello"}, {"b", "world"}});
@@ -374,22 +402,19 @@ TEST(EAStream, CopyOfEveryAttribute) {
     const std::vector<Attr> source = {{"a", "one"}, {"b", "two"}, {"c", std::string(3000, 'c')}};
     const struct {
         const char *what;
-        std::string destBytes;  // "" an empty file
-        std::vector<Attr> destAttrs;
-        int result;
+        std::string destBytes = {};  // "" an empty file
+        std::vector<Attr> destAttrs = {};
+        int result = 0;
         std::vector<Attr> after;
     } cases[] = {
-        {"into an empty file", "", {}, 0, source},
-        {"two of three names there already",
-         "",
-         {{"a", "A"}, {"b", "B"}},
-         -3,
-         {{"a", "A"}, {"b", "B"}, source[2]}},
-        {"the Finder info and fork stay the destination's",
-         Hex("finder_info_only.hex"),
-         {},
-         0,
-         source},
+        {.what = "into an empty file", .after = source},
+        {.what = "two of three names there already",
+         .destAttrs = {{"a", "A"}, {"b", "B"}},
+         .result = -3,
+         .after = {{"a", "A"}, {"b", "B"}, source[2]}},
+        {.what = "the Finder info and fork stay the destination's",
+         .destBytes = Hex("finder_info_only.hex"),
+         .after = source},
     };
     Make(kFile, source);
     for (const auto &c : cases) {
@@ -466,18 +491,37 @@ TEST(EAStream, RefusedWritesChangeNothing) {
     char small[4] = "XY";
     const struct {
         const char *what;
-        const char *name;
-        const void *value;
-        uint32_t size, position;
-        int flags;
+        const char *name = nullptr;
+        const void *value = nullptr;
+        uint32_t size, position = 0;
+        int flags = 0;
         int code;
     } cases[] = {
-        {"a new value past 4 GiB", "f", small, 2, 0xFFFFFFF0u, 0, QLIBC_E_BUFFER},
-        {"a grown value past 4 GiB", "a", small, 2, 0xFFFFFFF0u, DRAV_EAS_REPLACE, QLIBC_E_BUFFER},
-        {"a size the result cannot hold", "f", small, 0x80000000u, 0, 0, QLIBC_E_BUFFER},
-        {"a name whose length byte cannot hold it", tooLong.c_str(), small, 2, 0, 0, QLIBC_E_PARAM},
-        {"no name", nullptr, small, 2, 0, 0, QLIBC_E_PARAM},
-        {"no value for its size", "f", nullptr, 2, 0, 0, QLIBC_E_PARAM},
+        {.what = "a new value past 4 GiB",
+         .name = "f",
+         .value = small,
+         .size = 2,
+         .position = 0xFFFFFFF0u,
+         .code = QLIBC_E_BUFFER},
+        {.what = "a grown value past 4 GiB",
+         .name = "a",
+         .value = small,
+         .size = 2,
+         .position = 0xFFFFFFF0u,
+         .flags = DRAV_EAS_REPLACE,
+         .code = QLIBC_E_BUFFER},
+        {.what = "a size the result cannot hold",
+         .name = "f",
+         .value = small,
+         .size = 0x80000000u,
+         .code = QLIBC_E_BUFFER},
+        {.what = "a name whose length byte cannot hold it",
+         .name = tooLong.c_str(),
+         .value = small,
+         .size = 2,
+         .code = QLIBC_E_PARAM},
+        {.what = "no name", .value = small, .size = 2, .code = QLIBC_E_PARAM},
+        {.what = "no value for its size", .name = "f", .size = 2, .code = QLIBC_E_PARAM},
     };
     for (const auto &c : cases) {
         const std::vector<std::string> was = Snapshot(stream.get());

@@ -151,15 +151,30 @@ TEST(EAUpgrade, NothingToConvert) {
 TEST(EAUpgrade, TheOldResourceFileAndItsMacintoshFlags) {
     const struct {
         const char *what;
-        uint16_t finderFlags, afpAttrs;
+        uint16_t finderFlags = 0, afpAttrs = 0;
         mode_t before, after;
         const char *hidden;
     } cases[] = {
-        {"write-inhibited", 0, 0x20, 0644, 0444, "0x206 /volume1/s/a"},
-        {"writable", 0, 0, 0644, 0666, "0x206 /volume1/s/a"},
-        {"no write permission", 0, 0, 0444, 0444, "0x206 /volume1/s/a"},
-        {"invisible by the Finder", 0x4000, 0, 0640, 0662, "0x203 /volume1/s/a"},
-        {"invisible by AFP", 0, 0x1, 0600, 0622, "0x203 /volume1/s/a"},
+        {.what = "write-inhibited",
+         .afpAttrs = 0x20,
+         .before = 0644,
+         .after = 0444,
+         .hidden = "0x206 /volume1/s/a"},
+        {.what = "writable", .before = 0644, .after = 0666, .hidden = "0x206 /volume1/s/a"},
+        {.what = "no write permission",
+         .before = 0444,
+         .after = 0444,
+         .hidden = "0x206 /volume1/s/a"},
+        {.what = "invisible by the Finder",
+         .finderFlags = 0x4000,
+         .before = 0640,
+         .after = 0662,
+         .hidden = "0x203 /volume1/s/a"},
+        {.what = "invisible by AFP",
+         .afpAttrs = 0x1,
+         .before = 0600,
+         .after = 0622,
+         .hidden = "0x203 /volume1/s/a"},
     };
     for (const auto &c : cases) {
         Volume();

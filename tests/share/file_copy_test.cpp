@@ -122,27 +122,62 @@ class CopyVolumes : public ::testing::Test {
 struct Row {
     const char *name;
     const char *from, *to;  // volume roots
-    bool move;
-    bool options;  // an option record (else NULL)
-    int keepOwner;
-    unsigned uid, gid;       // of the record
-    int ownerUid, ownerGid;  // of the copies; -1 the source's
-    bool renamed;            // the same volume: one rename
+    bool move = false;
+    bool options = false;  // an option record (else NULL)
+    int keepOwner = 0;
+    unsigned uid = 0, gid = 0;       // of the record
+    int ownerUid = 0, ownerGid = 0;  // of the copies; -1 the source's
+    bool renamed = false;            // the same volume: one rename
 };
 
 TEST_F(CopyVolumes, TreeRowsAcrossKindsOfVolume) {
     const Row rows[] = {
-        {"ext4 to ext2, copy, no options: 1024:100", "/volume1", "/volume2", false, false, 0, 0, 0,
-         1024, 100, false},
-        {"ext4 to ext2, copy, keep owner", "/volume1", "/volume2", false, true, 1, 0, 0, -1, -1,
-         false},
-        {"ext2 to ext4, copy, given owner", "/volume2", "/volume1", false, true, 0, 1030, 105, 1030,
-         105, false},
-        {"ext4 to ext2, move", "/volume1", "/volume2", true, true, 0, 0, 0, 1024, 100, false},
-        {"ext4 to ext4, move: a rename", "/volume1", "/volume1", true, true, 0, 0, 0, -1, -1, true},
-        {"ext4 to FAT, copy: no owner set", "/volume1", "/volume3", false, true, 0, 0, 0, 0, 0,
-         false},
-        {"FAT to ext2, move", "/volume3", "/volume2", true, true, 0, 0, 0, 1024, 100, false},
+        {.name = "ext4 to ext2, copy, no options: 1024:100",
+         .from = "/volume1",
+         .to = "/volume2",
+         .ownerUid = 1024,
+         .ownerGid = 100},
+        {.name = "ext4 to ext2, copy, keep owner",
+         .from = "/volume1",
+         .to = "/volume2",
+         .options = true,
+         .keepOwner = 1,
+         .ownerUid = -1,
+         .ownerGid = -1},
+        {.name = "ext2 to ext4, copy, given owner",
+         .from = "/volume2",
+         .to = "/volume1",
+         .options = true,
+         .uid = 1030,
+         .gid = 105,
+         .ownerUid = 1030,
+         .ownerGid = 105},
+        {.name = "ext4 to ext2, move",
+         .from = "/volume1",
+         .to = "/volume2",
+         .move = true,
+         .options = true,
+         .ownerUid = 1024,
+         .ownerGid = 100},
+        {.name = "ext4 to ext4, move: a rename",
+         .from = "/volume1",
+         .to = "/volume1",
+         .move = true,
+         .options = true,
+         .ownerUid = -1,
+         .ownerGid = -1,
+         .renamed = true},
+        {.name = "ext4 to FAT, copy: no owner set",
+         .from = "/volume1",
+         .to = "/volume3",
+         .options = true},
+        {.name = "FAT to ext2, move",
+         .from = "/volume3",
+         .to = "/volume2",
+         .move = true,
+         .options = true,
+         .ownerUid = 1024,
+         .ownerGid = 100},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -261,50 +296,37 @@ TEST_F(CopyVolumes, SideFilesArriveInTheDestinationsForm) {
 
 struct OverwriteRow {
     const char *name;
-    int overwrite, stopOnError, move;
-    int result;
+    int overwrite = 0, stopOnError = 0, move = 0;
+    int result = 0;
     const char *aTxt;  // the destination's a.txt after
-    std::vector<std::pair<std::string, int>> errors;
-    std::vector<std::string> sourceLeft;  // relative paths still at the source after a move
+    std::vector<std::pair<std::string, int>> errors = {};
+    std::vector<std::string> sourceLeft = {};  // relative paths still at the source after a move
 };
 
 TEST_F(CopyVolumes, IntoAnExistingTreeByOverwrite) {
     const std::string src = "/volume1/top", dst = "/volume2/top";
     const OverwriteRow rows[] = {
-        {"-1 fails the file, the walk goes on",
-         -1,
-         0,
-         0,
-         0,
-         "old",
-         {{src + "/a.txt", DRAV_E_COPY_EXISTS}},
-         {}},
-        {"-1 with stop on error ends the copy",
-         -1,
-         1,
-         0,
-         -1,
-         "old",
-         {{src + "/a.txt", DRAV_E_COPY_EXISTS}},
-         {}},
-        {"0 keeps the file", 0, 0, 0, 0, "old", {}, {}},
-        {"1 replaces it", 1, 0, 0, 0, "alpha", {}, {}},
-        {"a move with 0 keeps the kept file and the folders merged into",
-         0,
-         0,
-         1,
-         0,
-         "old",
-         {},
-         {".", "a.txt", "link", "sub"}},
-        {"a move with 1 empties the source but for the link",
-         1,
-         0,
-         1,
-         0,
-         "alpha",
-         {},
-         {".", "link"}},
+        {.name = "-1 fails the file, the walk goes on",
+         .overwrite = -1,
+         .aTxt = "old",
+         .errors = {{src + "/a.txt", DRAV_E_COPY_EXISTS}}},
+        {.name = "-1 with stop on error ends the copy",
+         .overwrite = -1,
+         .stopOnError = 1,
+         .result = -1,
+         .aTxt = "old",
+         .errors = {{src + "/a.txt", DRAV_E_COPY_EXISTS}}},
+        {.name = "0 keeps the file", .aTxt = "old"},
+        {.name = "1 replaces it", .overwrite = 1, .aTxt = "alpha"},
+        {.name = "a move with 0 keeps the kept file and the folders merged into",
+         .move = 1,
+         .aTxt = "old",
+         .sourceLeft = {".", "a.txt", "link", "sub"}},
+        {.name = "a move with 1 empties the source but for the link",
+         .overwrite = 1,
+         .move = 1,
+         .aTxt = "alpha",
+         .sourceLeft = {".", "link"}},
     };
     for (const OverwriteRow &row : rows) {
         SCOPED_TRACE(row.name);

@@ -31,7 +31,7 @@ constexpr const char *kMap = "/etc/exports_map";
 
 struct Client {
     const char *host;
-    int writable, squash, sync, insecure, krb5, krb5i, krb5p, sys;
+    int writable = 0, squash = 0, sync = 0, insecure = 0, krb5 = 0, krb5i = 0, krb5p = 0, sys = 0;
 };
 
 // An extended rule of a path and its clients, freed with the library's free.
@@ -96,10 +96,10 @@ std::vector<std::string> TempFiles() {
 }
 
 const std::vector<Client> kClients = {
-    {"192.168.1.0/24", 1, 0, 1, 0, 0, 0, 0, 1},
-    {"host.example", 0, 1, 0, 1, 1, 0, 1, 0},
-    {"*", 1, 2, 1, 0, 0, 1, 0, 0},
-    {"@netgroup", 1, 0, 0, 0, 0, 0, 0, 0},
+    {.host = "192.168.1.0/24", .writable = 1, .sync = 1, .sys = 1},
+    {.host = "host.example", .squash = 1, .insecure = 1, .krb5 = 1, .krb5p = 1},
+    {.host = "*", .writable = 1, .squash = 2, .sync = 1, .krb5i = 1},
+    {.host = "@netgroup", .writable = 1},
 };
 const char *const kClientsText =
     "\t192.168.1.0/24(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,"
@@ -166,10 +166,10 @@ TEST_F(NfsRules, RecordsGiveTheExactTextAndReadBack) {
     EXPECT_EQ(0, plain->first->next->sync);
     DRAV_NFS_EXT_RULE *ext = nullptr;
     ASSERT_EQ(0, DRAVNFSMapRuleToExtRule(plain, &ext));
-    ExpectClients({{"192.168.1.0/24", 1, 0, 1, 0, 0, 0, 0, 1},
-                   {"host.example", 0, 1, 0, 0, 0, 0, 0, 1},
-                   {"*", 1, 2, 1, 0, 0, 0, 0, 1},
-                   {"@netgroup", 1, 0, 0, 0, 0, 0, 0, 1}},
+    ExpectClients({{.host = "192.168.1.0/24", .writable = 1, .sync = 1, .sys = 1},
+                   {.host = "host.example", .squash = 1, .sys = 1},
+                   {.host = "*", .writable = 1, .squash = 2, .sync = 1, .sys = 1},
+                   {.host = "@netgroup", .writable = 1, .sys = 1}},
                   ext, "plain to extended");
     DRAVNFSExtRuleFree(ext);
 
@@ -211,13 +211,13 @@ TEST_F(NfsRules, CaseOnlyDifferencesAreOnePathToTheWriterOnly) {
     // The reader takes each path byte for byte.
     DRAV_NFS_EXT_RULE *got = nullptr;
     ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/pub", &got));
-    ExpectClients({{"b", 1, 2, 1, 0, 0, 0, 0, 0}}, got, "pub");
+    ExpectClients({{.host = "b", .writable = 1, .squash = 2, .sync = 1}}, got, "pub");
     DRAVNFSExtRuleFree(got);
     got = nullptr;
     EXPECT_EQ(0, DRAVNFSExtRuleGet(kExports, "/volume1/PUB", &got));
     EXPECT_EQ(nullptr, got);
     // The writer drops both lines.
-    ExtRule rule("/volume1/PUB", {{"d", 1, 0, 1, 0, 0, 0, 0, 1}});
+    ExtRule rule("/volume1/PUB", {{.host = "d", .writable = 1, .sync = 1, .sys = 1}});
     ASSERT_EQ(0, DRAVNFSExtRuleSetAll("/volume1/PUB", rule.p));
     const std::string other =
         "\n/volume1/other\tc(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
@@ -296,7 +296,7 @@ TEST_F(NfsRules, AnExternalDisksRuleAlsoLandsInTheMapUnderItsGuid) {
         // The map is read by its key, which is no volume path.
         DRAV_NFS_EXT_RULE *got = nullptr;
         ASSERT_EQ(1, DRAVNFSExtRuleGet(kMap, row.key, &got));
-        ExpectClients({{"10.0.0.9", 1, 0, 1, 0, 0, 0, 0, 1}}, got, "map");
+        ExpectClients({{.host = "10.0.0.9", .writable = 1, .sync = 1, .sys = 1}}, got, "map");
         DRAVNFSExtRuleFree(got);
     }
     // Removing the rule removes it from both files.
@@ -305,7 +305,7 @@ TEST_F(NfsRules, AnExternalDisksRuleAlsoLandsInTheMapUnderItsGuid) {
     EXPECT_EQ(std::string("\nUSB-GUID-Q|2\t10.0.0.9") + opts, ReadFile(kMap));
     // A disk whose GUID is unknown: the exports line is written, the map's fails.
     testsupport::WriteKeyValues("/tmp/usbguidtab", {{"sdz", "other"}});
-    ExtRule rule("/volumeUSB1/usbshare1-1", {{"h", 1, 0, 1, 0, 0, 0, 0, 1}});
+    ExtRule rule("/volumeUSB1/usbshare1-1", {{.host = "h", .writable = 1, .sync = 1, .sys = 1}});
     EXPECT_EQ(-1, DRAVNFSExtRuleSetAll("/volumeUSB1/usbshare1-1", rule.p));
     EXPECT_EQ(std::string("\nUSB-GUID-Q|2\t10.0.0.9") + opts, ReadFile(kMap));
 }
@@ -315,25 +315,44 @@ TEST_F(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
         "\n/volume1/a\tx(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
     WriteFile(kExports, before, 0600);
     struct {
-        const char *what, *path, *rulePath, *host;
-        int squash;
+        const char *what, *path, *rulePath = nullptr, *host = nullptr;
+        int squash = 0;
     } const rows[] = {
-        {"outside /volume", "/tmp/x", "/tmp/x", "h", 0},
-        {"outside, removal", "/etc", nullptr, nullptr, 0},
-        {"rule's own path outside", "/volume1/x", "/etc", "h", 0},
-        {"a parent component", "/volume1/x", "/volume1/../etc", "h", 0},
-        {"a blank adds a client", "/volume1/x", "/volume1/x", "a *(rw", 0},
-        {"a tab", "/volume1/x", "/volume1/x", "a\tb", 0},
-        {"options", "/volume1/x", "/volume1/x", "a(rw,no_root_squash)", 0},
-        {"a closing parenthesis", "/volume1/x", "/volume1/x", "a)", 0},
-        {"a comment", "/volume1/x", "/volume1/x", "a#b", 0},
-        {"a line end", "/volume1/x", "/volume1/x", "a\n/etc *", 0},
-        {"a control byte", "/volume1/x", "/volume1/x", "a\x01", 0},
+        {.what = "outside /volume", .path = "/tmp/x", .rulePath = "/tmp/x", .host = "h"},
+        {.what = "outside, removal", .path = "/etc"},
+        {.what = "rule's own path outside", .path = "/volume1/x", .rulePath = "/etc", .host = "h"},
+        {.what = "a parent component",
+         .path = "/volume1/x",
+         .rulePath = "/volume1/../etc",
+         .host = "h"},
+        {.what = "a blank adds a client",
+         .path = "/volume1/x",
+         .rulePath = "/volume1/x",
+         .host = "a *(rw"},
+        {.what = "a tab", .path = "/volume1/x", .rulePath = "/volume1/x", .host = "a\tb"},
+        {.what = "options",
+         .path = "/volume1/x",
+         .rulePath = "/volume1/x",
+         .host = "a(rw,no_root_squash)"},
+        {.what = "a closing parenthesis",
+         .path = "/volume1/x",
+         .rulePath = "/volume1/x",
+         .host = "a)"},
+        {.what = "a comment", .path = "/volume1/x", .rulePath = "/volume1/x", .host = "a#b"},
+        {.what = "a line end", .path = "/volume1/x", .rulePath = "/volume1/x", .host = "a\n/etc *"},
+        {.what = "a control byte", .path = "/volume1/x", .rulePath = "/volume1/x", .host = "a\x01"},
         // After the path a leading "-" starts default options, not a client.
-        {"a leading dash", "/volume1/x", "/volume1/x", "-rw,no_root_squash", 0},
-        {"a dash alone", "/volume1/x", "/volume1/x", "-", 0},
-        {"no host", "/volume1/x", "/volume1/x", "", 0},
-        {"no squash value", "/volume1/x", "/volume1/x", "h", 3},
+        {.what = "a leading dash",
+         .path = "/volume1/x",
+         .rulePath = "/volume1/x",
+         .host = "-rw,no_root_squash"},
+        {.what = "a dash alone", .path = "/volume1/x", .rulePath = "/volume1/x", .host = "-"},
+        {.what = "no host", .path = "/volume1/x", .rulePath = "/volume1/x", .host = ""},
+        {.what = "no squash value",
+         .path = "/volume1/x",
+         .rulePath = "/volume1/x",
+         .host = "h",
+         .squash = 3},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -341,7 +360,9 @@ TEST_F(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
         if (row.rulePath == nullptr) {
             EXPECT_EQ(-1, DRAVNFSRuleDelete(kExports, row.path));
         } else {
-            ExtRule rule(row.rulePath, {{row.host, 1, row.squash, 1, 0, 0, 0, 0, 1}});
+            ExtRule rule(
+                row.rulePath,
+                {{.host = row.host, .writable = 1, .squash = row.squash, .sync = 1, .sys = 1}});
             EXPECT_EQ(-1, DRAVNFSExtRuleSetAll(row.path, rule.p));
         }
         EXPECT_EQ(0x0D00, QLIBCErrGet());
@@ -372,25 +393,34 @@ TEST_F(NfsRules, AHandWrittenFileIsReadAndRewrittenWithItsEntriesKept) {
               "replicas=/b@s1:/c@s2,fsid=root)   # a comment\n");
     DRAV_NFS_EXT_RULE *got = nullptr;
     ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/public", &got));
-    ExpectClients({{"10.0.0.1", 1, 0, 1, 0, 0, 0, 0, 0},
-                   {"10.0.0.2", 0, 2, 1, 0, 0, 0, 0, 0},
-                   {"*.lan", 1, 2, 0, 0, 0, 0, 0, 0}},
+    ExpectClients({{.host = "10.0.0.1", .writable = 1, .sync = 1},
+                   {.host = "10.0.0.2", .squash = 2, .sync = 1},
+                   {.host = "*.lan", .writable = 1, .squash = 2}},
                   got, "public");
     DRAVNFSExtRuleFree(got);
     got = nullptr;
     ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/with space", &got));
-    ExpectClients({{"host", 1, 1, 1, 1, 0, 1, 0, 1}}, got, "with space");
+    ExpectClients({{.host = "host",
+                    .writable = 1,
+                    .squash = 1,
+                    .sync = 1,
+                    .insecure = 1,
+                    .krb5i = 1,
+                    .sys = 1}},
+                  got, "with space");
     DRAVNFSExtRuleFree(got);
     got = nullptr;
     ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/oct al", &got));
-    ExpectClients({{"a", 0, 2, 1, 0, 0, 0, 0, 0}, {"b", 1, 2, 1, 0, 0, 0, 0, 0}}, got, "octal");
+    ExpectClients({{.host = "a", .squash = 2, .sync = 1},
+                   {.host = "b", .writable = 1, .squash = 2, .sync = 1}},
+                  got, "octal");
     DRAVNFSExtRuleFree(got);
     got = nullptr;
     ASSERT_EQ(1, DRAVNFSExtRuleGet(kExports, "/volume1/alone", &got));
-    ExpectClients({{"*", 0, 2, 1, 0, 0, 0, 0, 0}}, got, "alone");
+    ExpectClients({{.host = "*", .squash = 2, .sync = 1}}, got, "alone");
     DRAVNFSExtRuleFree(got);
 
-    ExtRule rule("/volume1/alone", {{"new", 1, 0, 1, 0, 0, 0, 0, 1}});
+    ExtRule rule("/volume1/alone", {{.host = "new", .writable = 1, .sync = 1, .sys = 1}});
     ASSERT_EQ(0, DRAVNFSExtRuleSetAll("/volume1/alone", rule.p));
     const std::string want =
         "\n/volume1/public"
@@ -431,14 +461,14 @@ TEST_F(NfsRules, DefaultOptionFieldsAreNeverClients) {
         const char *path;
         std::vector<Client> clients;
     } rows[] = {
-        {"/volume1/a", {{"h1", 1, 2, 1, 0, 0, 0, 0, 0}}},
+        {"/volume1/a", {{.host = "h1", .writable = 1, .squash = 2, .sync = 1}}},
         {"/volume1/b", {}},
         {"/volume1/c",
-         {{"a", 0, 2, 1, 0, 0, 0, 0, 0},
-          {"b", 1, 0, 1, 0, 0, 0, 0, 0},
-          {"c", 0, 0, 1, 0, 0, 0, 0, 0}}},
-        {"/volume1/d", {{"e", 0, 2, 1, 0, 0, 0, 0, 0}}},
-        {"/volume1/e", {{"*", 1, 2, 1, 0, 0, 0, 0, 0}}},
+         {{.host = "a", .squash = 2, .sync = 1},
+          {.host = "b", .writable = 1, .sync = 1},
+          {.host = "c", .sync = 1}}},
+        {"/volume1/d", {{.host = "e", .squash = 2, .sync = 1}}},
+        {"/volume1/e", {{.host = "*", .writable = 1, .squash = 2, .sync = 1}}},
     };
     auto expectRules = [&](const std::string &when) {
         for (const auto &row : rows) {
@@ -505,7 +535,7 @@ TEST_F(NfsRules, AFileOfTheWrongFormIsNeitherReadNorRewritten) {
         EXPECT_EQ(-1, DRAVNFSExtRuleGet(kExports, "/volume1/c", &got));
         EXPECT_EQ(0x4000, QLIBCErrGet());
         EXPECT_EQ(nullptr, got);
-        ExtRule rule("/volume1/d", {{"h", 1, 0, 1, 0, 0, 0, 0, 1}});
+        ExtRule rule("/volume1/d", {{.host = "h", .writable = 1, .sync = 1, .sys = 1}});
         QLIBCErrSet(0);
         EXPECT_EQ(-1, DRAVNFSExtRuleSetAll("/volume1/d", rule.p));
         EXPECT_EQ(0x4000, QLIBCErrGet());
@@ -528,7 +558,7 @@ TEST_F(NfsRules, EachPassLoadsTheLibraryAndUnloadsItAtItsEnd) {
                                            "unload"};
     std::vector<std::string> twoPasses = pass;
     twoPasses.insert(twoPasses.end(), pass.begin(), pass.end());
-    ExtRule rule("/volume1/n", {{"h", 1, 0, 1, 0, 0, 0, 0, 1}});
+    ExtRule rule("/volume1/n", {{.host = "h", .writable = 1, .sync = 1, .sys = 1}});
     auto read = [] {
         DRAV_NFS_EXT_RULE *got = nullptr;
         int rc = DRAVNFSExtRuleGet(kExports, "/volume1/a", &got);
@@ -538,20 +568,30 @@ TEST_F(NfsRules, EachPassLoadsTheLibraryAndUnloadsItAtItsEnd) {
     auto write = [&] { return DRAVNFSExtRuleSetAll("/volume1/n", rule.p); };
     const struct {
         const char *what;
-        const std::string *file;  // nullptr: none
+        const std::string *file = nullptr;  // nullptr: none
         std::function<int()> op;
-        int result;
-        std::vector<std::string> calls;
+        int result = 0;
+        std::vector<std::string> calls = {};
     } rows[] = {
-        {"a read", &good, read, 1, pass},
-        {"a write", &good, write, 0, pass},
-        {"a read of a file of the wrong form", &bad, read, -1, pass},
-        {"a write over a file of the wrong form", &bad, write, -1, pass},
-        {"a move: a read, then a write", &good,
-         [] { return DRAVNFSRuleChangePath(kExports, "/volume1/a", "/volume1/b"); }, 0, twoPasses},
-        {"a read without a file", nullptr, read, 0, {"load", "unload"}},
+        {.what = "a read", .file = &good, .op = read, .result = 1, .calls = pass},
+        {.what = "a write", .file = &good, .op = write, .calls = pass},
+        {.what = "a read of a file of the wrong form",
+         .file = &bad,
+         .op = read,
+         .result = -1,
+         .calls = pass},
+        {.what = "a write over a file of the wrong form",
+         .file = &bad,
+         .op = write,
+         .result = -1,
+         .calls = pass},
+        {.what = "a move: a read, then a write",
+         .file = &good,
+         .op = [] { return DRAVNFSRuleChangePath(kExports, "/volume1/a", "/volume1/b"); },
+         .calls = twoPasses},
+        {.what = "a read without a file", .op = read, .calls = {"load", "unload"}},
         // A missing file counts as empty: the writer has nothing to parse.
-        {"a write without a file", nullptr, write, 0, {}},
+        {.what = "a write without a file", .op = write},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -597,7 +637,7 @@ TEST_F(NfsRules, WithoutTheLibraryOrOneOfItsEntryPointsNothingIsReadOrWritten) {
         DRAV_NFS_RULE *plain = nullptr;
         EXPECT_EQ(-1, DRAVNFSRuleGet(kExports, "/volume1/a", &plain));
         EXPECT_EQ(nullptr, plain);
-        ExtRule rule("/volume1/n", {{"h", 1, 0, 1, 0, 0, 0, 0, 1}});
+        ExtRule rule("/volume1/n", {{.host = "h", .writable = 1, .sync = 1, .sys = 1}});
         EXPECT_EQ(-1, DRAVNFSExtRuleSetAll("/volume1/n", rule.p));
         EXPECT_EQ(-1, DRAVNFSRuleDelete(kExports, "/volume1/a"));
         EXPECT_EQ(-1, DRAVNFSRuleChangePath(kExports, "/volume1/a", "/volume1/b"));

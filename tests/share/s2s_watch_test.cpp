@@ -24,8 +24,15 @@ constexpr const char *kAdd = "/usr/drav/bin/s2s_addWatchedShare";
 constexpr const char *kSync = "/usr/drav/bin/s2s_syncShareRealtimeTask";
 
 drav::SharePtr Record(const char *name, const char *path, unsigned status) {
-    const DRAVSHARE t =
-        testsupport::ShareTemplate({name, "", path, "", "", "", 2, 1, 0, status, 0});
+    const DRAVSHARE t = testsupport::ShareTemplate({.name = name,
+                                                    .comment = "",
+                                                    .path = path,
+                                                    .noAccess = "",
+                                                    .write = "",
+                                                    .read = "",
+                                                    .fType = 2,
+                                                    .fBrowseable = 1,
+                                                    .status = status});
     return drav::SharePtr(DRAVShareAlloc(&t));
 }
 
@@ -42,71 +49,71 @@ TEST(S2SWatch, UpdateOldNewTable) {
     struct Case {
         const char *what;
         const char *oldName, *oldPath;
-        unsigned oldStatus;
+        unsigned oldStatus = 0;
         const char *newName, *newPath;
-        unsigned newStatus;
-        Calls want;
+        unsigned newStatus = 0;
+        Calls want = {};
     };
     const Case cases[] = {
-        {"a change of settings only",
-         "data",
-         "/volume1/data",
-         0,
-         "data",
-         "/volume1/data",
-         0x100,
-         {}},
-        {"a rename whose data stays", "data", "/volume1/data", 0, "docs", "/volume1/data", 0, {}},
-        {"a rename within the volume",
-         "data",
-         "/volume1/data",
-         0,
-         "docs",
-         "/volume1/docs",
-         0,
-         {{kRm, "data", "/volume1/data", "0", "0"}, {kAdd, "data", "docs", "/volume1/docs", "0"}}},
-        {"a move to the other volume",
-         "data",
-         "/volume1/data",
-         0x100,
-         "data",
-         "/volume2/data",
-         0x100,
-         {{kRm, "data", "/volume1/data", "0", "0"}, {kAdd, "data", "data", "/volume2/data", "0"}}},
-        {"encrypted in place: the data moves into the lower directory",
-         "data",
-         "/volume1/data",
-         0,
-         "data",
-         "/volume1/data",
-         0x3,
-         {{kRm, "data", "/volume1/data", "0", "0"},
-          {kAdd, "data", "data", "/volume1/@data@", "1"}}},
-        {"an encrypted share renamed",
-         "data",
-         "/volume1/data",
-         0x3,
-         "docs",
-         "/volume1/docs",
-         0x3,
-         {{kRm, "data", "/volume1/@data@", "1", "0"},
-          {kAdd, "data", "docs", "/volume1/@docs@", "1"}}},
-        {"an encrypted share whose auto-decrypt bit changed",
-         "data",
-         "/volume1/data",
-         0x3,
-         "data",
-         "/volume1/data",
-         0x7,
-         {{kSync, "data"}}},
-        {"an encrypted share locked, nothing else",
-         "data",
-         "/volume1/data",
-         0x2,
-         "data",
-         "/volume1/data",
-         0x3,
-         {}},
+        {.what = "a change of settings only",
+         .oldName = "data",
+         .oldPath = "/volume1/data",
+         .newName = "data",
+         .newPath = "/volume1/data",
+         .newStatus = 0x100},
+        {.what = "a rename whose data stays",
+         .oldName = "data",
+         .oldPath = "/volume1/data",
+         .newName = "docs",
+         .newPath = "/volume1/data"},
+        {.what = "a rename within the volume",
+         .oldName = "data",
+         .oldPath = "/volume1/data",
+         .newName = "docs",
+         .newPath = "/volume1/docs",
+         .want = {{kRm, "data", "/volume1/data", "0", "0"},
+                  {kAdd, "data", "docs", "/volume1/docs", "0"}}},
+        {.what = "a move to the other volume",
+         .oldName = "data",
+         .oldPath = "/volume1/data",
+         .oldStatus = 0x100,
+         .newName = "data",
+         .newPath = "/volume2/data",
+         .newStatus = 0x100,
+         .want = {{kRm, "data", "/volume1/data", "0", "0"},
+                  {kAdd, "data", "data", "/volume2/data", "0"}}},
+        {.what = "encrypted in place: the data moves into the lower directory",
+         .oldName = "data",
+         .oldPath = "/volume1/data",
+         .newName = "data",
+         .newPath = "/volume1/data",
+         .newStatus = 0x3,
+         .want = {{kRm, "data", "/volume1/data", "0", "0"},
+                  {kAdd, "data", "data", "/volume1/@data@", "1"}}},
+        {.what = "an encrypted share renamed",
+         .oldName = "data",
+         .oldPath = "/volume1/data",
+         .oldStatus = 0x3,
+         .newName = "docs",
+         .newPath = "/volume1/docs",
+         .newStatus = 0x3,
+         .want = {{kRm, "data", "/volume1/@data@", "1", "0"},
+                  {kAdd, "data", "docs", "/volume1/@docs@", "1"}}},
+        {.what = "an encrypted share whose auto-decrypt bit changed",
+         .oldName = "data",
+         .oldPath = "/volume1/data",
+         .oldStatus = 0x3,
+         .newName = "data",
+         .newPath = "/volume1/data",
+         .newStatus = 0x7,
+         .want = {{kSync, "data"}}},
+        {.what = "an encrypted share locked, nothing else",
+         .oldName = "data",
+         .oldPath = "/volume1/data",
+         .oldStatus = 0x2,
+         .newName = "data",
+         .newPath = "/volume1/data",
+         .newStatus = 0x3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +128,14 @@ TEST(S2SWatch, UpdateOldNewTable) {
 
 TEST(S2SWatch, AnOldRecordWithoutANameRunsNothing) {
     Replicating();
-    DRAVSHARE nameless =
-        testsupport::ShareTemplate({"", "", "/volume1/data", "", "", "", 2, 1, 0, 0, 0});
+    DRAVSHARE nameless = testsupport::ShareTemplate({.name = "",
+                                                     .comment = "",
+                                                     .path = "/volume1/data",
+                                                     .noAccess = "",
+                                                     .write = "",
+                                                     .read = "",
+                                                     .fType = 2,
+                                                     .fBrowseable = 1});
     auto newRec = Record("data", "/volume2/data", 0);
     EXPECT_EQ(DRAVBackupS2SWatchedShareUpdate(&nameless, newRec.get()), 0);
     EXPECT_EQ(testsupport::Appliance::Calls(), Calls{});

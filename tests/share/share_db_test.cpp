@@ -131,9 +131,38 @@ TEST(ShareDb, BuildFromSmbConf) {
         const char *lookup;
         testsupport::ShareFields share;
     } records[] = {
-        {"public", {"public", "Public files", "/volume1/public", "", "", "", 2, 1, 0, 0, 32}},
-        {"docs", {"Docs", "", "/volume1/Docs", "", "", "@users,bob", 1, 1, 0, 0x100, 32}},
-        {"AFTER", {"after", "", "/volume1/after", "", "", "", 1, 1, 0, 0x3, 16}},
+        {"public",
+         {.name = "public",
+          .comment = "Public files",
+          .path = "/volume1/public",
+          .noAccess = "",
+          .write = "",
+          .read = "",
+          .fType = 2,
+          .fBrowseable = 1,
+          .lenEncKey = 32}},
+        {"docs",
+         {.name = "Docs",
+          .comment = "",
+          .path = "/volume1/Docs",
+          .noAccess = "",
+          .write = "",
+          .read = "@users,bob",
+          .fType = 1,
+          .fBrowseable = 1,
+          .status = 0x100,
+          .lenEncKey = 32}},
+        {"AFTER",
+         {.name = "after",
+          .comment = "",
+          .path = "/volume1/after",
+          .noAccess = "",
+          .write = "",
+          .read = "",
+          .fType = 1,
+          .fBrowseable = 1,
+          .status = 0x3,
+          .lenEncKey = 16}},
     };
     DRAVSHARE *pShare = nullptr;
     for (const auto &r : records) {
@@ -165,8 +194,17 @@ TEST(ShareDb, StoredValueLayout) {
     WriteFile(kSmbConf, "");
     drav::ShareDBPtr db(DRAVShareDBOpenDefault());
     ASSERT_TRUE(db);
-    DRAVSHARE t =
-        testsupport::ShareTemplate({"docs", "", "/v/d", "", "", "bob", 2, 1, 5, 0x142, 16});
+    DRAVSHARE t = testsupport::ShareTemplate({.name = "docs",
+                                              .comment = "",
+                                              .path = "/v/d",
+                                              .noAccess = "",
+                                              .write = "",
+                                              .read = "bob",
+                                              .fType = 2,
+                                              .fBrowseable = 1,
+                                              .ftp = 5,
+                                              .status = 0x142,
+                                              .lenEncKey = 16});
     ASSERT_EQ(0, DRAVShareDBSet(db.get(), nullptr, &t));
     // Strings packed down from the end: read list, path, name; the empty ones
     // point at the last byte of the 52-byte header image and its strings.

@@ -89,8 +89,16 @@ class EncryptionFixture : public Volumes {
     }
 
     static drav::SharePtr MakeShare(const char *name, const char *path, unsigned status) {
-        DRAVSHARE t = testsupport::ShareTemplate(
-            {name, "", path, "", "", "", DRAV_SHARE_FTYPE_RW, 1, 0, status, 32});
+        DRAVSHARE t = testsupport::ShareTemplate({.name = name,
+                                                  .comment = "",
+                                                  .path = path,
+                                                  .noAccess = "",
+                                                  .write = "",
+                                                  .read = "",
+                                                  .fType = DRAV_SHARE_FTYPE_RW,
+                                                  .fBrowseable = 1,
+                                                  .status = status,
+                                                  .lenEncKey = 32});
         return drav::SharePtr(DRAVShareAlloc(&t));
     }
 
@@ -275,24 +283,90 @@ TEST_F(ShareEncryption, KeyModes) {
     struct Case {
         const char *what;
         const char *storedKey;  // "" no key file; "crypt" the password's MD5-crypt string
-        unsigned status;        // of the share
-        int mode;
+        unsigned status = 0;    // of the share
+        int mode = 0;
         const char *password;
-        int result, code, modeAfter;
+        int result = 0, code = 0, modeAfter = 0;
         const char *passwordAfter;  // "crypt" as above
     };
     const Case cases[] = {
-        {"2 right", kPassword, 0, 2, kPassword, 0, 0, 2, kPassword},
-        {"2 wrong", kPassword, 0, 2, "other", -1, 0xA800, 2, "other"},
-        {"3 right", "crypt", 0, 3, kPassword, 0, 0, 3, kPassword},
-        {"3 wrong", "crypt", 0, 3, "other", -1, 0xA800, 3, "other"},
-        {"1 auto-decrypt", kPassword, DRAV_SHARE_AUTODECRYPT, 1, kPassword, 0, 0, 2, kPassword},
-        {"1 not auto", "crypt", 0, 1, kPassword, 0, 0, 3, kPassword},
-        {"1 not auto, a stored password", kPassword, 0, 1, kPassword, -1, 0xA800, 3, kPassword},
-        {"4 gives the stored key", "crypt", 0, 4, "", 0, 0, 4, "crypt"},
-        {"4 without a key file", "", 0, 4, "", -1, 0xA900, 4, ""},
-        {"0", kPassword, 0, 0, kPassword, -1, 0x0D00, 0, kPassword},
-        {"6", kPassword, 0, 6, kPassword, -1, 0x0D00, 6, kPassword},
+        {.what = "2 right",
+         .storedKey = kPassword,
+         .mode = 2,
+         .password = kPassword,
+         .modeAfter = 2,
+         .passwordAfter = kPassword},
+        {.what = "2 wrong",
+         .storedKey = kPassword,
+         .mode = 2,
+         .password = "other",
+         .result = -1,
+         .code = 0xA800,
+         .modeAfter = 2,
+         .passwordAfter = "other"},
+        {.what = "3 right",
+         .storedKey = "crypt",
+         .mode = 3,
+         .password = kPassword,
+         .modeAfter = 3,
+         .passwordAfter = kPassword},
+        {.what = "3 wrong",
+         .storedKey = "crypt",
+         .mode = 3,
+         .password = "other",
+         .result = -1,
+         .code = 0xA800,
+         .modeAfter = 3,
+         .passwordAfter = "other"},
+        {.what = "1 auto-decrypt",
+         .storedKey = kPassword,
+         .status = DRAV_SHARE_AUTODECRYPT,
+         .mode = 1,
+         .password = kPassword,
+         .modeAfter = 2,
+         .passwordAfter = kPassword},
+        {.what = "1 not auto",
+         .storedKey = "crypt",
+         .mode = 1,
+         .password = kPassword,
+         .modeAfter = 3,
+         .passwordAfter = kPassword},
+        {.what = "1 not auto, a stored password",
+         .storedKey = kPassword,
+         .mode = 1,
+         .password = kPassword,
+         .result = -1,
+         .code = 0xA800,
+         .modeAfter = 3,
+         .passwordAfter = kPassword},
+        {.what = "4 gives the stored key",
+         .storedKey = "crypt",
+         .mode = 4,
+         .password = "",
+         .modeAfter = 4,
+         .passwordAfter = "crypt"},
+        {.what = "4 without a key file",
+         .storedKey = "",
+         .mode = 4,
+         .password = "",
+         .result = -1,
+         .code = 0xA900,
+         .modeAfter = 4,
+         .passwordAfter = ""},
+        {.what = "0",
+         .storedKey = kPassword,
+         .password = kPassword,
+         .result = -1,
+         .code = 0x0D00,
+         .passwordAfter = kPassword},
+        {.what = "6",
+         .storedKey = kPassword,
+         .mode = 6,
+         .password = kPassword,
+         .result = -1,
+         .code = 0x0D00,
+         .modeAfter = 6,
+         .passwordAfter = kPassword},
     };
     const std::string crypted = Crypted(kPassword, "s");
     auto expand = [&](const char *v) { return std::string(v) == "crypt" ? crypted : v; };

@@ -43,19 +43,33 @@ TEST(ShareRightMap, RecordsFromSections) {
     MapFixture();
     struct Case {
         const char *key;
-        int rc, err;
-        const char *name, *path, *comment;  // name nullptr: nothing handed out
+        int rc = 0, err = -1;
+        const char *name = nullptr, *path = nullptr,
+                   *comment = nullptr;  // name nullptr: nothing handed out
     } cases[] = {
-        {"photos", 1, -1, "photos", "/volumeUSB1/usbshare1-1", "holiday"},
-        {"GUID-1", 1, -1, "photos", "/volumeUSB1/usbshare1-1", "holiday"},
-        {"plain", 1, -1, "Plain", "/volumeUSB2/usbshare2", ""},
-        {"nodisplay", 0, -1, nullptr, nullptr, nullptr},
-        {"redirnodisplay", 0, -1, nullptr, nullptr, nullptr},
-        {"missing", 0, -1, nullptr, nullptr, nullptr},
+        {.key = "photos",
+         .rc = 1,
+         .name = "photos",
+         .path = "/volumeUSB1/usbshare1-1",
+         .comment = "holiday"},
+        {.key = "GUID-1",
+         .rc = 1,
+         .name = "photos",
+         .path = "/volumeUSB1/usbshare1-1",
+         .comment = "holiday"},
+        {.key = "plain", .rc = 1, .name = "Plain", .path = "/volumeUSB2/usbshare2", .comment = ""},
+        {.key = "nodisplay"},
+        {.key = "redirnodisplay"},
+        {.key = "missing"},
         // Built although the share database holds "public" (caselessly).
-        {"public", 2, 0x1300, "PUBLIC", "/volumeUSB5/usbshare5", ""},
+        {.key = "public",
+         .rc = 2,
+         .err = 0x1300,
+         .name = "PUBLIC",
+         .path = "/volumeUSB5/usbshare5",
+         .comment = ""},
         // One redirect only: the GUID's own "guid" is not followed.
-        {"loop", 1, -1, "loop3", "/volumeUSB6/y", ""},
+        {.key = "loop", .rc = 1, .name = "loop3", .path = "/volumeUSB6/y", .comment = ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
@@ -114,7 +128,15 @@ bool MapHas(const char *section) {
 }
 
 DRAVSHARE *Record(const char *name, const char *path, unsigned status) {
-    DRAVSHARE tmpl = testsupport::ShareTemplate({name, "", path, "", "", "", 2, 1, 0, status, 0});
+    DRAVSHARE tmpl = testsupport::ShareTemplate({.name = name,
+                                                 .comment = "",
+                                                 .path = path,
+                                                 .noAccess = "",
+                                                 .write = "",
+                                                 .read = "",
+                                                 .fType = 2,
+                                                 .fBrowseable = 1,
+                                                 .status = status});
     return DRAVShareAlloc(&tmpl);
 }
 

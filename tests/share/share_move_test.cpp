@@ -303,31 +303,57 @@ TEST_F(Relocation, TargetsThroughALinkAreRefused) {
         std::function<int()> call;
         int code = DRAV_E_SHARE_PATH;
     } rows[] = {
-        {"mode 3 through a link in the middle", "/volume2/inside", "/volume2/lnk",
-         [&] { return DRAVShareMove(src.c_str(), "/volume2/lnk/photo", 3, nullptr); }},
-        {"mode 3 onto a link", "/volume2/inside", "/volume2/photo",
-         [&] { return DRAVShareMove(src.c_str(), "/volume2/photo", 3, nullptr); }},
-        {"mode 8 through a link", "/volume2/inside", "/volume2/lnk",
-         [&] { return DRAVShareMove(src.c_str(), "/volume2/lnk/photo", 8, nullptr); }},
-        {"a database directory whose parent is a link", "/volume2/inside", "/volume2/@database",
-         [&] { return DRAVShareMove(src.c_str(), "/volume2/@database/mysql", 3, nullptr); }},
-        {"mode 1 with the staging directory a link", "/volume2/inside", "/volume2/@tmp",
-         [&] { return DRAVShareMove(src.c_str(), "/volume2/photo", 1, nullptr); }, 0x3C00},
-        {"a destination folder below a link", "/volume1/inside", "/volume1/lnk",
-         [] { return DRAVShareSetDestFolder("/volume1/lnk/dest", 1, 0755); }},
-        {"a destination folder that is a link", "/volume1/inside", "/volume1/lnk",
-         [] { return DRAVShareSetDestFolder("/volume1/lnk", 1, 0755); }},
-        {"parking with the staging directory a link", "/volume1/inside", "/volume1/@tmp",
-         [&] { return DRAVShareMove2Tmp(src.c_str(), parked, sizeof(parked)); }},
-        {"an external destination that is a link", usb + "/inside", usb + "/@download",
-         [&] {
-             return DRAVCopyDirToExternal(src.c_str(), (usb + "/@download").c_str(), 1, nullptr);
-         }},
-        {"an external staging directory that is a link", usb + "/inside", usb + "/@tmp",
-         [&] {
-             return DRAVCopyDirToExternal(src.c_str(), (usb + "/@download").c_str(), 1, nullptr);
-         },
-         0x3C00},
+        {.what = "mode 3 through a link in the middle",
+         .target = "/volume2/inside",
+         .link = "/volume2/lnk",
+         .call = [&] { return DRAVShareMove(src.c_str(), "/volume2/lnk/photo", 3, nullptr); }},
+        {.what = "mode 3 onto a link",
+         .target = "/volume2/inside",
+         .link = "/volume2/photo",
+         .call = [&] { return DRAVShareMove(src.c_str(), "/volume2/photo", 3, nullptr); }},
+        {.what = "mode 8 through a link",
+         .target = "/volume2/inside",
+         .link = "/volume2/lnk",
+         .call = [&] { return DRAVShareMove(src.c_str(), "/volume2/lnk/photo", 8, nullptr); }},
+        {.what = "a database directory whose parent is a link",
+         .target = "/volume2/inside",
+         .link = "/volume2/@database",
+         .call =
+             [&] { return DRAVShareMove(src.c_str(), "/volume2/@database/mysql", 3, nullptr); }},
+        {.what = "mode 1 with the staging directory a link",
+         .target = "/volume2/inside",
+         .link = "/volume2/@tmp",
+         .call = [&] { return DRAVShareMove(src.c_str(), "/volume2/photo", 1, nullptr); },
+         .code = 0x3C00},
+        {.what = "a destination folder below a link",
+         .target = "/volume1/inside",
+         .link = "/volume1/lnk",
+         .call = [] { return DRAVShareSetDestFolder("/volume1/lnk/dest", 1, 0755); }},
+        {.what = "a destination folder that is a link",
+         .target = "/volume1/inside",
+         .link = "/volume1/lnk",
+         .call = [] { return DRAVShareSetDestFolder("/volume1/lnk", 1, 0755); }},
+        {.what = "parking with the staging directory a link",
+         .target = "/volume1/inside",
+         .link = "/volume1/@tmp",
+         .call = [&] { return DRAVShareMove2Tmp(src.c_str(), parked, sizeof(parked)); }},
+        {.what = "an external destination that is a link",
+         .target = usb + "/inside",
+         .link = usb + "/@download",
+         .call =
+             [&] {
+                 return DRAVCopyDirToExternal(src.c_str(), (usb + "/@download").c_str(), 1,
+                                              nullptr);
+             }},
+        {.what = "an external staging directory that is a link",
+         .target = usb + "/inside",
+         .link = usb + "/@tmp",
+         .call =
+             [&] {
+                 return DRAVCopyDirToExternal(src.c_str(), (usb + "/@download").c_str(), 1,
+                                              nullptr);
+             },
+         .code = 0x3C00},
     };
     for (Row &row : rows) {
         SCOPED_TRACE(row.what);

@@ -120,9 +120,11 @@ struct Stored {
     std::string smbConf, info, exports;
     Tree vol1, vol2;
     static Stored Now() {
-        return {ReadFile(kSmbConf), ReadFile(kInfo), ReadFile(kExports),
-                WithoutSideFiles(RelativeTree("/volume1")),
-                WithoutSideFiles(RelativeTree("/volume2"))};
+        return {.smbConf = ReadFile(kSmbConf),
+                .info = ReadFile(kInfo),
+                .exports = ReadFile(kExports),
+                .vol1 = WithoutSideFiles(RelativeTree("/volume1")),
+                .vol2 = WithoutSideFiles(RelativeTree("/volume2"))};
     }
     // A staging directory left empty counts as nothing.
     void ExpectSame(Stored now) const {
@@ -416,48 +418,44 @@ TEST_F(ShareSet, APathThroughALinkIsRefused) {
     constexpr const char *kOutside = "/srv/outside";
     struct Row {
         const char *what;
-        const char *old;  // nullptr: a creation
+        const char *old = nullptr;  // nullptr: a creation
         Share to;
         std::vector<std::pair<std::string, std::string>> links;  // target, link
         const char *led;             // the directory a link leads to: untouched
         bool shareDirFirst = false;  // the share's own directory is made before the refusal
     } rows[] = {
-        {"a link at the last component",
-         nullptr,
-         {"lnk", "/volume1/lnk"},
-         {{kOutside, "/volume1/lnk"}},
-         kOutside},
-        {"a link in the middle with a new directory below",
-         nullptr,
-         {"new", "/volume1/sub/lnk2/new"},
-         {{kOutside, "/volume1/sub/lnk2"}},
-         kOutside},
-        {"a link to a directory of the same volume",
-         nullptr,
-         {"inside", "/volume1/lnk3"},
-         {{"/volume1/inside", "/volume1/lnk3"}},
-         "/volume1/inside"},
-        {"an encrypted share whose lower directory is a link",
-         nullptr,
-         {"secret", "/volume1/secret", DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED},
-         {{kOutside, "/volume1/@secret@"}},
-         kOutside,
-         true},
-        {"a move to the other volume through a link",
-         "docs",
-         {"docs", "/volume2/lnk/docs"},
-         {{"/volume2/inside", "/volume2/lnk"}},
-         "/volume2/inside"},
-        {"a rename through a link",
-         "docs",
-         {"papers", "/volume1/lnk/papers"},
-         {{"/volume1/inside", "/volume1/lnk"}},
-         "/volume1/inside"},
-        {"a move onto a link",
-         "docs",
-         {"docs", "/volume2/lnk"},
-         {{"/volume2/inside", "/volume2/lnk"}},
-         "/volume2/inside"},
+        {.what = "a link at the last component",
+         .to = {"lnk", "/volume1/lnk"},
+         .links = {{kOutside, "/volume1/lnk"}},
+         .led = kOutside},
+        {.what = "a link in the middle with a new directory below",
+         .to = {"new", "/volume1/sub/lnk2/new"},
+         .links = {{kOutside, "/volume1/sub/lnk2"}},
+         .led = kOutside},
+        {.what = "a link to a directory of the same volume",
+         .to = {"inside", "/volume1/lnk3"},
+         .links = {{"/volume1/inside", "/volume1/lnk3"}},
+         .led = "/volume1/inside"},
+        {.what = "an encrypted share whose lower directory is a link",
+         .to = {"secret", "/volume1/secret", DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED},
+         .links = {{kOutside, "/volume1/@secret@"}},
+         .led = kOutside,
+         .shareDirFirst = true},
+        {.what = "a move to the other volume through a link",
+         .old = "docs",
+         .to = {"docs", "/volume2/lnk/docs"},
+         .links = {{"/volume2/inside", "/volume2/lnk"}},
+         .led = "/volume2/inside"},
+        {.what = "a rename through a link",
+         .old = "docs",
+         .to = {"papers", "/volume1/lnk/papers"},
+         .links = {{"/volume1/inside", "/volume1/lnk"}},
+         .led = "/volume1/inside"},
+        {.what = "a move onto a link",
+         .old = "docs",
+         .to = {"docs", "/volume2/lnk"},
+         .links = {{"/volume2/inside", "/volume2/lnk"}},
+         .led = "/volume2/inside"},
     };
     for (Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -492,9 +490,16 @@ TEST_F(ShareSet, APathThroughALinkIsRefused) {
         }
         auto rec = ShareNamed("docs");
         ASSERT_TRUE(rec);
-        testsupport::ExpectShare(
-            {"docs", "papers", "/volume1/docs", "", "Alice", "", 2, 1, 0, stored->status, 0},
-            rec.get(), "the old record");
+        testsupport::ExpectShare({.name = "docs",
+                                  .comment = "papers",
+                                  .path = "/volume1/docs",
+                                  .noAccess = "",
+                                  .write = "Alice",
+                                  .read = "",
+                                  .fType = 2,
+                                  .fBrowseable = 1,
+                                  .status = stored->status},
+                                 rec.get(), "the old record");
         EXPECT_FALSE(ShareNamed("papers"));
     }
     // Below a real directory a share is made as before.
@@ -510,14 +515,26 @@ TEST_F(ShareSet, FailuresAfterTheStoreLeaveTheShareAtItsOldPath) {
     struct Row {
         const char *what;
         Share to;
-        const char *blocker;  // a file in the way of the finish
-        bool infoPinned;      // the information file cannot be replaced
+        const char *blocker = nullptr;  // a file in the way of the finish
+        bool infoPinned = false;        // the information file cannot be replaced
         int code;
     } rows[] = {
-        {"copy folder write, rename", {"papers", "/volume1/papers"}, nullptr, true, 0x2800},
-        {"copy folder write, move", {"docs", "/volume2/docs"}, nullptr, true, 0x2800},
-        {"finish of a rename", {"papers", "/volume1/papers"}, "/volume1/papers/x", false, 0x2800},
-        {"finish of a move", {"docs", "/volume2/docs"}, "/volume2/docs", false, 0x3A00},
+        {.what = "copy folder write, rename",
+         .to = {"papers", "/volume1/papers"},
+         .infoPinned = true,
+         .code = 0x2800},
+        {.what = "copy folder write, move",
+         .to = {"docs", "/volume2/docs"},
+         .infoPinned = true,
+         .code = 0x2800},
+        {.what = "finish of a rename",
+         .to = {"papers", "/volume1/papers"},
+         .blocker = "/volume1/papers/x",
+         .code = 0x2800},
+        {.what = "finish of a move",
+         .to = {"docs", "/volume2/docs"},
+         .blocker = "/volume2/docs",
+         .code = 0x3A00},
     };
     for (Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -538,9 +555,16 @@ TEST_F(ShareSet, FailuresAfterTheStoreLeaveTheShareAtItsOldPath) {
         before.ExpectSame(Stored::Now());
         auto rec = ShareNamed("docs");
         ASSERT_TRUE(rec);
-        testsupport::ExpectShare(
-            {"docs", "papers", "/volume1/docs", "", "Alice", "", 2, 1, 0, stored->status, 0},
-            rec.get(), "the old record");
+        testsupport::ExpectShare({.name = "docs",
+                                  .comment = "papers",
+                                  .path = "/volume1/docs",
+                                  .noAccess = "",
+                                  .write = "Alice",
+                                  .read = "",
+                                  .fType = 2,
+                                  .fBrowseable = 1,
+                                  .status = stored->status},
+                                 rec.get(), "the old record");
         if (row.to.name != "docs") {
             EXPECT_FALSE(ShareNamed(row.to.name.c_str()));
         }
@@ -729,12 +753,15 @@ TEST(ShareStatus, WordsAndPredicates) {
 TEST(ShareWriteBio, OnlyRaid5And6ArraysAreSwitchedOff) {
     struct Row {
         int level;
-        bool usbVolumes, file;
-        int result;
-        const char *after;  // the switch's content then
+        bool usbVolumes = false, file = false;
+        int result = 0;
+        const char *after = nullptr;  // the switch's content then
     } rows[] = {
-        {5, false, true, 0, "0\n"}, {6, false, true, 0, "0\n"},     {1, false, true, 0, "1\n"},
-        {5, true, true, 0, "1\n"},  {5, false, false, -1, nullptr},
+        {.level = 5, .file = true, .after = "0\n"},
+        {.level = 6, .file = true, .after = "0\n"},
+        {.level = 1, .file = true, .after = "1\n"},
+        {.level = 5, .usbVolumes = true, .file = true, .after = "1\n"},
+        {.level = 5, .result = -1},
     };
     testsupport::WriteSpaceMap("<spaces>" + testsupport::VolumeOnMd(4, 3) + "</spaces>");
     for (const Row &row : rows) {

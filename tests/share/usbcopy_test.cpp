@@ -79,17 +79,21 @@ size_t CamCalls() {
 TEST(USBCopy, DestinationsEmptyDanglingAndValidReadBack) {
     struct Case {
         const char *name;
-        bool withPublic;
-        const char *stored;  // nullptr: no key
-        const char *got;     // what USBCopyGetDestFolder gives
-        const char *after;   // the stored value then
+        bool withPublic = false;
+        const char *stored = nullptr;  // nullptr: no key
+        const char *got;               // what USBCopyGetDestFolder gives
+        const char *after;             // the stored value then
     } cases[] = {
-        {"NoKey", true, nullptr, "public", "public"},
-        {"Empty", true, "", "public", "public"},
-        {"Dangling", true, "gone", "public", "public"},
-        {"Valid", true, "docs", "docs", "docs"},
-        {"EmptyWithoutPublic", false, "", "", ""},
-        {"DanglingWithoutPublic", false, "gone", "", ""},
+        {.name = "NoKey", .withPublic = true, .got = "public", .after = "public"},
+        {.name = "Empty", .withPublic = true, .stored = "", .got = "public", .after = "public"},
+        {.name = "Dangling",
+         .withPublic = true,
+         .stored = "gone",
+         .got = "public",
+         .after = "public"},
+        {.name = "Valid", .withPublic = true, .stored = "docs", .got = "docs", .after = "docs"},
+        {.name = "EmptyWithoutPublic", .stored = "", .got = "", .after = ""},
+        {.name = "DanglingWithoutPublic", .stored = "gone", .got = "", .after = ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,25 +158,42 @@ TEST(USBCopy, TheDaemonLearnsWhetherTheDeviceFits) {
     struct Case {
         const char *name;
         int type;
-        const char *share;  // nullptr: empty destination
-        std::string applying;
-        std::vector<int> signals;
-        size_t camCalls;
+        const char *share = nullptr;  // nullptr: empty destination
+        std::string applying = {};
+        std::vector<int> signals = {};
+        size_t camCalls = 0;
     } cases[] = {
-        {"DoesNotFit",
-         1,
-         "small",
-         "usbcopydev=\"sdq1\"\nusbcopypath=\"/volumeUSB1/usbshare1\"\n",
-         {12},
-         0},
-        {"Fits", 1, "big", "usbcopydev=\"sdq1\"\nusbcopypath=\"/volumeUSB1/usbshare1\"\n", {10}, 0},
-        {"SDFits", 2, "big", "sdcopydev=\"sdq1\"\nsdcopypath=\"/volumeUSB1/usbshare1\"\n", {10}, 0},
+        {.name = "DoesNotFit",
+         .type = 1,
+         .share = "small",
+         .applying = "usbcopydev=\"sdq1\"\nusbcopypath=\"/volumeUSB1/usbshare1\"\n",
+         .signals = {12}},
+        {.name = "Fits",
+         .type = 1,
+         .share = "big",
+         .applying = "usbcopydev=\"sdq1\"\nusbcopypath=\"/volumeUSB1/usbshare1\"\n",
+         .signals = {10}},
+        {.name = "SDFits",
+         .type = 2,
+         .share = "big",
+         .applying = "sdcopydev=\"sdq1\"\nsdcopypath=\"/volumeUSB1/usbshare1\"\n",
+         .signals = {10}},
         // Only the other type's device is being copied: the camera tool looks.
-        {"NoDeviceOfTheType", 2, "big", "usbcopydev=\"sdq1\"\n", {}, 1},
-        {"NoCopy", 1, "big", "", {}, 1},
-        {"NoCopyPath", 1, "big", "usbcopydev=\"sdq1\"\n", {}, 0},
-        {"CopyPathGone", 1, "big", "usbcopydev=\"sdq1\"\nusbcopypath=\"/volumeUSB9/x\"\n", {}, 0},
-        {"EmptyDestination", 1, nullptr, "usbcopydev=\"sdq1\"\n", {12}, 0},
+        {.name = "NoDeviceOfTheType",
+         .type = 2,
+         .share = "big",
+         .applying = "usbcopydev=\"sdq1\"\n",
+         .camCalls = 1},
+        {.name = "NoCopy", .type = 1, .share = "big", .camCalls = 1},
+        {.name = "NoCopyPath", .type = 1, .share = "big", .applying = "usbcopydev=\"sdq1\"\n"},
+        {.name = "CopyPathGone",
+         .type = 1,
+         .share = "big",
+         .applying = "usbcopydev=\"sdq1\"\nusbcopypath=\"/volumeUSB9/x\"\n"},
+        {.name = "EmptyDestination",
+         .type = 1,
+         .applying = "usbcopydev=\"sdq1\"\n",
+         .signals = {12}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,17 +239,39 @@ TEST(USBCopy, NotificationsGoOnlyToADaemonOfACopyModel) {
 TEST(USBCopy, ADeletedShareResetsTheDestination) {
     struct Case {
         const char *name;
-        bool withPublic;
+        bool withPublic = false;
         const char *dest, *deleted;
-        int rc;
+        int rc = 0;
         const char *after;
     } cases[] = {
-        {"AnotherShare", true, "docs", "small", 0, "docs"},
-        {"TheDestination", true, "docs", "docs", 1, "public"},
-        {"TheDestinationWithoutPublic", false, "docs", "docs", 1, ""},
-        {"Public", true, "public", "public", 1, ""},
+        {.name = "AnotherShare",
+         .withPublic = true,
+         .dest = "docs",
+         .deleted = "small",
+         .after = "docs"},
+        {.name = "TheDestination",
+         .withPublic = true,
+         .dest = "docs",
+         .deleted = "docs",
+         .rc = 1,
+         .after = "public"},
+        {.name = "TheDestinationWithoutPublic",
+         .dest = "docs",
+         .deleted = "docs",
+         .rc = 1,
+         .after = ""},
+        {.name = "Public",
+         .withPublic = true,
+         .dest = "public",
+         .deleted = "public",
+         .rc = 1,
+         .after = ""},
         // Names are compared byte for byte.
-        {"OtherCase", true, "docs", "DOCS", 0, "docs"},
+        {.name = "OtherCase",
+         .withPublic = true,
+         .dest = "docs",
+         .deleted = "DOCS",
+         .after = "docs"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

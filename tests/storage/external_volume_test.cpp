@@ -82,16 +82,26 @@ void World() {
     WriteFile("/usr/drav/etc/esatano_guid.map", "1=GUID-sde\n");
 
     testsupport::MountTable({
-        {"/dev/sdq1", "/volumeUSB1/usbshare1-1", "ext4", "rw,corrupt", 8},
-        {"/dev/sdga1", "/volumeUSB5/usbshare5-1", "vfat", "rw"},
-        {"/dev/sdq2", "/volumeUSB1/usbshare1-2", "fuseblk", "rw"},
-        {"/dev/sdr", "/volumeUSB2/usbshare", "ext4", "rw"},
-        {"/dev/sds1", "/volumeUSB3/usbshare3-1", "vfat", "rw"},
-        {"/dev/sdg1", "/volumeUSB4/usbshare4-1", "ext4", "ro"},
-        {"/dev/sdt1", "/volumeUSB12/usbshare", "ext4", "rw"},
-        {"/dev/sdw1", "/volumeUSB8/data", "ntfs", "rw"},
-        {"/dev/sde1", "/volumeSATA1/satashare1-1", "ext4", "rw"},
-        {"/dev/sdq9", "/aufs", "aufs", "rw"},
+        {.device = "/dev/sdq1",
+         .dir = "/volumeUSB1/usbshare1-1",
+         .type = "ext4",
+         .options = "rw,corrupt",
+         .sizeMiB = 8},
+        {.device = "/dev/sdga1", .dir = "/volumeUSB5/usbshare5-1", .type = "vfat", .options = "rw"},
+        {.device = "/dev/sdq2",
+         .dir = "/volumeUSB1/usbshare1-2",
+         .type = "fuseblk",
+         .options = "rw"},
+        {.device = "/dev/sdr", .dir = "/volumeUSB2/usbshare", .type = "ext4", .options = "rw"},
+        {.device = "/dev/sds1", .dir = "/volumeUSB3/usbshare3-1", .type = "vfat", .options = "rw"},
+        {.device = "/dev/sdg1", .dir = "/volumeUSB4/usbshare4-1", .type = "ext4", .options = "ro"},
+        {.device = "/dev/sdt1", .dir = "/volumeUSB12/usbshare", .type = "ext4", .options = "rw"},
+        {.device = "/dev/sdw1", .dir = "/volumeUSB8/data", .type = "ntfs", .options = "rw"},
+        {.device = "/dev/sde1",
+         .dir = "/volumeSATA1/satashare1-1",
+         .type = "ext4",
+         .options = "rw"},
+        {.device = "/dev/sdq9", .dir = "/aufs", .type = "aufs", .options = "rw"},
     });
     WriteFile("/tmp/usbdiskapplying", "sdq=ok\n");
     // Shares of the share map: sdq's first partition and the eSATA disk's.
@@ -118,92 +128,118 @@ TEST(ExternalVolumeParts, EntriesSharesAndNames) {
     World();
     struct Entry {
         int partNum;
-        std::string mountPoint, share, sharePath, fsType, display;
-        int status;
+        std::string mountPoint, share, sharePath = {}, fsType, display;
+        int status = 0;
         bool operator==(const Entry &) const = default;
     };
     struct Case {
         const char *disk;
-        int fUSB;
-        int number, status, backup;
+        int fUSB = 0;
+        int number, status = 0, backup = 0;
         const char *display, *fsType;
-        std::vector<Entry> entries;
+        std::vector<Entry> entries = {};
     } cases[] = {
-        {"sdq",
-         1,
-         1,
-         0,
-         0,
-         "USB Disk 1",
-         "",
-         {{1, "/volumeUSB1/usbshare1-1", "photos", "/volumeUSB1/usbshare1-1", "ext4",
-           "USB Disk 1 Partition 1", 1},
-          {2, "/volumeUSB1/usbshare1-2", "usbshare1-2", "", "ntfs", "USB Disk 1 Partition 2", 0}}},
+        {.disk = "sdq",
+         .fUSB = 1,
+         .number = 1,
+         .display = "USB Disk 1",
+         .fsType = "",
+         .entries = {{.partNum = 1,
+                      .mountPoint = "/volumeUSB1/usbshare1-1",
+                      .share = "photos",
+                      .sharePath = "/volumeUSB1/usbshare1-1",
+                      .fsType = "ext4",
+                      .display = "USB Disk 1 Partition 1",
+                      .status = 1},
+                     {.partNum = 2,
+                      .mountPoint = "/volumeUSB1/usbshare1-2",
+                      .share = "usbshare1-2",
+                      .fsType = "ntfs",
+                      .display = "USB Disk 1 Partition 2"}}},
         // A bare share word takes the disk's number.
-        {"sdr",
-         1,
-         2,
-         0,
-         0,
-         "USB Disk 2",
-         "",
-         {{-1, "/volumeUSB2/usbshare", "usbshare2", "", "ext4", "USB Disk 2", 0}}},
+        {.disk = "sdr",
+         .fUSB = 1,
+         .number = 2,
+         .display = "USB Disk 2",
+         .fsType = "",
+         .entries = {{.partNum = -1,
+                      .mountPoint = "/volumeUSB2/usbshare",
+                      .share = "usbshare2",
+                      .fsType = "ext4",
+                      .display = "USB Disk 2"}}},
         // A card reader counts as SD card 1.
-        {"sds",
-         1,
-         3,
-         0,
-         0,
-         "SD Card 1",
-         "",
-         {{1, "/volumeUSB3/usbshare3-1", "sdshare1-1", "", "vfat", "SD Card 1 Partition 1", 0}}},
+        {.disk = "sds",
+         .fUSB = 1,
+         .number = 3,
+         .display = "SD Card 1",
+         .fsType = "",
+         .entries = {{.partNum = 1,
+                      .mountPoint = "/volumeUSB3/usbshare3-1",
+                      .share = "sdshare1-1",
+                      .fsType = "vfat",
+                      .display = "SD Card 1 Partition 1"}}},
         // sdg never takes sdga's mount.
-        {"sdg",
-         1,
-         4,
-         0,
-         0,
-         "USB Disk 4",
-         "",
-         {{1, "/volumeUSB4/usbshare4-1", "usbshare4-1", "", "ext4", "USB Disk 4 Partition 1", 0}}},
-        {"sdga",
-         1,
-         5,
-         0,
-         0,
-         "USB Disk 5",
-         "",
-         {{1, "/volumeUSB5/usbshare5-1", "usbshare5-1", "", "vfat", "USB Disk 5 Partition 1", 0}}},
-        {"sdt",
-         1,
-         12,
-         0,
-         0,
-         "USB Disk 12",
-         "",
-         {{1, "/volumeUSB12/usbshare", "usbshare12", "", "ext4", "USB Disk 12 Partition 1", 0}}},
+        {.disk = "sdg",
+         .fUSB = 1,
+         .number = 4,
+         .display = "USB Disk 4",
+         .fsType = "",
+         .entries = {{.partNum = 1,
+                      .mountPoint = "/volumeUSB4/usbshare4-1",
+                      .share = "usbshare4-1",
+                      .fsType = "ext4",
+                      .display = "USB Disk 4 Partition 1"}}},
+        {.disk = "sdga",
+         .fUSB = 1,
+         .number = 5,
+         .display = "USB Disk 5",
+         .fsType = "",
+         .entries = {{.partNum = 1,
+                      .mountPoint = "/volumeUSB5/usbshare5-1",
+                      .share = "usbshare5-1",
+                      .fsType = "vfat",
+                      .display = "USB Disk 5 Partition 1"}}},
+        {.disk = "sdt",
+         .fUSB = 1,
+         .number = 12,
+         .display = "USB Disk 12",
+         .fsType = "",
+         .entries = {{.partNum = 1,
+                      .mountPoint = "/volumeUSB12/usbshare",
+                      .share = "usbshare12",
+                      .fsType = "ext4",
+                      .display = "USB Disk 12 Partition 1"}}},
         // A backup disk without a mounted partition: the name of its kind.
-        {"sdu", 1, 7, 0, 1, "USB Disk 7", "ntfs", {}},
-        {"sdw",
-         1,
-         8,
-         0,
-         1,
-         "USB Disk 8",
-         "",
-         {{1, "/volumeUSB8/data", "usbbackup", "/volumeUSB8/data/usbbackup", "ntfs",
-           "USB Disk 8 Partition 1", 0}}},
+        {.disk = "sdu",
+         .fUSB = 1,
+         .number = 7,
+         .backup = 1,
+         .display = "USB Disk 7",
+         .fsType = "ntfs"},
+        {.disk = "sdw",
+         .fUSB = 1,
+         .number = 8,
+         .backup = 1,
+         .display = "USB Disk 8",
+         .fsType = "",
+         .entries = {{.partNum = 1,
+                      .mountPoint = "/volumeUSB8/data",
+                      .share = "usbbackup",
+                      .sharePath = "/volumeUSB8/data/usbbackup",
+                      .fsType = "ntfs",
+                      .display = "USB Disk 8 Partition 1"}}},
         // Not numbered, and without mounted partitions: no error left.
-        {"sdv", 1, -1, 0, 0, "USB Disk ", "", {}},
-        {"sde",
-         0,
-         1,
-         0,
-         0,
-         "External SATA Disk1",
-         "",
-         {{1, "/volumeSATA1/satashare1-1", "esata1", "/volumeSATA1/satashare1-1", "ext4",
-           "External SATA Disk1 Partition 1", 0}}},
+        {.disk = "sdv", .fUSB = 1, .number = -1, .display = "USB Disk ", .fsType = ""},
+        {.disk = "sde",
+         .number = 1,
+         .display = "External SATA Disk1",
+         .fsType = "",
+         .entries = {{.partNum = 1,
+                      .mountPoint = "/volumeSATA1/satashare1-1",
+                      .share = "esata1",
+                      .sharePath = "/volumeSATA1/satashare1-1",
+                      .fsType = "ext4",
+                      .display = "External SATA Disk1 Partition 1"}}},
     };
     auto parts = std::make_unique<DRAVVOLPARTSINFO>();
     for (const Case &c : cases) {
@@ -272,7 +308,7 @@ TEST(ExternalVolumeParts, EntriesSharesAndNames) {
 namespace {
 
 struct Node {
-    int number, kind, mounted, writable, fsId;
+    int number, kind, mounted, writable = 0, fsId;
     std::string path, device;
     bool operator==(const Node &) const = default;
 };
@@ -300,15 +336,67 @@ std::vector<Node> Nodes(DRAVVOLINFOLIST *list) {
 }
 
 // tmpfs counts as the ext kind.
-const Node kSde1 = {1, 8, 1, 1, 2, "/volumeSATA1/satashare1-1", "sde"};
-const Node kSdt1 = {12, 4, 1, 1, 2, "/volumeUSB12/usbshare", "sdt"};
-const Node kSdga1 = {5, 4, 1, 1, 2, "/volumeUSB5/usbshare5-1", "sdga"};
-const Node kSdg1 = {4, 4, 1, 0, 2, "/volumeUSB4/usbshare4-1", "sdg"};
-const Node kSds1 = {3, 4, 1, 1, 2, "/volumeUSB3/usbshare3-1", "sds"};
-const Node kSdr = {2, 4, 1, 1, 2, "/volumeUSB2/usbshare", "sdr"};
-const Node kSdq2 = {1, 4, 1, 1, 2, "/volumeUSB1/usbshare1-2", "sdq"};
-const Node kSdq1 = {1, 4, 1, 0, 2, "/volumeUSB1/usbshare1-1", "sdq"};
-const Node kVolume1 = {1, 1, 1, 1, 2, "/volume1", "/dev/md2"};
+const Node kSde1 = {.number = 1,
+                    .kind = 8,
+                    .mounted = 1,
+                    .writable = 1,
+                    .fsId = 2,
+                    .path = "/volumeSATA1/satashare1-1",
+                    .device = "sde"};
+const Node kSdt1 = {.number = 12,
+                    .kind = 4,
+                    .mounted = 1,
+                    .writable = 1,
+                    .fsId = 2,
+                    .path = "/volumeUSB12/usbshare",
+                    .device = "sdt"};
+const Node kSdga1 = {.number = 5,
+                     .kind = 4,
+                     .mounted = 1,
+                     .writable = 1,
+                     .fsId = 2,
+                     .path = "/volumeUSB5/usbshare5-1",
+                     .device = "sdga"};
+const Node kSdg1 = {.number = 4,
+                    .kind = 4,
+                    .mounted = 1,
+                    .fsId = 2,
+                    .path = "/volumeUSB4/usbshare4-1",
+                    .device = "sdg"};
+const Node kSds1 = {.number = 3,
+                    .kind = 4,
+                    .mounted = 1,
+                    .writable = 1,
+                    .fsId = 2,
+                    .path = "/volumeUSB3/usbshare3-1",
+                    .device = "sds"};
+const Node kSdr = {.number = 2,
+                   .kind = 4,
+                   .mounted = 1,
+                   .writable = 1,
+                   .fsId = 2,
+                   .path = "/volumeUSB2/usbshare",
+                   .device = "sdr"};
+const Node kSdq2 = {.number = 1,
+                    .kind = 4,
+                    .mounted = 1,
+                    .writable = 1,
+                    .fsId = 2,
+                    .path = "/volumeUSB1/usbshare1-2",
+                    .device = "sdq"};
+const Node kSdq1 = {.number = 1,
+                    .kind = 4,
+                    .mounted = 1,
+                    .fsId = 2,
+                    .path = "/volumeUSB1/usbshare1-1",
+                    .device = "sdq"};
+const Node kVolume1 = {.number = 1,
+                       .kind = 1,
+                       .mounted = 1,
+                       .writable = 1,
+                       .fsId = 2,
+                       .path = "/volume1",
+                       .device = "/dev/md2"};
 
 }  // namespace
 
@@ -371,10 +459,20 @@ TEST(MountedVolumesAll, EsataEndsAtABackupDiskAndTriesHdc) {
     testsupport::ExternalDisk("hdc", 16);
     TableLines("esataguidtab", {"hdc=GUID-hdc"});
     WriteFile("/usr/drav/etc/esatano_guid.map", "2=GUID-hdc\n");
-    testsupport::MountTable({{"/dev/hdc1", "/volumeSATA2/satashare2-1", "ext4", "rw"}});
+    testsupport::MountTable({{.device = "/dev/hdc1",
+                              .dir = "/volumeSATA2/satashare2-1",
+                              .type = "ext4",
+                              .options = "rw"}});
     WriteFile("/tmp/usbdiskapplying", "");
     std::vector<Node> nodes = Nodes(DRAVMountVolAllEnum(0, 8));
-    EXPECT_EQ((std::vector<Node>{{2, 8, 1, 1, 2, "/volumeSATA2/satashare2-1", "hdc"}}), nodes);
+    EXPECT_EQ((std::vector<Node>{{.number = 2,
+                                  .kind = 8,
+                                  .mounted = 1,
+                                  .writable = 1,
+                                  .fsId = 2,
+                                  .path = "/volumeSATA2/satashare2-1",
+                                  .device = "hdc"}}),
+              nodes);
     // A backup disk ends the eSATA part.
     testsupport::MakeBackupDisk("hdc");
     EXPECT_EQ(std::vector<Node>{}, Nodes(DRAVMountVolAllEnum(0, 8)));

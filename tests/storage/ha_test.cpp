@@ -85,33 +85,45 @@ TEST(HAIsRunning, MarkersAndKeysDecide) {
     struct {
         Marker running;
         Marker notRunning;
-        const char *supportHa;
-        const char *runHa;
-        int answer;
-        bool madeNegative;  // the call made "/tmp/.ha.not.running"
+        const char *supportHa = nullptr;
+        const char *runHa = nullptr;
+        int answer = 0;
+        bool madeNegative = false;  // the call made "/tmp/.ha.not.running"
     } const rows[] = {
-        {kRootFile, kNone, nullptr, nullptr, 1, false},
-        {kRootFile, kRootFile, nullptr, nullptr, 1, false},
-        {kNone, kRootFile, "yes", "yes", 0, false},
-        {kNone, kNone, "yes", "yes", 1, false},
-        {kNone, kNone, "YES", "Yes", 1, false},
-        {kNone, kNone, "yes", nullptr, 0, true},
-        {kNone, kNone, nullptr, "yes", 0, true},
-        {kNone, kNone, "no", "yes", 0, true},
-        {kNone, kNone, "yes", "no", 0, true},
-        {kNone, kNone, "yes", "yess", 0, true},
+        {.running = kRootFile, .notRunning = kNone, .answer = 1},
+        {.running = kRootFile, .notRunning = kRootFile, .answer = 1},
+        {.running = kNone, .notRunning = kRootFile, .supportHa = "yes", .runHa = "yes"},
+        {.running = kNone, .notRunning = kNone, .supportHa = "yes", .runHa = "yes", .answer = 1},
+        {.running = kNone, .notRunning = kNone, .supportHa = "YES", .runHa = "Yes", .answer = 1},
+        {.running = kNone, .notRunning = kNone, .supportHa = "yes", .madeNegative = true},
+        {.running = kNone, .notRunning = kNone, .runHa = "yes", .madeNegative = true},
+        {.running = kNone,
+         .notRunning = kNone,
+         .supportHa = "no",
+         .runHa = "yes",
+         .madeNegative = true},
+        {.running = kNone,
+         .notRunning = kNone,
+         .supportHa = "yes",
+         .runHa = "no",
+         .madeNegative = true},
+        {.running = kNone,
+         .notRunning = kNone,
+         .supportHa = "yes",
+         .runHa = "yess",
+         .madeNegative = true},
         // Only a regular file of root's is a marker: links, other users' files
         // and directories leave the answer to the keys.
-        {kLink, kNone, nullptr, nullptr, 0, true},
-        {kForeign, kNone, nullptr, nullptr, 0, true},
-        {kDir, kNone, nullptr, nullptr, 0, true},
-        {kLink, kNone, "yes", "yes", 1, false},
-        {kNone, kLink, "yes", "yes", 1, false},
-        {kNone, kForeign, "yes", "yes", 1, false},
-        {kNone, kDir, "yes", "yes", 1, false},
+        {.running = kLink, .notRunning = kNone, .madeNegative = true},
+        {.running = kForeign, .notRunning = kNone, .madeNegative = true},
+        {.running = kDir, .notRunning = kNone, .madeNegative = true},
+        {.running = kLink, .notRunning = kNone, .supportHa = "yes", .runHa = "yes", .answer = 1},
+        {.running = kNone, .notRunning = kLink, .supportHa = "yes", .runHa = "yes", .answer = 1},
+        {.running = kNone, .notRunning = kForeign, .supportHa = "yes", .runHa = "yes", .answer = 1},
+        {.running = kNone, .notRunning = kDir, .supportHa = "yes", .runHa = "yes", .answer = 1},
         // What sits at the negative marker's path stays as it was.
-        {kNone, kDangling, nullptr, nullptr, 0, false},
-        {kNone, kForeign, nullptr, nullptr, 0, false},
+        {.running = kNone, .notRunning = kDangling},
+        {.running = kNone, .notRunning = kForeign},
     };
     constexpr char kTarget[] = "/tmp/ha-link-target";
     constexpr char kPlanted[] = "/etc/ha-planted";

@@ -177,13 +177,21 @@ TEST(LvmPvSb, ParsesLinesNewestFirst) {
     struct {
         const char *line;
         const char *pvName, *vgPath, *vgUUID;
-        int pvCount;
+        int pvCount = 0;
     } const rows[] = {
-        {"  /dev/md2|vg1|uuid-1|2\n", "/dev/md2", "/dev/vg1", "uuid-1", 2},
-        {"  /dev/sdq1|data|uuid-x|1", "/dev/sdq1", "", "uuid-x", 1},
-        {"  /dev/md5|||0", "/dev/md5", "", "", 0},
-        {"  /dev/md6|vg6", "/dev/md6", "/dev/vg6", "", 0},
-        {"  /dev/md7", "/dev/md7", "", "", 0},
+        {.line = "  /dev/md2|vg1|uuid-1|2\n",
+         .pvName = "/dev/md2",
+         .vgPath = "/dev/vg1",
+         .vgUUID = "uuid-1",
+         .pvCount = 2},
+        {.line = "  /dev/sdq1|data|uuid-x|1",
+         .pvName = "/dev/sdq1",
+         .vgPath = "",
+         .vgUUID = "uuid-x",
+         .pvCount = 1},
+        {.line = "  /dev/md5|||0", .pvName = "/dev/md5", .vgPath = "", .vgUUID = ""},
+        {.line = "  /dev/md6|vg6", .pvName = "/dev/md6", .vgPath = "/dev/vg6", .vgUUID = ""},
+        {.line = "  /dev/md7", .pvName = "/dev/md7", .vgPath = "", .vgUUID = ""},
     };
     std::string all;
     for (const auto &row : rows) {
@@ -211,14 +219,18 @@ TEST(LvmPvSb, ParsesLinesNewestFirst) {
 TEST(LvmPath, ParsesGroupAndVolume) {
     struct {
         const char *path;
-        int result, number;
+        int result = 0, number = 0;
         const char *vgPath, *vgName, *lvName;
     } const rows[] = {
-        {"/dev/vg2", 0, 2, "/dev/vg2", "vg2", ""},
-        {"/dev/vg2/lv", 0, 2, "/dev/vg2", "vg2", "lv"},
-        {"/dev/vg12/volume_3", 0, 12, "/dev/vg12", "vg12", "volume_3"},
-        {"/dev/md2", -1, 0, "", "", ""},
-        {"/dev/vgx", -1, 0, "", "", ""},
+        {.path = "/dev/vg2", .number = 2, .vgPath = "/dev/vg2", .vgName = "vg2", .lvName = ""},
+        {.path = "/dev/vg2/lv", .number = 2, .vgPath = "/dev/vg2", .vgName = "vg2", .lvName = "lv"},
+        {.path = "/dev/vg12/volume_3",
+         .number = 12,
+         .vgPath = "/dev/vg12",
+         .vgName = "vg12",
+         .lvName = "volume_3"},
+        {.path = "/dev/md2", .result = -1, .vgPath = "", .vgName = "", .lvName = ""},
+        {.path = "/dev/vgx", .result = -1, .vgPath = "", .vgName = "", .lvName = ""},
     };
     for (const auto &row : rows) {
         LVM_PATH p;

@@ -76,61 +76,47 @@ TEST(RaidAction, CreateArguments) {
     struct {
         const char *what;
         std::vector<std::string> disks;
-        int level, spares, raidDevices, resync;
-        const int *version;
-        uint64_t size;
+        int level, spares = 0, raidDevices, resync = 0;
+        const int *version = nullptr;
+        uint64_t size = 0;
         Argv argv;
     } const rows[] = {
-        {"RAID 5 with a missing slot",
-         {"/dev/sda3", "/dev/sdb3", "/dev/sdc3"},
-         DRAV_RAID_LEVEL_5,
-         0,
-         4,
-         1,
-         nullptr,
-         0,
-         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l5", "-n4", "-x0", "--",
-          "/dev/sda3", "/dev/sdb3", "/dev/sdc3", "missing"}},
-        {"RAID 1 of one device",
-         {"/dev/sda3"},
-         DRAV_RAID_LEVEL_1,
-         0,
-         1,
-         0,
-         v090,
-         0,
-         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "0.90", "-amd", "--assume-clean", "-R", "-l1",
-          "-f", "-n1", "-x0", "--", "/dev/sda3"}},
-        {"RAID 0 is never clean",
-         {"/dev/sda3", "/dev/sdb3"},
-         DRAV_RAID_LEVEL_0,
-         0,
-         2,
-         0,
-         nullptr,
-         0,
-         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l0", "-n2", "--",
-          "/dev/sda3", "/dev/sdb3"}},
-        {"spare and two missing",
-         {"/dev/sda3", "/dev/sdb3"},
-         DRAV_RAID_LEVEL_6,
-         1,
-         3,
-         1,
-         nullptr,
-         8ull << 30,
-         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l6", "-n3", "-x1", "-z",
-          "8388608", "--", "/dev/sda3", "/dev/sdb3", "missing", "missing"}},
-        {"RAID 10 layout",
-         {"/dev/sda3", "/dev/sdb3"},
-         DRAV_RAID_LEVEL_10,
-         0,
-         2,
-         1,
-         nullptr,
-         0,
-         {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l10", "-n2", "-pn2", "--",
-          "/dev/sda3", "/dev/sdb3"}},
+        {.what = "RAID 5 with a missing slot",
+         .disks = {"/dev/sda3", "/dev/sdb3", "/dev/sdc3"},
+         .level = DRAV_RAID_LEVEL_5,
+         .raidDevices = 4,
+         .resync = 1,
+         .argv = {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l5", "-n4", "-x0",
+                  "--", "/dev/sda3", "/dev/sdb3", "/dev/sdc3", "missing"}},
+        {.what = "RAID 1 of one device",
+         .disks = {"/dev/sda3"},
+         .level = DRAV_RAID_LEVEL_1,
+         .raidDevices = 1,
+         .version = v090,
+         .argv = {"/sbin/mdadm", "-C", "/dev/md2", "-e", "0.90", "-amd", "--assume-clean", "-R",
+                  "-l1", "-f", "-n1", "-x0", "--", "/dev/sda3"}},
+        {.what = "RAID 0 is never clean",
+         .disks = {"/dev/sda3", "/dev/sdb3"},
+         .level = DRAV_RAID_LEVEL_0,
+         .raidDevices = 2,
+         .argv = {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l0", "-n2", "--",
+                  "/dev/sda3", "/dev/sdb3"}},
+        {.what = "spare and two missing",
+         .disks = {"/dev/sda3", "/dev/sdb3"},
+         .level = DRAV_RAID_LEVEL_6,
+         .spares = 1,
+         .raidDevices = 3,
+         .resync = 1,
+         .size = 8ull << 30,
+         .argv = {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l6", "-n3", "-x1",
+                  "-z", "8388608", "--", "/dev/sda3", "/dev/sdb3", "missing", "missing"}},
+        {.what = "RAID 10 layout",
+         .disks = {"/dev/sda3", "/dev/sdb3"},
+         .level = DRAV_RAID_LEVEL_10,
+         .raidDevices = 2,
+         .resync = 1,
+         .argv = {"/sbin/mdadm", "-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l10", "-n2", "-pn2",
+                  "--", "/dev/sda3", "/dev/sdb3"}},
     };
     for (const auto &row : rows) {
         SzList disks(row.disks);
@@ -279,7 +265,7 @@ TEST(RaidAction, DeviceNamesStayDevices) {
         const char *what;
         std::function<int(const char *)> call;
         const char *real;  // a name that works
-        int result;        // of the real name
+        int result = 0;    // of the real name
         Argv argv;         // the tool's last call with the real name
     };
     auto assemble = [](const char *path, const char *device) {
@@ -293,62 +279,56 @@ TEST(RaidAction, DeviceNamesStayDevices) {
         return DRAVRaidCreate(&req);
     };
     const Row rows[] = {
-        {"remove from",
-         [](const char *n) { return DRAVRaidRemoveDisk(n, "/dev/sda3", 0); },
-         "/dev/md2",
-         0,
-         {"/sbin/mdadm", "/dev/md2", "-r", "--", "/dev/sda3"}},
-        {"remove member",
-         [](const char *n) { return DRAVRaidRemoveDisk("/dev/md2", n, 1); },
-         "/dev/sda3",
-         0,
-         {"/sbin/mdadm", "/dev/md2", "-r", "--", "/dev/sda3"}},
-        {"stop", DRAVRaidStop, "/dev/md7", 0, {"/sbin/mdadm", "-S", "--", "/dev/md7"}},
-        {"superblock",
-         [](const char *n) {
-             RAID_SUPERBLOCK sb = {};
-             return DRAVRaidSuperblockGet(n, &sb);
-         },
-         "/dev/sdb3",
-         0,
-         {"/sbin/mdadm", "-E", "--", "/dev/sdb3"}},
-        {"add to",
-         [](const char *n) { return DRAVRaidAdd(n, "/dev/sdc3"); },
-         "/dev/md2",
-         0,
-         {"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdc3"}},
-        {"add member",
-         [](const char *n) { return DRAVRaidAdd("/dev/md2", n); },
-         "/dev/sdd3",
-         0,
-         {"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdd3"}},
-        {"grow",
-         [](const char *n) { return DRAVRaidDevCountChange(n, 1); },
-         "/dev/md2",
-         0,
-         {"/sbin/mdadm", "--grow", "/dev/md2", "-n", "3"}},
-        {"assemble",
-         [&](const char *n) { return assemble(n, "/dev/sdb3"); },
-         "/dev/md5",
-         0,
-         {"/sbin/mdadm", "/dev/md5", "-A", "--run", "--", "/dev/sda3", "/dev/sdb3"}},
-        {"assemble member",
-         [&](const char *n) { return assemble("/dev/md5", n); },
-         "/dev/sdc3",
-         0,
-         {"/sbin/mdadm", "/dev/md5", "-A", "--run", "--", "/dev/sda3", "/dev/sdc3"}},
-        {"create",
-         [&](const char *n) { return create(n, "/dev/sdb4"); },
-         "/dev/md6",
-         0,
-         {"/sbin/mdadm", "-C", "/dev/md6", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0", "--",
-          "/dev/sda4", "/dev/sdb4"}},
-        {"create member",
-         [&](const char *n) { return create("/dev/md6", n); },
-         "/dev/sdc4",
-         0,
-         {"/sbin/mdadm", "-C", "/dev/md6", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0", "--",
-          "/dev/sda4", "/dev/sdc4"}},
+        {.what = "remove from",
+         .call = [](const char *n) { return DRAVRaidRemoveDisk(n, "/dev/sda3", 0); },
+         .real = "/dev/md2",
+         .argv = {"/sbin/mdadm", "/dev/md2", "-r", "--", "/dev/sda3"}},
+        {.what = "remove member",
+         .call = [](const char *n) { return DRAVRaidRemoveDisk("/dev/md2", n, 1); },
+         .real = "/dev/sda3",
+         .argv = {"/sbin/mdadm", "/dev/md2", "-r", "--", "/dev/sda3"}},
+        {.what = "stop",
+         .call = DRAVRaidStop,
+         .real = "/dev/md7",
+         .argv = {"/sbin/mdadm", "-S", "--", "/dev/md7"}},
+        {.what = "superblock",
+         .call =
+             [](const char *n) {
+                 RAID_SUPERBLOCK sb = {};
+                 return DRAVRaidSuperblockGet(n, &sb);
+             },
+         .real = "/dev/sdb3",
+         .argv = {"/sbin/mdadm", "-E", "--", "/dev/sdb3"}},
+        {.what = "add to",
+         .call = [](const char *n) { return DRAVRaidAdd(n, "/dev/sdc3"); },
+         .real = "/dev/md2",
+         .argv = {"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdc3"}},
+        {.what = "add member",
+         .call = [](const char *n) { return DRAVRaidAdd("/dev/md2", n); },
+         .real = "/dev/sdd3",
+         .argv = {"/sbin/mdadm", "/dev/md2", "-a", "--", "/dev/sdd3"}},
+        {.what = "grow",
+         .call = [](const char *n) { return DRAVRaidDevCountChange(n, 1); },
+         .real = "/dev/md2",
+         .argv = {"/sbin/mdadm", "--grow", "/dev/md2", "-n", "3"}},
+        {.what = "assemble",
+         .call = [&](const char *n) { return assemble(n, "/dev/sdb3"); },
+         .real = "/dev/md5",
+         .argv = {"/sbin/mdadm", "/dev/md5", "-A", "--run", "--", "/dev/sda3", "/dev/sdb3"}},
+        {.what = "assemble member",
+         .call = [&](const char *n) { return assemble("/dev/md5", n); },
+         .real = "/dev/sdc3",
+         .argv = {"/sbin/mdadm", "/dev/md5", "-A", "--run", "--", "/dev/sda3", "/dev/sdc3"}},
+        {.what = "create",
+         .call = [&](const char *n) { return create(n, "/dev/sdb4"); },
+         .real = "/dev/md6",
+         .argv = {"/sbin/mdadm", "-C", "/dev/md6", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0",
+                  "--", "/dev/sda4", "/dev/sdb4"}},
+        {.what = "create member",
+         .call = [&](const char *n) { return create("/dev/md6", n); },
+         .real = "/dev/sdc4",
+         .argv = {"/sbin/mdadm", "-C", "/dev/md6", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0",
+                  "--", "/dev/sda4", "/dev/sdc4"}},
     };
     const char *const hostile[] = {"-rf", "--help", "/dev/../etc/x", "md0", ""};
     testsupport::LogCapture log;
@@ -522,8 +502,8 @@ int Waits(unsigned seconds) {
 }
 
 struct Seen {
-    int status, raidDisks, activeDisks, spareDisks;
-    std::vector<std::pair<std::string, int>> members;  // path, state
+    int status, raidDisks, activeDisks, spareDisks = 0;
+    std::vector<std::pair<std::string, int>> members = {};  // path, state
     bool operator==(const Seen &) const = default;
 };
 
@@ -541,7 +521,10 @@ Seen Read(const char *path, int *pResult = nullptr) {
     if (pResult != nullptr) *pResult = rc;
     drav::RaidInfoPtr info(raw);
     if (rc != 1) return Seen{};
-    Seen s = {info->status, info->raidDisks, info->activeDisks, info->spareDisks, {}};
+    Seen s = {.status = info->status,
+              .raidDisks = info->raidDisks,
+              .activeDisks = info->activeDisks,
+              .spareDisks = info->spareDisks};
     for (const RAID_DISK *d = info->disks; d != nullptr; d = d->next)
         s.members.push_back({d->path, d->state});
     std::sort(s.members.begin(), s.members.end());
@@ -561,48 +544,47 @@ TEST(RaidAction, ArrayLifeThroughTheTool) {
     SzList three({"/dev/sda3", "/dev/sdb3", "/dev/sdc3"});
     RAID_CREATE_SPEC req = {"/dev/md2", nullptr, DRAV_RAID_LEVEL_5, 0, 3, 0, three.p, 1};
     ASSERT_EQ(DRAVRaidCreate(&req), 0);
-    EXPECT_EQ(Read("/dev/md2"),
-              (Seen{DRAV_RAID_STATUS_NORMAL,
-                    3,
-                    3,
-                    0,
-                    {{"/dev/sda3", kSync}, {"/dev/sdb3", kSync}, {"/dev/sdc3", kSync}}}));
+    EXPECT_EQ(
+        Read("/dev/md2"),
+        (Seen{.status = DRAV_RAID_STATUS_NORMAL,
+              .raidDisks = 3,
+              .activeDisks = 3,
+              .members = {{"/dev/sda3", kSync}, {"/dev/sdb3", kSync}, {"/dev/sdc3", kSync}}}));
 
     ASSERT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdd3"), 0);
-    EXPECT_EQ(Read("/dev/md2"), (Seen{DRAV_RAID_STATUS_NORMAL,
-                                      3,
-                                      3,
-                                      1,
-                                      {{"/dev/sda3", kSync},
-                                       {"/dev/sdb3", kSync},
-                                       {"/dev/sdc3", kSync},
-                                       {"/dev/sdd3", kSpare}}}))
+    EXPECT_EQ(Read("/dev/md2"), (Seen{.status = DRAV_RAID_STATUS_NORMAL,
+                                      .raidDisks = 3,
+                                      .activeDisks = 3,
+                                      .spareDisks = 1,
+                                      .members = {{"/dev/sda3", kSync},
+                                                  {"/dev/sdb3", kSync},
+                                                  {"/dev/sdc3", kSync},
+                                                  {"/dev/sdd3", kSpare}}}))
         << "a full array takes a spare";
 
     ASSERT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sdb3", 1), 0);
     EXPECT_EQ(Read("/dev/md2"),
-              (Seen{DRAV_RAID_STATUS_NORMAL,
-                    3,
-                    3,
-                    0,
-                    {{"/dev/sda3", kSync}, {"/dev/sdc3", kSync}, {"/dev/sdd3", kSync}}}))
+              (Seen{.status = DRAV_RAID_STATUS_NORMAL,
+                    .raidDisks = 3,
+                    .activeDisks = 3,
+                    .members = {{"/dev/sda3", kSync}, {"/dev/sdc3", kSync}, {"/dev/sdd3", kSync}}}))
         << "the spare took the failed member's slot";
     ASSERT_EQ(DRAVRaidRemoveDisk("/dev/md2", "/dev/sdc3", 1), 0);
-    EXPECT_EQ(
-        Read("/dev/md2"),
-        (Seen{DRAV_RAID_STATUS_DEGRADED, 3, 2, 0, {{"/dev/sda3", kSync}, {"/dev/sdd3", kSync}}}));
+    EXPECT_EQ(Read("/dev/md2"), (Seen{.status = DRAV_RAID_STATUS_DEGRADED,
+                                      .raidDisks = 3,
+                                      .activeDisks = 2,
+                                      .members = {{"/dev/sda3", kSync}, {"/dev/sdd3", kSync}}}));
 
     ASSERT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sdc3"), 0);
     ASSERT_EQ(DRAVRaidAdd("/dev/md2", "/dev/sde3"), 0);
     ASSERT_EQ(DRAVRaidDevCountChange("/dev/md2", 1), 0);
-    EXPECT_EQ(Read("/dev/md2"), (Seen{DRAV_RAID_STATUS_NORMAL,
-                                      4,
-                                      4,
-                                      0,
-                                      {{"/dev/sda3", kSync},
-                                       {"/dev/sdc3", kSync},
-                                       {"/dev/sdd3", kSync},
-                                       {"/dev/sde3", kSync}}}))
+    EXPECT_EQ(Read("/dev/md2"), (Seen{.status = DRAV_RAID_STATUS_NORMAL,
+                                      .raidDisks = 4,
+                                      .activeDisks = 4,
+                                      .members = {{"/dev/sda3", kSync},
+                                                  {"/dev/sdc3", kSync},
+                                                  {"/dev/sdd3", kSync},
+                                                  {"/dev/sde3", kSync}}}))
         << "the grow gave the spare a slot";
 
     char uuid[64];
@@ -662,13 +644,29 @@ TEST(RaidAction, SuperblocksOfBothForms) {
     ASSERT_EQ(DRAVRaidCreate(&fresh), 0);
     struct {
         const char *device;
-        int major, minor;
+        int major = 0, minor;
         const char *mdPath;
         int level, raidDevices, role;
     } const rows[] = {
-        {"/dev/sdb5", 0, 90, "/dev/md3", DRAV_RAID_LEVEL_1, 2, 1},
-        {"/dev/sdc5", 0, 90, "/dev/md3", DRAV_RAID_LEVEL_1, 2, 2},  // the spare's number
-        {"/dev/sdc3", 1, 2, "/dev/md2", DRAV_RAID_LEVEL_6, 4, 2},
+        {.device = "/dev/sdb5",
+         .minor = 90,
+         .mdPath = "/dev/md3",
+         .level = DRAV_RAID_LEVEL_1,
+         .raidDevices = 2,
+         .role = 1},
+        {.device = "/dev/sdc5",
+         .minor = 90,
+         .mdPath = "/dev/md3",
+         .level = DRAV_RAID_LEVEL_1,
+         .raidDevices = 2,
+         .role = 2},  // the spare's number
+        {.device = "/dev/sdc3",
+         .major = 1,
+         .minor = 2,
+         .mdPath = "/dev/md2",
+         .level = DRAV_RAID_LEVEL_6,
+         .raidDevices = 4,
+         .role = 2},
     };
     for (const auto &row : rows) {
         RAID_SUPERBLOCK sb = {};

@@ -122,32 +122,65 @@ TEST(RaidInfo, LargeMemberSizeComesFromSysfs) {
 TEST(RaidInfo, StatusFromMembers) {
     struct {
         const char *what;
-        int kernelLevel;
+        int kernelLevel = 0;
         int raidDisks;
-        std::vector<MdMember> members;
-        int arrayStatus;
+        std::vector<MdMember> members = {};
+        int arrayStatus = -1;
         int status;
     } const rows[] = {
-        {"raid5 all in sync", 5, 4, InSync({"sda1", "sdb1", "sdc1", "sdd1"}), -1, 1},
-        {"raid5 3 of 4", 5, 4, InSync({"sda1", "sdb1", "sdc1"}), -1, 2},
-        {"raid5 2 of 4", 5, 4, InSync({"sda1", "sdb1"}), -1, 4},
-        {"raid1 1 of 2", 1, 2, InSync({"sda1"}), -1, 2},
-        {"raid6 2 of 4", 6, 4, InSync({"sda1", "sdb1"}), -1, 2},
-        {"raid0 1 of 2", 0, 2, InSync({"sda1"}), -1, 4},
-        {"error member",
-         5,
-         3,
-         {{"sda1", "in_sync", "0"},
-          {"sdb1", "in_sync", "1"},
-          {"sdc1", "in_sync", "2"},
-          {"sdd1", "error", "3"}},
-         -1,
-         4},
-        {"rebuilding spare", 1, 2, {{"sda1", "in_sync", "0"}, {"sdb1", "spare", "1"}}, -1, 2},
-        {"no members", 1, 2, {}, -1, 4},
+        {.what = "raid5 all in sync",
+         .kernelLevel = 5,
+         .raidDisks = 4,
+         .members = InSync({"sda1", "sdb1", "sdc1", "sdd1"}),
+         .status = 1},
+        {.what = "raid5 3 of 4",
+         .kernelLevel = 5,
+         .raidDisks = 4,
+         .members = InSync({"sda1", "sdb1", "sdc1"}),
+         .status = 2},
+        {.what = "raid5 2 of 4",
+         .kernelLevel = 5,
+         .raidDisks = 4,
+         .members = InSync({"sda1", "sdb1"}),
+         .status = 4},
+        {.what = "raid1 1 of 2",
+         .kernelLevel = 1,
+         .raidDisks = 2,
+         .members = InSync({"sda1"}),
+         .status = 2},
+        {.what = "raid6 2 of 4",
+         .kernelLevel = 6,
+         .raidDisks = 4,
+         .members = InSync({"sda1", "sdb1"}),
+         .status = 2},
+        {.what = "raid0 1 of 2", .raidDisks = 2, .members = InSync({"sda1"}), .status = 4},
+        {.what = "error member",
+         .kernelLevel = 5,
+         .raidDisks = 3,
+         .members = {{"sda1", "in_sync", "0"},
+                     {"sdb1", "in_sync", "1"},
+                     {"sdc1", "in_sync", "2"},
+                     {"sdd1", "error", "3"}},
+         .status = 4},
+        {.what = "rebuilding spare",
+         .kernelLevel = 1,
+         .raidDisks = 2,
+         .members = {{"sda1", "in_sync", "0"}, {"sdb1", "spare", "1"}},
+         .status = 2},
+        {.what = "no members", .kernelLevel = 1, .raidDisks = 2, .status = 4},
         // RAID 10 asks the kernel instead of counting.
-        {"raid10 degraded", 10, 4, InSync({"sda1", "sdb1", "sdc1", "sdd1"}), 1, 2},
-        {"raid10 crashed", 10, 4, InSync({"sda1", "sdb1", "sdc1", "sdd1"}), 2, 4},
+        {.what = "raid10 degraded",
+         .kernelLevel = 10,
+         .raidDisks = 4,
+         .members = InSync({"sda1", "sdb1", "sdc1", "sdd1"}),
+         .arrayStatus = 1,
+         .status = 2},
+        {.what = "raid10 crashed",
+         .kernelLevel = 10,
+         .raidDisks = 4,
+         .members = InSync({"sda1", "sdb1", "sdc1", "sdd1"}),
+         .arrayStatus = 2,
+         .status = 4},
     };
     int number = 0;
     for (const auto &row : rows) {

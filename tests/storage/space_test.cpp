@@ -125,10 +125,16 @@ TEST(SpaceMap, PoolWithItsLogicalVolumes) {
     std::vector<Lv> lvs;
     for (const LVM_LV_INFO *lv = vg->lvList; lv != nullptr; lv = lv->next)
         lvs.push_back({lv->name, lv->path, lv->mapperPath, lv->reference, lv->type});
-    EXPECT_EQ(lvs, (std::vector<Lv>{
-                       {"volume_1", "/dev/vg1/volume_1", "/dev/mapper/vg1-volume_1", "/volume1", 1},
-                       {"iscsi_0", "/dev/vg1/iscsi_0", "/dev/mapper/vg1-iscsi_0",
-                        "iqn.2000-01.com.example:target-1", 2}}));
+    EXPECT_EQ(lvs, (std::vector<Lv>{{.name = "volume_1",
+                                     .path = "/dev/vg1/volume_1",
+                                     .mapper = "/dev/mapper/vg1-volume_1",
+                                     .reference = "/volume1",
+                                     .type = 1},
+                                    {.name = "iscsi_0",
+                                     .path = "/dev/vg1/iscsi_0",
+                                     .mapper = "/dev/mapper/vg1-iscsi_0",
+                                     .reference = "iqn.2000-01.com.example:target-1",
+                                     .type = 2}}));
     DRAVSpaceInfoListFree(list);
 }
 
@@ -137,15 +143,35 @@ TEST(SpaceMap, ReferencesAndLevels) {
         const char *reference, *level;
         unsigned type;
         const char *stored;
-        int levelBit;
+        int levelBit = 0;
     } const rows[] = {
-        {"/volume3", "raid5+spare", 1, "/volume3", 4},
-        {"@unused", "raid10", 16, "@unused", 16},
-        {"@ssd_cache", "raid1", 8, "", 2},
-        {"@ssd_cache:uuid-of-md2", "raid0", 8, "uuid-of-md2", 1},
-        {"iqn.2000-01.com.example:lun", "linear", 2, "iqn.2000-01.com.example:lun", 32},
-        {"@storage_pool", "raid6", 4, "@storage_pool", 8},
-        {"/volume4", "jbod", 1, "/volume4", 0},
+        {.reference = "/volume3",
+         .level = "raid5+spare",
+         .type = 1,
+         .stored = "/volume3",
+         .levelBit = 4},
+        {.reference = "@unused",
+         .level = "raid10",
+         .type = 16,
+         .stored = "@unused",
+         .levelBit = 16},
+        {.reference = "@ssd_cache", .level = "raid1", .type = 8, .stored = "", .levelBit = 2},
+        {.reference = "@ssd_cache:uuid-of-md2",
+         .level = "raid0",
+         .type = 8,
+         .stored = "uuid-of-md2",
+         .levelBit = 1},
+        {.reference = "iqn.2000-01.com.example:lun",
+         .level = "linear",
+         .type = 2,
+         .stored = "iqn.2000-01.com.example:lun",
+         .levelBit = 32},
+        {.reference = "@storage_pool",
+         .level = "raid6",
+         .type = 4,
+         .stored = "@storage_pool",
+         .levelBit = 8},
+        {.reference = "/volume4", .level = "jbod", .type = 1, .stored = "/volume4"},
     };
     std::string body;
     for (const auto &row : rows)
@@ -348,20 +374,20 @@ TEST(SpaceEnum, ArrayStatesGiveStatusAndProgress) {
     SPACE_FILTER all = {};
     ASSERT_EQ(DRAVSpaceInfoEnum(&all, &list), 4);
     struct Row {
-        unsigned status, flags;
+        unsigned status, flags = 0;
         int step;
-        uint64_t done, total;
-        int unavailable;
+        uint64_t done = 0, total = 0;
+        int unavailable = 0;
         bool operator==(const Row &) const = default;
     };
     std::vector<Row> got;
     for (const SPACE_INFO *s = list; s != nullptr; s = s->pNext)
         got.push_back({s->status, s->statusFlags, s->buildStep, s->progressDone, s->progressTotal,
                        DRAVSpaceIsUnavailable(s)});
-    EXPECT_EQ(got, (std::vector<Row>{{2, 0, 12, 30, 100, 0},
-                                     {1, 2, -1, 0, 0, 0},
-                                     {1, 1, -1, 0, 0, 1},
-                                     {2, 0, 14, 1, 4, 0}}));
+    EXPECT_EQ(got, (std::vector<Row>{{.status = 2, .step = 12, .done = 30, .total = 100},
+                                     {.status = 1, .flags = 2, .step = -1},
+                                     {.status = 1, .flags = 1, .step = -1, .unavailable = 1},
+                                     {.status = 2, .step = 14, .done = 1, .total = 4}}));
     DRAVSpaceInfoListFree(list);
 }
 

@@ -47,9 +47,9 @@ TEST(MountedVolumes, InternalVolumesSortedWithTheirState) {
     FourVolumes();
     DRAVVOLINFOLIST *list = DRAVMountVolInfoEnum(0);
     struct Row {
-        int number, kind, container, mounted, writable;
+        int number, kind, container, mounted = 0, writable = 0;
         std::string device, path;
-        bool sized;
+        bool sized = false;
         bool operator==(const Row &) const = default;
     };
     std::vector<Row> got;
@@ -60,10 +60,32 @@ TEST(MountedVolumes, InternalVolumesSortedWithTheirState) {
             EXPECT_EQ(p->fsId, -1);
         }
     }
-    EXPECT_EQ(got, (std::vector<Row>{{1, 1, 2, 1, 1, "/dev/mapper/cache1", "/volume1", true},
-                                     {2, 1, 2, 1, 0, "/dev/md3", "/volume2", true},
-                                     {3, 1, 2, 1, 0, "/dev/md4", "/volume3", true},
-                                     {4, 1, 2, 0, 0, "/dev/md5", "/volume4", false}}));
+    EXPECT_EQ(
+        got,
+        (std::vector<Row>{
+            {.number = 1,
+             .kind = 1,
+             .container = 2,
+             .mounted = 1,
+             .writable = 1,
+             .device = "/dev/mapper/cache1",
+             .path = "/volume1",
+             .sized = true},
+            {.number = 2,
+             .kind = 1,
+             .container = 2,
+             .mounted = 1,
+             .device = "/dev/md3",
+             .path = "/volume2",
+             .sized = true},
+            {.number = 3,
+             .kind = 1,
+             .container = 2,
+             .mounted = 1,
+             .device = "/dev/md4",
+             .path = "/volume3",
+             .sized = true},
+            {.number = 4, .kind = 1, .container = 2, .device = "/dev/md5", .path = "/volume4"}}));
     EXPECT_EQ(list->totalBytes, 8u << 20);
     DRAVVolInfoListFree(list);
 

@@ -470,11 +470,17 @@ TEST(FlashCache, CreateWithoutConfigurationRecordsNoCache) {
     int conf = 0;
     struct {
         int spaceType;
-        void *conf;
-        int action, fCreate, want;
-    } cases[] = {{1, nullptr, 0, 0, 0}, {1, &conf, 0, 0, 1},   {2, nullptr, 2, 0, 0},
-                 {1, nullptr, 0, 1, 1}, {1, nullptr, 3, 0, 1}, {4, &conf, 0, 1, 0},
-                 {8, &conf, 2, 0, 0},   {2, nullptr, 4, 0, 0}, {2, &conf, 4, 0, 1}};
+        void *conf = nullptr;
+        int action = 0, fCreate = 0, want = 0;
+    } cases[] = {{.spaceType = 1},
+                 {.spaceType = 1, .conf = &conf, .want = 1},
+                 {.spaceType = 2, .action = 2},
+                 {.spaceType = 1, .fCreate = 1, .want = 1},
+                 {.spaceType = 1, .action = 3, .want = 1},
+                 {.spaceType = 4, .conf = &conf, .fCreate = 1},
+                 {.spaceType = 8, .conf = &conf, .action = 2},
+                 {.spaceType = 2, .action = 4},
+                 {.spaceType = 2, .conf = &conf, .action = 4, .want = 1}};
     for (const auto &c : cases) {
         const VSPACE_LAYER_CANDO ask = {c.spaceType, c.conf, c.action, c.fCreate};
         EXPECT_EQ(fc->fnLayerCanDo(&ask), c.want) << c.spaceType << " " << c.action;
@@ -670,20 +676,47 @@ TEST(FlashCache, CacheSizeIsTheSmallestOfFourSources) {
     FlashCacheLibrary(FLASHCACHE_STUB);
     constexpr uint64_t GiB = 1ULL << 30, KiBPerGiB = 1ULL << 20;
     struct Row {
-        const char *cap;     // "max_cache_gb", or nullptr for none
-        uint64_t dev, ssd;   // bytes; 0: the size cannot be read
-        const char *memory;  // the library's state: allowed bytes, or a failing count
-        int64_t kib;         // -1: no cache is made
+        const char *cap = nullptr;  // "max_cache_gb", or nullptr for none
+        uint64_t dev = 0, ssd = 0;  // bytes; 0: the size cannot be read
+        const char *memory;         // the library's state: allowed bytes, or a failing count
+        int64_t kib;                // -1: no cache is made
     } rows[] = {
-        {"30", 20 * GiB, 40 * GiB, "Allowed=53687091200\n", 20 * KiBPerGiB},  // the device
-        {"30", 60 * GiB, 25 * GiB, "Allowed=53687091200\n", 25 * KiBPerGiB},  // the SSD space
-        {"12", 60 * GiB, 40 * GiB, "Allowed=53687091200\n", 12 * KiBPerGiB},  // the model's cap
-        {"30", 60 * GiB, 40 * GiB, "Allowed=16106127360\n", 15 * KiBPerGiB},  // memory
-        {nullptr, 60 * GiB, 40 * GiB, "Allowed=53687091200\n", 40 * KiBPerGiB},
-        {"30", 60 * GiB, 40 * GiB, "DRAVFlashCacheCountByMemSize=-1\n", 30 * KiBPerGiB},
-        {"30", 0, 40 * GiB, "Allowed=53687091200\n", -1},
-        {"30", 60 * GiB, 0, "Allowed=53687091200\n", -1},
-        {"30", 60 * GiB, 40 * GiB, "Allowed=8589934592\n", -1},  // memory allows none
+        {.cap = "30",
+         .dev = 20 * GiB,
+         .ssd = 40 * GiB,
+         .memory = "Allowed=53687091200\n",
+         .kib = 20 * KiBPerGiB},  // the device
+        {.cap = "30",
+         .dev = 60 * GiB,
+         .ssd = 25 * GiB,
+         .memory = "Allowed=53687091200\n",
+         .kib = 25 * KiBPerGiB},  // the SSD space
+        {.cap = "12",
+         .dev = 60 * GiB,
+         .ssd = 40 * GiB,
+         .memory = "Allowed=53687091200\n",
+         .kib = 12 * KiBPerGiB},  // the model's cap
+        {.cap = "30",
+         .dev = 60 * GiB,
+         .ssd = 40 * GiB,
+         .memory = "Allowed=16106127360\n",
+         .kib = 15 * KiBPerGiB},  // memory
+        {.dev = 60 * GiB,
+         .ssd = 40 * GiB,
+         .memory = "Allowed=53687091200\n",
+         .kib = 40 * KiBPerGiB},
+        {.cap = "30",
+         .dev = 60 * GiB,
+         .ssd = 40 * GiB,
+         .memory = "DRAVFlashCacheCountByMemSize=-1\n",
+         .kib = 30 * KiBPerGiB},
+        {.cap = "30", .ssd = 40 * GiB, .memory = "Allowed=53687091200\n", .kib = -1},
+        {.cap = "30", .dev = 60 * GiB, .memory = "Allowed=53687091200\n", .kib = -1},
+        {.cap = "30",
+         .dev = 60 * GiB,
+         .ssd = 40 * GiB,
+         .memory = "Allowed=8589934592\n",
+         .kib = -1},  // memory allows none
     };
     const VSPACE_LAYER_OPS *fc = VSpaceImplGet(DRAV_VSPACE_LAYER_FCACHE);
     DRAV_FLASHCACHE_CONF conf = CacheConf();

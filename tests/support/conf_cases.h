@@ -32,9 +32,9 @@ struct GoldenCase {
     const char *name;
     std::optional<std::string> before;  // nullopt: the file is missing
     std::function<int()> op;
-    int result;
-    std::string after;  // "(missing)" when no file is to be there
-    int err = 0;        // the recorded code when result <= 0
+    int result = 0;
+    std::string after = {};  // "(missing)" when no file is to be there
+    int err = 0;             // the recorded code when result <= 0
 };
 
 // Runs each case on path: writes `before`, runs the operation and checks result, code

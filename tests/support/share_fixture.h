@@ -24,9 +24,9 @@ void InstallExportLibrary(const char *szStandIn = EXPORTENT_STUB);
 // Every field of a share record that a test sets or expects.
 struct ShareFields {
     const char *name, *comment, *path, *noAccess, *write, *read;
-    int fType, fBrowseable, ftp;
-    unsigned status;
-    int lenEncKey;
+    int fType, fBrowseable, ftp = 0;
+    unsigned status = 0;
+    int lenEncKey = 0;
 };
 
 // A template for DRAVShareAlloc or DRAVShareDBSet that points at the fields.

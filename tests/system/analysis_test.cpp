@@ -107,51 +107,81 @@ TEST_F(Analysis, RefusalsOfTheUpdateMode) {
     struct Row {
         const char *what;
         std::function<void(State &)> change;
-        int code;
-        const char *message;
+        int code = 0;
+        const char *message = "";
         const char *log;
     } const rows[] = {
-        {"patch fits", [](State &) {}, 0, "", "orgBuildNumber = 1000, newBuildNumber=1100"},
-        {"model id in other case", [](State &s) { Set(&s.patch, "unique", "KVX_X86"); }, 0, "",
-         "\\[CheckPackageSize\\] Find \\[1\\] internal volume, external volume count= \\[0\\]"},
-        {"patch without build number", [](State &s) { Drop(&s.patch, "buildnumber"); }, 7, "",
-         "Fail to read new build number"},
-        {"patch without model id", [](State &s) { Drop(&s.patch, "unique"); }, 9, "",
-         "fail to analyze, error = 9, .*"},
-        {"system partition too small", [](State &s) { Set(&s.patch, "extractsize", "22529"); }, 16,
-         kSysMsg, "System Partition is not sufficient. \\(32768 < 32769\\)"},
-        {"installed version unreadable", [](State &s) { Drop(&s.system, "buildnumber"); }, 6, "",
-         "fail to read buildnumber in ///etc.defaults/VERSION"},
-        {"installed model unreadable", [](State &s) { Drop(&s.defaults, "unique"); }, 8, "",
-         "fail to read company in ///etc.defaults/dravinfo.conf"},
-        {"major version 1", [](State &s) { Set(&s.patch, "majorversion", "1"); }, 13, "",
-         "orgMajorVersion=4, patch version: 1"},
-        {"installed 3.2",
-         [](State &s) {
-             Set(&s.system, "majorversion", "3");
-             Set(&s.system, "minorversion", "2");
-         },
-         20, "extramsg=\"Please upgrade to KVX 4.0 first.\"\n", "orgKVXVersion=302"},
-        {"installed 2.0", [](State &s) { Set(&s.system, "majorversion", "2"); }, 20,
-         "extramsg=\"Please upgrade to KVX 2.2 first.\"\n", "orgKVXVersion=200"},
-        {"same build", [](State &s) { Set(&s.patch, "buildnumber", "1000"); }, 10, "",
-         "orgBuildNumber = 1000, newBuildNumber=1000"},
-        {"another model", [](State &s) { Set(&s.patch, "unique", "kvx_arm"); }, 12, "",
-         "Org Unique = \\[kvx_x86\\], New Unique=\\[kvx_arm\\]"},
+        {.what = "patch fits",
+         .change = [](State &) {},
+         .log = "orgBuildNumber = 1000, newBuildNumber=1100"},
+        {.what = "model id in other case",
+         .change = [](State &s) { Set(&s.patch, "unique", "KVX_X86"); },
+         .log =
+             "\\[CheckPackageSize\\] Find \\[1\\] internal volume, external volume count= \\[0\\]"},
+        {.what = "patch without build number",
+         .change = [](State &s) { Drop(&s.patch, "buildnumber"); },
+         .code = 7,
+         .log = "Fail to read new build number"},
+        {.what = "patch without model id",
+         .change = [](State &s) { Drop(&s.patch, "unique"); },
+         .code = 9,
+         .log = "fail to analyze, error = 9, .*"},
+        {.what = "system partition too small",
+         .change = [](State &s) { Set(&s.patch, "extractsize", "22529"); },
+         .code = 16,
+         .message = kSysMsg,
+         .log = "System Partition is not sufficient. \\(32768 < 32769\\)"},
+        {.what = "installed version unreadable",
+         .change = [](State &s) { Drop(&s.system, "buildnumber"); },
+         .code = 6,
+         .log = "fail to read buildnumber in ///etc.defaults/VERSION"},
+        {.what = "installed model unreadable",
+         .change = [](State &s) { Drop(&s.defaults, "unique"); },
+         .code = 8,
+         .log = "fail to read company in ///etc.defaults/dravinfo.conf"},
+        {.what = "major version 1",
+         .change = [](State &s) { Set(&s.patch, "majorversion", "1"); },
+         .code = 13,
+         .log = "orgMajorVersion=4, patch version: 1"},
+        {.what = "installed 3.2",
+         .change =
+             [](State &s) {
+                 Set(&s.system, "majorversion", "3");
+                 Set(&s.system, "minorversion", "2");
+             },
+         .code = 20,
+         .message = "extramsg=\"Please upgrade to KVX 4.0 first.\"\n",
+         .log = "orgKVXVersion=302"},
+        {.what = "installed 2.0",
+         .change = [](State &s) { Set(&s.system, "majorversion", "2"); },
+         .code = 20,
+         .message = "extramsg=\"Please upgrade to KVX 2.2 first.\"\n",
+         .log = "orgKVXVersion=200"},
+        {.what = "same build",
+         .change = [](State &s) { Set(&s.patch, "buildnumber", "1000"); },
+         .code = 10,
+         .log = "orgBuildNumber = 1000, newBuildNumber=1000"},
+        {.what = "another model",
+         .change = [](State &s) { Set(&s.patch, "unique", "kvx_arm"); },
+         .code = 12,
+         .log = "Org Unique = \\[kvx_x86\\], New Unique=\\[kvx_arm\\]"},
         // Twice 102400 KB are 204800 KB: more than the 64 MiB volume has, and 201.00 MB.
-        {"no room for the packages",
-         [](State &s) { Set(&s.patch, "packageextractsize", "102400"); }, 16,
-         "extramsg=\"Insufficient capacity for update. Please make sure the volume has at least "
-         "201.00 MB available.\"\n",
-         "CheckPackageSize, err=-1"},
+        {.what = "no room for the packages",
+         .change = [](State &s) { Set(&s.patch, "packageextractsize", "102400"); },
+         .code = 16,
+         .message = "extramsg=\"Insufficient capacity for update. Please make sure the volume has "
+                    "at least "
+                    "201.00 MB available.\"\n",
+         .log = "CheckPackageSize, err=-1"},
         // A network install skips the release rule and finds no system on the empty disk.
-        {"network install, installed 3.2",
-         [](State &s) {
-             s.net = true;
-             Set(&s.system, "majorversion", "3");
-             Set(&s.system, "minorversion", "2");
-         },
-         0, "", "fail to read company in /tmpRoot//etc.defaults/dravinfo.conf"},
+        {.what = "network install, installed 3.2",
+         .change =
+             [](State &s) {
+                 s.net = true;
+                 Set(&s.system, "majorversion", "3");
+                 Set(&s.system, "minorversion", "2");
+             },
+         .log = "fail to read company in /tmpRoot//etc.defaults/dravinfo.conf"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -227,32 +257,55 @@ TEST(DiskCheck, PatchAgainstTheSystemOnTheDisk) {
     struct Row {
         const char *what;
         std::function<void(State &)> change;
-        bool diskHasVersion;
-        int status;
+        bool diskHasVersion = false;
+        int status = 0;
         const char *log;
     } const rows[] = {
-        {"patch newer", [](State &) {}, true, 0, "orgBuildNumber = 1000, newBuildNumber=1100"},
-        {"patch equal", [](State &s) { Set(&s.patch, "buildnumber", "1000"); }, true, 0,
-         "orgBuildNumber = 1000, newBuildNumber=1000"},
-        {"patch older", [](State &s) { Set(&s.patch, "buildnumber", "999"); }, true, 10,
-         "orgBuildNumber = 1000, newBuildNumber=999"},
-        {"major version 1", [](State &s) { Set(&s.patch, "majorversion", "1"); }, true, 13,
-         "orgMajorVersion=4, patch version: 1"},
-        {"bad VERSION", [](State &s) { Set(&s.patch, "buildnumber", "0"); }, true, 7,
-         "bad buildnumber or version of patch in \\[/tmp/upd@te/VERSION\\]: 0, 4, 1"},
-        {"missing VERSION", [](State &s) { s.patch.clear(); }, true, 7,
-         "the file \\[/tmp/upd@te/VERSION\\]"},
-        {"patch without model id", [](State &s) { Drop(&s.patch, "unique"); }, true, 9,
-         "Start of the updater\\.\\.\\."},
-        {"disk without version file", [](State &) {}, false, 0,
-         "fail to read major version in /tmpRoot//etc.defaults/VERSION"},
+        {.what = "patch newer",
+         .change = [](State &) {},
+         .diskHasVersion = true,
+         .log = "orgBuildNumber = 1000, newBuildNumber=1100"},
+        {.what = "patch equal",
+         .change = [](State &s) { Set(&s.patch, "buildnumber", "1000"); },
+         .diskHasVersion = true,
+         .log = "orgBuildNumber = 1000, newBuildNumber=1000"},
+        {.what = "patch older",
+         .change = [](State &s) { Set(&s.patch, "buildnumber", "999"); },
+         .diskHasVersion = true,
+         .status = 10,
+         .log = "orgBuildNumber = 1000, newBuildNumber=999"},
+        {.what = "major version 1",
+         .change = [](State &s) { Set(&s.patch, "majorversion", "1"); },
+         .diskHasVersion = true,
+         .status = 13,
+         .log = "orgMajorVersion=4, patch version: 1"},
+        {.what = "bad VERSION",
+         .change = [](State &s) { Set(&s.patch, "buildnumber", "0"); },
+         .diskHasVersion = true,
+         .status = 7,
+         .log = "bad buildnumber or version of patch in \\[/tmp/upd@te/VERSION\\]: 0, 4, 1"},
+        {.what = "missing VERSION",
+         .change = [](State &s) { s.patch.clear(); },
+         .diskHasVersion = true,
+         .status = 7,
+         .log = "the file \\[/tmp/upd@te/VERSION\\]"},
+        {.what = "patch without model id",
+         .change = [](State &s) { Drop(&s.patch, "unique"); },
+         .diskHasVersion = true,
+         .status = 9,
+         .log = "Start of the updater\\.\\.\\."},
+        {.what = "disk without version file",
+         .change = [](State &) {},
+         .log = "fail to read major version in /tmpRoot//etc.defaults/VERSION"},
         // A disk is checked as a network install: an old release on it is no refusal.
-        {"disk holds 3.2",
-         [](State &s) {
-             Set(&s.system, "majorversion", "3");
-             Set(&s.system, "minorversion", "2");
-         },
-         true, 0, "orgBuildNumber = 1000, newBuildNumber=1100"},
+        {.what = "disk holds 3.2",
+         .change =
+             [](State &s) {
+                 Set(&s.system, "majorversion", "3");
+                 Set(&s.system, "minorversion", "2");
+             },
+         .diskHasVersion = true,
+         .log = "orgBuildNumber = 1000, newBuildNumber=1100"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);

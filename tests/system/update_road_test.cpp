@@ -80,21 +80,21 @@ class LockHolder : public testsupport::HoldingChild {
 };
 
 struct Expect {
-    int exitStatus;
+    int exitStatus = 0;
     std::string progress;
     enum { kOld, kNew, kCustom } boot;
-    bool backup;                   // "dravb@ckup" stays on the volume
-    std::set<std::string> staged;  // staged names on the volume
+    bool backup = false;                // "dravb@ckup" stays on the volume
+    std::set<std::string> staged = {};  // staged names on the volume
     std::string lastLogLine;
 };
 
 struct Row {
     const char *name;
-    std::vector<std::string> args;
-    std::function<void(Scene &)> change;
-    Expect expect;
+    std::vector<std::string> args = {};
+    std::function<void(Scene &)> change = nullptr;
+    Expect expect = {};
     // Further checks of the row, given the boot partition's files after the run.
-    std::function<void(const FileMap &boot, const Scene &)> check;
+    std::function<void(const FileMap &boot, const Scene &)> check = nullptr;
 };
 
 void PrintTo(const Row &row, std::ostream *os) {
@@ -378,195 +378,237 @@ const std::set<std::string> kAllStaged = {"DravUpgrade.tar", "DravUpgradePackage
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateRoad,
     ::testing::Values(
-        Row{"SuccessWithDecompression",
-            {},
-            nullptr,
-            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
-            [](const FileMap &, const Scene &) {
-                EXPECT_EQ(ReadFile("/tmp/probe.bootloader"), "P:0");
-                EXPECT_EQ(ReadFile("/tmp/probe.xz"), "C:35\n") << "0.7 times half of it";
-                EXPECT_FALSE(testsupport::Exists("/tmp/probe.flash")) << "same BIOS: no flash";
-                EXPECT_FALSE(Saw(seen_, "P:90"));
-                EXPECT_EQ(ReadFile("/volume1/DravUpgradePackages/app.spk"), "a package");
-                EXPECT_FALSE(testsupport::Exists(kPatch + "/packages"));
-            }},
-        Row{"SuccessMovesTheArchiveOnASmallVolume",
-            {},
-            [](Scene &s) { s.indexdbKB = 100000; },
-            {0,
-             "R:0",
-             Expect::kNew,
-             false,
-             {"DravUpgrade.tar.gz", "DravUpgradePackages", "DravUpgradeIndexdb.tgz"},
-             kSuccess},
-            [](const FileMap &, const Scene &) {
-                EXPECT_FALSE(testsupport::Exists("/tmp/probe.xz")) << "no decompressor ran";
-                EXPECT_FALSE(testsupport::Exists(kPatch + "/hda1.tgz"));
-            }},
+        Row{.name = "SuccessWithDecompression",
+            .expect = {.progress = "R:0",
+                       .boot = Expect::kNew,
+                       .staged = kAllStaged,
+                       .lastLogLine = kSuccess},
+            .check =
+                [](const FileMap &, const Scene &) {
+                    EXPECT_EQ(ReadFile("/tmp/probe.bootloader"), "P:0");
+                    EXPECT_EQ(ReadFile("/tmp/probe.xz"), "C:35\n") << "0.7 times half of it";
+                    EXPECT_FALSE(testsupport::Exists("/tmp/probe.flash")) << "same BIOS: no flash";
+                    EXPECT_FALSE(Saw(seen_, "P:90"));
+                    EXPECT_EQ(ReadFile("/volume1/DravUpgradePackages/app.spk"), "a package");
+                    EXPECT_FALSE(testsupport::Exists(kPatch + "/packages"));
+                }},
+        Row{.name = "SuccessMovesTheArchiveOnASmallVolume",
+            .change = [](Scene &s) { s.indexdbKB = 100000; },
+            .expect = {.progress = "R:0",
+                       .boot = Expect::kNew,
+                       .staged = {"DravUpgrade.tar.gz", "DravUpgradePackages",
+                                  "DravUpgradeIndexdb.tgz"},
+                       .lastLogLine = kSuccess},
+            .check =
+                [](const FileMap &, const Scene &) {
+                    EXPECT_FALSE(testsupport::Exists("/tmp/probe.xz")) << "no decompressor ran";
+                    EXPECT_FALSE(testsupport::Exists(kPatch + "/hda1.tgz"));
+                }},
         // The analysis refuses before anything is touched.
-        Row{"AnalysisBadPatchVersion",
-            {},
-            [](Scene &s) {
-                s.version = {{"majorversion", "-"}};
-            },
-            {7, "A:-7", Expect::kOld, false, {}, Failed(7)},
-            nullptr},
-        Row{"AnalysisPatchWithoutModel",
-            {},
-            [](Scene &s) {
-                s.version = {{"unique", "-"}};
-            },
-            {9, "A:-9", Expect::kOld, false, {}, Failed(9)},
-            nullptr},
-        Row{"AnalysisSameBuild",
-            {},
-            [](Scene &s) { s.buildnumber = "3700"; },
-            {10, "A:-10", Expect::kOld, false, {}, Failed(10)},
-            nullptr},
-        Row{"AnalysisOtherModel",
-            {},
-            [](Scene &s) {
-                s.version = {{"unique", "dravonix_other_model"}};
-            },
-            {12, "A:-12", Expect::kOld, false, {}, Failed(12)},
-            nullptr},
-        Row{"AnalysisMajorVersionOne",
-            {},
-            [](Scene &s) {
-                s.version = {{"majorversion", "1"}};
-            },
-            {13, "A:-13", Expect::kOld, false, {}, Failed(13)},
-            nullptr},
-        Row{"AnalysisSystemPartitionTooSmall",
-            {},
-            [](Scene &s) { s.systemMiB = 8; },
-            {16, "A:-16", Expect::kOld, false, {}, Failed(16)},
-            [](const FileMap &, const Scene &) {
-                EXPECT_NE(ReadFile("/tmp/update.message").find("System volume is insufficient"),
-                          std::string::npos);
-            }},
-        Row{"AnalysisNoRoomForThePackages",
-            {},
-            [](Scene &s) {
-                s.version = {{"packageextractsize", "100000"}};
-            },
-            {16, "A:-16", Expect::kOld, false, {}, Failed(16)},
-            nullptr},
-        Row{"AnalysisInstalledReleaseTooOld",
-            {},
-            [](Scene &) {
-                testsupport::WriteKeyValues("/etc.defaults/VERSION", {{"majorversion", "3"},
-                                                                      {"minorversion", "2"},
-                                                                      {"buildphase", "0"},
-                                                                      {"buildnumber", "3700"}});
-            },
-            {20, "A:-20", Expect::kOld, false, {}, Failed(20)},
-            [](const FileMap &, const Scene &) {
-                EXPECT_NE(ReadFile("/tmp/update.message").find("Please upgrade to KVX 4.0 first."),
-                          std::string::npos);
-            }},
-        Row{"NetworkInstall",
-            {},
-            [](Scene &s) { s.netInstall = true; },
-            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
-            nullptr},
-        Row{"BootPartitionCannotBeMounted",
-            {},
-            [](Scene &s) { s.bootDevice = false; },
-            {21, "P:-21", Expect::kCustom, false, {}, Failed(21)},
-            nullptr},
-        Row{"MissingRequiredImage",
-            {},
-            [](Scene &s) { s.patch["rd.gz"] = ""; },
-            {19, "P:-19", Expect::kOld, false, {}, Failed(19)},
-            nullptr},
+        Row{.name = "AnalysisBadPatchVersion",
+            .change =
+                [](Scene &s) {
+                    s.version = {{"majorversion", "-"}};
+                },
+            .expect = {.exitStatus = 7,
+                       .progress = "A:-7",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(7)}},
+        Row{.name = "AnalysisPatchWithoutModel",
+            .change =
+                [](Scene &s) {
+                    s.version = {{"unique", "-"}};
+                },
+            .expect = {.exitStatus = 9,
+                       .progress = "A:-9",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(9)}},
+        Row{.name = "AnalysisSameBuild",
+            .change = [](Scene &s) { s.buildnumber = "3700"; },
+            .expect = {.exitStatus = 10,
+                       .progress = "A:-10",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(10)}},
+        Row{.name = "AnalysisOtherModel",
+            .change =
+                [](Scene &s) {
+                    s.version = {{"unique", "dravonix_other_model"}};
+                },
+            .expect = {.exitStatus = 12,
+                       .progress = "A:-12",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(12)}},
+        Row{.name = "AnalysisMajorVersionOne",
+            .change =
+                [](Scene &s) {
+                    s.version = {{"majorversion", "1"}};
+                },
+            .expect = {.exitStatus = 13,
+                       .progress = "A:-13",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(13)}},
+        Row{.name = "AnalysisSystemPartitionTooSmall",
+            .change = [](Scene &s) { s.systemMiB = 8; },
+            .expect = {.exitStatus = 16,
+                       .progress = "A:-16",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(16)},
+            .check =
+                [](const FileMap &, const Scene &) {
+                    EXPECT_NE(ReadFile("/tmp/update.message").find("System volume is insufficient"),
+                              std::string::npos);
+                }},
+        Row{.name = "AnalysisNoRoomForThePackages",
+            .change =
+                [](Scene &s) {
+                    s.version = {{"packageextractsize", "100000"}};
+                },
+            .expect = {.exitStatus = 16,
+                       .progress = "A:-16",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(16)}},
+        Row{.name = "AnalysisInstalledReleaseTooOld",
+            .change =
+                [](Scene &) {
+                    testsupport::WriteKeyValues("/etc.defaults/VERSION", {{"majorversion", "3"},
+                                                                          {"minorversion", "2"},
+                                                                          {"buildphase", "0"},
+                                                                          {"buildnumber", "3700"}});
+                },
+            .expect = {.exitStatus = 20,
+                       .progress = "A:-20",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(20)},
+            .check =
+                [](const FileMap &, const Scene &) {
+                    EXPECT_NE(
+                        ReadFile("/tmp/update.message").find("Please upgrade to KVX 4.0 first."),
+                        std::string::npos);
+                }},
+        Row{.name = "NetworkInstall",
+            .change = [](Scene &s) { s.netInstall = true; },
+            .expect = {.progress = "R:0",
+                       .boot = Expect::kNew,
+                       .staged = kAllStaged,
+                       .lastLogLine = kSuccess}},
+        Row{.name = "BootPartitionCannotBeMounted",
+            .change = [](Scene &s) { s.bootDevice = false; },
+            .expect = {.exitStatus = 21,
+                       .progress = "P:-21",
+                       .boot = Expect::kCustom,
+                       .lastLogLine = Failed(21)}},
+        Row{.name = "MissingRequiredImage",
+            .change = [](Scene &s) { s.patch["rd.gz"] = ""; },
+            .expect = {.exitStatus = 19,
+                       .progress = "P:-19",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(19)}},
         // "vender" is not a required image, yet it is there: its backup must not fail.
-        Row{"BackupFails",
-            {},
-            [](Scene &) { testsupport::MakeDirs("/volume1/dravb@ckup/vender"); },
-            {15, "P:-15", Expect::kOld, true, {}, Failed(15)},
-            nullptr},
-        Row{"InstallFailsOnAFullBootPartitionAndPutsTheOldImagesBack",
-            {},
-            [](Scene &s) {
-                s.bootMiB = 4;
-                s.patch["zImage"] = testsupport::RandomBytes(6 << 20, 9);
-            },
-            {16, "P:-16", Expect::kOld, true, {}, Failed(16)},
-            [](const FileMap &, const Scene &s) {
-                EXPECT_EQ(ReadFile("/volume1/dravb@ckup/zImage"), s.oldBoot.at("zImage"));
-            }},
-        Row{"VerificationFailsAndRollsBack",
-            {},
-            [](Scene &s) { s.wrongSum = true; },
-            {21, "P:-21", Expect::kOld, false, {}, Failed(21)},
-            nullptr},
-        Row{"NonEfiBoardWithoutBiosFilesRollsBack",
-            {},
-            [](Scene &s) { s.patch["bios.ROM"] = ""; },
-            {21, "P:-21", Expect::kOld, false, {}, Failed(21)},
-            nullptr},
-        Row{"BiosFlash",
-            {},
-            [](Scene &s) { s.biosMachine = "90"; },
-            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
-            [](const FileMap &, const Scene &) {
-                EXPECT_EQ(ReadFile("/tmp/probe.flash"), "P:80");
-                EXPECT_TRUE(Saw(seen_, "P:90"));
-                EXPECT_EQ(ReadFile("/tmp/bios.machine"), "95\n");
-            }},
-        Row{"EfiBoard",
-            {},
-            [](Scene &s) { s.efi = true; },
-            {0, "R:0", Expect::kCustom, false, kAllStaged, kSuccess},
-            [](const FileMap &boot, const Scene &s) {
-                EXPECT_EQ(boot.at("BIOS_Update/bios.ROM"), s.patch.at("bios.ROM"));
-                EXPECT_EQ(boot.at("BIOS_Update/isflashx64.efi"), "efi tool");
-                EXPECT_EQ(boot.at("BIOS_Update/platform.ini"), "[platform]\n");
-                EXPECT_TRUE(Saw(seen_, "P:90"));
-                std::string cmos = ReadFile("/.machine-fixture/cmos");
-                ASSERT_GT(cmos.size(), 128u + 0x60);
-                EXPECT_EQ(cmos[128 + 0x60], 1) << "CMOS byte 0x60 of the upper bank";
-                EXPECT_FALSE(testsupport::Exists("/tmp/probe.flash"));
-            }},
-        Row{"StagingFailsRemovesWhatWasStagedAndRollsBack",
-            {},
-            [](Scene &s) { s.xzMode = "fail"; },
-            {26, "C:-26", Expect::kOld, false, {}, Failed(26)},
-            [](const FileMap &, const Scene &) {
-                EXPECT_TRUE(testsupport::Exists(kPatch + "/packages/app.spk"));
-            }},
-        Row{"DecompressorKilledIsAFailure",
-            {},
-            [](Scene &s) { s.xzMode = "kill"; },
-            {26, "C:-26", Expect::kOld, false, {}, Failed(26)},
-            nullptr},
-        Row{"LockHeldByAnotherProgramTheRunWaits",
-            {},
-            [](Scene &s) { s.lockHeld = true; },
-            {0, "R:0", Expect::kNew, false, kAllStaged, kSuccess},
-            nullptr},
-        Row{"GroupUpdate",
-            {"-g"},
-            nullptr,
-            {0, "R:0", Expect::kNew, false, {}, kSuccess},
-            [](const FileMap &, const Scene &) {
-                EXPECT_TRUE(testsupport::Exists(kPatch + "/hda1.tgz"));
-            }},
-        Row{"ReinstallOfTheSameBuild",
-            {"-r", "/volume1"},
-            [](Scene &s) { s.buildnumber = "3700"; },
-            {0, "R:0", Expect::kCustom, false, {}, kSuccess},
-            [](const FileMap &boot, const Scene &s) {
-                // Each image's line is replaced by the patch's and moved to the end;
-                // a line of no image stays where it was.
-                std::string expected = "123 4 other.bin 5 6\n";
-                for (const char *image : kImages)
-                    if (testsupport::Exists(kPatch + "/" + image))
-                        expected += testsupport::ChecksumLine(kPatch, image, 16);
-                EXPECT_EQ(boot.at("checksum.drav"), expected);
-                EXPECT_EQ(boot.at("zImage"), s.patch.at("zImage"));
-            }}),
+        Row{.name = "BackupFails",
+            .change = [](Scene &) { testsupport::MakeDirs("/volume1/dravb@ckup/vender"); },
+            .expect = {.exitStatus = 15,
+                       .progress = "P:-15",
+                       .boot = Expect::kOld,
+                       .backup = true,
+                       .lastLogLine = Failed(15)}},
+        Row{.name = "InstallFailsOnAFullBootPartitionAndPutsTheOldImagesBack",
+            .change =
+                [](Scene &s) {
+                    s.bootMiB = 4;
+                    s.patch["zImage"] = testsupport::RandomBytes(6 << 20, 9);
+                },
+            .expect = {.exitStatus = 16,
+                       .progress = "P:-16",
+                       .boot = Expect::kOld,
+                       .backup = true,
+                       .lastLogLine = Failed(16)},
+            .check =
+                [](const FileMap &, const Scene &s) {
+                    EXPECT_EQ(ReadFile("/volume1/dravb@ckup/zImage"), s.oldBoot.at("zImage"));
+                }},
+        Row{.name = "VerificationFailsAndRollsBack",
+            .change = [](Scene &s) { s.wrongSum = true; },
+            .expect = {.exitStatus = 21,
+                       .progress = "P:-21",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(21)}},
+        Row{.name = "NonEfiBoardWithoutBiosFilesRollsBack",
+            .change = [](Scene &s) { s.patch["bios.ROM"] = ""; },
+            .expect = {.exitStatus = 21,
+                       .progress = "P:-21",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(21)}},
+        Row{.name = "BiosFlash",
+            .change = [](Scene &s) { s.biosMachine = "90"; },
+            .expect = {.progress = "R:0",
+                       .boot = Expect::kNew,
+                       .staged = kAllStaged,
+                       .lastLogLine = kSuccess},
+            .check =
+                [](const FileMap &, const Scene &) {
+                    EXPECT_EQ(ReadFile("/tmp/probe.flash"), "P:80");
+                    EXPECT_TRUE(Saw(seen_, "P:90"));
+                    EXPECT_EQ(ReadFile("/tmp/bios.machine"), "95\n");
+                }},
+        Row{.name = "EfiBoard",
+            .change = [](Scene &s) { s.efi = true; },
+            .expect = {.progress = "R:0",
+                       .boot = Expect::kCustom,
+                       .staged = kAllStaged,
+                       .lastLogLine = kSuccess},
+            .check =
+                [](const FileMap &boot, const Scene &s) {
+                    EXPECT_EQ(boot.at("BIOS_Update/bios.ROM"), s.patch.at("bios.ROM"));
+                    EXPECT_EQ(boot.at("BIOS_Update/isflashx64.efi"), "efi tool");
+                    EXPECT_EQ(boot.at("BIOS_Update/platform.ini"), "[platform]\n");
+                    EXPECT_TRUE(Saw(seen_, "P:90"));
+                    std::string cmos = ReadFile("/.machine-fixture/cmos");
+                    ASSERT_GT(cmos.size(), 128u + 0x60);
+                    EXPECT_EQ(cmos[128 + 0x60], 1) << "CMOS byte 0x60 of the upper bank";
+                    EXPECT_FALSE(testsupport::Exists("/tmp/probe.flash"));
+                }},
+        Row{.name = "StagingFailsRemovesWhatWasStagedAndRollsBack",
+            .change = [](Scene &s) { s.xzMode = "fail"; },
+            .expect = {.exitStatus = 26,
+                       .progress = "C:-26",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(26)},
+            .check =
+                [](const FileMap &, const Scene &) {
+                    EXPECT_TRUE(testsupport::Exists(kPatch + "/packages/app.spk"));
+                }},
+        Row{.name = "DecompressorKilledIsAFailure",
+            .change = [](Scene &s) { s.xzMode = "kill"; },
+            .expect = {.exitStatus = 26,
+                       .progress = "C:-26",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(26)}},
+        Row{.name = "LockHeldByAnotherProgramTheRunWaits",
+            .change = [](Scene &s) { s.lockHeld = true; },
+            .expect = {.progress = "R:0",
+                       .boot = Expect::kNew,
+                       .staged = kAllStaged,
+                       .lastLogLine = kSuccess}},
+        Row{.name = "GroupUpdate",
+            .args = {"-g"},
+            .expect = {.progress = "R:0", .boot = Expect::kNew, .lastLogLine = kSuccess},
+            .check = [](const FileMap &,
+                        const Scene &) { EXPECT_TRUE(testsupport::Exists(kPatch + "/hda1.tgz")); }},
+        Row{.name = "ReinstallOfTheSameBuild",
+            .args = {"-r", "/volume1"},
+            .change = [](Scene &s) { s.buildnumber = "3700"; },
+            .expect = {.progress = "R:0", .boot = Expect::kCustom, .lastLogLine = kSuccess},
+            .check =
+                [](const FileMap &boot, const Scene &s) {
+                    // Each image's line is replaced by the patch's and moved to the end;
+                    // a line of no image stays where it was.
+                    std::string expected = "123 4 other.bin 5 6\n";
+                    for (const char *image : kImages)
+                        if (testsupport::Exists(kPatch + "/" + image))
+                            expected += testsupport::ChecksumLine(kPatch, image, 16);
+                    EXPECT_EQ(boot.at("checksum.drav"), expected);
+                    EXPECT_EQ(boot.at("zImage"), s.patch.at("zImage"));
+                }}),
     [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 // ---- an update that dies: killed at chosen moments, then a restart and the next update ----
@@ -695,18 +737,14 @@ class UpdateKill : public UpdateRoad {
     }
 
     void SetUpScene(Scene &s, size_t big, unsigned bootMiB) {
-        Build(s, Row{"kill",
-                     {},
-                     [&](Scene &sc) {
+        Build(s, Row{.name = "kill", .change = [&](Scene &sc) {
                          VerifiedOldBoot(sc, big);
                          sc.bootMiB = bootMiB;
                          if (big > 200 * 1024) {
                              sc.patch["zImage"] = testsupport::RandomBytes(big * 3 / 2, 1);
                              sc.patch["rd.gz"] = testsupport::RandomBytes(big, 2);
                          }
-                     },
-                     {},
-                     nullptr});
+                     }});
         if (IsSkipped() || HasFatalFailure()) return;
         WriteFile("/oldset/checksum.drav", s.oldBoot.at("checksum.drav"));
         ASSERT_EQ(DRAVChecksumVerify("/oldset"), 0) << "the old set verifies";

@@ -151,21 +151,60 @@ TEST(Analysis, InstalledSystem) {
 TEST(Analysis, VersionRules) {
     testsupport::Appliance appliance;
     struct {
-        int sysMajor, sysMinor, sysBuild, patchMajor, patchBuild;
-        int net, equal;
-        int err;
-        const char *message;
+        int sysMajor, sysMinor = 0, sysBuild, patchMajor, patchBuild;
+        int net = 0, equal = 0;
+        int err = 0;
+        const char *message = "";
     } const rows[] = {
-        {4, 0, 1000, 4, 1001, 0, 0, 0, ""},
-        {4, 0, 1000, 4, 1000, 0, 0, 10, ""},
-        {4, 0, 1000, 4, 1000, 0, 1, 0, ""},
-        {4, 0, 1000, 4, 999, 1, 1, 10, ""},
-        {1, 5, 1000, 4, 1001, 0, 0, 13, ""},
-        {4, 0, 1000, 1, 1001, 1, 1, 13, ""},
-        {3, 2, 1000, 4, 1001, 0, 0, 20, "extramsg=\"Please upgrade to KVX 4.0 first.\"\n"},
-        {2, 0, 1000, 4, 1001, 0, 0, 20, "extramsg=\"Please upgrade to KVX 2.2 first.\"\n"},
-        {2, 1, 1000, 4, 1001, 0, 0, 20, "extramsg=\"Please upgrade to KVX 4.0 first.\"\n"},
-        {3, 2, 1000, 4, 1001, 1, 0, 0, ""},  // a network install skips the release rule
+        {.sysMajor = 4, .sysBuild = 1000, .patchMajor = 4, .patchBuild = 1001},
+        {.sysMajor = 4, .sysBuild = 1000, .patchMajor = 4, .patchBuild = 1000, .err = 10},
+        {.sysMajor = 4, .sysBuild = 1000, .patchMajor = 4, .patchBuild = 1000, .equal = 1},
+        {.sysMajor = 4,
+         .sysBuild = 1000,
+         .patchMajor = 4,
+         .patchBuild = 999,
+         .net = 1,
+         .equal = 1,
+         .err = 10},
+        {.sysMajor = 1,
+         .sysMinor = 5,
+         .sysBuild = 1000,
+         .patchMajor = 4,
+         .patchBuild = 1001,
+         .err = 13},
+        {.sysMajor = 4,
+         .sysBuild = 1000,
+         .patchMajor = 1,
+         .patchBuild = 1001,
+         .net = 1,
+         .equal = 1,
+         .err = 13},
+        {.sysMajor = 3,
+         .sysMinor = 2,
+         .sysBuild = 1000,
+         .patchMajor = 4,
+         .patchBuild = 1001,
+         .err = 20,
+         .message = "extramsg=\"Please upgrade to KVX 4.0 first.\"\n"},
+        {.sysMajor = 2,
+         .sysBuild = 1000,
+         .patchMajor = 4,
+         .patchBuild = 1001,
+         .err = 20,
+         .message = "extramsg=\"Please upgrade to KVX 2.2 first.\"\n"},
+        {.sysMajor = 2,
+         .sysMinor = 1,
+         .sysBuild = 1000,
+         .patchMajor = 4,
+         .patchBuild = 1001,
+         .err = 20,
+         .message = "extramsg=\"Please upgrade to KVX 4.0 first.\"\n"},
+        {.sysMajor = 3,
+         .sysMinor = 2,
+         .sysBuild = 1000,
+         .patchMajor = 4,
+         .patchBuild = 1001,
+         .net = 1},  // a network install skips the release rule
     };
     for (const auto &row : rows) {
         (void)unlink(UPDT_MESSAGE_FILE);
@@ -221,20 +260,35 @@ TEST(Analysis, SystemPartitionOfAModelWithoutRaid) {
     struct {
         const char *p1, *p3;
         int64_t extract;
-        int pass;
+        int pass = 0;
         const char *log;
     } const rows[] = {
         // 4980087 sectors are 2490043 KB.
-        {"4980087", "2000000", 2490043 - 10240, 1, ""},
-        {"4980087", "2000000", 2490043 - 10239, 0,
-         "System Partition is not sufficient. \\(2490043 < 2490044\\)"},
+        {.p1 = "4980087", .p3 = "2000000", .extract = 2490043 - 10240, .pass = 1, .log = ""},
+        {.p1 = "4980087",
+         .p3 = "2000000",
+         .extract = 2490043 - 10239,
+         .log = "System Partition is not sufficient. \\(2490043 < 2490044\\)"},
         // An old partition 1 counts as 361431 KB when partition 3 is large.
-        {"273042", "1333332", 361431 - 10240, 1, ""},
-        {"530082", "1333332", 361431 - 10239, 0, "System Partition is not sufficient.*"},
-        {"273042", "1333331", 136521 - 10240, 1,
-         "System Partition is not resizeable. \\(1333331\\)"},
-        {"273042", "", 1, 1, "RCPartitionConfigs\\(/dev/hda3\\) failed"},
-        {"", "2000000", 1, 0, "RCPartitionConfigs\\(/dev/hda1\\) failed"},
+        {.p1 = "273042", .p3 = "1333332", .extract = 361431 - 10240, .pass = 1, .log = ""},
+        {.p1 = "530082",
+         .p3 = "1333332",
+         .extract = 361431 - 10239,
+         .log = "System Partition is not sufficient.*"},
+        {.p1 = "273042",
+         .p3 = "1333331",
+         .extract = 136521 - 10240,
+         .pass = 1,
+         .log = "System Partition is not resizeable. \\(1333331\\)"},
+        {.p1 = "273042",
+         .p3 = "",
+         .extract = 1,
+         .pass = 1,
+         .log = "RCPartitionConfigs\\(/dev/hda3\\) failed"},
+        {.p1 = "",
+         .p3 = "2000000",
+         .extract = 1,
+         .log = "RCPartitionConfigs\\(/dev/hda1\\) failed"},
     };
     for (const auto &row : rows) {
         layout(row.p1, row.p3);

@@ -88,17 +88,20 @@ TEST_F(Checksum, SampleOfEachKindOfFile) {
     testsupport::WriteFile(kDir + "/empty", "");
     struct Case {
         const char *file;
-        int value;  // the sample field
-        int rc, offset, sum, size;
+        int value = 0;  // the sample field
+        int rc = 0, offset = 0, sum = 0, size = 0;
     } cases[] = {
-        {"b", 4, 0, 0, 294, 3},
-        {"fifo", 7, 0, 51, 1824, 0},
-        {"empty", 9, 0, 0, 2767, 0},
-        {"link", 3, 0, 2, 2, 1},
-        {"/dev/null", 0, 0, 130, 1814, 0},
-        {"a", 1000 + 998, 0, 994, 0, 1000},  // past the end by 2: four bytes back
-        {"a", 999, 0x3200, 0, 0, 0},
-        {"nothere", 0, 0x2700, 0, 0, 0},
+        {.file = "b", .value = 4, .sum = 294, .size = 3},
+        {.file = "fifo", .value = 7, .offset = 51, .sum = 1824},
+        {.file = "empty", .value = 9, .sum = 2767},
+        {.file = "link", .value = 3, .offset = 2, .sum = 2, .size = 1},
+        {.file = "/dev/null", .offset = 130, .sum = 1814},
+        {.file = "a",
+         .value = 1000 + 998,
+         .offset = 994,
+         .size = 1000},  // past the end by 2: four bytes back
+        {.file = "a", .value = 999, .rc = 0x3200},
+        {.file = "nothere", .rc = 0x2700},
     };
     for (const auto &c : cases) {
         std::string path = c.file[0] == '/' ? c.file : kDir + "/" + c.file;

@@ -22,11 +22,11 @@ constexpr const char kHead[] = "#minute\thour\tmdays\tmonth\twdays\twho\tcommand
 struct CronCase {
     const char *name;
     int (*step)(void);
-    std::string crontab, smart;  // before ("" for smart: no file)
-    std::string crontabAfter;    // "" unchanged
+    std::string crontab = {}, smart = {};  // before ("" for smart: no file)
+    std::string crontabAfter = {};         // "" unchanged
     bool hup;  // the cron daemon was told (signals sent close together count once)
-    int rc;
-    const char *log;
+    int rc = 0;
+    const char *log = nullptr;
 };
 
 std::string GoldenPath(const char *name) {
@@ -37,32 +37,43 @@ std::string GoldenPath(const char *name) {
 
 TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
     const CronCase cases[] = {
-        {"AutoUpdateEveryDayAtTwo", UpdateAutoUpdateSchedule,
-         std::string(kHead) + "0\t2\t*\t*\t*\troot\t/usr/drav/bin/autoupdate.php\n", "",
-         std::string(kHead) + "0\t2\t*\t*\t*\troot\t/usr/drav/sbin/dravupgrade --fetch-all\n", true,
-         0, nullptr},
-        {"AutoUpdateWithoutLine", UpdateAutoUpdateSchedule,
-         std::string(kHead) + "0\t3\t*\t*\t*\troot\t/bin/true\n", "", "", 0, 0, nullptr},
-        {"AutoUpdateWithoutCrontab", UpdateAutoUpdateSchedule, "", "", "", 0, 0, nullptr},
-        {"TwoPoweroffLines", UpdatePoweroffSchedule,
-         std::string(kHead) + "30\t23\t*\t*\t0,6\troot\t/sbin/poweroff\n" +
+        {.name = "AutoUpdateEveryDayAtTwo",
+         .step = UpdateAutoUpdateSchedule,
+         .crontab = std::string(kHead) + "0\t2\t*\t*\t*\troot\t/usr/drav/bin/autoupdate.php\n",
+         .crontabAfter =
+             std::string(kHead) + "0\t2\t*\t*\t*\troot\t/usr/drav/sbin/dravupgrade --fetch-all\n",
+         .hup = true},
+        {.name = "AutoUpdateWithoutLine",
+         .step = UpdateAutoUpdateSchedule,
+         .crontab = std::string(kHead) + "0\t3\t*\t*\t*\troot\t/bin/true\n",
+         .hup = 0},
+        {.name = "AutoUpdateWithoutCrontab", .step = UpdateAutoUpdateSchedule, .hup = 0},
+        {.name = "TwoPoweroffLines",
+         .step = UpdatePoweroffSchedule,
+         .crontab =
+             std::string(kHead) + "30\t23\t*\t*\t0,6\troot\t/sbin/poweroff\n" +
              "0\t1\t*\t*\t*\troot\t/bin/true\n0\t22\t*\t*\t1,2,3,4,5\troot\t/sbin/poweroff\n",
-         "",
-         std::string(kHead) + "0\t1\t*\t*\t*\troot\t/bin/true\n" +
+         .crontabAfter =
+             std::string(kHead) + "0\t1\t*\t*\t*\troot\t/bin/true\n" +
              "30\t23\t*\t*\t0,6\troot\t/usr/drav/bin/drav_poweroff_feasible_check\n" +
              "0\t22\t*\t*\t1,2,3,4,5\troot\t/usr/drav/bin/drav_poweroff_feasible_check\n",
-         0, 0, nullptr},
-        {"SmartTasks", UpdateSmartTasks,
-         std::string(kHead) + "0\t3\t*\t*\t*\troot\t/usr/drav/bin/smartctl -t short /dev/sda\n" +
-             "0\t4\t*\t*\t*\troot\t/bin/true\n",
-         "sda\tquick\t7f\t3:30\nsdb\textend\t41\t1:05\nnot a schedule\n"
-         "sdaaaaaaaaaaaaaaaaaaaaaa\tquick\t7f\t3:30\n",
-         std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n" +
-             "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
-             "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n",
-         true, 0, "updater_lib:[0-9]+ Skip bad line in /usr/drav/etc/smarttasks.info: 3"},
-        {"SmartTasksWithoutFile", UpdateSmartTasks,
-         std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n", "", "", 0, 0, nullptr},
+         .hup = 0},
+        {.name = "SmartTasks",
+         .step = UpdateSmartTasks,
+         .crontab = std::string(kHead) +
+                    "0\t3\t*\t*\t*\troot\t/usr/drav/bin/smartctl -t short /dev/sda\n" +
+                    "0\t4\t*\t*\t*\troot\t/bin/true\n",
+         .smart = "sda\tquick\t7f\t3:30\nsdb\textend\t41\t1:05\nnot a schedule\n"
+                  "sdaaaaaaaaaaaaaaaaaaaaaa\tquick\t7f\t3:30\n",
+         .crontabAfter = std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n" +
+                         "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
+                         "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n",
+         .hup = true,
+         .log = "updater_lib:[0-9]+ Skip bad line in /usr/drav/etc/smarttasks.info: 3"},
+        {.name = "SmartTasksWithoutFile",
+         .step = UpdateSmartTasks,
+         .crontab = std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n",
+         .hup = 0},
     };
     for (const CronCase &c : cases) {
         SCOPED_TRACE(c.name);

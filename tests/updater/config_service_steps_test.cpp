@@ -44,12 +44,12 @@ constexpr const char kGbr[] = "/etc/sysconfig/network-scripts/ifcfg-gbr";
 struct Case {
     const char *name;
     int (*step)(void);
-    std::vector<TreeChange> in;
-    int rc;
-    std::vector<std::string> logs;  // regular expressions, each matching some line
-    bool hup = false;               // the cron daemon was told
-    void (*prepare)() = nullptr;    // more fixture, written by the subsystems
-    int rcAgain = 0;                // the result of the second run
+    std::vector<TreeChange> in = {};
+    int rc = 0;
+    std::vector<std::string> logs = {};  // regular expressions, each matching some line
+    bool hup = false;                    // the cron daemon was told
+    void (*prepare)() = nullptr;         // more fixture, written by the subsystems
+    int rcAgain = 0;                     // the result of the second run
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
@@ -120,109 +120,92 @@ std::vector<Case> Cases() {
     const std::string gbrInfo = "/etc/dhcpd/dhcpd-gbr-gbr.info";
     const TreeChange wifi = File(kDefaults, "support_pci_wifi=\"yes\"\n");
     return {
-        {"DomainDns",
-         UpdateDomainDns,
-         {File(kInfo, "hostname=\"nas\"\ndomain_dns=\"10.0.0.53\"\n")},
-         0,
-         {}},
-        {"DomainDnsRejected",
-         UpdateDomainDns,
-         {File(kInfo, "domain_dns=\"not an address\"\nhostname=\"nas\"\n")},
-         -1,
-         {},
-         false,
-         nullptr,
-         0},
-        {"DomainDnsWithoutKey", UpdateDomainDns, {File(kInfo, "hostname=\"nas\"\n")}, 0, {}},
-        {"TftpServiceConf", UpdateTftpServiceConf, {}, 0, {}},
-        {"TftpServiceConfPortTaken",
-         UpdateTftpServiceConf,
-         {File("/usr/drav/etc/services.d/other.sc",
-               "[OTHER]\ntitle=\"Other\"\ndesc=\"Other\"\nport_forward=\"no\"\n"
-               "dst.ports=\"69/udp\"\n")},
-         -1,
-         {"updater_lib:[0-9]+ set section fail! \\(drav_tftpsys.sc, Address already in use\\)"},
-         false,
-         nullptr,
-         -1},
-        {"GuestNetConf",
-         UpdateGuestNetConf,
-         {wifi, File(kLbr0, "DEVICE=lbr0\nIPADDR=192.168.1.1\nNETMASK=255.255.255.0\n")},
-         0,
-         {}},
-        {"GuestNetConfServerOn",
-         UpdateGuestNetConf,
-         {wifi, File(kLbr0, "IPADDR=10.0.5.1\nNETMASK=255.255.0.0\n"),
-          File(gbrInfo, "enable=\"yes\"\n")},
-         0,
-         {}},
-        {"GuestNetConfBridgeThere",
-         UpdateGuestNetConf,
-         {wifi, File(kLbr0, "IPADDR=192.168.1.1\nNETMASK=255.255.255.0\n"),
-          File(kGbr, "DEVICE=gbr\nIPADDR=1.2.3.4\nNETMASK=255.0.0.0\nTYPE=bridge\n")},
-         0,
-         {}},
-        {"GuestNetConfWithoutMask",
-         UpdateGuestNetConf,
-         {wifi, File(kLbr0, "IPADDR=192.168.1.1\n")},
-         0,
-         {"updater_lib:[0-9]+ Failed to get key NETMASK from file "
-          "/etc/sysconfig/network-scripts/ifcfg-lbr0."}},
-        {"GuestNetConfNoWifi",
-         UpdateGuestNetConf,
-         {File(kLbr0, "IPADDR=192.168.1.1\nNETMASK=255.255.255.0\n")},
-         0,
-         {}},
-        {"BackupTasks",
-         UpdateBackupTasks,
-         {File(kCrontab, cron + "0\t2\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"t1\"\n" +
-                             "0\t4\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"done\"\n" +
-                             "30\t1-13/4\t*\t*\t0,6\troot\t/usr/drav/bin/dravnetbkp -a \"n1\"\n" +
-                             "15\t5\t*\t*\t3\troot\t/usr/drav/bin/dravlunbkp --eq \"lun1\"\n" +
-                             "15\t6\t*\t*\t*\troot\t/usr/drav/bin/dravlunbkp --eq \"empty\"\n"),
-          File(kLocal,
-               "[t1]\n\tdest=\"usb1\"\n[t2]\n\tdest=\"usb2\"\n[done]\n\tschedule_id=\"7\"\n"),
-          File(kNet, "[n1]\n\tbkp_folders=\"/a\"\n"), File(kS3, "[s1]\n\tschedule_id=\"-1\"\n"),
-          File(kLun,
-               "[lun1]\nlunname=l1\nbkp_server=\nbkp_ip=\n[lun2]\nlunname=l2\nbkp_server=srv\n"
-               "[empty]\n")},
-         0,
-         {"updater_lib:[0-9]+ Failed to get task config, task = empty"},
-         true},
-        {"BackupTasksWithoutFiles", UpdateBackupTasks, {File(kCrontab, cron)}, 0, {}},
-        {"BackupSchedules",
-         UpdateBackupSchedules,
-         {File(kLocal,
-               "[t1]\n\tschedule_id=\"1\"\n[t2]\n\tschedule_id=\"-1\"\n[t3]\n\tdest=\"x\"\n"),
-          File(kNet, "[n$1]\n\tschedule_id=\"2\"\n[gone]\n\tschedule_id=\"9\"\n"),
-          File(kS3, "[s1]\n\tdest=\"bucket\"\n")},
-         0,
-         {"updater_lib:[0-9]+ Failed to load schedule.",
-          "updater_lib:[0-9]+ UpdateBackupSchedSetting\\(\\) failed, network backup."},
-         false,
-         OldBackupTasks},
-        {"FolderBkpMeta",
-         UpdateFolderBkpMetaStep,
-         {Dir("/volume1/photo/bk/docs/2020"), Dir("/volume1/photo/bk/docs/2021/q1"),
-          File("/volume1/photo/bk/docs/2021/q1/.MetaUpdate", "", 0600)},
-         0,
-         {"updater_lib:[0-9]+ Invalid parameter",
-          "updater_lib:[0-9]+ Fail to invoke DRAVShareNamePathGet\\(\\)",
-          "updater_lib:[0-9]+ Fail to invoke QLIBCFileTouch\\(\\) "
-          "\\(/volume1/photo/bk/docs/missing/.MetaUpdate\\) \\(2\\)\\(No such file or "
-          "directory\\)",
-          "updater_lib:[0-9]+ Fail to mark folder base backup"},
-         false,
-         PlainArchive},
-        {"FolderBkpMetaWithoutShares",
-         UpdateFolderBkpMetaStep,
-         {},
-         -1,
-         {"updater_lib:[0-9]+ Fail to enum share folder",
-          "updater_lib:[0-9]+ Fail to update folder base metadata"},
-         false,
-         nullptr,
-         -1},
+        {.name = "DomainDns",
+         .step = UpdateDomainDns,
+         .in = {File(kInfo, "hostname=\"nas\"\ndomain_dns=\"10.0.0.53\"\n")}},
+        {.name = "DomainDnsRejected",
+         .step = UpdateDomainDns,
+         .in = {File(kInfo, "domain_dns=\"not an address\"\nhostname=\"nas\"\n")},
+         .rc = -1},
+        {.name = "DomainDnsWithoutKey",
+         .step = UpdateDomainDns,
+         .in = {File(kInfo, "hostname=\"nas\"\n")}},
+        {.name = "TftpServiceConf", .step = UpdateTftpServiceConf},
+        {.name = "TftpServiceConfPortTaken",
+         .step = UpdateTftpServiceConf,
+         .in = {File("/usr/drav/etc/services.d/other.sc",
+                     "[OTHER]\ntitle=\"Other\"\ndesc=\"Other\"\nport_forward=\"no\"\n"
+                     "dst.ports=\"69/udp\"\n")},
+         .rc = -1,
+         .logs =
+             {"updater_lib:[0-9]+ set section fail! \\(drav_tftpsys.sc, Address already in use\\)"},
+         .rcAgain = -1},
+        {.name = "GuestNetConf",
+         .step = UpdateGuestNetConf,
+         .in = {wifi, File(kLbr0, "DEVICE=lbr0\nIPADDR=192.168.1.1\nNETMASK=255.255.255.0\n")}},
+        {.name = "GuestNetConfServerOn",
+         .step = UpdateGuestNetConf,
+         .in = {wifi, File(kLbr0, "IPADDR=10.0.5.1\nNETMASK=255.255.0.0\n"),
+                File(gbrInfo, "enable=\"yes\"\n")}},
+        {.name = "GuestNetConfBridgeThere",
+         .step = UpdateGuestNetConf,
+         .in = {wifi, File(kLbr0, "IPADDR=192.168.1.1\nNETMASK=255.255.255.0\n"),
+                File(kGbr, "DEVICE=gbr\nIPADDR=1.2.3.4\nNETMASK=255.0.0.0\nTYPE=bridge\n")}},
+        {.name = "GuestNetConfWithoutMask",
+         .step = UpdateGuestNetConf,
+         .in = {wifi, File(kLbr0, "IPADDR=192.168.1.1\n")},
+         .logs = {"updater_lib:[0-9]+ Failed to get key NETMASK from file "
+                  "/etc/sysconfig/network-scripts/ifcfg-lbr0."}},
+        {.name = "GuestNetConfNoWifi",
+         .step = UpdateGuestNetConf,
+         .in = {File(kLbr0, "IPADDR=192.168.1.1\nNETMASK=255.255.255.0\n")}},
+        {.name = "BackupTasks",
+         .step = UpdateBackupTasks,
+         .in = {File(kCrontab,
+                     cron + "0\t2\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"t1\"\n" +
+                         "0\t4\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"done\"\n" +
+                         "30\t1-13/4\t*\t*\t0,6\troot\t/usr/drav/bin/dravnetbkp -a \"n1\"\n" +
+                         "15\t5\t*\t*\t3\troot\t/usr/drav/bin/dravlunbkp --eq \"lun1\"\n" +
+                         "15\t6\t*\t*\t*\troot\t/usr/drav/bin/dravlunbkp --eq \"empty\"\n"),
+                File(kLocal,
+                     "[t1]\n\tdest=\"usb1\"\n[t2]\n\tdest=\"usb2\"\n[done]\n\tschedule_id=\"7\"\n"),
+                File(kNet, "[n1]\n\tbkp_folders=\"/a\"\n"),
+                File(kS3, "[s1]\n\tschedule_id=\"-1\"\n"),
+                File(
+                    kLun,
+                    "[lun1]\nlunname=l1\nbkp_server=\nbkp_ip=\n[lun2]\nlunname=l2\nbkp_server=srv\n"
+                    "[empty]\n")},
+         .logs = {"updater_lib:[0-9]+ Failed to get task config, task = empty"},
+         .hup = true},
+        {.name = "BackupTasksWithoutFiles",
+         .step = UpdateBackupTasks,
+         .in = {File(kCrontab, cron)}},
+        {.name = "BackupSchedules",
+         .step = UpdateBackupSchedules,
+         .in = {File(kLocal,
+                     "[t1]\n\tschedule_id=\"1\"\n[t2]\n\tschedule_id=\"-1\"\n[t3]\n\tdest=\"x\"\n"),
+                File(kNet, "[n$1]\n\tschedule_id=\"2\"\n[gone]\n\tschedule_id=\"9\"\n"),
+                File(kS3, "[s1]\n\tdest=\"bucket\"\n")},
+         .logs = {"updater_lib:[0-9]+ Failed to load schedule.",
+                  "updater_lib:[0-9]+ UpdateBackupSchedSetting\\(\\) failed, network backup."},
+         .prepare = OldBackupTasks},
+        {.name = "FolderBkpMeta",
+         .step = UpdateFolderBkpMetaStep,
+         .in = {Dir("/volume1/photo/bk/docs/2020"), Dir("/volume1/photo/bk/docs/2021/q1"),
+                File("/volume1/photo/bk/docs/2021/q1/.MetaUpdate", "", 0600)},
+         .logs = {"updater_lib:[0-9]+ Invalid parameter",
+                  "updater_lib:[0-9]+ Fail to invoke DRAVShareNamePathGet\\(\\)",
+                  "updater_lib:[0-9]+ Fail to invoke QLIBCFileTouch\\(\\) "
+                  "\\(/volume1/photo/bk/docs/missing/.MetaUpdate\\) \\(2\\)\\(No such file or "
+                  "directory\\)",
+                  "updater_lib:[0-9]+ Fail to mark folder base backup"},
+         .prepare = PlainArchive},
+        {.name = "FolderBkpMetaWithoutShares",
+         .step = UpdateFolderBkpMetaStep,
+         .rc = -1,
+         .logs = {"updater_lib:[0-9]+ Fail to enum share folder",
+                  "updater_lib:[0-9]+ Fail to update folder base metadata"},
+         .rcAgain = -1},
     };
 }
 

@@ -87,29 +87,51 @@ TEST_F(ConfigUpdate, AFailingStepIsLoggedAndTheRestStillRuns) {
 
 TEST_F(ConfigUpdate, ReadsTheInstalledRelease) {
     struct Case {
-        const char *content;  // nullptr: no file
+        const char *content = nullptr;  // nullptr: no file
         const char *event;
-        int rc, build, smallfix, eventCode;
+        int rc = -1, build = 0, smallfix = 0, eventCode = 0;
         const char *logPattern;
     } cases[] = {
-        {"buildnumber=\"3763\"\nsmallfixnumber=\"2\"\n", "before_service_start", 0, 3763, 2, 4,
-         "libconfigupdate:[0-9]+ Original info before upgrade, kvxversion: 3763, smallfixnumber: "
-         "2, "
-         "event: before_service_start"},
-        {"buildnumber=\"3736abc\"\n", "all", 0, 3736, -1, 5,
-         ".*kvxversion: 3736, smallfixnumber: -1, event: all"},
-        {"buildnumber=\" -5\"\n", "all", 0, -5, -1, 5, ".*kvxversion: -5, .*"},
-        {"buildnumber=\"0\"\n", "all", -1, 0, 0, 0,
-         "libconfigupdate:[0-9]+ bad original version number: 0, event: all"},
-        {"buildnumber=\"abc\"\n", "all", -1, 0, 0, 0,
-         ".*bad original version number: abc, event: all"},
-        {"smallfixnumber=\"2\"\n", "all", -1, 0, 0, 0,
-         "libconfigupdate:[0-9]+ failed to get buildnumber from /tmp/VERSION"},
-        {nullptr, "all", -1, 0, 0, 0, ".*failed to get buildnumber from /tmp/VERSION"},
-        {"buildnumber=\"3763\"\n", "All", -1, 0, 0, 0,
-         "libconfigupdate:[0-9]+ bad parameters: All"},
-        {"buildnumber=\"3763\"\n", "all ", -1, 0, 0, 0,
-         "libconfigupdate:[0-9]+ bad parameters: all "},
+        {.content = "buildnumber=\"3763\"\nsmallfixnumber=\"2\"\n",
+         .event = "before_service_start",
+         .rc = 0,
+         .build = 3763,
+         .smallfix = 2,
+         .eventCode = 4,
+         .logPattern = "libconfigupdate:[0-9]+ Original info before upgrade, kvxversion: 3763, "
+                       "smallfixnumber: "
+                       "2, "
+                       "event: before_service_start"},
+        {.content = "buildnumber=\"3736abc\"\n",
+         .event = "all",
+         .rc = 0,
+         .build = 3736,
+         .smallfix = -1,
+         .eventCode = 5,
+         .logPattern = ".*kvxversion: 3736, smallfixnumber: -1, event: all"},
+        {.content = "buildnumber=\" -5\"\n",
+         .event = "all",
+         .rc = 0,
+         .build = -5,
+         .smallfix = -1,
+         .eventCode = 5,
+         .logPattern = ".*kvxversion: -5, .*"},
+        {.content = "buildnumber=\"0\"\n",
+         .event = "all",
+         .logPattern = "libconfigupdate:[0-9]+ bad original version number: 0, event: all"},
+        {.content = "buildnumber=\"abc\"\n",
+         .event = "all",
+         .logPattern = ".*bad original version number: abc, event: all"},
+        {.content = "smallfixnumber=\"2\"\n",
+         .event = "all",
+         .logPattern = "libconfigupdate:[0-9]+ failed to get buildnumber from /tmp/VERSION"},
+        {.event = "all", .logPattern = ".*failed to get buildnumber from /tmp/VERSION"},
+        {.content = "buildnumber=\"3763\"\n",
+         .event = "All",
+         .logPattern = "libconfigupdate:[0-9]+ bad parameters: All"},
+        {.content = "buildnumber=\"3763\"\n",
+         .event = "all ",
+         .logPattern = "libconfigupdate:[0-9]+ bad parameters: all "},
     };
     for (const auto &c : cases) {
         unlink("/tmp/VERSION");

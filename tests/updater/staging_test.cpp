@@ -47,18 +47,23 @@ TEST_F(Staging, DecompressesWithRoomOrWhenToldElseMoves) {
     struct Case {
         const char *name;
         UPDT_STAGING_SIZES sizes;
-        int decompress;
-        bool unpacked;
+        int decompress = 0;
+        bool unpacked = false;
         const char *logPattern;
     } cases[] = {
-        {"room", {100, 10, 10}, 0, true, "updater:[0-9]+ Decompress hda1.tgz to DravUpgrade.tar"},
-        {"-x without room", {100000, 0, 0}, 1, true, ".*Decompress hda1.tgz to DravUpgrade.tar"},
-        {"no room",
-         {100, 0, 8000},
-         0,
-         false,
-         "updater:[0-9]+ Require 18340 KB > free space [0-9]+ KB"},
-        {"no sizes", {0, 0, 0}, 0, false, "updater:[0-9]+ Bad parameters 0"},
+        {.name = "room",
+         .sizes = {100, 10, 10},
+         .unpacked = true,
+         .logPattern = "updater:[0-9]+ Decompress hda1.tgz to DravUpgrade.tar"},
+        {.name = "-x without room",
+         .sizes = {100000, 0, 0},
+         .decompress = 1,
+         .unpacked = true,
+         .logPattern = ".*Decompress hda1.tgz to DravUpgrade.tar"},
+        {.name = "no room",
+         .sizes = {100, 0, 8000},
+         .logPattern = "updater:[0-9]+ Require 18340 KB > free space [0-9]+ KB"},
+        {.name = "no sizes", .sizes = {0, 0, 0}, .logPattern = "updater:[0-9]+ Bad parameters 0"},
     };
     for (const auto &c : cases) {
         SetUp();
