@@ -715,6 +715,15 @@ const char *Name(SetState s) {
     return "?";
 }
 
+// Under the sanitizers each run of the updater is several times slower; the
+// kill loops there take every fourth round of the same draws, so their rounds
+// are a part of the plain build's, which runs them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRoundStride = 4;
+#else
+constexpr int kRoundStride = 1;
+#endif
+
 class UpdateKill : public UpdateRoad {
   protected:
     // The boot partition of a release that was installed whole: its checksum
@@ -891,8 +900,9 @@ class UpdateKill : public UpdateRoad {
         for (const Plan &plan : plans) {
             std::uniform_real_distribution<double> delay(plan.from, plan.to);
             for (int r = 0; r < plan.rounds; ++r, ++n) {
-                Reset(!failing);
                 double ms = delay(gen);
+                if (n % kRoundStride != 0) continue;
+                Reset(!failing);
                 std::string round = "round " + std::to_string(n) + " (kill at " +
                                     std::to_string(static_cast<int>(ms * 1000)) + " us" +
                                     (plan.anchor.empty() ? "" : " after " + plan.anchor) + ")";
