@@ -7,6 +7,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGET  ?= *
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -DWERROR=ON
+# A limit per test that only a hang reaches: the kill loops take minutes, and
+# on a small or loaded machine several times as long (about 850 s seen).
+TEST_TIMEOUT ?= 1800
 
 .PHONY: all deps format-check build test test-plain test-asan test-stress fuzz demo clean
 
@@ -24,12 +27,12 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout $(TEST_TIMEOUT)
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) --timeout $(TEST_TIMEOUT)
 
 # The formatting first, then the plain build and tests, then the same under AddressSanitizer and UBSan.
 test: format-check test-plain test-asan
