@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <functional>
+#include "core/cxx/function_ref.h"
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -96,7 +96,7 @@ class Child {
     // Forks and runs fn in the child, which leaves with _exit and fn's result as
     // its exit status: for work whose crash or hang must end only the child.
     // false with errno set when the fork fails.
-    bool Call(const std::function<int()> &fn, const ChildPlan &plan);
+    bool Call(const qlibc::FunctionRef<int()> &fn, const ChildPlan &plan);
     // Waits for the child's end until the deadline. At the deadline its whole
     // session (a detached child's own children too) gets SIGTERM, then SIGKILL,
     // and the child is collected with *pTimedOut set. waitpid's result.
@@ -127,12 +127,6 @@ bool Run(const char *szPath, const Args &args, const ChildPlan &plan, int *pStat
 inline bool Succeeded(bool ran, int status) {
     return ran && ExitStatus(status) == 0;
 }
-
-// Runs fn in a detached child of init (its own session, "/" as working
-// directory, the null device on its standard descriptors) that leaves with
-// _exit after it, never returning into the caller's code; the caller does not
-// wait. False with errno set when the fork fails.
-bool CallDetached(const std::function<void()> &fn);
 
 // Runs "/bin/sh" with these arguments, the shell on the caller's standard
 // descriptors as the C library's system leaves them: the wait status, or -1

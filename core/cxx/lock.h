@@ -1,7 +1,7 @@
 // The named locks' helpers for the library's C++ code and for programs that fork.
 #pragma once
 
-#include <functional>
+#include "core/cxx/function_ref.h"
 
 #pragma GCC visibility push(default)
 
@@ -85,7 +85,7 @@ class NamedLock {
 // call. Otherwise non-blocking tries, the first at once, then 50 ms apart until the
 // seconds have passed; onRefused (when given) runs after each refused try, for the
 // caller's log line. 0 held, or -1 with errno of the last try; nothing recorded.
-int FlockWithin(int fd, int op, int seconds, const std::function<void()> &onRefused = {});
+int FlockWithin(int fd, int op, int seconds, const qlibc::FunctionRef<void()> &onRefused = {});
 
 }  // namespace qlibc
 

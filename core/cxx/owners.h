@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <type_traits>
 
 #include "core/qlibc.h"
 
@@ -17,18 +17,57 @@
 
 namespace qlibc {
 
-// The deleter that hands the pointer to release (whatever it returns is dropped:
-// nothing more can be done about a failed release on the way out).
-template <auto release>
-struct ReleaseWith {
-    template <typename T>
-    void operator()(T *p) const {
-        (void)release(p);
+// A pointer owned alone and handed to kRelease (whatever it returns is dropped)
+// when the owner ends or is reset, never when it is null: std::unique_ptr's
+// shape without <memory>, which would cost each unit that owns a C resource
+// more to compile than the rest of the unit.
+template <typename T, auto kRelease>
+class Owner {
+  public:
+    using pointer = T *;
+    using element_type = T;
+
+    constexpr Owner() noexcept = default;
+    constexpr Owner(std::nullptr_t) noexcept {}
+    explicit Owner(T *p) noexcept : p_(p) {}
+    Owner(Owner &&other) noexcept : p_(other.Take()) {}
+    Owner &operator=(Owner &&other) noexcept {
+        reset(other.Take());
+        return *this;
     }
+    Owner &operator=(std::nullptr_t) noexcept {
+        reset();
+        return *this;
+    }
+    Owner(const Owner &) = delete;
+    Owner &operator=(const Owner &) = delete;
+    ~Owner() { reset(); }
+
+    T *get() const noexcept { return p_; }
+    std::add_lvalue_reference_t<T> operator*() const noexcept { return *p_; }
+    T *operator->() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    friend bool operator==(const Owner &owner, std::nullptr_t) noexcept {
+        return owner.p_ == nullptr;
+    }
+
+    // Gives the pointer up to the caller, who releases it.
+    T *release() noexcept { return Take(); }
+    // Releases the pointer held and holds p instead.
+    void reset(T *p = nullptr) noexcept {
+        T *old = p_;
+        p_ = p;
+        if (old != nullptr) (void)kRelease(old);
+    }
+
+  private:
+    T *Take() noexcept {
+        T *p = p_;
+        p_ = nullptr;
+        return p;
+    }
+    T *p_ = nullptr;
 };
-// A heap record of a C library, freed by its own release function.
-template <typename T, auto release>
-using Owner = std::unique_ptr<T, ReleaseWith<release>>;
 
 using FilePtr = Owner<FILE, fclose>;
 using DirPtr = Owner<DIR, closedir>;
@@ -41,25 +80,24 @@ using SzHashPtr = Owner<QLIBSZHASH, QLIBCSzHashFree>;
 // growing lists and hashes do): for the rest of the full expression the call holds
 // it, then the owner takes back whatever the call left there, e.g.
 // `QLIBCSzListPush(qlibc::InOut(list), sz)`.
-template <typename T, typename D>
+template <typename O>
 class InOutPtr {
   public:
-    explicit InOutPtr(std::unique_ptr<T, D> &owner) : owner_(owner), p_(owner.release()) {}
+    explicit InOutPtr(O &owner) : owner_(owner), p_(owner.release()) {}
     ~InOutPtr() { owner_.reset(p_); }
     InOutPtr(const InOutPtr &) = delete;
     InOutPtr &operator=(const InOutPtr &) = delete;
-    operator T **() { return &p_; }
+    operator typename O::pointer *() { return &p_; }
 
   private:
-    std::unique_ptr<T, D> &owner_;
-    T *p_;
+    O &owner_;
+    typename O::pointer p_;
 };
-template <typename T, typename D>
-InOutPtr<T, D> InOut(std::unique_ptr<T, D> &owner) {
-    return InOutPtr<T, D>(owner);
+template <typename O>
+InOutPtr<O> InOut(O &owner) {
+    return InOutPtr<O>(owner);
 }
 
-// An open file descriptor (or -1) that closes itself.
 class Fd {
   public:
     explicit Fd(int fd = -1) : fd_(fd) {}

@@ -11,14 +11,13 @@
 #include <sys/types.h>
 
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/function_ref.h"
 
 namespace qlibc::file {
 
@@ -111,13 +110,13 @@ int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct sta
 // Makes a missing file in place (0666 less the umask) and lets fill write it; flushed
 // and synced. A file that appeared meanwhile is left alone (kRaced); what was made is
 // removed again when a step fails. 0, kRaced, 0x0900 or the code of fill or 0x0B00.
-int CreateInPlace(const char *szPath, const std::function<int(FILE *)> &fill);
+int CreateInPlace(const char *szPath, const qlibc::FunctionRef<int(FILE *)> &fill);
 
 // Opens the file, or makes it with fill when it is missing: 0 (fp and st set),
 // kCreated, or an error code. Only a missing file is made: one that exists but cannot
 // be opened is never truncated.
 int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
-                 const std::function<int(FILE *)> &fill);
+                 const qlibc::FunctionRef<int(FILE *)> &fill);
 
 // The number (from 1) of the first line that matches, with 0x1 of the last; 0 when
 // none does. 0, or 0x0A00 when the file cannot be read to its end.

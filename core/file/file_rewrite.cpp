@@ -48,7 +48,7 @@ int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct sta
     return 0;
 }
 
-int CreateInPlace(const char *szPath, const std::function<int(FILE *)> &fill) {
+int CreateInPlace(const char *szPath, const qlibc::FunctionRef<int(FILE *)> &fill) {
     // O_EXCL: a file that another process made in the meantime is never truncated.
     int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? kRaced : QLIBC_E_OPEN;
@@ -67,7 +67,7 @@ int CreateInPlace(const char *szPath, const std::function<int(FILE *)> &fill) {
 }
 
 int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
-                 const std::function<int(FILE *)> &fill) {
+                 const qlibc::FunctionRef<int(FILE *)> &fill) {
     // A second round only follows a file that appeared while it was being made.
     for (int round = 0; round < 2; ++round) {
         int code = OpenExisting(szPath, szMode, fp, st);

@@ -60,7 +60,7 @@ Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op) {
 
 namespace qlibc::lock {
 
-Attempt Retry(int timeout, const std::function<Attempt()> &once) {
+Attempt Retry(int timeout, const qlibc::FunctionRef<Attempt()> &once) {
     const long long limit = timeout * 100LL;  // hundredths of a second
     long long elapsed = 0;
     for (;;) {

@@ -1,10 +1,9 @@
 // The process-wide table of named locks, shared by the lock modules.
 #pragma once
 
-#include <functional>
-
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
+#include "core/cxx/function_ref.h"
 
 namespace qlibc {
 
@@ -20,7 +19,7 @@ extern QLIBLOCKENTRY g_libraryTable[];
 enum class Attempt { kHeld, kRetry, kRefused };
 // The first try at once, then one every 50 ms while timeout seconds (-1: without
 // limit) have not passed; the last try's answer.
-Attempt Retry(int timeout, const std::function<Attempt()> &once);
+Attempt Retry(int timeout, const qlibc::FunctionRef<Attempt()> &once);
 
 // The lock directory and the lock files of one table, made where missing; 0 or -1
 // with 0x0C00 or 0x0900.

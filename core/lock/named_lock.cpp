@@ -27,7 +27,7 @@ int NamedLock::Release() {
     return library_ ? ReleaseLibraryLock(bit_) : QLIBCFileUnlock(bit_);
 }
 
-int FlockWithin(int fd, int op, int seconds, const std::function<void()> &onRefused) {
+int FlockWithin(int fd, int op, int seconds, const qlibc::FunctionRef<void()> &onRefused) {
     if (seconds == -1) return flock(fd, op);
     const lock::Attempt last = lock::Retry(seconds, [&] {
         if (flock(fd, op | LOCK_NB) == 0) return lock::Attempt::kHeld;

@@ -240,7 +240,7 @@ pid_t Child::Start(const char *szPath, char *const argv[], const ChildPlan &plan
     return pid_;
 }
 
-bool Child::Call(const std::function<int()> &fn, const ChildPlan &plan) {
+bool Child::Call(const qlibc::FunctionRef<int()> &fn, const ChildPlan &plan) {
     if (plan.noWait) {
         // The grandchild of QLIBCProcForkNoWaitChild, a child of init whose
         // standard descriptors are on the null device, then the plan's own.

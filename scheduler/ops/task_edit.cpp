@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <memory>
 
 #include "drav/owners.h"
 #include "scheduler/ops/ops_internal.h"

@@ -1,7 +1,7 @@
 // What the service share and placement modules share.
 #pragma once
 
-#include <functional>
+#include "core/cxx/function_ref.h"
 #include <string>
 
 #include "core/cxx/dirs.h"
@@ -39,7 +39,7 @@ bool Suitable(const DRAVVOLINFOLIST &vol, const Masks &masks);
 // Visits the caller's list, or else the mounted volumes of the kinds, in list
 // order until the visitor gives true: true when one did.
 bool AnyVolume(DRAVVOLINFOLIST *pList, const Masks &masks,
-               const std::function<bool(const DRAVVOLINFOLIST &)> &visit);
+               const qlibc::FunctionRef<bool(const DRAVVOLINFOLIST &)> &visit);
 
 // A service's own folder (the database folder's own owner and mode) and its
 // missing parents, made from "/" with make, never through a link (a file in

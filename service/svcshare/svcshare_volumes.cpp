@@ -4,6 +4,7 @@
 #include "drav/owners.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/share/share_internal.h"
+#include "core/cxx/function_ref.h"
 
 namespace drav::svcshare {
 
@@ -19,7 +20,7 @@ bool Suitable(const DRAVVOLINFOLIST &vol, const Masks &masks) {
 }
 
 bool AnyVolume(DRAVVOLINFOLIST *pList, const Masks &masks,
-               const std::function<bool(const DRAVVOLINFOLIST &)> &visit) {
+               const qlibc::FunctionRef<bool(const DRAVVOLINFOLIST &)> &visit) {
     VolInfoListPtr mounted;
     if (pList == nullptr) {
         mounted.reset(DRAVMountVolAllEnum(0, static_cast<unsigned>(masks.kinds)));

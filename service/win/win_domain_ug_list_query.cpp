@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
+#include "core/cxx/function_ref.h"
 #include <string>
 #include <vector>
 
@@ -163,7 +163,7 @@ int FetchOwn(const ListKind &kind, const char *szTmp) {
 
 // A child of the runner that runs fetch and ends with its result; the child's
 // pid, -1.
-pid_t InChild(const std::function<int()> &fetch) {
+pid_t InChild(const qlibc::FunctionRef<int()> &fetch) {
     qlibc::proc::ChildPlan plan;
     plan.keepStdio = true;
     qlibc::proc::Child child;

@@ -1,7 +1,7 @@
 // What the join steps share.
 #pragma once
 
-#include <functional>
+#include "core/cxx/function_ref.h"
 #include <source_location>
 
 #include "service/win/win_internal.h"

@@ -1,7 +1,7 @@
 // What the copy of side files between kinds of file system shares.
 #pragma once
 
-#include <functional>
+#include "core/cxx/function_ref.h"
 
 #include "share/ea/ea_ops_internal.h"
 
@@ -41,6 +41,6 @@ namespace drav::ea {
 // number of values not read (logged) or not taken (visit gave false), or -1
 // when the names cannot be listed.
 int ForEachXattr(const char *szSrc,
-                 const std::function<bool(const char *, const char *, int)> &visit);
+                 const qlibc::FunctionRef<bool(const char *, const char *, int)> &visit);
 
 }  // namespace drav::ea

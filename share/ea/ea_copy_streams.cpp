@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include "core/cxx/function_ref.h"
 #include <string>
 #include <vector>
 
@@ -255,7 +255,7 @@ int XattrValueGet(const char *szSrc, const char *szName, std::vector<char> *pBuf
 }  // namespace
 
 int drav::ea::ForEachXattr(const char *szSrc,
-                           const std::function<bool(const char *, const char *, int)> &visit) {
+                           const qlibc::FunctionRef<bool(const char *, const char *, int)> &visit) {
     qlibc::SzListPtr names(QLIBCSzListAlloc(0));
     if (names == nullptr || DRAVEAXattrEnum(szSrc, qlibc::InOut(names)) != 0) return -1;
     std::vector<char> buf(kFirstBuffer);

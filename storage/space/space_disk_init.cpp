@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "storage/space/space_internal.h"
 
 int DRAVSpaceDiskInit(const SPACE_PLAN_REQ *pReq, QLIBSZLIST **ppPaths, SPACE_PARTITION **ppPlan) {

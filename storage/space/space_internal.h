@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"

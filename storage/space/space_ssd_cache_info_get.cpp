@@ -1,3 +1,5 @@
+#include <string>
+
 #include "storage/space/space_internal.h"
 #include "storage/vspace/flashcache_lib.h"
 #include "drav_vspace.h"

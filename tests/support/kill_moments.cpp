@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +25,18 @@ pid_t StartWork(const std::function<int()> &work) {
     return pid;
 }
 
-// Every file of the manifest with its bytes under root.
+// Every file of the manifest with its bytes under root. The sizes are looked
+// at first: a tree that a removal or copy is still changing is told apart
+// without reading megabytes beside the process that changes it.
 bool Whole(const std::map<std::string, std::string> &manifest, const std::string &root) {
     for (const auto &[rel, data] : manifest) {
-        const std::string path = root + "/" + rel;
-        if (!Exists(path) || ReadFile(path) != data) return false;
+        struct stat st {};
+        if (stat((root + "/" + rel).c_str(), &st) != 0 ||
+            static_cast<size_t>(st.st_size) != data.size())
+            return false;
     }
+    for (const auto &[rel, data] : manifest)
+        if (ReadFile(root + "/" + rel) != data) return false;
     return true;
 }
 

@@ -3,7 +3,11 @@
 #include "support/drav_fixture.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <sys/sem.h>
 #include <sys/statvfs.h>
@@ -18,6 +22,7 @@
 
 #include "support/child.h"
 #include "support/files.h"
+#include "support/wait.h"
 
 namespace testsupport {
 
@@ -177,29 +182,96 @@ int RunAs(const std::string &program, const std::string &argv0,
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+ProgressEvents::ProgressEvents(pid_t pid) {
+    // The directory is watched, not the file: the file may not be there yet,
+    // and a test may remove it between runs.
+    inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (inotify_ >= 0)
+        (void)inotify_add_watch(inotify_, "/tmp", IN_CREATE | IN_MODIFY | IN_MOVED_TO);
+    if (pid > 0) pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+ProgressEvents::~ProgressEvents() {
+    if (inotify_ >= 0) close(inotify_);
+    if (pidfd_ >= 0) close(pidfd_);
+}
+
+bool ProgressEvents::Next(std::chrono::milliseconds deadline, int stopFd) {
+    pollfd fds[3] = {{inotify_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    int n = poll(fds, 3, static_cast<int>(deadline.count()));
+    if (n <= 0 || (fds[1].revents & POLLIN) || (fds[2].revents & POLLIN)) return false;
+    // Every queued event is taken at once: one read of the file answers them all.
+    alignas(inotify_event) char buf[4096];
+    while (read(inotify_, buf, sizeof(buf)) > 0) {
+    }
+    return true;
+}
+
+bool AwaitProgress(pid_t pid, const std::string &value) {
+    ProgressEvents events(pid);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    // Read after the watch is set, so a write between the two is not missed.
+    while (Progress() != value) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !events.Next(left)) return Progress() == value;
+    }
+    return true;
+}
+
+void FollowProgress(pid_t pid, const std::function<void(const std::string &, double)> &seen) {
+    ProgressEvents events(pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string last;
+    auto look = [&] {
+        std::string now = Progress();
+        if (!now.empty() && now != last) {
+            seen(now,
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                     .count());
+            last = now;
+        }
+    };
+    do {
+        look();
+    } while (events.Next(kPatience * 30));
+    look();  // what the last writes left
+}
+
 ProgressWatcher::ProgressWatcher() {
+    stop_ = eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] {
+        ProgressEvents events;
         std::string last;
-        while (!stop_) {
+        do {
             std::string now = Progress();
             if (!now.empty() && now != last) {
                 std::lock_guard<std::mutex> g(mu_);
                 seen_.push_back(now);
                 last = now;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
+        } while (events.Next(kPatience * 30, stop_));
     });
 }
 
+void ProgressWatcher::Stop() {
+    if (thread_.joinable()) {
+        // A last look, for a value written just before the stop.
+        std::string now = Progress();
+        (void)eventfd_write(stop_, 1);
+        thread_.join();
+        std::lock_guard<std::mutex> g(mu_);
+        if (!now.empty() && (seen_.empty() || seen_.back() != now)) seen_.push_back(now);
+    }
+}
+
 ProgressWatcher::~ProgressWatcher() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    Stop();
+    if (stop_ >= 0) close(stop_);
 }
 
 std::vector<std::string> ProgressWatcher::Seen() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    Stop();
     std::lock_guard<std::mutex> g(mu_);
     return seen_;
 }

@@ -683,12 +683,11 @@ Timeline Measure() {
     Timeline t;
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = SpawnUpdater({});
+    testsupport::FollowProgress(pid, [&](const std::string &p, double) {
+        if (!t.at.count(p)) t.at[p] = MsSince(t0);
+    });
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        std::string p = testsupport::Progress();
-        if (!p.empty() && !t.at.count(p)) t.at[p] = MsSince(t0);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    (void)waitpid(pid, &status, 0);
     t.total = MsSince(t0);
     t.status = ExitOf(status);
     return t;
@@ -714,15 +713,6 @@ const char *Name(SetState s) {
     }
     return "?";
 }
-
-// Under the sanitizers each run of the updater is several times slower; the
-// kill loops there take every fourth round of the same draws, so their rounds
-// are a part of the plain build's, which runs them all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRoundStride = 4;
-#else
-constexpr int kRoundStride = 1;
-#endif
 
 class UpdateKill : public UpdateRoad {
   protected:
@@ -875,18 +865,6 @@ class UpdateKill : public UpdateRoad {
         return {{spread, 0, t.total, ""}, {aimed, 0, window, from}};
     }
 
-    // Waits until the progress file shows the value, or the updater has ended.
-    static void AwaitProgress(pid_t pid, const std::string &value) {
-        while (testsupport::Progress() != value) {
-            siginfo_t info{};
-            // Ended (and left for the caller to collect).
-            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                info.si_pid == pid)
-                return;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-    }
-
     // Runs the rounds: each starts the update, kills it after a random delay
     // (the updater alone, or its whole process group), checks the boot
     // partition, restarts and runs the update again.
@@ -901,13 +879,12 @@ class UpdateKill : public UpdateRoad {
             std::uniform_real_distribution<double> delay(plan.from, plan.to);
             for (int r = 0; r < plan.rounds; ++r, ++n) {
                 double ms = delay(gen);
-                if (n % kRoundStride != 0) continue;
                 Reset(!failing);
                 std::string round = "round " + std::to_string(n) + " (kill at " +
                                     std::to_string(static_cast<int>(ms * 1000)) + " us" +
                                     (plan.anchor.empty() ? "" : " after " + plan.anchor) + ")";
                 pid_t pid = SpawnUpdater({});
-                if (!plan.anchor.empty()) AwaitProgress(pid, plan.anchor);
+                if (!plan.anchor.empty()) (void)testsupport::AwaitProgress(pid, plan.anchor);
                 std::this_thread::sleep_for(
                     std::chrono::microseconds(static_cast<long>(ms * 1000)));
                 kill(group ? -pid : pid, SIGKILL);
@@ -986,7 +963,7 @@ TEST_F(UpdateKill, WithoutARestartTheNextUpdateStopsAtTheBootPartition) {
     if (IsSkipped() || HasFatalFailure()) return;
     Reset();
     pid_t pid = SpawnUpdater({});
-    AwaitProgress(pid, "P:40");
+    ASSERT_TRUE(testsupport::AwaitProgress(pid, "P:40"));
     kill(pid, SIGKILL);
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
