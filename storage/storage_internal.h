@@ -29,6 +29,12 @@ int FsIdFromName(const char *szName);
 // The id of a statfs type number: every ext, NFS and tmpfs count as ext3; -1
 // for a number outside the table.
 int FsIdFromMagic(unsigned long magic);
+// DRAVGetFSType of the file system holding the open descriptor fd, for code
+// that reached a directory without links and must not ask its path again (a
+// link may be swapped in since); path is how it reads, for the machine
+// fixture's "fstype" lines. -1 with errno when fstatfs fails, or for a type
+// outside the table.
+int FsTypeOfOpen(int fd, const char *szPath);
 
 // Calls fn(const mntent &) for every line of the mount table but aufs ones,
 // until fn returns false. False when the table cannot be opened (errno kept).

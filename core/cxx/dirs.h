@@ -1,9 +1,10 @@
 // Directories entered without ever following a symbolic link: from "/" one
 // component at a time through O_NOFOLLOW|O_DIRECTORY descriptors, the missing
 // ones made on the way when asked. Whoever can plant a link on a path that
-// root later makes or changes directories on would otherwise aim root's
-// mkdir, chmod or rename anywhere; with these, a link on the way fails the
-// walk instead, and the later calls go through the descriptors (*at calls).
+// root later makes, changes or removes directories on would otherwise aim
+// root's mkdir, chmod, rename or rm anywhere; with these, a link on the way
+// fails the walk instead, and the later calls go through the descriptors (*at
+// calls), so that a link swapped in after the walk changes nothing either.
 #pragma once
 
 #include <sys/types.h>
@@ -32,10 +33,17 @@ Kind KindAt(int dirFd, const char *szName);
 
 // Opens the entry of the directory dirFd as a directory, never through a link;
 // with make, a missing entry is made first (mode and owner set through the
-// new descriptor). The descriptor, or -1 with errno: ELOOP for a symbolic
-// link, ENOTDIR for another non-directory, ENOENT when missing, EINVAL for an
-// empty, "." or ".." name or one holding '/'.
-int OpenEntry(int dirFd, const char *szName, const Make *make = nullptr);
+// new descriptor; *pMade, when given, tells whether it was made here). The
+// descriptor, or -1 with errno: ELOOP for a symbolic link, ENOTDIR for another
+// non-directory, ENOENT when missing, EINVAL for an empty, "." or ".." name or
+// one holding '/'.
+int OpenEntry(int dirFd, const char *szName, const Make *make = nullptr, bool *pMade = nullptr);
+
+// Opens the directory at a relative path below the directory dirFd (AT_FDCWD:
+// the working directory; an empty path: that directory itself), each
+// component as by OpenEntry. Doubled and trailing '/' are skipped. -1 with
+// errno as OpenEntry gives it (EINVAL also for an absolute path).
+int OpenBelow(int dirFd, std::string_view path, const Make *make = nullptr);
 
 // Opens the directory at an absolute path from "/", each component as by
 // OpenEntry, so that no link anywhere on the path is followed. Doubled and
@@ -48,6 +56,15 @@ int OpenPath(std::string_view path, const Make *make = nullptr);
 // entry itself. False with errno as OpenPath gives it; EINVAL for "/" or a
 // path ending in "." or "..".
 bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make = nullptr);
+
+// Removes the entry of the directory dirFd and, when it is a directory,
+// everything below it, as "rm -Rf" does, but never through a link: each
+// directory is entered as by OpenEntry, read through its own descriptor and
+// emptied with unlinkat, and a link, wherever it is met (also one swapped in
+// during the walk), is removed as the entry it is. A missing entry is no
+// failure. False with the errno of the first entry that stayed (EINVAL for a
+// name OpenEntry refuses); the walk goes on past it and removes what it can.
+bool RemoveTree(int dirFd, const char *szName);
 
 }  // namespace qlibc::dirs
 

@@ -5,15 +5,12 @@
 #include <cerrno>
 
 #include "core/cxx/dirs.h"
+#include "core/dirs/dirs_internal.h"
 
 namespace qlibc::dirs {
 namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-bool IsPlainName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
 
 // The errno of an entry that did not open as a directory: ELOOP for a link,
 // ENOTDIR for anything else that is there.
@@ -44,7 +41,8 @@ Kind KindAt(int dirFd, const char *szName) {
     return S_ISDIR(st.st_mode) ? Kind::kDir : Kind::kOther;
 }
 
-int OpenEntry(int dirFd, const char *szName, const Make *make) {
+int OpenEntry(int dirFd, const char *szName, const Make *make, bool *pMade) {
+    if (pMade != nullptr) *pMade = false;
     if (szName == nullptr || !IsPlainName(szName)) {
         errno = EINVAL;
         return -1;
@@ -74,6 +72,7 @@ int OpenEntry(int dirFd, const char *szName, const Make *make) {
         return -1;
     }
     if (made) {
+        if (pMade != nullptr) *pMade = true;
         // Best effort, as on file systems without modes or owners.
         if (!make->umasked) (void)fchmod(fd, make->mode);
         if (make->uid != static_cast<uid_t>(-1) || make->gid != static_cast<gid_t>(-1))
@@ -82,12 +81,12 @@ int OpenEntry(int dirFd, const char *szName, const Make *make) {
     return fd;
 }
 
-int OpenPath(std::string_view path, const Make *make) {
-    if (path.empty() || path[0] != '/') {
+int OpenBelow(int dirFd, std::string_view path, const Make *make) {
+    if (!path.empty() && path[0] == '/') {
         errno = EINVAL;
         return -1;
     }
-    Fd dir(open("/", kDirFlags));
+    Fd dir(openat(dirFd, ".", kDirFlags));
     if (!dir.Ok()) return -1;
     std::string part;
     const bool walked = ForEachPart(path, [&](std::string_view name) {
@@ -99,6 +98,17 @@ int OpenPath(std::string_view path, const Make *make) {
     });
     if (!walked) return -1;
     return dir.Release();
+}
+
+int OpenPath(std::string_view path, const Make *make) {
+    if (path.empty() || path[0] != '/') {
+        errno = EINVAL;
+        return -1;
+    }
+    Fd root(open("/", kDirFlags));
+    if (!root.Ok()) return -1;
+    while (!path.empty() && path[0] == '/') path.remove_prefix(1);
+    return OpenBelow(root.Get(), path, make);
 }
 
 bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {

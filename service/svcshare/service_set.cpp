@@ -4,6 +4,7 @@
 #include "drav/owners.h"
 #include "drav_share.h"
 #include "service/svcshare/svcshare_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -23,11 +24,18 @@ int TargetOf(const DRAV_SERVICE_INFO &serv, const std::string &volume, std::stri
             return 0;
         }
         case 0:
-        case 2:
+        case 2: {
             *pTarget = volume + "/" +
                        (serv.shareType == 2 ? kDatabaseDir + std::string("/") : "@") + serv.name;
-            *pMake = DRAVShareCheckFolderState(pTarget->c_str()) != 1;
+            // Looked at without following a link, as a share's directory is: a
+            // folder planted as a link is refused, never linked to.
+            qlibc::Fd dir;
+            const drav::share::DirOpen found =
+                drav::share::OpenShareDir(pTarget->c_str(), nullptr, &dir);
+            if (found == drav::share::DirOpen::kRefused) return -1;
+            *pMake = found != drav::share::DirOpen::kDone;
             return 0;
+        }
         default:
             QLIBC_ERR(QLIBC_E_PARAM);
             QLIBC_LOG(LOG_ERR, "Error share type for service = %d", serv.id);

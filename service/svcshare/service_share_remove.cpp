@@ -1,9 +1,11 @@
+#include <cerrno>
 #include <string>
 
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
 #include "drav_share.h"
 #include "service/svcshare/svcshare_internal.h"
+#include "share/share/share_internal.h"
 
 namespace {
 
@@ -53,7 +55,17 @@ int DRAVServiceShareRemove(DRAV_SERVICE_INFO *psInfo) {
         QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s (not the service's folder)", psInfo->linkTarget);
         return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     }
-    if (QLIBCExec("/bin/rm", "-Rf", psInfo->linkTarget, nullptr, nullptr) != 0) {
+    // Entered from "/" without a link and removed through the descriptors of
+    // that walk: a link on the way is refused, and one swapped in later
+    // redirects nothing.
+    qlibc::Fd parent;
+    std::string name;
+    if (!qlibc::dirs::OpenParent(psInfo->linkTarget, &parent, &name)) {
+        if (errno != ELOOP && errno != EINVAL) return 0;
+        drav::share::RefusePath(psInfo->linkTarget);
+        return -1;
+    }
+    if (!qlibc::dirs::RemoveTree(parent.Get(), name.c_str())) {
         QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s", psInfo->linkTarget);
         return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     }

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
 #include "drav_storage.h"
 #include "share/copy/copy_internal.h"
+#include "storage/storage_internal.h"
 
 namespace drav::copy {
 
@@ -33,20 +35,43 @@ const DRAV_COPY_OPTION &OptionsOf(const DRAV_COPY_OPTION *pOpt) {
     return pOpt != nullptr ? *pOpt : kNoOptions;
 }
 
+namespace {
+
+// A failed statfs of szPath (errno): logged and recorded at the caller's place.
+bool StatfsFailed(const char *szPath, std::source_location where) {
+    int err = errno;
+    qlibc::Log(LOG_ERR, "%s:%d failed to statfs %s, reason=[(%d)%m]", qlibc::FileName(where),
+               qlibc::Line(where), szPath, err);
+    if (err == EIO || err == ENOENT || err == ENOTDIR)
+        qlibc::ErrAt(DRAV_E_COPY_NOSRC, where);
+    else if (err == EACCES)
+        qlibc::ErrAt(QLIBC_E_ACCESS, where);
+    errno = err;
+    return false;
+}
+
+}  // namespace
+
 bool FsTypeOf(const char *szPath, int *pId, std::source_location where) {
     struct statfs st;
-    if (statfs(szPath, &st) != 0) {
-        int err = errno;
-        qlibc::Log(LOG_ERR, "%s:%d failed to statfs %s, reason=[(%d)%m]", qlibc::FileName(where),
-                   qlibc::Line(where), szPath, err);
-        if (err == EIO || err == ENOENT || err == ENOTDIR)
-            qlibc::ErrAt(DRAV_E_COPY_NOSRC, where);
-        else if (err == EACCES)
-            qlibc::ErrAt(QLIBC_E_ACCESS, where);
-        errno = err;
-        return false;
-    }
+    if (statfs(szPath, &st) != 0) return StatfsFailed(szPath, where);
     *pId = DRAVGetFSType(szPath, 0);
+    return true;
+}
+
+bool FsTypeOf(const Place &place, bool ofParent, int *pId, std::source_location where) {
+    if (place.dir == AT_FDCWD)
+        return ofParent ? ParentFsTypeOf(place.path.c_str(), pId, where)
+                        : FsTypeOf(place.path.c_str(), pId, where);
+    const std::string shown = ofParent ? place.path.substr(0, place.path.rfind('/')) : place.path;
+    qlibc::Fd entry;
+    if (!ofParent)
+        entry.Reset(
+            openat(place.dir, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int fd = ofParent ? place.dir : entry.Get();
+    struct statfs st;
+    if (fd < 0 || fstatfs(fd, &st) != 0) return StatfsFailed(shown.c_str(), where);
+    *pId = drav::storage::FsTypeOfOpen(fd, shown.c_str());
     return true;
 }
 
@@ -70,6 +95,26 @@ bool SyncParentOf(const std::string &path, std::source_location where) {
                    qlibc::Line(where), dir.c_str(), err);
     errno = err;
     return ok;
+}
+
+bool SyncParentOf(const Place &place, std::source_location where) {
+    if (place.dir == AT_FDCWD) return SyncParentOf(place.path, where);
+    if (fsync(place.dir) == 0) return true;
+    const int err = errno;
+    const std::string dir = place.path.substr(0, place.path.rfind('/'));
+    qlibc::Log(LOG_ERR, "%s:%d fsync [%s] failed, errno=%d/%m", qlibc::FileName(where),
+               qlibc::Line(where), dir.c_str(), err);
+    errno = err;
+    return false;
+}
+
+void Retarget(Place *pPlace, const std::string &path) {
+    const size_t oldSlash = pPlace->path.rfind('/'), slash = path.rfind('/');
+    const bool beside = pPlace->dir != AT_FDCWD && oldSlash != std::string::npos &&
+                        slash == oldSlash && path.compare(0, slash, pPlace->path, 0, slash) == 0;
+    pPlace->name = beside ? path.substr(slash + 1) : path;
+    if (!beside) pPlace->dir = AT_FDCWD;
+    pPlace->path = path;
 }
 
 int WriteErrorCode(int err) {

@@ -49,10 +49,9 @@ int DestinationOpenCode(int err, const char *szDst) {
 struct FileCopy {
     Run &run;
     const DRAV_COPY_OPTION &opt;
-    std::string src, dst;
-    int dstFs, inShare;
+    Place src, dst;
+    int srcFs, dstFs, inShare;
     bool fromWalk;
-    int srcFs = kUnknownFs;
     int srcFd = -1, dstFd = -1;
     bool created = false;  // the destination file is ours to remove on failure
     bool copied = false;   // a copy (not a rename) was made
@@ -66,8 +65,8 @@ struct FileCopy {
     // The destination removed after a failed copy, so that none is left half.
     void RemoveDestination() {
         if (!created) return;
-        if (unlink(dst.c_str()) != 0 && errno != ENOENT)
-            QLIBC_LOG(LOG_ERR, "remove dst: [%s] error(%d)%m", dst.c_str(), errno);
+        if (unlinkat(dst.dir, dst.name.c_str(), 0) != 0 && errno != ENOENT)
+            QLIBC_LOG(LOG_ERR, "remove dst: [%s] error(%d)%m", dst.path.c_str(), errno);
         created = false;
     }
 
@@ -75,11 +74,11 @@ struct FileCopy {
     // destination kept).
     int Rename() {
         struct stat ls;
-        if (lstat(dst.c_str(), &ls) == 0) {
+        if (fstatat(dst.dir, dst.name.c_str(), &ls, AT_SYMLINK_NOFOLLOW) == 0) {
             if (opt.overwrite == -1) return QLIBC_FAIL(DRAV_E_COPY_EXISTS);
             if (opt.overwrite == 0) return 2;
         }
-        if (rename(src.c_str(), dst.c_str()) == 0) return 1;
+        if (renameat(src.dir, src.name.c_str(), dst.dir, dst.name.c_str()) == 0) return 1;
         int err = errno;
         switch (err) {
             case EXDEV:
@@ -95,8 +94,8 @@ struct FileCopy {
             case ENAMETOOLONG:
                 return QLIBC_FAIL(DRAV_E_EA_NAMELEN);
             default:
-                QLIBC_LOG(LOG_ERR, "rename [%s] to [%s] fail (%d)%m", src.c_str(), dst.c_str(),
-                          err);
+                QLIBC_LOG(LOG_ERR, "rename [%s] to [%s] fail (%d)%m", src.path.c_str(),
+                          dst.path.c_str(), err);
                 return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
         }
     }
@@ -104,8 +103,9 @@ struct FileCopy {
     // After a rename: the owner as root gives it, the whole size reported.
     void Renamed() {
         struct stat ds;
-        if (lstat(dst.c_str(), &ds) != 0) {
-            QLIBC_LOG(LOG_ERR, "failed to get size of [%s], reason=[(%d)%m]", dst.c_str(), errno);
+        if (fstatat(dst.dir, dst.name.c_str(), &ds, AT_SYMLINK_NOFOLLOW) != 0) {
+            QLIBC_LOG(LOG_ERR, "failed to get size of [%s], reason=[(%d)%m]", dst.path.c_str(),
+                      errno);
             ds.st_size = 0;
         }
         if (srcFs != kFat && run.given && opt.keepOwner == 0 && geteuid() == 0) {
@@ -113,7 +113,7 @@ struct FileCopy {
             gid_t gid = 0;
             DRAVSTAT none{};
             (void)OwnerFor(opt, none, &uid, &gid);
-            if (lchown(dst.c_str(), uid, gid) != 0)
+            if (fchownat(dst.dir, dst.name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0)
                 QLIBC_LOG(LOG_ERR, "failed to chown destination to uid=%u, gid=%u, errno=%d/%m",
                           uid, gid, errno);
         }
@@ -127,25 +127,25 @@ struct FileCopy {
         const int base = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         bool asked = false;
         for (;;) {
-            dstFd = open(dst.c_str(), base | O_CREAT | O_EXCL, mode);
+            dstFd = openat(dst.dir, dst.name.c_str(), base | O_CREAT | O_EXCL, mode);
             if (dstFd >= 0) {
                 created = true;
                 break;
             }
             int err = errno;
-            if (err != EEXIST) return QLIBC_FAIL(DestinationOpenCode(err, dst.c_str()));
+            if (err != EEXIST) return QLIBC_FAIL(DestinationOpenCode(err, dst.path.c_str()));
             if (opt.overwrite == 1) {
                 // The existing file is truncated only once every check passed.
-                dstFd = open(dst.c_str(), base);
-                if (dstFd < 0) return QLIBC_FAIL(DestinationOpenCode(errno, dst.c_str()));
+                dstFd = openat(dst.dir, dst.name.c_str(), base);
+                if (dstFd < 0) return QLIBC_FAIL(DestinationOpenCode(errno, dst.path.c_str()));
                 break;
             }
             if (opt.pfnNewName != nullptr) {
                 char other[kPathMax];
-                if (asked || opt.pfnNewName(dst.c_str(), other, sizeof(other)) != 0)
+                if (asked || opt.pfnNewName(dst.path.c_str(), other, sizeof(other)) != 0)
                     return QLIBC_FAIL(DRAV_E_COPY_NONAME);
                 asked = true;
-                dst = other;
+                Retarget(&dst, other);
                 continue;
             }
             if (opt.overwrite == -1) return QLIBC_FAIL(DRAV_E_COPY_EXISTS);
@@ -159,7 +159,7 @@ struct FileCopy {
         else if (S_ISREG(ds.st_mode))
             return 1;
         errno = err;
-        QLIBC_LOG(LOG_ERR, "open dst: [%s] is not a regular file [(%d)%m]", dst.c_str(), err);
+        QLIBC_LOG(LOG_ERR, "open dst: [%s] is not a regular file [(%d)%m]", dst.path.c_str(), err);
         return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
     }
 
@@ -186,12 +186,12 @@ struct FileCopy {
         if (dstFs != kFat && OwnerFor(opt, st, &uid, &gid) && fchown(dstFd, uid, gid) != 0)
             QLIBC_LOG(LOG_ERR, "failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid,
                       gid, errno);
-        SetSmbBits(dstFd, dst.c_str(), st, LOG_DEBUG);
+        SetSmbBits(dstFd, dst.path.c_str(), st, LOG_DEBUG);
         {
             qlibc::RootEuid root(true, LogTimesEuid);
-            SetTimes(dst.c_str(), st);
+            SetTimes(dst.path.c_str(), st);
         }
-        CopyAcl(opt, src.c_str(), dst.c_str());
+        CopyAcl(opt, src.path.c_str(), dst.path.c_str());
         if (opt.move == 1 && !Durable()) return -1;
         return 0;
     }
@@ -200,7 +200,7 @@ struct FileCopy {
     bool Durable() {
         if (fsync(dstFd) != 0) {
             int code = WriteErrorCode(errno);
-            QLIBC_LOG(LOG_ERR, "fsync [%s] failed, errno=%d/%m", dst.c_str(), errno);
+            QLIBC_LOG(LOG_ERR, "fsync [%s] failed, errno=%d/%m", dst.path.c_str(), errno);
             QLIBC_ERR(code != 0 ? code : DRAV_E_COPY_SYSTEM);
             return false;
         }
@@ -213,32 +213,34 @@ struct FileCopy {
 
     // The whole copy; the caller reports a failure and removes the source.
     int Copy() {
-        if (!FsTypeOf(src.c_str(), &srcFs)) return -1;
+        if (srcFs == kUnknownFs && !FsTypeOf(src.path.c_str(), &srcFs)) return -1;
         if (opt.move == 1) {
             int r = Rename();
             if (r == 2) return 0;
             if (r < 0) return -1;
             if (r == 1) {
                 Renamed();
-                CopySideFiles(opt, src.c_str(), dst.c_str(), srcFs, dstFs, inShare);
+                CopySideFiles(opt, src.path.c_str(), dst.path.c_str(), srcFs, dstFs, inShare);
                 return 0;
             }
         }
-        if (dstFs == kUnknownFs && !ParentFsTypeOf(dst.c_str(), &dstFs)) return -1;
+        if (dstFs == kUnknownFs && !ParentFsTypeOf(dst.path.c_str(), &dstFs)) return -1;
         if (dstFs == kFat) {
             char safe[kPathMax];
-            if (!FatSafeName(dst.c_str(), safe, true)) return -1;
-            dst = safe;
+            if (!FatSafeName(dst.path.c_str(), safe, true)) return -1;
+            Retarget(&dst, safe);
         }
         int srcFlags = O_RDONLY | O_NONBLOCK | (fromWalk ? O_NOFOLLOW : 0);
-        srcFd = DRAVCopyOpenAndCheckIsRegular(src.c_str(), srcFlags, 0644, nullptr, &st);
+        srcFd = OpenRegularAt(src.dir, src.name.c_str(), src.path.c_str(), srcFlags, 0644, nullptr,
+                              &st);
         if (srcFd < 0) {
             if (errno == EACCES) return QLIBC_FAIL(QLIBC_E_ACCESS);
-            QLIBC_LOG(LOG_ERR, "failed to check [%s] [(%d)%m]", src.c_str(), errno);
+            QLIBC_LOG(LOG_ERR, "failed to check [%s] [(%d)%m]", src.path.c_str(), errno);
             return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
         }
         struct stat ds;
-        if (lstat(dst.c_str(), &ds) == 0 && ds.st_dev == st.st_dev && ds.st_ino == st.st_ino)
+        if (fstatat(dst.dir, dst.name.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ds.st_dev == st.st_dev && ds.st_ino == st.st_ino)
             return 0;
         int opened = OpenDestination();
         if (opened <= 0) return opened;
@@ -262,7 +264,7 @@ struct FileCopy {
             RemoveDestination();
             return -1;
         }
-        CopySideFiles(opt, src.c_str(), dst.c_str(), srcFs, dstFs, inShare);
+        CopySideFiles(opt, src.path.c_str(), dst.path.c_str(), srcFs, dstFs, inShare);
         return 0;
     }
 
@@ -276,15 +278,14 @@ struct FileCopy {
 
 }  // namespace
 
-int CopyFile(Run &run, const char *szSrc, const char *szDst, int dstFs, int inShare,
+int CopyFile(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs, int inShare,
              bool fromWalk) {
-    if (szSrc == nullptr || szDst == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    FileCopy copy{run, run.opt, szSrc, szDst, dstFs, inShare, fromWalk};
+    FileCopy copy{run, run.opt, src, dst, srcFs, dstFs, inShare, fromWalk};
     int result = copy.Copy();
-    if (result != 0) run.Failed(szSrc, QLIBCErrGet());
-    if (result == 0 && run.opt.move == 1 && copy.copied && !run.AskCancel() && unlink(szSrc) != 0 &&
-        errno != ENOENT)
-        QLIBC_LOG(LOG_ERR, "failed to remove(%s), reason=[(%d)%m]", szSrc, errno);
+    if (result != 0) run.Failed(src.path.c_str(), QLIBCErrGet());
+    if (result == 0 && run.opt.move == 1 && copy.copied && !run.AskCancel() &&
+        unlinkat(src.dir, src.name.c_str(), 0) != 0 && errno != ENOENT)
+        QLIBC_LOG(LOG_ERR, "failed to remove(%s), reason=[(%d)%m]", src.path.c_str(), errno);
     return result;
 }
 

@@ -1,11 +1,14 @@
 #include "share/copy/copy_internal.h"
 
 int DRAVCopyFileCopy(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt) {
+    if (szSrc == nullptr || szDst == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     drav::copy::Run run{drav::copy::OptionsOf(pOpt), pOpt != nullptr};
     int result;
     {
         drav::copy::UmaskCleared cleared;
-        result = drav::copy::CopyFile(run, szSrc, szDst, drav::copy::kUnknownFs, 1);
+        result =
+            drav::copy::CopyFile(run, drav::copy::PathPlace(szSrc), drav::copy::PathPlace(szDst),
+                                 drav::copy::kUnknownFs, drav::copy::kUnknownFs, 1);
     }
     if (result != 0 || pOpt == nullptr) return result;
     if (pOpt->clearArchiveBit == 1) (void)DRAVBackupCleanFileArchiveBit(szSrc);

@@ -23,14 +23,25 @@ int InShare(const char *szPath) {
 
 }  // namespace
 
+namespace drav::copy {
+
+int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt) {
+    int srcFs = kUnknownFs, dstFs = kUnknownFs;
+    if (!FsTypeOf(src, false, &srcFs) || !FsTypeOf(dst, true, &dstFs)) return -1;
+    Run run{OptionsOf(pOpt), pOpt != nullptr};
+    UmaskCleared cleared;
+    // A place in an open directory came from a walk without links: its entry
+    // is not followed either.
+    return CopyDirectory(run, src, dst, srcFs, dstFs, InShare(src.path.c_str()),
+                         src.dir != AT_FDCWD);
+}
+
+}  // namespace drav::copy
+
 int DRAVCopyFileCopyDirectory(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt) {
     if (!QLIBC_CHECK_ARG(nullptr != szSrc, "((void *)0) != szSrc") ||
         !QLIBC_CHECK_ARG(nullptr != szDst, "((void *)0) != szDst"))
         return -1;
-    int srcFs = drav::copy::kUnknownFs, dstFs = drav::copy::kUnknownFs;
-    if (!drav::copy::FsTypeOf(szSrc, &srcFs) || !drav::copy::ParentFsTypeOf(szDst, &dstFs))
-        return -1;
-    drav::copy::Run run{drav::copy::OptionsOf(pOpt), pOpt != nullptr};
-    drav::copy::UmaskCleared cleared;
-    return drav::copy::CopyDirectory(run, szSrc, szDst, srcFs, dstFs, InShare(szSrc));
+    return drav::copy::CopyDirectoryAt(drav::copy::PathPlace(szSrc), drav::copy::PathPlace(szDst),
+                                       pOpt);
 }

@@ -2,6 +2,7 @@
 // and the steps both take on a finished copy.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -55,14 +56,49 @@ bool FsTypeOf(const char *szPath, int *pId,
 bool ParentFsTypeOf(const char *szPath, int *pId,
                     std::source_location where = std::source_location::current());
 
+// Where a copy reads or writes an entry: the directory holding it, open, and
+// its name there, so that every level below a place opened without links is
+// reached through descriptors alone; path is how the entry reads, for log
+// lines, callbacks, side files and the ACL tool. A path as a caller gives it
+// is the place AT_FDCWD with the whole path as its name (PathPlace).
+struct Place {
+    int dir = AT_FDCWD;
+    std::string name;
+    std::string path;
+};
+inline Place PathPlace(const char *szPath) {
+    return {AT_FDCWD, szPath, szPath};
+}
+// The entry name of the directory open as dir, below the directory path.
+inline Place PlaceIn(int dir, const char *szName, const std::string &dirPath) {
+    return {dir, szName, dirPath + "/" + szName};
+}
+// FsTypeOf of a place's entry (ofParent: of the directory that holds it);
+// a place in an open directory is asked through descriptors, never its path.
+bool FsTypeOf(const Place &place, bool ofParent, int *pId,
+              std::source_location where = std::source_location::current());
+// The place now named path: the same directory when path lies beside the
+// old one (a new name asked for, a FAT-safe name), else the path as given.
+void Retarget(Place *pPlace, const std::string &path);
+
 // One directory level (recursive); srcFs and dstFs are known ids. fromWalk: the
-// walk found the entry a directory, so a link in its place now is not entered.
-int CopyDirectory(Run &run, const char *szSrc, const char *szDst, int srcFs, int dstFs, int inShare,
+// walk found the entry a directory, or the caller walked to it without links,
+// so a link in its place now is not entered.
+int CopyDirectory(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs, int inShare,
                   bool fromWalk = false);
-// One regular file; dstFs may be kUnknownFs. fromWalk: the walk found the entry
-// a regular file, so a link in its place now is not followed.
-int CopyFile(Run &run, const char *szSrc, const char *szDst, int dstFs, int inShare,
+// One regular file; srcFs and dstFs may be kUnknownFs. fromWalk: the walk found
+// the entry a regular file, so a link in its place now is not followed.
+int CopyFile(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs, int inShare,
              bool fromWalk = false);
+// DRAVCopyFileCopyDirectory from one place to another that the caller entered
+// without links (drav::share::PlaceOf): the source is not followed when it is
+// a link, and every directory and file of the copy is opened, made, renamed
+// and removed relative to the descriptors of the level above.
+int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt);
+// DRAVCopyOpenAndCheckIsRegular of the entry name of the directory dir (path
+// is how it reads in the log lines).
+int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, int mode,
+                  struct stat *pStat, DRAVSTAT *pDravStat);
 // Writes all of buf to fd: 0, or -1 with the write's code recorded.
 int CopyFileWriteAll(int fd, const void *pBuf, size_t cbBuf);
 // The code of a failed write, fsync or space query by errno (0x0600, 0x0300,
@@ -73,6 +109,8 @@ int WriteErrorCode(int err);
 // after logging at the caller's place.
 bool SyncParentOf(const std::string &path,
                   std::source_location where = std::source_location::current());
+// The same for the directory that holds a place's entry.
+bool SyncParentOf(const Place &place, std::source_location where = std::source_location::current());
 
 // The finishing steps of a copy on its open descriptor.
 // The owner: the source's with keepOwner, else as root uid/gid (1024/100 for 0).

@@ -28,11 +28,11 @@ bool StatOpen(int fd, const char *szPath, struct stat *pStat, DRAVSTAT *pDravSta
 
 }  // namespace
 
-int DRAVCopyOpenAndCheckIsRegular(const char *szPath, int flags, int mode, struct stat *pStat,
-                                  DRAVSTAT *pDravStat) {
-    if (szPath == nullptr || (pStat == nullptr && pDravStat == nullptr))
-        return QLIBC_FAIL(QLIBC_E_PARAM);
-    int fd = open(szPath, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+namespace drav::copy {
+
+int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, int mode,
+                  struct stat *pStat, DRAVSTAT *pDravStat) {
+    int fd = openat(dir, szName, flags | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return QLIBC_FAIL(QLIBC_E_OPEN);
     mode_t kind = 0;
     if (!StatOpen(fd, szPath, pStat, pDravStat, &kind) || !S_ISREG(kind)) {
@@ -42,4 +42,13 @@ int DRAVCopyOpenAndCheckIsRegular(const char *szPath, int flags, int mode, struc
         return -1;
     }
     return fd;
+}
+
+}  // namespace drav::copy
+
+int DRAVCopyOpenAndCheckIsRegular(const char *szPath, int flags, int mode, struct stat *pStat,
+                                  DRAVSTAT *pDravStat) {
+    if (szPath == nullptr || (pStat == nullptr && pDravStat == nullptr))
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    return drav::copy::OpenRegularAt(AT_FDCWD, szPath, szPath, flags, mode, pStat, pDravStat);
 }

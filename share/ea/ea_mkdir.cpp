@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "drav_storage.h"
 #include "share/ea/ea_ops_internal.h"
 
@@ -12,26 +17,47 @@ namespace {
 
 constexpr const char kAclTool[] = "/usr/drav/bin/dravacltool";
 
-// One level. A link where the directory should be is a planted one: it is
-// removed and the directory made, so that nothing is ever made through it.
-int EAMkdirOne(const char *szDir) {
-    if (mkdir(szDir, 0777) != 0) {
-        if (errno != EEXIST) return QLIBC_FAIL(DRAV_E_MKDIR);
-        if (!drav::ea::IsLink(szDir)) return 0;
-        if (unlink(szDir) != 0 || mkdir(szDir, 0777) != 0) return QLIBC_FAIL(DRAV_E_MKDIR);
-    }
-    if (chmod(szDir, 0777) != 0) return QLIBC_FAIL(QLIBC_E_CHILD);
+// One level, in the directory open as parent, never through a link: a link
+// where the directory should be is a planted one, removed and the directory
+// made in its place. *pDir holds the directory for a level below (nothing for
+// a file of its name, which stays as mkdir(2) leaves it); only a directory
+// made here gets its mode, ACL and Finder flag.
+int EAMkdirOne(int parent, const std::string &name, const std::string &path, qlibc::Fd *pDir) {
+    using qlibc::dirs::Kind;
+    const Kind kind = qlibc::dirs::KindAt(parent, name.c_str());
+    if (kind == Kind::kOther) return 0;
+    if (kind == Kind::kLink && unlinkat(parent, name.c_str(), 0) != 0)
+        return QLIBC_FAIL(DRAV_E_MKDIR);
+    const qlibc::dirs::Make make{.mode = 0777, .umasked = true};
+    bool made = false;
+    pDir->Reset(qlibc::dirs::OpenEntry(parent, name.c_str(), &make, &made));
+    if (!pDir->Ok()) return QLIBC_FAIL(DRAV_E_MKDIR);
+    if (!made) return 0;
+    if (fchmod(pDir->Get(), 0777) != 0) return QLIBC_FAIL(QLIBC_E_CHILD);
     char *const argv[] = {const_cast<char *>(kAclTool), const_cast<char *>("-set-eadir-acl"),
-                          const_cast<char *>(szDir), nullptr};
+                          const_cast<char *>(path.c_str()), nullptr};
     if (QLIBCExecv(kAclTool, argv, 1) < 0) return QLIBC_FAIL(QLIBC_E_CHILD);
-    if (DRAVGetFSType(szDir, 0) == drav::ea::kHfsPlus) {
+    if (DRAVGetFSType(path.c_str(), 0) == drav::ea::kHfsPlus) {
         // The Finder information of an invisible folder: the flag 0x4000 at 8.
         unsigned char info[32] = {};
         info[8] = 0x40;
-        if (DRAVEAXattrSet(szDir, drav::ea::kFinderInfoName, info, sizeof(info), 0) != 0)
+        if (DRAVEAXattrSet(path.c_str(), drav::ea::kFinderInfoName, info, sizeof(info), 0) != 0)
             return QLIBC_FAIL(QLIBC_E_CHILD);
     }
     return 0;
+}
+
+// The directory that holds the path, entered from "/" (or, for a relative
+// path, from the working directory) without following a link: the EA
+// directories are made as root with mode 0777, so a link on the way, planted
+// or swapped in, must not take them anywhere else.
+bool OpenBase(const std::string &path, qlibc::Fd *pDir) {
+    const size_t slash = path.rfind('/');
+    const std::string_view base =
+        slash == std::string::npos ? "" : std::string_view(path).substr(0, slash == 0 ? 1 : slash);
+    pDir->Reset(path[0] == '/' ? qlibc::dirs::OpenPath(base)
+                               : qlibc::dirs::OpenBelow(AT_FDCWD, base));
+    return pDir->Ok();
 }
 
 }  // namespace
@@ -47,14 +73,23 @@ int DRAVEAMkdir(int fWithParent, const char *szEADirPath) {
     // Not logged: the code says it.
     qlibc::RootEuid root(true, [](qlibc::EuidStep, uid_t, int) {});
     if (!root.Root()) return QLIBC_FAIL(DRAV_E_MKDIR);
-    int result = 0;
-    if (fWithParent) {
-        size_t slash = path.rfind('/');
-        if (slash == std::string::npos)
-            result = QLIBC_FAIL(QLIBC_E_PARAM);
-        else if (slash > 0)
-            result = EAMkdirOne(path.substr(0, slash).c_str());
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (fWithParent && slash == std::string::npos) return QLIBC_FAIL(QLIBC_E_PARAM);
+    // The levels to make, the deepest last: the EA directory and, with its
+    // parent, the one above ("/" itself is never made).
+    std::vector<std::string> levels{path};
+    if (fWithParent && slash > 0) levels.insert(levels.begin(), path.substr(0, slash));
+    qlibc::Fd dir;
+    if (!OpenBase(levels.front(), &dir)) return QLIBC_FAIL(DRAV_E_MKDIR);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const std::string &level = levels[i];
+        qlibc::Fd next;
+        const int r = EAMkdirOne(dir.Get(), level.substr(level.rfind('/') + 1), level, &next);
+        if (r != 0) return r;
+        // A file in the parent's place holds no EA directory.
+        if (!next.Ok() && i + 1 < levels.size()) return QLIBC_FAIL(DRAV_E_MKDIR);
+        dir.Reset(next.Release());
     }
-    if (result == 0) result = EAMkdirOne(path.c_str());
-    return result;
+    return 0;
 }

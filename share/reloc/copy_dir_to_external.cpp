@@ -45,7 +45,9 @@ bool CopyToStaging(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt)
                   QLIBCErrGet());
         return QLIBC_FAIL_AS(DRAV_E_SHARE_NOT_REMOVED, false);
     }
-    if (DRAVCopyFileCopyDirectory(szSrc, staged.c_str(), pOpt) != 0) {
+    const drav::share::DirOpen copied = CopyTree(szSrc, staged.c_str(), pOpt);
+    if (copied == drav::share::DirOpen::kRefused) return false;
+    if (copied != drav::share::DirOpen::kDone) {
         int code = QLIBCErrGet();
         (void)SHAREIRemoveDir(staged.c_str(), 0);
         QLIBC_ERR(DRAV_E_COPY_SHORT);

@@ -2,10 +2,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "core/qlibc.h"
 #include "drav_storage.h"
+#include "share/copy/copy_internal.h"
 #include "share/reloc/reloc_internal.h"
+#include "share/share/share_internal.h"
 
 namespace drav::reloc {
 
@@ -23,6 +26,43 @@ bool VolumePart(const char *szPath, std::string *pOut, std::source_location wher
     }
     pOut->assign(szPath, static_cast<size_t>(end - szPath));
     return true;
+}
+
+namespace {
+
+// The mount point of the volume the path lies on; an external disk's volume is
+// its first two components ("/volumeUSB1/usbshare1"), which the parser knows
+// only in its "usbshare" and "usbshareN-M" forms.
+bool VolumeRoot(const char *szPath, std::string *pRoot) {
+    DRAV_VOLUME_PATH vol;
+    if (DRAVVolumePathParse(szPath, &vol) == 0) {
+        *pRoot = vol.szVolPath;
+        return true;
+    }
+    if (!drav::share::OnExternalDisk(szPath)) return false;
+    const char *second = strchr(szPath + 1, '/');
+    const char *end = second != nullptr ? strchr(second + 1, '/') : nullptr;
+    if (end == nullptr) return false;
+    pRoot->assign(szPath, static_cast<size_t>(end - szPath));
+    return true;
+}
+
+}  // namespace
+
+bool BelowVolumeRoot(const char *szPath) {
+    std::string root;
+    if (szPath == nullptr || !VolumeRoot(szPath, &root) ||
+        strncmp(szPath, root.c_str(), root.size()) != 0 || szPath[root.size()] != '/')
+        return false;
+    const std::string_view rest(szPath + root.size() + 1);
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = rest.find('/', start);
+        const std::string_view part = rest.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
 }
 
 std::string NamePart(const char *szPath) {
@@ -75,6 +115,19 @@ DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt) {
         pOpt->copyAcl = 1;
     }
     return pOpt;
+}
+
+drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt,
+                              std::source_location where) {
+    using drav::share::DirOpen;
+    drav::share::DirPlace from, to;
+    if (!drav::share::PlaceOf(szSrc, &from, where))
+        return from.refused ? DirOpen::kRefused : DirOpen::kFailed;
+    if (!drav::share::PlaceOf(szDst, &to, where))
+        return to.refused ? DirOpen::kRefused : DirOpen::kFailed;
+    const drav::copy::Place src{from.parent.Get(), from.name, szSrc};
+    const drav::copy::Place dst{to.parent.Get(), to.name, szDst};
+    return drav::copy::CopyDirectoryAt(src, dst, pOpt) == 0 ? DirOpen::kDone : DirOpen::kFailed;
 }
 
 int CopyFailed(const char *szSrc, const char *szDst, std::source_location where) {

@@ -8,6 +8,7 @@
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "drav_storage.h"
+#include "share/share/share_internal.h"
 
 namespace drav::reloc {
 
@@ -18,6 +19,11 @@ inline constexpr size_t kPathRoom = 4096;  // every path of a move, its end incl
 // "Bad parameters" and recording 0x0D00.
 bool VolumePart(const char *szPath, std::string *pOut,
                 std::source_location where = std::source_location::current());
+// A plain path at least one component below a volume root (an external
+// disk's volume is its first two components): no ".", ".." or empty
+// component, so that nothing made anew or removed is ever a volume root or
+// outside the volumes. The text alone; links are the walk's to refuse.
+bool BelowVolumeRoot(const char *szPath);
 // The text after the last '/'.
 std::string NamePart(const char *szPath);
 // "<volume part>/@tmp" and "<volume part>/@tmp/<name part>" of a new path,
@@ -33,6 +39,15 @@ bool VolumeWritable(const char *szPath,
 void SyncFileSystemOf(const char *szPath);
 // The caller's copy options (or none) set to copy, never move, with ACLs.
 DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt);
+// The copy of a move: its source and its destination each entered from "/"
+// without a link, then copied through descriptors alone
+// (drav::copy::CopyDirectoryAt), so that nothing is read from or written to
+// where a link on either path leads, planted before or swapped in during the
+// copy. kDone; kRefused for a link on either path, the source's own entry
+// included (logged, DRAV_E_SHARE_PATH, nothing copied); else kFailed with the
+// copy's code.
+drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt,
+                              std::source_location where = std::source_location::current());
 // The copy of a directory failed: the log line and 0x3B00 at the caller's place.
 int CopyFailed(const char *szSrc, const char *szDst,
                std::source_location where = std::source_location::current());

@@ -71,7 +71,9 @@ int MoveToTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pO
         return QLIBC_FAIL(DRAV_E_MKDIR);
     }
     if (!Cleaned(staged.c_str())) return -1;
-    if (DRAVCopyFileCopyDirectory(szOldPath, staged.c_str(), CopyWithAcl(pOpt)) != 0) {
+    const drav::share::DirOpen copied = CopyTree(szOldPath, staged.c_str(), CopyWithAcl(pOpt));
+    if (copied == drav::share::DirOpen::kRefused) return -1;
+    if (copied != drav::share::DirOpen::kDone) {
         (void)SHAREIRemoveDir(staged.c_str(), 0);
         return CopyFailed(szOldPath, staged.c_str());
     }
@@ -134,10 +136,9 @@ int TmpClean(const char *szNewPath) {
 int CopyThenPark(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt) {
     if (!PathsGiven(szOldPath, szNewPath) || !VolumeWritable(szNewPath)) return -1;
     // The copy makes the new path: never through a link.
-    drav::share::DirPlace place;
-    if (!drav::share::PlaceOf(szNewPath, &place) && place.refused) return -1;
-    if (DRAVCopyFileCopyDirectory(szOldPath, szNewPath, CopyWithAcl(pOpt)) != 0)
-        return CopyFailed(szOldPath, szNewPath);
+    const drav::share::DirOpen copied = CopyTree(szOldPath, szNewPath, CopyWithAcl(pOpt));
+    if (copied == drav::share::DirOpen::kRefused) return -1;
+    if (copied != drav::share::DirOpen::kDone) return CopyFailed(szOldPath, szNewPath);
     SyncFileSystemOf(szNewPath);
     char parked[kPathRoom] = "";
     if (DRAVShareMove2Tmp(szOldPath, parked, sizeof(parked)) != 0)

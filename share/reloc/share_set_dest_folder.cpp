@@ -10,13 +10,19 @@
 int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
     using namespace drav::reloc;
     if (szPath == nullptr || szPath[0] == '\0') return QLIBC_FAIL(QLIBC_E_PARAM);
-    // Entered without a link: the folder is made and given its mode where the
-    // path reads, never where a planted link leads.
+    // A caller's wrong path never removes or makes a system directory.
+    if (!BelowVolumeRoot(szPath)) {
+        QLIBC_LOG(LOG_ERR, "The path [%s] lies below no volume: refused", szPath);
+        return QLIBC_FAIL(DRAV_E_SHARE_PATH);
+    }
+    // Entered without a link: the folder is removed, made and given its mode
+    // through the descriptor of its parent, where the path read when it was
+    // walked, never where a link planted then or later leads.
     drav::share::DirPlace place;
     if (!drav::share::PlaceOf(szPath, &place) && place.refused) return -1;
     if (place.parent.Ok() && place.kind == qlibc::dirs::Kind::kDir) {
         if (keep != 0) return 0;
-        if (QLIBCExec("/bin/rm", "-Rf", szPath, nullptr, nullptr) != 0) {
+        if (!qlibc::dirs::RemoveTree(place.parent.Get(), place.name.c_str())) {
             QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s", szPath);
             return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
         }

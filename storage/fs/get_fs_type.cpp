@@ -64,3 +64,15 @@ int DRAVGetFSType(const char *szPath, int fUseWorkDir) {
     if (fixed >= 0) return fixed;
     return drav::storage::FsIdFromMagic(static_cast<unsigned long>(st.f_type));
 }
+
+namespace drav::storage {
+
+int FsTypeOfOpen(int fd, const char *szPath) {
+    struct statfs st;
+    if (fstatfs(fd, &st) != 0) return -1;
+    const int fixed = FixtureFsType(szPath);
+    if (fixed >= 0) return fixed;
+    return FsIdFromMagic(static_cast<unsigned long>(st.f_type));
+}
+
+}  // namespace drav::storage

@@ -2,19 +2,23 @@
 // sandbox: a link at the end, in the middle or to a directory beside it is
 // refused with nothing made or changed where it leads; missing directories are
 // made with exactly the mode asked, files in the way replaced only when asked,
-// links never.
+// links never; trees removed through descriptors, also while a second process
+// swaps a link into them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "support/files.h"
+#include "support/link_swapper.h"
 
 using testsupport::Exists;
 using testsupport::ListTree;
@@ -180,4 +184,109 @@ TEST(DirsNoLink, EntriesOfADirectory) {
     qlibc::Fd replaced(qlibc::dirs::OpenEntry(dir.Get(), "file", &replace));
     ASSERT_TRUE(replaced.Ok());
     EXPECT_EQ(ModeOf("/tmp/entries/file"), 0700u);
+}
+
+TEST(DirsNoLink, WalksBelowAnOpenDirectory) {
+    const Outside outside;
+    MakeDirs("/tmp/below/a/b");
+    PlantLink("/tmp/outside", "/tmp/below/a/lnk");
+    qlibc::Fd top(open("/tmp/below", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(top.Ok());
+    qlibc::Fd b(qlibc::dirs::OpenBelow(top.Get(), "a//b/"));
+    ASSERT_TRUE(b.Ok());
+    EXPECT_EQ(PathOf(b.Get()), "/tmp/below/a/b");
+    qlibc::Fd self(qlibc::dirs::OpenBelow(top.Get(), ""));
+    EXPECT_EQ(PathOf(self.Get()), "/tmp/below");
+    const qlibc::dirs::Make make{.mode = 0700};
+    for (const char *bad : {"a/lnk", "a/lnk/new", "a/../a", "/tmp/below/a"}) {
+        SCOPED_TRACE(bad);
+        errno = 0;
+        EXPECT_EQ(qlibc::dirs::OpenBelow(top.Get(), bad, &make), -1);
+        EXPECT_EQ(errno, std::string(bad).find("lnk") != std::string::npos ? ELOOP : EINVAL);
+    }
+    outside.ExpectUntouched();
+    // Whether the entry was made here.
+    bool made = false;
+    qlibc::Fd c(qlibc::dirs::OpenEntry(b.Get(), "c", &make, &made));
+    ASSERT_TRUE(c.Ok());
+    EXPECT_TRUE(made);
+    qlibc::Fd again(qlibc::dirs::OpenEntry(b.Get(), "c", &make, &made));
+    ASSERT_TRUE(again.Ok());
+    EXPECT_FALSE(made);
+    EXPECT_EQ(ModeOf("/tmp/below/a/b/c"), 0700u);
+}
+
+// A tree removed as "rm -Rf" removes it, through descriptors only: the links
+// in it, to a directory or a file outside, to the tree itself, go as entries,
+// and nothing where they lead is touched.
+TEST(DirsNoLink, TreesAreRemovedWithoutFollowingALink) {
+    const Outside outside;
+    WriteFile("/tmp/outside-file", "x");
+    WriteFile("/tmp/rm/top/a.txt", "a");
+    WriteFile("/tmp/rm/top/sub/deeper/b.txt", "b", 0000);
+    MakeDirs("/tmp/rm/top/empty");
+    PlantLink("/tmp/outside", "/tmp/rm/top/to-dir");
+    PlantLink("/tmp/outside-file", "/tmp/rm/top/sub/to-file");
+    PlantLink("/tmp/rm/top", "/tmp/rm/top/sub/to-top");
+    ASSERT_EQ(chmod("/tmp/rm/top/sub/deeper", 0500), 0);
+    PlantLink("/tmp/outside", "/tmp/rm/lnk");
+    WriteFile("/tmp/rm/file", "f");
+    qlibc::Fd rm(open("/tmp/rm", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(rm.Ok());
+    EXPECT_TRUE(qlibc::dirs::RemoveTree(rm.Get(), "top"));
+    EXPECT_TRUE(qlibc::dirs::RemoveTree(rm.Get(), "lnk")) << "a link goes as an entry";
+    EXPECT_TRUE(qlibc::dirs::RemoveTree(rm.Get(), "file"));
+    EXPECT_TRUE(qlibc::dirs::RemoveTree(rm.Get(), "missing"));
+    EXPECT_EQ(ListTree("/tmp/rm"), std::vector<std::string>{});
+    outside.ExpectUntouched();
+    EXPECT_TRUE(Exists("/tmp/outside-file"));
+    for (const char *bad : {"", ".", "..", "a/b"}) {
+        errno = 0;
+        EXPECT_FALSE(qlibc::dirs::RemoveTree(rm.Get(), bad)) << bad;
+        EXPECT_EQ(errno, EINVAL) << bad;
+    }
+    // Below the removed directory, one it cannot empty (a mount point) stays,
+    // with the errno of the first entry that did.
+    MakeDirs("/tmp/rm/top/mounted");
+    ASSERT_EQ(mount("tmpfs", "/tmp/rm/top/mounted", "tmpfs", 0, "size=1m"), 0);
+    WriteFile("/tmp/rm/top/other", "o");
+    errno = 0;
+    EXPECT_FALSE(qlibc::dirs::RemoveTree(rm.Get(), "top"));
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(ListTree("/tmp/rm/top"), std::vector<std::string>{"mounted"});
+    ASSERT_EQ(umount("/tmp/rm/top/mounted"), 0);
+}
+
+// A second process exchanges a directory inside the tree with a link to a
+// directory outside while the tree is removed: the outside stays whole.
+TEST(DirsNoLink, ALinkSwappedInDuringARemovalIsNotFollowed) {
+    const Outside outside;
+    int removed = 0;
+    const int rounds = testsupport::RunSwapRace({
+        .dir = "/tmp/race/top/mid",
+        .link = "/tmp/race/top/swap",
+        .prepare =
+            [] {
+                // What a round the swaps kept from removing whole left.
+                std::filesystem::remove_all("/tmp/race/top");
+                for (int i = 0; i < 20; ++i)
+                    WriteFile("/tmp/race/top/mid/f" + std::to_string(i), "x");
+                PlantLink("/tmp/outside", "/tmp/race/top/swap");
+            },
+        .work =
+            [] {
+                qlibc::Fd race(open("/tmp/race", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                return qlibc::dirs::RemoveTree(race.Get(), "top") ? 0 : -1;
+            },
+        .check =
+            [&](int result) {
+                outside.ExpectUntouched();
+                if (result == 0) {
+                    ++removed;
+                    EXPECT_FALSE(Exists("/tmp/race/top"));
+                }
+            },
+    });
+    EXPECT_GT(rounds, 0);
+    RecordProperty("removed", removed);
 }

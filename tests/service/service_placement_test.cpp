@@ -455,6 +455,10 @@ TEST_F(Placement, AServiceFolderThroughALinkIsRefused) {
              DRAV_SERVICE_INFO serv = Setting(7);
              return DRAVServiceVolumeSet(&serv, (usb + "/@database/mysql").c_str());
          }},
+        // Found there already, as the folder state follows links: the service
+        // would be linked to it.
+        {"a service's folder planted as a link on a volume", "/volume1/@download",
+         [] { return DRAVServiceShareCreate("download"); }},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -468,6 +472,7 @@ TEST_F(Placement, AServiceFolderThroughALinkIsRefused) {
         EXPECT_EQ(std::vector<std::string>{"kept"}, ListTree("/srv/outside"));
         EXPECT_EQ(0750u, testsupport::ModeOf("/srv/outside"));
         EXPECT_EQ("/srv/outside", LinkOf(row.link));
+        EXPECT_EQ("(none)", LinkOf("/var/services/download")) << "no service linked";
         ASSERT_EQ(0, unlink(row.link.c_str()));
     }
     // Without the link the folders are made as before.
@@ -542,6 +547,27 @@ TEST_F(Placement, OnlyTheServicesOwnFolderIsRemoved) {
     EXPECT_EQ(0x3900, QLIBCErrGet());
     EXPECT_TRUE(Exists("/tmp/@download/keep"));
     EXPECT_EQ(-1, DRAVServiceShareRemove(nullptr));
+}
+
+// The folder is removed through the descriptors of a walk without links: a
+// link on the way to it (a database folder's "@database") is refused, never
+// followed to a directory of that name elsewhere.
+TEST_F(Placement, AFolderBelowALinkIsNotRemoved) {
+    WriteFile("/srv/outside/mysql/kept", "kept", 0600);
+    PlantLink("/srv/outside", "/volume1/@database");
+    DRAV_SERVICE_INFO row = Setting(7);
+    PlantLink("/volume1/@database/mysql", row.linkPath);
+    DRAV_SERVICE_INFO serv = Setting(7);
+    ASSERT_STREQ("/volume1/@database/mysql", serv.linkTarget);
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVServiceShareRemove(&serv));
+    EXPECT_EQ(DRAV_E_SHARE_PATH, QLIBCErrGet());
+    EXPECT_TRUE(
+        log.Has(".*:[0-9]+ The path \\[/volume1/@database/mysql\\] passes through a link "
+                "or a dot part: refused"));
+    EXPECT_EQ((std::vector<std::string>{"mysql", "mysql/kept"}), ListTree("/srv/outside"));
+    EXPECT_EQ("/srv/outside", LinkOf("/volume1/@database"));
 }
 
 }  // namespace

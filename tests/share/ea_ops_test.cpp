@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "drav_share.h"
+#include "drav_storage.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
@@ -200,6 +201,23 @@ TEST(EAOps, PlantedLinksAreNeverEntered) {
     EXPECT_EQ(DRAVEAMkdir(1, dir), 0);
     EXPECT_EQ(testsupport::ListTree("/outside"), before);
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(dir)));
+
+    // Nor below a link on the way, which root's folders of mode 0777 would
+    // otherwise follow: refused, nothing made where it leads.
+    ASSERT_EQ(symlink("/outside", "/volume1/lnk"), 0);
+    const struct {
+        int withParent;
+        const char *path;
+    } below[] = {
+        {0, "/volume1/lnk/@eaDir"}, {1, "/volume1/lnk/s/@eaDir"}, {1, "/volume1/lnk/@eaDir/e"}};
+    for (const auto &c : below) {
+        SCOPED_TRACE(c.path);
+        QLIBCErrSet(0);
+        EXPECT_EQ(DRAVEAMkdir(c.withParent, c.path), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_MKDIR);
+        EXPECT_EQ(testsupport::ListTree("/outside"), before);
+    }
+    EXPECT_EQ(testsupport::LinkOf("/volume1/lnk"), "/outside");
 }
 
 TEST(EAOps, OpensOfStreamFiles) {

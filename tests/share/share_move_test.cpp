@@ -2,7 +2,8 @@
 // ext2 image at "/volume2" on loop devices that the space map names as volumes,
 // the moves of each mode, the removal guard's path table, the move into a
 // volume's "@tmp", a directory moved onto a tmpfs at "/volumeUSB1/usbshare1",
-// and moves killed at random moments.
+// links planted on the paths or swapped in by a second process while a call
+// runs, and moves killed at random moments.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/kill_moments.h"
+#include "support/link_swapper.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
 #include "support/mounts.h"
@@ -289,6 +292,29 @@ TEST_F(Relocation, DestinationFolders) {
     EXPECT_EQ(QLIBCErrGet(), 0x3C00);
 }
 
+// A caller's wrong path never removes or makes a system directory: only a
+// folder below a volume root is made anew.
+TEST_F(Relocation, DestinationFoldersBelowNoVolumeAreRefused) {
+    MakeDirs("/outside");
+    for (const char *path : {"/etc/x", "/outside/dest", "/volume1", "/volumes/dest",
+                             "/volume1/../etc/x", "/volume1/./dest", "/volume1//dest"}) {
+        SCOPED_TRACE(path);
+        for (const char *kept :
+             {"/etc/x/kept", "/outside/dest/kept", "/volume1/dest/kept", "/volumes/dest/kept"})
+            WriteFile(kept, "kept");
+        const Tree before = testsupport::SnapshotTree({"/etc/x", "/outside", "/volume1"});
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(DRAVShareSetDestFolder(path, 0, 0700), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_SHARE_PATH);
+        EXPECT_TRUE(log.Has(".*:[0-9]+ The path \\[.*\\] lies below no volume: refused"));
+        EXPECT_EQ(testsupport::TreeDiff(
+                      before, testsupport::SnapshotTree({"/etc/x", "/outside", "/volume1"})),
+                  "");
+        EXPECT_TRUE(Exists("/volumes/dest/kept"));
+    }
+}
+
 // Targets reached through a symbolic link are refused, whether the link is in
 // the middle, at the end or in the place of a staging directory: nothing is
 // copied, moved or made where it leads, the link stays and so does the source.
@@ -377,6 +403,226 @@ TEST_F(Relocation, TargetsThroughALinkAreRefused) {
         EXPECT_EQ(ReadFile(src + "/a.txt"), "data");
     }
 }
+
+// The source of a move is entered like its target: a source that is a link,
+// or lies below one, is refused before anything is copied, so that the files
+// where it leads (a 0600 file among them) never reach the new place.
+TEST_F(Relocation, SourcesThroughALinkAreRefused) {
+    MountTmpfsAt("/volumeUSB1/usbshare1");
+    constexpr const char *kLed = "/srv/outside";
+    struct Row {
+        const char *what;
+        std::string link, src;  // the link planted (to kLed) and the source given
+        std::function<int(const char *)> call;
+        std::vector<std::string> untouched;  // nothing may appear there
+    } rows[] = {
+        {.what = "mode 3 from a link",
+         .link = "/volume1/photo",
+         .src = "/volume1/photo",
+         .call = [](const char *src) { return DRAVShareMove(src, "/volume2/photo", 3, nullptr); },
+         .untouched = {"/volume2/photo", "/volume2/@tmp/photo"}},
+        {.what = "mode 3 from below a link",
+         .link = "/volume1/lnk",
+         .src = "/volume1/lnk/photo",
+         .call = [](const char *src) { return DRAVShareMove(src, "/volume2/photo", 3, nullptr); },
+         .untouched = {"/volume2/photo", "/volume2/@tmp/photo"}},
+        {.what = "mode 1 from a link",
+         .link = "/volume1/photo",
+         .src = "/volume1/photo",
+         .call = [](const char *src) { return DRAVShareMove(src, "/volume2/photo", 1, nullptr); },
+         .untouched = {"/volume2/@tmp/photo"}},
+        {.what = "mode 8 from a link",
+         .link = "/volume1/photo",
+         .src = "/volume1/photo",
+         .call = [](const char *src) { return DRAVShareMove(src, "/volume2/photo", 8, nullptr); },
+         .untouched = {"/volume2/photo", "/volume1/@tmp"}},
+        {.what = "an external copy from below a link",
+         .link = "/volume1/lnk",
+         .src = "/volume1/lnk/photo",
+         .call =
+             [](const char *src) {
+                 return DRAVCopyDirToExternal(src, "/volumeUSB1/usbshare1/photo", 0, nullptr);
+             },
+         .untouched = {"/volumeUSB1/usbshare1/photo", "/volumeUSB1/usbshare1/@tmp/photo"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(kLed);
+        WriteFile(std::string(kLed) + "/secret", "only root reads this", 0600);
+        WriteFile(std::string(kLed) + "/photo/secret", "only root reads this", 0600);
+        const Tree led = RelativeTree(kLed);
+        testsupport::PlantLink(kLed, row.link);
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(row.call(row.src.c_str()), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_SHARE_PATH);
+        EXPECT_TRUE(
+            log.Has(".*:[0-9]+ The path \\[.*\\] passes through a link or a dot part: "
+                    "refused"));
+        for (const std::string &at : row.untouched) EXPECT_FALSE(Exists(at)) << at;
+        EXPECT_EQ(testsupport::TreeDiff(led, RelativeTree(kLed)), "");
+        EXPECT_EQ(testsupport::LinkOf(row.link), kLed);
+        ASSERT_EQ(unlink(row.link.c_str()), 0);
+    }
+}
+
+// Removals and creations below a checked path go through the descriptors of
+// the check's walk: a second process exchanges a directory on the path with
+// a link to a directory outside the volumes while the call runs, round after
+// round. Whether a call works or is refused, nothing outside is ever removed,
+// made or given another mode, and nothing of it is copied in.
+struct SwappedRow {
+    const char *what;
+    const char *area;                                  // exchanged with "swap" beside it
+    std::function<void(const std::string &)> prepare;  // the area a directory, made empty
+    std::function<int()> call;
+    std::function<void(int, const std::string &)> check;  // result and area
+};
+
+// A share small enough for many rounds: one file with its attribute stream,
+// so that the copy makes side-file folders too.
+void PlantSmallShare(const std::string &top) {
+    std::filesystem::remove_all(top);
+    WriteFile(top + "/a.txt", "alpha");
+    WriteFile(top + "/@eaDir/a.txt@DravEAStream", testsupport::Golden("one_attribute.hex"));
+}
+
+void PrintTo(const SwappedRow &row, std::ostream *os) {
+    *os << row.what;
+}
+
+class SwappedLink : public Relocation, public ::testing::WithParamInterface<SwappedRow> {};
+
+TEST_P(SwappedLink, NothingOutsideTheVolumesIsRemovedMadeOrChanged) {
+    const SwappedRow &row = GetParam();
+    const std::string area = row.area;
+    if (area.starts_with("/volumeUSB1/")) MountTmpfsAt("/volumeUSB1/usbshare1");
+    const std::string swap = area.substr(0, area.rfind('/')) + "/swap";
+    constexpr const char *kLed = "/srv/outside";
+    // Entries of the names the calls work on, as a victim's directory holds them.
+    for (const char *name : {"dest", "@svc", "photo"}) {
+        WriteFile(std::string(kLed) + "/" + name + "/kept", "kept", 0600);
+        ASSERT_EQ(chmod((std::string(kLed) + "/" + name).c_str(), 0750), 0);
+    }
+    const Tree led = RelativeTree(kLed);
+    int done = 0;
+    const int rounds = testsupport::RunSwapRace({
+        .dir = area,
+        .link = swap,
+        .prepare =
+            [&] {
+                std::filesystem::remove_all(area);
+                MakeDirs(area);
+                testsupport::PlantLink(kLed, swap);
+                row.prepare(area);
+            },
+        .work = row.call,
+        .check =
+            [&](int result) {
+                EXPECT_EQ(testsupport::TreeDiff(led, RelativeTree(kLed)), "");
+                EXPECT_EQ(testsupport::LinkOf(swap), kLed);
+                EXPECT_TRUE(result == 0 || result == -1) << result;
+                done += result == 0;
+                row.check(result, area);
+            },
+    });
+    RecordProperty("rounds", rounds);
+    RecordProperty("done", done);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounds, SwappedLink,
+    ::testing::Values(
+        SwappedRow{.what = "a destination folder made anew",
+                   .area = "/volume1/area",
+                   .prepare = [](const std::string &area) { WriteFile(area + "/dest/old", "x"); },
+                   .call = [] { return DRAVShareSetDestFolder("/volume1/area/dest", 0, 0750); },
+                   .check =
+                       [](int result, const std::string &area) {
+                           if (result != 0) return;
+                           EXPECT_EQ(ListTree(area + "/dest"), std::vector<std::string>{});
+                           EXPECT_EQ(ModeOf(area + "/dest"), 0750u);
+                       }},
+        SwappedRow{.what = "an external destination cleared for the moved directory",
+                   .area = "/volumeUSB1/usbshare1/area",
+                   .prepare =
+                       [](const std::string &area) {
+                           WriteFile("/volume1/@svc/job/part", "data");
+                           WriteFile(area + "/@svc/previous", "cleared");
+                       },
+                   .call =
+                       [] {
+                           return DRAVCopyDirToExternal(
+                               "/volume1/@svc", "/volumeUSB1/usbshare1/area/@svc", 1, nullptr);
+                       },
+                   .check =
+                       [](int result, const std::string &area) {
+                           if (result != 0) return;
+                           EXPECT_EQ(Listed(area + "/@svc"),
+                                     (std::vector<std::string>{"job", "job/part"}));
+                       }},
+        SwappedRow{.what = "mode 3 clearing its destination",
+                   .area = "/volume1/area",
+                   .prepare =
+                       [](const std::string &area) {
+                           PlantSmallShare("/volume2/photo");
+                           WriteFile(area + "/photo/stale", "cleared");
+                       },
+                   .call =
+                       [] {
+                           return DRAVShareMove("/volume2/photo", "/volume1/area/photo",
+                                                DRAV_SHARE_MOVE_ALL, nullptr);
+                       },
+                   .check =
+                       [](int result, const std::string &area) {
+                           if (result != 0) return;
+                           EXPECT_EQ(ReadFile(area + "/photo/a.txt"), "alpha");
+                           EXPECT_FALSE(Exists(area + "/photo/stale"));
+                       }},
+        SwappedRow{.what = "mode 8 making its destination and its side-file folders",
+                   .area = "/volume1/area",
+                   .prepare =
+                       [](const std::string &) {
+                           std::filesystem::remove_all("/volume2/@tmp");
+                           PlantSmallShare("/volume2/photo");
+                       },
+                   .call =
+                       [] {
+                           return DRAVShareMove("/volume2/photo", "/volume1/area/photo",
+                                                DRAV_SHARE_MOVE_DIRECT, nullptr);
+                       },
+                   .check =
+                       [](int result, const std::string &area) {
+                           if (result != 0) return;
+                           EXPECT_EQ(ReadFile(area + "/photo/a.txt"), "alpha");
+                       }},
+        SwappedRow{
+            .what = "mode 3 from a source below the link",
+            .area = "/volume1/area",
+            .prepare =
+                [](const std::string &area) {
+                    std::filesystem::remove_all("/volume2/photo");
+                    std::filesystem::remove_all("/volume2/@tmp");
+                    PlantSmallShare(area + "/photo");
+                },
+            .call =
+                [] {
+                    return DRAVShareMove("/volume1/area/photo", "/volume2/photo",
+                                         DRAV_SHARE_MOVE_ALL, nullptr);
+                },
+            .check =
+                [](int result, const std::string &) {
+                    for (const char *at : {"/volume2/photo/kept", "/volume2/@tmp/photo/kept"})
+                        EXPECT_FALSE(Exists(at)) << "copied from outside: " << at;
+                    if (result != 0) return;
+                    EXPECT_EQ(ReadFile("/volume2/photo/a.txt"), "alpha");
+                }}),
+    [](const ::testing::TestParamInfo<SwappedRow> &info) {
+        std::string name;
+        for (const char *c = info.param.what; *c != '\0'; ++c)
+            if (isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
 
 TEST_F(Relocation, ADirectoryMovesOntoAnExternalVolume) {
     MountTmpfsAt("/volumeUSB1/usbshare1");

@@ -456,6 +456,13 @@ TEST_F(ShareSet, APathThroughALinkIsRefused) {
          .to = {"docs", "/volume2/lnk"},
          .links = {{"/volume2/inside", "/volume2/lnk"}},
          .led = "/volume2/inside"},
+        // The source is entered like the target: what the link leads to is
+        // never copied into the new share.
+        {.what = "a move to the other volume whose old directory is now a link",
+         .old = "docs",
+         .to = {"docs", "/volume2/docs"},
+         .links = {{kOutside, "/volume1/docs"}},
+         .led = kOutside},
     };
     for (Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -465,7 +472,10 @@ TEST_F(ShareSet, APathThroughALinkIsRefused) {
             WriteFile(std::string(dir) + "/kept", "kept");
             ASSERT_EQ(chmod(dir, 0750), 0);
         }
-        for (const auto &[target, link] : row.links) testsupport::PlantLink(target, link);
+        for (const auto &[target, link] : row.links) {
+            std::filesystem::remove_all(link);
+            testsupport::PlantLink(target, link);
+        }
         const Stored before = Stored::Now();
         auto stored = ShareNamed("docs");
         ASSERT_TRUE(stored);
