@@ -1,4 +1,6 @@
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/cxx/fixed.h"
 #include "share/nfs/nfs_internal.h"
@@ -33,6 +35,21 @@ std::string Ranges(const char *name, const int *pList, int pairs) {
         out += lo == hi ? Format("%d,", lo) : Format("%d-%d,", lo, hi);
     }
     return out;
+}
+
+// An option's value as the exports reader reads it back: bare, or in double
+// quotes when it holds white space, a control byte or "#", which would end the
+// client or the line. False for a value that no quoting carries: a double
+// quote or a line end, or what ends an option or a client (",", "(", ")").
+bool OptionValue(std::string_view value, std::string *pOut) {
+    bool quote = false;
+    for (char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\n' || c == ',' || c == '(' || c == ')') return false;
+        if (u <= 0x20 || u == 0x7F || c == '#') quote = true;
+    }
+    *pOut = quote ? "\"" + std::string(value) + "\"" : std::string(value);
+    return true;
 }
 
 }  // namespace
@@ -71,15 +88,26 @@ int NFSExportOptionsWrite(FILE *fp, const ExportEntry *e) {
     if (e->flags & kInsecureLocks) out += "insecure_locks,";
     if (e->flags & kNoAcl) out += "noacl,";
     if (e->flags & kFsid) out += Format("fsid=%d,", e->fsid);
-    if (e->uuid != nullptr) out += "fsid=" + std::string(e->uuid) + ",";
-    if (e->mountPoint != nullptr)
-        out +=
-            "mountpoint" + (e->mountPoint[0] == '\0' ? "" : "=" + std::string(e->mountPoint)) + ",";
+    // The values read from a file, written so that the file reads back.
+    std::string value;
+    auto option = [&](const char *name, const char *text) {
+        if (!OptionValue(text, &value)) {
+            QLIBC_LOG(LOG_ERR, "the %s value of %s:%s cannot be written", name, e->hostName,
+                      e->path);
+            return false;
+        }
+        out += name + value + ",";
+        return true;
+    };
+    if (e->uuid != nullptr && !option("fsid=", e->uuid)) return QLIBC_E_PARAM;
+    if (e->mountPoint != nullptr &&
+        !option(e->mountPoint[0] == '\0' ? "mountpoint" : "mountpoint=", e->mountPoint))
+        return QLIBC_E_PARAM;
     const char *data = e->fslocData != nullptr ? e->fslocData : "";
     if (e->fslocMethod == DRAV_EXPORT_FSLOC_REFER) {
-        out += "refer=" + std::string(data) + ",";
+        if (!option("refer=", data)) return QLIBC_E_PARAM;
     } else if (e->fslocMethod == DRAV_EXPORT_FSLOC_REPLICAS) {
-        out += "replicas=" + std::string(data) + ",";
+        if (!option("replicas=", data)) return QLIBC_E_PARAM;
     } else if (e->fslocMethod != DRAV_EXPORT_FSLOC_NONE) {
         QLIBC_LOG(LOG_ERR, "unknown fsloc method for %s:%s", e->hostName, e->path);
     }

@@ -120,7 +120,9 @@ int NFSExportsFileRuleSet(const char *szFile, const char *szPath,
     if (code == 0 && pExtRule != nullptr && pExtRule->first != nullptr)
         code = NFSExportClientsWrite(out, linePath, pExtRule->first);
     if (code != 0) {
-        QLIBC_LOG(LOG_ERR, "failed to write %s, errno=%s", rw.TempName().c_str(), strerror(errno));
+        if (code != QLIBC_E_PARAM)
+            QLIBC_LOG(LOG_ERR, "failed to write %s, errno=%s", rw.TempName().c_str(),
+                      strerror(errno));
         return QLIBC_FAIL(code);
     }
     std::string temp = rw.TempName();

@@ -94,7 +94,8 @@ void ClientFromEntry(const ExportEntry &entry, DRAV_NFS_EXT_CLIENT *pClient);
 // 1 when the path is not empty and begins with "/volume".
 int NFSIsVolumePath(const char *szPath);
 
-// Writers of the file format: 0, or 0x0B00. A NULL argument writes nothing.
+// Writers of the file format: 0, or 0x0B00 (0x0D00, logged, for an option value
+// read from a file that no quoting carries back). A NULL argument writes nothing.
 int NFSExportPathWrite(FILE *fp, const char *szPath);
 int NFSExportOptionsWrite(FILE *fp, const ExportEntry *pEntry);
 int NFSExportClientsWrite(FILE *fp, const char *szPath, const DRAV_NFS_EXT_CLIENT *pFirst);

@@ -2,17 +2,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/cxx/text.h"
 #include "share/share/share_internal.h"
 
 namespace {
 
 constexpr int kHeader = static_cast<int>(sizeof(DRAVSHARE));
-
-// A control byte would start a new line (a new key or section) in smb.conf.
-bool HasControlByte(const char *sz) {
-    return sz != nullptr && qlibc::HasControl(sz, false);
-}
 
 // A "." or ".." component names another directory than the path reads.
 bool HasDotComponent(std::string_view path) {
@@ -37,8 +31,7 @@ DRAVSHARE *DRAVShareAlloc(const DRAVSHARE *pTemplate) {
     const char *strings[] = {pTemplate->szName,      pTemplate->szComment,
                              pTemplate->szPath,      pTemplate->szNoAccessList,
                              pTemplate->szWriteList, pTemplate->szReadList};
-    for (const char *s : strings)
-        if (HasControlByte(s)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    if (drav::share::HasControlField(*pTemplate)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     if (!BlQLIBIsShareName(pTemplate->szName)) return QLIBC_FAIL_AS(DRAV_E_SHARE_NAME, nullptr);
     if (pTemplate->szPath[0] != '/' || HasDotComponent(pTemplate->szPath))
         return QLIBC_FAIL_AS(DRAV_E_SHARE_PATH, nullptr);

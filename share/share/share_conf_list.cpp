@@ -1,5 +1,6 @@
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "share/share/share_internal.h"
@@ -12,17 +13,27 @@ constexpr std::string_view kSambaSeparators = " \t,;\n\r";
 
 }  // namespace
 
+bool drav::share::IsListKey(std::string_view key) {
+    for (std::string_view list : {"invalid users", "forbidden", "write list", "read list"})
+        if (key == list) return true;
+    return false;
+}
+
 std::vector<std::string> drav::share::ConfListEntries(std::string_view value) {
-    std::vector<std::string> entries(1);
+    std::vector<std::string> entries;
+    std::string entry;
     bool quoted = false;
     for (char c : value) {
-        if (c == '"')
+        if (c == '"') {
             quoted = !quoted;
-        else if (c == ',' && !quoted)
-            entries.emplace_back();
-        else
-            entries.back() += c;
+        } else if (!quoted && kSambaSeparators.find(c) != std::string_view::npos) {
+            if (!entry.empty()) entries.push_back(std::move(entry));
+            entry.clear();
+        } else {
+            entry += c;
+        }
     }
+    if (!entry.empty()) entries.push_back(std::move(entry));
     return entries;
 }
 

@@ -47,14 +47,30 @@ DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection, DRAV
 // entries with commas and puts an entry that holds another separator in
 // quotes, so that Samba reads every entry whole.
 //
-// The entries of a list value as this system reads it: split at the commas
-// outside double quotes, the quotes dropped (an unquoted blank stays inside
-// its entry, as older files were read), empty entries kept.
+// Whether a share-section key holds such a list: its value keeps its quotes
+// for the entries.
+bool IsListKey(std::string_view key);
+// The entries of a list value as Samba reads them: split at the separators
+// outside double quotes, the quotes dropped, empty entries left out.
 std::vector<std::string> ConfListEntries(std::string_view value);
 // The value that holds the entries of a comma list whole: 0, or -1 with
 // 0x0D00 (logged) for an entry holding a double quote, which no list value
 // can hold.
 int ConfListValue(std::string_view list, std::string *pValue);
+
+// Whether a string of the record holds a control byte, which would start a
+// line (a key or a section) of its own in smb.conf.
+bool HasControlField(const DRAVSHARE &share);
+// Samba reads a section name and a parameter line with every run of white
+// space as its first byte, and a value without its leading and trailing
+// blanks: the text as Samba reads it.
+std::string SambaSqueezed(std::string_view text);
+// Whether the writer can put the record into smb.conf so that Samba and this
+// cache read back what is stored: no control byte, a name and a path that
+// Samba reads unchanged, list entries without a double quote, an access type
+// that has a pair of values. 0, or -1 (logged) with 0x0D00, or the code of
+// ShareFTypeSetToConf.
+int ConfCarries(const DRAVSHARE *pShare);
 
 // A path on an external disk: below "/volumeUSB..." or "/volumeSATA...".
 inline bool OnExternalDisk(const char *szPath) {

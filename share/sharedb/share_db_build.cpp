@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
@@ -65,24 +66,39 @@ void Open(Section *s, const std::string &line) {
         s->type = kOutside;
         return;
     }
-    s->name = name;
-    s->type = ShareSectionTypeGet(name);
+    // Samba knows the section by its name with each run of blanks as one.
+    s->name = drav::share::SambaSqueezed(name);
+    s->type = ShareSectionTypeGet(s->name.c_str());
     if (s->type == kReserved && QLIBCSzListPush(qlibc::InOut(s->lines), name) < 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCSzListPush [%s] failed!! draverr=0x%04X", name, QLIBCErrGet());
         s->type = kOutside;
     }
 }
 
+// The value of a list key as written, only its outer blanks trimmed: its
+// quotes belong to its entries.
+std::string ListValue(std::string_view text) {
+    text.remove_prefix(text.find('=') + 1);
+    const size_t b = text.find_first_not_of(" \t\r\n");
+    const size_t e = text.find_last_not_of(" \t\r\n");
+    return b == std::string_view::npos ? std::string() : std::string(text.substr(b, e + 1 - b));
+}
+
 // Adds a line of the open section: false when the section must be dropped.
 bool Add(Section *s, std::string *line, QLIBSZLIST **ppPair) {
+    // A share's line as Samba reads it; a reserved section's lines are kept
+    // as written.
+    if (s->type == kShare) *line = drav::share::SambaSqueezed(*line);
     if (QLIBCStrTrimSpace(line->data(), nullptr) < 0) return false;
     const char *text = line->c_str();
     if (s->type == kReserved) return QLIBCSzListPush(qlibc::InOut(s->lines), text) >= 0;
     if (*text == '\0') return true;
     QLIBCSzListRemoveAll(*ppPair);
     if (QLIBCStrSepPair(text, ppPair) != 0) return false;
-    return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), QLIBCSzListGet(*ppPair, 0),
-                               QLIBCSzListGet(*ppPair, 1)) >= 0;
+    const char *key = QLIBCSzListGet(*ppPair, 0);
+    if (drav::share::IsListKey(key))
+        return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key, ListValue(text).c_str()) >= 0;
+    return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key, QLIBCSzListGet(*ppPair, 1)) >= 0;
 }
 
 }  // namespace

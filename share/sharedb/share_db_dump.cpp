@@ -75,9 +75,7 @@ int GeneralSectionDump(FILE *fp, const void *pValue, int cbValue) {
     }
     const DRAVSHARE *s = share.get();
     // A stored record that could add lines to smb.conf is not written.
-    for (const char *str :
-         {s->szName, s->szComment, s->szPath, s->szNoAccessList, s->szWriteList, s->szReadList})
-        if (qlibc::HasControl(str, false)) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (drav::share::HasControlField(*s)) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string users = s->szReadList;
     if (*s->szReadList != '\0' && *s->szWriteList != '\0') users += ',';
     users += s->szWriteList;

@@ -1,13 +1,25 @@
+#include <string>
+
 #include "core/cxx/owners.h"
 #include "drav/owners.h"
+#include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 
 int DRAVShareDBSet(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
     if (pDB == nullptr || pDB->pDb == nullptr || pShare == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
-    // A compact copy, so that the record's checks hold for what is stored.
-    drav::SharePtr copy(DRAVShareAlloc(pShare));
-    if (!copy) return -1;
+    // The comment as Samba will read it back from smb.conf.
+    DRAVSHARE t = *pShare;
+    std::string comment;
+    if (pShare->szComment != nullptr) {
+        comment = drav::share::SambaSqueezed(pShare->szComment);
+        t.szComment = comment.data();
+    }
+    // A compact copy, so that the record's checks hold for what is stored, and
+    // only what the writer can put into smb.conf: a record it refuses would
+    // fail every later write-back.
+    drav::SharePtr copy(DRAVShareAlloc(&t));
+    if (!copy || drav::share::ConfCarries(copy.get()) != 0) return -1;
     char key[drav::sharedb::kKeyMax];
     int cbKey = drav::sharedb::UpperKey(copy->szName, key);
     if (cbKey < 0) return -1;

@@ -42,6 +42,8 @@ int Checks(const char *szOld, DRAVSHARE *pNew, drav::SharePtr *pOld, IndexState 
     // A path that would be stored is refused here, before a directory is made
     // or changed: "/volume1/../etc" never reaches mkdir or chmod.
     if (!drav::SharePtr(DRAVShareAlloc(pNew))) return -1;
+    // Nor is a record stored that smb.conf cannot carry.
+    if (drav::share::ConfCarries(pNew) != 0) return -1;
     // Nor does a path through a link get that far: whoever can write inside a
     // share could plant one to aim the directory's making, mode or move
     // outside the volume (the steps that make or move go through places too).
@@ -115,6 +117,17 @@ void NameFollowers(const char *szOld, const DRAVSHARE *pNew) {
                   pNew->szName, QLIBCErrGet());
 }
 
+// smb.conf was not written: the cache gives the new record up, so that it
+// holds the share as smb.conf has it (none for a creation).
+void StoreUndo(DRAV_SHARE_DB *pDB, Change &c) {
+    const SavedErr failed;
+    if (c.szOld != nullptr)
+        drav::shareset::UnwrittenChangeUndo(pDB, c);
+    else if (DRAVShareDBDelete(pDB, c.pNew->szName) != 0)
+        QLIBC_LOG(LOG_ERR, "Failed to take share %s out of the cache", c.pNew->szName);
+    failed.Restore();
+}
+
 // The key checks, the creation or change and the cache dump, under the
 // Samba-configuration lock.
 int Locked(const char *szOld, DRAVSHARE *pNew, DRAV_COPY_OPTION *pOpt) {
@@ -123,23 +136,23 @@ int Locked(const char *szOld, DRAVSHARE *pNew, DRAV_COPY_OPTION *pOpt) {
     int rc = -1;
     {
         drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        Change c;
+        c.szOld = szOld;
+        c.pNew = pNew;
+        c.pOpt = pOpt;
         if (!db) {
             QLIBC_ERR(QLIBC_E_OPEN);
         } else if (KeysCheck(db.get(), szOld, pNew) == 0) {
             pNew->status |= DRAVShareDefaultStatusGet(pNew->szName);
-            if (szOld == nullptr) {
-                rc = drav::shareset::CreateSteps(db.get(), pNew);
-            } else {
-                Change c;
-                c.szOld = szOld;
-                c.pNew = pNew;
-                c.pOpt = pOpt;
-                rc = drav::shareset::ChangeSteps(db.get(), c);
-                DRAVShareFree(c.pCur);
+            rc = szOld == nullptr ? drav::shareset::CreateSteps(db.get(), pNew)
+                                  : drav::shareset::ChangeSteps(db.get(), c);
+            if (rc == 0 && DRAVShareDBDump(db.get()) != 0) {
+                StoreUndo(db.get(), c);
+                rc = -1;
             }
-            if (rc == 0 && DRAVShareDBDump(db.get()) != 0) rc = -1;
             if (rc == 0) NameFollowers(szOld, pNew);
         }
+        DRAVShareFree(c.pCur);
     }
     if (lock.Release() != 0 && rc == 0) rc = QLIBC_FAIL(QLIBC_E_UNLOCK);
     return rc;

@@ -146,4 +146,16 @@ int ChangeSteps(DRAV_SHARE_DB *pDB, Change &c) {
     return -1;
 }
 
+void UnwrittenChangeUndo(DRAV_SHARE_DB *pDB, Change &c) {
+    if (c.moved || c.renamed) {
+        QLIBC_LOG(LOG_ERR, "Share %s stays at %s for the next write of smb.conf", c.pNew->szName,
+                  c.pNew->szPath);
+        return;
+    }
+    UndoReferences(c);
+    c.pCur->status = c.curStatus;
+    if (DRAVShareDBSet(pDB, c.pNew->szName, c.pCur) != 0)
+        QLIBC_LOG(LOG_ERR, "Failed to restore share %s at %s", c.pCur->szName, c.pCur->szPath);
+}
+
 }  // namespace drav::shareset

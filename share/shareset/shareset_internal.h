@@ -87,5 +87,10 @@ int EncryptionFollowUp(Change &c);
 // (encryption, data, references, record): 0 or -1.
 int CreateSteps(DRAV_SHARE_DB *pDB, DRAVSHARE *pNew);
 int ChangeSteps(DRAV_SHARE_DB *pDB, Change &c);
+// After a change went through but smb.conf was not written: a change that
+// left the data in place is taken back (its references and its record); one
+// whose data moved keeps its record, which names where the data is, for the
+// next write of smb.conf.
+void UnwrittenChangeUndo(DRAV_SHARE_DB *pDB, Change &c);
 
 }  // namespace drav::shareset

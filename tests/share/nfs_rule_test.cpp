@@ -15,6 +15,7 @@
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
+#include "support/exportfs.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
@@ -443,6 +444,62 @@ TEST_F(NfsRules, AHandWrittenFileIsReadAndRewrittenWithItsEntriesKept) {
     // What the writer wrote it reads back the same: a second pass changes no byte.
     ASSERT_EQ(0, DRAVNFSExtRuleSetAll("/volume1/alone", rule.p));
     EXPECT_EQ(want, ReadFile(kExports));
+}
+
+// Option values read in double quotes because they hold white space, a
+// control byte or "#" are written back in double quotes: the rewrite of any
+// other rule reads back whole, in the stand-in and in the NFS server's own
+// exportfs, and a second rewrite changes no byte.
+TEST_F(NfsRules, QuotedOptionValuesAreWrittenBackQuoted) {
+    const struct Row {
+        const char *what, *line, *written;
+        const char *etab;  // the value as exportfs notes it; nullptr: exportfs refuses it anyway
+    } rows[] = {
+        {"a blank in a mount point", "/volume1/q 10.0.0.1(rw,mp=\"a b\")",
+         "\n/volume1/q\t10.0.0.1(rw,sync,no_wdelay,root_squash,mountpoint=\"a b\","
+         "anonuid=65534,anongid=65534)",
+         "mountpoint=a b,"},
+        {"a blank in a referral", "/volume1/r 10.0.0.2(rw,refer=\"/x y@srv\")",
+         "\n/volume1/r\t10.0.0.2(rw,sync,no_wdelay,root_squash,refer=\"/x y@srv\","
+         "anonuid=65534,anongid=65534)",
+         "refer=/x\\040y@srv,"},
+        {"a hash and a tab in replicas", "/volume1/s 10.0.0.3(rw,replicas=\"/a#b@s1:/c\td@s2\")",
+         "\n/volume1/s\t10.0.0.3(rw,sync,no_wdelay,root_squash,replicas=\"/a#b@s1:/c\td@s2\","
+         "anonuid=65534,anongid=65534)",
+         "replicas=/a\\043b@s1:/c\\011d@s2,"},
+        {"a control byte in a mount point", "/volume1/t 10.0.0.4(rw,mountpoint=\"/m\x01n\")",
+         "\n/volume1/t\t10.0.0.4(rw,sync,no_wdelay,root_squash,mountpoint=\"/m\x01n\","
+         "anonuid=65534,anongid=65534)",
+         "mountpoint=/m\x01n,"},
+        {"a blank in a file system id", "/volume1/u 10.0.0.5(rw,fsid=\"not a uuid\")",
+         "\n/volume1/u\t10.0.0.5(rw,sync,no_wdelay,root_squash,fsid=\"not a uuid\","
+         "anonuid=65534,anongid=65534)",
+         nullptr},
+    };
+    const std::string exportfsMissing = testsupport::ExportfsMissing();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(kExports, std::string(row.line) + "\n");
+        for (int pass = 0; pass < 2; ++pass) {
+            QLIBCErrSet(0);
+            ASSERT_EQ(0, DRAVNFSRuleDelete(kExports, "/volume1/none"))
+                << "pass " << pass << std::hex << ": 0x" << QLIBCErrGet();
+            EXPECT_EQ(row.written, ReadFile(kExports)) << "pass " << pass;
+        }
+        DRAV_NFS_EXT_RULE *got = nullptr;
+        const std::string path = std::string(row.written).substr(1, 10);
+        EXPECT_EQ(1, DRAVNFSExtRuleGet(kExports, path.c_str(), &got));
+        DRAVNFSExtRuleFree(got);
+        if (row.etab == nullptr || !exportfsMissing.empty()) continue;
+        testsupport::MakeDirs(path);
+        testsupport::ExportfsRead server = testsupport::ExportfsReadExports();
+        EXPECT_TRUE(server.ok) << server.why;
+        ASSERT_EQ(1u, server.etab.size());
+        EXPECT_EQ(0u, server.etab[0].rfind(path + "\t", 0)) << server.etab[0];
+        EXPECT_NE(std::string::npos, server.etab[0].find(row.etab)) << server.etab[0];
+    }
+    if (!exportfsMissing.empty())
+        GTEST_SKIP() << "not judged by the NFS server: " << exportfsMissing;
 }
 
 // A field that begins with "-" after the path gives default options to the

@@ -275,6 +275,7 @@ TEST(ShareDb, SetAndDelete) {
     DRAVSHARE t = {};
     t.szName = const_cast<char *>("A");
     t.szPath = const_cast<char *>("/volume1/new");
+    t.fType = DRAV_SHARE_FTYPE_RO;
     EXPECT_EQ(-1, DRAVShareDBSet(db.get(), nullptr, &t));  // "a" is there
     EXPECT_EQ(0x1300, QLIBCErrGet());
     // Renamed in place, then over an existing share.
@@ -360,6 +361,7 @@ TEST(ShareDb, StaleAndReplacedFiles) {
         DRAVSHARE t = {};
         t.szName = name.data();
         t.szPath = path.data();
+        t.fType = DRAV_SHARE_FTYPE_RO;
         ASSERT_EQ(0, DRAVShareDBSet(&unsynced, nullptr, &t));
     }
     ASSERT_EQ(0, QLIBCBdbClose(raw));

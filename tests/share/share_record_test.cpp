@@ -493,8 +493,8 @@ TEST(ShareRecord, SectionsBecomeRecords) {
 }
 
 // smb.conf lists as Samba reads them: an entry in double quotes is taken
-// whole with its blanks, semicolons and commas, the quotes dropped; an
-// unquoted blank stays inside its entry, as older files were read.
+// whole with its blanks, semicolons and commas, the quotes dropped; outside
+// quotes a blank or a semicolon ends an entry as a comma does.
 TEST(ShareRecord, QuotedListEntriesAreTakenWhole) {
     testsupport::Appliance().Defaults({{"maxdisks", "4"}});
     ShareAccounts();
@@ -532,7 +532,14 @@ TEST(ShareRecord, QuotedListEntriesAreTakenWhole) {
          .fType = 1,
          .fBrowseable = 1,
          .lenEncKey = 32,
-         .noAccess = "@sales team"},
+         .noAccess = ""},
+        {.what = "unquoted blanks and semicolons",
+         .name = "docs",
+         .keys = with("read list", "nobody Alice;bob \"@sales team\""),
+         .fType = 1,
+         .fBrowseable = 1,
+         .lenEncKey = 32,
+         .read = "Alice,bob,@sales team"},
         {.what = "quotes inside entries",
          .name = "docs",
          .keys = with("read list", "\"Al\"ice,b\"o\"b"),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/cxx/caches.h"
+#include "core/cxx/owners.h"
 #include "core/qlibc.h"
 #include "drav/owners.h"
 #include "drav_service.h"
@@ -72,16 +73,18 @@ struct Share {
     std::string name, path;
     unsigned status = 0;
     std::string comment = "papers";
+    std::string writers = "Alice";
+    int fType = DRAV_SHARE_FTYPE_RW;
     DRAVSHARE Record() {
-        static char empty[] = "", writers[] = "Alice";
+        static char empty[] = "";
         DRAVSHARE t = {};
         t.szName = name.data();
         t.szComment = comment.data();
         t.szPath = path.data();
         t.szNoAccessList = empty;
-        t.szWriteList = writers;
+        t.szWriteList = writers.data();
         t.szReadList = empty;
-        t.fType = DRAV_SHARE_FTYPE_RW;
+        t.fType = fType;
         t.fBrowseable = 1;
         t.status = status;
         return t;
@@ -408,6 +411,108 @@ TEST_F(ShareSet, ChangeRefusalsLeaveEverythingUnchanged) {
     EXPECT_EQ(Set("docs", {"docs", "/volume1/docs", DRAV_SHARE_ENCRYPTED}), -1);
     EXPECT_EQ(QLIBCErrGet(), 0xA900);
     before.ExpectSame(Stored::Now());
+}
+
+// A record that smb.conf cannot carry, or that Samba would read otherwise, is
+// refused before anything is made or stored: the cache never holds a share
+// that smb.conf lacks, and the creations and changes after it go on.
+TEST_F(ShareSet, ARecordSmbConfCannotCarryIsNeverStored) {
+    ASSERT_EQ(Set(nullptr, {"docs", "/volume1/docs"}), 0);
+    auto with = [](Share s, const char *writers, int fType) {
+        s.writers = writers;
+        s.fType = fType;
+        return s;
+    };
+    constexpr int kRW = DRAV_SHARE_FTYPE_RW;
+    const struct Row {
+        const char *what;
+        Share to;
+        int code;
+    } rows[] = {
+        {"a double quote in a list entry", with({"quoted", "/volume1/quoted"}, "a\"b", kRW),
+         QLIBC_E_PARAM},
+        {"a double quote beside other entries",
+         with({"quoted", "/volume1/quoted"}, "Alice,\"@staff\"", kRW), QLIBC_E_PARAM},
+        {"an access type of none", with({"untyped", "/volume1/untyped"}, "Alice", 0),
+         QLIBC_E_PARAM},
+        {"an access type without a known bit", with({"odd", "/volume1/odd"}, "Alice", 8),
+         DRAV_E_SHARE_FTYPE},
+        {"two blanks in the name", {"dblname  x", "/volume1/dblname"}, QLIBC_E_PARAM},
+        {"two blanks in the path", {"spaced", "/volume1/a  b"}, QLIBC_E_PARAM},
+        {"a blank ending the path", {"trail", "/volume1/trail "}, QLIBC_E_PARAM},
+    };
+    int round = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const Stored before = Stored::Now();
+        QLIBCErrSet(0);
+        EXPECT_EQ(Set(nullptr, row.to), -1);
+        EXPECT_EQ(QLIBCErrGet(), row.code);
+        before.ExpectSame(Stored::Now());
+        EXPECT_FALSE(ShareNamed(row.to.name.c_str()));
+        // The same fields as a change of a share that exists.
+        Share change = row.to;
+        QLIBCErrSet(0);
+        EXPECT_EQ(Set("docs", change), -1);
+        EXPECT_EQ(QLIBCErrGet(), row.code);
+        before.ExpectSame(Stored::Now());
+        auto docs = ShareNamed("docs");
+        ASSERT_TRUE(docs);
+        EXPECT_STREQ(docs->szPath, "/volume1/docs");
+        EXPECT_STREQ(docs->szWriteList, "Alice");
+        // Nothing the writer refuses was stored: the next creation and change go on.
+        const std::string next = "next" + std::to_string(++round);
+        EXPECT_EQ(Set(nullptr, {next, "/volume1/" + next}), 0) << std::hex << QLIBCErrGet();
+        Share comment{"docs", "/volume1/docs"};
+        comment.comment = next;
+        EXPECT_EQ(Set("docs", comment), 0) << std::hex << QLIBCErrGet();
+        EXPECT_NE(Section("docs").find("\tcomment=\"" + next + "\"\n"), std::string::npos);
+    }
+}
+
+// A write-back of smb.conf that fails after the new record was stored (here
+// for a record planted past every check) takes the record out again: the
+// cache holds the share as smb.conf has it.
+TEST_F(ShareSet, AFailedWriteBackGivesTheStoredRecordUp) {
+    Docs();
+    {
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        Share planted{"planted", "/volume1/planted"};
+        planted.writers = "a\"b";
+        DRAVSHARE t = planted.Record();
+        drav::SharePtr share(DRAVShareAlloc(&t));
+        ASSERT_TRUE(share);
+        qlibc::MallocPtr<void> value(DRAVShareDBPack(share.get()));
+        ASSERT_TRUE(value);
+        const int cbValue = share->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + 56;
+        ASSERT_EQ(QLIBCBdbSet(db->pDb, "PLANTED", 8, value.get(), cbValue), 0);
+    }
+    const std::string conf = ReadFile(kSmbConf), info = ReadFile(kInfo);
+    struct Row {
+        const char *what, *old;
+        Share to;
+        const char *gone;  // the name that must not be found afterwards
+    } rows[] = {
+        {"a creation", nullptr, {"new", "/volume1/new"}, "new"},
+        {"a comment change", "docs", {"docs", "/volume1/docs", 0, "a new comment"}, nullptr},
+        {"a rename in place", "docs", {"papers", "/volume1/docs"}, "papers"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QLIBCErrSet(0);
+        EXPECT_EQ(Set(row.old, row.to), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+        EXPECT_EQ(ReadFile(kSmbConf), conf);
+        EXPECT_EQ(ReadFile(kInfo), info) << "the references stay with the old name";
+        if (row.gone != nullptr) {
+            EXPECT_FALSE(ShareNamed(row.gone));
+        }
+        auto docs = ShareNamed("docs");
+        ASSERT_TRUE(docs);
+        EXPECT_STREQ(docs->szComment, "papers");
+        EXPECT_STREQ(docs->szPath, "/volume1/docs");
+    }
 }
 
 // A path through a symbolic link is refused, wherever the link is and

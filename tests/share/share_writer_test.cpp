@@ -189,8 +189,82 @@ TEST(ShareWriter, ListEntriesWithSeparatorsAreQuotedAndReadBack) {
     EXPECT_TRUE(ExpectReadBack(kListShares));
 }
 
-// A stored entry holding a double quote cannot be written whole: the writer
-// refuses and smb.conf stays as it was.
+// A record that smb.conf cannot carry is never stored: a list entry holding a
+// double quote, an access type without values, a name or a path that Samba
+// would read otherwise. The record stays as it was and every later
+// write-back goes on; a comment is stored as Samba reads it, its blanks
+// squeezed.
+TEST(ShareWriter, RecordsSmbConfCannotCarryAreNotStored) {
+    testsupport::Appliance appliance;
+    ASSERT_NO_FATAL_FAILURE(DumpListShares(appliance));
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    const struct Row {
+        const char *what, *name, *path, *read;
+        int fType, code;
+        const char *log;
+    } rows[] = {
+        {"a quote in an entry", "sales", "/volume1/sales", "CORP\\a\"b", 1, 0x0D00,
+         ".*:[0-9]+ list entry \\[CORP\\\\a\"b\\] holds a double quote"},
+        {"a lone quote", "sales", "/volume1/sales", "bob,\"", 1, 0x0D00, ".*holds a double quote"},
+        {"a quoted entry", "sales", "/volume1/sales", "\"@sales team\"", 1, 0x0D00,
+         ".*holds a double quote"},
+        {"no access type", "sales", "/volume1/sales", "bob", 0, 0x0D00,
+         ".*:[0-9]+ share \\[sales\\] has no access values for fType=0"},
+        {"no known access bit", "sales", "/volume1/sales", "bob", 8, 0xB600,
+         ".*share \\[sales\\] has no access values for fType=8"},
+        {"two blanks in the name", "dblname  x", "/volume1/sales", "bob", 1, 0x0D00,
+         ".*:[0-9]+ Samba would read share \\[dblname  x\\] at \\[/volume1/sales\\] otherwise"},
+        {"two blanks in the path", "sales", "/volume1/a  b", "bob", 1, 0x0D00,
+         ".*Samba would read share \\[sales\\] at \\[/volume1/a  b\\] otherwise"},
+        {"a blank ending the path", "sales", "/volume1/trail ", "bob", 1, 0x0D00,
+         ".*Samba would read share \\[sales\\] at \\[/volume1/trail \\] otherwise"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Share s = kListShares[0];
+        s.name = row.name;
+        s.path = row.path;
+        s.read = row.read;
+        s.fType = row.fType;
+        DRAVSHARE t = testsupport::ShareTemplate(s);
+        for (const char *old : {"sales", static_cast<const char *>(nullptr)}) {
+            testsupport::LogCapture log;
+            QLIBCErrSet(0);
+            EXPECT_EQ(-1, DRAVShareDBSet(db.get(), old, &t)) << (old ? old : "new");
+            EXPECT_EQ(row.code, QLIBCErrGet());
+            log.ExpectHasAll({row.log});
+        }
+        DRAVSHARE *pShare = nullptr;
+        ASSERT_EQ(0, DRAVShareDBGet(db.get(), "sales", &pShare));
+        testsupport::ExpectShare(kListShares[0], pShare, "the record as it was");
+        if (strcmp(row.name, "sales") != 0) {
+            EXPECT_EQ(-1, DRAVShareDBGet(db.get(), row.name, &pShare));
+            EXPECT_EQ(0x1400, QLIBCErrGet());
+        }
+        DRAVShareFree(pShare);
+        EXPECT_EQ(0, DRAVShareDBDump(db.get()));
+    }
+
+    // A comment as Samba reads it: every run of blanks one blank, the blanks
+    // at its ends kept inside its quotes.
+    Share s = kListShares[0];
+    s.comment = "  two   words  ";
+    DRAVSHARE t = testsupport::ShareTemplate(s);
+    ASSERT_EQ(0, DRAVShareDBSet(db.get(), "sales", &t));
+    ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+    db.reset();
+    drav::SharePtr stored = testsupport::ShareNamed("sales");
+    ASSERT_TRUE(stored);
+    EXPECT_STREQ(" two words ", stored->szComment);
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, "sales", "comment");
+    ASSERT_TRUE(samba.ok) << samba.why;
+    EXPECT_EQ(stored->szComment, samba.value);
+}
+
+// A stored entry holding a double quote (planted past the record's checks)
+// cannot be written whole: the writer refuses and smb.conf stays as it was.
 TEST(ShareWriter, EntryWithADoubleQuoteIsRefused) {
     testsupport::Appliance appliance;
     ASSERT_NO_FATAL_FAILURE(DumpListShares(appliance));
@@ -201,7 +275,12 @@ TEST(ShareWriter, EntryWithADoubleQuoteIsRefused) {
         Share s = kListShares[0];
         s.read = list;
         DRAVSHARE t = testsupport::ShareTemplate(s);
-        ASSERT_EQ(0, DRAVShareDBSet(db.get(), "sales", &t)) << list;
+        drav::SharePtr share(DRAVShareAlloc(&t));
+        ASSERT_TRUE(share);
+        qlibc::MallocPtr<void> value(DRAVShareDBPack(share.get()));
+        ASSERT_TRUE(value);
+        const int cbValue = share->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + 56;
+        ASSERT_EQ(0, QLIBCBdbSet(db->pDb, "SALES", 6, value.get(), cbValue)) << list;
         testsupport::LogCapture log;
         EXPECT_EQ(-1, DRAVShareDBDump(db.get())) << list;
         EXPECT_EQ(0x0D00, QLIBCErrGet()) << list;
@@ -210,6 +289,75 @@ TEST(ShareWriter, EntryWithADoubleQuoteIsRefused) {
         EXPECT_EQ(before, ReadFile(kSmbConf)) << list;
         EXPECT_EQ(std::vector<std::string>{}, TempFiles()) << list;
     }
+}
+
+// The cache reads names, values and lists of smb.conf as Samba does (testparm
+// judges): runs of blanks squeezed, values trimmed, and list values split entry
+// by entry at Samba's separators outside quotes, also when the value begins and
+// ends with a quoted entry, as Samba's own tools write it. Written back, the
+// file reads the same again.
+TEST(ShareWriter, TheCacheReadsSmbConfAsSambaDoes) {
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile("/etc/group",
+              ReadFile("/etc/group") + "sales team:x:102:Alice\nsemi;colon:x:103:bob\n");
+    const std::vector<std::string> accounts = {"Alice", "bob", "@staff", "@sales team",
+                                               "@semi;colon"};
+    const struct Row {
+        const char *section, *path, *comment, *read;
+    } rows[] = {
+        {"quoted", "/volume1/quoted", "", "\"@sales team\",\"@semi;colon\""},
+        {"nobodies", "/volume1/nobodies", "", "nobody,\"@sales team\",Alice,nobody"},
+        {"printed", "/volume1/printed", "", "nobody \"@sales team\" @semi;colon bob nobody"},
+        {"semicolon", "/volume1/semicolon", "", "Alice;bob"},
+        {"squeezed", "/volume1/squeezed", "", "\"@sales   team\" , bob"},
+        {"unquoted", "/volume1/unquoted", "", "@sales team"},
+        {"inside", "/volume1/inside", "", "\"Al\"ice,b\"o\"b"},
+        {"dblname  x", "/volume1/a  b", "\"  c   d  \"", "bob"},
+        {"trail", "/volume1/trail ", "plain  words ", "Alice"},
+    };
+    std::string conf = "[global]\n\tworkgroup=W\n";
+    for (const Row &row : rows)
+        conf += std::string("[") + row.section + "]\n\tpath=" + row.path +
+                "\n\tcomment=" + row.comment + "\n\tread list=" + row.read + "\n";
+    WriteFile(kSmbConf, conf);
+    auto expectAsSamba = [&](const std::string &when) {
+        SCOPED_TRACE(when);
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.section);
+            // The section as Samba knows it.
+            const std::string name =
+                row.section == std::string("dblname  x") ? "dblname x" : row.section;
+            DRAVSHARE *pShare = nullptr;
+            ASSERT_EQ(0, DRAVShareDBGet(db.get(), name.c_str(), &pShare)) << "not in the cache";
+            drav::SharePtr share(pShare);
+            EXPECT_EQ(name, share->szName);
+            for (const char *key : {"path", "comment"}) {
+                testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, name, key);
+                ASSERT_TRUE(samba.ok) << samba.why;
+                EXPECT_EQ(samba.value, strcmp(key, "path") == 0 ? share->szPath : share->szComment)
+                    << key;
+            }
+            testsupport::SambaList samba = testsupport::TestparmList(kSmbConf, name, "read list");
+            ASSERT_TRUE(samba.ok) << samba.why;
+            std::vector<std::string> known;
+            for (const std::string &e : samba.entries)
+                if (std::find(accounts.begin(), accounts.end(), e) != accounts.end())
+                    known.push_back(e);
+            EXPECT_EQ(known, Entries(share->szReadList)) << samba.printed;
+        }
+    };
+    expectAsSamba("as written by hand");
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+    db.reset();
+    expectAsSamba("as the writer wrote it");
+    ASSERT_EQ(0, DRAVShareDBRebuild());
+    expectAsSamba("read back into a new cache");
 }
 
 // Samba's own reader (testparm) takes every entry of every list whole.

@@ -38,21 +38,36 @@ std::vector<std::string> PrintedEntries(const std::string &line) {
     return entries;
 }
 
+// The line testparm prints for one parameter of one section; false with why.
+bool Printed(const std::string &conf, const std::string &section, const std::string &parameter,
+             std::string *pLine, std::string *pWhy) {
+    ChildResult r = RunChild({kTestparm, "-s", "--suppress-prompt", "--section-name=" + section,
+                              "--parameter-name=" + parameter, conf});
+    if (r.status != 0) {
+        *pWhy = "testparm exited with " + std::to_string(r.status) + ": " + r.err;
+        return false;
+    }
+    *pLine = r.out.substr(0, r.out.find('\n'));
+    return true;
+}
+
 }  // namespace
 
 SambaList TestparmList(const std::string &conf, const std::string &section,
                        const std::string &parameter) {
-    ChildResult r = RunChild({kTestparm, "-s", "--suppress-prompt", "--section-name=" + section,
-                              "--parameter-name=" + parameter, conf});
     SambaList list;
-    list.ok = r.status == 0;
-    if (!list.ok) {
-        list.why = "testparm exited with " + std::to_string(r.status) + ": " + r.err;
-        return list;
-    }
-    list.printed = r.out.substr(0, r.out.find('\n'));
-    list.entries = PrintedEntries(list.printed);
+    list.ok = Printed(conf, section, parameter, &list.printed, &list.why);
+    if (list.ok) list.entries = PrintedEntries(list.printed);
     return list;
+}
+
+SambaValue TestparmValue(const std::string &conf, const std::string &section,
+                         const std::string &parameter) {
+    SambaValue v;
+    v.ok = Printed(conf, section, parameter, &v.value, &v.why);
+    if (v.ok && v.value.size() >= 2 && v.value.front() == '"' && v.value.back() == '"')
+        v.value = v.value.substr(1, v.value.size() - 2);
+    return v;
 }
 
 }  // namespace testsupport

@@ -25,4 +25,14 @@ struct SambaList {
 SambaList TestparmList(const std::string &conf, const std::string &section,
                        const std::string &parameter);
 
+// What Samba read for one string parameter of one section: the value it uses,
+// without the one pair of outer double quotes that its string parameters drop.
+struct SambaValue {
+    bool ok = false;
+    std::string why;
+    std::string value;
+};
+SambaValue TestparmValue(const std::string &conf, const std::string &section,
+                         const std::string &parameter);
+
 }  // namespace testsupport
