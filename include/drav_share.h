@@ -345,14 +345,19 @@ int DRAVEAHiddenDirListGet(QLIBSZLIST **ppList);
 #define DRAV_EAS_NOCREATE 2     /* DRAVEASWrite may not add one */
 #define DRAV_E_EAS_FLUSH 0x2A00 /* the stream file could not be synced */
 
-/* One entry descriptor of the file's header. */
+/* One entry descriptor of the file's header. Aligned to 2 bytes: in the header
+ * the descriptors follow the 16-bit count directly, at byte 26. */
+#pragma pack(push, 2)
 typedef struct _tag_DRAV_EA_DESCRIPTOR_ {
     uint32_t id; /* 9 the Finder-info entry, 2 the resource fork */
     uint32_t offset;
     uint32_t length;
 } DRAV_EA_DESCRIPTOR;
+#pragma pack(pop)
 
-/* The 120-byte header in file order, numbers in host order. */
+/* The 120-byte header at the offsets of the file (descriptors at 26, Finder
+ * information at 50, the tag at 84, data start at 96, the count at 118),
+ * numbers in host order. */
 typedef struct _tag_DRAV_EA_HEADER_ {
     uint32_t magic;
     uint32_t version;

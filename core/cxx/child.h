@@ -184,7 +184,8 @@ enum class PidFileFault {
 };
 
 // The pid a daemon's pid file names: a regular file, opened without following
-// a link, holding one decimal number above 1 (a newline or blanks may follow).
+// a link, of at most 64 bytes, holding one decimal number above 1 and nothing
+// after it but blanks and newlines.
 // Anything else, pid 1 (init) and 0 or below (a process group) included, gives
 // 0 with the reason in *pFault.
 pid_t ReadPidFile(const char *szPath, PidFileFault *pFault = nullptr);

@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
+#include <string_view>
 
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
@@ -13,34 +14,56 @@ namespace qlibc::proc {
 
 namespace {
 
+// "%u\n" takes at most 11 bytes; a longer file is no pid file, and a bound
+// keeps a planted large file from being read whole.
+constexpr size_t kPidFileMax = 64;
+
 pid_t Fault(PidFileFault fault, PidFileFault *pFault) {
     if (pFault != nullptr) *pFault = fault;
     return 0;
+}
+
+bool IsTrailer(char c) {
+    return c == '\n' || c == ' ' || c == '\t' || c == '\r';
 }
 
 }  // namespace
 
 pid_t ReadPidFile(const char *szPath, PidFileFault *pFault) {
     if (pFault != nullptr) *pFault = PidFileFault::kNone;
-    // Non-blocking, so that a pipe planted at the name cannot hold the reader.
+    // Opened here rather than through ReadWhole: non-blocking, so that a pipe
+    // planted at the name cannot hold the reader, and each way a file names no
+    // daemon has its own fault.
     Fd fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Ok())
         return Fault(errno == ENOENT ? PidFileFault::kMissing : PidFileFault::kUnopened, pFault);
     struct stat st;
     if (fstat(fd.Get(), &st) != 0) return Fault(PidFileFault::kNoPid, pFault);
     if (!S_ISREG(st.st_mode)) return Fault(PidFileFault::kNotRegular, pFault);
-    char buf[32];
-    ssize_t n = read(fd.Get(), buf, sizeof(buf) - 1);
-    if (n <= 0) return Fault(PidFileFault::kNoPid, pFault);
-    buf[n] = '\0';
-    // Only a decimal pid above 1 is ever named: never a group, never init.
-    if (buf[0] < '0' || buf[0] > '9') return Fault(PidFileFault::kNoPid, pFault);
-    char *end = nullptr;
-    errno = 0;
-    long pid = strtol(buf, &end, 10);
-    if (errno != 0) return Fault(PidFileFault::kNoPid, pFault);
-    while (*end == '\n' || *end == ' ' || *end == '\t' || *end == '\r') ++end;
-    if (*end != '\0' || pid <= 1 || pid > INT_MAX) return Fault(PidFileFault::kNoPid, pFault);
+    // The whole file up to one byte past the bound, so that a longer one shows.
+    char buf[kPidFileMax + 1];
+    size_t len = 0;
+    while (len < sizeof(buf)) {
+        ssize_t n = read(fd.Get(), buf + len, sizeof(buf) - len);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fault(PidFileFault::kNoPid, pFault);
+        }
+        len += static_cast<size_t>(n);
+    }
+    if (len > kPidFileMax) return Fault(PidFileFault::kNoPid, pFault);
+    // One decimal number and only blanks or line ends after it; a NUL or any
+    // other byte anywhere in the file makes it no pid file.
+    const std::string_view text(buf, len);
+    unsigned long pid = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pid, 10);
+    if (ec != std::errc()) return Fault(PidFileFault::kNoPid, pFault);
+    for (const char *p = end; p != text.data() + text.size(); ++p)
+        if (!IsTrailer(*p)) return Fault(PidFileFault::kNoPid, pFault);
+    // Only a pid above 1 is ever named: never a group, never init.
+    if (pid <= 1 || pid > static_cast<unsigned long>(INT_MAX))
+        return Fault(PidFileFault::kNoPid, pFault);
     return static_cast<pid_t>(pid);
 }
 

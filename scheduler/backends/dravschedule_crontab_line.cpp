@@ -12,10 +12,15 @@ using drav::sched::DatedByMonth;
 bool Storable(const DRAV_SCHED_TASK &t) {
     return QLIBC_CHECK_ARG(t.runHour <= 23, "23 >= pTask->runHour") &&
            QLIBC_CHECK_ARG(t.runMin <= 59, "59 >= pTask->runMin") &&
+           QLIBC_CHECK_ARG(t.repeatHour <= 23, "23 >= pTask->repeatHour") &&
+           QLIBC_CHECK_ARG(t.lastWorkHour <= 23, "23 >= pTask->lastWorkHour") &&
            QLIBC_CHECK_ARG(!DatedByDay(t.type) || (t.startDay >= 1 && t.startDay <= 31),
                            "1 <= pTask->startDay && 31 >= pTask->startDay") &&
            QLIBC_CHECK_ARG(!DatedByMonth(t.type) || (t.startMonth >= 1 && t.startMonth <= 12),
-                           "1 <= pTask->startMonth && 12 >= pTask->startMonth");
+                           "1 <= pTask->startMonth && 12 >= pTask->startMonth") &&
+           // A task whose date is not looked at still has to read back.
+           QLIBC_CHECK_ARG(t.startDay <= 31, "31 >= pTask->startDay") &&
+           QLIBC_CHECK_ARG(t.startMonth <= 12, "12 >= pTask->startMonth");
 }
 
 Line CrontabLine(const DRAV_SCHED_TASK &t, std::string *pLine) {

@@ -25,7 +25,7 @@ Copy WorkingCopy();
 int Write(long id, const DRAV_SCHED_TASK *pTask);
 // The lowest free id; 0 or -1.
 int NextId(long *pID);
-// Refuses (0x0D00) what would give a bad crontab line.
+// Refuses (0x0D00) what would give a bad crontab line or would not read back.
 bool Storable(const DRAV_SCHED_TASK &task);
 
 // A task's crontab line with its "\n": kLine; kNone for a task without one (disabled,

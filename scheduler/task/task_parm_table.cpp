@@ -1,5 +1,7 @@
 // The key table of a task: which keys travel, their defaults, converters and order.
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +36,19 @@ int SignedFromText(void *private_data, const char *str) {
     *static_cast<T *>(private_data) = static_cast<T>(strtol(str, nullptr, 10));
     return 0;
 }
+// A number above the field's range, or negative (strtoul would take "-4" as
+// 2^64-4), is refused and never stored: the crontab line and the next trigger
+// time are made from these fields.
+template <unsigned long Max>
 int UnsignedFromText(void *private_data, const char *str) {
     if (!ConverterArgs(private_data, str)) return -1;
+    const char *sign = str;
+    while (isspace(static_cast<unsigned char>(*sign))) ++sign;
     char *end = nullptr;
-    *static_cast<unsigned long *>(private_data) = strtoul(str, &end, 10);
+    errno = 0;
+    const unsigned long value = strtoul(str, &end, 10);
+    if (*sign == '-' || errno == ERANGE || value > Max) return QLIBC_FAIL(QLIBC_E_BADTEXT);
+    *static_cast<unsigned long *>(private_data) = value;
     if (*end != '\0') return QLIBC_FAIL(QLIBC_E_BADTEXT);
     return 0;
 }
@@ -56,10 +67,21 @@ DRAV_SCHED_PARM Signed(const char *szKey, int bStore, int bRequired, const char 
     return {szKey, bStore,  bRequired,       szDefault,         pField,
             0,     nullptr, SignedToText<T>, SignedFromText<T>, CompareValues<T>};
 }
+// Max: the largest value the field holds. A start month or day of 0 is the
+// default task's date that is not set.
+template <unsigned long Max = ULONG_MAX>
 DRAV_SCHED_PARM Unsigned(const char *szKey, int bRequired, const char *szDefault,
                          unsigned long *pField) {
-    return {szKey, 1,       bRequired,      szDefault,        pField,
-            0,     nullptr, UnsignedToText, UnsignedFromText, CompareValues<unsigned long>};
+    return {szKey,
+            1,
+            bRequired,
+            szDefault,
+            pField,
+            0,
+            nullptr,
+            UnsignedToText,
+            UnsignedFromText<Max>,
+            CompareValues<unsigned long>};
 }
 template <size_t N>
 DRAV_SCHED_PARM Text(const char *szKey, int bStore, int bRequired, const char *szDefault,
@@ -89,12 +111,12 @@ ParmTable BuildParmTable(DRAV_SCHED_TASK *t) {
         Signed("simple edit form", 1, 0, "0", &t->bSimpleEditForm),
         Unsigned("owner", 0, "0", &t->owner),
         Unsigned("start year", 0, "2012", &t->startYear),
-        Unsigned("start month", 0, "1", &t->startMonth),
-        Unsigned("start day", 0, "1", &t->startDay),
-        Unsigned("run hour", 1, "0", &t->runHour),
-        Unsigned("run min", 1, "0", &t->runMin),
-        Unsigned("repeat hour", 0, "0", &t->repeatHour),
-        Unsigned("last work hour", 0, "0", &t->lastWorkHour),
+        Unsigned<12>("start month", 0, "1", &t->startMonth),
+        Unsigned<31>("start day", 0, "1", &t->startDay),
+        Unsigned<23>("run hour", 1, "0", &t->runHour),
+        Unsigned<59>("run min", 1, "0", &t->runMin),
+        Unsigned<23>("repeat hour", 0, "0", &t->repeatHour),
+        Unsigned<23>("last work hour", 0, "0", &t->lastWorkHour),
         Text("name", 1, 1, "", t->szName),
         Text("edit form", 1, 0, "", t->szEditForm),
         Text("edit dialog", 1, 0, "DRAV.WDK.TaskScheduler.EditDialog", t->szEditDialog),

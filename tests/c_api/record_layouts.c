@@ -1,8 +1,9 @@
 /* The public records as a C caller declares them from their documented field
  * lists: the size of each and the offset of every member, in this 64-bit
- * build's natural layout and in the documented order. A member added, dropped
- * or moved, or a field of another width, stops the build here, before a caller's
- * record of the documented size is written past its end. */
+ * build's natural layout and in the documented order, or at the byte offsets
+ * documented for a record that images a file or a device's record. A member
+ * added, dropped or moved, or a field of another width, stops the build here,
+ * before a caller's record of the documented size is written past its end. */
 #include <stddef.h>
 
 #include "drav_disk.h"
@@ -657,34 +658,38 @@ SIZE(DRAV_EA_DESCRIPTOR, 12);
 AT(DRAV_EA_DESCRIPTOR, id, 0);
 AT(DRAV_EA_DESCRIPTOR, offset, 4);
 AT(DRAV_EA_DESCRIPTOR, length, 8);
-SIZE(DRAV_EA_HEADER, 124);
+/* The header image in file order, at the offsets of the stream file. */
+SIZE(DRAV_EA_HEADER, 120);
 AT(DRAV_EA_HEADER, magic, 0);
 AT(DRAV_EA_HEADER, version, 4);
 AT(DRAV_EA_HEADER, filler, 8);
 AT(DRAV_EA_HEADER, numDescriptors, 24);
-AT(DRAV_EA_HEADER, descriptors, 28);
-AT(DRAV_EA_HEADER, finderInfo, 52);
-AT(DRAV_EA_HEADER, padding, 84);
-AT(DRAV_EA_HEADER, tag, 88);
-AT(DRAV_EA_HEADER, debugTag, 92);
-AT(DRAV_EA_HEADER, totalSize, 96);
-AT(DRAV_EA_HEADER, dataStart, 100);
-AT(DRAV_EA_HEADER, dataLength, 104);
-AT(DRAV_EA_HEADER, reserved, 108);
-AT(DRAV_EA_HEADER, flags, 120);
-AT(DRAV_EA_HEADER, numAttrs, 122);
+AT(DRAV_EA_HEADER, descriptors, 26);
+AT(DRAV_EA_HEADER, descriptors[0].offset, 30);
+AT(DRAV_EA_HEADER, descriptors[0].length, 34);
+AT(DRAV_EA_HEADER, descriptors[1], 38);
+AT(DRAV_EA_HEADER, finderInfo, 50);
+AT(DRAV_EA_HEADER, padding, 82);
+AT(DRAV_EA_HEADER, tag, 84);
+AT(DRAV_EA_HEADER, debugTag, 88);
+AT(DRAV_EA_HEADER, totalSize, 92);
+AT(DRAV_EA_HEADER, dataStart, 96);
+AT(DRAV_EA_HEADER, dataLength, 100);
+AT(DRAV_EA_HEADER, reserved, 104);
+AT(DRAV_EA_HEADER, flags, 116);
+AT(DRAV_EA_HEADER, numAttrs, 118);
 SIZE(DRAV_EA_ENTRY, 24);
 AT(DRAV_EA_ENTRY, offset, 0);
 AT(DRAV_EA_ENTRY, length, 4);
 AT(DRAV_EA_ENTRY, flags, 8);
 AT(DRAV_EA_ENTRY, nameLength, 10);
 AT(DRAV_EA_ENTRY, szName, 16);
-SIZE(DRAV_EA_STREAM, 152);
+SIZE(DRAV_EA_STREAM, 144);
 AT(DRAV_EA_STREAM, header, 0);
-AT(DRAV_EA_STREAM, pEntries, 128);
-AT(DRAV_EA_STREAM, fd, 136);
-AT(DRAV_EA_STREAM, cSlots, 140);
-AT(DRAV_EA_STREAM, lockMode, 144);
+AT(DRAV_EA_STREAM, pEntries, 120);
+AT(DRAV_EA_STREAM, fd, 128);
+AT(DRAV_EA_STREAM, cSlots, 132);
+AT(DRAV_EA_STREAM, lockMode, 136);
 SIZE(DRAV_EA_INDEX_OPT, 8);
 AT(DRAV_EA_INDEX_OPT, fileIndex, 0);
 AT(DRAV_EA_INDEX_OPT, mediaIndex, 4);

@@ -268,6 +268,27 @@ TEST(ProcPidFile, OnlyADecimalPidAboveOneInARegularFileIsSignalled) {
          .sig = SIGUSR1},
         {.what = "a second number", .plant = kContent, .content = pid + "\n1\n", .sig = SIGUSR1},
         {.what = "empty", .plant = kContent, .sig = SIGUSR1},
+        // The whole file is judged, not its first bytes.
+        {.what = "text after 30 blanks",
+         .plant = kContent,
+         .content = pid + std::string(30, ' ') + "x",
+         .sig = SIGUSR1},
+        {.what = "a NUL after the pid",
+         .plant = kContent,
+         .content = pid + std::string("\0x", 2),
+         .sig = SIGUSR1},
+        {.what = "a lone NUL after the pid",
+         .plant = kContent,
+         .content = pid + std::string(1, '\0') + "\n",
+         .sig = SIGUSR1},
+        {.what = "longer than a pid file",
+         .plant = kContent,
+         .content = std::string(70, '0') + pid + "\n",
+         .sig = SIGUSR1},
+        {.what = "the pid and 70 newlines",
+         .plant = kContent,
+         .content = pid + std::string(70, '\n'),
+         .sig = SIGUSR1},
         {.what = "a link to the daemon's pid file", .plant = kLink, .sig = SIGUSR1, .read = -1},
         {.what = "a directory", .plant = kDirectory, .sig = SIGUSR1},
     };
@@ -281,11 +302,13 @@ TEST(ProcPidFile, OnlyADecimalPidAboveOneInARegularFileIsSignalled) {
     }
     (void)rmdir("/tmp/x.pid");
     EXPECT_EQ(kill(1, 0), 0);  // init is still there
-    // The daemon's own file, with the newline a writer leaves or blanks after it.
-    for (const std::string &content : {pid + "\n", pid + " \t\r\n"}) {
+    // The daemon's own file, with the newline a writer leaves or blanks after it,
+    // and its pid in leading zeros past the 31st byte.
+    for (const std::string &content :
+         {pid + "\n", pid + " \t\r\n", std::string(40, '0') + pid + "\n", pid}) {
         WriteFile("/tmp/x.pid", content);
-        EXPECT_EQ(QLIBCProcPidFileRead("/tmp/x.pid"), daemon.Pid());
-        EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/x.pid"), 1);
+        EXPECT_EQ(QLIBCProcPidFileRead("/tmp/x.pid"), daemon.Pid()) << content;
+        EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/x.pid"), 1) << content;
     }
     EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", SIGUSR1), 0);
     EXPECT_EQ(daemon.Signals(), std::vector<int>{SIGUSR1});

@@ -15,8 +15,10 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/cxx/owners.h"
 #include "drav_scheduler.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -104,7 +106,7 @@ TEST_F(SchedBackend, CrontabGoldenAfterCreateSetDelete) {
          .state = 1,
          .fields = "0\t8,12,16\t*\t*\t*"},
         {.type = 1, .hour = 8, .repeat = 4, .last = 5, .state = 1, .fields = "0\t8\t*\t*\t*"},
-        {.type = 1, .hour = 20, .repeat = 3, .last = 30, .state = 1, .fields = "0\t20,23\t*\t*\t*"},
+        {.type = 1, .hour = 20, .repeat = 3, .last = 23, .state = 1, .fields = "0\t20,23\t*\t*\t*"},
         {.type = 2,
          .hour = 10,
          .min = 5,
@@ -170,8 +172,19 @@ TEST_F(SchedBackend, RefusedValuesWriteNothing) {
     struct Row {
         const char *what;
         int type = 0;
-        unsigned long hour = 0, min = 0, day = 0, month = 0;
+        unsigned long hour = 0, min = 0, day = 0, month = 0, repeat = 0, last = 0;
     } rows[] = {{.what = "hour 24", .type = 1, .hour = 24, .day = 1, .month = 1},
+                {.what = "repeat hour 24", .type = 1, .day = 1, .month = 1, .repeat = 24},
+                {.what = "a wrapped repeat hour",
+                 .type = 1,
+                 .hour = 18,
+                 .day = 1,
+                 .month = 1,
+                 .repeat = static_cast<unsigned long>(-4)},
+                {.what = "last work hour 24", .type = 1, .day = 1, .month = 1, .last = 24},
+                // A daily task's date is not looked at, but it must read back.
+                {.what = "daily day 32", .type = 1, .day = 32, .month = 1},
+                {.what = "daily month 13", .type = 1, .day = 1, .month = 13},
                 {.what = "minute 60", .type = 1, .min = 60, .day = 1, .month = 1},
                 {.what = "monthly day 0", .type = 3, .month = 1},
                 {.what = "monthly day 32", .type = 3, .day = 32, .month = 1},
@@ -187,6 +200,8 @@ TEST_F(SchedBackend, RefusedValuesWriteNothing) {
         t->type = r.type;
         t->startDay = r.day;
         t->startMonth = r.month;
+        t->repeatHour = r.repeat;
+        t->lastWorkHour = r.last;
         QLIBCErrSet(0);
         EXPECT_EQ(be_.fnCreate(t.get()), -1);
         EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
@@ -208,13 +223,19 @@ TEST_F(SchedBackend, RefusedValuesWriteNothing) {
 TEST_F(SchedBackend, StoredBadTaskIsSkippedByTheSync) {
     Task good = DailyTask(1, 0);
     good->id = 1;
+    // Hour 30 does not read back; a monthly task on day 0 reads but has no line.
     Task bad = DailyTask(30, 0);
     bad->id = 2;
-    WriteTaskFile(kWorkingCopy, {good.get(), bad.get()});
+    Task dayless = DailyTask(1, 0);
+    dayless->id = 3;
+    dayless->type = DRAV_SCHED_TYPE_MONTHLY;
+    WriteTaskFile(kWorkingCopy, {good.get(), bad.get(), dayless.get()});
     testsupport::LogCapture log;
     ASSERT_EQ(be_.fnSync(), 0) << testing::PrintToString(log.Texts());
     EXPECT_EQ(ReadFile(kCrontab), std::string(kForeignKept) + Line("0\t1\t*\t*\t*") + "1\n");
-    EXPECT_TRUE(log.Has(".* task \\[2\\] has no valid crontab line; skipped"));
+    log.ExpectHasAll({".* parm_table\\[15\\]\\.fnFromHashStr failed\\.",
+                      ".* Init task from hash failed\\. \\[0x4000 .*",
+                      ".* task \\[3\\] has no valid crontab line; skipped"});
 }
 
 TEST_F(SchedBackend, NextIds) {
@@ -592,6 +613,124 @@ TEST_F(SchedBackend, NextTriggerTimeIsWhenTheCrontabLineFires) {
         }
     }
 }
+
+namespace {
+
+// Numbers of task 2 (daily at 18:20 on 2013-05-10 unless a row says otherwise) as
+// its section holds them, beside a good task 1.
+struct StoredNumbers {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> values;
+    bool loads = false;
+    int type = DRAV_SCHED_TYPE_DAILY;
+};
+
+void PrintTo(const StoredNumbers &r, std::ostream *os) {
+    *os << r.what;
+}
+
+class SchedStoredNumbers : public SchedBackend,
+                           public ::testing::WithParamInterface<StoredNumbers> {};
+
+// The crontab line of a task, or "".
+std::string CrontabLineOf(long id) {
+    const std::string tail = "--run id=" + std::to_string(id);
+    for (const std::string &line : testsupport::ReadLines(kCrontab))
+        if (line.size() >= tail.size() &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            return line;
+    return "";
+}
+
+}  // namespace
+
+// A stored number outside its field's range is refused where the task file is
+// read: the task does not load, so it reaches neither the crontab nor a list. At
+// the ends of the ranges the task loads and its next trigger time is when cron
+// runs its line.
+TEST_P(SchedStoredNumbers, LoadOnlyInTheirFieldsRange) {
+    const StoredNumbers &r = GetParam();
+    Task good = DailyTask(1, 0);
+    good->id = 1;
+    Task t = DailyTask(18, 20);
+    t->id = 2;
+    t->type = r.type;
+    t->startYear = 2013;
+    t->startMonth = 5;
+    t->startDay = 10;
+    WriteTaskFile(kWorkingCopy, {good.get()});
+    qlibc::SzHashPtr h(QLIBCSzHashAlloc(512));
+    ASSERT_EQ(DRAVSchedTaskToHash(qlibc::InOut(h), t.get()), 0);
+    for (const auto &[key, value] : r.values)
+        ASSERT_GE(QLIBCSzHashSetValue(qlibc::InOut(h), key, value), 0);
+    ASSERT_EQ(QLIBCFileAddSection(kWorkingCopy, "2", h.get(), nullptr), 1);
+
+    testsupport::LogCapture log;
+    ASSERT_EQ(be_.fnSync(), 0);
+    const std::string line = CrontabLineOf(2);
+    DRAV_SCHED_TASK *list = nullptr;
+    const int listed = be_.fnList(&list, nullptr);
+    DRAVSchedTaskListFree(&list);
+    Task back = schedtest::NewTask();
+    QLIBCErrSet(0);
+    const int got = be_.fnGetById(2, back.get());
+    EXPECT_NE(CrontabLineOf(1), "");
+    if (!r.loads) {
+        EXPECT_EQ(got, -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BADTEXT);
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(line, "");
+        log.ExpectHasAll({".* parm_table\\[[0-9]+\\]\\.fnFromHashStr failed\\.",
+                          ".* Init task from hash failed\\. \\[0x4000 .*"});
+        return;
+    }
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(listed, 2);
+    ASSERT_NE(line, "");
+    for (const char *now : {"2013-05-10 12:00", "2013-02-28 23:59", "2013-12-31 23:30"}) {
+        SCOPED_TRACE(std::string(now) + " " + line);
+        schedtest::SetNow("UTC", now);
+        ASSERT_EQ(be_.fnGetById(2, back.get()), 1);
+        EXPECT_EQ(back->szNextTriggerTime, CronNext(line, now, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SchedStoredNumbers,
+    ::testing::Values(
+        StoredNumbers{.what = "repeat hour -4", .values = {{"repeat hour", "-4"}}},
+        StoredNumbers{.what = "repeat hour 24", .values = {{"repeat hour", "24"}}},
+        StoredNumbers{.what = "run hour 24", .values = {{"run hour", "24"}}},
+        StoredNumbers{.what = "run hour -1", .values = {{"run hour", "-1"}}},
+        StoredNumbers{.what = "run min 60", .values = {{"run min", "60"}}},
+        StoredNumbers{.what = "last work hour 24",
+                      .values = {{"repeat hour", "2"}, {"last work hour", "24"}}},
+        StoredNumbers{.what = "start day 32",
+                      .values = {{"start day", "32"}},
+                      .type = DRAV_SCHED_TYPE_MONTHLY},
+        StoredNumbers{.what = "start month 13",
+                      .values = {{"start month", "13"}},
+                      .type = DRAV_SCHED_TYPE_YEARLY},
+        StoredNumbers{.what = "start year -1",
+                      .values = {{"start year", "-1"}},
+                      .type = DRAV_SCHED_TYPE_ONCE},
+        StoredNumbers{
+            .what = "hours at their ends",
+            .values = {{"run hour", "0"}, {"repeat hour", "23"}, {"last work hour", "23"}},
+            .loads = true},
+        StoredNumbers{
+            .what = "23:59", .values = {{"run hour", "23"}, {"run min", "59"}}, .loads = true},
+        StoredNumbers{.what = "monthly on day 31",
+                      .values = {{"start day", "31"}},
+                      .loads = true,
+                      .type = DRAV_SCHED_TYPE_MONTHLY},
+        StoredNumbers{.what = "yearly on 12/31",
+                      .values = {{"start month", "12"}, {"start day", "31"}},
+                      .loads = true,
+                      .type = DRAV_SCHED_TYPE_YEARLY},
+        StoredNumbers{.what = "daily without a start date",
+                      .values = {{"start month", "0"}, {"start day", "0"}},
+                      .loads = true}));
 
 TEST_F(SchedBackend, ListSortsByTheTimeTasksRun) {
     schedtest::SetNow("UTC", "2013-04-15 12:00");

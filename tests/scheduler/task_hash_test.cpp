@@ -186,6 +186,63 @@ TEST(SchedTaskHash, FromHashMutations) {
     }
 }
 
+// A stored number outside its field's range fails the read and never reaches
+// the task: the crontab line and the next trigger time are made from these.
+TEST(SchedTaskHash, NumbersOutsideTheirFieldsAreRefused) {
+    using Field = unsigned long DRAV_SCHED_TASK::*;
+    struct Row {
+        const char *key;
+        int index;  // in the key table
+        Field field;
+        const char *value;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"run hour", 15, &DRAV_SCHED_TASK::runHour, "23", true},
+        {"run hour", 15, &DRAV_SCHED_TASK::runHour, "24", false},
+        {"run hour", 15, &DRAV_SCHED_TASK::runHour, "-1", false},
+        {"run hour", 15, &DRAV_SCHED_TASK::runHour, " -4", false},
+        {"run hour", 15, &DRAV_SCHED_TASK::runHour, "18446744073709551616", false},
+        {"run min", 16, &DRAV_SCHED_TASK::runMin, "59", true},
+        {"run min", 16, &DRAV_SCHED_TASK::runMin, "60", false},
+        {"repeat hour", 17, &DRAV_SCHED_TASK::repeatHour, "23", true},
+        {"repeat hour", 17, &DRAV_SCHED_TASK::repeatHour, "24", false},
+        {"repeat hour", 17, &DRAV_SCHED_TASK::repeatHour, "-4", false},
+        {"last work hour", 18, &DRAV_SCHED_TASK::lastWorkHour, "23", true},
+        {"last work hour", 18, &DRAV_SCHED_TASK::lastWorkHour, "24", false},
+        {"start month", 13, &DRAV_SCHED_TASK::startMonth, "12", true},
+        {"start month", 13, &DRAV_SCHED_TASK::startMonth, "0", true},  // the default task's
+        {"start month", 13, &DRAV_SCHED_TASK::startMonth, "13", false},
+        {"start day", 14, &DRAV_SCHED_TASK::startDay, "31", true},
+        {"start day", 14, &DRAV_SCHED_TASK::startDay, "0", true},
+        {"start day", 14, &DRAV_SCHED_TASK::startDay, "32", false},
+        {"start year", 12, &DRAV_SCHED_TASK::startYear, "9999", true},
+        {"start year", 12, &DRAV_SCHED_TASK::startYear, "-2013", false},
+        {"owner", 11, &DRAV_SCHED_TASK::owner, "4294967295", true},
+        {"owner", 11, &DRAV_SCHED_TASK::owner, "-1", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.key) + "=" + r.value);
+        Task src = FullTask();
+        qlibc::SzHashPtr h = HashOf(src.get());
+        ASSERT_GE(QLIBCSzHashSetValue(qlibc::InOut(h), r.key, r.value), 0);
+        Task t = NewTask();
+        t.get()->*r.field = 7;
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        if (r.ok) {
+            EXPECT_EQ(DRAVSchedTaskFromHash(t.get(), h.get()), 0);
+            EXPECT_EQ(t.get()->*r.field, std::stoul(r.value));
+            continue;
+        }
+        EXPECT_EQ(DRAVSchedTaskFromHash(t.get(), h.get()), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BADTEXT);
+        EXPECT_EQ(t.get()->*r.field, 7u) << "the field is left as it was";
+        log.ExpectHasAll(
+            {".* parm_table\\[" + std::to_string(r.index) + "\\]\\.fnFromHashStr failed\\."});
+    }
+}
+
 TEST(SchedTaskHash, DefaultsOfAbsentKeys) {
     qlibc::SzHashPtr h(QLIBCSzHashAlloc(512));
     const char *const required[][2] = {{"id", "3"},      {"run hour", "1"}, {"run min", "2"},

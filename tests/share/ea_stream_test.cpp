@@ -162,6 +162,58 @@ TEST(EAStream, AnEmptyFileStaysEmptyUntilWritten) {
     }
 }
 
+namespace {
+
+// The file's first 120 bytes as the handle holds them: each number of the header
+// (at its offset in the file, 2 or 4 bytes) in host order, the filler, Finder
+// information, padding and reserved bytes as they are.
+std::string HostOrderImage(const std::string &file) {
+    std::string image = file.substr(0, 120);
+    const struct {
+        size_t at, width;
+    } numbers[] = {{0, 4},  {4, 4},  {24, 2}, {26, 4}, {30, 4}, {34, 4},  {38, 4},  {42, 4},
+                   {46, 4}, {84, 4}, {88, 4}, {92, 4}, {96, 4}, {100, 4}, {116, 2}, {118, 2}};
+    for (const auto &n : numbers) {
+        const auto *p = reinterpret_cast<const unsigned char *>(file.data() + n.at);
+        if (n.width == 4) {
+            const uint32_t v =
+                uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+            memcpy(image.data() + n.at, &v, 4);
+        } else {
+            const uint16_t v = static_cast<uint16_t>(p[0] << 8 | p[1]);
+            memcpy(image.data() + n.at, &v, 2);
+        }
+    }
+    return image;
+}
+
+std::string HeaderBytes(const DRAV_EA_STREAM &stream) {
+    return std::string(reinterpret_cast<const char *>(&stream.header), 120);
+}
+
+}  // namespace
+
+// A caller may take the handle's header as the file's header image: the same
+// fields at the same offsets, numbers in host order, after an open and after a
+// write. Every field of the file holds a value of its own.
+TEST(EAStream, TheHandleHoldsTheHeaderImageInFileOrder) {
+    EXPECT_EQ(sizeof(DRAV_EA_HEADER), 120u);
+    std::string file = Hex("one_attribute.hex");
+    for (size_t i = 50; i < 84; ++i) file[i] = static_cast<char>(0x80 + i);  // Finder info, padding
+    file.replace(88, 4, eatest::Be32(0x0D0E0F10));                           // debug tag
+    for (size_t i = 104; i < 116; ++i) file[i] = static_cast<char>(0x40 + i);  // reserved
+    file.replace(116, 2, eatest::Be16(0x1234));                                // flags
+    WriteFile(kFile, file);
+    qlibc::Fd fd(open(kFile, O_RDWR | O_CLOEXEC));
+    drav::EAStreamPtr stream(DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(HeaderBytes(*stream), HostOrderImage(file));
+    ASSERT_EQ(DRAVEASWrite(stream.get(), "title", "Notes", 5, 0, 0), 5);
+    EXPECT_EQ(HeaderBytes(*stream), HostOrderImage(ReadFile(kFile)));
+    EXPECT_EQ(stream->header.numAttrs, 2);
+    EXPECT_EQ(stream->header.debugTag, 0x0D0E0F10u);
+}
+
 TEST(EAStream, WhatTheFlagsAllow) {
     const std::vector<Attr> start = {{"author", "Ann"}};
     const struct {
