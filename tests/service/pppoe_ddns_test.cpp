@@ -21,6 +21,7 @@
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/hermetic.h"
 #include "support/log_capture.h"
 #include "support/processes.h"
 #include "support/wait.h"
@@ -35,6 +36,8 @@ namespace {
 
 constexpr const char *kConf = "/etc/ppp/pppoe.conf";
 constexpr const char *kSecrets = "/etc/ppp/pap-secrets";
+// For the tests that list "/etc/ppp": Debian's ppp keeps its own files there.
+const testsupport::HermeticRoots kPppTree = {{"/etc/ppp"}, {}};
 
 DRAV_PPPOE_CONF Account(const char *iface, const char *user, const char *password) {
     DRAV_PPPOE_CONF c = {};
@@ -121,7 +124,7 @@ TEST(PPPoE, RefusedAccountsLeaveBothFiles) {
 }
 
 TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
-    testsupport::MakeDirs("/etc/ppp");
+    kPppTree.Lay();
     WriteFile(kConf, "");
     // A stale link at the temporary name of older releases is not followed.
     WriteFile("/tmp/victim", "keep\n");
@@ -170,7 +173,7 @@ TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
 // A secrets file that cannot be written whole (a write past the file-size limit
 // fails, as on a full disk) keeps the old one, private; the next write replaces it.
 TEST(PPPoE, AFailedSecretsWriteKeepsTheOldFile) {
-    testsupport::MakeDirs("/etc/ppp");
+    kPppTree.Lay();
     WriteFile(kConf, "ETH=eth0\nUSER=u\n");
     WriteFile(kSecrets, "u\t*\told\n", 0600);
     const DRAV_PPPOE_CONF account = Account("eth0", "u", std::string(31, 'p').c_str());

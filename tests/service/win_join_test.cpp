@@ -12,6 +12,7 @@
 #include "drav_service.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/hermetic.h"
 #include "support/log_capture.h"
 
 using testsupport::Appliance;
@@ -125,6 +126,8 @@ TEST(WinJoin, FailedJoinsRecordTheirState) {
 }
 
 TEST(WinJoin, ControlBytesInTheRequestAreRefusedBeforeAnyFile) {
+    // Debian's krb5-config writes a krb5.conf of its own.
+    testsupport::HermeticRoots{{}, {"/etc/krb5.conf"}}.Lay();
     Appliance appliance;
     InstallTools(appliance);
     for (int i = 0; i < 3; ++i) {

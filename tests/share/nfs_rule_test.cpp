@@ -83,14 +83,16 @@ void ExpectClients(const std::vector<Client> &want, const DRAV_NFS_EXT_RULE *got
     EXPECT_EQ(nullptr, c) << "more clients than expected";
 }
 
-// Names in /etc that a writer's temporary file would have.
+// Names in /etc that a writer's temporary file would have: an exports file's
+// name and the six characters that make it unique. What the host's NFS tools
+// keep beside it ("exports.d", "exports.ucf-old") is not.
 std::vector<std::string> TempFiles() {
     std::vector<std::string> names;
     DIR *d = opendir("/etc");
     while (dirent *e = d != nullptr ? readdir(d) : nullptr) {
-        std::string n = e->d_name;
-        if ((n.rfind("exports", 0) == 0) && n != "exports" && n != "exports_map")
-            names.push_back(n);
+        const std::string n = e->d_name;
+        for (const std::string file : {"exports", "exports_map"})
+            if (n.size() == file.size() + 6 && n.rfind(file, 0) == 0) names.push_back(n);
     }
     if (d != nullptr) closedir(d);
     return names;
