@@ -65,25 +65,25 @@ int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable) {
     }
     if (QLIBCExec("/bin/mkdir", "-p", kDir, nullptr, nullptr) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to mkdir [%s]", kDir);
-        return 0;
+        return QLIBC_FAIL_AS(QLIBC_E_OPEN, 0);
     }
     const std::string base = std::string(kDir) + "/dhcpd-" + std::string(Field(pConf->szIf)) + "-" +
                              std::string(Field(pConf->szTag));
     const std::string info = base + ".info", conf = base + ".conf";
     qlibc::file::Rewrite infoRw, confRw;
-    if (Open(info, &infoRw) != 0) {
+    if (int code = Open(info, &infoRw); code != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to open file [%s].", info.c_str());
-        return 0;
+        return QLIBC_FAIL_AS(code, 0);
     }
     if (qlibc::file::PutText(infoRw.Stream(),
                              std::string("enable=\"") + (enable != 0 ? "yes" : "no") + "\"\n") != 0)
         return QLIBC_FAIL_AS(QLIBC_E_WRITE, 0);
     if (enable != 0) {
-        if (Open(conf, &confRw) != 0) {
+        if (int code = Open(conf, &confRw); code != 0) {
             QLIBC_LOG(LOG_ERR, "Failed to open file [%s].", conf.c_str());
             QLIBC_LOG(LOG_ERR, "Failed to set config file of dhcp server [%s].",
                       std::string(Field(pConf->szIf)).c_str());
-            return 0;
+            return QLIBC_FAIL_AS(code, 0);
         }
         // The server's settings first, then the switch that points at them.
         int code = qlibc::file::PutText(confRw.Stream(), ConfText(*pConf));

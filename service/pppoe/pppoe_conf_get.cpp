@@ -1,11 +1,10 @@
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/cxx/file.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
-#include "core/cxx/owners.h"
 #include "drav_service.h"
 #include "service/pppoe/pppoe_internal.h"
 
@@ -34,9 +33,11 @@ std::string Unescape(std::string_view stored) {
 int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf) {
     if (pConf == nullptr) {
         qlibc::Log(LOG_ERR, "%s (%d) bad parameter PPPoEConf", kModule, __LINE__);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     memset(pConf, 0, sizeof(*pConf));
+    // The files read are those of the last change made.
+    if (drav::pppoe::FinishChange() != 0) return -1;
     if (QLIBCFileGetKeyValue(drav::pppoe::kConf, "ETH", pConf->szIF, sizeof(pConf->szIF), 0) <= 0) {
         QLIBC_LOG(LOG_ERR, "Failed to get PPPoE ETH setting." QLIBC_ERR_STATE_FMT,
                   QLIBC_ERR_STATE_ARGS);
@@ -46,24 +47,23 @@ int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf) {
     if (QLIBCFileGetKeyValue(drav::pppoe::kConf, "USER", stored, sizeof(stored), 0) <= 0 ||
         stored[0] == '\0')
         return 0;
-    qlibc::FilePtr fp(fopen(drav::pppoe::kSecrets, "re"));
-    if (!fp) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to open %s", kModule, __LINE__, drav::pppoe::kSecrets);
-        return -1;
-    }
-    char line[512];
-    while (fgets(line, sizeof(line), fp.get()) != nullptr) {
-        if (line[0] == '#') continue;
-        std::string_view l(line);
-        size_t star = l.find('*');
-        if (star == std::string_view::npos) continue;
-        if (Trim(l.substr(0, star), " \t") != stored) continue;
+    int code = qlibc::file::ReadLines(drav::pppoe::kSecrets, [&](std::string_view line) {
+        if (!line.empty() && line[0] == '#') return qlibc::file::Visit::kNext;
+        size_t star = line.find('*');
+        if (star == std::string_view::npos || Trim(line.substr(0, star), " \t") != stored)
+            return qlibc::file::Visit::kNext;
         (void)qlibc::CopyCut(pConf->szUser, Unescape(stored));
-        std::string_view pw = Trim(l.substr(star + 1), " \t\r\n");
-        if (pw.size() >= 2 && pw.front() == '"' && pw.back() == '"')
-            pw = pw.substr(1, pw.size() - 2);
-        (void)qlibc::CopyCut(pConf->szPassword, pw);
-        break;
+        // The secret is the word after the server, read as the PPP daemon reads it.
+        (void)qlibc::CopyCut(pConf->szPassword, drav::pppoe::ReadWord(line.substr(star + 1)));
+        return qlibc::file::Visit::kStop;
+    });
+    if (code == QLIBC_E_OPEN) {
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to open %s", kModule, __LINE__, drav::pppoe::kSecrets);
+        return QLIBC_FAIL(code);
+    }
+    if (code != 0) {
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to read %s", kModule, __LINE__, drav::pppoe::kSecrets);
+        return QLIBC_FAIL(code);
     }
     return 0;
 }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "core/cxx/file.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
-#include "core/cxx/text.h"
 #include "drav_service.h"
 #include "service/pppoe/pppoe_internal.h"
 
@@ -32,30 +33,58 @@ bool IsUser(std::string_view s) {
     return true;
 }
 
-// A control byte in the secret would add a line to the secrets file.
+// The secret's quoted word carries every byte but a line break, which would end
+// the secrets line; the daemon takes a secret that begins with "@/" for the name
+// of a file that holds it.
 bool IsPassword(std::string_view s) {
-    return !qlibc::HasControl(s);
+    return s.find_first_of("\r\n") == std::string_view::npos && s.substr(0, 2) != "@/";
 }
 
-int SetKey(const char *szKey, const char *szValue) {
-    if (QLIBCFileSetKeyValue(drav::pppoe::kConf, szKey, szValue, "%s=%s\n") >= 0) return 0;
+// What a change made beside the files and did not commit.
+void DropStaged() {
+    (void)unlink(drav::pppoe::kSecretsNext);
+    (void)unlink(drav::pppoe::kConfStage);
+}
+
+// The new secrets file beside the old one: 0600 from its creation, synced.
+int StageSecrets(const std::string &line) {
+    qlibc::file::FileOwner owner = qlibc::file::NewFileOwner();
+    owner.mode = 0600;
+    int code = qlibc::file::ReplaceWhole(drav::pppoe::kSecretsNext, line, owner);
+    if (code == 0) return 0;
+    if (code == QLIBC_E_OPEN)
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", kModule,
+                   __LINE__, strerror(errno));
+    else
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", kModule, __LINE__,
+                   strerror(errno));
+    return QLIBC_FAIL(code);
+}
+
+int SetKey(const char *szKey, const std::string &value) {
+    if (QLIBCFileSetKeyValue(drav::pppoe::kConfStage, szKey, value.c_str(), "%s=%s\n") >= 0)
+        return 0;
     qlibc::Log(LOG_ERR, "%s (%d) Failed to edit %s", kModule, __LINE__, drav::pppoe::kConf);
     return -1;
 }
 
-// The secrets file replaced whole: its temporary is 0600 from its creation and
-// synced before it takes the file's place, so a failure keeps the old one.
-int WriteSecrets(const std::string &line) {
-    qlibc::file::FileOwner owner = qlibc::file::NewFileOwner();
-    owner.mode = 0600;
-    int code = qlibc::file::ReplaceWhole(drav::pppoe::kSecrets, line, owner);
-    if (code == QLIBC_E_OPEN)
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", kModule,
-                   __LINE__, strerror(errno));
-    else if (code == QLIBC_E_WRITE)
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", kModule, __LINE__,
-                   strerror(errno));
-    return code == 0 ? 0 : -1;
+// The new pppoe.conf, edited beside the old one; its rename to the name beside
+// pppoe.conf commits the change. The stage begins as a second name of pppoe.conf:
+// each key is set through a rewrite, which gives the stage a file of its own
+// (with pppoe.conf's owner and mode) and leaves pppoe.conf as it is.
+int StageConf(const std::string &iface, const std::string &user) {
+    // A missing pppoe.conf is made from nothing, as setting a key makes it.
+    if (link(drav::pppoe::kConf, drav::pppoe::kConfStage) != 0 && errno != ENOENT) {
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to edit %s", kModule, __LINE__, drav::pppoe::kConf);
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
+    if (SetKey("ETH", iface) != 0 || SetKey("USER", user) != 0) return -1;
+    if (rename(drav::pppoe::kConfStage, drav::pppoe::kConfNext) != 0) {
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to edit %s", kModule, __LINE__, drav::pppoe::kConf);
+        return QLIBC_FAIL(QLIBC_E_RENAME);
+    }
+    qlibc::file::SyncDir(drav::pppoe::kDir);
+    return 0;
 }
 
 }  // namespace
@@ -72,7 +101,14 @@ int DRAVPPPoEConfSet(DRAV_PPPOE_CONF conf) {
         escaped += c;
     }
     if (escaped.size() > 511) escaped.resize(511);
-    if (SetKey("ETH", std::string(iface).c_str()) != 0 || SetKey("USER", escaped.c_str()) != 0)
+    // The two files change together: an earlier change that was committed is finished
+    // first, one that was not is dropped.
+    if (drav::pppoe::FinishChange() != 0) return -1;
+    DropStaged();
+    if (StageSecrets(escaped + "\t*\t" + drav::pppoe::SecretWord(password) + "\n") != 0 ||
+        StageConf(std::string(iface), escaped) != 0) {
+        DropStaged();
         return -1;
-    return WriteSecrets(escaped + "\t*\t" + std::string(password) + "\n");
+    }
+    return drav::pppoe::FinishChange();
 }

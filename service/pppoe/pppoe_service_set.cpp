@@ -5,12 +5,16 @@
 int DRAVPPPoEServiceSet(int op) {
     if (!QLIBC_CHECK_ARG(op == 1 || op == 0, "(op == 1 || op == 0)")) return -1;
     if (op == 1) {
-        int rc = QLIBCINFOSetKeyValue("pppoe_enable", "yes") < 0
-                     ? -1
-                     : drav::pppoe::RunScript("/usr/sbin/adsl-start");
+        // The start script reads the account as the last change left it.
+        if (drav::pppoe::FinishChange() != 0) return -1;
+        if (QLIBCINFOSetKeyValue("pppoe_enable", "yes") < 0) {
+            (void)QLIBCINFOSetKeyValue("pppoe_enable", "no");
+            return -1;
+        }
+        int rc = drav::pppoe::RunScript("/usr/sbin/adsl-start");
         if (rc == 0) return 0;
         (void)QLIBCINFOSetKeyValue("pppoe_enable", "no");
-        return rc == 19 ? 19 : -1;
+        return rc == 19 ? 19 : QLIBC_FAIL(QLIBC_E_CHILD);
     }
     if (QLIBCINFOSetKeyValue("pppoe_enable", "no") < 0) {
         (void)QLIBCINFOSetKeyValue("pppoe_enable", "yes");

@@ -65,7 +65,7 @@ int Build(const drav::win::ListKind &kind, const std::string &newDb) {
     qlibc::Owner<sqlite3, sqlite3_close> db(raw);
     if (rc != SQLITE_OK) {
         QLIBC_LOG(LOG_ERR, "Can't open database: %s", sqlite3_errmsg(raw));
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     qlibc::SzListPtr domains(QLIBCSzListAlloc(1024));
     if (!domains || DRAVWinTrustDomainListGet(qlibc::InOut(domains)) != 0) return -1;
@@ -81,7 +81,7 @@ int Build(const drav::win::ListKind &kind, const std::string &newDb) {
     db.reset();
     if (rename(newDb.c_str(), kind.szDb) != 0) {
         QLIBC_LOG(LOG_ERR, "fail mv %s %s", newDb.c_str(), kind.szDb);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_RENAME);
     }
     return 0;
 }

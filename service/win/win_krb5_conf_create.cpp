@@ -5,6 +5,26 @@
 #include "core/cxx/owners.h"
 #include "service/win/win_join.h"
 
+namespace {
+
+// A controller entry as a kdc line names it: a port dropped from "host:port" and
+// "[address]:port", a bare IPv6 address put in the brackets the Kerberos library
+// reads; anything else as given.
+std::string KdcOf(const std::string &entry) {
+    if (entry.front() == '[') {
+        size_t close = entry.find(']');
+        if (close != std::string::npos && (close + 1 == entry.size() || entry[close + 1] == ':'))
+            return entry.substr(0, close + 1);
+        return entry;
+    }
+    size_t colon = entry.find(':');
+    if (colon == std::string::npos) return entry;
+    if (entry.find(':', colon + 1) == std::string::npos) return entry.substr(0, colon);
+    return "[" + entry + "]";
+}
+
+}  // namespace
+
 int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blFirst) {
     if (!QLIBC_CHECK_ARG(nullptr != pWork, "((void *)0) != pWork")) return -1;
     if (!drav::win::JoinFieldsClean(*pWork, "WINIDoKrb5Login")) return -1;
@@ -24,7 +44,7 @@ int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blF
     if (blWithIP) {
         for (const std::string &entry : drav::win::SplitCommas(addresses)) {
             if (entry.empty() || entry == "*") continue;
-            conf += "\t\tkdc = " + entry.substr(0, entry.find(':')) + "\n";
+            conf += "\t\tkdc = " + KdcOf(entry) + "\n";
         }
     }
     conf += "\t}\n";

@@ -55,7 +55,7 @@ int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
             else
                 QLIBC_LOG_OP(LOG_ERR, kStep, " failed to write %s", drav::win::kWorkgroupFile);
             (void)DRAVWinState1Set(kStep, "Error System.");
-            return -1;
+            return QLIBC_FAIL(code);
         }
         qlibc::Log(LOG_ERR, "get domain workgroup:%s", szOut);
         return 0;

@@ -17,7 +17,7 @@ bool UsableServer(const std::string &entry) {
     return true;
 }
 
-bool WriteSmbAds(const DRAV_WIN_JOIN_INFO &work, bool ads, bool sign) {
+int WriteSmbAds(const DRAV_WIN_JOIN_INFO &work, bool ads, bool sign) {
     const std::string workgroup = work.szNetbiosDomain;
     std::string conf = ads ? "[global]\nsecurity=ads\nworkgroup=" + workgroup + "\n" +
                                  (sign ? "client ldap sasl wrapping=sign\n" : "") +
@@ -31,14 +31,14 @@ bool WriteSmbAds(const DRAV_WIN_JOIN_INFO &work, bool ads, bool sign) {
     if (code == QLIBC_E_OPEN) {
         QLIBC_LOG(LOG_ERR, "can't open smb.ads");
         (void)DRAVWinState1Set(kStep, "Error System.");
-        return false;
+        return QLIBC_FAIL(code);
     }
     if (code != 0) {
         QLIBC_LOG(LOG_ERR, "write smb.ads fail");
         if (ads) (void)DRAVWinState1Set(kStep, "Error System.");
-        return false;
+        return QLIBC_FAIL(code);
     }
-    return true;
+    return 0;
 }
 
 int Join(const DRAV_WIN_JOIN_INFO &work, bool ads, const char *szServer) {
@@ -54,7 +54,7 @@ int Join(const DRAV_WIN_JOIN_INFO &work, bool ads, const char *szServer) {
 int CheckAndJoin(const DRAV_WIN_JOIN_INFO &work, bool ads, bool sign) {
     std::vector<std::string> servers;
     if (work.szDCList[0] != '\0') servers = drav::win::SplitCommas(work.szDCList);
-    if (!WriteSmbAds(work, ads, sign)) return -1;
+    if (WriteSmbAds(work, ads, sign) != 0) return -1;
     int rc = Join(work, ads, nullptr);
     // ADS: the controllers one by one from the end of the list.
     for (size_t i = servers.size(); ads && rc != 0 && i > 0; --i)

@@ -57,12 +57,11 @@ int WriteClock(const char *szName) {
     int code = Replace(drav::zone::kClock, clock);
     if (code == QLIBC_E_OPEN) {
         QLIBC_LOG_OP(LOG_ERR, kOp, ": fopen SZF_CLOCK_TMP failed");
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     if (code == QLIBC_E_WRITE) {
         QLIBC_LOG_OP(LOG_ERR, kOp, ": fflush failed");
-        QLIBC_ERR(QLIBC_E_WRITE);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_WRITE);
     }
     if (code != 0) return QLIBC_FAIL(code);
     return 0;

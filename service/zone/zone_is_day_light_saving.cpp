@@ -8,7 +8,7 @@ int DRAVZoneIsDayLightSaving(int *pblDayLight) {
     constexpr const char kOp[] = "DRAVZoneIsDayLightSaving";
     if (pblDayLight == nullptr) {
         qlibc::Log(LOG_ERR, "%s: parameter error", kOp);
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     *pblDayLight = 0;
     char utc[64];

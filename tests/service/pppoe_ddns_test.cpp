@@ -1,4 +1,5 @@
-// PPPoE: the account in pppoe.conf and the secrets file, the switch through
+// PPPoE: the account in pppoe.conf and the secrets file (read back by pppd's own
+// reader where ppp is installed, and whole after a change killed at any moment), the switch through
 // the start and stop script stand-ins, the running test against fake
 // "adsl-connect" processes; the DDNS daemon driven through its script
 // stand-in and by signals to fake daemons; the DDNS section list.
@@ -11,7 +12,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +25,9 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/hermetic.h"
+#include "support/kill_moments.h"
 #include "support/log_capture.h"
+#include "support/pppd.h"
 #include "support/processes.h"
 #include "support/wait.h"
 
@@ -36,8 +41,11 @@ namespace {
 
 constexpr const char *kConf = "/etc/ppp/pppoe.conf";
 constexpr const char *kSecrets = "/etc/ppp/pap-secrets";
-// For the tests that list "/etc/ppp": Debian's ppp keeps its own files there.
-const testsupport::HermeticRoots kPppTree = {{"/etc/ppp"}, {}};
+
+// "/etc/ppp" holds only what the test writes, whatever the host's ppp package put there.
+void OwnPppDir() {
+    testsupport::HermeticRoots{.trees = {"/etc/ppp"}, .absent = {}}.Lay();
+}
 
 DRAV_PPPOE_CONF Account(const char *iface, const char *user, const char *password) {
     DRAV_PPPOE_CONF c = {};
@@ -53,12 +61,12 @@ std::string Enabled() {
 }
 
 TEST(PPPoE, AccountRoundTrip) {
-    testsupport::MakeDirs("/etc/ppp");
+    OwnPppDir();
     WriteFile(kConf, "ETH=eth1\nUSER=old\nDEMAND=no\n");
     WriteFile(kSecrets, "old\t*\tpw\n", 0644);
     ASSERT_EQ(0, DRAVPPPoEConfSet(Account("eth0", "a#b", "s3cr#t")));
     EXPECT_EQ("ETH=eth0\nUSER=a\\#b\nDEMAND=no\n", ReadFile(kConf));
-    EXPECT_EQ("a\\#b\t*\ts3cr#t\n", ReadFile(kSecrets));
+    EXPECT_EQ("a\\#b\t*\t\"s3cr#t\"\n", ReadFile(kSecrets));
     struct stat st;
     ASSERT_EQ(0, stat(kSecrets, &st));
     EXPECT_EQ(0600u, st.st_mode & 07777);
@@ -88,7 +96,7 @@ TEST(PPPoE, AccountRoundTrip) {
 }
 
 TEST(PPPoE, RefusedAccountsLeaveBothFiles) {
-    testsupport::MakeDirs("/etc/ppp");
+    OwnPppDir();
     const std::string conf = "ETH=eth1\nUSER=old\n", secrets = "old\t*\tpw\n";
     const DRAV_PPPOE_CONF refused[] = {
         Account("", "u", "p"),
@@ -105,6 +113,7 @@ TEST(PPPoE, RefusedAccountsLeaveBothFiles) {
         Account("eth0", "a\\b", "p"),
         Account("eth0", "u", "pw\nx\t*\ty"),
         Account("eth0", "u", "pw\r"),
+        Account("eth0", "u", "@/etc/shadow"),  // the daemon would read the secret from that file
     };
     for (const DRAV_PPPOE_CONF &c : refused) {
         SCOPED_TRACE(std::string(c.szIF) + " / " + c.szUser + " / " + c.szPassword);
@@ -124,7 +133,7 @@ TEST(PPPoE, RefusedAccountsLeaveBothFiles) {
 }
 
 TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
-    kPppTree.Lay();
+    OwnPppDir();
     WriteFile(kConf, "");
     // A stale link at the temporary name of older releases is not followed.
     WriteFile("/tmp/victim", "keep\n");
@@ -164,7 +173,7 @@ TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
         EXPECT_EQ(0600, mode.load());
     }
     EXPECT_EQ("keep\n", ReadFile("/tmp/victim"));
-    EXPECT_EQ("u\t*\tp\n", ReadFile(kSecrets));
+    EXPECT_EQ("u\t*\t\"p\"\n", ReadFile(kSecrets));
     EXPECT_EQ((std::vector<std::string>{"pap-secrets", "pap-secrets.tmp", "pppoe.conf"}),
               testsupport::DirNames("/etc/ppp"))
         << "no temporary file is left";
@@ -173,7 +182,7 @@ TEST(PPPoE, SecretsTemporaryIsPrivateFromItsCreation) {
 // A secrets file that cannot be written whole (a write past the file-size limit
 // fails, as on a full disk) keeps the old one, private; the next write replaces it.
 TEST(PPPoE, AFailedSecretsWriteKeepsTheOldFile) {
-    kPppTree.Lay();
+    OwnPppDir();
     WriteFile(kConf, "ETH=eth0\nUSER=u\n");
     WriteFile(kSecrets, "u\t*\told\n", 0600);
     const DRAV_PPPOE_CONF account = Account("eth0", "u", std::string(31, 'p').c_str());
@@ -190,8 +199,149 @@ TEST(PPPoE, AFailedSecretsWriteKeepsTheOldFile) {
     EXPECT_EQ((std::vector<std::string>{"pap-secrets", "pppoe.conf"}),
               testsupport::DirNames("/etc/ppp"));
     ASSERT_EQ(0, DRAVPPPoEConfSet(account));
-    EXPECT_EQ("u\t*\t" + std::string(31, 'p') + "\n", ReadFile(kSecrets));
+    EXPECT_EQ("u\t*\t\"" + std::string(31, 'p') + "\"\n", ReadFile(kSecrets));
     EXPECT_EQ(0600u, testsupport::ModeOf(kSecrets));
+}
+
+// Passwords with every byte the secrets syntax gives a meaning of its own.
+const std::vector<std::string> kPasswords = {
+    "plain",
+    "pa ss",
+    "#secret",
+    "pa\"ss",
+    "p'q",
+    "a\\b",
+    "x\\ty",
+    "end\\",
+    "a\\\"b",
+    "\"q\"",
+    "tab\there",
+    " lead",
+    "trail ",
+    "x*y",
+    "@home",
+    "",
+    "ctl\x01\x1b\x7f",
+    std::string(31, '"'),
+    std::string(31, '\\'),
+};
+
+// The secrets line written for a password.
+std::string SecretsLineOf(const std::string &password) {
+    EXPECT_EQ(0, DRAVPPPoEConfSet(Account("eth0", "u#1", password.c_str())));
+    const std::string secrets = ReadFile(kSecrets);
+    EXPECT_EQ(0u, secrets.rfind("u\\#1\t*\t", 0)) << secrets;
+    EXPECT_EQ(secrets.find('\n'), secrets.size() - 1) << "one line: " << secrets;
+    return secrets;
+}
+
+TEST(PPPoE, PasswordsReadBackAsSet) {
+    OwnPppDir();
+    WriteFile(kConf, "ETH=eth1\nUSER=old\n");
+    for (const std::string &password : kPasswords) {
+        SCOPED_TRACE("[" + password + "]");
+        (void)SecretsLineOf(password);
+        DRAV_PPPOE_CONF got;
+        ASSERT_EQ(0, DRAVPPPoEConfGet(&got));
+        EXPECT_STREQ("u#1", got.szUser);
+        EXPECT_EQ(password, got.szPassword);
+    }
+}
+
+// pppd's own reader takes each password from the secrets file whole, as one word.
+TEST(PPPoE, PppdReadsEachPasswordAsSet) {
+    if (std::string why = testsupport::PppdMissing(); !why.empty()) GTEST_SKIP() << why;
+    OwnPppDir();
+    WriteFile(kConf, "ETH=eth1\nUSER=old\n");
+    for (const std::string &password : kPasswords) {
+        SCOPED_TRACE("[" + password + "]");
+        const std::string line = SecretsLineOf(password);
+        testsupport::PppdWord read = testsupport::PppdSecret(line.substr(line.find("*\t") + 2));
+        ASSERT_TRUE(read.ok) << read.why << "\n" << line;
+        EXPECT_EQ(password, read.word) << line;
+        // The client as pppd reads it, too.
+        testsupport::PppdWord user = testsupport::PppdSecret(line.substr(0, line.find('\t')));
+        EXPECT_EQ("u#1", user.word) << user.why;
+    }
+}
+
+// A secrets line written by hand (or by an older release) is read as pppd reads
+// it: quotes of either kind, its escapes, and the first word only.
+TEST(PPPoE, HandWrittenSecretsReadAsPppdReadsThem) {
+    OwnPppDir();
+    WriteFile(kConf, "ETH=eth1\nUSER=u\n");
+    const struct {
+        const char *words, *password;
+        bool oneWord = true;  // for pppd to judge
+    } rows[] = {
+        {"pw", "pw"},
+        {"\"quoted pw\"", "quoted pw"},
+        {"'a\"b'", "a\"b"},
+        {"a\"b c\"d", "ab cd"},
+        {"a\\sb\\tc", "a b\tc"},
+        {"\\101\\x42\\q", "ABq"},
+        {"pa ss 10.0.0.1", "pa", false},
+        {"ab#c", "ab"},
+        {"#c", "", false},
+        {"", "", false},
+    };
+    const bool pppd = testsupport::PppdMissing().empty();
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.words);
+        WriteFile(kSecrets, std::string("u\t*\t") + r.words + "\n", 0600);
+        DRAV_PPPOE_CONF got;
+        ASSERT_EQ(0, DRAVPPPoEConfGet(&got));
+        EXPECT_EQ(r.password, std::string(got.szPassword));
+        if (pppd && r.oneWord) {
+            EXPECT_EQ(r.password, testsupport::PppdSecret(std::string(r.words) + "\n").word);
+        }
+    }
+}
+
+// A change killed at any moment leaves the old account or the new one, in both
+// files alike, as the library reads them after it.
+TEST(PPPoE, AChangeKilledAtAnyMomentIsOldOrNew) {
+    OwnPppDir();
+    // Many lines of comments, so that the rewrites take a good part of a run (the
+    // child's start and end take the rest) and kills fall inside the change.
+    std::string comments;
+    for (int i = 0; i < 300000; ++i)
+        comments += "# line " + std::to_string(i) + " of the settings\n";
+    WriteFile("/tmp/pppoe.conf.old", "ETH=eth1\nUSER=old\n" + comments);
+    auto prepare = [&] {
+        for (const auto &entry : std::filesystem::directory_iterator("/etc/ppp"))
+            std::filesystem::remove_all(entry.path());
+        std::filesystem::copy_file("/tmp/pppoe.conf.old", kConf);
+        WriteFile(kSecrets, "old\t*\t\"oldpw\"\n", 0600);
+    };
+    // The account as the library reads it from both files: "old", "new" or what mixed.
+    auto seen = [&] {
+        DRAV_PPPOE_CONF got;
+        if (DRAVPPPoEConfGet(&got) != 0) return std::string("unreadable");
+        const std::string account = std::string(got.szIF) + " " + got.szUser + " " + got.szPassword;
+        return account == "eth1 old oldpw"     ? std::string("old")
+               : account == "eth0 new#1 newpw" ? std::string("new")
+                                               : account;
+    };
+    int inside = 0;  // kills that left a change's files beside the two
+    std::mt19937 rng(20261217);
+    testsupport::KillAtRandomMoments(
+        40, rng, prepare, [] { return DRAVPPPoEConfSet(Account("eth0", "new#1", "newpw")); },
+        [&] { EXPECT_EQ("new", seen()); },
+        [&] {
+            inside += testsupport::DirNames("/etc/ppp") !=
+                      std::vector<std::string>{"pap-secrets", "pppoe.conf"};
+            const std::string now = seen();
+            EXPECT_TRUE(now == "old" || now == "new") << now;
+        });
+    EXPECT_GT(inside, 0) << "no kill fell inside a change";
+    // Whatever a killed change left beside the files, the next change is whole.
+    ASSERT_EQ(0, DRAVPPPoEConfSet(Account("eth2", "next", "nextpw")));
+    DRAV_PPPOE_CONF got;
+    ASSERT_EQ(0, DRAVPPPoEConfGet(&got));
+    EXPECT_STREQ("eth2", got.szIF);
+    EXPECT_STREQ("next", got.szUser);
+    EXPECT_STREQ("nextpw", got.szPassword);
 }
 
 TEST(PPPoE, SwitchByStartScriptStatus) {

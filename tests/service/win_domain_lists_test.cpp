@@ -134,6 +134,13 @@ TEST(WinDomainLists, DetachedBuilderFetchesListsAndBuildsTheDatabase) {
     EXPECT_EQ(0x0900, QLIBCErrGet());
     EXPECT_EQ((std::vector<std::string>{"GOOD\\Carol"}), Names("Good"));
     EXPECT_EQ(0, system("! ls -a /usr/drav/etc/private | grep -q -e journal -e 'db.*\\.[0-9]'"));
+    // A database that cannot take its place (a folder stands at its name) fails with its code.
+    WriteFile(base + ".GOOD", "GOOD\\Carol\r\n");
+    ASSERT_EQ(0, unlink(kUserDb));
+    testsupport::MakeDirs(std::string(kUserDb) + "/x");
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, DRAVWinDomainDBBuild(DRAV_WIN_UG_USER));
+    EXPECT_EQ(0x2800, QLIBCErrGet());
     EXPECT_EQ(-1, DRAVWinDomainDBBuild(2));
     EXPECT_EQ(0x0D00, QLIBCErrGet());
 }

@@ -2,10 +2,13 @@
 // the Kerberos login and krb5.conf, the workgroup and controller lookups, the
 // stored authentication user and the join state file. The Samba and Kerberos
 // tools are stand-ins that log their arguments and keep what they read on
-// standard input apart, so that a test sees where a password went.
+// standard input apart, so that a test sees where a password went; the real
+// kinit judges the KDCs of krb5.conf.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "support/appliance.h"
 #include "support/files.h"
 #include "support/hermetic.h"
+#include "support/kerberos.h"
 #include "support/log_capture.h"
 
 using testsupport::Appliance;
@@ -187,6 +191,75 @@ TEST(WinJoin, KerberosLoginTriesAgainWithoutDnsLookupOfKdcs) {
         "\tdns_lookup_kdc = true\n\n[realms]\n\tCORP.LOCAL = {\n\t}\n",
         ReadFile("/etc/krb5.conf"));
 }
+
+// Each controller entry names its KDC without its port, an IPv6 address in the
+// brackets the Kerberos library reads; IPv4 addresses and host names as given.
+TEST(WinJoin, Krb5ConfNamesEachControllerAsAKdc) {
+    const struct {
+        const char *entry, *kdc;
+    } rows[] = {
+        {"10.0.0.1", "10.0.0.1"},
+        {"10.0.0.1:88", "10.0.0.1"},
+        {"dc1.corp.local:88", "dc1.corp.local"},
+        {"dc1", "dc1"},
+        {"2001:db8::10", "[2001:db8::10]"},
+        {"[2001:db8::11]:88", "[2001:db8::11]"},
+        {"[2001:db8::12]", "[2001:db8::12]"},
+        {"fe80::1%eth0", "[fe80::1%eth0]"},
+        {"::ffff:10.0.0.3", "[::ffff:10.0.0.3]"},
+    };
+    std::string list, kdcs;
+    for (const auto &r : rows) {
+        list += (list.empty() ? "" : ",") + std::string(r.entry);
+        kdcs += "\t\tkdc = " + std::string(r.kdc) + "\n";
+    }
+    DRAV_WIN_JOIN_INFO work = Work(list.c_str());
+    ASSERT_EQ(1, DRAVWinKrb5ConfCreate(&work, 1, 0));
+    EXPECT_EQ(
+        "[libdefaults]\n\tdefault_realm = CORP.LOCAL\n\tdns_lookup_realm = true\n"
+        "\tdns_lookup_kdc = false\n\n[realms]\n\tCORP.LOCAL = {\n" +
+            kdcs + "\t}\n",
+        ReadFile("/etc/krb5.conf"));
+}
+
+// The Kerberos library itself reads each loopback controller of krb5.conf and
+// asks the KDC there (port 88 of the sandbox's own network).
+struct KdcRow {
+    const char *what;
+    const char *entry;
+    const char *reached;  // nullptr: either loopback address
+};
+
+void PrintTo(const KdcRow &row, std::ostream *os) {
+    *os << row.what;
+}
+
+class KinitAsksTheKdc : public ::testing::TestWithParam<KdcRow> {};
+
+TEST_P(KinitAsksTheKdc, NamedByTheEntry) {
+    if (std::string why = testsupport::KinitMissing(); !why.empty()) GTEST_SKIP() << why;
+    const KdcRow &row = GetParam();
+    DRAV_WIN_JOIN_INFO work = Work(row.entry);
+    ASSERT_EQ(1, DRAVWinKrb5ConfCreate(&work, 1, 0));
+    const testsupport::KdcAsked asked = testsupport::KinitAsks("admin@CORP.LOCAL");
+    SCOPED_TRACE(ReadFile("/etc/krb5.conf") + asked.err);
+    if (row.reached != nullptr)
+        EXPECT_EQ(std::set<std::string>{row.reached}, asked.reached);
+    else
+        EXPECT_FALSE(asked.reached.empty());
+    EXPECT_EQ(std::string::npos, asked.err.find("Invalid argument"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, KinitAsksTheKdc,
+                         ::testing::Values(KdcRow{"IPv4", "127.0.0.1", "127.0.0.1"},
+                                           KdcRow{"IPv4WithPort", "127.0.0.1:88", "127.0.0.1"},
+                                           KdcRow{"IPv6", "::1", "::1"},
+                                           KdcRow{"IPv6InBrackets", "[::1]", "::1"},
+                                           KdcRow{"IPv6WithPort", "[::1]:88", "::1"},
+                                           KdcRow{"HostWithPort", "localhost:88", nullptr}),
+                         [](const ::testing::TestParamInfo<KdcRow> &info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST(WinJoin, StateFileKeepsTheFirstFailure) {
     Appliance appliance;

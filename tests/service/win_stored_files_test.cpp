@@ -1,7 +1,8 @@
 // The files a domain join leaves for later logins and name lookups (krb5.conf,
 // the workgroup file, the trusted-domain list) are replaced whole: a write that
 // fails in the middle keeps the old file byte for byte, with its mode, and
-// leaves no temporary file beside it.
+// leaves no temporary file beside it; one that cannot take its place records
+// the code of its rename.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/log_capture.h"
 
 using testsupport::Appliance;
 using testsupport::ReadFile;
@@ -130,6 +132,43 @@ TEST(WinStoredFiles, AFailedWriteKeepsTheOldFileWhole) {
         EXPECT_EQ(c.now, ReadFile(c.file));
         EXPECT_EQ(0640u, testsupport::ModeOf(c.file));
         EXPECT_EQ(names, testsupport::DirNames(dir));
+    }
+}
+
+// A file that cannot take its place (a folder stands at its name) fails with the
+// code of its rename recorded beside the log line.
+TEST(WinStoredFiles, AFileThatCannotTakeItsPlaceRecordsItsCode) {
+    struct Case {
+        const char *name;
+        const char *file;
+        std::function<void(Appliance &)> prepare = nullptr;
+        std::function<int()> call;
+        const char *log;
+    } cases[] = {
+        {.name = "workgroup",
+         .file = "/usr/drav/etc/private/workgroup",
+         .prepare = NmbLookup,
+         .call = Workgroup,
+         .log = "WINIWorkgroup\\([0-9]+\\) failed to write /usr/drav/etc/private/workgroup"},
+        {.name = "smb.ads",
+         .file = "/usr/drav/etc/smb.ads",
+         .call =
+             [] {
+                 DRAV_WIN_JOIN_INFO work = Work();
+                 return WINICheckAndJoinDomain(&work, 1, 0);
+             },
+         .log = ".*write smb.ads fail"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance appliance;
+        if (c.prepare) c.prepare(appliance);
+        testsupport::MakeDirs(std::string(c.file) + "/x");
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(-1, c.call());
+        EXPECT_EQ(0x2800, QLIBCErrGet());
+        log.ExpectHasAll({c.log});
     }
 }
 

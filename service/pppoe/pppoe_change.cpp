@@ -1,0 +1,35 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/cxx/file.h"
+#include "core/cxx/log.h"
+#include "service/pppoe/pppoe_internal.h"
+
+namespace drav::pppoe {
+
+namespace {
+
+// A file already in its place (the other caller that finished the change moved it)
+// is no failure.
+bool Moved(const char *szFrom, const char *szTo) {
+    return rename(szFrom, szTo) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+int FinishChange() {
+    if (access(kConfNext, F_OK) != 0) return 0;
+    // The secrets first: while pppoe.conf.new stands the change counts as made.
+    if (!Moved(kSecretsNext, kSecrets) || !Moved(kConfNext, kConf)) {
+        qlibc::Log(LOG_ERR, "%s (%d) Failed to move PPPoE setting into place (%s)", kModule,
+                   __LINE__, strerror(errno));
+        return QLIBC_FAIL(QLIBC_E_RENAME);
+    }
+    qlibc::file::SyncDir(kDir);
+    return 0;
+}
+
+}  // namespace drav::pppoe
