@@ -298,14 +298,6 @@ TEST(PPPoE, HandWrittenSecretsReadAsPppdReadsThem) {
     }
 }
 
-// Under the sanitizers each change is several times slower: half the rounds
-// there, the plain build runs them all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKillRounds = 20;
-#else
-constexpr int kKillRounds = 40;
-#endif
-
 // A change killed at any moment leaves the old account or the new one, in both
 // files alike, as the library reads them after it.
 TEST(PPPoE, AChangeKilledAtAnyMomentIsOldOrNew) {
@@ -334,8 +326,7 @@ TEST(PPPoE, AChangeKilledAtAnyMomentIsOldOrNew) {
     int inside = 0;  // kills that left a change's files beside the two
     std::mt19937 rng(20261217);
     testsupport::KillAtRandomMoments(
-        kKillRounds, rng, prepare,
-        [] { return DRAVPPPoEConfSet(Account("eth0", "new#1", "newpw")); },
+        40, rng, prepare, [] { return DRAVPPPoEConfSet(Account("eth0", "new#1", "newpw")); },
         [&] { EXPECT_EQ("new", seen()); },
         [&] {
             inside += testsupport::DirNames("/etc/ppp") !=
