@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -187,7 +189,10 @@ std::string WithDiskLists(const std::string &map) {
     return out;
 }
 
+// The history files are named by the local time: the zone is the test's, not the host's.
 void SetNow(long long t) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
     testsupport::MakeDirs("/.machine-fixture");
     testsupport::WriteFile("/.machine-fixture/now", std::to_string(t) + "\n");
 }

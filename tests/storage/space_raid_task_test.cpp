@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,9 @@ class FxrVolume {
         testsupport::MakeDirs("/.machine-fixture");
         testsupport::WriteFile("/.machine-fixture/ms-per-second", "1");
         testsupport::WriteFile("/.machine-fixture/now", "1700000000\n");
+        // The reshape's backup file is named by the local time: the test's zone.
+        setenv("TZ", "UTC0", 1);
+        tzset();
         testsupport::WriteFile("/sbin/sfdisk", testsupport::ReadFile(SFDISK_STANDIN), 0755);
         testsupport::MakeDirs("/tmp/sfdisk-state");
         const struct {
