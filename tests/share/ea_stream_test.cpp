@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -56,6 +57,13 @@ std::vector<Attr> Attrs(const std::string &path) {
         out.push_back({e.szName, value});
     }
     return out;
+}
+
+// A descriptor's words by value: in the header they are not 4-byte aligned, so
+// no reference is bound to them.
+using DescriptorWords = std::array<uint32_t, 3>;
+DescriptorWords Words(const DRAV_EA_DESCRIPTOR &d) {
+    return {d.id, d.offset, d.length};
 }
 
 // One write through an exclusive open of the file: what DRAVEASWrite gave.
@@ -119,8 +127,8 @@ TEST(EAStream, WritesLeaveTheseBytes) {
     const DRAV_EA_HEADER &h = stream->header;
     EXPECT_EQ(h.dataStart, 140u);
     EXPECT_EQ(h.totalSize, 143u);
-    EXPECT_EQ(h.descriptors[0].length, 93u);
-    EXPECT_EQ(h.descriptors[1].offset, 143u);
+    EXPECT_EQ(Words(h.descriptors[0]), (DescriptorWords{9, 50, 93}));
+    EXPECT_EQ(Words(h.descriptors[1]), (DescriptorWords{2, 143, 0}));
     EXPECT_EQ(stream->pEntries[0].offset, 140u);
     EXPECT_EQ(stream->pEntries[0].nameLength, 7);
 }
@@ -135,11 +143,8 @@ TEST(EAStream, AnEmptyFileStaysEmptyUntilWritten) {
     EXPECT_EQ(h.version, 0x00020000u);
     EXPECT_EQ(std::string(h.filler, 16), "Mac OS X        ");
     EXPECT_EQ(h.numDescriptors, 2);
-    EXPECT_EQ(h.descriptors[0].id, 9u);
-    EXPECT_EQ(h.descriptors[0].offset, 50u);
-    EXPECT_EQ(h.descriptors[0].length, 32u);
-    EXPECT_EQ(h.descriptors[1].id, 2u);
-    EXPECT_EQ(h.descriptors[1].offset, 82u);
+    EXPECT_EQ(Words(h.descriptors[0]), (DescriptorWords{9, 50, 32}));
+    EXPECT_EQ(Words(h.descriptors[1]), (DescriptorWords{2, 82, 0}));
     EXPECT_EQ(h.tag, 0x41545452u);
     EXPECT_EQ(h.dataStart, 120u);
     EXPECT_EQ(h.numAttrs, 0);
