@@ -345,8 +345,8 @@ int DRAVEAHiddenDirListGet(QLIBSZLIST **ppList);
 #define DRAV_EAS_NOCREATE 2     /* DRAVEASWrite may not add one */
 #define DRAV_E_EAS_FLUSH 0x2A00 /* the stream file could not be synced */
 
-/* One entry descriptor of the file's header. Aligned to 2 bytes: in the header
- * the descriptors follow the 16-bit count directly, at byte 26. */
+/* One entry descriptor, aligned to 2 bytes to sit at byte 26 of the header: its
+ * words are read and written by value, never through a pointer or a reference. */
 #pragma pack(push, 2)
 typedef struct _tag_DRAV_EA_DESCRIPTOR_ {
     uint32_t id; /* 9 the Finder-info entry, 2 the resource fork */

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -56,6 +57,13 @@ std::vector<Attr> Attrs(const std::string &path) {
         out.push_back({e.szName, value});
     }
     return out;
+}
+
+// A descriptor's words by value: in the header they are not 4-byte aligned, so
+// no reference is bound to them.
+using DescriptorWords = std::array<uint32_t, 3>;
+DescriptorWords Words(const DRAV_EA_DESCRIPTOR &d) {
+    return {d.id, d.offset, d.length};
 }
 
 // One write through an exclusive open of the file: what DRAVEASWrite gave.
@@ -117,10 +125,10 @@ TEST(EAStream, WritesLeaveTheseBytes) {
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(DRAVEASWrite(stream.get(), "author", "Ann", 3, 0, 0), 3);
     const DRAV_EA_HEADER &h = stream->header;
-    EXPECT_EQ(+h.dataStart, 140u);
-    EXPECT_EQ(+h.totalSize, 143u);
-    EXPECT_EQ(+h.descriptors[0].length, 93u);
-    EXPECT_EQ(+h.descriptors[1].offset, 143u);
+    EXPECT_EQ(h.dataStart, 140u);
+    EXPECT_EQ(h.totalSize, 143u);
+    EXPECT_EQ(Words(h.descriptors[0]), (DescriptorWords{9, 50, 93}));
+    EXPECT_EQ(Words(h.descriptors[1]), (DescriptorWords{2, 143, 0}));
     EXPECT_EQ(stream->pEntries[0].offset, 140u);
     EXPECT_EQ(stream->pEntries[0].nameLength, 7);
 }
@@ -131,18 +139,15 @@ TEST(EAStream, AnEmptyFileStaysEmptyUntilWritten) {
     DRAV_EA_STREAM *stream = DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE);
     ASSERT_NE(stream, nullptr);
     const DRAV_EA_HEADER &h = stream->header;
-    EXPECT_EQ(+h.magic, 0x00051607u);
-    EXPECT_EQ(+h.version, 0x00020000u);
+    EXPECT_EQ(h.magic, 0x00051607u);
+    EXPECT_EQ(h.version, 0x00020000u);
     EXPECT_EQ(std::string(h.filler, 16), "Mac OS X        ");
-    EXPECT_EQ(+h.numDescriptors, 2);
-    EXPECT_EQ(+h.descriptors[0].id, 9u);
-    EXPECT_EQ(+h.descriptors[0].offset, 50u);
-    EXPECT_EQ(+h.descriptors[0].length, 32u);
-    EXPECT_EQ(+h.descriptors[1].id, 2u);
-    EXPECT_EQ(+h.descriptors[1].offset, 82u);
-    EXPECT_EQ(+h.tag, 0x41545452u);
-    EXPECT_EQ(+h.dataStart, 120u);
-    EXPECT_EQ(+h.numAttrs, 0);
+    EXPECT_EQ(h.numDescriptors, 2);
+    EXPECT_EQ(Words(h.descriptors[0]), (DescriptorWords{9, 50, 32}));
+    EXPECT_EQ(Words(h.descriptors[1]), (DescriptorWords{2, 82, 0}));
+    EXPECT_EQ(h.tag, 0x41545452u);
+    EXPECT_EQ(h.dataStart, 120u);
+    EXPECT_EQ(h.numAttrs, 0);
     EXPECT_EQ(stream->cSlots, 5);
     EXPECT_EQ(stream->lockMode, DRAV_EAS_LOCK_WRITE);
     EXPECT_EQ(DRAVEASClose(stream), 0);
@@ -210,8 +215,8 @@ TEST(EAStream, TheHandleHoldsTheHeaderImageInFileOrder) {
     EXPECT_EQ(HeaderBytes(*stream), HostOrderImage(file));
     ASSERT_EQ(DRAVEASWrite(stream.get(), "title", "Notes", 5, 0, 0), 5);
     EXPECT_EQ(HeaderBytes(*stream), HostOrderImage(ReadFile(kFile)));
-    EXPECT_EQ(+stream->header.numAttrs, 2);
-    EXPECT_EQ(+stream->header.debugTag, 0x0D0E0F10u);
+    EXPECT_EQ(stream->header.numAttrs, 2);
+    EXPECT_EQ(stream->header.debugTag, 0x0D0E0F10u);
 }
 
 TEST(EAStream, WhatTheFlagsAllow) {
@@ -587,7 +592,7 @@ TEST(EAStream, RefusedWritesChangeNothing) {
     // The longest name that fits makes an entry of 268 bytes.
     ASSERT_EQ(DRAVEASWrite(stream.get(), longest.c_str(), small, 2, 0, 0), 2);
     EXPECT_EQ(stream->pEntries[5].nameLength, 255);
-    EXPECT_EQ(+stream->header.dataStart, 120u + 5 * 16 + 268);
+    EXPECT_EQ(stream->header.dataStart, 120u + 5 * 16 + 268);
     EXPECT_EQ(DRAVEASWrite(stream.get(), "", small, 1, 0, 0), 1) << "an empty name has its NUL";
     stream.reset();
     std::vector<Attr> attrs = Attrs(kFile);
@@ -602,7 +607,7 @@ TEST(EAStream, EntryUpdate) {
     drav::EAStreamPtr stream(DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE));
     ASSERT_NE(stream, nullptr);
     // Three entries of 16 bytes: the values at 168, 169 and 171.
-    ASSERT_EQ(+stream->header.dataStart, 168u);
+    ASSERT_EQ(stream->header.dataStart, 168u);
     char buf[16] = {};
     EXPECT_EQ(DRAVEASUpdateEntry(stream.get(), 1, buf, 3, 1), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_BUFFER);
@@ -615,9 +620,9 @@ TEST(EAStream, EntryUpdate) {
     ASSERT_EQ(DRAVEASUpdateEntry(stream.get(), 1, buf, 4, 1), 0);
     EXPECT_EQ(std::string(buf, 4), "1333");
     const DRAV_EA_HEADER &h = stream->header;
-    EXPECT_EQ(+h.numAttrs, 2);
-    EXPECT_EQ(+h.dataStart, 152u);
-    EXPECT_EQ(+h.dataLength, 4u);
+    EXPECT_EQ(h.numAttrs, 2);
+    EXPECT_EQ(h.dataStart, 152u);
+    EXPECT_EQ(h.dataLength, 4u);
     EXPECT_STREQ(stream->pEntries[0].szName, "a");
     EXPECT_EQ(stream->pEntries[0].offset, 152u);
     EXPECT_STREQ(stream->pEntries[1].szName, "c");
