@@ -10,10 +10,11 @@
 #include <unistd.h>
 
 #include <ctime>
-#include "core/cxx/function_ref.h"
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "core/cxx/function_ref.h"
 
 #pragma GCC visibility push(default)
 

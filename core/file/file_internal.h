@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "core/cxx/file.h"
+#include "core/cxx/function_ref.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
-#include "core/cxx/function_ref.h"
 
 namespace qlibc::file {
 

@@ -1,9 +1,9 @@
 // The process-wide table of named locks, shared by the lock modules.
 #pragma once
 
+#include "core/cxx/function_ref.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
-#include "core/cxx/function_ref.h"
 
 namespace qlibc {
 

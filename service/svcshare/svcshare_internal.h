@@ -1,10 +1,10 @@
 // What the service share and placement modules share.
 #pragma once
 
-#include "core/cxx/function_ref.h"
 #include <string>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/function_ref.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "drav_share.h"

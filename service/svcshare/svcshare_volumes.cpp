@@ -4,7 +4,6 @@
 #include "drav/owners.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/share/share_internal.h"
-#include "core/cxx/function_ref.h"
 
 namespace drav::svcshare {
 

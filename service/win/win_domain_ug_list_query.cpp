@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include "core/cxx/function_ref.h"
 #include <string>
 #include <vector>
 

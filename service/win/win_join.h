@@ -1,7 +1,6 @@
 // What the join steps share.
 #pragma once
 
-#include "core/cxx/function_ref.h"
 #include <source_location>
 
 #include "service/win/win_internal.h"

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "core/cxx/function_ref.h"
-
 #include "share/ea/ea_ops_internal.h"
 
 namespace drav::ea {

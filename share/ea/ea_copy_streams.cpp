@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include "core/cxx/function_ref.h"
 #include <string>
 #include <vector>
 

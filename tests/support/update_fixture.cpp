@@ -2,15 +2,15 @@
 
 #include "support/drav_fixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
-#include <sys/syscall.h>
-#include <fcntl.h>
 #include <sys/sem.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/cxx/owners.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/wait.h"
@@ -182,30 +183,62 @@ int RunAs(const std::string &program, const std::string &argv0,
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-ProgressEvents::ProgressEvents(pid_t pid) {
-    // The directory is watched, not the file: the file may not be there yet,
-    // and a test may remove it between runs.
-    inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotify_ >= 0)
-        (void)inotify_add_watch(inotify_, "/tmp", IN_CREATE | IN_MODIFY | IN_MOVED_TO);
-    if (pid > 0) pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
+namespace {
 
-ProgressEvents::~ProgressEvents() {
-    if (inotify_ >= 0) close(inotify_);
-    if (pidfd_ >= 0) close(pidfd_);
-}
-
-bool ProgressEvents::Next(std::chrono::milliseconds deadline, int stopFd) {
-    pollfd fds[3] = {{inotify_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    int n = poll(fds, 3, static_cast<int>(deadline.count()));
-    if (n <= 0 || (fds[1].revents & POLLIN) || (fds[2].revents & POLLIN)) return false;
-    // Every queued event is taken at once: one read of the file answers them all.
-    alignas(inotify_event) char buf[4096];
-    while (read(inotify_, buf, sizeof(buf)) > 0) {
+// The changes of the progress file as events: the updater writes it in place,
+// and inotify tells each write, so a waiter sleeps until there is something to
+// read.
+class ProgressEvents {
+  public:
+    // Watches for the file's writes and, with pid > 0, for that process's end
+    // (its exit is seen, not collected: the caller still waits for it).
+    explicit ProgressEvents(pid_t pid = 0) {
+        // The directory is watched, not the file: the file may not be there
+        // yet, and a test may remove it between runs.
+        inotify_.Reset(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+        if (inotify_.Ok())
+            (void)inotify_add_watch(inotify_.Get(), "/tmp", IN_CREATE | IN_MODIFY | IN_MOVED_TO);
+        if (pid > 0) pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     }
-    return true;
+
+    // Waits until the file may have changed: true then, false when the process
+    // has ended, the stop descriptor became readable or the deadline passed.
+    bool Next(std::chrono::milliseconds deadline, int stopFd = -1) {
+        pollfd fds[3] = {
+            {inotify_.Get(), POLLIN, 0}, {pidfd_.Get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+        int n = poll(fds, 3, static_cast<int>(deadline.count()));
+        if (n <= 0 || (fds[1].revents & POLLIN) || (fds[2].revents & POLLIN)) return false;
+        // Every queued event is taken at once: one read of the file answers them all.
+        alignas(inotify_event) char buf[4096];
+        while (read(inotify_.Get(), buf, sizeof(buf)) > 0) {
+        }
+        return true;
+    }
+
+  private:
+    qlibc::Fd inotify_;
+    qlibc::Fd pidfd_;
+};
+
+// Calls seen with each distinct value the file shows until events end (and
+// once more after, for what the last writes left).
+void EachNewValue(ProgressEvents &events, int stopFd,
+                  const std::function<void(const std::string &)> &seen) {
+    std::string last;
+    auto look = [&] {
+        std::string now = Progress();
+        if (!now.empty() && now != last) {
+            seen(now);
+            last = now;
+        }
+    };
+    do {
+        look();
+    } while (events.Next(kPatience * 30, stopFd));
+    look();
 }
+
+}  // namespace
 
 bool AwaitProgress(pid_t pid, const std::string &value) {
     ProgressEvents events(pid);
@@ -219,49 +252,26 @@ bool AwaitProgress(pid_t pid, const std::string &value) {
     return true;
 }
 
-void FollowProgress(pid_t pid, const std::function<void(const std::string &, double)> &seen) {
+void FollowProgress(pid_t pid, const std::function<void(const std::string &)> &seen) {
     ProgressEvents events(pid);
-    const auto t0 = std::chrono::steady_clock::now();
-    std::string last;
-    auto look = [&] {
-        std::string now = Progress();
-        if (!now.empty() && now != last) {
-            seen(now,
-                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                     .count());
-            last = now;
-        }
-    };
-    do {
-        look();
-    } while (events.Next(kPatience * 30));
-    look();  // what the last writes left
+    EachNewValue(events, -1, seen);
 }
 
 ProgressWatcher::ProgressWatcher() {
     stop_ = eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] {
         ProgressEvents events;
-        std::string last;
-        do {
-            std::string now = Progress();
-            if (!now.empty() && now != last) {
-                std::lock_guard<std::mutex> g(mu_);
-                seen_.push_back(now);
-                last = now;
-            }
-        } while (events.Next(kPatience * 30, stop_));
+        EachNewValue(events, stop_, [this](const std::string &value) {
+            std::lock_guard<std::mutex> g(mu_);
+            seen_.push_back(value);
+        });
     });
 }
 
 void ProgressWatcher::Stop() {
     if (thread_.joinable()) {
-        // A last look, for a value written just before the stop.
-        std::string now = Progress();
         (void)eventfd_write(stop_, 1);
         thread_.join();
-        std::lock_guard<std::mutex> g(mu_);
-        if (!now.empty() && (seen_.empty() || seen_.back() != now)) seen_.push_back(now);
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,34 +67,15 @@ std::string ChecksumLine(const std::string &dir, const std::string &name, long o
 // Bytes that do not repeat, for images.
 std::string RandomBytes(size_t n, unsigned seed);
 
-// The changes of the progress file as events: the updater writes it in place,
-// and inotify tells each write, so a waiter sleeps until there is something to
-// read instead of reading the file again and again beside the updater.
-class ProgressEvents {
-  public:
-    // Watches for the file's writes and, with pid > 0, for that process's end
-    // (its exit is seen, not collected: the caller still waits for it).
-    explicit ProgressEvents(pid_t pid = 0);
-    ~ProgressEvents();
-    ProgressEvents(const ProgressEvents &) = delete;
-    ProgressEvents &operator=(const ProgressEvents &) = delete;
-
-    // Waits until the file may have changed: true then, false when the process
-    // has ended, the stop descriptor became readable or the deadline passed.
-    bool Next(std::chrono::milliseconds deadline, int stopFd = -1);
-
-  private:
-    int inotify_ = -1;
-    int pidfd_ = -1;
-};
-
 // Waits until the progress file shows value: true then, false when the process
 // pid ended first (it is left for the caller to collect) or after a minute.
 bool AwaitProgress(pid_t pid, const std::string &value);
 
-// Calls seen(value, ms since the start) with each distinct value the progress
-// file shows until the process pid ends (left for the caller to collect).
-void FollowProgress(pid_t pid, const std::function<void(const std::string &, double)> &seen);
+// Calls seen with each distinct value the progress file shows until the
+// process pid ends (left for the caller to collect). The file's writes and the
+// end are waited for as events (inotify, a pidfd), never by reading the file
+// again and again beside the updater.
+void FollowProgress(pid_t pid, const std::function<void(const std::string &)> &seen);
 
 // Records every distinct value the progress file takes while it runs.
 class ProgressWatcher {

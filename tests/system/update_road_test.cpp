@@ -683,7 +683,7 @@ Timeline Measure() {
     Timeline t;
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = SpawnUpdater({});
-    testsupport::FollowProgress(pid, [&](const std::string &p, double) {
+    testsupport::FollowProgress(pid, [&](const std::string &p) {
         if (!t.at.count(p)) t.at[p] = MsSince(t0);
     });
     int status = 0;
