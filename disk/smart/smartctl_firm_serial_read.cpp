@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr char kFunc[] = "SmartFirmAndSerialRead";
-
 // An ATA identify string: at most 64 bytes, the two bytes of each word
 // swapped, white space trimmed at both ends.
 std::string AtaIdentifyStringFormat(const unsigned char *p, size_t n) {
@@ -54,6 +52,7 @@ bool AtaRead(SMART_COMMAND_INTERFACE iface, int fd, std::string *pFirm, std::str
 
 int SmartFirmAndSerialRead(const char *szPath, char *szFirm, int cbFirm, char *szSerial,
                            int cbSerial) {
+    constexpr char kFunc[] = "SmartFirmAndSerialRead";
     if (szPath == nullptr || szFirm == nullptr || szSerial == nullptr || cbFirm < 8 ||
         cbSerial < 20) {
         QLIBC_LOG_OP(LOG_ERR, kFunc, " bad parameter");

@@ -4,13 +4,8 @@
 
 #include "disk/usb/usb_internal.h"
 
-namespace {
-
-constexpr char kFunc[] = "DRAVDiskUSBDevGetVolInfo";
-
-}  // namespace
-
 int DRAVDiskUSBDevGetVolInfo(const char *szDev, DISK_VOL_INFO *pInfo) {
+    constexpr char kFunc[] = "DRAVDiskUSBDevGetVolInfo";
     if (szDev == nullptr || pInfo == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (!drav::usb::IsDiskName(szDev)) return -1;
     bool mounted = false;

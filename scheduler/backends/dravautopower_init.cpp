@@ -1,8 +1,8 @@
 #include "scheduler/backends/dravautopower_internal.h"
 
-using namespace drav::dravautopower;
-
 int dravautopower_init(const char *szName, DRAV_SCHED_BACKEND *pBackend) {
+    // Here only: the other backend has entry points of the same names.
+    using namespace drav::dravautopower;
     DRAV_SCHED_BACKEND ops = {};
     ops.fnSync = Sync;
     ops.fnCreate = Create;

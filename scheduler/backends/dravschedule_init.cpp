@@ -2,8 +2,6 @@
 
 #include "scheduler/backends/dravschedule_internal.h"
 
-using namespace drav::dravschedule;
-
 namespace drav::sched {
 
 int InitBackend(const char *szName, const char *szOwn, const DRAV_SCHED_BACKEND &ops,
@@ -26,6 +24,8 @@ int InitBackend(const char *szName, const char *szOwn, const DRAV_SCHED_BACKEND 
 }  // namespace drav::sched
 
 int dravschedule_init(const char *szName, DRAV_SCHED_BACKEND *pBackend) {
+    // Here only: the other backend has entry points of the same names.
+    using namespace drav::dravschedule;
     DRAV_SCHED_BACKEND ops = {};
     ops.fnSync = Sync;
     ops.fnCreate = Create;

@@ -7,10 +7,9 @@
 
 namespace {
 
-constexpr const char kInfo[] = "/etc/dravinfo.conf";
-
 // The answer under the system information lock.
 int Check(int repair) {
+    constexpr const char kInfo[] = "/etc/dravinfo.conf";
     char value[64];
     int n = QLIBCFileGetKeyValue(kInfo, "pppoe_enable", value, sizeof(value), 0);
     if (n < 0) return -1;

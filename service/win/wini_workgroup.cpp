@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char kStep[] = "WINIWorkgroup";
-
 // The domain's group name in what nmblookup answers for one address, or "".
 std::string GroupName(const std::string &answer) {
     for (std::string_view line : qlibc::Lines(answer)) {
@@ -25,6 +23,7 @@ std::string GroupName(const std::string &answer) {
 }  // namespace
 
 int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
+    constexpr const char kStep[] = "WINIWorkgroup";
     if (szOut == nullptr || szList == nullptr) {
         QLIBC_LOG_OP(LOG_ERR, kStep, " bad parameter");
         (void)DRAVWinState1Set(kStep, "Error System.");

@@ -3,13 +3,8 @@
 #include "core/cxx/child.h"
 #include "service/win/win_join.h"
 
-namespace {
-
-constexpr const char kStep[] = "WINIDoKrb5Login";
-
-}  // namespace
-
 int WINIDoKrb5Login(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP) {
+    constexpr const char kStep[] = "WINIDoKrb5Login";
     if (!QLIBC_CHECK_ARG(nullptr != pWork, "((void *)0) != pWork") ||
         !QLIBC_CHECK_ARG(nullptr != pWork->szUser, "((void *)0) != pWork->szUser") ||
         !QLIBC_CHECK_ARG(nullptr != pWork->szPassword, "((void *)0) != pWork->szPassword"))

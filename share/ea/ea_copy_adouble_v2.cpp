@@ -17,11 +17,11 @@ namespace {
 
 using drav::eas::Get16;
 using drav::eas::Get32;
+using drav::eas::kDescriptorSize;
 using drav::eas::Put16;
 using drav::eas::Put32;
 
 constexpr size_t kHeader = 26;
-constexpr size_t kDescriptor = 12;
 constexpr size_t kChunk = 16384;
 constexpr uint32_t kVersion1 = 0x00010000;
 constexpr uint32_t kForkOffset = 82;
@@ -55,12 +55,12 @@ void EntryOffsets(int fd, uint32_t *pFinder, uint32_t *pFork) {
         QLIBC_LOG(LOG_ERR, "(%s) failed to read, reason=%s.\n", "EAGetEntriesBuf", strerror(errno));
         return;
     }
-    std::vector<unsigned char> d(Get16(head + 24) * kDescriptor);
+    std::vector<unsigned char> d(Get16(head + 24) * kDescriptorSize);
     if (!drav::eas::ReadWhole(fd, d.data(), d.size())) {
         QLIBC_LOG(LOG_ERR, "(%s) failed to read, reason=%s.\n", "EAGetEntriesBuf", strerror(errno));
         return;
     }
-    for (size_t at = 0; at < d.size(); at += kDescriptor) {
+    for (size_t at = 0; at < d.size(); at += kDescriptorSize) {
         if (Get32(&d[at]) == drav::eas::kFinderInfoId) *pFinder = Get32(&d[at + 4]);
         if (Get32(&d[at]) == drav::eas::kResourceForkId) *pFork = Get32(&d[at + 4]);
     }
@@ -107,10 +107,10 @@ int Convert(int src, int dst, const char *szSrc, const char *szDst) {
         return ReadFault();
     }
     uint16_t count = Get16(head + 24);
-    std::vector<unsigned char> d(count * kDescriptor);
+    std::vector<unsigned char> d(count * kDescriptorSize);
     if (!drav::eas::ReadWhole(src, d.data(), d.size())) return ReadFault();
     bool known = false;
-    for (size_t at = 0; at < d.size(); at += kDescriptor) {
+    for (size_t at = 0; at < d.size(); at += kDescriptorSize) {
         uint32_t id = Get32(&d[at]);
         known = known || id == drav::eas::kFinderInfoId || id == drav::eas::kResourceForkId;
     }
@@ -123,9 +123,9 @@ int Convert(int src, int dst, const char *szSrc, const char *szDst) {
         return WriteFault();
     }
     uint32_t forkLength = 0;
-    for (size_t at = 0; at < d.size(); at += kDescriptor) {
+    for (size_t at = 0; at < d.size(); at += kDescriptorSize) {
         uint32_t id = Get32(&d[at]);
-        unsigned char out[kDescriptor];
+        unsigned char out[kDescriptorSize];
         if (id == drav::eas::kFinderInfoId) {
             Put32(out, id);
             Put32(out + 4, drav::eas::kFinderInfoOffset);

@@ -17,10 +17,10 @@
 namespace {
 
 using drav::ea::kPathMax;
+using drav::eas::kDescriptorSize;
 
 constexpr size_t kFirstBuffer = 1024;
 constexpr size_t kResourceHeader = 26;
-constexpr size_t kDescriptor = 12;
 constexpr unsigned kMacDescriptors = 9;
 
 bool IsAppleDouble(int type) {
@@ -96,7 +96,7 @@ int ResourceValuesToNative(const char *szSrc, const char *szDst) {
     qlibc::Fd fd(OpenSourceStream(szSrc, DRAV_EA_RESOURCE));
     if (!fd.Ok()) return 0;
     unsigned char head[kResourceHeader];
-    unsigned char d[kMacDescriptors * kDescriptor];
+    unsigned char d[kMacDescriptors * kDescriptorSize];
     if (!drav::eas::ReadWholeAt(fd.Get(), 0, head, sizeof(head)) ||
         drav::eas::Get32(head + 4) != drav::eas::kVersion || head[25] < kMacDescriptors ||
         !drav::eas::ReadWhole(fd.Get(), d, sizeof(d))) {
@@ -104,7 +104,7 @@ int ResourceValuesToNative(const char *szSrc, const char *szDst) {
         return 1;
     }
     uint32_t forkAt = 0, forkLength = 0, finderAt = 0;
-    for (size_t at = 0; at < sizeof(d); at += kDescriptor) {
+    for (size_t at = 0; at < sizeof(d); at += kDescriptorSize) {
         uint32_t id = drav::eas::Get32(d + at);
         if (id == drav::eas::kResourceForkId) {
             forkAt = drav::eas::Get32(d + at + 4);

@@ -26,6 +26,7 @@ inline constexpr uint32_t kFinderInfoOnly = 32;  // the length of a file without
 inline constexpr size_t kPlainSize = 82;         // the header up to the attribute header
 inline constexpr size_t kAttrHeaderSize = 38;    // padding and attribute header
 inline constexpr uint32_t kHeaderSize = 120;     // where the first entry begins
+inline constexpr size_t kDescriptorSize = 12;    // an entry descriptor: id, offset, length
 inline constexpr uint32_t kEntryFixed = 11;      // offset, length, flags, name length
 inline constexpr int kSlotStep = 5;
 

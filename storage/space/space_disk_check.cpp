@@ -2,15 +2,13 @@
 
 namespace {
 
+using drav::space::ListCount;
+
 // Every space type: a disk of an SSD cache or of an unused space is as taken
 // as one of a volume.
 constexpr int kEverySpaceType = DRAV_SPACE_TYPE_VOLUME | DRAV_SPACE_TYPE_ISCSI_LUN |
                                 DRAV_SPACE_TYPE_POOL | DRAV_SPACE_TYPE_SSD_CACHE |
                                 DRAV_SPACE_TYPE_UNUSED;
-
-int Count(const QLIBSZLIST *pList) {
-    return pList != nullptr ? pList->nItem : 0;
-}
 
 }  // namespace
 
@@ -20,7 +18,7 @@ int DRAVSpaceDiskCheckLimit(const QLIBSZLIST *pDisks, const SPACE_DISK_LIMIT *pL
         return -1;
     }
     int count = 0;
-    for (int i = 0; i < Count(pDisks); ++i) {
+    for (int i = 0; i < ListCount(pDisks); ++i) {
         const char *disk = QLIBCSzListGet(pDisks, i);
         if (pLimit->memberSize == 0) {
             ++count;
@@ -70,7 +68,7 @@ int DRAVSpaceDiskIsInUse(const QLIBSZLIST *pDisks) {
     if (pDisks == nullptr) return 0;
     drav::SpaceInfoListPtr spaces;
     if (!drav::space::SpacesOfEveryTypeGet(&spaces)) return -1;
-    for (int i = 0; i < Count(pDisks); ++i)
+    for (int i = 0; i < ListCount(pDisks); ++i)
         if (drav::space::DiskOfSpaces(spaces.get(), QLIBCSzListGet(pDisks, i))) return 1;
     return 0;
 }
@@ -102,7 +100,7 @@ int DRAVSpaceDiskIsSizeEnoughForAction(int task, const SPACE_INFO *pSpace,
         }
     }
     int result = 0;
-    for (int i = 0; i < Count(pDisks); ++i) {
+    for (int i = 0; i < ListCount(pDisks); ++i) {
         const char *disk = QLIBCSzListGet(pDisks, i);
         uint64_t sectors = 0;
         if (DRAVDiskSizeGet(disk, &sectors) != 1) {
@@ -110,7 +108,7 @@ int DRAVSpaceDiskIsSizeEnoughForAction(int task, const SPACE_INFO *pSpace,
             return -1;
         }
         bool same = false;
-        for (int j = 0; j < Count(own.get()) && !same; ++j) {
+        for (int j = 0; j < ListCount(own.get()) && !same; ++j) {
             uint64_t ownSectors = 0;
             same = DRAVDiskSizeGet(QLIBCSzListGet(own.get(), j), &ownSectors) == 1 &&
                    ownSectors == sectors;

@@ -118,6 +118,11 @@ int SpaceIntIntWrite(int fd, uint32_t value);
 
 namespace drav::space {
 
+// The items of a list that may be absent: 0 for none.
+inline int ListCount(const QLIBSZLIST *pList) {
+    return pList != nullptr ? pList->nItem : 0;
+}
+
 // A folder of root's under a directory anyone may write: made with mode, or
 // found as root's own folder (not a link), its mode set back when others may
 // write it. false with errno set.

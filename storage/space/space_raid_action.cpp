@@ -6,10 +6,7 @@
 namespace {
 
 using drav::space::ActionPtr;
-
-int Count(const QLIBSZLIST *pList) {
-    return pList != nullptr ? pList->nItem : 0;
-}
+using drav::space::ListCount;
 
 // The node's partition on one disk pushed onto the action; false when the
 // path cannot be made or kept.
@@ -38,7 +35,7 @@ bool TakeFirstDisk(SPACE_RAID_ACTION *pAction, SPACE_PARTITION *pNode) {
 }
 
 int Raid1Decide(const RAID_INFO &raid, SPACE_PARTITION *pNode, SPACE_RAID_ACTION **ppList) {
-    const int disks = Count(pNode->pDisks);
+    const int disks = ListCount(pNode->pDisks);
     if (raid.level != DRAV_RAID_LEVEL_1 || disks < 1) {
         QLIBC_LOG(LOG_ERR, "Bad parameters: level:%d, number of disk: %d", raid.level, disks);
         return -1;
@@ -73,7 +70,7 @@ int Raid1Decide(const RAID_INFO &raid, SPACE_PARTITION *pNode, SPACE_RAID_ACTION
 }
 
 int ExpandDecide(const RAID_INFO &raid, SPACE_PARTITION *pNode, SPACE_RAID_ACTION **ppList) {
-    if (Count(pNode->pDisks) < 1) {
+    if (ListCount(pNode->pDisks) < 1) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
@@ -83,7 +80,7 @@ int ExpandDecide(const RAID_INFO &raid, SPACE_PARTITION *pNode, SPACE_RAID_ACTIO
                   pNode->partNo);
         return -1;
     }
-    for (int i = 0; i < Count(pNode->pDisks); ++i)
+    for (int i = 0; i < ListCount(pNode->pDisks); ++i)
         if (!PushPartition(a.get(), QLIBCSzListGet(pNode->pDisks, i), pNode->partNo)) return -1;
     QLIBCSzListRemoveAll(pNode->pDisks);
     SpaceRaidActionListInsert(ppList, a.release());
@@ -97,7 +94,7 @@ int CreateDecide(const SPACE_INFO &space, SPACE_PARTITION *pNode, int *pNewCount
         QLIBC_LOG(LOG_ERR, "Failed to get minimal disk for FXR");
         return -1;
     }
-    const int disks = Count(pNode->pDisks);
+    const int disks = ListCount(pNode->pDisks);
     if (disks < minimal) return 0;
     int level = DRAV_RAID_LEVEL_6;
     if (space.raidParity == 1) level = disks < 3 ? DRAV_RAID_LEVEL_1 : DRAV_RAID_LEVEL_5;
@@ -133,16 +130,16 @@ int TierDecide(const SPACE_INFO &space, SPACE_PARTITION *pNode, int *pNewCount,
         QLIBC_LOG(LOG_ERR, "RAID should not be crashed");
         return -1;
     }
-    if (raid->status == DRAV_RAID_STATUS_DEGRADED && Count(pNode->pDisks) > 0 &&
-        (raid->level != DRAV_RAID_LEVEL_1 || Count(pNode->pDisks) <= 1)) {
+    if (raid->status == DRAV_RAID_STATUS_DEGRADED && ListCount(pNode->pDisks) > 0 &&
+        (raid->level != DRAV_RAID_LEVEL_1 || ListCount(pNode->pDisks) <= 1)) {
         ActionPtr a = NewAction(DRAV_SPACE_ACTION_REPAIR, raid->path, raid->level, *pNode);
         if (a == nullptr || !TakeFirstDisk(a.get(), pNode)) return -1;
         SpaceRaidActionListInsert(ppList, a.release());
     }
-    if (Count(pNode->pDisks) == 0) return 0;
+    if (ListCount(pNode->pDisks) == 0) return 0;
     if (raid->level == DRAV_RAID_LEVEL_1) {
         if (Raid1Decide(*raid, pNode, ppList) != 0) return -1;
-        return Count(pNode->pDisks) > 0 ? ExpandDecide(*raid, pNode, ppList) : 0;
+        return ListCount(pNode->pDisks) > 0 ? ExpandDecide(*raid, pNode, ppList) : 0;
     }
     if (raid->level == DRAV_RAID_LEVEL_5 || raid->level == DRAV_RAID_LEVEL_6)
         return ExpandDecide(*raid, pNode, ppList);

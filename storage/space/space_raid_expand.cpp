@@ -2,9 +2,7 @@
 
 namespace {
 
-int Count(const QLIBSZLIST *pList) {
-    return pList != nullptr ? pList->nItem : 0;
-}
+using drav::space::ListCount;
 
 // The whole disks of the partitions, each once.
 bool WholeDisksOf(const QLIBSZLIST &parts, qlibc::SzListPtr *pOut) {
@@ -81,7 +79,7 @@ int DRAVSpaceRaidAddDisk(const SPACE_TASK_REQ *pReq, const SPACE_RAID_ACTION *pA
         return -1;
     }
     auto gather = [&](const QLIBSZLIST *pFrom) {
-        for (int i = 0; i < Count(pFrom); ++i)
+        for (int i = 0; i < ListCount(pFrom); ++i)
             if (QLIBCSzListPush(qlibc::InOut(disks), QLIBCSzListGet(pFrom, i)) < 0) return false;
         return true;
     };

@@ -17,6 +17,7 @@ namespace updt::steps {
 
 inline constexpr const char *kInfoFile = "/etc/dravinfo.conf";
 inline constexpr const char *kDefaultsFile = "/etc.defaults/dravinfo.conf";
+inline constexpr const char *kDdnsFile = "/etc/ddns.conf";
 inline constexpr const char *kQuotedPair = "%s=\"%s\"\n";
 
 // Owns a string hash or list that the calls it is handed to may move.

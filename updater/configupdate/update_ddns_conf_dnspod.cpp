@@ -6,8 +6,7 @@ using namespace updt::steps;
 
 namespace {
 
-constexpr const char *kFile = "/etc/ddns.conf";
-constexpr const char *kName = "UpdateDDNSConfDNSPod";
+constexpr const char *kDnsPodStep = "UpdateDDNSConfDNSPod";
 
 // Whether the new section already holds the old one's pairs with the new
 // provider: a rename that stopped before the old section was removed.
@@ -24,8 +23,8 @@ bool HoldsRenamed(const QLIBSZHASH *oldPairs, const QLIBSZHASH *newPairs, const 
 }
 
 void RemoveOld(const char *szOld, const char *szNew) {
-    bool removed = QLIBCFileRemoveSection(kFile, szOld) >= 0;
-    qlibc::Log(LOG_INFO, "%s:%d [%s] section [%s]: %s", "updater_lib", __LINE__, kName, szNew,
+    bool removed = QLIBCFileRemoveSection(kDdnsFile, szOld) >= 0;
+    qlibc::Log(LOG_INFO, "%s:%d [%s] section [%s]: %s", "updater_lib", __LINE__, kDnsPodStep, szNew,
                removed ? "Success" : "Failed");
 }
 
@@ -42,21 +41,21 @@ int UpdateDDNSConfDNSPod(void) {
         UPDT_LIB_LOG("Out of memory");
         return 0;
     }
-    int nNew = LoadSection(kFile, newName, &newPairs);
-    int nOld = LoadSection(kFile, oldName, &oldPairs);
+    int nNew = LoadSection(kDdnsFile, newName, &newPairs);
+    int nOld = LoadSection(kDdnsFile, oldName, &oldPairs);
     if (nNew > 0) {
         if (nOld > 0 && HoldsRenamed(oldPairs.p, newPairs.p, newName)) RemoveOld(oldName, newName);
         return 0;
     }
     if (nNew < 0 || nOld <= 0) return 0;
     if (QLIBCSzHashSetValue(&oldPairs.p, "provider", newName) < 0) {
-        qlibc::Log(LOG_ERR, "[%s (%s:%d)] Failed to set hash for name %s\n", kName, "updater_lib",
-                   __LINE__, "provider");
+        qlibc::Log(LOG_ERR, "[%s (%s:%d)] Failed to set hash for name %s\n", kDnsPodStep,
+                   "updater_lib", __LINE__, "provider");
         return 0;
     }
-    if (QLIBCFileAddSection(kFile, newName, oldPairs.p, "\t%s=%s\n") < 0) {
-        qlibc::Log(LOG_INFO, "%s:%d [%s] section [%s]: %s", "updater_lib", __LINE__, kName, newName,
-                   "Failed");
+    if (QLIBCFileAddSection(kDdnsFile, newName, oldPairs.p, "\t%s=%s\n") < 0) {
+        qlibc::Log(LOG_INFO, "%s:%d [%s] section [%s]: %s", "updater_lib", __LINE__, kDnsPodStep,
+                   newName, "Failed");
         return 0;
     }
     RemoveOld(oldName, newName);

@@ -8,8 +8,8 @@ int UpdateDDNSHeartbeat(void) {
         UPDT_LIB_LOG("Out of memory");
         return 0;
     }
-    if (LoadSection("/etc/ddns.conf", "Dravonix", &section) > 0)
-        (void)QLIBCFileSetSectionValue("/etc/ddns.conf", "Dravonix", "enable_heartbeat", "yes",
+    if (LoadSection(kDdnsFile, "Dravonix", &section) > 0)
+        (void)QLIBCFileSetSectionValue(kDdnsFile, "Dravonix", "enable_heartbeat", "yes",
                                        "\t%s=%s\n");
     return 0;
 }

@@ -9,13 +9,11 @@ using namespace updt::steps;
 
 namespace {
 
-constexpr const char kFile[] = "/etc/ddns.conf";
-
 // One provider section: its password enciphered and the mark that says so, in one
 // section write. A marked section, or one without a password, stays as it is.
 void CryptSection(const char *szSection) {
     Hash section;
-    if (LoadSection(kFile, szSection, &section) <= 0) return;
+    if (LoadSection(kDdnsFile, szSection, &section) <= 0) return;
     const char *mark = QLIBCSzHashGetValue(section.p, "passwd_upgraded");
     if (mark != nullptr && strcasecmp(mark, "yes") == 0) return;
     const char *plain = QLIBCSzHashGetValue(section.p, "passwd");
@@ -27,7 +25,7 @@ void CryptSection(const char *szSection) {
     if (QLIBCSzHashSetValue(&section.p, "passwd", crypted.c_str()) < 0 ||
         QLIBCSzHashSetValue(&section.p, "passwd_upgraded", "yes") < 0)
         return;
-    (void)QLIBCFileSetSection(kFile, szSection, nullptr, section.p, "\t%s=%s\n");
+    (void)QLIBCFileSetSection(kDdnsFile, szSection, nullptr, section.p, "\t%s=%s\n");
 }
 
 }  // namespace
@@ -35,7 +33,7 @@ void CryptSection(const char *szSection) {
 int UpdateDDNSPasswdCrypt(void) {
     // The sections by their whole names, whatever their length.
     List names;
-    if (names.p == nullptr || QLIBCFileEnumSection(kFile, &names.p) <= 0) return 0;
+    if (names.p == nullptr || QLIBCFileEnumSection(kDdnsFile, &names.p) <= 0) return 0;
     for (int i = 0; i < names.p->nItem; ++i) {
         const char *name = QLIBCSzListGet(names.p, i);
         if (name != nullptr) CryptSection(name);
