@@ -48,6 +48,26 @@ bool MakePipe(int fds[2], int extraFlags);
 // Opens "/dev/null" onto descriptors 0 to 2 (in a child).
 void NullStdio();
 
+// A file that a child's standard output or error goes to, opened by the
+// runner in the caller before the start. A file made new gets mode, less the
+// umask for kTruncate and kAppend.
+struct OutFile {
+    enum class How {
+        kNone,      // no file: the plan's descriptor, else the null device
+        kTruncate,  // created, or emptied, then written
+        kAppend,    // created, or written after what it holds
+        // A new file beside the path (a qlibc::file::Rewrite), synced and
+        // renamed over the path when the run is over, the program's exit
+        // whatever it was and empty when it could not start: a reader sees the
+        // old file or the whole output, and a link at the path is replaced.
+        kReplace,
+    };
+    How how = How::kNone;
+    const char *szPath = nullptr;
+    mode_t mode = 0644;
+    bool noLink = false;  // kTruncate, kAppend: a link at the path is refused (ELOOP)
+};
+
 // How a child is prepared before the program replaces it.
 struct ChildPlan {
     bool detach = false;          // own session, working directory "/"
@@ -58,10 +78,16 @@ struct ChildPlan {
     int errFd = -1;               // standard error here instead of the null device
     bool errToOut = false;        // standard error there too
     bool keepStdio = false;       // the caller's standard descriptors (a shell's)
+    // Files in place of outFd and errFd (errToOut puts standard error in the
+    // output's file too), honoured by Spawn, Start, Run and RunFeeding; a
+    // kReplace only by Run and RunFeeding, which wait for the end. Fork and
+    // Call take descriptors only and refuse a plan with files (EINVAL).
+    OutFile outTo;
+    OutFile errTo;
 };
 
 // Forks; the child, prepared by plan (standard descriptors, session), goes on
-// in the caller's code. fork's result.
+// in the caller's code. fork's result (-1 with EINVAL for a plan with files).
 pid_t Fork(const ChildPlan &plan);
 
 // A point in time on the monotonic clock, some milliseconds from its making.
@@ -86,7 +112,8 @@ class Child {
     Child &operator=(const Child &) = delete;
 
     // Forks and runs szPath with argv in the child (which never returns from
-    // here); false with errno set when the report pipe or the fork fails.
+    // here); false with errno set when the report pipe, a file of the plan
+    // (EINVAL for a kReplace) or the fork fails.
     bool Spawn(const char *szPath, char *const argv[], const ChildPlan &plan);
     // Blocks until the program runs or has failed to: 0, or the errno of the
     // failed start. Returns at once after the child has ended.
@@ -111,9 +138,11 @@ class Child {
 
 // Runs szPath with argv to its end under a SigchldGuard: true with the wait
 // status; false with errno set when it could not be started or waited for
-// (ECHILD: collected elsewhere). With plan.noWait it returns once the program
-// runs, its status 0: the program goes on as a child of init (forked twice, so
-// the caller never has to collect it) and outlives the caller.
+// (ECHILD: collected elsewhere), when a file of the plan cannot be opened (the
+// program not started) or a kReplace not put in place (the status kept). With
+// plan.noWait it returns once the program runs, its status 0: the program goes
+// on as a child of init (forked twice, so the caller never has to collect it)
+// and outlives the caller; a kReplace is refused then (EINVAL).
 bool Run(const char *szPath, char *const argv[], const ChildPlan &plan, int *pStatus);
 
 // A program and its arguments as words; args[0] is the program's path unless
@@ -152,9 +181,9 @@ bool CaptureOutput(const char *szPath, const Args &args, std::string *pOut, int 
                    size_t keep = std::string::npos);
 
 // Runs argv[0] with argv without a shell, its standard output into szOut
-// (created, and emptied unless append is set), its standard error on the null
-// device: the exit status, or -1 when the file cannot be opened or the program
-// not started or it did not exit normally.
+// (ChildPlan.outTo: kTruncate, or kAppend when append is set), its standard
+// error on the null device: the exit status, or -1 when the file cannot be
+// opened or the program not started or it did not exit normally.
 int RunToFile(const char *const argv[], const char *szOut, bool append = false);
 int RunToFile(const Args &args, const char *szOut, bool append = false);
 
@@ -165,7 +194,8 @@ int RunToFile(const Args &args, const char *szOut, bool append = false);
 // keep bytes kept, in a string reserved up front when keep is given, the read
 // buffers wiped), else that descriptor goes where the plan says. Secrets pass
 // this way, never in argv or the environment. False when the program cannot be
-// started; else true with the wait status.
+// started or a file of the plan fails as for Run; else true with the wait
+// status.
 bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const std::string &input,
                 std::string *pRead, int *pStatus, size_t keep = std::string::npos,
                 int readFd = STDERR_FILENO);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cxx/file.h"
+#include "core/cxx/owners.h"
 #include "core/cxx/pause.h"
 #include "core/lock/lock_internal.h"
 
@@ -83,6 +85,66 @@ std::vector<char *> Argv(const Args &args) {
     argv.push_back(nullptr);
     return argv;
 }
+
+bool HasFiles(const ChildPlan &plan) {
+    return plan.outTo.how != OutFile::How::kNone || plan.errTo.how != OutFile::How::kNone;
+}
+
+bool HasReplace(const ChildPlan &plan) {
+    return plan.outTo.how == OutFile::How::kReplace || plan.errTo.how == OutFile::How::kReplace;
+}
+
+// The files of a plan, open for one run: each opened in the caller and given to
+// the child as a descriptor; a replacement put in place by Finish.
+class Files {
+  public:
+    // Opens the files of plan into *pRun, a copy of it with their descriptors
+    // and no files: false with errno set (a file that was made new stays).
+    bool Open(const ChildPlan &plan, ChildPlan *pRun) {
+        *pRun = plan;
+        pRun->outTo = {};
+        pRun->errTo = {};
+        return OpenOne(plan.outTo, &out_, &outNew_, &pRun->outFd) &&
+               OpenOne(plan.errTo, &err_, &errNew_, &pRun->errFd);
+    }
+    // After the run: each replacement synced and renamed over its path. false
+    // with errno set when one could not be (the old file stays then).
+    bool Finish() {
+        int err = 0;
+        for (qlibc::file::Rewrite *rw : {&outNew_, &errNew_})
+            if (rw->Stream() != nullptr && rw->Commit() != 0 && err == 0)
+                err = errno != 0 ? errno : EIO;
+        errno = err;
+        return err == 0;
+    }
+
+  private:
+    static bool OpenOne(const OutFile &file, qlibc::Fd *pFd, qlibc::file::Rewrite *pNew,
+                        int *pPlanFd) {
+        switch (file.how) {
+            case OutFile::How::kNone:
+                return true;
+            case OutFile::How::kReplace: {
+                qlibc::file::FileOwner owner = qlibc::file::NewFileOwner();
+                owner.mode = file.mode;
+                if (pNew->Open(file.szPath, owner) != 0) return false;
+                *pPlanFd = fileno(pNew->Stream());
+                return true;
+            }
+            case OutFile::How::kTruncate:
+            case OutFile::How::kAppend:
+                break;
+        }
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (file.noLink ? O_NOFOLLOW : 0) |
+                    (file.how == OutFile::How::kAppend ? O_APPEND : O_TRUNC);
+        pFd->Reset(open(file.szPath, flags, file.mode));
+        *pPlanFd = pFd->Get();
+        return pFd->Ok();
+    }
+
+    qlibc::Fd out_, err_;
+    qlibc::file::Rewrite outNew_, errNew_;
+};
 
 // A program started in a child of init that nobody waits for: an
 // intermediate child starts it and ends with the start's errno (0 once it
@@ -170,6 +232,10 @@ Child::~Child() {
 }
 
 pid_t Fork(const ChildPlan &plan) {
+    if (HasFiles(plan)) {
+        errno = EINVAL;
+        return -1;
+    }
     pid_t pid = fork();
     if (pid == 0) Prepare(plan);
     return pid;
@@ -195,8 +261,16 @@ long long Deadline::MsLeft() const {
 }
 
 bool Child::Spawn(const char *szPath, char *const argv[], const ChildPlan &plan) {
+    if (HasReplace(plan)) {
+        errno = EINVAL;
+        return false;
+    }
+    // Closed in the caller once the child has its own.
+    Files files;
+    ChildPlan run;
+    if (!files.Open(plan, &run)) return false;
     if (!MakePipe(report_, 0)) return false;
-    pid_ = Fork(plan);
+    pid_ = Fork(run);
     if (pid_ < 0) return false;
     if (pid_ > 0) {
         CloseFd(report_[1]);
@@ -241,6 +315,10 @@ pid_t Child::Start(const char *szPath, char *const argv[], const ChildPlan &plan
 }
 
 bool Child::Call(const qlibc::FunctionRef<int()> &fn, const ChildPlan &plan) {
+    if (HasFiles(plan)) {
+        errno = EINVAL;
+        return false;
+    }
     if (plan.noWait) {
         // The grandchild of QLIBCProcForkNoWaitChild, a child of init whose
         // standard descriptors are on the null device, then the plan's own.
@@ -290,12 +368,22 @@ pid_t Child::WaitUntil(const Deadline &deadline, int *pStatus, bool *pTimedOut) 
 bool Run(const char *szPath, char *const argv[], const ChildPlan &plan, int *pStatus) {
     if (plan.noWait) {
         *pStatus = 0;
+        if (HasReplace(plan)) {
+            errno = EINVAL;
+            return false;
+        }
         return StartUnwaited(szPath, argv, plan);
     }
+    Files files;
+    ChildPlan run;
+    if (!files.Open(plan, &run)) return false;
     SigchldGuard guard;
     Child child;
-    if (child.Start(szPath, argv, plan) < 0) return false;
-    return WaitFor(child.Pid(), pStatus) == child.Pid();
+    bool ran = child.Start(szPath, argv, run) >= 0 && WaitFor(child.Pid(), pStatus) == child.Pid();
+    int err = errno;
+    bool put = files.Finish();
+    if (!ran) errno = err;
+    return ran && put;
 }
 
 bool Run(const Args &args, const ChildPlan &plan, int *pStatus) {
@@ -359,17 +447,19 @@ int RunToFile(const Args &args, const char *szOut, bool append) {
 
 int RunToFile(const char *const argv[], const char *szOut, bool append) {
     ChildPlan plan;
-    plan.outFd = open(szOut, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
-    if (plan.outFd < 0) return -1;
+    plan.outTo = {append ? OutFile::How::kAppend : OutFile::How::kTruncate, szOut};
     int status = 0;
     bool ran = Run(argv[0], const_cast<char *const *>(argv), plan, &status);
-    CloseFd(plan.outFd);
     return ran ? ExitStatus(status) : -1;
 }
 
 bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const std::string &input,
                 std::string *pRead, int *pStatus, size_t keep, int readFd) {
     *pStatus = -1;
+    Files files;
+    ChildPlan run;
+    if (!files.Open(plan, &run)) return false;
+    plan = run;
     int feed[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, feed) != 0) return false;
     int readPipe[2] = {-1, -1};
@@ -386,8 +476,11 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
     CloseFd(feed[0]);
     CloseFd(readPipe[1]);
     if (pid < 0) {
+        int err = errno;
         CloseFd(feed[1]);
         CloseFd(readPipe[0]);
+        (void)files.Finish();
+        errno = err;
         return false;
     }
     (void)shutdown(feed[1], SHUT_RD);
@@ -405,7 +498,7 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
         CloseFd(readPipe[0]);
     }
     (void)WaitFor(pid, pStatus);
-    return true;
+    return files.Finish();
 }
 
 bool RunFeeding(const Args &args, ChildPlan plan, const std::string &input, std::string *pRead,

@@ -1,15 +1,9 @@
 #include "disk/partition/partition_internal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "core/cxx/child.h"
-#include "core/cxx/owners.h"
 
 namespace drav::partition {
 
@@ -136,23 +130,14 @@ int Run(const Command &cmd, Output out, const char *szFile) {
         if (!w.empty()) args.push_back(w);
     qlibc::proc::ChildPlan plan;
     plan.errToOut = out != Output::kNull;
-    std::string temp;
-    int fd = -1;
-    if (out == Output::kReplace) {
-        // A new file of our own, renamed over the name: whatever was planted
-        // at the name is replaced, never written through.
-        temp = std::string(szFile) + ".XXXXXX";
-        fd = mkostemp(temp.data(), O_CLOEXEC);
-    } else if (out == Output::kAppend) {
-        fd = open(szFile, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    }
-    if (out != Output::kNull && fd < 0) return -1;
-    qlibc::Fd owned(fd);
-    if (out == Output::kReplace) (void)fchmod(fd, 0644);
-    plan.outFd = fd;
+    // A replacement renamed over the name: whatever was planted at the name is
+    // replaced, never written through; the log is never written through a link.
+    if (out == Output::kReplace)
+        plan.outTo = {qlibc::proc::OutFile::How::kReplace, szFile};
+    else if (out == Output::kAppend)
+        plan.outTo = {qlibc::proc::OutFile::How::kAppend, szFile, 0644, true};
     int status = 0;
     bool ran = qlibc::proc::Run(args, plan, &status);
-    if (out == Output::kReplace && rename(temp.c_str(), szFile) != 0) (void)unlink(temp.c_str());
     // A tool ended by a signal has failed.
     return ran ? qlibc::proc::ExitStatus(status) : -1;
 }

@@ -7,6 +7,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/names.h"
+#include "core/cxx/text.h"
 #include "disk/disk/disk_internal.h"
 
 namespace {
@@ -87,12 +88,8 @@ long long RCPartitionConfigs(int partNum, const char *szDiskPath, unsigned long 
     // The first partition line counts; what another tool prints around it does not.
     Listed found;
     bool any = false;
-    for (size_t at = 0; at < out.size() && !any;) {
-        size_t eol = out.find('\n', at);
-        size_t end = eol == std::string::npos ? out.size() : eol;
-        any = PartitionLine(out.substr(at, std::min(end - at, kLineBytes)), &found);
-        at = eol == std::string::npos ? out.size() : eol + 1;
-    }
+    for (std::string_view line : qlibc::Lines(out))
+        if ((any = PartitionLine(std::string(line.substr(0, kLineBytes)), &found))) break;
     if (!any) {
         QLIBC_LOG(LOG_ERR, "No partition line for partition %d in the listing of %s", partNum,
                   device.c_str());

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/text.h"
 #include "core/cxx/child.h"
-#include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "service/win/win_domain_lists.h"
 #include "service/win/win_join.h"
@@ -41,10 +39,8 @@ Args Object(const ListKind &kind, bool groupList) {
 // discarded, the secret (a password, or nothing) on its standard input: true
 // when it exits with 0 and answered something.
 bool Fetch(const Args &args, const std::string &secret, const char *szTmp, bool logEmpty) {
-    qlibc::Fd out(open(szTmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!out.Ok()) return false;
     qlibc::proc::ChildPlan plan;
-    plan.outFd = out.Get();
+    plan.outTo = {qlibc::proc::OutFile::How::kTruncate, szTmp};
     int status = 0;
     bool ran = qlibc::proc::RunFeeding(args, plan, secret, nullptr, &status);
     if (!qlibc::proc::Succeeded(ran, status)) {

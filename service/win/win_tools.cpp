@@ -9,6 +9,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "service/win/win_internal.h"
 
 namespace drav::win {
@@ -31,11 +32,8 @@ int ToolToFile(const std::vector<std::string> &args, const char *szOut, bool app
 int ToolFeeding(const std::vector<std::string> &args, const std::string &secret,
                 const char *szOut) {
     qlibc::proc::ChildPlan plan;
-    qlibc::Fd out(szOut != nullptr ? open(szOut, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)
-                                   : -1);
     if (szOut != nullptr) {
-        if (!out.Ok()) return -1;
-        plan.outFd = out.Get();
+        plan.outTo = {qlibc::proc::OutFile::How::kAppend, szOut, 0600};
         plan.errToOut = true;
     }
     int status = 0;
@@ -44,9 +42,10 @@ int ToolFeeding(const std::vector<std::string> &args, const std::string &secret,
 }
 
 bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine) {
-    if (text.empty() || cbMax < 2) return false;
-    size_t nl = text.find('\n');
-    size_t n = nl == std::string_view::npos ? text.size() : nl + 1;
+    std::vector<std::string_view> lines = qlibc::Lines(text);
+    if (lines.empty() || cbMax < 2) return false;
+    // fgets keeps the line end: the first line reaches to where the second begins.
+    size_t n = lines.size() > 1 ? static_cast<size_t>(lines[1].data() - text.data()) : text.size();
     pLine->assign(text.substr(0, std::min(n, cbMax - 1)));
     return true;
 }

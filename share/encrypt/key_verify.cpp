@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/text.h"
 #include "share/encrypt/enc_internal.h"
 
 namespace {
@@ -23,14 +25,13 @@ int Unwrap(const char *szKeyFile, const Secret &pass, Secret *pKey) {
         QLIBC_LOG(LOG_ERR, "popen failed.");
         return QLIBC_FAIL(QLIBC_E_CHILD);
     }
-    size_t first = out.find('\n');
-    size_t second = first == std::string::npos ? first : out.find('\n', first + 1);
-    size_t end = second == std::string::npos ? out.size() : second;
-    bool ok = first != std::string::npos && end > first + 1 &&
-              qlibc::CopyWhole(pKey->sz, std::string_view(out).substr(first + 1, end - first - 1));
+    // Views into the output: no copy of the key is left behind.
+    std::vector<std::string_view> lines = qlibc::Lines(out);
+    bool ok = lines.size() >= 2 && !lines[1].empty() && qlibc::CopyWhole(pKey->sz, lines[1]);
     if (!ok) {
-        // Only the first line, which is never the key, goes into the log.
-        std::string shown = out.substr(0, first == std::string::npos ? 0 : first);
+        // Only the first line, which is never the key, goes into the log; a
+        // text without a line end may be the key.
+        std::string shown(out.find('\n') != std::string::npos ? lines[0] : std::string_view());
         qlibc::Wipe(&out);
         int err = errno;
         QLIBC_LOG(LOG_ERR, "output error [%s]. error=[%d/%m]", shown.c_str(), err);

@@ -1,8 +1,5 @@
 #include "storage/lvm/lvm_internal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +7,7 @@
 #include <cstring>
 
 #include "core/cxx/child.h"
+#include "core/cxx/text.h"
 
 namespace drav::lvm {
 
@@ -40,16 +38,12 @@ std::string CommandText(const Args &args, const char *szSuffix) {
 
 int Run(const Args &args, const char *szOut, int *pStatus) {
     if (pStatus != nullptr) *pStatus = -1;
-    int out = open(szOut, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return -1;
     std::string program = ProgramPath(args[0]);
     qlibc::proc::ChildPlan plan;
-    plan.outFd = out;
+    plan.outTo = {qlibc::proc::OutFile::How::kTruncate, szOut};
     plan.errToOut = true;
     int status = 0;
-    bool ran = qlibc::proc::Run(program.c_str(), args, plan, &status);
-    close(out);
-    if (!ran) return -1;
+    if (!qlibc::proc::Run(program.c_str(), args, plan, &status)) return -1;
     int exitStatus = qlibc::proc::ExitStatus(status);
     if (pStatus != nullptr) *pStatus = exitStatus;
     return exitStatus == 0 ? 0 : -1;
@@ -60,13 +54,7 @@ bool ReadLines(const Args &args, std::vector<std::string> *pLines) {
     std::string out;
     int status;
     if (!qlibc::proc::CaptureOutput(program.c_str(), args, &out, &status)) return false;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        pLines->push_back(out.substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string_view line : qlibc::Lines(out)) pLines->emplace_back(line);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/fixed.h"
+#include "core/cxx/text.h"
 #include "storage/raid/raid_internal.h"
 #include "storage/storage_internal.h"
 
@@ -114,12 +115,9 @@ int RaidSuperblockGetWithOffset(const char *szDevice, RAID_SUPERBLOCK *pSb, uint
     }
     Read read = {pSb, 0};
     bool any = false;
-    for (size_t at = 0; at < out.size();) {
-        size_t eol = out.find('\n', at);
-        size_t end = eol == std::string::npos ? out.size() : eol;
+    for (std::string_view whole : qlibc::Lines(out)) {
         // A line as a 1024-byte read takes it.
-        std::string line = out.substr(at, std::min<size_t>(end - at, 1022));
-        at = eol == std::string::npos ? out.size() : eol + 1;
+        std::string line(whole.substr(0, 1022));
         any = true;
         if (!TakeLine(line.data(), &read)) return -1;
     }

@@ -2,6 +2,7 @@
 // decompressing and moving, the patch without an archive, the group-install tools.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -80,6 +81,15 @@ TEST_F(Staging, DecompressesWithRoomOrWhenToldElseMoves) {
         EXPECT_EQ(testsupport::Progress(), "C:70");
         ASSERT_EQ(umount("/volume1"), 0);
     }
+}
+
+// Whatever umask the updater has, the archive is no one else's to write.
+TEST_F(Staging, TheDecompressedArchiveIsWritableByItsOwnerOnly) {
+    mode_t saved = umask(0);
+    int rc = Stage({100, 10, 10}, 0);
+    umask(saved);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(testsupport::ModeOf("/volume1/DravUpgrade.tar") & 07777, 0644u);
 }
 
 TEST_F(Staging, APatchWithoutTheArchiveMovesOnlyPackagesAndIndex) {
