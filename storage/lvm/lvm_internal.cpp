@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/cxx/child.h"
+#include "core/cxx/names.h"
 
 namespace drav::lvm {
 
@@ -80,9 +81,7 @@ bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::stri
 
 bool IsGroupDir(const char *szPath) {
     if (strncmp(szPath, "/dev/", 5) != 0) return false;
-    const char *name = szPath + 5;
-    return name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, "..") != 0 &&
-           strcmp(name, ".") != 0;
+    return qlibc::names::IsComponent(szPath + 5);
 }
 
 bool IsVolumeName(const char *szName) {
