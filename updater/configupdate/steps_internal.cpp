@@ -17,13 +17,18 @@ int LoadSection(const char *szFile, const char *szSection, qlibc::SzHashPtr *has
     return QLIBCFileGetSection(szFile, szSection, qlibc::InOut(*hash));
 }
 
+bool SetValues(qlibc::SzHashPtr *hash, Pairs set) {
+    for (const auto &[key, value] : set)
+        if (QLIBCSzHashSetValue(qlibc::InOut(*hash), key, value) < 0) return false;
+    return true;
+}
+
 int SetKeysOnce(const char *szFile, Pairs set, std::initializer_list<const char *> remove,
                 const char *szFormat) {
     qlibc::SzHashPtr toSet(QLIBCSzHashAlloc(1024));
     qlibc::SzHashPtr toRemove(QLIBCSzHashAlloc(1024));
     if (toSet == nullptr || toRemove == nullptr) return -1;
-    for (const auto &[key, value] : set)
-        if (QLIBCSzHashSetValue(qlibc::InOut(toSet), key, value) < 0) return -1;
+    if (!SetValues(&toSet, set)) return -1;
     for (const char *key : remove)
         if (QLIBCSzHashSetValue(qlibc::InOut(toRemove), key, "") < 0) return -1;
     return QLIBCFileSetKeys(szFile, toSet.get(), toRemove.get(), szFormat);

@@ -29,6 +29,9 @@ using Pairs = std::initializer_list<std::pair<const char *, const char *>>;
 // the count changed, or -1.
 int SetKeysOnce(const char *szFile, Pairs set, std::initializer_list<const char *> remove,
                 const char *szFormat);
+// Sets each pair in the hash, one call at a time (a call may move the hash, so
+// two calls never share one expression): false at the first that fails.
+bool SetValues(qlibc::SzHashPtr *hash, Pairs set);
 
 // Gives the value of the live key szFrom to szTo ("%s=\"%s\"\n") and removes
 // szFrom: 0, or -1 when a write failed. Each failure is logged as "Failed to

@@ -22,9 +22,7 @@ void CryptSection(const char *szSection) {
     std::string crypted(2 * strlen(plain) + 256, '\0');
     if (QLIBCryptSzEncrypt(plain, crypted.data(), static_cast<int>(crypted.size())) == nullptr)
         return;
-    if (QLIBCSzHashSetValue(qlibc::InOut(section), "passwd", crypted.c_str()) < 0 ||
-        QLIBCSzHashSetValue(qlibc::InOut(section), "passwd_upgraded", "yes") < 0)
-        return;
+    if (!SetValues(&section, {{"passwd", crypted.c_str()}, {"passwd_upgraded", "yes"}})) return;
     (void)QLIBCFileSetSection(kDdnsFile, szSection, nullptr, section.get(), "\t%s=%s\n");
 }
 

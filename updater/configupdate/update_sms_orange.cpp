@@ -23,10 +23,9 @@ int UpdateSmsOrange(void) {
     }
     if (strcmp(server, "Orange") != 0) return 0;
     // The active settings move to the provider that replaces it, in one write.
-    if (QLIBCSzHashSetValue(qlibc::InOut(section), "sms_enable", "no") < 0 ||
-        QLIBCSzHashSetValue(qlibc::InOut(section), "server", "clickatell") < 0 ||
-        QLIBCSzHashSetValue(qlibc::InOut(section), "user", "") < 0 ||
-        QLIBCSzHashSetValue(qlibc::InOut(section), "passwd", "") < 0 ||
+    if (!SetValues(
+            &section,
+            {{"sms_enable", "no"}, {"server", "clickatell"}, {"user", ""}, {"passwd", ""}}) ||
         QLIBCFileSetSection(kFile, "dravsms", nullptr, section.get(), "\t%s=\"%s\"\n") != 1) {
         UPDT_LIB_LOG("Failed to set section value [%s] from %s in %s" QLIBC_ERR_STATE_FMT,
                      "sms_enable", "dravsms", kFile, QLIBC_ERR_STATE_ARGS);

@@ -16,8 +16,7 @@ int UpdateSmsPasswdCrypt(void) {
     std::string current(8192, '\0');
     if (ReencryptOldPassword(stored, current.data(), static_cast<int>(current.size())) < 0)
         return -1;
-    if (QLIBCSzHashSetValue(qlibc::InOut(section), "passwd", current.c_str()) < 0 ||
-        QLIBCSzHashSetValue(qlibc::InOut(section), "passwd_upgraded", "yes") < 0 ||
+    if (!SetValues(&section, {{"passwd", current.c_str()}, {"passwd_upgraded", "yes"}}) ||
         QLIBCFileSetSection(kFile, "dravsms", nullptr, section.get(), kQuotedPair) != 1) {
         UPDT_LIB_LOG("QLIBCFileSetKeyValue failed");
         return -1;
