@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "drav_service.h"
 
@@ -32,6 +33,8 @@ struct BuiltinService {
     int shareBit = 0;
     const char *shareKey = nullptr;
     int shareBits = 0;
+    // Its share is indexed for media from the start (DRAV_SHARE_MEDIAINDEX).
+    bool mediaIndexed = false;
 };
 
 // The rows in the order of their ids, 1 to kCount.
@@ -39,5 +42,8 @@ inline constexpr size_t kCount = 11;
 std::span<const BuiltinService> All();
 // The row of an id, or nullptr.
 const BuiltinService *ById(SERV_SHARE_ID id);
+// The row whose link under "/var/services" has the name, compared
+// case-sensitively ("printer" for the spool), or nullptr.
+const BuiltinService *ByLinkName(std::string_view name);
 
 }  // namespace drav::services

@@ -13,7 +13,7 @@
 namespace drav::storage {
 
 inline constexpr int kErrNotMounted = 0x0600;  // the volume is not mounted
-inline constexpr int kErrExists = 0x0800;      // a non-directory is in the way (last component)
+inline constexpr int kErrLastNotDir = 0x0800;  // a non-directory is in the way (last component)
 inline constexpr int kErrNotDir = 0xA100;      // a non-directory is in the way (inner component)
 inline constexpr int kErrBadDir = 0xBE00;      // not a directory, or a path on no volume
 inline constexpr int kErrMountList = 0x6A00;   // the mount table cannot be listed

@@ -53,8 +53,7 @@ void UPDTLogRotate(void);
 void UPDTLogWrite(const char *szText);
 
 // The updater's diagnostics carry the program's name as their place.
-#define UPDT_LOG(fmt, ...) \
-    ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "updater", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define UPDT_LOG(fmt, ...) QLIBC_LOG_IN(LOG_ERR, "updater", fmt __VA_OPT__(, ) __VA_ARGS__)
 
 // The installed system of a root directory (caller's record, cleared by the caller).
 struct UPDT_SYS_INFO {

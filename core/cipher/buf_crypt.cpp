@@ -5,11 +5,11 @@
 
 int DRAVBufCrypt(const void *pData, int cbData, void *pOut, int *pcbOut) {
     if (pData == nullptr || pOut == nullptr || pcbOut == nullptr || cbData < 0) {
-        qlibc::Log(LOG_ERR, "%s %s(%d): wrong parameters", __FILE_NAME__, __func__, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__ " DRAVBufCrypt", ": wrong parameters");
         return -1;
     }
     if (*pcbOut < cbData) {
-        qlibc::Log(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, __func__, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__ " DRAVBufCrypt", ": iLen is not enough!!");
         return -1;
     }
     qlibc::cipher::Rotor rotor;

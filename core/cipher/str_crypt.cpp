@@ -4,13 +4,13 @@
 
 int DRAVStrCrypt(const char *sz, char *szOut, int cbOut) {
     if (sz == nullptr || szOut == nullptr) {
-        qlibc::Log(LOG_ERR, "%s %s(%d): wrong parameters", __FILE_NAME__, __func__, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__ " DRAVStrCrypt", ": wrong parameters");
         return -1;
     }
     size_t len = strlen(sz);
     // Strictly shorter than the room, so that the zero-filled output stays terminated.
     if (cbOut <= 0 || len >= static_cast<size_t>(cbOut)) {
-        qlibc::Log(LOG_ERR, "%s %s(%d): iLen is not enough!!", __FILE_NAME__, __func__, __LINE__);
+        QLIBC_LOG_OP(LOG_ERR, __FILE_NAME__ " DRAVStrCrypt", ": iLen is not enough!!");
         return -1;
     }
     int room = cbOut;

@@ -73,6 +73,19 @@ struct SavedErr {
 // Log as "<operation>(<file>:<line>)" and the text.
 #define QLIBC_LOG_OP_AT(prio, op, fmt, ...) \
     ::qlibc::Log((prio), "%s(%s:%d)" fmt, (op), __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+// Log as "<operation> (<line>)" and the text, the older form of the same with a
+// blank before the line; fmt begins with its own separator.
+#define QLIBC_LOG_OP_SP(prio, op, fmt, ...) \
+    ::qlibc::Log((prio), "%s (%d)" fmt, (op), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+// Log as "<place>:<line> " and the text, where a program's fixed name (the
+// updater's "updater", "updater_lib", "libconfigupdate") stands for the file.
+#define QLIBC_LOG_IN(prio, place, fmt, ...) \
+    ::qlibc::Log((prio), "%s:%d " fmt, (place), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+// The same with "<operation>(<line>)" after the place; fmt begins with its own
+// separator.
+#define QLIBC_LOG_IN_OP(prio, place, op, fmt, ...)                    \
+    ::qlibc::Log((prio), "%s:%d %s(%d)" fmt, (place), __LINE__, (op), \
+                 __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // The error state as a message's end shows it, "[0x%04X %s:%d]": the format
 // text and its arguments (code, file and line of the recorded failure).

@@ -11,6 +11,20 @@
 
 namespace qlibc::names {
 
+// One component of a path: not empty, not "." or "..", no '/'. What may stand
+// after a directory's "/" and name an entry of that directory alone.
+bool IsComponent(std::string_view name);
+
+// What a path check lets through besides components (IsComponent).
+struct PartsAllowed {
+    bool empty = false;  // an empty part: a leading, doubled or trailing '/'
+    bool dot = false;    // a "." part
+};
+// Whether every '/'-separated part of the path is a component, or an empty or
+// "." part where allowed; a ".." part never is. An empty path is one empty part.
+// Records and logs nothing: the caller's check says what was refused.
+bool PartsArePlain(std::string_view path, PartsAllowed allowed = {});
+
 // Ends a tool's options: what follows is an operand even when it begins with '-'.
 inline constexpr char kEndOfOptions[] = "--";
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "core/cxx/dirs.h"
-#include "core/dirs/dirs_internal.h"
+#include "core/cxx/names.h"
 
 namespace qlibc::dirs {
 namespace {
@@ -43,7 +43,7 @@ Kind KindAt(int dirFd, const char *szName) {
 
 int OpenEntry(int dirFd, const char *szName, const Make *make, bool *pMade) {
     if (pMade != nullptr) *pMade = false;
-    if (szName == nullptr || !IsPlainName(szName)) {
+    if (szName == nullptr || !names::IsComponent(szName)) {
         errno = EINVAL;
         return -1;
     }
@@ -115,7 +115,7 @@ bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make 
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const size_t slash = path.rfind('/');
     if (path.empty() || path[0] != '/' || slash == std::string_view::npos ||
-        !IsPlainName(path.substr(slash + 1))) {
+        !names::IsComponent(path.substr(slash + 1))) {
         errno = EINVAL;
         return false;
     }

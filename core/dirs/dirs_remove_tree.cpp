@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/cxx/dirs.h"
-#include "core/dirs/dirs_internal.h"
+#include "core/cxx/names.h"
 
 namespace qlibc::dirs {
 namespace {
@@ -72,7 +72,7 @@ void RemoveEntry(int dirFd, const char *szName, FirstError *pFirst) {
 }  // namespace
 
 bool RemoveTree(int dirFd, const char *szName) {
-    if (szName == nullptr || !IsPlainName(szName)) {
+    if (szName == nullptr || !names::IsComponent(szName)) {
         errno = EINVAL;
         return false;
     }

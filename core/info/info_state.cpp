@@ -1,9 +1,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/info/info_internal.h"
 #include "core/cxx/child.h"
 #include "core/cxx/info.h"
+#include "core/cxx/names.h"
+#include "core/info/info_internal.h"
 
 namespace qlibc::info {
 
@@ -73,8 +74,7 @@ int AskDefaultsOnce(YesCache *cache, const char *szKey) {
 }
 
 bool TmpCopyPath(const char *szKey, std::string *path) {
-    bool plain = szKey[0] != '\0' && strchr(szKey, '/') == nullptr && strcmp(szKey, ".") != 0 &&
-                 strcmp(szKey, "..") != 0;
+    bool plain = names::IsComponent(szKey);
     *path = std::string("/tmp/") + szKey;
     return QLIBC_CHECK_ARG(plain, "no '/', \".\" or \"..\" in szKey") &&
            QLIBC_CHECK_ARG(path->size() < 64, "sizeof(szPath) > strlen(\"/tmp/\") + strlen(szKey)");

@@ -16,12 +16,28 @@ bool Refuse(const char *szWhat, std::string_view name, const std::source_locatio
     return false;
 }
 
-bool IsComponent(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\n") == std::string_view::npos;
+// A device name: a component without a newline.
+bool IsDevComponent(std::string_view name) {
+    return IsComponent(name) && name.find('\n') == std::string_view::npos;
 }
 
 }  // namespace
+
+bool IsComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+bool PartsArePlain(std::string_view path, PartsAllowed allowed) {
+    for (;;) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const bool passes =
+            IsComponent(part) || (part.empty() && allowed.empty) || (part == "." && allowed.dot);
+        if (!passes) return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
 
 bool IsOperand(const char *szName, std::source_location where) {
     if (szName == nullptr) return Refuse("name", "(null)", where);
@@ -31,7 +47,7 @@ bool IsOperand(const char *szName, std::source_location where) {
 
 bool IsDevName(const char *szName, std::source_location where) {
     if (szName == nullptr) return Refuse("device name", "(null)", where);
-    return IsComponent(szName) || Refuse("device name", szName, where);
+    return IsDevComponent(szName) || Refuse("device name", szName, where);
 }
 
 // Whether the text behind "/dev/" is one or more device names joined by '/'.
@@ -39,7 +55,7 @@ bool IsBelowDev(std::string_view path) {
     if (!path.starts_with("/dev/")) return false;
     for (std::string_view tail = path.substr(5);;) {
         size_t slash = tail.find('/');
-        if (!IsComponent(tail.substr(0, slash))) return false;
+        if (!IsDevComponent(tail.substr(0, slash))) return false;
         if (slash == std::string_view::npos) return true;
         tail = tail.substr(slash + 1);
     }
@@ -54,7 +70,7 @@ bool DevPath(const char *szNameOrPath, std::string *pPath, std::source_location 
     if (szNameOrPath == nullptr) return Refuse("device path", "(null)", where);
     std::string_view rest = szNameOrPath;
     if (!rest.starts_with("/dev/")) {
-        if (!IsComponent(rest)) return Refuse("device name", rest, where);
+        if (!IsDevComponent(rest)) return Refuse("device name", rest, where);
         *pPath = "/dev/" + std::string(rest);
         return true;
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "core/platform/seam.h"
 
@@ -95,8 +96,7 @@ bool NetFixturePresent() {
 // The first line of the interface's answer file; false with errno (absentErrno
 // when it is missing). A name that is no single file name has no answers.
 bool Answer(const char *szIf, const char *szFile, int absentErrno, std::string *pText) {
-    if (szIf[0] == '\0' || strchr(szIf, '/') != nullptr || strcmp(szIf, ".") == 0 ||
-        strcmp(szIf, "..") == 0) {
+    if (!names::IsComponent(szIf)) {
         errno = ENODEV;
         return false;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 
 int QLIBCProcModuleIsLoad(const char *szModule) {
     if (!QLIBC_CHECK_ARG(nullptr != szModule, "((void *)0) != szModule") ||
@@ -12,8 +13,7 @@ int QLIBCProcModuleIsLoad(const char *szModule) {
         return -1;
     // A module name is one entry of "/sys/module": a name that would lead
     // elsewhere is refused.
-    if (!QLIBC_CHECK_ARG(strchr(szModule, '/') == nullptr && strcmp(szModule, ".") != 0 &&
-                             strcmp(szModule, "..") != 0,
+    if (!QLIBC_CHECK_ARG(qlibc::names::IsComponent(szModule),
                          "module name without '/', \".\" or \"..\""))
         return -1;
     std::string path = std::string("/sys/module/") + szModule;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/names.h"
 #include "disk/usb/usb_internal.h"
 
 namespace {
@@ -14,9 +15,7 @@ constexpr char kCardReaderTab[] = "/tmp/cardreader";
 
 int DRAVUSBIsCardReader(const char *szDev) {
     // A name that leaves "/sys/block" names no block device.
-    if (szDev == nullptr || szDev[0] == '\0' || strchr(szDev, '/') != nullptr ||
-        strcmp(szDev, "..") == 0 || strcmp(szDev, ".") == 0)
-        return 0;
+    if (szDev == nullptr || !qlibc::names::IsComponent(szDev)) return 0;
     const std::string device = std::string("/sys/block/") + szDev + "/device";
     const std::string mark = device + "/drav_cardreader";
     struct stat st;

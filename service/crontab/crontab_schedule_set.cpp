@@ -5,6 +5,6 @@ int DRAVScheduleSet(PDRAVSCHEDULE pSched, int append) {
     if (!drav::crontab::CheckSchedule(pSched, "DRAVScheduleSet")) return -1;
     if (DRAVScheduleSetNoHup(pSched, append) != 0) return -1;
     if (drav::crontab::HupCrond() != 0)
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to hup crond", "DRAVScheduleSet", __LINE__);
+        QLIBC_LOG_OP_SP(LOG_ERR, "DRAVScheduleSet", " Failed to hup crond");
     return 0;
 }

@@ -46,8 +46,8 @@ int DRAVScheduleSetNoHup(PDRAVSCHEDULE pSched, int append) {
     }
     if (append != 0) {
         if (QLIBCFileAddLine(drav::crontab::kCrontab, nullptr, line, 0x200) <= 0) {
-            qlibc::Log(LOG_ERR, "%s (%d) Failed to add line in crontab (0x%x)",
-                       "DRAVScheduleSetNoHup", __LINE__, QLIBCErrGet());
+            QLIBC_LOG_OP_SP(LOG_ERR, "DRAVScheduleSetNoHup",
+                            " Failed to add line in crontab (0x%x)", QLIBCErrGet());
             return -1;
         }
         chmod(drav::crontab::kCrontab, 0644);

@@ -14,6 +14,6 @@ int DRAVCrontabLineUpdate(const char *szKey, const char *szLine, int hup) {
     if (drav::conf::KeyLineUpdate(kCrontab, "crontab", kOp, szKey, szLine) != 0) return -1;
     chmod(kCrontab, 0644);
     if (hup == 1 && drav::crontab::HupCrond() != 0)
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to hup crond", kOp, __LINE__);
+        QLIBC_LOG_OP_SP(LOG_ERR, kOp, " Failed to hup crond");
     return 0;
 }

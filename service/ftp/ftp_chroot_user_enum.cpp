@@ -21,7 +21,7 @@ int DRAVFTPChrootUserEnum(QLIBSZLIST **ppList) {
         return -1;
     qlibc::SzListPtr domain(QLIBCSzListAlloc(1024));
     if (!domain) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to malloc for list.", kModule, __LINE__);
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to malloc for list.");
         return -1;
     }
     // Domain users have homes only where the domain's user homes are on.

@@ -4,8 +4,7 @@
 int DRAVSFTPIsRunning(void) {
     DRAV_SFTP_CONFIG conf;
     if (DRAVSFTPConfigGet(1, &conf) != 0) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to get SFTP original config.", "ftputil_sftp_service",
-                   __LINE__);
+        QLIBC_LOG_OP_SP(LOG_ERR, "ftputil_sftp_service", " Failed to get SFTP original config.");
         return 0;
     }
     // On port 22 the SSH daemon serves SFTP; elsewhere a server of its own.

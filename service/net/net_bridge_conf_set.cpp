@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/cxx/text.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/cxx/text.h"
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "core/cxx/text.h"

@@ -24,8 +24,8 @@ int FinishChange() {
     if (access(kConfNext, F_OK) != 0) return 0;
     // The secrets first: while pppoe.conf.new stands the change counts as made.
     if (!Moved(kSecretsNext, kSecrets) || !Moved(kConfNext, kConf)) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to move PPPoE setting into place (%s)", kModule,
-                   __LINE__, strerror(errno));
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to move PPPoE setting into place (%s)",
+                        strerror(errno));
         return QLIBC_FAIL(QLIBC_E_RENAME);
     }
     qlibc::file::SyncDir(kDir);

@@ -32,7 +32,7 @@ std::string Unescape(std::string_view stored) {
 
 int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf) {
     if (pConf == nullptr) {
-        qlibc::Log(LOG_ERR, "%s (%d) bad parameter PPPoEConf", kModule, __LINE__);
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " bad parameter PPPoEConf");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     memset(pConf, 0, sizeof(*pConf));
@@ -58,11 +58,11 @@ int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf) {
         return qlibc::file::Visit::kStop;
     });
     if (code == QLIBC_E_OPEN) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to open %s", kModule, __LINE__, drav::pppoe::kSecrets);
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to open %s", drav::pppoe::kSecrets);
         return QLIBC_FAIL(code);
     }
     if (code != 0) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to read %s", kModule, __LINE__, drav::pppoe::kSecrets);
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to read %s", drav::pppoe::kSecrets);
         return QLIBC_FAIL(code);
     }
     return 0;

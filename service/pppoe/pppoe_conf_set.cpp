@@ -9,6 +9,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/text.h"
 #include "drav_service.h"
 #include "service/pppoe/pppoe_internal.h"
 
@@ -28,7 +29,7 @@ bool IsInterface(std::string_view s) {
 
 bool IsUser(std::string_view s) {
     for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7f || c == ' ' || strchr("`$\\\"';&|<>(){}*?[]~!", c) != nullptr)
+        if (qlibc::IsControl(c) || c == ' ' || strchr("`$\\\"';&|<>(){}*?[]~!", c) != nullptr)
             return false;
     return true;
 }
@@ -53,18 +54,17 @@ int StageSecrets(const std::string &line) {
     int code = qlibc::file::ReplaceWhole(drav::pppoe::kSecretsNext, line, owner);
     if (code == 0) return 0;
     if (code == QLIBC_E_OPEN)
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", kModule,
-                   __LINE__, strerror(errno));
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to open tmp file to write PPPoE setting (%s)",
+                        strerror(errno));
     else
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", kModule, __LINE__,
-                   strerror(errno));
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to fflush PPPoE setting.(%s)", strerror(errno));
     return QLIBC_FAIL(code);
 }
 
 int SetKey(const char *szKey, const std::string &value) {
     if (QLIBCFileSetKeyValue(drav::pppoe::kConfStage, szKey, value.c_str(), "%s=%s\n") >= 0)
         return 0;
-    qlibc::Log(LOG_ERR, "%s (%d) Failed to edit %s", kModule, __LINE__, drav::pppoe::kConf);
+    QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to edit %s", drav::pppoe::kConf);
     return -1;
 }
 
@@ -75,12 +75,12 @@ int SetKey(const char *szKey, const std::string &value) {
 int StageConf(const std::string &iface, const std::string &user) {
     // A missing pppoe.conf is made from nothing, as setting a key makes it.
     if (link(drav::pppoe::kConf, drav::pppoe::kConfStage) != 0 && errno != ENOENT) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to edit %s", kModule, __LINE__, drav::pppoe::kConf);
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to edit %s", drav::pppoe::kConf);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     if (SetKey("ETH", iface) != 0 || SetKey("USER", user) != 0) return -1;
     if (rename(drav::pppoe::kConfStage, drav::pppoe::kConfNext) != 0) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to edit %s", kModule, __LINE__, drav::pppoe::kConf);
+        QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to edit %s", drav::pppoe::kConf);
         return QLIBC_FAIL(QLIBC_E_RENAME);
     }
     qlibc::file::SyncDir(drav::pppoe::kDir);

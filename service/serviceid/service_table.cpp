@@ -15,7 +15,7 @@ constexpr BuiltinService kServices[] = {
     {.id = 2, .name = "photo", .linkPath = "/var/services/photo", .enableKey = "runphoto",
      .shareType = 1, .flag = 1, .volumeKindMask = 1, .foundByName = true,
      .supportKeys = {"supportphoto", "supportmediaservice"},
-     .shareBit = 0x2, .shareKey = "supportphoto", .shareBits = 0x2},
+     .shareBit = 0x2, .shareKey = "supportphoto", .shareBits = 0x2, .mediaIndexed = true},
     {.id = 3, .name = "NetBackup", .linkPath = "/var/services/NetBackup", .enableKey = "runnetbkp",
      .shareType = 1, .flag = 1, .volumeKindMask = 1, .foundByName = true,
      .supportKeys = {"netbkp"}, .shareBit = 0x8, .shareKey = "netbkp", .shareBits = 0x8},
@@ -25,11 +25,11 @@ constexpr BuiltinService kServices[] = {
     {.id = 5, .name = "video", .linkPath = "/var/services/video", .enableKey = "runmediaservice",
      .shareType = 1, .flag = 1, .volumeKindMask = 1, .foundByName = true,
      .supportKeys = {"supportmediaservice"},
-     .shareBit = 0x4, .shareKey = "supportmediaservice", .shareBits = 0x4},
+     .shareBit = 0x4, .shareKey = "supportmediaservice", .shareBits = 0x4, .mediaIndexed = true},
     {.id = 6, .name = "music", .linkPath = "/var/services/music", .enableKey = "runmediaservice",
      .shareType = 1, .flag = 1, .volumeKindMask = 1, .foundByName = true,
      .supportKeys = {"supportmediaservice", "support_audio", "supportitunes"},
-     .shareBit = 0x20, .shareKey = "supportitunes", .shareBits = 0x4 | 0x20},
+     .shareBit = 0x20, .shareKey = "supportitunes", .shareBits = 0x4 | 0x20, .mediaIndexed = true},
     {.id = 7, .name = "mysql", .linkPath = "/var/services/mysql", .enableKey = "runmysql",
      .shareType = 2, .flag = 1, .volumeKindMask = 1, .supportKeys = {"supportmysql"}},
     {.id = 8, .name = "spool", .linkPath = "/var/services/printer", .enableKey = "",
@@ -41,7 +41,7 @@ constexpr BuiltinService kServices[] = {
     // "homes" has no capability key, so its name never finds it.
     {.id = 10, .name = "homes", .linkPath = "/var/services/homes", .enableKey = "userHomeEnable",
      .shareType = 1, .flag = 0, .volumeKindMask = 1, .alwaysSupported = true,
-     .foundByName = true},
+     .foundByName = true, .mediaIndexed = true},
     {.id = 11, .name = "pgsql", .linkPath = "/var/services/pgsql", .enableKey = "runpgsql",
      .shareType = 2, .flag = 1, .volumeKindMask = 1, .alwaysSupported = true},
 };
@@ -57,6 +57,14 @@ std::span<const BuiltinService> All() {
 const BuiltinService *ById(SERV_SHARE_ID id) {
     for (const BuiltinService &s : kServices)
         if (s.id == id) return &s;
+    return nullptr;
+}
+
+const BuiltinService *ByLinkName(std::string_view name) {
+    for (const BuiltinService &s : kServices) {
+        const std::string_view link = s.linkPath;
+        if (link.substr(link.rfind('/') + 1) == name) return &s;
+    }
     return nullptr;
 }
 

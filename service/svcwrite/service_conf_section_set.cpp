@@ -9,6 +9,7 @@
 #include "core/cxx/child.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "service/svcconf/svcconf_internal.h"
 
@@ -20,11 +21,6 @@ constexpr const char kRouterTool[] = "/usr/drav/sbin/dravroutertool";
 int Fail(int err) {
     errno = err != 0 ? err : EIO;
     return -1;
-}
-
-bool IsFileName(const char *sz) {
-    return sz[0] != '\0' && strchr(sz, '/') == nullptr && strcmp(sz, ".") != 0 &&
-           strcmp(sz, "..") != 0;
 }
 
 bool PrintPorts(const DRAV_SERVICE_CONF_PORT *p, char *szPorts, char *szProtocol,
@@ -146,7 +142,8 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
         pReq->writeMode > 3 || pReq->workFlags < 1 || pReq->workFlags > 31 || pReq->dirBits < 1 ||
         pReq->dirBits > 3 || memchr(pReq->szFileName, '\0', sizeof(pReq->szFileName)) == nullptr ||
         memchr(pReq->szSectionName, '\0', sizeof(pReq->szSectionName)) == nullptr ||
-        !IsFileName(pReq->szFileName) || !drav::svcconf::IsSectionName(pReq->szSectionName) ||
+        !qlibc::names::IsComponent(pReq->szFileName) ||
+        !drav::svcconf::IsSectionName(pReq->szSectionName) ||
         !drav::svcconf::IsSectionName(pSection->szName) || pSection->pDstPorts == nullptr ||
         pSection->szDescription[0] == '\0' || pSection->szTitle[0] == '\0') {
         QLIBC_ERR(QLIBC_E_PARAM);

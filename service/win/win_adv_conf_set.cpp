@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "core/cxx/text.h"
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/cxx/fixed.h"
-#include "core/cxx/text.h"
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"

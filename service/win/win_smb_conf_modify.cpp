@@ -54,18 +54,17 @@ int Modify(const DRAV_WIN_JOIN_INFO &work, bool ads, bool sign) {
     qlibc::SzHashPtr global(QLIBCSzHashAlloc(1024));
     if (!global) return QLIBC_FAIL(QLIBC_E_NOMEM);
     if (QLIBCFileGetSection(drav::win::kSmbConf, "global", qlibc::InOut(global)) < 0) {
-        qlibc::Log(LOG_ERR, "(%d) QLIBCFileGetSection failed [%X]!!", __LINE__, QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, "", " QLIBCFileGetSection failed [%X]!!", QLIBCErrGet());
         return -1;
     }
     if (DRAVWinMarkElementsTrim(qlibc::InOut(global)) != 0) return -1;
     if (!SetKeys(qlibc::InOut(global), work, ads, sign, member == 1)) return -1;
     int rc = QLIBCFileSetSection(drav::win::kSmbConf, "global", nullptr, global.get(), "\t%s=%s\n");
     if (rc < 0) {
-        qlibc::Log(LOG_ERR, "(%d) QLIBCFileSetSection failed [%X]!!", __LINE__, QLIBCErrGet());
+        QLIBC_LOG_OP(LOG_ERR, "", " QLIBCFileSetSection failed [%X]!!", QLIBCErrGet());
         return -1;
     }
-    if (rc == 0)
-        qlibc::Log(LOG_ERR, "(%d) QLIBCFileSetSection error [no glbal section]!!", __LINE__);
+    if (rc == 0) QLIBC_LOG_OP(LOG_ERR, "", " QLIBCFileSetSection error [no glbal section]!!");
     return 0;
 }
 

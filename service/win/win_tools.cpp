@@ -51,10 +51,11 @@ bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine) {
 }
 
 bool BuilderRunning(const char *szPidFile) {
-    int pid = QLIBCProcPidFileRead(szPidFile);
-    // No number, init or less, or a process that is gone: no builder.
-    if (pid <= 1) return false;
-    return kill(pid, 0) == 0 || errno == EPERM;
+    // No number, init or less, or a process that is gone: no builder. A process
+    // of another user is one all the same.
+    qlibc::proc::PidFileFault fault = qlibc::proc::PidFileFault::kNone;
+    const int rc = qlibc::proc::SignalPidFile(szPidFile, 0, &fault);
+    return rc == 0 || (rc < 0 && fault == qlibc::proc::PidFileFault::kNone && errno == EPERM);
 }
 
 }  // namespace drav::win

@@ -11,6 +11,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "drav_service.h"
@@ -22,20 +23,6 @@ constexpr const char kOp[] = "DRAVZoneSet";
 constexpr const char kLocaltime[] = "/etc/localtime";
 constexpr const char kTZ[] = "/etc/TZ";
 constexpr const char kTzList[] = "/usr/share/zoneinfo/Timezone/tzlist";
-
-// A zone name stays inside the zone directory: no empty, "." or ".." part.
-bool NameStaysInside(std::string_view name) {
-    if (name.empty() || name.front() == '/') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 // The zone file's bytes, from a regular file itself (not through a link).
 bool ReadZoneFile(const std::string &path, std::string *pOut) {
@@ -75,7 +62,8 @@ int SetZone(const char *szZone) {
     const char *name = strcmp(szZone, "Kwajalein") == 0 ? "Fiji" : szZone;
     std::string path = std::string(drav::zone::kZoneDir) + name;
     std::string zone;
-    if (path.size() > 255 || !NameStaysInside(name) || !ReadZoneFile(path, &zone)) {
+    // The zone name stays inside the zone directory: no empty, "." or ".." part.
+    if (path.size() > 255 || !qlibc::names::PartsArePlain(name) || !ReadZoneFile(path, &zone)) {
         QLIBC_LOG_OP(LOG_ERR, kOp, ": stat [%s] failed", path.c_str());
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
@@ -87,8 +75,8 @@ int SetZone(const char *szZone) {
         QLIBC_LOG_OP(LOG_ERR, kOp, ": set key value failed for timezone [%s]", name);
     char shortZone[80];
     if (QLIBCFileGetKeyValue(kTzList, name, shortZone, sizeof(shortZone), 0) <= 0) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to get the short zone [%s] from [%s]", "time_zone_set",
-                   __LINE__, name, kTzList);
+        QLIBC_LOG_OP_SP(LOG_ERR, "time_zone_set", " Failed to get the short zone [%s] from [%s]",
+                        name, kTzList);
     } else {
         std::string line = std::string(shortZone) + "\n";
         int code = Replace(kTZ, line);

@@ -18,9 +18,8 @@ Secret::~Secret() {
 }
 
 bool NameSafe(const char *szName, std::source_location where) {
-    if (szName != nullptr && BlQLIBIsShareName(szName) == 1 && strcmp(szName, ".") != 0 &&
-        strcmp(szName, "..") != 0)
-        return true;
+    // A share name is never "." or "..".
+    if (szName != nullptr && BlQLIBIsShareName(szName) == 1) return true;
     qlibc::Log(LOG_ERR, "%s:%d bad share name [%s]", qlibc::FileName(where), qlibc::Line(where),
                szName == nullptr ? "(null)" : szName);
     qlibc::ErrAt(QLIBC_E_PARAM, where);

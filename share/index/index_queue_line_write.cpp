@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/cxx/lock.h"
+#include "core/cxx/child.h"
 #include "core/cxx/euid.h"
+#include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "share/index/index_internal.h"
@@ -51,9 +52,8 @@ int Attempt(const std::string &line) {
 
 // The daemon is woken; while it does not run, the time-stamp file says so.
 void DaemonTell() {
-    const int pid = QLIBCProcPidFileRead(drav::index::kDaemonPid);
-    // Pid 1 or less is no daemon of ours: never signal init or a group.
-    if (pid > 1 && kill(pid, SIGUSR1) == 0) {
+    // Only a pid above 1 is signalled: never init or a group.
+    if (qlibc::proc::SignalPidFile(drav::index::kDaemonPid, SIGUSR1) == 0) {
         (void)unlink(drav::index::kTimestamp);
         return;
     }

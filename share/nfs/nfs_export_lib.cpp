@@ -1,28 +1,23 @@
-#include <dlfcn.h>
-
 #include <source_location>
+#include <utility>
 
+#include "core/cxx/library.h"
 #include "share/nfs/nfs_internal.h"
 
 namespace {
 
 // The library of the pass running; one pass at a time.
-void *g_handle = nullptr;
+qlibc::Library g_library;
 
 // The entry point, or false after the log line at the caller's place. The
 // loader's error text tells a missing symbol.
 template <class Fn>
-bool EntryPoint(void *handle, const char *szName, Fn *pFn,
+bool EntryPoint(const qlibc::Library &library, const char *szName, Fn *pFn,
                 std::source_location where = std::source_location::current()) {
-    (void)dlerror();
-    void *sym = dlsym(handle, szName);
-    if (const char *err = dlerror(); err != nullptr) {
+    return library.Get(szName, pFn, [&](const char *szErr) {
         qlibc::Log(LOG_ERR, "%s:%d dlsym failed. error=(%s)\n", qlibc::FileName(where),
-                   qlibc::Line(where), err);
-        return false;
-    }
-    *pFn = reinterpret_cast<Fn>(sym);
-    return true;
+                   qlibc::Line(where), szErr);
+    });
 }
 
 }  // namespace
@@ -35,22 +30,19 @@ int NFSExportLibOpen(DRAVExportEntSetFn *pfnSet, DRAVExportEntGetFn *pfnGet,
         return -1;
     // A handle an earlier pass left recorded goes first.
     NFSExportLibClose();
-    void *handle = dlopen(DRAV_EXPORTENT_LIBRARY, RTLD_LAZY);
-    if (handle == nullptr) {
-        QLIBC_LOG(LOG_ERR, "dlopen failed. error = (%s)\n", dlerror());
+    qlibc::Library library(DRAV_EXPORTENT_LIBRARY, RTLD_LAZY, [](const char *szErr) {
+        QLIBC_LOG(LOG_ERR, "dlopen failed. error = (%s)\n", szErr);
+    });
+    if (!library.Opened()) return -1;
+    // A library without every entry point is closed again when it goes.
+    if (!EntryPoint(library, "setexportent", pfnSet) ||
+        !EntryPoint(library, "getexportent", pfnGet) ||
+        !EntryPoint(library, "endexportent", pfnEnd))
         return -1;
-    }
-    if (!EntryPoint(handle, "setexportent", pfnSet) ||
-        !EntryPoint(handle, "getexportent", pfnGet) ||
-        !EntryPoint(handle, "endexportent", pfnEnd)) {
-        dlclose(handle);
-        return -1;
-    }
-    g_handle = handle;
+    g_library = std::move(library);
     return 0;
 }
 
 void NFSExportLibClose(void) {
-    if (g_handle != nullptr) dlclose(g_handle);
-    g_handle = nullptr;
+    g_library.Close();
 }

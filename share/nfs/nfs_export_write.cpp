@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/text.h"
 #include "share/nfs/nfs_internal.h"
 
 namespace drav::nfs {
@@ -44,9 +45,8 @@ std::string Ranges(const char *name, const int *pList, int pairs) {
 bool OptionValue(std::string_view value, std::string *pOut) {
     bool quote = false;
     for (char c : value) {
-        const unsigned char u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\n' || c == ',' || c == '(' || c == ')') return false;
-        if (u <= 0x20 || u == 0x7F || c == '#') quote = true;
+        if (qlibc::IsControl(c) || c == ' ' || c == '#') quote = true;
     }
     *pOut = quote ? "\"" + std::string(value) + "\"" : std::string(value);
     return true;

@@ -1,5 +1,7 @@
 #include <cerrno>
 
+#include "core/cxx/names.h"
+#include "core/cxx/text.h"
 #include "share/nfs/nfs_internal.h"
 
 namespace {
@@ -22,21 +24,9 @@ bool SamePath(const char *a, const char *b) {
 bool HostIsPlain(std::string_view host) {
     if (host.empty() || host.size() >= sizeof(DRAV_NFS_EXT_CLIENT{}.host)) return false;
     if (host[0] == '-') return false;
-    for (char c : host) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7F || c == '(' || c == ')' || c == '#') return false;
-    }
+    for (char c : host)
+        if (qlibc::IsControl(c) || c == ' ' || c == '(' || c == ')' || c == '#') return false;
     return true;
-}
-
-bool HasDotDot(std::string_view path) {
-    while (!path.empty()) {
-        size_t slash = path.find('/');
-        if (path.substr(0, slash) == "..") return true;
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return false;
 }
 
 // Whether the line of a rule may be written: the path under a volume (or a map
@@ -46,7 +36,9 @@ bool HasDotDot(std::string_view path) {
 bool RuleIsWritable(const char *szLinePath, bool fOwnPath, const DRAV_NFS_EXT_RULE &rule) {
     if (strnlen(rule.path, sizeof(rule.path)) == sizeof(rule.path) || szLinePath[0] == '\0')
         return false;
-    if (fOwnPath && (!NFSIsVolumePath(szLinePath) || HasDotDot(szLinePath))) return false;
+    if (fOwnPath && (!NFSIsVolumePath(szLinePath) ||
+                     !qlibc::names::PartsArePlain(szLinePath, {.empty = true, .dot = true})))
+        return false;
     for (const DRAV_NFS_EXT_CLIENT *c = rule.first; c != nullptr; c = c->next) {
         if (strnlen(c->host, sizeof(c->host)) == sizeof(c->host) || !HostIsPlain(c->host))
             return false;

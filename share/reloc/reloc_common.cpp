@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/cxx/names.h"
 #include "core/qlibc.h"
 #include "drav_storage.h"
 #include "share/copy/copy_internal.h"
@@ -54,15 +55,7 @@ bool BelowVolumeRoot(const char *szPath) {
     if (szPath == nullptr || !VolumeRoot(szPath, &root) ||
         strncmp(szPath, root.c_str(), root.size()) != 0 || szPath[root.size()] != '/')
         return false;
-    const std::string_view rest(szPath + root.size() + 1);
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = rest.find('/', start);
-        const std::string_view part = rest.substr(start, slash - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (slash == std::string_view::npos) return true;
-        start = slash + 1;
-    }
+    return qlibc::names::PartsArePlain(szPath + root.size() + 1);
 }
 
 std::string NamePart(const char *szPath) {

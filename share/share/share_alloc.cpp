@@ -2,23 +2,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/cxx/names.h"
 #include "share/share/share_internal.h"
 
 namespace {
 
 constexpr int kHeader = static_cast<int>(sizeof(DRAVSHARE));
-
-// A "." or ".." component names another directory than the path reads.
-bool HasDotComponent(std::string_view path) {
-    while (!path.empty()) {
-        size_t slash = path.find('/');
-        std::string_view part = path.substr(0, slash);
-        if (part == "." || part == "..") return true;
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -33,7 +22,9 @@ DRAVSHARE *DRAVShareAlloc(const DRAVSHARE *pTemplate) {
                              pTemplate->szWriteList, pTemplate->szReadList};
     if (drav::share::HasControlField(*pTemplate)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     if (!BlQLIBIsShareName(pTemplate->szName)) return QLIBC_FAIL_AS(DRAV_E_SHARE_NAME, nullptr);
-    if (pTemplate->szPath[0] != '/' || HasDotComponent(pTemplate->szPath))
+    // A "." or ".." component names another directory than the path reads.
+    if (pTemplate->szPath[0] != '/' ||
+        !qlibc::names::PartsArePlain(pTemplate->szPath, {.empty = true}))
         return QLIBC_FAIL_AS(DRAV_E_SHARE_PATH, nullptr);
     int cbBlock = kHeader;
     for (const char *s : strings)

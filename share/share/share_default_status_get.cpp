@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include "drav/services.h"
 #include "share/share/share_internal.h"
 
 unsigned int DRAVShareDefaultStatusGet(const char *szName) {
@@ -7,7 +8,7 @@ unsigned int DRAVShareDefaultStatusGet(const char *szName) {
     if (QLIBCINFODefaultIsYes("support_usb_volume") == 1) status |= DRAV_SHARE_EDIT_ACL;
     if (DRAVServiceIdGet(szName) > 0) status |= DRAV_SHARE_SERVICE;
     if (szName != nullptr)
-        for (const char *media : {"photo", "video", "music", "homes"})
-            if (strcasecmp(szName, media) == 0) status |= DRAV_SHARE_MEDIAINDEX;
+        for (const drav::services::BuiltinService &s : drav::services::All())
+            if (s.mediaIndexed && strcasecmp(szName, s.name) == 0) status |= DRAV_SHARE_MEDIAINDEX;
     return status;
 }

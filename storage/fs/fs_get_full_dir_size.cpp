@@ -58,8 +58,7 @@ uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
     if (szDirPath == nullptr || szDirPath[0] == '\0') return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     int saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (saved < 0) {
-        ::qlibc::Log(LOG_ERR, "%s (%d) Failed to get current directory", "DRAVFSGetFullDirSize",
-                     __LINE__);
+        QLIBC_LOG_OP_SP(LOG_ERR, "DRAVFSGetFullDirSize", " Failed to get current directory");
         return 0;
     }
     struct stat st;

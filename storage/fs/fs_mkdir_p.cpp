@@ -30,7 +30,7 @@ int MakeOne(const char *szPrefix, bool blLast, int fRemoveNonDir, int uid, int g
         if (S_ISDIR(st.st_mode)) return 0;
         if (!fRemoveNonDir) {
             errno = blLast ? EEXIST : ENOTDIR;
-            return QLIBC_FAIL(blLast ? kErrExists : kErrNotDir);
+            return QLIBC_FAIL(blLast ? kErrLastNotDir : kErrNotDir);
         }
         (void)unlink(szPrefix);
     }

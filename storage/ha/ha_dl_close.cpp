@@ -1,5 +1,3 @@
-#include <dlfcn.h>
-
 #include "storage/ha/ha_internal.h"
 
 void DRAVHADlClose(void) {
@@ -9,11 +7,8 @@ void DRAVHADlClose(void) {
         g_handleRef = 0;
     } else if (g_handleRef > 0) {
         --g_handleRef;
-    } else if (g_handle != nullptr) {
+    } else if (g_library.Opened()) {
         QLIBC_LOG(LOG_ERR, "gHADLHandleRef == 0 but gHADLHandle exists.");
     }
-    if (g_handleRef == 0 && g_handle != nullptr) {
-        (void)dlclose(g_handle);
-        g_handle = nullptr;
-    }
+    if (g_handleRef == 0) g_library.Close();
 }

@@ -1,5 +1,3 @@
-#include <dlfcn.h>
-
 #include "storage/ha/ha_internal.h"
 
 int DRAVHADlGetFP(const char *szName, void **ppFP) {
@@ -12,6 +10,6 @@ int DRAVHADlGetFP(const char *szName, void **ppFP) {
         return -1;
     }
     // A missing entry point gives NULL; the reference stays taken all the same.
-    *ppFP = dlsym(drav::ha::g_handle, szName);
+    (void)drav::ha::g_library.Find(szName, ppFP);
     return 0;
 }

@@ -1,5 +1,3 @@
-#include <dlfcn.h>
-
 #include "storage/ha/ha_internal.h"
 
 int DRAVHADlInit(void) {
@@ -8,29 +6,26 @@ int DRAVHADlInit(void) {
         QLIBC_LOG(LOG_ERR, "gHADLHandleRef < 0.");
         g_handleRef = 0;
     }
-    if (g_handle != nullptr) {
+    if (g_library.Opened()) {
         ++g_handleRef;
         return 0;
     }
     // Never load the library on an appliance where HA is off.
     if (DRAVHAIsRunning() != 1) return -2;
-    g_handle = dlopen(kLibPath, RTLD_LAZY);
-    if (g_handle == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Failed to dlopen.\n");
-        return -1;
-    }
+    g_library = qlibc::Library(kLibPath, RTLD_LAZY,
+                               [](const char *) { QLIBC_LOG(LOG_ERR, "Failed to dlopen.\n"); });
+    if (!g_library.Opened()) return -1;
     // The failures below leave the library open without a reference.
-    (void)dlerror();
-    void *fp = dlsym(g_handle, "HAEnvPathInit");
-    if (const char *err = dlerror(); err != nullptr) {
-        QLIBC_LOG(LOG_ERR, "Failed to dlsym: %s\n", err);
+    int (*fp)() = nullptr;
+    if (!g_library.Get("HAEnvPathInit", &fp, [](const char *szErr) {
+            QLIBC_LOG(LOG_ERR, "Failed to dlsym: %s\n", szErr);
+        }))
         return -1;
-    }
     if (fp == nullptr) {
         QLIBC_LOG(LOG_ERR, "null function pointer.\n");
         return -1;
     }
-    if (reinterpret_cast<int (*)()>(fp)() < 0) {
+    if (fp() < 0) {
         QLIBC_LOG(LOG_ERR, "Failed to HAEnvPathInit.\n");
         return -1;
     }

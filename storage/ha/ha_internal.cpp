@@ -2,7 +2,7 @@
 
 namespace drav::ha {
 
-void *g_handle = nullptr;
+qlibc::Library g_library;
 int g_handleRef = 0;
 
 }  // namespace drav::ha

@@ -1,6 +1,7 @@
 // State and helpers shared by the modules of the HA library access.
 #pragma once
 
+#include "core/cxx/library.h"
 #include "core/cxx/log.h"
 #include "drav_ha.h"
 
@@ -15,9 +16,9 @@ inline constexpr int kRaisedIOPrio = 0x2000;
 // The "which" of the I/O priority calls that names one process (IOPRIO_WHO_PROCESS).
 inline constexpr int kIOPrioWhoProcess = 1;
 
-// The open library (nullptr while closed) and the references held on it; plain
+// The open library (empty while closed) and the references held on it; plain
 // process-wide state for one thread.
-extern void *g_handle;
+extern qlibc::Library g_library;
 extern int g_handleRef;
 
 // The raised priority for the life of a proxy call, when the caller is a storage

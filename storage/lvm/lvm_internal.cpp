@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/cxx/child.h"
+#include "core/cxx/names.h"
 #include "core/cxx/text.h"
 
 namespace drav::lvm {
@@ -68,9 +69,7 @@ bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::stri
 
 bool IsGroupDir(const char *szPath) {
     if (strncmp(szPath, "/dev/", 5) != 0) return false;
-    const char *name = szPath + 5;
-    return name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, "..") != 0 &&
-           strcmp(name, ".") != 0;
+    return qlibc::names::IsComponent(szPath + 5);
 }
 
 bool IsVolumeName(const char *szName) {

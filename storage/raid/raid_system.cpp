@@ -13,7 +13,7 @@ int DRAVRaidSystemGet(RAID_SYSTEM *pPair) {
             QLIBC_LOG(LOG_DEBUG, "Failed to get information of %s, errno=0x%X.", a.path,
                       QLIBCErrGet());
             DRAVRaidSystemFree(pPair);
-            return QLIBC_FAIL(0x8100);
+            return QLIBC_FAIL(QLIBC_E_SYSCALL);
         }
     }
     return 0;

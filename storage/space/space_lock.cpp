@@ -28,7 +28,6 @@ constexpr struct {
     {0x400, "/tmp/space/lock/action_iscsi_snapshot_progress.lock"},
 };
 
-constexpr int kErrTimedOut = 0x2E00;
 // Only root's programs take the storage locks.
 constexpr int kSemMode = 0600;
 
@@ -92,7 +91,7 @@ int DRAVSpaceLock(int bit, int timeoutSec) {
         return -1;
     }
     if (qlibc::sem::Step(id, -1, timeoutSec) != 0) {
-        if (errno == EAGAIN) return QLIBC_FAIL(kErrTimedOut);
+        if (errno == EAGAIN) return QLIBC_FAIL(QLIBC_E_TIMEOUT);
         QLIBC_LOG(LOG_ERR, "semop fail semid %X errno = %m\n", id);
         return -1;
     }

@@ -17,8 +17,7 @@ constexpr uint64_t kMiB = 1u << 20;
 bool ApplyingGood(const char *szDisk) {
     char state[32] = "";
     if (QLIBCFileGetKeyValue(kApplying, szDisk, state, sizeof(state), 0) < 0) {
-        qlibc::Log(LOG_ERR, "%s (%d) Failed to get usb disk [%s] status", __FILE_NAME__, __LINE__,
-                   szDisk);
+        QLIBC_LOG_OP_SP(LOG_ERR, __FILE_NAME__, " Failed to get usb disk [%s] status", szDisk);
         return false;
     }
     for (const char *bad : {"fail", "fsck", "formatting", "init"})

@@ -77,3 +77,37 @@ TEST(Names, GlobPatternsMatchTheNameAlone) {
     EXPECT_EQ(qlibc::names::GlobEscape("sd?[a]\\b"), "sd\\?\\[a]\\\\b");
     EXPECT_EQ(qlibc::names::GlobEscape(""), "");
 }
+
+TEST(Names, ComponentsAndThePartsOfAPath) {
+    struct {
+        const char *what;
+        const char *in;
+        bool component;
+        bool plain;      // PartsArePlain with nothing else allowed
+        bool withEmpty;  // {.empty = true}
+        bool withDot;    // {.dot = true}
+        bool withBoth;   // {.empty = true, .dot = true}: only ".." refused
+    } const rows[] = {
+        {"a name", "sda", true, true, true, true, true},
+        {"a dotted name", "..a", true, true, true, true, true},
+        {"an empty name", "", false, false, true, false, true},
+        {"dot", ".", false, false, false, true, true},
+        {"dot dot", "..", false, false, false, false, false},
+        {"a relative path", "a/b", false, true, true, true, true},
+        {"a leading slash", "/a/b", false, false, true, false, true},
+        {"a doubled slash", "a//b", false, false, true, false, true},
+        {"a trailing slash", "a/b/", false, false, true, false, true},
+        {"a dot part", "a/./b", false, false, false, true, true},
+        {"a dot-dot part", "a/../b", false, false, false, false, false},
+        {"a dot-dot end", "/a/..", false, false, false, false, false},
+        {"a newline is a name's byte", "a\nb", true, true, true, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(qlibc::names::IsComponent(row.in), row.component);
+        EXPECT_EQ(qlibc::names::PartsArePlain(row.in), row.plain);
+        EXPECT_EQ(qlibc::names::PartsArePlain(row.in, {.empty = true}), row.withEmpty);
+        EXPECT_EQ(qlibc::names::PartsArePlain(row.in, {.dot = true}), row.withDot);
+        EXPECT_EQ(qlibc::names::PartsArePlain(row.in, {.empty = true, .dot = true}), row.withBoth);
+    }
+}

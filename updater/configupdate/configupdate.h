@@ -126,4 +126,4 @@ int UPDTConfigUpgradeMode(UPDT_RUN *pRun);
 
 // The place the runner's diagnostics carry.
 #define UPDT_CONFIG_LOG(fmt, ...) \
-    ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "libconfigupdate", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+    QLIBC_LOG_IN(LOG_ERR, "libconfigupdate", fmt __VA_OPT__(, ) __VA_ARGS__)

@@ -12,20 +12,26 @@
 
 namespace updt::steps {
 
-int LoadSection(const char *szFile, const char *szSection, Hash *hash) {
-    if (hash->p == nullptr) return -1;
-    return QLIBCFileGetSection(szFile, szSection, &hash->p);
+int LoadSection(const char *szFile, const char *szSection, qlibc::SzHashPtr *hash) {
+    if (*hash == nullptr) return -1;
+    return QLIBCFileGetSection(szFile, szSection, qlibc::InOut(*hash));
+}
+
+bool SetValues(qlibc::SzHashPtr *hash, Pairs set) {
+    for (const auto &[key, value] : set)
+        if (QLIBCSzHashSetValue(qlibc::InOut(*hash), key, value) < 0) return false;
+    return true;
 }
 
 int SetKeysOnce(const char *szFile, Pairs set, std::initializer_list<const char *> remove,
                 const char *szFormat) {
-    Hash toSet, toRemove;
-    if (toSet.p == nullptr || toRemove.p == nullptr) return -1;
-    for (const auto &[key, value] : set)
-        if (QLIBCSzHashSetValue(&toSet.p, key, value) < 0) return -1;
+    qlibc::SzHashPtr toSet(QLIBCSzHashAlloc(1024));
+    qlibc::SzHashPtr toRemove(QLIBCSzHashAlloc(1024));
+    if (toSet == nullptr || toRemove == nullptr) return -1;
+    if (!SetValues(&toSet, set)) return -1;
     for (const char *key : remove)
-        if (QLIBCSzHashSetValue(&toRemove.p, key, "") < 0) return -1;
-    return QLIBCFileSetKeys(szFile, toSet.p, toRemove.p, szFormat);
+        if (QLIBCSzHashSetValue(qlibc::InOut(toRemove), key, "") < 0) return -1;
+    return QLIBCFileSetKeys(szFile, toSet.get(), toRemove.get(), szFormat);
 }
 
 void LogInfoKeyFailure(const char *szVerb, const char *szKey, const char *szSep) {

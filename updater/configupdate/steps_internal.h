@@ -1,6 +1,6 @@
 // Helpers shared by the configuration-upgrade steps: the error-state suffix of
-// their log lines, the string containers they own, the one-pass key writer of the
-// system information file, whole-file rewrites and the old password form.
+// their log lines, the one-pass key writer of the system information file,
+// whole-file rewrites and the old password form.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/cxx/owners.h"
 #include "core/qlibc.h"
 #include "updater/configupdate/configupdate.h"
 
@@ -20,24 +21,17 @@ inline constexpr const char *kDefaultsFile = "/etc.defaults/dravinfo.conf";
 inline constexpr const char *kDdnsFile = "/etc/ddns.conf";
 inline constexpr const char *kQuotedPair = "%s=\"%s\"\n";
 
-// Owns a string hash or list that the calls it is handed to may move.
-struct Hash {
-    QLIBSZHASH *p = QLIBCSzHashAlloc(1024);
-    ~Hash() { QLIBCSzHashFree(p); }
-};
-struct List {
-    QLIBSZLIST *p = QLIBCSzListAlloc(1024);
-    ~List() { QLIBCSzListFree(p); }
-};
-
-// Reads a section into hash: its pair count, 0 when absent or empty, -1.
-int LoadSection(const char *szFile, const char *szSection, Hash *hash);
+// Reads a section into hash (allocated by the caller): its pair count, 0 when absent or empty, -1.
+int LoadSection(const char *szFile, const char *szSection, qlibc::SzHashPtr *hash);
 
 using Pairs = std::initializer_list<std::pair<const char *, const char *>>;
 // Sets and removes keys of a key/value file in one rewrite (QLIBCFileSetKeys):
 // the count changed, or -1.
 int SetKeysOnce(const char *szFile, Pairs set, std::initializer_list<const char *> remove,
                 const char *szFormat);
+// Sets each pair in the hash, one call at a time (a call may move the hash, so
+// two calls never share one expression): false at the first that fails.
+bool SetValues(qlibc::SzHashPtr *hash, Pairs set);
 
 // Gives the value of the live key szFrom to szTo ("%s=\"%s\"\n") and removes
 // szFrom: 0, or -1 when a write failed. Each failure is logged as "Failed to

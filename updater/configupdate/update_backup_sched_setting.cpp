@@ -8,11 +8,10 @@
 
 using updt::backup::Command;
 using updt::backup::StoredScheduleId;
-using updt::steps::List;
 
 int UpdateBackupSchedSetting(const char *szFile, const char *szProgram, const char *szFormat) {
-    List names;
-    if (names.p == nullptr) {
+    qlibc::SzListPtr names(QLIBCSzListAlloc(1024));
+    if (names == nullptr) {
         UPDT_LIB_LOG("Out of memory.");
         return -1;
     }
@@ -20,9 +19,9 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szProgram, const ch
         UPDT_LIB_LOG("bad parameters");
         return -1;
     }
-    if (QLIBCFileEnumSection(szFile, &names.p) <= 0) return 0;
-    for (int i = 0; i < names.p->nItem; ++i) {
-        const char *name = QLIBCSzListGet(names.p, i);
+    if (QLIBCFileEnumSection(szFile, qlibc::InOut(names)) <= 0) return 0;
+    for (int i = 0; i < names->nItem; ++i) {
+        const char *name = QLIBCSzListGet(names.get(), i);
         if (name == nullptr) continue;
         const long id = StoredScheduleId(szFile, name);
         if (id <= 0) continue;

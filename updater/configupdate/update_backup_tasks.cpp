@@ -5,7 +5,6 @@
 #include "updater/configupdate/steps_internal.h"
 
 using namespace updt::backup;
-using updt::steps::List;
 
 namespace {
 
@@ -23,12 +22,12 @@ int LunKind(const char *szTask) {
 
 // Every task of one file; false when no list could be had.
 bool ConvertFile(int fileKind) {
-    List names;
-    if (names.p == nullptr) return false;
+    qlibc::SzListPtr names(QLIBCSzListAlloc(1024));
+    if (names == nullptr) return false;
     const Kind &kind = kKinds[fileKind];
-    if (QLIBCFileEnumSection(kind.file, &names.p) <= 0) return true;
-    for (int i = 0; i < names.p->nItem; ++i) {
-        const char *name = QLIBCSzListGet(names.p, i);
+    if (QLIBCFileEnumSection(kind.file, qlibc::InOut(names)) <= 0) return true;
+    for (int i = 0; i < names->nItem; ++i) {
+        const char *name = QLIBCSzListGet(names.get(), i);
         if (name == nullptr) continue;
         const int taskKind = fileKind == kLocalLun ? LunKind(name) : fileKind;
         if (taskKind < 0) continue;

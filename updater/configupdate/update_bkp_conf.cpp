@@ -25,33 +25,33 @@ bool SharesToFolders(const char *shares, std::string *folders) {
 
 int UpdateBkpConf(const char *szFile) {
     if (!QLIBCFileIsRegular(szFile)) return 0;
-    Hash section;
-    List names;
-    if (section.p == nullptr || names.p == nullptr) {
+    qlibc::SzHashPtr section(QLIBCSzHashAlloc(1024));
+    qlibc::SzListPtr names(QLIBCSzListAlloc(1024));
+    if (section == nullptr || names == nullptr) {
         UPDT_LIB_LOG("Out of memory");
         return -1;
     }
-    if (QLIBCFileEnumSection(szFile, &names.p) < 1) return 0;
+    if (QLIBCFileEnumSection(szFile, qlibc::InOut(names)) < 1) return 0;
     std::string folders;
-    for (int i = 0; i < names.p->nItem; ++i) {
-        const char *name = QLIBCSzListGet(names.p, i);
-        (void)QLIBCFileGetSection(szFile, name, &section.p);
-        if (QLIBCSzHashGetValue(section.p, "bkp_folders") == nullptr) {
-            const char *shares = QLIBCSzHashGetValue(section.p, "bkp_shares");
+    for (int i = 0; i < names->nItem; ++i) {
+        const char *name = QLIBCSzListGet(names.get(), i);
+        (void)QLIBCFileGetSection(szFile, name, qlibc::InOut(section));
+        if (QLIBCSzHashGetValue(section.get(), "bkp_folders") == nullptr) {
+            const char *shares = QLIBCSzHashGetValue(section.get(), "bkp_shares");
             if (shares == nullptr || !SharesToFolders(shares, &folders) ||
-                QLIBCSzHashSetValue(&section.p, "bkp_folders", folders.c_str()) < 0) {
+                QLIBCSzHashSetValue(qlibc::InOut(section), "bkp_folders", folders.c_str()) < 0) {
                 UPDT_LIB_LOG("Fail to convert bkp_share to bkp_folder in %s", szFile);
                 return -1;
             }
         }
-        (void)QLIBCSzHashRemoveKey(section.p, "bkp_shares");
+        (void)QLIBCSzHashRemoveKey(section.get(), "bkp_shares");
         // A section that is not written back keeps its old key: the step failed.
-        if (QLIBCFileSetSection(szFile, name, nullptr, section.p, "\t%s=\"%s\"\n") != 1) {
+        if (QLIBCFileSetSection(szFile, name, nullptr, section.get(), "\t%s=\"%s\"\n") != 1) {
             UPDT_LIB_LOG("Failed to write section [%s] of %s" QLIBC_ERR_STATE_FMT, name, szFile,
                          QLIBC_ERR_STATE_ARGS);
             return -1;
         }
-        QLIBCSzHashRemoveAll(section.p);
+        QLIBCSzHashRemoveAll(section.get());
     }
     return 0;
 }

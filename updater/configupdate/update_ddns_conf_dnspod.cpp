@@ -24,8 +24,8 @@ bool HoldsRenamed(const QLIBSZHASH *oldPairs, const QLIBSZHASH *newPairs, const 
 
 void RemoveOld(const char *szOld, const char *szNew) {
     bool removed = QLIBCFileRemoveSection(kDdnsFile, szOld) >= 0;
-    qlibc::Log(LOG_INFO, "%s:%d [%s] section [%s]: %s", "updater_lib", __LINE__, kDnsPodStep, szNew,
-               removed ? "Success" : "Failed");
+    QLIBC_LOG_IN(LOG_INFO, "updater_lib", "[%s] section [%s]: %s", kDnsPodStep, szNew,
+                 removed ? "Success" : "Failed");
 }
 
 }  // namespace
@@ -36,26 +36,28 @@ int UpdateDDNSConfDNSPod(void) {
     if (QLIBCFileGetKeyValue(kDefaultsFile, "ddns_rename_from", oldName, sizeof oldName, 0) < 1 ||
         QLIBCFileGetKeyValue(kDefaultsFile, "ddns_rename_to", newName, sizeof newName, 0) < 1)
         return 0;
-    Hash oldPairs, newPairs;
-    if (oldPairs.p == nullptr || newPairs.p == nullptr) {
+    qlibc::SzHashPtr oldPairs(QLIBCSzHashAlloc(1024));
+    qlibc::SzHashPtr newPairs(QLIBCSzHashAlloc(1024));
+    if (oldPairs == nullptr || newPairs == nullptr) {
         UPDT_LIB_LOG("Out of memory");
         return 0;
     }
     int nNew = LoadSection(kDdnsFile, newName, &newPairs);
     int nOld = LoadSection(kDdnsFile, oldName, &oldPairs);
     if (nNew > 0) {
-        if (nOld > 0 && HoldsRenamed(oldPairs.p, newPairs.p, newName)) RemoveOld(oldName, newName);
+        if (nOld > 0 && HoldsRenamed(oldPairs.get(), newPairs.get(), newName))
+            RemoveOld(oldName, newName);
         return 0;
     }
     if (nNew < 0 || nOld <= 0) return 0;
-    if (QLIBCSzHashSetValue(&oldPairs.p, "provider", newName) < 0) {
+    if (QLIBCSzHashSetValue(qlibc::InOut(oldPairs), "provider", newName) < 0) {
         qlibc::Log(LOG_ERR, "[%s (%s:%d)] Failed to set hash for name %s\n", kDnsPodStep,
                    "updater_lib", __LINE__, "provider");
         return 0;
     }
-    if (QLIBCFileAddSection(kDdnsFile, newName, oldPairs.p, "\t%s=%s\n") < 0) {
-        qlibc::Log(LOG_INFO, "%s:%d [%s] section [%s]: %s", "updater_lib", __LINE__, kDnsPodStep,
-                   newName, "Failed");
+    if (QLIBCFileAddSection(kDdnsFile, newName, oldPairs.get(), "\t%s=%s\n") < 0) {
+        QLIBC_LOG_IN(LOG_INFO, "updater_lib", "[%s] section [%s]: %s", kDnsPodStep, newName,
+                     "Failed");
         return 0;
     }
     RemoveOld(oldName, newName);

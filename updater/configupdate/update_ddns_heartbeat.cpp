@@ -3,8 +3,8 @@
 using namespace updt::steps;
 
 int UpdateDDNSHeartbeat(void) {
-    Hash section;
-    if (section.p == nullptr) {
+    qlibc::SzHashPtr section(QLIBCSzHashAlloc(1024));
+    if (section == nullptr) {
         UPDT_LIB_LOG("Out of memory");
         return 0;
     }

@@ -12,30 +12,28 @@ namespace {
 // One provider section: its password enciphered and the mark that says so, in one
 // section write. A marked section, or one without a password, stays as it is.
 void CryptSection(const char *szSection) {
-    Hash section;
+    qlibc::SzHashPtr section(QLIBCSzHashAlloc(1024));
     if (LoadSection(kDdnsFile, szSection, &section) <= 0) return;
-    const char *mark = QLIBCSzHashGetValue(section.p, "passwd_upgraded");
+    const char *mark = QLIBCSzHashGetValue(section.get(), "passwd_upgraded");
     if (mark != nullptr && strcasecmp(mark, "yes") == 0) return;
-    const char *plain = QLIBCSzHashGetValue(section.p, "passwd");
+    const char *plain = QLIBCSzHashGetValue(section.get(), "passwd");
     if (plain == nullptr) return;
     // The stored form is Base64 of a cipher as long as the text, padded.
     std::string crypted(2 * strlen(plain) + 256, '\0');
     if (QLIBCryptSzEncrypt(plain, crypted.data(), static_cast<int>(crypted.size())) == nullptr)
         return;
-    if (QLIBCSzHashSetValue(&section.p, "passwd", crypted.c_str()) < 0 ||
-        QLIBCSzHashSetValue(&section.p, "passwd_upgraded", "yes") < 0)
-        return;
-    (void)QLIBCFileSetSection(kDdnsFile, szSection, nullptr, section.p, "\t%s=%s\n");
+    if (!SetValues(&section, {{"passwd", crypted.c_str()}, {"passwd_upgraded", "yes"}})) return;
+    (void)QLIBCFileSetSection(kDdnsFile, szSection, nullptr, section.get(), "\t%s=%s\n");
 }
 
 }  // namespace
 
 int UpdateDDNSPasswdCrypt(void) {
     // The sections by their whole names, whatever their length.
-    List names;
-    if (names.p == nullptr || QLIBCFileEnumSection(kDdnsFile, &names.p) <= 0) return 0;
-    for (int i = 0; i < names.p->nItem; ++i) {
-        const char *name = QLIBCSzListGet(names.p, i);
+    qlibc::SzListPtr names(QLIBCSzListAlloc(1024));
+    if (names == nullptr || QLIBCFileEnumSection(kDdnsFile, qlibc::InOut(names)) <= 0) return 0;
+    for (int i = 0; i < names->nItem; ++i) {
+        const char *name = QLIBCSzListGet(names.get(), i);
         if (name != nullptr) CryptSection(name);
     }
     return 0;

@@ -11,28 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "drav_share.h"
 #include "updater/configupdate/steps_internal.h"
 
-using updt::steps::List;
-
 namespace {
 
 constexpr const char kMark[] = ".MetaUpdate";
-
-// A folder path below a backup destination: relative, without an empty or
-// ".." component, so that it names a folder inside the destination.
-bool IsInnerPath(std::string_view path) {
-    size_t start = 0;
-    while (true) {
-        const size_t end = path.find('/', start);
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "..") return false;
-        if (end == std::string_view::npos) return true;
-        start = end + 1;
-    }
-}
 
 // Creates the empty mark in the folder below the destination and opens it to
 // everyone, never through a symbolic link: false after its log lines.
@@ -79,7 +65,8 @@ void MarkRow(int destFd, const std::string &dest, const unsigned char *text) {
     const std::string rel = path + volLen + 1;
     if (rel.find('/') == std::string::npos) return;
     const std::string shown = dest + "/" + rel + "/" + kMark;
-    if (!IsInnerPath(rel)) {
+    // Relative, without an empty or ".." component: a folder inside the destination.
+    if (!qlibc::names::PartsArePlain(rel, {.dot = true})) {
         UPDT_LIB_LOG("Invalid archive folder (%s)", shown.c_str());
         return;
     }
@@ -142,17 +129,17 @@ void MarkShare(const char *szShare) {
 }  // namespace
 
 int UpdateFolderBkpMeta(void) {
-    List shares;
-    if (shares.p == nullptr) {
+    qlibc::SzListPtr shares(QLIBCSzListAlloc(1024));
+    if (shares == nullptr) {
         UPDT_LIB_LOG("Out of memory");
         return -1;
     }
-    if (DRAVShareEnum(&shares.p, 0x207) < 0) {
+    if (DRAVShareEnum(qlibc::InOut(shares), 0x207) < 0) {
         UPDT_LIB_LOG("Fail to enum share folder");
         return -1;
     }
-    for (int i = 0; i < shares.p->nItem; ++i) {
-        const char *name = QLIBCSzListGet(shares.p, i);
+    for (int i = 0; i < shares->nItem; ++i) {
+        const char *name = QLIBCSzListGet(shares.get(), i);
         if (name != nullptr) MarkShare(name);
     }
     return 0;

@@ -12,21 +12,21 @@ int UpdateSmsOrange(void) {
                      QLIBC_ERR_STATE_ARGS);
         return -1;
     }
-    Hash section;
+    qlibc::SzHashPtr section(QLIBCSzHashAlloc(1024));
     const char *server = nullptr;
     if (LoadSection(kFile, "dravsms", &section) <= 0 ||
-        (server = QLIBCSzHashGetValue(section.p, "server")) == nullptr || strlen(server) >= 64) {
+        (server = QLIBCSzHashGetValue(section.get(), "server")) == nullptr ||
+        strlen(server) >= 64) {
         UPDT_LIB_LOG("Failed to get section value [%s] from %s in %s" QLIBC_ERR_STATE_FMT, "server",
                      "dravsms", kFile, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     if (strcmp(server, "Orange") != 0) return 0;
     // The active settings move to the provider that replaces it, in one write.
-    if (QLIBCSzHashSetValue(&section.p, "sms_enable", "no") < 0 ||
-        QLIBCSzHashSetValue(&section.p, "server", "clickatell") < 0 ||
-        QLIBCSzHashSetValue(&section.p, "user", "") < 0 ||
-        QLIBCSzHashSetValue(&section.p, "passwd", "") < 0 ||
-        QLIBCFileSetSection(kFile, "dravsms", nullptr, section.p, "\t%s=\"%s\"\n") != 1) {
+    if (!SetValues(
+            &section,
+            {{"sms_enable", "no"}, {"server", "clickatell"}, {"user", ""}, {"passwd", ""}}) ||
+        QLIBCFileSetSection(kFile, "dravsms", nullptr, section.get(), "\t%s=\"%s\"\n") != 1) {
         UPDT_LIB_LOG("Failed to set section value [%s] from %s in %s" QLIBC_ERR_STATE_FMT,
                      "sms_enable", "dravsms", kFile, QLIBC_ERR_STATE_ARGS);
         return -1;

@@ -9,22 +9,22 @@
 using namespace updt::steps;
 
 int UpdateWinsNicList(void) {
-    List nics;
+    qlibc::SzListPtr nics(QLIBCSzListAlloc(1024));
     int cbJoined = 100;
     std::unique_ptr<char, decltype(&free)> joined(static_cast<char *>(calloc(100, 1)), free);
-    if (nics.p == nullptr || joined == nullptr) return -1;
+    if (nics == nullptr || joined == nullptr) return -1;
     DRAV_WIN_ADVCONF conf = {};
     if (DRAVWinAdvConfGet(&conf) < 0) return -1;
     if (conf.szRegisterNic[0] == '\0') return 0;
-    if (QLIBCStrSep(conf.szRegisterNic, ",", &nics.p) < 0) return -1;
-    const int listed = nics.p->nItem;
+    if (QLIBCStrSep(conf.szRegisterNic, ",", qlibc::InOut(nics)) < 0) return -1;
+    const int listed = nics->nItem;
     // Only interfaces that exist now stay registered.
-    const int left = DRAVWinNicCheck(nics.p);
+    const int left = DRAVWinNicCheck(nics.get());
     if (left == listed) return 0;
     memset(conf.szRegisterNic, 0, sizeof conf.szRegisterNic);
     if (left > 0) {
         char *buf = joined.release();
-        int rc = QLIBCSzListJoin(nics.p, ",", &buf, &cbJoined);
+        int rc = QLIBCSzListJoin(nics.get(), ",", &buf, &cbJoined);
         joined.reset(buf);
         if (rc < 0) return -1;
         (void)qlibc::CopyCut(conf.szRegisterNic, joined.get());

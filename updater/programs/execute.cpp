@@ -25,14 +25,14 @@ int UPDTExecute(const char *szCommand) {
     if (szCommand == nullptr) return -1;
     int status = qlibc::proc::RunShellLine(szCommand);
     if (status == -1) {
-        UPDT_LIB_LOG("%s(%d): failed to execute cmd=[%s], ret = %d", "UPDTExecute", __LINE__,
-                     szCommand, -1);
+        QLIBC_LOG_IN_OP(LOG_ERR, "updater_lib", "UPDTExecute",
+                        ": failed to execute cmd=[%s], ret = %d", szCommand, -1);
         return -1;
     }
     // The status word's high byte: a command ended by a signal counts as 0.
     int code = status / 256;
     if (code == 0) return 0;
-    UPDT_LIB_LOG("%s(%d): failed to execute cmd=[%s], ret = %d", "UPDTExecute", __LINE__, szCommand,
-                 code);
+    QLIBC_LOG_IN_OP(LOG_ERR, "updater_lib", "UPDTExecute", ": failed to execute cmd=[%s], ret = %d",
+                    szCommand, code);
     return -1;
 }

@@ -26,5 +26,4 @@ pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut);
 int UPDTRunToFile(const char *const argv[], const char *szOut);
 
 // The place the runners' diagnostics carry.
-#define UPDT_LIB_LOG(fmt, ...) \
-    ::qlibc::Log(LOG_ERR, "%s:%d " fmt, "updater_lib", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define UPDT_LIB_LOG(fmt, ...) QLIBC_LOG_IN(LOG_ERR, "updater_lib", fmt __VA_OPT__(, ) __VA_ARGS__)

@@ -49,13 +49,14 @@ int UPDTStepBootLoader(UPDT_RUN *) {
     static const char kScript[] = "uboot_do_upd.sh";
     struct stat st;
     if (stat(kScript, &st) != 0) {
-        UPDT_LOG("%s(%d): Skip bootloader update, no %s exists", kFunc, __LINE__, kScript);
+        QLIBC_LOG_IN_OP(LOG_ERR, "updater", kFunc, ": Skip bootloader update, no %s exists",
+                        kScript);
         return 0;
     }
     // The patch's script, run by the shell as a file; its own status is the
     // script's business, only a shell that cannot start is a failure.
     if (UPDTRunScript(kScript) < 0) {
-        UPDT_LOG("%s(%d):Execute %s Error", kFunc, __LINE__, kScript);
+        QLIBC_LOG_IN_OP(LOG_ERR, "updater", kFunc, ":Execute %s Error", kScript);
         UPDT_LOG("fail to check if the uboot update is needed");
         return UPDT_ERR_BOOTLOADER;
     }
