@@ -87,6 +87,11 @@ class NamedLock {
 // caller's log line. 0 held, or -1 with errno of the last try; nothing recorded.
 int FlockWithin(int fd, int op, int seconds, const qlibc::FunctionRef<void()> &onRefused = {});
 
+// flock(2) on an open descriptor that its holders keep for a moment only (a
+// status file between two writes): one non-blocking try, then up to retries
+// more, pauseUs apart. 0 held, or -1 with errno of the last try; nothing recorded.
+int FlockTries(int fd, int op, int retries, unsigned long pauseUs);
+
 }  // namespace qlibc
 
 #pragma GCC visibility pop

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "core/cxx/pause.h"
 #include "core/lock/lock_internal.h"
 
 namespace qlibc {
@@ -37,6 +38,16 @@ int FlockWithin(int fd, int op, int seconds, const qlibc::FunctionRef<void()> &o
         return lock::Attempt::kRetry;
     });
     return last == lock::Attempt::kHeld ? 0 : -1;
+}
+
+int FlockTries(int fd, int op, int retries, unsigned long pauseUs) {
+    for (int tried = 0;; ++tried) {
+        if (flock(fd, op | LOCK_NB) == 0) return 0;
+        if (tried == retries) return -1;
+        const int refusal = errno;
+        PauseUs(pauseUs);
+        errno = refusal;
+    }
 }
 
 }  // namespace qlibc

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cxx/pause.h"
+#include "core/cxx/small_file.h"
 #include "core/platform/machine.h"
 #include "core/platform/seam.h"
 
@@ -35,12 +36,8 @@ void Sleep(unsigned ms) {
 
 // The first number of a fixture file, or dflt.
 int Answer(const char *szName, int dflt) {
-    FILE *f = fopen(FixturePath(szName).c_str(), "re");
-    if (f == nullptr) return dflt;
-    int v = dflt;
-    if (fscanf(f, "%d", &v) != 1) v = dflt;
-    fclose(f);
-    return v;
+    long long v = dflt;
+    return qlibc::FirstNumber(FixturePath(szName).c_str(), &v) ? static_cast<int>(v) : dflt;
 }
 
 bool Fails(const char *szCode) {

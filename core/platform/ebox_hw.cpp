@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "core/cxx/owners.h"
+#include "core/cxx/small_file.h"
 #include "core/platform/seam.h"
 #include "core/qlibc.h"
 
@@ -20,14 +22,10 @@ namespace {
 constexpr unsigned long kEBoxSupportRequest = 0x80044b29;
 
 int RealSupportQuery(int *pAnswer) {
-    int fd = open("/dev/dravbios", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return -1;
+    const qlibc::Fd fd(open("/dev/dravbios", O_RDWR | O_CLOEXEC));
+    if (!fd.Ok()) return -1;
     int answer = 0;
-    int rc = ioctl(fd, kEBoxSupportRequest, &answer);
-    int e = errno;
-    close(fd);
-    errno = e;
-    if (rc < 0) return -1;
+    if (ioctl(fd.Get(), kEBoxSupportRequest, &answer) < 0) return -1;
     *pAnswer = answer;
     return 0;
 }
@@ -53,16 +51,12 @@ std::map<std::string, unsigned> &LastRequests() {
 
 int FixtureSupportQuery(int *pAnswer) {
     FixtureRecord("ioctl /dev/dravbios 0x80044b29");
-    FILE *f = fopen(FixturePath("ebox-support").c_str(), "re");
-    if (f == nullptr) return -1;
-    int answer = 0;
-    int n = fscanf(f, "%d", &answer);
-    fclose(f);
-    if (n != 1) {
-        errno = EIO;
+    long long answer = 0;
+    if (!qlibc::FirstNumber(FixturePath("ebox-support").c_str(), &answer)) {
+        if (errno == 0) errno = EIO;  // there, but no number
         return -1;
     }
-    *pAnswer = answer;
+    *pAnswer = static_cast<int>(answer);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/small_file.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -141,12 +142,9 @@ int FixtureUname(struct utsname *pName) {
 
 // How many milliseconds stand for one second: "ms-per-second", 10 when absent.
 long MsPerSecond() {
-    long scale = 10;
-    if (FILE *f = fopen(FixturePath("ms-per-second").c_str(), "re")) {
-        if (fscanf(f, "%ld", &scale) != 1 || scale < 0) scale = 10;
-        fclose(f);
-    }
-    return scale;
+    long long scale = 10;
+    if (!qlibc::FirstNumber(FixturePath("ms-per-second").c_str(), &scale) || scale < 0) scale = 10;
+    return static_cast<long>(scale);
 }
 
 // Waits are recorded and shortened.
@@ -158,11 +156,8 @@ int FixtureWait(int fd, unsigned seconds) {
 // "now" holds the time of day in seconds; without it the clock answers.
 time_t FixtureNow() {
     long long t = 0;
-    FILE *f = fopen(FixturePath("now").c_str(), "re");
-    if (f == nullptr) return time(nullptr);
-    bool ok = fscanf(f, "%lld", &t) == 1;
-    fclose(f);
-    return ok ? static_cast<time_t>(t) : time(nullptr);
+    return qlibc::FirstNumber(FixturePath("now").c_str(), &t) ? static_cast<time_t>(t)
+                                                              : time(nullptr);
 }
 
 // Limits on children are shortened as the waits are.

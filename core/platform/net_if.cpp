@@ -15,6 +15,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/small_file.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -100,14 +101,13 @@ bool Answer(const char *szIf, const char *szFile, int absentErrno, std::string *
         errno = ENODEV;
         return false;
     }
-    FilePtr fp(fopen((NetDir() + "/" + szIf + "/" + szFile).c_str(), "re"));
-    if (fp == nullptr) {
+    std::string line;
+    if (qlibc::FirstLine((NetDir() + "/" + szIf + "/" + szFile).c_str(), &line, 255) ==
+        qlibc::FirstLineIs::kNoFile) {
         errno = absentErrno;
         return false;
     }
-    char line[256] = "";
-    if (fgets(line, sizeof(line), fp.get()) == nullptr) line[0] = '\0';
-    line[strcspn(line, "\r\n")] = '\0';
+    line.resize(strcspn(line.c_str(), "\r"));
     *pText = line;
     return true;
 }

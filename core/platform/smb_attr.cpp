@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cxx/owners.h"
+#include "core/cxx/small_file.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -40,10 +41,9 @@ int FixtureFileControl(int, int request, const char *szPath) {
 // "413 <path>"; the answer is the number in the fixture's "syscall413", else 0.
 int FixtureKeepPermission(const char *szPath) {
     FixtureRecord("413 " + std::string(szPath != nullptr ? szPath : ""));
-    qlibc::FilePtr fp(fopen(FixturePath("syscall413").c_str(), "re"));
-    int answer = 0;
-    if (!fp || fscanf(fp.get(), "%d", &answer) != 1) return 0;
-    return answer;
+    long long answer = 0;
+    return qlibc::FirstNumber(FixturePath("syscall413").c_str(), &answer) ? static_cast<int>(answer)
+                                                                          : 0;
 }
 
 const SmbAttrOps kReal = {RealFileControl, RealHiddenFlag, RealKeepPermission};

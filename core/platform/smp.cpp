@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/cxx/small_file.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -46,12 +47,8 @@ struct FixtureTarget {
 };
 
 int ReadNumber(const std::string &path, int dflt) {
-    FILE *f = fopen(path.c_str(), "re");
-    if (f == nullptr) return dflt;
-    int v = dflt;
-    if (fscanf(f, "%d", &v) != 1) v = dflt;
-    fclose(f);
-    return v;
+    long long v = dflt;
+    return qlibc::FirstNumber(path.c_str(), &v) ? static_cast<int>(v) : dflt;
 }
 
 int FixtureOpen(const char *, int, const char *, uint64_t ullSasAddr, void **ppHandle) {

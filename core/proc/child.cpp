@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/cxx/file.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/pause.h"
 #include "core/lock/lock_internal.h"
@@ -484,12 +485,8 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
         return false;
     }
     (void)shutdown(feed[1], SHUT_RD);
-    for (size_t off = 0; off < input.size();) {
-        ssize_t n = send(feed[1], input.data() + off, input.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the program does not read it
-        off += static_cast<size_t>(n);
-    }
+    // A failed send means the program does not read it; its exit tells the rest.
+    (void)qlibc::SendAll(feed[1], input.data(), input.size(), MSG_NOSIGNAL);
     CloseFd(feed[1]);
     if (pRead != nullptr) {
         // No reallocation leaves a copy of what was read behind.

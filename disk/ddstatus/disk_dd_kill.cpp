@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cxx/owners.h"
+#include "core/cxx/small_file.h"
 #include "disk/ddstatus/dd_status_internal.h"
 #include "drav_disk.h"
 
@@ -18,10 +18,8 @@ bool IsOurDd(const std::string &path, int pid) {
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || pid <= 1)
         return false;
     std::string comm = "/proc/" + std::to_string(pid) + "/comm";
-    qlibc::FilePtr fp(fopen(comm.c_str(), "re"));
-    char name[32];
-    if (fp == nullptr || fgets(name, sizeof(name), fp.get()) == nullptr) return false;
-    return strcmp(name, "dd\n") == 0 || strcmp(name, "dd") == 0;
+    std::string name;
+    return qlibc::FirstLine(comm.c_str(), &name, 31) == qlibc::FirstLineIs::kRead && name == "dd";
 }
 
 }  // namespace

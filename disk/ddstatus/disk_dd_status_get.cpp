@@ -1,5 +1,8 @@
 #include <cstdio>
 
+#include <string>
+
+#include "core/cxx/small_file.h"
 #include "disk/ddstatus/dd_status_internal.h"
 #include "drav_disk.h"
 
@@ -7,12 +10,11 @@ int DRAVDiskDDStatusGet(const char *szDisk, uint64_t *pDoneMiB, uint64_t *pTotal
     if (szDisk == nullptr || pDoneMiB == nullptr || pTotalMiB == nullptr) return -1;
     std::string path;
     if (!drav::disk::DiskDDStatusFileFind(szDisk, &path, nullptr)) return 0;
-    FILE *f = fopen(path.c_str(), "re");
-    if (f == nullptr) return 0;
+    std::string line;  // "<bytes done>/<bytes in all>"
+    const qlibc::FirstLineIs read = qlibc::FirstLine(path.c_str(), &line, 63);
+    if (read == qlibc::FirstLineIs::kNoFile) return 0;
     unsigned long long done = 0, total = 0;
-    int n = fscanf(f, "%llu/%llu", &done, &total);
-    fclose(f);
-    if (n != 2) return -1;
+    if (sscanf(line.c_str(), "%llu/%llu", &done, &total) != 2) return -1;
     *pDoneMiB = done >> 20;
     *pTotalMiB = total >> 20;
     return 0;

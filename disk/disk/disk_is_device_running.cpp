@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/small_file.h"
 #include "disk/disk/disk_internal.h"
 
 int DRAVDiskIsDeviceRunning(const char *szPath) {
@@ -9,8 +10,7 @@ int DRAVDiskIsDeviceRunning(const char *szPath) {
         strchr(szPath + 5, '/') != nullptr || szPath[5] == '\0')
         return 0;
     std::string state = std::string("/sys/block/") + (szPath + 5) + "/device/state";
-    qlibc::FilePtr fp(fopen(state.c_str(), "re"));
-    char line[64];
-    if (fp == nullptr || fgets(line, sizeof(line), fp.get()) == nullptr) return 0;
-    return drav::disk::StartsWith(line, "running") ? 1 : 0;
+    std::string line;
+    if (qlibc::FirstLine(state.c_str(), &line, 63) != qlibc::FirstLineIs::kRead) return 0;
+    return drav::disk::StartsWith(line.c_str(), "running") ? 1 : 0;
 }

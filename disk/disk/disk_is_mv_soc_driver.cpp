@@ -1,6 +1,9 @@
 #include <cstring>
 #include <string>
 
+#include <string_view>
+
+#include "core/cxx/small_file.h"
 #include "disk/disk/disk_internal.h"
 
 int DRAVDiskIsMvSocDriver(const char *szDev) {
@@ -18,19 +21,15 @@ int DRAVDiskIsMvSocDriver(const char *szDev) {
         QLIBC_LOG(LOG_ERR, "Can't get sata chip name from pattern %s", pattern.c_str());
         return -1;
     }
-    static constexpr char kMarvell[] = "mvSata\n";
+    static constexpr std::string_view kMarvell = "mvSata";
     for (size_t i = 0; i < g.Count(); ++i) {
-        qlibc::FilePtr fp(fopen(g.Path(i), "re"));
-        if (fp == nullptr) {
-            QLIBC_LOG(LOG_ERR, "can't open %s", g.Path(i));
-            continue;
-        }
-        char line[16] = {};
-        if (fgets(line, sizeof(line), fp.get()) == nullptr) continue;
-        // The start of the driver's name, its line end included; an empty line
-        // names no driver.
-        size_t len = strlen(line);
-        if (len > 0 && len < sizeof(kMarvell) && strncmp(line, kMarvell, len) == 0) return 1;
+        std::string line;
+        const qlibc::FirstLineIs read = qlibc::FirstLine(g.Path(i), &line, 15);
+        if (read == qlibc::FirstLineIs::kNoFile) QLIBC_LOG(LOG_ERR, "can't open %s", g.Path(i));
+        if (read != qlibc::FirstLineIs::kRead) continue;
+        // The start of the driver's name, a cut one too; an empty line names no driver.
+        line.resize(strlen(line.c_str()));
+        if (!line.empty() && kMarvell.starts_with(line)) return 1;
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/fixed.h"
+#include "core/cxx/small_file.h"
 #include "disk/disk/disk_internal.h"
 
 int DRAVDiskLnxDiskGetModel(const char *szPath, char *szBuf, int cbBuf) {
@@ -21,16 +23,18 @@ int DRAVDiskLnxDiskGetModel(const char *szPath, char *szBuf, int cbBuf) {
         }
     }
     std::string model = std::string("/sys/block/") + drav::disk::BaseName(szPath) + "/device/model";
-    qlibc::FilePtr fp(fopen(model.c_str(), "re"));
-    if (fp == nullptr) {
+    std::string line;
+    const qlibc::FirstLineIs read =
+        qlibc::FirstLine(model.c_str(), &line, static_cast<size_t>(cbBuf) - 1);
+    if (read == qlibc::FirstLineIs::kNoFile) {
         QLIBC_LOG(LOG_ERR, "Failed to open %s", model.c_str());
         return -1;
     }
     memset(szBuf, 0, static_cast<size_t>(cbBuf));
-    if (fgets(szBuf, cbBuf, fp.get()) == nullptr) {
+    if (read != qlibc::FirstLineIs::kRead) {
         QLIBC_LOG(LOG_ERR, "Failed get disk model");
         return -1;
     }
-    szBuf[strcspn(szBuf, "\n")] = '\0';
+    (void)qlibc::CopyCut(szBuf, cbBuf, line);  // it fits: at most cbBuf - 1 bytes
     return 0;
 }

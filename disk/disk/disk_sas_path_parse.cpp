@@ -5,6 +5,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/small_file.h"
 #include "disk/disk/disk_internal.h"
 #include "drav/owners.h"
 
@@ -65,18 +66,15 @@ int LiveWalk(const char *szShort, int *pSlot, int *pPortType) {
     }
     char phyFile[128];
     snprintf(phyFile, sizeof(phyFile), "/sys/class/sas_phy/%s/phy_identifier", phy);
-    FILE *f = fopen(phyFile, "re");
-    if (f == nullptr) {
-        QLIBC_LOG(LOG_ERR, "failed to get phy id file:%s", phyFile);
+    long long number = -1;
+    if (!qlibc::FirstNumber(phyFile, &number)) {
+        if (errno != 0)
+            QLIBC_LOG(LOG_ERR, "failed to get phy id file:%s", phyFile);
+        else
+            QLIBC_LOG(LOG_ERR, "failed to read phy idx from:%s", phyFile);
         return -1;
     }
-    int phyId = -1;
-    int n = fscanf(f, "%d", &phyId);
-    fclose(f);
-    if (n != 1) {
-        QLIBC_LOG(LOG_ERR, "failed to read phy idx from:%s", phyFile);
-        return -1;
-    }
+    const int phyId = static_cast<int>(number);
     int model = DRAVEnclosureModelIdGet(expander);
     if (model != ENCLOSURE_MODEL_HEAD && model != ENCLOSURE_MODEL_EXPANSION) return 0;
     int v = EnclosureModelPhySlotGet(model, phyId);

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/small_file.h"
 #include "disk/disk/disk_internal.h"
 
 int DRAVDiskSCSIProtocolGet(const char *szDev) {
@@ -11,11 +12,11 @@ int DRAVDiskSCSIProtocolGet(const char *szDev) {
     if (g.Run(pattern.c_str(), GLOB_ONLYDIR) != 0 || g.Count() == 0) return 0;
     std::string dir = g.Path(0);
     dir = dir.substr(0, dir.find("/device/"));
-    qlibc::FilePtr fp(fopen((dir + "/target_port_protocols").c_str(), "re"));
-    char line[32];
-    if (fp == nullptr || fgets(line, sizeof(line), fp.get()) == nullptr) return 0;
-    line[strcspn(line, "\n")] = '\0';
-    if (strcmp(line, "ssp") == 0) return 2;
-    if (strcmp(line, "sata") == 0) return 1;
+    std::string line;
+    if (qlibc::FirstLine((dir + "/target_port_protocols").c_str(), &line, 31) !=
+        qlibc::FirstLineIs::kRead)
+        return 0;
+    if (strcmp(line.c_str(), "ssp") == 0) return 2;
+    if (strcmp(line.c_str(), "sata") == 0) return 1;
     return 0;
 }

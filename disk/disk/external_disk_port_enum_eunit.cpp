@@ -20,10 +20,7 @@ int IsHost(const struct dirent *e) {
 
 bool NodeOpens(const char *szName) {
     std::string node = std::string("/dev/") + szName;
-    int fd = open(node.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+    return qlibc::Fd(open(node.c_str(), O_RDWR | O_CLOEXEC)).Ok();
 }
 
 }  // namespace

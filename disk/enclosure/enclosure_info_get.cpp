@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/small_file.h"
 #include "disk/enclosure/enclosure_internal.h"
 
 namespace {
@@ -27,11 +28,9 @@ bool RemoteExpanderFind(uint64_t ullAddr, std::string *pName) {
     }
     for (size_t i = 0; i < g.Count(); i++) {
         unsigned long long addr = 0;
-        FILE *f = fopen(g.Path(i), "re");
-        if (f == nullptr) continue;
-        int n = fscanf(f, "%llx", &addr);
-        fclose(f);
-        if (n != 1 || addr != ullAddr) continue;
+        std::string line;
+        if (qlibc::FirstLine(g.Path(i), &line, 63) == qlibc::FirstLineIs::kNoFile) continue;
+        if (sscanf(line.c_str(), "%llx", &addr) != 1 || addr != ullAddr) continue;
         const char *at = strstr(g.Path(i), "expander");
         if (at == nullptr) {
             QLIBC_LOG(LOG_ERR, "szPtr is NULL when trying to strstr to get expander in %s",

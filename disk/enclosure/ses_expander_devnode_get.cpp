@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/small_file.h"
 #include "core/platform/machine.h"
 #include "disk/enclosure/enclosure_internal.h"
 
@@ -33,16 +34,13 @@ int DRAVSESExpanderDevNodeGet(const char *szExpander, char *szBuf, int cbBuf) {
     struct stat st;
     if (stat(devPath.c_str(), &st) == 0) return 0;
     std::string devFile = std::string(match) + "/dev";
-    FILE *f = fopen(devFile.c_str(), "re");
-    if (f == nullptr) {
+    std::string line;  // "major:minor"; an empty file gives 0:0
+    if (qlibc::FirstLine(devFile.c_str(), &line, 63) == qlibc::FirstLineIs::kNoFile) {
         QLIBC_LOG(LOG_ERR, "Open %s failed. ", devFile.c_str());
         return 0;
     }
-    char line[64];
-    if (fgets(line, sizeof(line), f) == nullptr) line[0] = '\0';
-    fclose(f);
     char *end = nullptr;
-    unsigned long maj = strtoul(line, &end, 10);
+    unsigned long maj = strtoul(line.c_str(), &end, 10);
     if (*end == ':') end++;
     unsigned long min = strtoul(end, nullptr, 10);
     (void)qlibc::platform::Machine().makeNode(

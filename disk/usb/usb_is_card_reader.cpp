@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cxx/names.h"
+#include "core/cxx/small_file.h"
 #include "disk/usb/usb_internal.h"
 
 namespace {
@@ -20,22 +21,20 @@ int DRAVUSBIsCardReader(const char *szDev) {
     const std::string mark = device + "/drav_cardreader";
     struct stat st;
     if (stat(mark.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        qlibc::FilePtr fp(fopen(mark.c_str(), "re"));
-        if (!fp) {
+        std::string first;  // the mark's first byte
+        if (qlibc::FirstLine(mark.c_str(), &first, 1) == qlibc::FirstLineIs::kNoFile) {
             QLIBC_LOG(LOG_ERR, "Failed to open %s: %s", mark.c_str(), strerror(errno));
             return 0;
         }
-        return fgetc(fp.get()) == '1' ? 1 : 0;
+        return first == "1" ? 1 : 0;
     }
     char real[PATH_MAX];
     if (realpath(device.c_str(), real) == nullptr || strlen(real) < 4) return 0;
-    qlibc::FilePtr fp(fopen(kCardReaderTab, "re"));
-    if (!fp) return 0;
-    char line[PATH_MAX];
-    if (fgets(line, sizeof(line), fp.get()) == nullptr) return 0;
-    // Only the line end goes: a last line without one keeps its last character.
-    size_t n = strlen(line);
-    if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+    std::string text;
+    if (qlibc::FirstLine(kCardReaderTab, &text, PATH_MAX - 1) != qlibc::FirstLineIs::kRead)
+        return 0;
+    const char *line = text.c_str();
+    const size_t n = strlen(line);
     if (n == 0) return 0;  // an empty line names no device
     // Below the path: "usb1/1-1" is not below "usb1/1-10".
     const char *path = real + 4;

@@ -49,14 +49,12 @@ class TempCopy {
     // Made by mkstemp with the working copy's content when it can be read.
     bool Make(bool fromWorkingCopy) {
         char name[] = "/tmp/scheduled_tasks.tmp.XXXXXX";
-        int fd = mkostemp(name, O_CLOEXEC);
-        if (fd < 0) {
+        if (!qlibc::Fd(mkostemp(name, O_CLOEXEC)).Ok()) {
             QLIBC_ERR(QLIBC_E_OPEN);
             QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " QLIBC_ERR_STATE_FMT, name,
                       QLIBC_ERR_STATE_ARGS);
             return false;
         }
-        close(fd);
         path_ = name;
         return !fromWorkingCopy || CopyOver(kWorkingCopy, path_.c_str(), false);
     }

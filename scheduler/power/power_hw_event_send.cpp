@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/cxx/io.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/platform/bios_hw.h"
@@ -51,17 +52,6 @@ std::string_view SerialCommand(int code) {
     return std::string_view("\0", 1);
 }
 
-// Writes the whole command, a short write continued; false on failure.
-bool WriteWhole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 int SendToDevice(int code, int length, const char *szText) {
     DRAV_HW_EVENT ev = {};
     ev.code = code;
@@ -83,7 +73,8 @@ int SendToSerial(int code) {
         return -1;
     }
     if (DRAVUartSetup(fd.Get()) != 0) return -1;
-    if (!WriteWhole(fd.Get(), SerialCommand(code))) {
+    const std::string_view command = SerialCommand(code);
+    if (!qlibc::WriteAll(fd.Get(), command.data(), command.size())) {
         int e = errno;
         qlibc::Log(LOG_ERR, "write to uart2 error, error=(%d)%s", e, strerror(e));
         return -1;

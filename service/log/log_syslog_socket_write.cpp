@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cxx/io.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 
@@ -15,14 +16,9 @@ int DRAVLogSyslogSocketWrite(int sock, const DRAV_SYSLOG_MSG *pMsg) {
     char block[1024] = {};
     (void)snprintf(block, sizeof(block), "<%i>%s %s %s", pMsg->facility * 8 + pMsg->priority,
                    pMsg->szTime, pMsg->szKind, pMsg->szMsg);
-    for (size_t sent = 0; sent < sizeof(block);) {
-        ssize_t n = send(sock, block + sent, sizeof(block) - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            QLIBC_LOG(LOG_ERR, "Fail to send syslog message to socket: %s", strerror(errno));
-            return -1;
-        }
-        sent += static_cast<size_t>(n);
+    if (!qlibc::SendAll(sock, block, sizeof(block), MSG_NOSIGNAL)) {
+        QLIBC_LOG(LOG_ERR, "Fail to send syslog message to socket: %s", strerror(errno));
+        return -1;
     }
     return 0;
 }

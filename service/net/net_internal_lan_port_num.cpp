@@ -1,15 +1,14 @@
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
 
-#include "core/cxx/owners.h"
+#include "core/cxx/small_file.h"
 #include "core/qlibc.h"
 #include "drav_service.h"
 
 int DRAVNetInternalLANPortNum(void) {
-    if (qlibc::FilePtr fp{fopen("/proc/sys/kernel/drav_internal_netif_num", "re")}) {
-        int n = 0;
-        if (fscanf(fp.get(), "%d", &n) == 1 && n > 0) return n;
-    }
+    long long n = 0;
+    if (qlibc::FirstNumber("/proc/sys/kernel/drav_internal_netif_num", &n) && n > 0 && n <= INT_MAX)
+        return static_cast<int>(n);
     char szValue[32];
     if (QLIBCFileGetKeyValue("/etc.defaults/dravinfo.conf", "maxlanport", szValue, sizeof(szValue),
                              0) > 0)

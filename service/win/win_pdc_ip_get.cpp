@@ -1,18 +1,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cxx/owners.h"
+#include <string>
+
+#include "core/cxx/small_file.h"
 #include "service/win/win_internal.h"
 
 int DRAVWinPDCIPGet(char *szBuf) {
     if (szBuf == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    qlibc::FilePtr fp(fopen(drav::win::kPdcIpFile, "re"));
-    if (!fp) return QLIBC_FAIL(QLIBC_E_OPEN);
-    char line[256];
-    if (fgets(line, sizeof(line), fp.get()) == nullptr) return QLIBC_FAIL(QLIBC_E_READ);
-    size_t n = strcspn(line, ":\r\n");
+    std::string line;
+    const qlibc::FirstLineIs read = qlibc::FirstLine(drav::win::kPdcIpFile, &line, 255);
+    if (read == qlibc::FirstLineIs::kNoFile) return QLIBC_FAIL(QLIBC_E_OPEN);
+    if (read != qlibc::FirstLineIs::kRead) return QLIBC_FAIL(QLIBC_E_READ);
+    size_t n = strcspn(line.c_str(), ":\r");
     if (n > 15) return QLIBC_FAIL(0x1100);
-    memcpy(szBuf, line, n);
+    memcpy(szBuf, line.data(), n);
     szBuf[n] = '\0';
     return 1;
 }

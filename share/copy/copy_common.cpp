@@ -86,10 +86,9 @@ bool ParentFsTypeOf(const char *szPath, int *pId, std::source_location where) {
 bool SyncParentOf(const std::string &path, std::source_location where) {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = fd >= 0 && fsync(fd) == 0;
-    int err = errno;
-    if (fd >= 0) (void)close(fd);
+    const qlibc::Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const bool ok = fd.Ok() && fsync(fd.Get()) == 0;
+    const int err = errno;
     if (!ok)
         qlibc::Log(LOG_ERR, "%s:%d fsync [%s] failed, errno=%d/%m", qlibc::FileName(where),
                    qlibc::Line(where), dir.c_str(), err);

@@ -85,12 +85,15 @@ struct DirCopy {
 
     // The source directory open (not through a link found by the walk).
     int OpenSource() {
-        int fd = openat(src.dir, src.name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (fromWalk ? O_NOFOLLOW : 0));
-        if (fd >= 0) dir.reset(fdopendir(fd));
-        if (dir) return 0;
+        qlibc::Fd fd(openat(src.dir, src.name.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC | (fromWalk ? O_NOFOLLOW : 0)));
+        if (fd.Ok()) dir.reset(fdopendir(fd.Get()));
+        if (dir) {
+            (void)fd.Release();  // the directory stream closes it
+            return 0;
+        }
         int err = errno;
-        if (fd >= 0) (void)close(fd);
+        fd.Reset();
         int code = StatCode(err, DRAV_E_COPY_SYSTEM);
         if (code == DRAV_E_COPY_SYSTEM) {
             errno = err;

@@ -4,30 +4,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "share/copy/copy_internal.h"
 
 int drav::copy::CopyFileWriteAll(int fd, const void *pBuf, size_t cbBuf) {
-    const char *p = static_cast<const char *>(pBuf);
-    size_t left = cbBuf;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            int code = WriteErrorCode(err);
-            if (code == 0) {
-                QLIBC_LOG(LOG_ERR, "Unable to writefile, errno=%d(%s)", err, strerror(err));
-                code = DRAV_E_COPY_SYSTEM;
-            }
-            errno = err;
-            return QLIBC_FAIL(code);
-        }
-        if (n == 0) return QLIBC_FAIL(DRAV_E_COPY_SHORT);
-        p += n;
-        left -= static_cast<size_t>(n);
+    if (qlibc::WriteAll(fd, pBuf, cbBuf)) return 0;
+    const int err = errno;
+    if (err == 0) return QLIBC_FAIL(DRAV_E_COPY_SHORT);  // the destination took nothing
+    int code = WriteErrorCode(err);
+    if (code == 0) {
+        QLIBC_LOG(LOG_ERR, "Unable to writefile, errno=%d(%s)", err, strerror(err));
+        code = DRAV_E_COPY_SYSTEM;
     }
-    return 0;
+    errno = err;
+    return QLIBC_FAIL(code);
 }
 
 int DRAVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, DRAV_COPY_PROGRESS_FN pfnProgress,

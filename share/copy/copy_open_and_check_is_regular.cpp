@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "core/cxx/owners.h"
 #include "share/copy/copy_internal.h"
 
 namespace {
@@ -32,16 +33,16 @@ namespace drav::copy {
 
 int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, int mode,
                   struct stat *pStat, DRAVSTAT *pDravStat) {
-    int fd = openat(dir, szName, flags | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) return QLIBC_FAIL(QLIBC_E_OPEN);
+    qlibc::Fd fd(openat(dir, szName, flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
     mode_t kind = 0;
-    if (!StatOpen(fd, szPath, pStat, pDravStat, &kind) || !S_ISREG(kind)) {
+    if (!StatOpen(fd.Get(), szPath, pStat, pDravStat, &kind) || !S_ISREG(kind)) {
         int err = errno;
-        (void)close(fd);
+        fd.Reset();
         errno = err;
         return -1;
     }
-    return fd;
+    return fd.Release();
 }
 
 }  // namespace drav::copy

@@ -56,7 +56,7 @@ void EntryOffsets(int fd, uint32_t *pFinder, uint32_t *pFork) {
         return;
     }
     std::vector<unsigned char> d(Get16(head + 24) * kDescriptorSize);
-    if (!drav::eas::ReadWhole(fd, d.data(), d.size())) {
+    if (!qlibc::ReadExactly(fd, d.data(), d.size())) {
         QLIBC_LOG(LOG_ERR, "(%s) failed to read, reason=%s.\n", "EAGetEntriesBuf", strerror(errno));
         return;
     }
@@ -80,7 +80,7 @@ int CopyPart(int src, int dst, uint32_t offset, uint32_t n, const char *szSrc, c
     std::vector<char> buf(kChunk);
     while (n > 0) {
         size_t want = n < kChunk ? n : kChunk;
-        ssize_t got = drav::eas::ReadUpTo(src, buf.data(), want);
+        ssize_t got = qlibc::ReadUpTo(src, buf.data(), want);
         if (got < 0) {
             QLIBC_LOG(LOG_ERR, "(%s) failed to read %s, cRead=%d, cToRead=%d, reason=%s.\n",
                       "EACopyAdoubleV2", szSrc, static_cast<int>(got), static_cast<int>(want),
@@ -88,7 +88,7 @@ int CopyPart(int src, int dst, uint32_t offset, uint32_t n, const char *szSrc, c
             return ReadFault();
         }
         if (got == 0) break;
-        if (!drav::eas::WriteWhole(dst, buf.data(), static_cast<size_t>(got))) {
+        if (!qlibc::WriteAll(dst, buf.data(), static_cast<size_t>(got))) {
             QLIBC_LOG(LOG_ERR, "(%s) failed to write %s, reason=%s.\n", "EACopyAdoubleV2", szDst,
                       strerror(errno));
             return WriteFault();
@@ -108,7 +108,7 @@ int Convert(int src, int dst, const char *szSrc, const char *szDst) {
     }
     uint16_t count = Get16(head + 24);
     std::vector<unsigned char> d(count * kDescriptorSize);
-    if (!drav::eas::ReadWhole(src, d.data(), d.size())) return ReadFault();
+    if (!qlibc::ReadExactly(src, d.data(), d.size())) return ReadFault();
     bool known = false;
     for (size_t at = 0; at < d.size(); at += kDescriptorSize) {
         uint32_t id = Get32(&d[at]);
@@ -117,7 +117,7 @@ int Convert(int src, int dst, const char *szSrc, const char *szDst) {
     if (known && count != 2 && count != 13) return -5;
     Put32(head + 4, drav::eas::kVersion);
     Put16(head + 24, 2);
-    if (!drav::eas::WriteWhole(dst, head, sizeof(head))) {
+    if (!qlibc::WriteAll(dst, head, sizeof(head))) {
         QLIBC_LOG(LOG_ERR, "(%s) failed to write to %s, reason=%s.\n", "EACopyAdoubleV2", szDst,
                   strerror(errno));
         return WriteFault();
@@ -139,7 +139,7 @@ int Convert(int src, int dst, const char *szSrc, const char *szDst) {
         } else {
             continue;
         }
-        if (!drav::eas::WriteWhole(dst, out, sizeof(out))) return WriteFault();
+        if (!qlibc::WriteAll(dst, out, sizeof(out))) return WriteFault();
     }
     uint32_t finderAt = 0, forkAt = 0;
     EntryOffsets(src, &finderAt, &forkAt);
@@ -171,7 +171,7 @@ int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode) {
     struct stat st;
     if (fstat(src.Get(), &st) == 0 && st.st_size == 0) return 0;
     unsigned char head[kHeader];
-    if (!drav::eas::ReadWhole(src.Get(), head, sizeof(head))) {
+    if (!qlibc::ReadExactly(src.Get(), head, sizeof(head))) {
         QLIBC_LOG(LOG_ERR, "failed to read %s, reason=%s.\n", szSrc, strerror(errno));
         return ReadFault();
     }

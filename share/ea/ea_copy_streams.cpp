@@ -99,7 +99,7 @@ int ResourceValuesToNative(const char *szSrc, const char *szDst) {
     unsigned char d[kMacDescriptors * kDescriptorSize];
     if (!drav::eas::ReadWholeAt(fd.Get(), 0, head, sizeof(head)) ||
         drav::eas::Get32(head + 4) != drav::eas::kVersion || head[25] < kMacDescriptors ||
-        !drav::eas::ReadWhole(fd.Get(), d, sizeof(d))) {
+        !qlibc::ReadExactly(fd.Get(), d, sizeof(d))) {
         QLIBC_ERR(QLIBC_E_READ);
         return 1;
     }

@@ -41,11 +41,11 @@ int WriteResource(const char *szDst, const std::string &finder, const std::strin
     drav::eas::Put32(head + 46, static_cast<uint32_t>(fork.size()));
     std::string info = finder.substr(0, drav::eas::kFinderInfoOnly);
     info.resize(drav::eas::kFinderInfoOnly, '\0');
-    if (!drav::eas::WriteWhole(fd.Get(), head, sizeof(head)) ||
+    if (!qlibc::WriteAll(fd.Get(), head, sizeof(head)) ||
         lseek(fd.Get(), drav::eas::kFinderInfoOffset, SEEK_SET) < 0 ||
-        !drav::eas::WriteWhole(fd.Get(), info.data(), info.size()) ||
+        !qlibc::WriteAll(fd.Get(), info.data(), info.size()) ||
         lseek(fd.Get(), kForkAt, SEEK_SET) < 0 ||
-        !drav::eas::WriteWhole(fd.Get(), fork.data(), fork.size()))
+        !qlibc::WriteAll(fd.Get(), fork.data(), fork.size()))
         return QLIBC_FAIL(QLIBC_E_WRITE);
     return 0;
 }

@@ -26,17 +26,17 @@ int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
         if (unlinkat(eaFd, szName, 0) != 0) return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
         return 0;
     }
-    int fd = drav::ea::OpenDirNoFollow(szName, eaFd);
-    if (fd < 0) {
+    qlibc::Fd fd(drav::ea::OpenDirNoFollow(szName, eaFd));
+    if (!fd.Ok()) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return 0;
     }
-    qlibc::DirPtr dir(fdopendir(fd));
+    qlibc::DirPtr dir(fdopendir(fd.Get()));
     if (dir == nullptr) {
-        close(fd);
         QLIBC_ERR(QLIBC_E_OPEN);
         return 0;
     }
+    (void)fd.Release();  // the directory stream closes it
     while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
         if (unlinkat(dirfd(dir.get()), e->d_name, 0) != 0) {
@@ -65,18 +65,18 @@ int DRAVEADirRemoveIfEmpty(const char *szPath) {
     std::string eaDir = drav::ea::EADirOf(szPath);
     if (eaDir.empty()) return -1;
     if (drav::ea::IsLink(eaDir.c_str())) return unlink(eaDir.c_str()) == 0 ? 0 : -1;
-    int fd = drav::ea::OpenDirNoFollow(eaDir.c_str());
-    if (fd < 0) {
+    qlibc::Fd fd(drav::ea::OpenDirNoFollow(eaDir.c_str()));
+    if (!fd.Ok()) {
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason=%m.\n", eaDir.c_str());
         return -1;
     }
-    qlibc::DirPtr dir(fdopendir(fd));
+    qlibc::DirPtr dir(fdopendir(fd.Get()));
     if (dir == nullptr) {
-        close(fd);
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason=%m.\n", eaDir.c_str());
         return -1;
     }
+    (void)fd.Release();  // the directory stream closes it
     bool cover = false;
     while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;

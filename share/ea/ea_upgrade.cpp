@@ -125,7 +125,7 @@ void ConvertEntries(const char *szPath, OldDir &old, DRAV_EA_STREAM *h) {
             QLIBC_ERR(QLIBC_E_BUFFER);
             continue;
         }
-        if (!drav::eas::ReadWhole(fd.Get(), buf.data(), size)) {
+        if (!qlibc::ReadExactly(fd.Get(), buf.data(), size)) {
             QLIBC_ERR(QLIBC_E_READ);
             continue;
         }
@@ -192,7 +192,7 @@ int UpgradeAttributes(const char *szPath) {
 // The Macintosh flags of the resource stream open as fd, given to the file.
 void CarryMacFlags(const char *szPath, int fd) {
     unsigned char head[kHeader];
-    if (!drav::eas::ReadWhole(fd, head, sizeof(head))) {
+    if (!qlibc::ReadExactly(fd, head, sizeof(head))) {
         QLIBC_ERR(QLIBC_E_READ);
         return;
     }
@@ -201,7 +201,7 @@ void CarryMacFlags(const char *szPath, int fd) {
         return;
     }
     std::vector<unsigned char> d(drav::eas::Get16(head + 24) * kDescriptor);
-    if (!drav::eas::ReadWhole(fd, d.data(), d.size())) {
+    if (!qlibc::ReadExactly(fd, d.data(), d.size())) {
         QLIBC_ERR(QLIBC_E_READ);
         return;
     }

@@ -27,7 +27,7 @@ int EASHeaderRead(DRAV_EA_STREAM *pStream) {
         h.numAttrs = 0;
         return 0;
     }
-    if (!ReadWhole(pStream->fd, image + kPlainSize, kAttrHeaderSize))
+    if (!qlibc::ReadExactly(pStream->fd, image + kPlainSize, kAttrHeaderSize))
         return QLIBC_FAIL(QLIBC_E_READ);
     memcpy(h.padding, image + 82, sizeof(h.padding));
     h.tag = Get32(image + 84);

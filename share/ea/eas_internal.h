@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include "core/cxx/io.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 
@@ -58,14 +59,8 @@ inline void Put16(unsigned char *p, uint16_t v) {
     p[1] = static_cast<unsigned char>(v);
 }
 
-// Up to n bytes from the descriptor's position, fewer only where the file ends
-// (EINTR retried): the count, or -1 when the read fails.
-ssize_t ReadUpTo(int fd, void *pBuf, size_t n);
-// Exactly n bytes from or to the descriptor's position; false when the file
-// ends first or the call fails.
-bool ReadWhole(int fd, void *pBuf, size_t n);
-bool WriteWhole(int fd, const void *pBuf, size_t n);
-// ReadWhole at an offset of the file.
+// Exactly n bytes at an offset of the file (qlibc::ReadExactly after a seek);
+// false when the seek or the read fails or the file ends first.
 bool ReadWholeAt(int fd, uint64_t offset, void *pBuf, size_t n);
 
 }  // namespace drav::eas

@@ -18,7 +18,7 @@ constexpr uint32_t kChunk = 16384;
 int CopyChunk(int fd, uint64_t from, uint64_t to, uint32_t n) {
     char buf[kChunk];
     ssize_t got = -1;
-    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0) got = ReadUpTo(fd, buf, n);
+    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0) got = qlibc::ReadUpTo(fd, buf, n);
     if (got < 0) {
         QLIBC_LOG_AT(LOG_ERR, "(%s) failed to read, cRead=%d, cToRead=%d, reason=%s.\n",
                      "EASMoveRFork", static_cast<int>(got), static_cast<int>(n), strerror(errno));
@@ -26,7 +26,7 @@ int CopyChunk(int fd, uint64_t from, uint64_t to, uint32_t n) {
     }
     if (got == 0) return 0;
     if (lseek(fd, static_cast<off_t>(to), SEEK_SET) < 0 ||
-        !WriteWhole(fd, buf, static_cast<size_t>(got))) {
+        !qlibc::WriteAll(fd, buf, static_cast<size_t>(got))) {
         QLIBC_LOG_AT(LOG_ERR, "(%s) failed to write, reason=%s.\n", "EASMoveRFork",
                      strerror(errno));
         return QLIBC_FAIL(QLIBC_E_WRITE);

@@ -28,7 +28,7 @@ int Finish(DRAV_EA_STREAM *pStream, const unsigned char *pData, uint32_t cbValue
         return -1;
     if (DRAVEASWriteHeader(pStream) != 0) return -1;
     // The table ends at the data start: the values follow at the file's position.
-    if (!WriteWhole(pStream->fd, pData, h.dataLength)) return QLIBC_FAIL(QLIBC_E_WRITE);
+    if (!qlibc::WriteAll(pStream->fd, pData, h.dataLength)) return QLIBC_FAIL(QLIBC_E_WRITE);
     if (DRAVEASFlush(pStream) != 0) return -1;
     return static_cast<int>(cbValue);
 }

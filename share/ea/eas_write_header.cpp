@@ -51,7 +51,7 @@ int DRAVEASWriteHeader(DRAV_EA_STREAM *pStream) {
     h.totalSize = end;
     unsigned char image[kHeaderSize];
     Encode(h, image);
-    if (lseek(pStream->fd, 0, SEEK_SET) != 0 || !WriteWhole(pStream->fd, image, sizeof(image)))
+    if (lseek(pStream->fd, 0, SEEK_SET) != 0 || !qlibc::WriteAll(pStream->fd, image, sizeof(image)))
         return QLIBC_FAIL(QLIBC_E_WRITE);
     unsigned char chunk[kTableChunk] = {};
     size_t used = 0;
@@ -59,7 +59,7 @@ int DRAVEASWriteHeader(DRAV_EA_STREAM *pStream) {
         const DRAV_EA_ENTRY &e = pStream->pEntries[i];
         size_t size = EntrySize(e.nameLength);
         if (size > sizeof(chunk) - used) {
-            if (!WriteWhole(pStream->fd, chunk, used)) return QLIBC_FAIL(QLIBC_E_WRITE);
+            if (!qlibc::WriteAll(pStream->fd, chunk, used)) return QLIBC_FAIL(QLIBC_E_WRITE);
             memset(chunk, 0, sizeof(chunk));
             used = 0;
         }
@@ -71,6 +71,6 @@ int DRAVEASWriteHeader(DRAV_EA_STREAM *pStream) {
         if (e.szName != nullptr) memcpy(p + kEntryFixed, e.szName, e.nameLength);
         used += size;
     }
-    if (!WriteWhole(pStream->fd, chunk, used)) return QLIBC_FAIL(QLIBC_E_WRITE);
+    if (!qlibc::WriteAll(pStream->fd, chunk, used)) return QLIBC_FAIL(QLIBC_E_WRITE);
     return 0;
 }

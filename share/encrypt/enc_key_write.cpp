@@ -52,12 +52,11 @@ bool ExportFileMake(const char *szPath) {
         QLIBC_LOG(LOG_ERR, "unlink(%s) failed. errno=%d/%m", szPath, errno);
         return QLIBC_FAIL_AS(QLIBC_E_WRITE, false);
     }
-    int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const qlibc::Fd fd(open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Ok()) {
         QLIBC_LOG(LOG_ERR, "open(%s) failed. errno=%d/%m", szPath, errno);
         return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
     }
-    (void)close(fd);
     return true;
 }
 

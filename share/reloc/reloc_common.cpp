@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/cxx/names.h"
+#include "core/cxx/owners.h"
 #include "core/qlibc.h"
 #include "drav_storage.h"
 #include "share/copy/copy_internal.h"
@@ -96,10 +97,8 @@ bool VolumeWritable(const char *szPath, std::source_location where) {
 }
 
 void SyncFileSystemOf(const char *szPath) {
-    int fd = open(szPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return;
-    if (syncfs(fd) != 0) QLIBC_LOG(LOG_ERR, "syncfs(%s) failed, errno=%m", szPath);
-    close(fd);
+    const qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.Ok() && syncfs(fd.Get()) != 0) QLIBC_LOG(LOG_ERR, "syncfs(%s) failed, errno=%m", szPath);
 }
 
 DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt) {

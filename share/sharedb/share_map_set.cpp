@@ -27,13 +27,11 @@ int MapEnsure() {
     struct stat st;
     if (lstat(kShareRightMap, &st) == 0 && S_ISREG(st.st_mode)) return 0;
     (void)unlink(kShareRightMap);
-    int fd = open(kShareRightMap, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 || fchmod(fd, 0644) != 0) {
+    qlibc::Fd fd(open(kShareRightMap, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.Ok() || fchmod(fd.Get(), 0644) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to create %s, errno=%m", kShareRightMap);
-        if (fd >= 0) (void)close(fd);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
-    (void)close(fd);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/cxx/small_file.h"
 #include "core/platform/machine.h"
 #include "storage/storage_internal.h"
 
@@ -25,12 +26,9 @@ int DRAVFSExpandProgress(const char *szDevPath, float *pPercent) {
         }
         result = -1;
         value = 0.0f;
-        FILE *f = fopen(file.c_str(), "re");
-        if (f != nullptr) {
-            char text[8] = "";
-            if (fgets(text, sizeof(text), f) == nullptr) text[0] = '\0';
-            fclose(f);
-            double pct = atof(text);
+        std::string text;  // a short number: seven bytes at most
+        if (qlibc::FirstLine(file.c_str(), &text, 7) != qlibc::FirstLineIs::kNoFile) {
+            double pct = atof(text.c_str());
             if (pct >= 0) {
                 result = 0;
                 value = static_cast<float>(pct);

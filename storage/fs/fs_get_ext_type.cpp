@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/cxx/owners.h"
 #include "storage/storage_internal.h"
 
 namespace {
@@ -28,16 +29,15 @@ uint32_t Le(const unsigned char *p, int bytes) {
 
 int DRAVFSGetExtType(const char *szDevPath) {
     if (!QLIBC_CHECK_ARG(szDevPath != nullptr, "((void *)0) != szDevPath")) return -1;
-    int fd = open(szDevPath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return QLIBC_FAIL(QLIBC_E_OPEN);
-    if (lseek(fd, kSuperblockOffset, SEEK_SET) != kSuperblockOffset) {
-        close(fd);
-        return QLIBC_FAIL(QLIBC_E_CHILD);
-    }
     unsigned char sb[256];
-    ssize_t n = read(fd, sb, sizeof(sb));
-    close(fd);
-    if (n != static_cast<ssize_t>(sizeof(sb))) return QLIBC_FAIL(QLIBC_E_READ);
+    {
+        qlibc::Fd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
+        if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
+        if (lseek(fd.Get(), kSuperblockOffset, SEEK_SET) != kSuperblockOffset)
+            return QLIBC_FAIL(QLIBC_E_CHILD);
+        if (read(fd.Get(), sb, sizeof(sb)) != static_cast<ssize_t>(sizeof(sb)))
+            return QLIBC_FAIL(QLIBC_E_READ);
+    }
     uint32_t hfsMagic = Le(sb, 2);
     if (hfsMagic == kHfsPlusMagic || hfsMagic == kHfsxMagic) return DRAV_FS_HFSPLUS;
     if (Le(sb + kExtMagicAt, 2) == kExtMagic)

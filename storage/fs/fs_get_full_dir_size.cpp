@@ -56,14 +56,13 @@ uint64_t SumHere(const std::string &dir, std::set<DirId> *pOnPath) {
 
 uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
     if (szDirPath == nullptr || szDirPath[0] == '\0') return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
-    int saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (saved < 0) {
+    qlibc::Fd saved(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!saved.Ok()) {
         QLIBC_LOG_OP_SP(LOG_ERR, "DRAVFSGetFullDirSize", " Failed to get current directory");
         return 0;
     }
     struct stat st;
     if (stat(szDirPath, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        close(saved);
         return QLIBC_FAIL_AS(drav::storage::kErrBadDir, 0);
     }
     uint64_t total = 0;
@@ -71,7 +70,6 @@ uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
         std::set<DirId> onPath{{st.st_dev, st.st_ino}};
         total = SumHere(szDirPath, &onPath);
     }
-    (void)fchdir(saved);
-    close(saved);
+    (void)fchdir(saved.Get());
     return total;
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/small_file.h"
 #include "storage/storage_internal.h"
 
 int DRAVFSMkfsStatusGet(const char *szDevPath, uint64_t *pDone, uint64_t *pTotal) {
@@ -9,19 +10,17 @@ int DRAVFSMkfsStatusGet(const char *szDevPath, uint64_t *pDone, uint64_t *pTotal
     char name[256];
     (void)DRAVFSProgressDevNameGet(szDevPath, name, sizeof(name));
     std::string file = std::string("/tmp/mkfs.progress.") + name;
-    FILE *f = fopen(file.c_str(), "re");
-    if (f == nullptr) {
+    std::string line;
+    if (qlibc::FirstLine(file.c_str(), &line, 63) == qlibc::FirstLineIs::kNoFile) {
         QLIBC_ERR(errno == ENOENT ? QLIBC_E_NOENT : QLIBC_E_OPEN);
         QLIBC_LOG(LOG_DEBUG, "Failed to open file: %s , errno : %m", file.c_str());
         return -1;
     }
-    char line[64] = "";
-    if (fgets(line, sizeof(line), f) == nullptr) line[0] = '\0';
-    fclose(f);
     unsigned long done, total;
-    if (sscanf(line, "%lu/%lu", &done, &total) != 2) {
+    if (sscanf(line.c_str(), "%lu/%lu", &done, &total) != 2) {
         QLIBC_ERR(QLIBC_E_SYSCALL);
-        QLIBC_LOG(LOG_ERR, "Failed to sscanf '%s' from file: %s , errno : %m", line, file.c_str());
+        QLIBC_LOG(LOG_ERR, "Failed to sscanf '%s' from file: %s , errno : %m", line.c_str(),
+                  file.c_str());
         return -1;
     }
     *pDone = done;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "core/cxx/info.h"
+#include "core/cxx/owners.h"
 #include "storage/ha/ha_internal.h"
 
 namespace {
@@ -23,12 +24,10 @@ bool MarkerHolds(const char *szPath) {
 // The cached negative answer; made afresh only, never through what another
 // user left at its path.
 void MarkNotRunning() {
-    int fd = open(kNotRunningMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno != EEXIST) QLIBC_LOG(LOG_ERR, "Failed to create %s, errno=%m", kNotRunningMarker);
-        return;
-    }
-    (void)close(fd);
+    qlibc::Fd fd(
+        open(kNotRunningMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.Ok() && errno != EEXIST)
+        QLIBC_LOG(LOG_ERR, "Failed to create %s, errno=%m", kNotRunningMarker);
 }
 
 }  // namespace

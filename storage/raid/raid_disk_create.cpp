@@ -3,38 +3,35 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/fixed.h"
+#include "core/cxx/small_file.h"
 #include "storage/raid/raid_internal.h"
 
 namespace {
 
-// The first line of a member attribute file into buf.
+// The first line of a member attribute file into buf, without its line end.
 int RaidDiskAttrRead(const char *szFile, char *buf, int cbBuf) {
     if (szFile == nullptr || buf == nullptr || cbBuf <= 0) {
         QLIBC_LOG(LOG_DEBUG, "parameter error");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    FILE *f = fopen(szFile, "re");
-    if (f == nullptr) {
+    std::string line;
+    const qlibc::FirstLineIs read = qlibc::FirstLine(szFile, &line, static_cast<size_t>(cbBuf) - 1);
+    if (read == qlibc::FirstLineIs::kNoFile) {
         QLIBC_LOG(LOG_DEBUG, "Failed to fopen %s, errno=%m", szFile);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
-    char *line = fgets(buf, cbBuf, f);
-    int e = errno;
-    fclose(f);
-    if (line == nullptr) {
-        errno = e;
+    if (read != qlibc::FirstLineIs::kRead) {
         QLIBC_LOG(LOG_DEBUG, "Failed to fgets %s, errno=%m", szFile);
         return QLIBC_FAIL(QLIBC_E_READ);
     }
+    (void)qlibc::CopyCut(buf, cbBuf, line);  // it fits: at most cbBuf - 1 bytes
     return 0;
 }
 
-// The slot file's first line, newline cut; false after the slot messages.
+// The slot file's first line; false after the slot messages.
 bool ReadSlot(const std::string &file, char *buf, int cbBuf) {
-    if (RaidDiskAttrRead(file.c_str(), buf, cbBuf) == 0) {
-        buf[strcspn(buf, "\n")] = '\0';
-        return true;
-    }
+    if (RaidDiskAttrRead(file.c_str(), buf, cbBuf) == 0) return true;
     int e = errno;
     if (QLIBCErrGet() == QLIBC_E_OPEN) {
         errno = e;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/cxx/owners.h"
 #include "storage/space/space_internal.h"
 
 namespace {
@@ -30,17 +31,16 @@ bool WholeDisk(const char *szDisk, char (&whole)[64]) {
 
 // Opens the whole disk at the block's offset; -1 after logging.
 int OpenAtBlock(const char *szWhole, int flags) {
-    int fd = open(szWhole, flags | O_CLOEXEC);
-    if (fd < 0) {
+    qlibc::Fd fd(open(szWhole, flags | O_CLOEXEC));
+    if (!fd.Ok()) {
         QLIBC_LOG(LOG_ERR, "Failed to open path: %s, errno=%m", szWhole);
         return -1;
     }
-    if (lseek(fd, DRAV_BLOCK_OFFSET, SEEK_SET) != DRAV_BLOCK_OFFSET) {
+    if (lseek(fd.Get(), DRAV_BLOCK_OFFSET, SEEK_SET) != DRAV_BLOCK_OFFSET) {
         QLIBC_LOG(LOG_ERR, "lseek failed: %s,  msg:%m", szWhole);
-        close(fd);
         return -1;
     }
-    return fd;
+    return fd.Release();
 }
 
 template <size_t N>

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/cxx/lock.h"
+#include "core/cxx/owners.h"
 #include "core/qlibc.h"
 #include "support/dir_state.h"
 #include "support/files.h"
@@ -416,6 +417,35 @@ TEST(FlockWithin, TriesUntilTheLimitOrTheHolderLetsGo) {
         EXPECT_EQ(flock(fd, LOCK_UN), 0);
     }
     close(fd);
+}
+
+// A few quick tries of a lock its holders keep for a moment: refused after the
+// last one, taken once the holder is gone.
+TEST(FlockTries, OneTryAndTheRetriesThenRefused) {
+    constexpr const char *kFile = "/tmp/flock_tries";
+    WriteFile(kFile, "");
+    qlibc::Fd fd(open(kFile, O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.Ok());
+    {
+        OtherProcess other(kFile, LOCK_EX);
+        struct Row {
+            int retries;
+            unsigned long pauseUs;
+            double atLeast;  // seconds: the pauses between the tries
+        };
+        for (const Row &r : {Row{0, 200000, 0.0}, Row{3, 20000, 0.06}}) {
+            SCOPED_TRACE(r.retries);
+            auto t0 = std::chrono::steady_clock::now();
+            errno = 0;
+            EXPECT_EQ(qlibc::FlockTries(fd.Get(), LOCK_EX, r.retries, r.pauseUs), -1);
+            EXPECT_EQ(errno, EWOULDBLOCK);
+            const double s = SecondsSince(t0);
+            EXPECT_GE(s, r.atLeast);
+            EXPECT_LT(s, r.atLeast + 0.15) << "no pause after the last try";
+        }
+    }
+    EXPECT_EQ(qlibc::FlockTries(fd.Get(), LOCK_SH, 0, 0), 0);
+    EXPECT_FALSE(FreeForOthers(kFile));
 }
 
 }  // namespace

@@ -315,6 +315,36 @@ TEST(WinJoin, WorkgroupFromNetbiosLookup) {
               std::string::npos);
 }
 
+// The stored workgroup file's name whatever ends its line: the name whole,
+// never its last byte taken for a line end or a carriage return kept.
+struct WorkgroupRow {
+    const char *what;
+    const char *content;
+};
+
+void PrintTo(const WorkgroupRow &row, std::ostream *os) {
+    *os << row.what;
+}
+
+class WorkgroupFileRead : public ::testing::TestWithParam<WorkgroupRow> {};
+
+TEST_P(WorkgroupFileRead, TheNameWhole) {
+    testsupport::MakeDirs("/usr/drav/etc/private");
+    WriteFile("/usr/drav/etc/private/workgroup", GetParam().content);
+    char read[64];
+    ASSERT_EQ(0, WINIReadADSWorkgroup(read, sizeof(read)));
+    EXPECT_STREQ("CORP", read);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, WorkgroupFileRead,
+                         ::testing::Values(WorkgroupRow{"Newline", "Workgroup: CORP\n"},
+                                           WorkgroupRow{"None", "Workgroup: CORP"},
+                                           WorkgroupRow{"CrLf", "Workgroup: CORP\r\n"},
+                                           WorkgroupRow{"SecondLine", "Workgroup: CORP\nold\n"}),
+                         [](const ::testing::TestParamInfo<WorkgroupRow> &info) {
+                             return std::string(info.param.what);
+                         });
+
 TEST(WinJoin, ControllerAddressFiles) {
     Appliance appliance;
     InstallTools(appliance);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/cxx/owners.h"
 #include "drav_disk.h"
 #include "updater/analysis/analysis_internal.h"
 
@@ -17,15 +18,13 @@ constexpr uint32_t kResizableKB = 361431;
 bool SysPartSizeKB(uint32_t *pKB) {
     if (QLIBCINFOSupportRaid()) {
         const char *dev = "/dev/md0";
-        int fd = open(dev, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        qlibc::Fd fd(open(dev, O_RDONLY | O_CLOEXEC));
+        if (!fd.Ok()) {
             UPDT_LOG("Failed to open [%s]", dev);
             return false;
         }
         uint64_t bytes = 0;
-        int rc = ioctl(fd, BLKGETSIZE64, &bytes);
-        close(fd);
-        if (rc != 0) {
+        if (ioctl(fd.Get(), BLKGETSIZE64, &bytes) != 0) {
             UPDT_LOG("Failed to ioctl get size [BLKGETSIZE64]");
             return false;
         }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "updater/programs/programs.h"
 #include "updater/bios/bios.h"
@@ -44,19 +45,17 @@ int UPDTBiosEfiSchedule(void) {
         UPDT_LOG("fail to mknod /dev/port, errno=%d", errno);
         return -1;
     }
-    int fd = machine.openNode("/dev/port", O_RDWR);
-    if (fd < 0) {
+    qlibc::Fd fd(machine.openNode("/dev/port", O_RDWR));
+    if (!fd.Ok()) {
         perror("/dev/port open error");
         return -1;
     }
     // A flag that did not reach the chip would leave the firmware unflashed
     // while the update reports it scheduled.
-    bool ok = machine.writeByte(fd, kUpperIndexPort, kFlashFlagIndex) == 1 &&
-              machine.writeByte(fd, kUpperDataPort, 0x01) == 1;
-    int e = errno;
-    close(fd);
+    bool ok = machine.writeByte(fd.Get(), kUpperIndexPort, kFlashFlagIndex) == 1 &&
+              machine.writeByte(fd.Get(), kUpperDataPort, 0x01) == 1;
     if (!ok) {
-        UPDT_LOG("fail to write CMOS through /dev/port, errno=%d", e);
+        UPDT_LOG("fail to write CMOS through /dev/port, errno=%d", errno);
         return -1;
     }
     return 1;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/owners.h"
 #include "core/cxx/sem.h"
 #include "updater/boot/boot.h"
 
@@ -23,14 +24,13 @@ bool g_semHeld = false;
 
 // Writes "1" or "0" to the install flag; false with its log line on failure.
 bool WriteInstallFlag(char value, const char *szVerb) {
-    int fd = open(DRAV_INSTALL_FLAG, O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
+    qlibc::Fd fd(open(DRAV_INSTALL_FLAG, O_RDWR | O_CLOEXEC));
+    if (!fd.Ok()) {
         DRAV_BOOT_LOG("failed to open %s", DRAV_INSTALL_FLAG);
         return false;
     }
-    bool ok = write(fd, &value, 1) == 1;
+    bool ok = write(fd.Get(), &value, 1) == 1;
     if (!ok) DRAV_BOOT_LOG("failed to %s refcnt on %s", szVerb, DRAV_INSTALL_FLAG);
-    close(fd);
     return ok;
 }
 

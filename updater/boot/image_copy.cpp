@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
 
@@ -25,14 +26,7 @@ bool CopyData(int in, int out) {
             if (errno == EINTR) continue;
             return false;
         }
-        for (ssize_t off = 0; off < n;) {
-            ssize_t w = write(out, buf + off, static_cast<size_t>(n - off));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            off += w;
-        }
+        if (!qlibc::WriteAll(out, buf, static_cast<size_t>(n))) return false;
     }
 }
 

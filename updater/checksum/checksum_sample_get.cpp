@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/cxx/owners.h"
 #include "updater/checksum/checksum.h"
 
 namespace {
@@ -50,8 +51,8 @@ int DRAVChecksumSampleGet(const char *szFile, int *pOffset, int *pSum, int *pSiz
         *pSum = offset;
         return 0;
     }
-    int fd = open(szFile, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return DRAV_CKSUM_E_OPEN;
+    qlibc::Fd fd(open(szFile, O_RDONLY | O_CLOEXEC));
+    if (!fd.Ok()) return DRAV_CKSUM_E_OPEN;
     if (static_cast<int64_t>(offset) + 4 > size) {
         if (offset > 3)
             offset -= 4;
@@ -61,11 +62,10 @@ int DRAVChecksumSampleGet(const char *szFile, int *pOffset, int *pSum, int *pSiz
     int result = 0;
     unsigned char bytes[4] = {0, 0, 0, 0};
     ssize_t want = size < 4 ? size : 4;
-    if (lseek(fd, offset, SEEK_SET) < 0)
+    if (lseek(fd.Get(), offset, SEEK_SET) < 0)
         result = DRAV_CKSUM_E_SEEK;
-    else if (read(fd, bytes, static_cast<size_t>(want)) != want)
+    else if (read(fd.Get(), bytes, static_cast<size_t>(want)) != want)
         result = DRAV_CKSUM_E_READ;
-    close(fd);
     if (result != 0) return result;
     *pSize = size;
     *pOffset = offset;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "updater/programs/programs.h"
 #include "updater/staging/staging.h"
@@ -58,14 +59,13 @@ bool Decompress(const std::string &src, const std::string &tgt, int64_t extracts
     }
     // Woken at once when the child ends, so that the staging takes no longer
     // than the decompression itself.
-    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const qlibc::Fd pidFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     const qlibc::platform::MachineOps &machine = qlibc::platform::Machine();
     long long lastSize = 0;
     for (;;) {
         int status = 0;
         pid_t r = qlibc::proc::WaitFor(pid, &status, WNOHANG);
         if (r == pid || r < 0) {
-            if (pidFd >= 0) close(pidFd);
             bool ok = r == pid && qlibc::proc::ExitStatus(status) == 0;
             if (!ok) UPDT_LOG("UPDTExecute(%s) fail.", command.c_str());
             return ok;
@@ -74,7 +74,7 @@ bool Decompress(const std::string &src, const std::string &tgt, int64_t extracts
         if (stat(tgt.c_str(), &st) == 0) lastSize = st.st_size;
         long long percent = extractsize > 0 ? (lastSize / 1024) * 100 / extractsize : 0;
         (void)UPDTProgressSet('C', static_cast<int>(percent * 7 / 10));
-        (void)machine.wait(pidFd, 1);
+        (void)machine.wait(pidFd.Get(), 1);
     }
 }
 
