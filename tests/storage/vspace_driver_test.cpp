@@ -182,7 +182,7 @@ TEST(VspaceOps, CanDoMatrix) {
             int around[2];
             int code;  // the code recorded by a refusal; 0: not looked at
         };
-        // One row per action, as a reader checks them.
+        // One row per action.
         // clang-format off
         const Case cases[] = {
             {0, {1, 1}, {1, 1}, 0},
