@@ -18,6 +18,7 @@
 #include "core/cxx/caches.h"
 #include "support/bdb_records.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 
 using testsupport::BdbGet;
@@ -498,12 +499,7 @@ TEST(Bdb, RebuildWhileAnotherProcessHoldsTheOldFile) {
     ASSERT_EQ(BdbSet(db, K("share"), "old"), 0);
     ASSERT_EQ(QLIBCBdbClose(db), 0);
 
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    testsupport::RunningChild reader([path](testsupport::ChildSteps &steps) {
         // The reader: opens, reads (so that its cache holds the page), waits.
         QLIBBDB *r = QLIBCBdbOpen(path, O_RDWR, 0);
         std::string v;
@@ -511,18 +507,17 @@ TEST(Bdb, RebuildWhileAnotherProcessHoldsTheOldFile) {
         if (r == nullptr || QLIBCBdbDeprecatedGet(r) != 0 || !BdbGet(r, K("share"), &v) ||
             v != "old")
             status = 10;
-        char c = 'r';
-        if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(11);
+        steps.Ready();
+        steps.AwaitGo();
         if (status == 0 && QLIBCBdbDeprecatedGet(r) != 1) status = 12;
         (void)QLIBCBdbClose(r);
         r = QLIBCBdbOpen(path, O_RDWR, 0);
         if (status == 0 && (r == nullptr || QLIBCBdbDeprecatedGet(r) != 0)) status = 13;
         if (status == 0 && (!BdbGet(r, K("share"), &v) || v != "new")) status = 14;
         if (r != nullptr) (void)QLIBCBdbClose(r);
-        _exit(status);
-    }
-    char c;
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+        return status;
+    });
+    ASSERT_TRUE(reader.Ready());
     // The builder, as the cache owners do it.
     QLIBBDB *old = QLIBCBdbOpen(path, O_RDWR, 0);
     ASSERT_NE(old, nullptr);
@@ -534,11 +529,8 @@ TEST(Bdb, RebuildWhileAnotherProcessHoldsTheOldFile) {
     ASSERT_EQ(rename("/tmp/.db.cache.tmp", path), 0);
     ASSERT_EQ(QLIBCBdbDeprecatedSet(old, 1), 0);
     ASSERT_EQ(QLIBCBdbClose(old), 0);
-    ASSERT_EQ(write(toChild[1], "go", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    reader.Go();
+    EXPECT_EQ(reader.Wait(), 0);
 }
 
 // A rebuild on a full disk fails loudly and leaves the previous file whole.

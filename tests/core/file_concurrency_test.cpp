@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -13,40 +14,33 @@
 #include "core/qlibc.h"
 #include "support/dir_state.h"
 #include "support/files.h"
+#include "support/fork_child.h"
+#include "support/wait.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 namespace {
 
-// A child increments the counter under the lock of the system information file.
-[[noreturn]] void IncrementLoop(const char *path, int times) {
+// A child increments the counter under the lock of the system information
+// file; its exit status.
+int IncrementLoop(const char *path, int times) {
     for (int i = 0; i < times; ++i) {
-        if (QLIBCFileLock(0x800 | 6, 60) != 0) _exit(2);
+        if (QLIBCFileLock(0x800 | 6, 60) != 0) return 2;
         char value[32] = {};
         int n = QLIBCFileGetKeyValue(path, "counter", value, sizeof(value), 0);
         long next = (n > 0 ? strtol(value, nullptr, 10) : 0) + 1;
         int set = QLIBCFileSetKeyValue(path, "counter", std::to_string(next).c_str(), nullptr);
-        if (QLIBCFileUnlock(0x800) != 0 || set != 1) _exit(3);
+        if (QLIBCFileUnlock(0x800) != 0 || set != 1) return 3;
     }
-    _exit(0);
+    return 0;
 }
 
 TEST(FileConcurrency, SixteenProcessesLoseNoIncrement) {
     const char *path = "/tmp/counter.conf";
     WriteFile(path, "# shared counter\ncounter=0\nother=\"kept\"\n");
-    std::vector<pid_t> children;
-    for (int i = 0; i < 16; ++i) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) IncrementLoop(path, 500);
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    EXPECT_EQ(testsupport::InChildrenAtOnce(16, [path](int) { return IncrementLoop(path, 500); }),
+              std::vector<int>(16, 0));
     EXPECT_EQ(ReadFile(path), "# shared counter\ncounter=8000\nother=\"kept\"\n");
 }
 
@@ -65,26 +59,25 @@ TEST(FileConcurrency, KilledWriterLeavesOneWholeVersion) {
     std::uniform_int_distribution<int> delayUs(0, 4000);
     long last = 0;
     for (int round = 0; round < 200; ++round) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        testsupport::RunningChild writer([&path, last] {
             for (long n = last + 1;; ++n)
                 (void)QLIBCFileSetKeyValue(path.c_str(), "version", std::to_string(n).c_str(),
                                            nullptr);
-        }
+            return 0;
+        });
         usleep(static_cast<useconds_t>(delayUs(rng)));
         // On a loaded machine a short delay may never let a rewrite through;
         // every twentieth round waits (up to 2 s) until one has landed.
-        for (int wait = 0; round % 20 == 19 && wait < 2000; ++wait) {
-            char seen[32] = {};
-            if (QLIBCFileGetKeyValue(path.c_str(), "version", seen, sizeof(seen), 0) > 0 &&
-                strtol(seen, nullptr, 10) > last)
-                break;
-            usleep(1000);
-        }
-        ASSERT_EQ(kill(pid, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (round % 20 == 19)
+            (void)testsupport::WaitUntil(
+                [&] {
+                    char seen[32] = {};
+                    return QLIBCFileGetKeyValue(path.c_str(), "version", seen, sizeof(seen), 0) >
+                               0 &&
+                           strtol(seen, nullptr, 10) > last;
+                },
+                std::chrono::milliseconds(2000));
+        ASSERT_EQ(writer.Kill(), 128 + SIGKILL);
 
         // Whole, parseable, and never older than what an earlier round left.
         char value[32] = {};

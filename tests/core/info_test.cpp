@@ -18,7 +18,9 @@
 #include "support/appliance.h"
 #include "support/dir_state.h"
 #include "support/files.h"
+#include "support/lock_holder.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 
 using testsupport::Appliance;
 using testsupport::ReadFile;
@@ -28,28 +30,11 @@ namespace {
 
 constexpr const char *kInfo = "/etc/dravinfo.conf";
 
-// Holds the system information lock from another process for holdMs.
-pid_t HoldInfoLock(int holdMs) {
+// The system information lock's file, once the lock folder and its files are
+// there.
+const char *InfoLockFile() {
     EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open("/tmp/lock/lock_dravinfo", O_RDONLY);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-        (void)write(fds[1], "x", 1);
-        usleep(static_cast<useconds_t>(holdMs) * 1000);
-        _exit(0);
-    }
-    char c;
-    close(fds[1]);
-    EXPECT_EQ(read(fds[0], &c, 1), 1);
-    close(fds[0]);
-    return pid;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return "/tmp/lock/lock_dravinfo";
 }
 
 TEST(InfoSetKeyValue, WritesQuotedValuesUnderTheLock) {
@@ -59,11 +44,11 @@ TEST(InfoSetKeyValue, WritesQuotedValuesUnderTheLock) {
     EXPECT_EQ(ReadFile(kInfo), "unique=\"drav_x86\"\nswap_disks=\"sda,sdb\"\nnew_key=\"a b\"\n");
 
     // The write waits for another holder of the lock, and releases it afterwards.
-    pid_t holder = HoldInfoLock(500);
+    testsupport::FileLockHolder holder(InfoLockFile(), LOCK_EX, 500);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(QLIBCINFOSetKeyValue("unique", "drav_y"), 0);
-    EXPECT_GE(SecondsSince(t0), 0.4);
-    waitpid(holder, nullptr, 0);
+    EXPECT_GE(testsupport::SecondsSince(t0), 0.4);
+    EXPECT_EQ(holder.Wait(), 0);
     EXPECT_EQ(QLIBCFileLock(0x806, 0), 0) << "the lock was released";
     EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
 
@@ -80,15 +65,13 @@ TEST(InfoSetKeyValue, WritesQuotedValuesUnderTheLock) {
 TEST(InfoSetKeyValue, GivesUpAfterFiveSecondsLeavingTheFile) {
     Appliance().Info({{"unique", "drav_x86"}});
     const std::string before = ReadFile(kInfo);
-    pid_t holder = HoldInfoLock(7000);
+    testsupport::FileLockHolder holder(InfoLockFile(), LOCK_EX, 7000);
     auto t0 = std::chrono::steady_clock::now();
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCINFOSetKeyValue("unique", "other"), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
-    EXPECT_GE(SecondsSince(t0), 4.9);
+    EXPECT_GE(testsupport::SecondsSince(t0), 4.9);
     EXPECT_EQ(ReadFile(kInfo), before);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
 }
 
 TEST(InfoDefaultIsYes, YesInAnyCaseAndNothingLonger) {

@@ -21,6 +21,8 @@
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/lock_holder.h"
+#include "support/wait.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -41,40 +43,10 @@ bool FreeForOthers(const char *path) {
     return free;
 }
 
-// Another process that holds a lock file, for holdMs or until it is destroyed.
-class OtherProcess {
-  public:
-    OtherProcess(const char *path, int op, int holdMs = -1) {
-        EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = open(path, O_RDONLY);
-            if (fd < 0 || flock(fd, op) != 0) _exit(1);
-            (void)write(fds[1], "x", 1);
-            if (holdMs >= 0) {
-                usleep(static_cast<useconds_t>(holdMs) * 1000);
-                _exit(0);
-            }
-            for (;;) pause();
-        }
-        char c;
-        close(fds[1]);
-        EXPECT_EQ(read(fds[0], &c, 1), 1) << "the other process could not lock " << path;
-        close(fds[0]);
-    }
-    ~OtherProcess() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-
-  private:
-    pid_t pid_;
-};
-
-double SecondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// The path of a lock file, once the lock folder and its files are there.
+const char *InLockDir(const char *path) {
+    EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
+    return path;
 }
 
 TEST(FileLock, NestedTakesAndReleases) {
@@ -112,7 +84,7 @@ TEST(FileLock, SharedHoldRefusesExclusiveAtOnce) {
         QLIBCErrSet(0);
         EXPECT_EQ(QLIBCFileLock(0x806, 5), -1);
         EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
-        EXPECT_LT(SecondsSince(t0), 0.04) << "refused without retries";
+        EXPECT_LT(testsupport::SecondsSince(t0), 0.04) << "refused without retries";
         EXPECT_EQ(QLIBCFileLock(0x802 | 0x10, 0), -1);
         EXPECT_TRUE(FreeForOthers(kPwLock)) << "what the refused take got is given back";
         EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
@@ -127,7 +99,7 @@ TEST(FileLock, SharedHoldRefusesExclusiveAtOnce) {
 }
 
 TEST(FileLock, TimeOutsAgainstAnotherHolder) {
-    OtherProcess other(kSpaceLock, LOCK_EX);
+    testsupport::FileLockHolder other(InLockDir(kSpaceLock), LOCK_EX);
     struct Row {
         int timeout;
         double atLeast, atMost;
@@ -138,7 +110,7 @@ TEST(FileLock, TimeOutsAgainstAnotherHolder) {
         QLIBCErrSet(0);
         EXPECT_EQ(QLIBCFileLock(0x400006, r.timeout), -1);
         EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCK);
-        double s = SecondsSince(t0);
+        double s = testsupport::SecondsSince(t0);
         EXPECT_GE(s, r.atLeast);
         EXPECT_LE(s, r.atMost);
     }
@@ -147,19 +119,19 @@ TEST(FileLock, TimeOutsAgainstAnotherHolder) {
 }
 
 TEST(FileLock, NoTimeOutWaitsUntilFree) {
-    OtherProcess other(kInfoLock, LOCK_EX, 300);
+    testsupport::FileLockHolder other(InLockDir(kInfoLock), LOCK_EX, 300);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(QLIBCFileLock(0x806, -1), 0);
-    EXPECT_GE(SecondsSince(t0), 0.25);
+    EXPECT_GE(testsupport::SecondsSince(t0), 0.25);
     EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
 }
 
 TEST(FileLock, AllOrNone) {
-    OtherProcess other(kPwLock, LOCK_EX);
+    testsupport::FileLockHolder other(InLockDir(kPwLock), LOCK_EX);
     EXPECT_EQ(QLIBCFileLock(0x800 | 0x10 | 6, 1), -1);
     EXPECT_TRUE(FreeForOthers(kInfoLock)) << "the first lock is not kept";
     // Shared holders do not exclude each other.
-    OtherProcess reader(kSpaceLock, LOCK_SH);
+    testsupport::FileLockHolder reader(InLockDir(kSpaceLock), LOCK_SH);
     EXPECT_EQ(QLIBCFileLock(0x800 | 0x400000 | 5, 0), 0);
     EXPECT_EQ(QLIBCFileUnlock(0x800 | 0x400000), 0);
 }
@@ -223,21 +195,17 @@ TEST(FileLockCloseAll, ChildDropsItsCopiesOnly) {
     ASSERT_EQ(QLIBCFileLock(0x10 | 5, 0), 0);
     for (int variant = 0; variant < 2; ++variant) {
         SCOPED_TRACE(variant);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const int status = testsupport::InChild([variant] {
             if (variant == 0) {
-                if (QLIBCFileLockCloseAll() != 0) _exit(1);
+                if (QLIBCFileLockCloseAll() != 0) return 1;
             } else {
                 qlibc::CloseNamedLockFiles();
             }
-            if (QLIBCFileUnlock(0x800 | 0x10) != 0) _exit(2);
-            if (!FreeForOthers(kInfoLock) && QLIBCFileLock(0x806, 0) == -1) _exit(0);
-            _exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            if (QLIBCFileUnlock(0x800 | 0x10) != 0) return 2;
+            if (!FreeForOthers(kInfoLock) && QLIBCFileLock(0x806, 0) == -1) return 0;
+            return 3;
+        });
+        EXPECT_EQ(status, 0);
         EXPECT_FALSE(FreeForOthers(kInfoLock)) << "the parent keeps its lock";
     }
     EXPECT_EQ(QLIBCFileUnlock(0x800 | 0x10), 0);
@@ -270,7 +238,7 @@ TEST(LibraryLock, TakesOfATableOfItsOwn) {
     EXPECT_EQ(qlibc::ReleaseLibraryLock(qlibc::kSchedLock), 0);
     EXPECT_TRUE(FreeForOthers(kSchedLockFile));
     {
-        OtherProcess other(kSchedLockFile, LOCK_EX);
+        testsupport::FileLockHolder other(InLockDir(kSchedLockFile), LOCK_EX);
         for (unsigned op : {6u, 5u}) {
             QLIBCErrSet(0);
             EXPECT_EQ(qlibc::TakeLibraryLock(qlibc::kSchedLock | op, 0), -1) << op;
@@ -341,7 +309,7 @@ TEST(NamedLock, EachNameTakesItsFileForTheScope) {
     }
     // A shared guard lets another reader in; an early release frees the lock at once
     // and the guard's end does not release a second time.
-    OtherProcess reader(kInfoLock, LOCK_SH);
+    testsupport::FileLockHolder reader(InLockDir(kInfoLock), LOCK_SH);
     ASSERT_EQ(QLIBCFileLock(0x805, 0), 0);
     {
         qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 0);
@@ -355,7 +323,7 @@ TEST(NamedLock, EachNameTakesItsFileForTheScope) {
 }
 
 TEST(NamedLock, NotObtainedAgainstAnotherHolder) {
-    OtherProcess other(kSpaceLock, LOCK_EX);
+    testsupport::FileLockHolder other(InLockDir(kSpaceLock), LOCK_EX);
     for (qlibc::LockMode mode : {qlibc::LockMode::kShared, qlibc::LockMode::kExclusive}) {
         SCOPED_TRACE(static_cast<int>(mode));
         QLIBCErrSet(0);
@@ -390,7 +358,7 @@ TEST(FlockWithin, TriesUntilTheLimitOrTheHolderLetsGo) {
     int fd = open(kFile, O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     {
-        OtherProcess other(kFile, LOCK_EX);
+        testsupport::FileLockHolder other(InLockDir(kFile), LOCK_EX);
         struct Row {
             int op, seconds;
             double atLeast, atMost;
@@ -402,7 +370,7 @@ TEST(FlockWithin, TriesUntilTheLimitOrTheHolderLetsGo) {
             errno = 0;
             EXPECT_EQ(qlibc::FlockWithin(fd, r.op, r.seconds, [&] { ++refused; }), -1);
             EXPECT_EQ(errno, EWOULDBLOCK);
-            double s = SecondsSince(t0);
+            double s = testsupport::SecondsSince(t0);
             EXPECT_GE(s, r.atLeast);
             EXPECT_LE(s, r.atMost);
             EXPECT_GE(refused, 1) << "each refused try is told";
@@ -411,7 +379,7 @@ TEST(FlockWithin, TriesUntilTheLimitOrTheHolderLetsGo) {
     // A holder that lets go in time: taken within the limit, and without one.
     for (int seconds : {5, -1}) {
         SCOPED_TRACE(seconds);
-        OtherProcess other(kFile, LOCK_EX, 300);
+        testsupport::FileLockHolder other(InLockDir(kFile), LOCK_EX, 300);
         EXPECT_EQ(qlibc::FlockWithin(fd, LOCK_EX, seconds), 0);
         EXPECT_FALSE(FreeForOthers(kFile));
         EXPECT_EQ(flock(fd, LOCK_UN), 0);

@@ -13,6 +13,7 @@
 #include "core/cxx/log.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/processes.h"
 #include "support/wait.h"
 
 using testsupport::ReadFile;
@@ -47,10 +48,6 @@ std::vector<std::string> Paths(const QLIBPLUGIN &h) {
 std::vector<std::string> Sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -97,21 +94,16 @@ TEST(Plugin, VersionQueryThatHangsIsKilledAtTheLimit) {
     QLIBPLUGIN h;
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(QLIBPluginInit("task_scheduler", "task_create", &h), 0);
-    double took = Seconds(start);
+    double took = testsupport::SecondsSince(start);
     EXPECT_GE(took, 1.9);
     EXPECT_LT(took, 4.0);
     EXPECT_EQ(Paths(h), std::vector<std::string>{ok});
     EXPECT_EQ(QLIBPluginExit(&h), 0);
     // Nothing of the hanging plug-in is left running (a killed process may take
     // a moment to end).
-    auto sleepers = [] {
-        int n = 0;
-        for (const auto &e : std::filesystem::directory_iterator("/proc"))
-            if (ReadFile(e.path().string() + "/cmdline").rfind("sleep", 0) == 0) n++;
-        return n;
-    };
+    auto sleepers = [] { return testsupport::ProcessesWith({"sleep"}, true).size(); };
     (void)testsupport::WaitUntil([&] { return sleepers() == 0; });
-    EXPECT_EQ(sleepers(), 0);
+    EXPECT_EQ(sleepers(), 0u);
 }
 
 TEST(Plugin, DirectoriesInOrderAndMissingOnes) {
@@ -203,7 +195,7 @@ TEST(Plugin, ActionRunsEveryPluginWithinItsLimit) {
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(QLIBPluginAction(QLIBPLUGIN_ACTION_PRE, &h), 0);
-    double took = Seconds(start);
+    double took = testsupport::SecondsSince(start);
     EXPECT_GE(took, 1.9);
     EXPECT_LT(took, 4.0);
     EXPECT_EQ(QLIBPluginAction(QLIBPLUGIN_ACTION_POST, &h), 0);

@@ -14,12 +14,13 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/cxx/log.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/processes.h"
 #include "support/wait.h"
 
 using testsupport::Exists;
@@ -108,25 +109,16 @@ std::string Self() {
     return n > 0 ? std::string(path, n) : "";
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // A child of the test itself that ends after the given time with status 7.
-pid_t OtherChild(int ms) {
-    pid_t pid = fork();
-    if (pid == 0) {
+std::function<int()> OtherChild(int ms) {
+    return [ms] {
         usleep(ms * 1000);
-        _exit(7);
-    }
-    return pid;
+        return 7;
+    };
 }
 
-void ExpectCollectsOtherChild(pid_t other) {
-    int status = 0;
-    ASSERT_EQ(waitpid(other, &status, 0), other) << "the helper reaped the caller's other child";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 7);
+void ExpectCollectsOtherChild(testsupport::RunningChild &other) {
+    EXPECT_EQ(other.Wait(), 7) << "the helper reaped the caller's other child";
 }
 
 // The three runs that wait, as one signature: program and arguments.
@@ -153,19 +145,6 @@ int RunTimed(const std::string &prog, const std::vector<std::string> &args) {
 
 const std::vector<std::pair<const char *, Runner>> kRunners = {
     {"QLIBCExec", RunExec}, {"QLIBCExecv", RunExecv}, {"QLIBCExecTimedWithEnv", RunTimed}};
-
-// Processes of this sandbox whose command line is exactly the given one.
-std::vector<pid_t> FindProcesses(const std::vector<std::string> &cmdline) {
-    std::vector<pid_t> pids;
-    DIR *d = opendir("/proc");
-    while (struct dirent *e = readdir(d)) {
-        if (atoi(e->d_name) <= 0) continue;
-        std::string path = std::string("/proc/") + e->d_name + "/cmdline";
-        if (SplitNul(ReadAll(path.c_str())) == cmdline) pids.push_back(atoi(e->d_name));
-    }
-    closedir(d);
-    return pids;
-}
 
 }  // namespace
 
@@ -339,28 +318,29 @@ TEST(Exec, CallersSigchldActionIsHonouredAndKept) {
 TEST(ExecTimed, TimeLimitHoldsWhileAnotherChildOfTheCallerEnds) {
     // Run out of time: killed within the limit and a small margin, although
     // another child of the caller ends (and wakes the wait) meanwhile.
-    pid_t other = OtherChild(300);
+    testsupport::RunningChild other(OtherChild(300));
     QLIBCErrSet(0);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(QLIBCExecTimedWithEnv(1, "/bin/sleep", "10", nullptr), -1);
-    double took = SecondsSince(t0);
+    double took = testsupport::SecondsSince(t0);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_TIMEOUT);
     EXPECT_GE(took, 0.95);
     EXPECT_LT(took, 1.5);
-    EXPECT_TRUE(FindProcesses({"/bin/sleep", "10"}).empty()) << "the program outlived its limit";
+    EXPECT_TRUE(testsupport::ProcessesWith({"/bin/sleep", "10"}).empty())
+        << "the program outlived its limit";
     ExpectCollectsOtherChild(other);
 
     // Done within the limit: its own status, not the other child's, and
     // neither earlier nor later than it ends. Success leaves the cleared code.
-    other = OtherChild(100);
+    testsupport::RunningChild quicker(OtherChild(100));
     QLIBCErrSet(0);
     t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(QLIBCExecTimedWithEnv(3, "/bin/sh", "-c", "sleep 0.5; exit 4", nullptr), 4);
-    took = SecondsSince(t0);
+    took = testsupport::SecondsSince(t0);
     EXPECT_GE(took, 0.45);
     EXPECT_LT(took, 1.5);
     EXPECT_EQ(QLIBCErrGet(), 0);
-    ExpectCollectsOtherChild(other);
+    ExpectCollectsOtherChild(quicker);
 }
 
 TEST(ExecTimed, AtTheLimitTheProgramsWholeSessionEnds) {
@@ -368,8 +348,11 @@ TEST(ExecTimed, AtTheLimitTheProgramsWholeSessionEnds) {
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCExecTimedWithEnv(1, "/bin/sh", "-c", "/bin/sleep 11 & wait", nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_TIMEOUT);
-    (void)testsupport::WaitUntil([] { return FindProcesses({"/bin/sleep", "11"}).empty(); });
-    EXPECT_TRUE(FindProcesses({"/bin/sleep", "11"}).empty()) << "the script's child outlived it";
+    (void)testsupport::WaitUntil([] {
+        return testsupport::ProcessesWith({"/bin/sleep", "11"}).empty();
+    });
+    EXPECT_TRUE(testsupport::ProcessesWith({"/bin/sleep", "11"}).empty())
+        << "the script's child outlived it";
 }
 
 TEST(ExecTimed, RefusesBadArgumentsAndStartsNothing) {
@@ -407,8 +390,8 @@ TEST(Execv, WithoutWaitReturnsOnceTheProgramRuns) {
     char *sleeper[] = {const_cast<char *>("/bin/sleep"), const_cast<char *>("7.5"), nullptr};
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(QLIBCExecv(sleeper[0], sleeper, 0), 0);
-    EXPECT_LT(SecondsSince(t0), 0.5);
-    auto running = FindProcesses({"/bin/sleep", "7.5"});
+    EXPECT_LT(testsupport::SecondsSince(t0), 0.5);
+    auto running = testsupport::ProcessesWith({"/bin/sleep", "7.5"});
     ASSERT_EQ(running.size(), 1u);
     // Not collected: the child is the caller's to wait for.
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), 0);
@@ -438,8 +421,8 @@ TEST(ProcFork, ChildHasTheNullDeviceOnItsStandardStreams) {
 TEST(ProcForkNoWaitChild, DetachedGrandchildAndTheCallersOtherChildren) {
     // The caller holds a named lock; the grandchild's release must not free it.
     ASSERT_EQ(QLIBCFileLock(0x806, 0), 0);
-    pid_t other = OtherChild(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it end first
+    testsupport::RunningChild other(OtherChild(0));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return other.Ended(); })) << "it ends first";
     auto t0 = std::chrono::steady_clock::now();
     int r = QLIBCProcForkNoWaitChild();
     if (r == 0) {
@@ -448,14 +431,15 @@ TEST(ProcForkNoWaitChild, DetachedGrandchildAndTheCallersOtherChildren) {
         int unlocked = QLIBCFileUnlock(0x800);
         char out[64] = "";
         (void)!readlink("/proc/self/fd/1", out, sizeof(out) - 1);
-        std::string text = std::to_string(getppid()) + " " + std::to_string(SecondsSince(t0)) +
-                           " " + out + " " + std::to_string(unlocked);
+        std::string text = std::to_string(getppid()) + " " +
+                           std::to_string(testsupport::SecondsSince(t0)) + " " + out + " " +
+                           std::to_string(unlocked);
         WriteFile("/tmp/grandchild.tmp", text);
         rename("/tmp/grandchild.tmp", "/tmp/grandchild");
         _exit(0);
     }
     ASSERT_EQ(r, 1);
-    EXPECT_LT(SecondsSince(t0), 0.5) << "the caller does not wait for the grandchild";
+    EXPECT_LT(testsupport::SecondsSince(t0), 0.5) << "the caller does not wait for the grandchild";
     ExpectCollectsOtherChild(other);
 
     EXPECT_TRUE(testsupport::WaitUntil([] { return Exists("/tmp/grandchild"); }));
@@ -473,12 +457,12 @@ TEST(ProcForkNoWaitChild, DetachedGrandchildAndTheCallersOtherChildren) {
     int status;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "nothing is left for the caller to collect";
     // Another process still finds the lock taken.
-    pid_t probe = fork();
-    if (probe == 0) {
-        int fd = open("/tmp/lock/lock_dravinfo", O_RDONLY | O_CLOEXEC);
-        _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
-    }
-    ASSERT_EQ(waitpid(probe, &status, 0), probe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the grandchild freed the lock";
+    EXPECT_EQ(testsupport::InChild([] {
+                  int fd = open("/tmp/lock/lock_dravinfo", O_RDONLY | O_CLOEXEC);
+                  return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0
+                                                                                              : 1;
+              }),
+              0)
+        << "the grandchild freed the lock";
     EXPECT_EQ(QLIBCFileUnlock(0x800), 0);
 }

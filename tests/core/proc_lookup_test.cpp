@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "support/drav_fixture.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/processes.h"
 #include "support/wait.h"
@@ -37,26 +39,18 @@ void InstallPs() {
 }
 
 // Children of the test that run until they are killed.
-std::vector<pid_t> StartSleepers(int n, const char *arg) {
-    std::vector<pid_t> pids;
-    for (int i = 0; i < n; ++i) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            execl("/bin/sleep", "/bin/sleep", arg, nullptr);
-            _exit(127);
-        }
-        pids.push_back(pid);
-    }
+std::vector<std::unique_ptr<testsupport::RunningChild>> StartSleepers(int n, const char *arg) {
+    std::vector<std::unique_ptr<testsupport::RunningChild>> sleepers;
+    for (int i = 0; i < n; ++i)
+        sleepers.push_back(std::make_unique<testsupport::RunningChild>([arg] {
+            return testsupport::Exec({"/bin/sleep", arg});
+        }));
     // Until each one is sleep, not the forked copy of the test.
-    for (pid_t pid : pids)
-        EXPECT_TRUE(testsupport::WaitUntil(
-            [pid] { return ReadFile("/proc/" + std::to_string(pid) + "/comm") == "sleep\n"; }));
-    return pids;
-}
-
-void StopAll(const std::vector<pid_t> &pids) {
-    for (pid_t pid : pids) kill(pid, SIGKILL);
-    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+    for (const auto &c : sleepers)
+        EXPECT_TRUE(testsupport::WaitUntil([pid = c->Pid()] {
+            return ReadFile("/proc/" + std::to_string(pid) + "/comm") == "sleep\n";
+        }));
+    return sleepers;
 }
 
 bool ListingFilesLeft() {
@@ -77,7 +71,8 @@ TEST(ProcByName, FindsTheTestsOwnChildren) {
               "  901 root      1000 S    grep 31.4159\n"
               "  902 root      1000 S    grep '31.4159'\n");
     auto sleepers = StartSleepers(5, "31.4159");
-    std::set<pid_t> started(sleepers.begin(), sleepers.end());
+    std::set<pid_t> started;
+    for (const auto &c : sleepers) started.insert(c->Pid());
 
     int pids[8] = {};
     EXPECT_EQ(QLIBCPs("31.4159", pids, 2), 5) << "the count may exceed the room";
@@ -95,7 +90,7 @@ TEST(ProcByName, FindsTheTestsOwnChildren) {
     EXPECT_EQ(calls[0], (std::vector<std::string>{"/bin/ps", "-I", "-www"}));
     EXPECT_EQ(calls[4], (std::vector<std::string>{"/bin/ps", "-I"}));
 
-    StopAll(sleepers);
+    for (const auto &c : sleepers) (void)c->Kill();
     EXPECT_EQ(QLIBCPs("31.4159", pids, 8), 0);
     EXPECT_EQ(QLIBCProcIsAlive("31.4159"), 0);
     EXPECT_EQ(QLIBCProcIsRunning("31.4159"), 0);
@@ -111,20 +106,18 @@ TEST(ProcByName, HostileNamesAreOnlyCompared) {
         // on a pipe that the test never writes until it is killed.
         int hold[2];
         ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
-        pid_t holder = fork();
-        if (holder == 0) {
+        testsupport::RunningChild holder([&] {
             dup2(hold[0], 0);
-            execl("/bin/sh", "/bin/sh", "-c", "read x; :", name, nullptr);
-            _exit(127);
-        }
+            return testsupport::Exec({"/bin/sh", "-c", "read x; :", name});
+        });
         close(hold[0]);
         EXPECT_TRUE(testsupport::WaitUntil(
-            [holder] { return ReadFile("/proc/" + std::to_string(holder) + "/comm") == "sh\n"; }));
+            [&] { return ReadFile("/proc/" + std::to_string(holder.Pid()) + "/comm") == "sh\n"; }));
         int pids[4] = {};
         EXPECT_EQ(QLIBCPs(name, pids, 4), 1) << name;
-        EXPECT_EQ(pids[0], holder) << name;
+        EXPECT_EQ(pids[0], holder.Pid()) << name;
         EXPECT_EQ(QLIBCProcIsRunning(name), 1) << name;
-        StopAll({holder});
+        (void)holder.Kill();
         close(hold[1]);
         EXPECT_EQ(QLIBCProcIsAlive(name), 0) << name;
     }
@@ -173,20 +166,17 @@ TEST(ProcPidFile, OwnPidChildAndStaleFile) {
 
     // A daemon that announces itself, is signalled through its file, and
     // leaves a stale file behind.
-    pid_t child = fork();
-    if (child == 0) {
+    testsupport::RunningChild child([] {
         QLIBCProcPidFileWrite("/tmp/daemon.pid.tmp");
         rename("/tmp/daemon.pid.tmp", "/tmp/daemon.pid");
         pause();
-        _exit(0);
-    }
+        return 0;
+    });
     EXPECT_TRUE(testsupport::WaitUntil([] { return Exists("/tmp/daemon.pid"); }));
-    EXPECT_EQ(QLIBCProcPidFileRead("/tmp/daemon.pid"), child);
+    EXPECT_EQ(QLIBCProcPidFileRead("/tmp/daemon.pid"), child.Pid());
     EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/daemon.pid"), 1);
     EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(child.Wait(), 128 + SIGTERM);
     EXPECT_EQ(QLIBCProcIsPidFileAlive("/tmp/daemon.pid"), 0);
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCProcSignalByPidFile("/tmp/daemon.pid", 0), -1);
@@ -342,25 +332,21 @@ TEST(ProcPidFile, SignalPidFileTellsAMissingFileFromABadOne) {
 
 TEST(ProcByPid, IsPidAlive) {
     EXPECT_EQ(QLIBCProcIsPidAlive(getpid()), 1);
-    pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
+    testsupport::RunningChild ended([] { return 0; });
+    const pid_t gone = ended.Pid();
+    EXPECT_EQ(ended.Wait(), 0);
     EXPECT_EQ(QLIBCProcIsPidAlive(gone), 0);
     // 0 and -1 would name process groups: no process.
     EXPECT_EQ(QLIBCProcIsPidAlive(0), 0);
     EXPECT_EQ(QLIBCProcIsPidAlive(-1), 0);
 
     // Asked by an unprivileged process, a root process is still there (EPERM).
-    pid_t asker = fork();
-    if (asker == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        if (kill(1, 0) == 0 || errno != EPERM) _exit(2);
-        _exit(QLIBCProcIsPidAlive(1) == 1 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(asker, &status, 0), asker);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::InChild([] {
+                  if (setgid(65534) != 0 || setuid(65534) != 0) return 3;
+                  if (kill(1, 0) == 0 || errno != EPERM) return 2;
+                  return QLIBCProcIsPidAlive(1) == 1 ? 0 : 1;
+              }),
+              0);
 }
 
 TEST(ProcModule, IsLoad) {
@@ -399,27 +385,28 @@ char StateOf(pid_t pid) {
     return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
-// A child with a name of its own and distinct real and effective ids.
-pid_t StartNamedChild() {
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_NAME, "my prog", 0, 0, 0);
-        if (setresgid(100, 200, 300) != 0 || setresuid(1000, 2000, 3000) != 0) _exit(1);
-        for (;;) pause();
+// A child with a name of its own and distinct real and effective ids; the
+// constructor returns once it has its ids and sleeps in pause().
+struct NamedChild : testsupport::RunningChild {
+    NamedChild()
+        : RunningChild([] {
+              prctl(PR_SET_NAME, "my prog", 0, 0, 0);
+              if (setresgid(100, 200, 300) != 0 || setresuid(1000, 2000, 3000) != 0) return 1;
+              for (;;) pause();
+          }) {
+        const std::string status = "/proc/" + std::to_string(Pid()) + "/status";
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            return ReadFile(status).find("Uid:\t1000\t2000") != std::string::npos &&
+                   StateOf(Pid()) == 'S';
+        }));
     }
-    std::string status = "/proc/" + std::to_string(pid) + "/status";
-    // Until it has its ids and sleeps in pause().
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        return ReadFile(status).find("Uid:\t1000\t2000") != std::string::npos &&
-               StateOf(pid) == 'S';
-    }));
-    return pid;
-}
+};
 
 }  // namespace
 
 TEST(ProcByPid, ReadsTheStatusOfOwnChildren) {
-    pid_t child = StartNamedChild();
+    NamedChild named;
+    const pid_t child = named.Pid();
     QLIBPROCINFO *info = nullptr;
     ASSERT_EQ(QLIBCProcGetByPid(child, &info), 0);
     EXPECT_EQ(info->pid, child);
@@ -431,15 +418,15 @@ TEST(ProcByPid, ReadsTheStatusOfOwnChildren) {
     EXPECT_EQ(info->gid, 100);
     EXPECT_EQ(info->egid, 200);
     QLIBCProcInfoFree(info);
-    StopAll({child});
+    (void)named.Kill();
 
-    pid_t zombie = fork();
-    if (zombie == 0) _exit(0);
+    testsupport::RunningChild ended([] { return 0; });
+    const pid_t zombie = ended.Pid();
     EXPECT_TRUE(testsupport::WaitUntil([zombie] { return StateOf(zombie) == 'Z'; }));
     ASSERT_EQ(QLIBCProcGetByPid(zombie, &info), 0);
     EXPECT_EQ(info->state, 'Z');
     QLIBCProcInfoFree(info);
-    waitpid(zombie, nullptr, 0);
+    EXPECT_EQ(ended.Wait(), 0);
 
     // Gone: the reader's code.
     QLIBCErrSet(0);
@@ -455,7 +442,8 @@ TEST(ProcByPid, ReadsTheStatusOfOwnChildren) {
 }
 
 TEST(ProcByPid, StatusFilesThatDoNotParse) {
-    pid_t child = StartNamedChild();
+    NamedChild named;
+    const pid_t child = named.Pid();
     std::string dir = "/proc/" + std::to_string(child);
     const std::string good = ReadFile(dir + "/status");
     auto without = [&](const std::string &label) {
@@ -496,5 +484,4 @@ TEST(ProcByPid, StatusFilesThatDoNotParse) {
             EXPECT_TRUE(log.Texts().empty());
         ASSERT_EQ(umount(dir.c_str()), 0);
     }
-    StopAll({child});
 }

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/sem.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 #include "core/cxx/sem.h"
+#include "support/files.h"
 #include "support/fork_child.h"
+#include "support/wait.h"
 
 using qlibc::sem::OpenFault;
 
@@ -34,13 +39,28 @@ void RawAdd(int id, short delta) {
     ASSERT_EQ(semop(id, &op, 1), 0);
 }
 
-volatile sig_atomic_t g_signals = 0;
+// The signals this process counted, in memory its children see too.
+volatile sig_atomic_t *const g_signals = static_cast<volatile sig_atomic_t *>(
+    mmap(nullptr, sizeof(sig_atomic_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
 void CountSignal(int) {
-    g_signals = g_signals + 1;
+    *g_signals = *g_signals + 1;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// The system call the process waits in now, from /proc/PID/syscall: its number,
+// or -1 while it runs.
+long SyscallOf(pid_t pid) {
+    const std::string text = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+    return text.empty() || text[0] < '0' || text[0] > '9' ? -1 : std::stol(text);
+}
+
+bool InSleep(pid_t pid) {
+    const long nr = SyscallOf(pid);
+    return nr == SYS_nanosleep || nr == SYS_clock_nanosleep;
+}
+
+bool InSemaphoreWait(pid_t pid) {
+    const long nr = SyscallOf(pid);
+    return nr == SYS_semop || nr == SYS_semtimedop;
 }
 
 }  // namespace
@@ -77,17 +97,14 @@ TEST(Sem, OpenTellsWhichStepFailed) {
 TEST(Sem, AnOpenerWaitsUntilTheCreatorHasSetTheValue) {
     int id = RawSet(kKey, 0666);
     ASSERT_GE(id, 0);
-    pid_t pid = fork();
-    if (pid == 0) {
+    testsupport::RunningChild opener([id] {
         int got = qlibc::sem::Open(kKey, 1);
-        _exit(got == id ? Value(got) : 99);
-    }
-    usleep(20 * 1000);
+        return got == id ? Value(got) : 99;
+    });
+    // The value is given only once the opener pauses in its wait for it.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return InSleep(opener.Pid()); }));
     RawAdd(id, 1);  // the creator gives the set its value
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the opener saw the value its creator gave";
+    EXPECT_EQ(opener.Wait(), 1) << "the opener saw the value its creator gave";
 }
 
 TEST(Sem, ATimedStepGivesUpWithEagain) {
@@ -97,8 +114,8 @@ TEST(Sem, ATimedStepGivesUpWithEagain) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(qlibc::sem::Step(id, -1, 1), -1) << "held, by this process too";
     EXPECT_EQ(errno, EAGAIN);
-    EXPECT_GE(SecondsSince(t0), 0.9);
-    EXPECT_LT(SecondsSince(t0), 5.0);
+    EXPECT_GE(testsupport::SecondsSince(t0), 0.9);
+    EXPECT_LT(testsupport::SecondsSince(t0), 5.0);
     EXPECT_EQ(Value(id), 0);
 }
 
@@ -110,21 +127,22 @@ TEST(Sem, AnInterruptedWaitGoesOn) {
         SCOPED_TRACE(timeout);
         int id = qlibc::sem::Open(kKey, 0);
         ASSERT_GE(id, 0);
-        g_signals = 0;
+        *g_signals = 0;
         pid_t parent = getpid();
-        pid_t pid = fork();
-        if (pid == 0) {
-            usleep(50 * 1000);
+        // The signal comes while the step waits, and the set is given its value
+        // only once the step, interrupted, waits again.
+        testsupport::RunningChild giver([id, parent] {
+            if (!testsupport::WaitUntil([parent] { return InSemaphoreWait(parent); })) return 2;
             kill(parent, SIGUSR1);
-            usleep(100 * 1000);
+            if (!testsupport::WaitUntil(
+                    [parent] { return *g_signals == 1 && InSemaphoreWait(parent); }))
+                return 3;
             struct sembuf op = {0, 1, 0};
-            _exit(semop(id, &op, 1) == 0 ? 0 : 1);
-        }
+            return semop(id, &op, 1) == 0 ? 0 : 1;
+        });
         EXPECT_EQ(qlibc::sem::Step(id, -1, timeout), 0);
-        EXPECT_EQ(g_signals, 1);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(*g_signals, 1);
+        EXPECT_EQ(giver.Wait(), 0);
         ASSERT_EQ(semctl(id, 0, IPC_RMID), 0);
     }
     signal(SIGUSR1, SIG_DFL);

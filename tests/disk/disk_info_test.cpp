@@ -19,6 +19,7 @@
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
 #include "support/update_fixture.h"
@@ -38,15 +39,6 @@ int SocketAt(const std::string &path) {
     strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
     EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)), 0) << path;
     return s;
-}
-
-pid_t StartChild(const std::vector<const char *> &argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        execv(argv[0], const_cast<char *const *>(argv.data()));
-        _exit(127);
-    }
-    return pid;
 }
 
 std::string InfoKey(const std::string &key) {
@@ -174,8 +166,11 @@ TEST(DiskInfo, SysfsAnswers) {
 }
 
 TEST(DiskInfo, DdRunIsEndedOnlyWhenItIsOurs) {
-    pid_t dd = StartChild({"/bin/dd", "if=/dev/zero", "of=/dev/null", nullptr});
-    pid_t sleeper = StartChild({"/bin/sleep", "30", nullptr});
+    testsupport::RunningChild ddRun([] {
+        return testsupport::Exec({"/bin/dd", "if=/dev/zero", "of=/dev/null"});
+    });
+    testsupport::RunningChild sleepRun([] { return testsupport::Exec({"/bin/sleep", "30"}); });
+    const pid_t dd = ddRun.Pid(), sleeper = sleepRun.Pid();
     ASSERT_GT(dd, 0);
     ASSERT_GT(sleeper, 0);
     // Until the children have replaced themselves, their comm is the test's.
@@ -208,15 +203,11 @@ TEST(DiskInfo, DdRunIsEndedOnlyWhenItIsOurs) {
     EXPECT_EQ(DRAVDiskDDKill("sd[k]"), 0);
     EXPECT_EQ(kill(dd, 0), 0) << "still running";
     EXPECT_EQ(DRAVDiskDDKill("sdk"), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(dd, &status, 0), dd);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(ddRun.Wait(), 128 + SIGKILL);
     // The run is gone: its file goes at the next search, nothing to end.
     EXPECT_EQ(DRAVDiskDDKill("sdk"), 0);
     EXPECT_FALSE(testsupport::Exists(ddFile));
     EXPECT_EQ(DRAVDiskDDKill(nullptr), -1);
-    kill(sleeper, SIGKILL);
-    waitpid(sleeper, &status, 0);
 }
 
 TEST(DiskInfo, SwapList) {
@@ -254,30 +245,27 @@ TEST(DiskInfo, SwapList) {
     EXPECT_EQ(DRAVDiskIsAssignedToSwap("hda"), -1);
 }
 
+namespace {
+
+// Child i of a crowd: the even ones add disk sda, sdb, ... to the swap, the odd
+// ones set key0, key1, ...; 0 when it succeeded.
+int SwapOrKeyChange(int i) {
+    if (i % 2 == 0) {
+        const std::string disk = std::string("sd") + static_cast<char>('a' + i / 2);
+        return DRAVDiskAssignToSwap(disk.c_str(), DISK_SWAP_ADD) == 0 ? 0 : 1;
+    }
+    const std::string key = "key" + std::to_string(i / 2);
+    return QLIBCINFOSetKeyValue(key.c_str(), "v") == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 TEST(DiskInfo, SwapChangesLoseNoOtherKey) {
     testsupport::Appliance appliance;
     appliance.Defaults({{"internalportcfg", "0xFF"}, {"usbportcfg", "0x100"}});
     appliance.Info({{"keep", "1"}});
-    std::vector<pid_t> children;
-    for (int i = 0; i < 8; ++i) {
-        pid_t swapper = fork();
-        if (swapper == 0) {
-            std::string disk = std::string("sd") + static_cast<char>('a' + i);
-            _exit(DRAVDiskAssignToSwap(disk.c_str(), DISK_SWAP_ADD) == 0 ? 0 : 1);
-        }
-        pid_t setter = fork();
-        if (setter == 0) {
-            std::string key = "key" + std::to_string(i);
-            _exit(QLIBCINFOSetKeyValue(key.c_str(), "v") == 0 ? 0 : 1);
-        }
-        children.push_back(swapper);
-        children.push_back(setter);
-    }
-    for (pid_t pid : children) {
-        int status = -1;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    // Eight swap changes and eight other keys, all at once.
+    EXPECT_EQ(testsupport::InChildrenAtOnce(16, SwapOrKeyChange), std::vector<int>(16, 0));
     std::string swap = InfoKey("swap_disks");
     for (int slot = 1; slot <= 8; ++slot)
         EXPECT_NE((" " + swap + " ").find(" " + std::to_string(slot) + " "), std::string::npos)

@@ -21,6 +21,7 @@
 #include "core/cxx/owners.h"
 #include "drav_scheduler.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/sched_fixture.h"
 #include "support/wait.h"
@@ -448,32 +449,19 @@ TEST_F(SchedBackend, BadPidFilesSignalNothing) {
 TEST_F(SchedBackend, CrashLeavesWholeFiles) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 6; ++round) {
-        int created[2];
-        ASSERT_EQ(pipe(created), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(created[0]);
+        testsupport::RunningChild creator([](testsupport::ChildSteps &steps) {
             DRAV_SCHED_BACKEND b = schedtest::GeneralBackend();
             for (;;) {
                 Task t = DailyTask(3, 7);
-                if (b.fnCreate(t.get()) != 0) _exit(1);
+                if (b.fnCreate(t.get()) != 0) return 1;
                 // The kill comes only after a first task is stored, however slow the machine.
-                if (created[1] >= 0 && write(created[1], "x", 1) == 1) {
-                    close(created[1]);
-                    created[1] = -1;
-                }
-                if (t->id % 3 == 0 && b.fnDelete(t->id - 1) < 0) _exit(2);
+                steps.Ready();
+                if (t->id % 3 == 0 && b.fnDelete(t->id - 1) < 0) return 2;
             }
-        }
-        close(created[1]);
-        char c = 0;
-        EXPECT_EQ(read(created[0], &c, 1), 1) << "a first task was created";
-        close(created[0]);
+        });
+        EXPECT_TRUE(creator.Ready()) << "a first task was created";
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 80));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the loop ran until killed";
+        ASSERT_EQ(creator.Kill(), 128 + SIGKILL) << "the loop ran until killed";
         std::vector<long> stored = StoredIds(kTaskFile);
         std::vector<long> working = StoredIds(kWorkingCopy);
         EXPECT_FALSE(stored.empty());

@@ -10,17 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/cxx/owners.h"
 #include "drav_service.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/processes.h"
 #include "support/wait.h"
@@ -513,23 +512,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, WinJoin1, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row> &i) { return i.param.name; });
 
 // A process that leads its own group, as a list builder does.
-pid_t GroupLeader() {
-    pid_t pid = fork();
-    if (pid == 0) {
-        (void)setsid();
-        for (;;) pause();
-    }
-    return pid;
+int GroupLeader(testsupport::ChildSteps &steps) {
+    (void)setsid();
+    steps.Ready();
+    for (;;) pause();
 }
 
-bool Alive(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return false;
-        if (kill(pid, 0) != 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+// Whether the stand-in was left alone: it notes a probe sent now, every signal
+// sent before it handled first (a SIGTERM would have ended it), and runs on.
+bool LeftAlone(const testsupport::FakeProcess &p) {
+    (void)p.Hangups();
+    const std::string stat = ReadFile("/proc/" + std::to_string(p.Pid()) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
 // Only a builder that is a living root process above 1 leading its own group
@@ -540,9 +535,11 @@ TEST(WinJoin1Builders, OnlyTheirOwnGroupsAreSignalled) {
     testsupport::FakeProcess notLeader("sleeper");
     Port445 port;
     const Row &row = kRows[0];
+    testsupport::RunningChild leader(GroupLeader);
+    ASSERT_TRUE(leader.Ready());
     struct {
         std::string user, group;
-    } files[] = {{"1", std::to_string(GroupLeader())},
+    } files[] = {{"1", std::to_string(leader.Pid())},
                  {std::to_string(notLeader.Pid()), "not a pid"}};
     for (const auto &f : files) {
         (void)Prepare(appliance, row);
@@ -553,9 +550,13 @@ TEST(WinJoin1Builders, OnlyTheirOwnGroupsAreSignalled) {
         EXPECT_FALSE(Exists("/tmp/domain_user.pid"));
         EXPECT_FALSE(Exists("/tmp/domain_group.pid"));
     }
-    EXPECT_FALSE(Alive(std::stoi(files[0].group)));
-    EXPECT_TRUE(Alive(notLeader.Pid()));
-    EXPECT_TRUE(Alive(winbindd.Pid()));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return leader.Ended(); }));
+    // Ended by the signal; the join may have collected it (-1) as it waits for
+    // a builder.
+    const int ended = leader.Wait();
+    EXPECT_TRUE(ended == 128 + SIGTERM || ended == -1) << ended;
+    EXPECT_TRUE(LeftAlone(notLeader));
+    EXPECT_TRUE(LeftAlone(winbindd));
 }
 
 TEST(WinJoin1Request, RefusedBeforeAnythingIsTouched) {

@@ -9,10 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/qlibc.h"
@@ -25,6 +23,7 @@
 #include "support/lock_holder.h"
 #include "support/log_capture.h"
 #include "support/mounts.h"
+#include "support/processes.h"
 #include "support/share_fixture.h"
 #include "support/two_volumes.h"
 #include "support/wait.h"
@@ -304,7 +303,14 @@ TEST_F(ShareDeletion, AFailedFinalWriteLeavesEveryShare) {
     EXPECT_EQ(ReadFile(kSmbConf), before);
     EXPECT_EQ(ReadFile("/volume1/data/a.txt"), "alpha") << "the data is back at its path";
     EXPECT_EQ(ReadFile("/volume2/docs/c.txt"), "gamma");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // No removal was started; one that was would run by now (the deletion
+    // returns once its program runs): it ends before the data is looked at again.
+    EXPECT_TRUE(testsupport::WaitUntil([] {
+        return testsupport::ProcessesWith({"/bin/rm", "-rf"}, true).empty();
+    }));
+    EXPECT_EQ(ReadFile("/volume1/data/a.txt"), "alpha") << "no removal reached the data";
+    EXPECT_EQ(ReadFile("/volume1/data/sub/b.txt"), "beta");
+    EXPECT_EQ(ReadFile("/volume2/docs/c.txt"), "gamma");
     EXPECT_TRUE(Entries("/volume1/@tmp").empty());
     for (const char *name : {"data", "docs"}) {
         DRAVSHARE *got = nullptr;

@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/cxx/child.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/share_fixture.h"
 
 using testsupport::Exists;
@@ -65,46 +67,44 @@ std::string Sql(const std::string &db, const char *statement) {
     return out;
 }
 
-// A daemon at the file-index socket in a child: the request it got goes to
-// the file, its answer is 0.
-pid_t Daemon(const char *szGot) {
+// A daemon at the file-index socket in a child (none when the socket cannot
+// be bound): the request it got goes to the file, its answer is 0.
+std::unique_ptr<testsupport::RunningChild> Daemon(const char *szGot) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     strcpy(addr.sun_path, "/tmp/fileindexd.sck");
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
         listen(fd, 1) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid != 0) {
-        close(fd);
-        return pid;
-    }
-    int c = accept(fd, nullptr, nullptr);
-    std::string got(500, '\0');
-    size_t n = 0;
-    while (c >= 0 && n < got.size()) {
-        ssize_t r = read(c, got.data() + n, got.size() - n);
-        if (r <= 0) break;
-        n += static_cast<size_t>(r);
-    }
-    WriteFile(szGot, got.substr(0, n));
-    const int answer = 0;
-    (void)!write(c, &answer, sizeof(answer));
-    _exit(0);
+        return nullptr;
+    auto daemon = std::make_unique<testsupport::RunningChild>([fd, szGot] {
+        int c = accept(fd, nullptr, nullptr);
+        std::string got(500, '\0');
+        size_t n = 0;
+        while (c >= 0 && n < got.size()) {
+            ssize_t r = read(c, got.data() + n, got.size() - n);
+            if (r <= 0) break;
+            n += static_cast<size_t>(r);
+        }
+        WriteFile(szGot, got.substr(0, n));
+        const int answer = 0;
+        (void)!write(c, &answer, sizeof(answer));
+        return 0;
+    });
+    close(fd);
+    return daemon;
 }
 
 }  // namespace
 
 TEST(ShareFileIndex, MadeFreshQueuedToldAndRemoved) {
     if (!Fixture()) GTEST_SKIP() << "cannot bind sqlite3 into the sandbox";
-    const pid_t daemon = Daemon("/tmp/daemon.got");
-    ASSERT_GT(daemon, 0);
+    const auto daemon = Daemon("/tmp/daemon.got");
+    ASSERT_TRUE(daemon);
     // Its directory is made on the way.
     ASSERT_FALSE(Exists("/volume1/@eaDir"));
     ASSERT_EQ(DRAVShareFIndexSet(1, "data"), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(daemon, &status, 0), daemon);
+    EXPECT_EQ(daemon->Wait(), 0);
     std::string want(500, '\0');  // operation 0, then the name
     memcpy(&want[4], "data", 4);
     EXPECT_EQ(ReadFile("/tmp/daemon.got"), want);

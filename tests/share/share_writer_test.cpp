@@ -20,6 +20,7 @@
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
 #include "support/testparm.h"
@@ -521,19 +522,14 @@ TEST(ShareWriter, KilledWriterLeavesAWholeFile) {
 
     std::mt19937 random(12345);
     for (int round = 0; round < 25; ++round) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        testsupport::RunningChild writer([&] {
             DRAV_SHARE_DB *pOwn = DRAVShareDBOpenDefault();
             for (int i = 0; pOwn != nullptr; ++i)
                 if (!setComment(pOwn, i % 2 ? "A" : "B")) break;
-            _exit(1);
-        }
+            return 1;
+        });
         usleep(2000 + random() % 30000);
-        ASSERT_EQ(0, kill(pid, SIGKILL));
-        int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself";
+        ASSERT_EQ(writer.Kill(), 128 + SIGKILL) << "the writer failed by itself";
         const std::string now = ReadFile(kSmbConf);
         EXPECT_TRUE(now == fileA || now == fileB) << "round " << round << ": " << now.size();
         // The file parses back into every share; the next writer starts from it.

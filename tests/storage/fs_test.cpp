@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
+#include "support/processes.h"
 #include "support/update_fixture.h"
 
 using testsupport::MountTmpfs;
@@ -243,8 +244,7 @@ TEST(FileSystem, ProgressFilesOfTheTools) {
     EXPECT_EQ(QLIBCErrGet(), 0x8100);
 
     // resize2fs runs and has written its percentage.
-    testsupport::InstallPs(
-        "  PID TTY      STAT   TIME COMMAND\n  812 ?        R      0:01 resize2fs -p /dev/md2\n");
+    testsupport::InstallSandboxPs("  812 root      1000 R    resize2fs -p /dev/md2\n");
     WriteFile("/tmp/resize2fs.progress.md2", "42.5\n");
     float pct = -1;
     EXPECT_EQ(DRAVFSExpandProgress("/dev/md2", &pct), 0);
@@ -252,7 +252,7 @@ TEST(FileSystem, ProgressFilesOfTheTools) {
 }
 
 TEST(FileSystem, ExpandProgressWithoutResize2fsGivesUpAfterFourLooks) {
-    testsupport::InstallPs("  PID TTY      STAT   TIME COMMAND\n    1 ?        S      0:00 init\n");
+    testsupport::InstallSandboxPs();
     testsupport::MachineFixture machine;
     float pct = -1;
     EXPECT_EQ(DRAVFSExpandProgress("/dev/md2", &pct), -1);

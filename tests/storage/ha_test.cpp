@@ -20,6 +20,7 @@
 #include "drav_storage.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -385,56 +386,67 @@ TEST(HAPriority, StorageWebProgramsByCommandName) {
     ASSERT_EQ(prctl(PR_SET_NAME, saved), 0);
 }
 
-TEST(HAPriority, RaisedDuringTheCallAndRestoredAfter) {
+// A caller's priorities during the library's call, each row with its stub
+// installed in a sandbox of its own.
+struct HAPriorityRow {
+    const char *what;
+    const char *stub;
+    const char *name;
+    int result;
+    bool raised;
+};
+
+void PrintTo(const HAPriorityRow &row, std::ostream *os) {
+    *os << row.what;
+}
+
+const HAPriorityRow kPriorityRows[] = {
+    {"Volumehandler", DRAVHA_STUB, "volumehandler.cgi", 2, true},
+    // The entry point is missing: the library's initialisation, made inside
+    // the proxy, still sees the raised priority.
+    {"VolumehandlerWithoutTheEntryPoint", DRAVHA_STUB_NO_NODE_ROLE, "volumehandler.cgi", 0, true},
+    {"Updater", DRAVHA_STUB, "updater", 2, false},
+};
+
+class HAPriorityRows : public ::testing::TestWithParam<HAPriorityRow> {};
+
+TEST_P(HAPriorityRows, RaisedDuringTheCallAndRestoredAfter) {
     constexpr int kNice = 5;
     constexpr int kIOPrio = 0x4006;  // best-effort class, level 6
-    struct {
-        const char *stub;
-        const char *name;
-        int result;
-        bool raised;
-    } const rows[] = {
-        {DRAVHA_STUB, "volumehandler.cgi", 2, true},
-        // The entry point is missing: the library's initialisation, made inside
-        // the proxy, still sees the raised priority.
-        {DRAVHA_STUB_NO_NODE_ROLE, "volumehandler.cgi", 0, true},
-        {DRAVHA_STUB, "updater", 2, false},
-    };
+    const HAPriorityRow &row = GetParam();
     constexpr char kResult[] = "/tmp/ha-child.result";
-    for (const auto &row : rows) {
-        SCOPED_TRACE(std::string(row.stub) + " " + row.name);
-        (void)unlink(kCalls);
-        HAOn(row.stub, "HANodeRoleGet=2\n");
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            (void)prctl(PR_SET_NAME, row.name);
-            (void)setpriority(PRIO_PROCESS, 0, kNice);
-            (void)syscall(SYS_ioprio_set, 1, getpid(), kIOPrio);
-            int result = HALibNodeRoleGet();
-            FILE *fp = fopen(kResult, "w");
-            if (fp == nullptr) _exit(1);
-            fprintf(fp, "%d %d %ld\n", result, getpriority(PRIO_PROCESS, 0),
-                    syscall(SYS_ioprio_get, 1, getpid()));
-            _exit(fclose(fp) == 0 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    (void)unlink(kCalls);
+    HAOn(row.stub, "HANodeRoleGet=2\n");
+    ASSERT_EQ(testsupport::InChild([&] {
+                  (void)prctl(PR_SET_NAME, row.name);
+                  (void)setpriority(PRIO_PROCESS, 0, kNice);
+                  (void)syscall(SYS_ioprio_set, 1, getpid(), kIOPrio);
+                  int result = HALibNodeRoleGet();
+                  FILE *fp = fopen(kResult, "w");
+                  if (fp == nullptr) return 1;
+                  fprintf(fp, "%d %d %ld\n", result, getpriority(PRIO_PROCESS, 0),
+                          syscall(SYS_ioprio_get, 1, getpid()));
+                  return fclose(fp) == 0 ? 0 : 1;
+              }),
+              0);
 
-        int result = -9, niceAfter = -99;
-        long ioAfter = -1;
-        std::istringstream(testsupport::ReadFile(kResult)) >> result >> niceAfter >> ioAfter;
-        EXPECT_EQ(result, row.result);
-        EXPECT_EQ(niceAfter, kNice);
-        EXPECT_EQ(ioAfter, kIOPrio);
+    int result = -9, niceAfter = -99;
+    long ioAfter = -1;
+    std::istringstream(testsupport::ReadFile(kResult)) >> result >> niceAfter >> ioAfter;
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(niceAfter, kNice);
+    EXPECT_EQ(ioAfter, kIOPrio);
 
-        const std::vector<std::string> during =
-            row.raised ? std::vector<std::string>{"nice=-15", "ioprio=0x2000"}
-                       : std::vector<std::string>{"nice=5", "ioprio=0x4006"};
-        std::vector<std::vector<std::string>> expected = {{"HAEnvPathInit"}};
-        if (row.result != 0) expected.push_back({"HANodeRoleGet"});
-        for (auto &call : expected) call.insert(call.end(), during.begin(), during.end());
-        EXPECT_EQ(Calls(true), expected);
-    }
+    const std::vector<std::string> during =
+        row.raised ? std::vector<std::string>{"nice=-15", "ioprio=0x2000"}
+                   : std::vector<std::string>{"nice=5", "ioprio=0x4006"};
+    std::vector<std::vector<std::string>> expected = {{"HAEnvPathInit"}};
+    if (row.result != 0) expected.push_back({"HANodeRoleGet"});
+    for (auto &call : expected) call.insert(call.end(), during.begin(), during.end());
+    EXPECT_EQ(Calls(true), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HAPriorityRows, ::testing::ValuesIn(kPriorityRows),
+                         [](const ::testing::TestParamInfo<HAPriorityRow> &i) {
+                             return std::string(i.param.what);
+                         });

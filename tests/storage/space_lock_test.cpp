@@ -13,6 +13,7 @@
 #include "drav_space.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 
 TEST(SpaceLock, TakeTimeOutAndDeadHolder) {
     testsupport::Appliance appliance;
@@ -33,27 +34,18 @@ TEST(SpaceLock, TakeTimeOutAndDeadHolder) {
     DRAVSpaceUnlock(id);
 
     // A holder that is killed gives the lock back.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char c = DRAVSpaceLock(0x1, -1) >= 0 ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
+    testsupport::RunningChild holder([](testsupport::ChildSteps &steps) {
+        if (DRAVSpaceLock(0x1, -1) < 0) return 1;
+        steps.Ready();
         pause();
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_EQ(c, 'y');
+        return 0;
+    });
+    ASSERT_TRUE(holder.Ready());
     EXPECT_EQ(DRAVSpaceLock(0x1, 1), -1) << "the child holds it";
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    EXPECT_EQ(holder.Kill(), 128 + SIGKILL);
     int again = DRAVSpaceLock(0x1, 2);
     EXPECT_GE(again, 0);
     DRAVSpaceUnlock(again);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 TEST(SpaceLock, WorkingFolder) {

@@ -320,33 +320,23 @@ TEST(SpaceMap, ReadersNeverSeeHalfAMap) {
     auto owner = Volumes(300);
     SPACE_INFO *many = owner.get();
     ASSERT_EQ(DRAVSpaceMapFileWrite(many, nullptr), 0);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t reader = fork();
-    ASSERT_GE(reader, 0);
-    if (reader == 0) {
-        close(ready[0]);
+    testsupport::RunningChild reader([](testsupport::ChildSteps &steps) {
         // Parses until the writer is done: every read must see all 300 spaces.
-        (void)write(ready[1], "r", 1);
+        steps.Ready();
         for (int i = 0; i < 400; ++i) {
             SPACE_INFO *raw = nullptr;
             int n = DRAVSpaceMapFileParse(kMap, &raw);
             DRAVSpaceInfoListFree(raw);
-            if (n != 300) _exit(1);
+            if (n != 300) return 1;
         }
-        _exit(0);
-    }
-    close(ready[1]);
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
+        return 0;
+    });
+    ASSERT_TRUE(reader.Ready());
     for (int i = 0; i < 40; ++i) {
         SetNow(1700000000 + i);
         ASSERT_EQ(DRAVSpaceMapFileWrite(many, nullptr), 0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(reader, &status, 0), reader);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader saw a partial map";
+    EXPECT_EQ(reader.Wait(), 0) << "a reader saw a partial map";
 }
 
 namespace {

@@ -173,43 +173,43 @@ TEST(VspaceOps, CanDoMatrix) {
                            {"REFERENCE", "/volume3"}});
             ASSERT_EQ(DRAVVirtualSpaceLayerSet("/dev/sda3", h.get()), 0);
         }
-        for (int action = 0; action <= 13; ++action) {
+        // Every action asked of the space without a layer type (type 0): its
+        // answer and whether layers are around, without and with the layer;
+        // a refusal leaves the around untouched (-1) and records its code.
+        struct Case {
+            int action;
+            int result[2];  // [present]
+            int around[2];
+            int code;  // the code recorded by a refusal; 0: not looked at
+        };
+        // One row per action.
+        // clang-format off
+        const Case cases[] = {
+            {0, {1, 1}, {1, 1}, 0},
+            {1, {1, 1}, {0, 1}, 0},
+            {2, {1, 1}, {1, 1}, 0},
+            {3, {1, 1}, {0, 1}, 0},
+            {4, {0, 0}, {-1, -1}, 0x2000},  // type 0 names no layer there
+            {5, {1, 1}, {1, 1}, 0},
+            {6, {1, 1}, {0, 1}, 0},
+            {7, {1, 1}, {1, 1}, 0},
+            {8, {1, 1}, {1, 1}, 0},
+            {9, {1, 1}, {0, 1}, 0},
+            {10, {1, 1}, {0, 1}, 0},
+            {11, {1, 1}, {0, 0}, 0},  // the snapshot origin resizes
+            {12, {1, 1}, {0, 0}, 0},
+            {13, {0, 0}, {-1, -1}, 0x0D00},  // no such action
+        };
+        // clang-format on
+        for (const Case &c : cases) {
+            SCOPED_TRACE("action " + std::to_string(c.action) + (present ? " with" : " without") +
+                         " the layer");
             int around = -1;
             QLIBCErrSetEx(0, "", 0);
-            const int r = DRAVVirtualSpaceCanDo(&s, action, 0, &around);
-            int wantR = 1, wantAround = 0;
-            switch (action) {
-                case 0:
-                case 2:
-                case 5:
-                case 7:
-                case 8:
-                    wantAround = 1;
-                    break;
-                case 1:
-                case 3:
-                case 6:
-                case 9:
-                case 10:
-                    wantAround = present;
-                    break;
-                case 4:
-                    wantR = 0;
-                    break;  // type 0 names no layer that could be there
-                case 11:
-                    wantAround = 0;
-                    break;  // the snapshot origin resizes
-                case 12:
-                    break;
-                default:
-                    wantR = 0;
-            }
-            EXPECT_EQ(r, wantR) << action << " " << present;
-            if (wantR == 1) {
-                EXPECT_EQ(around, wantAround) << action << " " << present;
-            }
-            if (action == 13) {
-                EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+            EXPECT_EQ(DRAVVirtualSpaceCanDo(&s, c.action, 0, &around), c.result[present]);
+            EXPECT_EQ(around, c.around[present]);
+            if (c.code != 0) {
+                EXPECT_EQ(QLIBCErrGet(), c.code);
             }
         }
         // The layer itself asked about.

@@ -66,11 +66,6 @@ void CoverWithTmpfs(const std::string &dir) {
         ADD_FAILURE() << "mount tmpfs on " << dir << ": " << strerror(errno);
 }
 
-void InstallPs(const std::string &lines) {
-    WriteFile("/tmp/ps.lines", lines);
-    WriteFile("/bin/ps", "#!/bin/sh\ncat /tmp/ps.lines\n", 0755);
-}
-
 bool IsMounted(const std::string &mountPoint) {
     FILE *f = setmntent("/proc/mounts", "re");
     if (f == nullptr) return false;

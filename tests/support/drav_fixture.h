@@ -12,8 +12,6 @@ void InstallGetKeyValue();
 // A tmpfs over a kernel directory (e.g. "/sys/class"), so that the test can
 // write the attributes it needs there.
 void CoverWithTmpfs(const std::string &dir);
-// "/bin/ps": prints the given process lines, whatever it is asked.
-void InstallPs(const std::string &lines);
 // "/sbin/mdadm" (support/mdadm/mdadm_standin.cpp): logs its call
 // (support/appliance.h's call log); a call whose arguments, joined by blanks,
 // begin with a prefix of kMdadmFailures exits with that line's status. It

@@ -12,8 +12,10 @@ namespace {
 
 int StatusOf(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (got != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -51,37 +53,99 @@ std::vector<int> InChildrenAtOnce(int count, const std::function<int(int)> &body
     return statuses;
 }
 
-HoldingChild::HoldingChild(const std::function<bool()> &take) {
-    int ready[2], release[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) return;
-    if (pipe2(release, O_CLOEXEC) != 0) {
-        close(ready[0]);
-        close(ready[1]);
+int Exec(std::vector<const char *> argv) {
+    argv.push_back(nullptr);
+    execv(argv[0], const_cast<char *const *>(argv.data()));
+    return 127;
+}
+
+void ChildSteps::Ready() {
+    if (ready_ < 0) return;
+    char b = 'y';
+    (void)!write(ready_, &b, 1);
+    close(ready_);
+    ready_ = -1;
+}
+
+void ChildSteps::AwaitGo() {
+    char b = 0;
+    // Go() closes its end: the read ends.
+    while (read(go_, &b, 1) < 0 && errno == EINTR) {
+    }
+}
+
+RunningChild::RunningChild(const std::function<int(ChildSteps &)> &body, bool ready) {
+    int readyPipe[2], goPipe[2];
+    if (pipe2(readyPipe, O_CLOEXEC) != 0) return;
+    if (pipe2(goPipe, O_CLOEXEC) != 0) {
+        close(readyPipe[0]);
+        close(readyPipe[1]);
         return;
     }
     pid_ = fork();
     if (pid_ == 0) {
-        close(release[1]);  // else the child keeps its own release open
-        char b = take() ? 'y' : 'n';
-        (void)!write(ready[1], &b, 1);
-        (void)!read(release[0], &b, 1);
-        _exit(0);
+        close(readyPipe[0]);
+        close(goPipe[1]);  // else the child keeps its own go open
+        ChildSteps steps;
+        steps.ready_ = readyPipe[1];
+        steps.go_ = goPipe[0];
+        _exit(body(steps));
     }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char b = 0;
-    held_ = pid_ > 0 && read(ready[0], &b, 1) == 1 && b == 'y';
-    close(ready[0]);
+    close(readyPipe[1]);
+    close(goPipe[0]);
+    go_ = goPipe[1];
+    if (pid_ > 0 && ready) {
+        char b = 0;
+        ssize_t n;
+        while ((n = read(readyPipe[0], &b, 1)) < 0 && errno == EINTR) {
+        }
+        ready_ = n == 1;
+    }
+    close(readyPipe[0]);
 }
 
-void HoldingChild::Release() {
-    if (release_ >= 0) close(release_);
-    release_ = -1;
-    if (pid_ > 0)
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+RunningChild::~RunningChild() {
+    if (pid_ > 0) (void)Kill(SIGKILL);
+    Go();
+}
+
+void RunningChild::Go() {
+    if (go_ >= 0) close(go_);
+    go_ = -1;
+}
+
+int RunningChild::Wait() {
+    if (pid_ <= 0) return -1;
+    const int status = StatusOf(pid_);
     pid_ = -1;
+    return status;
+}
+
+bool RunningChild::Ended() const {
+    if (pid_ <= 0) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0)
+        return info.si_pid == pid_;
+    return errno == ECHILD;  // collected already, by code the test called
+}
+
+int RunningChild::Kill(int sig) {
+    if (pid_ <= 0) return -1;
+    (void)kill(pid_, sig);
+    return Wait();
+}
+
+HoldingChild::HoldingChild(const std::function<bool()> &take)
+    : child_([&take](ChildSteps &steps) {
+          if (!take()) return 0;
+          steps.Ready();
+          steps.AwaitGo();
+          return 0;
+      }) {}
+
+void HoldingChild::Release() {
+    child_.Go();
+    (void)child_.Wait();
 }
 
 }  // namespace testsupport

@@ -13,17 +13,12 @@
 #include <thread>
 
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/wait.h"
 
 namespace testsupport {
 
 namespace {
-
-pid_t StartWork(const std::function<int()> &work) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(work() == 0 ? 0 : 1);
-    return pid;
-}
 
 // Every file of the manifest with its bytes under root. The sizes are looked
 // at first: a tree that a removal or copy is still changing is told apart
@@ -46,12 +41,9 @@ void KillAtRandomMoments(int rounds, std::mt19937 &rng, const std::function<void
                          const std::function<int()> &work, const std::function<void()> &afterWhole,
                          const std::function<void()> &afterKill) {
     prepare();
+    const auto run = [&work] { return work() == 0 ? 0 : 1; };
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = StartWork(work);
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(InChild(run), 0);
     auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
                      std::chrono::steady_clock::now() - start)
                      .count();
@@ -62,11 +54,10 @@ void KillAtRandomMoments(int rounds, std::mt19937 &rng, const std::function<void
         prepare();
         long long at = moment(rng);
         SCOPED_TRACE("killed after " + std::to_string(at) + " of " + std::to_string(whole) + " us");
-        pid = StartWork(work);
-        ASSERT_GT(pid, 0);
+        RunningChild killed(run);
+        ASSERT_GT(killed.Pid(), 0);
         std::this_thread::sleep_for(std::chrono::microseconds(at));
-        (void)::kill(pid, SIGKILL);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_NE(killed.Kill(SIGKILL), -1);
         afterKill();
     }
 }

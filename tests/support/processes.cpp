@@ -1,11 +1,14 @@
 #include "support/processes.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,8 +17,37 @@
 
 namespace testsupport {
 
-void InstallSandboxPs() {
+void InstallSandboxPs(const std::string &extra) {
+    if (extra.empty())
+        (void)unlink("/tmp/ps.extra");
+    else
+        WriteFile("/tmp/ps.extra", extra);
     WriteFile("/bin/ps", std::string("#!/bin/sh\n") + kSandboxPs + "\n", 0755);
+}
+
+std::vector<pid_t> ProcessesWith(const std::vector<std::string> &argv, bool prefix) {
+    std::vector<pid_t> pids;
+    DIR *d = opendir("/proc");
+    while (d != nullptr) {
+        const struct dirent *e = readdir(d);
+        if (e == nullptr) break;
+        const pid_t pid = atoi(e->d_name);
+        if (pid <= 0) continue;
+        const std::string cmdline = ReadFile(std::string("/proc/") + e->d_name + "/cmdline");
+        std::vector<std::string> words;
+        for (size_t at = 0; at < cmdline.size();) {
+            const size_t end = cmdline.find('\0', at);
+            words.push_back(cmdline.substr(at, end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        if (prefix
+                ? words.size() >= argv.size() && std::equal(argv.begin(), argv.end(), words.begin())
+                : words == argv)
+            pids.push_back(pid);
+    }
+    if (d != nullptr) closedir(d);
+    return pids;
 }
 
 namespace {

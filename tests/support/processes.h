@@ -28,8 +28,14 @@ done
 cat /tmp/ps.extra 2>/dev/null
 exit 0)";
 
-// Installs kSandboxPs at "/bin/ps" without logging its calls.
-void InstallSandboxPs();
+// Installs kSandboxPs at "/bin/ps" without logging its calls; extra (lines
+// in its form, "  PID USER       VSZ STAT COMMAND") is listed after the
+// sandbox's own processes.
+void InstallSandboxPs(const std::string &extra = "");
+
+// The pids of the sandbox's processes whose argument vector (from
+// /proc/PID/cmdline) is argv, or with prefix begins with it.
+std::vector<pid_t> ProcessesWith(const std::vector<std::string> &argv, bool prefix = false);
 
 // A process whose command line begins with the name (its argv[0]) and, when
 // given, ends with lastArg, until it is destroyed; each SIGHUP it receives adds a

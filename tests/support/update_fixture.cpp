@@ -23,6 +23,7 @@
 #include "core/cxx/owners.h"
 #include "support/child.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/wait.h"
 
 namespace testsupport {
@@ -169,18 +170,13 @@ int RunAs(const std::string &program, const std::string &argv0,
     std::vector<char *> argv = {const_cast<char *>(argv0.c_str())};
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
+    return InChild([&] {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
         execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return 127;
+    });
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/qlibc.h"
@@ -20,6 +21,7 @@
 #include "support/child.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/hermetic.h"
 #include "support/tree.h"
 #include "updater/configupdate/configupdate.h"
@@ -140,15 +142,10 @@ std::vector<int> InstalledBuilds() {
 
 // The road's configuration step, in a child as in the updater's own run.
 int RunRoad() {
-    pid_t pid = fork();
-    if (pid == 0) {
+    return testsupport::InChild([] {
         UPDT_RUN run = {};
-        _exit(UPDTStepConfig(&run) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return UPDTStepConfig(&run) == 0 ? 0 : 1;
+    });
 }
 
 // The boot's four phases, each an updater of its own; their exit statuses.
@@ -227,10 +224,10 @@ testsupport::Tree WithoutTemporaryFiles(testsupport::Tree tree, const testsuppor
     return tree;
 }
 
-// Beyond one run's tree, a killed run may leave what its windows allow.
-// The task a run killed between a task's save and the record of its id leaves:
-// a task that no backup names, with its crontab line; the task saved again in
-// its place has the next id, which takes the extra task's.
+// Beyond one run's tree, a killed run and the run after it leave two things
+// that one run does not: faults of the steps, each a window that the run
+// again does not close. They are allowed below only in their exact shape
+// (kKnownKillFaults), so that any other difference still fails.
 std::string Replaced(std::string s, const std::string &from, const std::string &to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
         s.replace(at, from.size(), to);
@@ -257,7 +254,11 @@ TaskSections SplitTasks(const std::string &text) {
     return out;
 }
 
-testsupport::Tree WithoutExtraTask(testsupport::Tree tree) {
+// Fault 1, the backup task step: a run killed between a task's save and the
+// record of its id leaves a task that no backup names, with its crontab line;
+// the run again saves the task once more, with the next id. Taken out here:
+// the extra task, and the later id given back the extra task's.
+testsupport::Tree WithoutExtraTask(testsupport::Tree tree, const testsupport::Tree &) {
     const char *const kTaskFiles[] = {"/usr/drav/etc/scheduled_tasks", "/tmp/scheduled_tasks"};
     const auto tasks = tree.find(kTaskFiles[0]);
     if (tasks == tree.end()) return tree;
@@ -305,7 +306,9 @@ testsupport::Tree WithoutExtraTask(testsupport::Tree tree) {
     return tree;
 }
 
-// The guest DHCP server a run killed between its "on" and "off" writes leaves on.
+// Fault 2, the guest network step: a run killed between its "on" and "off"
+// writes of the guest DHCP server leaves it on, and the run again does not
+// turn it off. Taken out here: that file, "on" where one run leaves it "off".
 testsupport::Tree WithGuestServerAsOnce(testsupport::Tree tree, const testsupport::Tree &once) {
     const char *info = "/etc/dhcpd/dhcpd-gbr-gbr.info";
     const auto it = tree.find(info);
@@ -313,6 +316,25 @@ testsupport::Tree WithGuestServerAsOnce(testsupport::Tree tree, const testsuppor
     if (it != tree.end() && was != once.end() && it->second.data == "enable=\"yes\"\n" &&
         was->second.data == "enable=\"no\"\n")
         it->second.data = was->second.data;
+    return tree;
+}
+
+// The faults of a killed run that the crash test allows, named; each takes
+// the tree after the run again and the tree of one uninterrupted run.
+struct KnownKillFault {
+    const char *what;
+    testsupport::Tree (*allow)(testsupport::Tree tree, const testsupport::Tree &once);
+};
+const KnownKillFault kKnownKillFaults[] = {
+    {"an extra backup task saved before its id was recorded", WithoutExtraTask},
+    {"the guest DHCP server left on", WithGuestServerAsOnce},
+};
+
+// The tree after a killed run and the run again, its temporary files and the
+// known faults taken out, to compare with one run's.
+testsupport::Tree AsOneRunButKnownFaults(const testsupport::Tree &once) {
+    testsupport::Tree tree = WithoutTemporaryFiles(testsupport::SnapshotTree(kRoots), once);
+    for (const KnownKillFault &fault : kKnownKillFaults) tree = fault.allow(std::move(tree), once);
     return tree;
 }
 
@@ -363,11 +385,7 @@ TEST_P(ConfigUpgradeCrash, AKilledRunRunAgainEndsAsOneRun) {
             }
             ++kills;
             EXPECT_EQ(testsupport::RunChild(kUpgradeAll).status, status) << syscall << " " << k;
-            EXPECT_EQ(testsupport::TreeDiff(
-                          once, WithGuestServerAsOnce(WithoutExtraTask(WithoutTemporaryFiles(
-                                                          testsupport::SnapshotTree(kRoots), once)),
-                                                      once)),
-                      "")
+            EXPECT_EQ(testsupport::TreeDiff(once, AsOneRunButKnownFaults(once)), "")
                 << "killed before " << syscall << " " << k;
         }
     }

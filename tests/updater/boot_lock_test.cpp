@@ -89,15 +89,12 @@ TEST_F(BootLock, WithoutTheInstallFlagItStillMountsAndFreesTheSemaphoreOnce) {
 }
 
 TEST_F(BootLock, AKilledHolderDoesNotKeepTheSemaphore) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (DRAVBootPartUnlock() != 0) _exit(1);
-        kill(getpid(), SIGKILL);
-        _exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(testsupport::InChild([] {
+                  if (DRAVBootPartUnlock() != 0) return 1;
+                  kill(getpid(), SIGKILL);
+                  return 2;
+              }),
+              128 + SIGKILL);
     EXPECT_EQ(testsupport::BootSemaphoreValue(), 1);
     (void)umount("/tmp/bootmnt");
 }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <regex>
 
 #include "support/files.h"
+#include "support/lock_holder.h"
 #include "updater/updater.h"
 
 using testsupport::Exists;
@@ -43,34 +45,15 @@ TEST(Progress, StatusFileResults) {
 // Another process of the appliance holds the file's lock.
 class LockedByOther : public ::testing::Test {
   protected:
-    void Hold(int seconds) {
+    void Hold(int ms) {
         WriteFile(UPDT_PROGRESS_FILE, "A:10:      ");
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        holder_ = fork();
-        if (holder_ == 0) {
-            int fd = open(UPDT_PROGRESS_FILE, O_RDWR);
-            flock(fd, LOCK_EX);
-            (void)!write(ready[1], "x", 1);
-            sleep(static_cast<unsigned>(seconds));
-            _exit(0);
-        }
-        char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        close(ready[1]);
+        holder_.emplace(UPDT_PROGRESS_FILE, LOCK_EX, ms);
     }
-    void TearDown() override {
-        if (holder_ > 0) {
-            kill(holder_, SIGKILL);
-            waitpid(holder_, nullptr, 0);
-        }
-    }
-    pid_t holder_ = -1;
+    std::optional<testsupport::FileLockHolder> holder_;
 };
 
 TEST_F(LockedByOther, WriteGivesUpAfterItsRetriesAndLeavesTheFile) {
-    Hold(5);
+    Hold(5000);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(UPDTStatusFileWrite(UPDT_PROGRESS_FILE, "P:0:      ", 1), -2);
     EXPECT_EQ(UPDTStatusFileWrite(UPDT_PROGRESS_FILE, "P:0:      ", 0), -2);
@@ -80,8 +63,7 @@ TEST_F(LockedByOther, WriteGivesUpAfterItsRetriesAndLeavesTheFile) {
 
 TEST_F(LockedByOther, WriteSucceedsOnceTheLockIsFree) {
     Hold(0);
-    waitpid(holder_, nullptr, 0);
-    holder_ = -1;
+    EXPECT_EQ(holder_->Wait(), 0);
     EXPECT_EQ(UPDTProgressSet('P', 10), 0);
     EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "P:10:      ");
 }
