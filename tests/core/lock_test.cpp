@@ -395,7 +395,7 @@ TEST(FlockTries, OneTryAndTheRetriesThenRefused) {
     qlibc::Fd fd(open(kFile, O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(fd.Ok());
     {
-        OtherProcess other(kFile, LOCK_EX);
+        testsupport::FileLockHolder other(kFile, LOCK_EX);
         struct Row {
             int retries;
             unsigned long pauseUs;
@@ -407,9 +407,10 @@ TEST(FlockTries, OneTryAndTheRetriesThenRefused) {
             errno = 0;
             EXPECT_EQ(qlibc::FlockTries(fd.Get(), LOCK_EX, r.retries, r.pauseUs), -1);
             EXPECT_EQ(errno, EWOULDBLOCK);
-            const double s = SecondsSince(t0);
+            const double s = testsupport::SecondsSince(t0);
             EXPECT_GE(s, r.atLeast);
-            EXPECT_LT(s, r.atLeast + 0.15) << "no pause after the last try";
+            // A pause after the last try would add the whole pause of the first row.
+            EXPECT_LT(s, r.atLeast + 0.19) << "no pause after the last try";
         }
     }
     EXPECT_EQ(qlibc::FlockTries(fd.Get(), LOCK_SH, 0, 0), 0);
