@@ -6,7 +6,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
 #include "disk/disk/disk_internal.h"
-#include "drav/owners.h"
+#include "drav/disk_owners.h"
 
 namespace {
 

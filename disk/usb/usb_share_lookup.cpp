@@ -1,7 +1,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/paths.h"
 #include "disk/usb/usb_internal.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 
 namespace drav::usb {
 

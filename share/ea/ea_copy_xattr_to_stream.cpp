@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/ea/ea_copy_internal.h"
 #include "share/ea/eas_internal.h"
 

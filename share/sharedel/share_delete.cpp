@@ -12,7 +12,6 @@
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "drav/inside.h"
-#include "drav/owners.h"
 #include "drav_service.h"
 #include "drav_storage.h"
 #include "share/nfs/nfs_internal.h"

@@ -4,7 +4,7 @@
 
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_service.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/qlibc.h"
-#include "drav/owners.h"
 #include "drav_share.h"
 #include "drav/inside.h"
 #include "support/appliance.h"
