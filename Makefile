@@ -11,7 +11,7 @@ CMAKE_FLAGS = -DWERROR=ON
 # on a small or loaded machine several times as long (about 850 s seen).
 TEST_TIMEOUT ?= 1800
 
-.PHONY: all deps format-check build test test-plain test-asan test-stress fuzz demo clean
+.PHONY: all deps format-check family-check build test test-plain test-asan test-stress fuzz demo clean
 
 all: build
 
@@ -21,6 +21,10 @@ deps:
 # Every tracked C and C++ file formatted by .clang-format (with the clang-format that deps installs).
 format-check: deps
 	./scripts/format-check
+
+# No family of the library calls a higher one (scripts/family-calls lists the edges).
+family-check: deps
+	./scripts/family-calls
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -34,8 +38,9 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) --timeout $(TEST_TIMEOUT)
 
-# The formatting first, then the plain build and tests, then the same under AddressSanitizer and UBSan.
-test: format-check test-plain test-asan
+# The formatting and the family order first, then the plain build and tests, then the same under
+# AddressSanitizer and UBSan.
+test: format-check family-check test-plain test-asan
 
 # By hand: the plain build's tests on cores 0 and 1 (taskset, ctest -j2) beside
 # six busy loops pinned to them, as a small loaded machine runs them.

@@ -7,7 +7,7 @@
 #include "core/cxx/owners.h"
 #include "core/cxx/small_file.h"
 #include "disk/disk/disk_internal.h"
-#include "drav/owners.h"
+#include "drav/disk_owners.h"
 
 namespace {
 

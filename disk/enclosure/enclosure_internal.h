@@ -7,7 +7,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/disk_owners.h"
 #include "drav_enclosure.h"
 
 namespace drav::enclosure {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "disk/usb/usb_internal.h"
+#include "drav/volume_shares.h"
 
 int DRAVSATAGetVolInfo(const char *szDev, DISK_VOL_INFO *pInfo) {
     if (szDev == nullptr || pInfo == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);

@@ -11,7 +11,6 @@
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "drav_disk.h"
-#include "drav_share.h"
 
 namespace drav::usb {
 
@@ -91,46 +90,5 @@ int VolViewStart(const char *szDev, DISK_VOL_INFO *pInfo, bool *pMounted, std::s
 // The end of a mounted volume's view: status 1 for the option "corrupt", and
 // the sizes (status 2 and no sizes when statfs fails).
 void VolViewFinish(DISK_VOL_INFO *pInfo, const std::string &options);
-
-// How the share of an external disk's mount is named.
-struct ShareWords {
-    const char *szShare;      // "usbshare", "satashare"
-    const char *szBackup;     // "usbbackup", "satabackup"
-    const char *szGuidTable;  // kUsbGuidTab, kSataGuidTab
-    const char *szPrefix;     // "/volumeUSB", "/volumeSATA"
-};
-inline constexpr ShareWords kUsbWords = {"usbshare", "usbbackup", kUsbGuidTab, "/volumeUSB"};
-inline constexpr ShareWords kSataWords = {"satashare", "satabackup", kSataGuidTab, "/volumeSATA"};
-
-// The share map's key of a disk's mount: "<GUID>|<text behind the mount
-// point's last '-'>", "<GUID>|" without a '-', empty without a GUID (a value
-// of cbGuid - 1 bytes at most in the guid table).
-std::string ShareMapKey(const ShareWords &words, const char *szDev, std::string_view mountPoint,
-                        int cbGuid);
-
-// The share name and path that the share map gives for the key: true when it
-// built a share (DRAVShareMapGet's 1 and 2), with both copied (cut to the
-// fields); false for an empty key or no share.
-bool MapShareGet(const std::string &key, char (&share)[128], char (&sharePath)[128]);
-
-// What names the share of a disk's mount.
-struct ShareAsk {
-    const ShareWords *pWords;
-    int cbGuid;          // room for the disk's GUID in the guid table
-    int appendNumber;    // put behind a bare share word, -1 none
-    bool fAppendBackup;  // and behind a bare backup word
-    bool fCardReader;    // a card reader's share word is "sdshare1" and its partition
-    int partNum;
-};
-// The share of a mounted disk, into pInfo's share (and share path where the
-// map or the disk's own share word gives one), from the share map, else the
-// share word or backup word in its mount point, else the disk's own share
-// ("<backup word>" for a backup disk, else the share word and the number
-// behind the volume prefix). True when the disk was found a backup disk.
-bool MountShareName(const char *szDev, const ShareAsk &ask, DISK_VOL_INFO *pInfo);
-
-// The first eSATA share whose path lies at or below the mount point: 1 found
-// (name and path copied), 0 none, -1 when the share list cannot be made.
-int SataShareOfMount(std::string_view mountPoint, char (&share)[128], char (&sharePath)[128]);
 
 }  // namespace drav::usb

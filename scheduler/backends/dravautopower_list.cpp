@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "drav/owners.h"
+#include "drav/scheduler_owners.h"
 #include "scheduler/backends/dravautopower_internal.h"
 
 namespace drav::dravautopower {

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/scheduler_owners.h"
 #include "scheduler/backends/dravschedule_internal.h"
 
 namespace drav::dravschedule {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
-#include "drav/owners.h"
+#include "drav/scheduler_owners.h"
 #include "scheduler/backends/dravschedule_internal.h"
 #include "service/crontab/crontab_internal.h"
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "drav/owners.h"
+#include "drav/scheduler_owners.h"
 #include "scheduler/ops/ops_internal.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
-#include "drav/owners.h"
+#include "drav/scheduler_owners.h"
 #include "drav_scheduler.h"
 
 namespace {

@@ -6,11 +6,8 @@
 
 using drav::crontab::kCrontab;
 
-namespace {
-constexpr const char kOp[] = "DRAVCrontabLineUpdate";
-}
-
 int DRAVCrontabLineUpdate(const char *szKey, const char *szLine, int hup) {
+    constexpr const char kOp[] = "DRAVCrontabLineUpdate";
     if (drav::conf::KeyLineUpdate(kCrontab, "crontab", kOp, szKey, szLine) != 0) return -1;
     chmod(kCrontab, 0644);
     if (hup == 1 && drav::crontab::HupCrond() != 0)

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "service/svcshare/svcshare_internal.h"
 
 namespace {

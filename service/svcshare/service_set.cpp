@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/share/share_internal.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/share/share_internal.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "service/svcshare/svcshare_internal.h"
 
 int DRAVServiceVolumeGetByShare(const char *szShareName, char *szVolPath, int cb) {

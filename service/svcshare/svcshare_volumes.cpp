@@ -1,7 +1,7 @@
 #include <cerrno>
 
 #include "core/cxx/fixed.h"
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/share/share_internal.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/ea/ea_copy_internal.h"
 #include "share/ea/eas_internal.h"
 

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/ea/ea_copy_internal.h"
 #include "share/ea/eas_internal.h"
 
 namespace {
 
-constexpr size_t kResourceHeader = 84;
 constexpr uint32_t kForkAt = 82;
 constexpr char kFiller[] = "DRAVONIX        ";
 
@@ -28,6 +27,7 @@ int WriteResource(const char *szDst, const std::string &finder, const std::strin
                   QLIBC_ERR_STATE_ARGS, szDst);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
+    constexpr size_t kResourceHeader = 84;
     unsigned char head[kResourceHeader] = {};
     drav::eas::Put32(head, drav::eas::kMagic);
     drav::eas::Put32(head + 4, drav::eas::kVersion);

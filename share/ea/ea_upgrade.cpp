@@ -11,7 +11,7 @@
 
 #include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/ea/ea_ops_internal.h"
 #include "share/ea/eas_internal.h"
 

@@ -1,4 +1,4 @@
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/ea/eas_internal.h"
 
 int DRAVEASEntryCountGet(int fd) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/ea/eas_internal.h"
 
 using namespace drav::eas;

@@ -1,5 +1,5 @@
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/ea/eas_internal.h"
 
 int DRAVEASWriteToFd(int fdSource, int fdDest) {

@@ -9,7 +9,7 @@
 
 #include "core/cxx/log.h"
 #include "core/cxx/text.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 
 namespace drav::enc {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "drav_service.h"
+#include "drav/share_services.h"
 #include "drav_storage.h"
 #include "share/encrypt/enc_internal.h"
 #include "share/share/share_internal.h"
@@ -58,7 +58,7 @@ bool MountPointClean(const char *szPath, const char *szName) {
                   target.c_str());
         return QLIBC_FAIL_AS(QLIBC_E_RENAME, false);
     }
-    (void)DRAVLogSet1(1, 3, 0x11100A04, szName, nullptr, nullptr, nullptr);
+    (void)drav::services::ForShares().logSet1(1, 3, 0x11100A04, szName, nullptr, nullptr, nullptr);
     (void)QLIBCExec("/usr/drav/bin/dravkvxnotify", "@administrators", "syschecker:title",
                     "syschecker:service_link_invalid", szName);
     return true;

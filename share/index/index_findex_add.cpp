@@ -10,7 +10,7 @@
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/index/index_internal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/index/index_internal.h"
 
 int DRAVIndexFIndexIsEnabled(const char *szPath) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/index/index_internal.h"
 
 namespace {

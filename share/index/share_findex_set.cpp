@@ -8,7 +8,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/index/index_internal.h"
 #include "share/share/share_internal.h"
 

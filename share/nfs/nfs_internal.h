@@ -16,7 +16,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_exportent.h"
 #include "drav_share.h"
 

@@ -1,4 +1,4 @@
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/recycle/recycle_internal.h"
 
 namespace drav::recycle {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/qlibc.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/s2s/s2s_internal.h"
 
 namespace {

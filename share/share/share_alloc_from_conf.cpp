@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/share/share_internal.h"
 #include "share/validuser/valid_user_internal.h"
 

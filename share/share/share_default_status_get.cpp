@@ -1,12 +1,13 @@
 #include <strings.h>
 
 #include "drav/services.h"
+#include "drav/share_services.h"
 #include "share/share/share_internal.h"
 
 unsigned int DRAVShareDefaultStatusGet(const char *szName) {
     unsigned int status = 0;
     if (QLIBCINFODefaultIsYes("support_usb_volume") == 1) status |= DRAV_SHARE_EDIT_ACL;
-    if (DRAVServiceIdGet(szName) > 0) status |= DRAV_SHARE_SERVICE;
+    if (drav::services::ForShares().serviceIdGet(szName) > 0) status |= DRAV_SHARE_SERVICE;
     if (szName != nullptr)
         for (const drav::services::BuiltinService &s : drav::services::All())
             if (s.mediaIndexed && strcasecmp(szName, s.name) == 0) status |= DRAV_SHARE_MEDIAINDEX;

@@ -9,7 +9,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_storage.h"
 #include "share/sharedb/sharedb_internal.h"
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 

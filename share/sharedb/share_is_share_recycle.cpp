@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/sharedb/sharedb_internal.h"
 
 namespace {

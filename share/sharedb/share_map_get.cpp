@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
 #include "core/cxx/fixed.h"
-#include "drav/owners.h"
+#include "core/cxx/owners.h"
 #include "share/sharedb/sharedb_internal.h"
 
 namespace {

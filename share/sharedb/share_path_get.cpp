@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "share/sharedb/sharedb_internal.h"
 
 int DRAVSharePathGet(const char *szName, char *szPath, int cbPath) {

@@ -12,8 +12,7 @@
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "drav/inside.h"
-#include "drav/owners.h"
-#include "drav_service.h"
+#include "drav/share_services.h"
 #include "drav_storage.h"
 #include "share/nfs/nfs_internal.h"
 #include "share/sharedb/sharedb_internal.h"
@@ -282,7 +281,7 @@ class Deletion {
 
     // What refers to a share that left the database: failures are logged only.
     void CleanReferences(const DRAVSHARE *pShare, const char *szName) {
-        if (DRAVAFPTimeMachineDel(szName) < 0)
+        if (drav::services::ForShares().afpTimeMachineDel(szName) < 0)
             QLIBC_LOG(LOG_ERR, "Failed to remove time machine share: %s", szName);
         if (supportNFS_) RemoveNfsRule(pShare->szPath);
         if (DRAVBackupS2SWatchedShareDelete(pShare) != 0)
@@ -294,10 +293,10 @@ class Deletion {
                 QLIBCFileSetKeyValue(kInfo, "ftpanonymouschroot", "no", kQuotedLine) != 0)
                 QLIBC_LOG(LOG_WARNING, "Failed to set ftpanonymouschroot of /etc/dravinfo.conf");
         }
-        SERV_SHARE_ID id = DRAVServiceIdGet(szName);
+        SERV_SHARE_ID id = drav::services::ForShares().serviceIdGet(szName);
         if (id <= 0) return;
         QLIBC_LOG(LOG_ERR, "Start to del %s with id %d", szName, id);
-        if (DRAVServiceLinkRemove(id) != 0)
+        if (drav::services::ForShares().serviceLinkRemove(id) != 0)
             QLIBC_LOG(LOG_ERR, "Failed to delete %s with service id: %d", szName, id);
         if (id == 9 && !StartInBackground({"/usr/drav/bin/camevent", "-b"}))
             QLIBC_LOG(LOG_ERR, "Failed to delete Vigilox DB entries of event");

@@ -1,5 +1,5 @@
 #include "core/platform/machine.h"
-#include "drav_service.h"
+#include "drav/share_services.h"
 #include "share/shareset/shareset_internal.h"
 
 int ShareAccessSuspend(DRAV_SHARE_DB *pDB, DRAVSHARE *pShare, const char *szOldName) {
@@ -9,6 +9,6 @@ int ShareAccessSuspend(DRAV_SHARE_DB *pDB, DRAVSHARE *pShare, const char *szOldN
     if (DRAVShareDBSet(pDB, szOldName, pShare) != 0 || DRAVShareDBDump(pDB) != 0) return -1;
     // The file services read the shut share before they are reloaded.
     (void)qlibc::platform::Machine().wait(-1, 1);
-    (void)DRAVFileServiceReload();
+    (void)drav::services::ForShares().fileServiceReload();
     return 0;
 }

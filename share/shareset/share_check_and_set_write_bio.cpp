@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_space.h"
 #include "share/shareset/shareset_internal.h"
 

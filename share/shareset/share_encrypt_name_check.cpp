@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "drav_service.h"
+#include "drav/share_services.h"
 #include "share/shareset/shareset_internal.h"
 
 namespace {
@@ -15,7 +15,8 @@ int ShareEncryptNameCheck(const char *szPath, const struct stat *, int flag, str
     if (strlen(szPath + pFtw->base) <= static_cast<size_t>(drav::shareset::kNameMax))
         return FTW_CONTINUE;
     const bool dir = flag == FTW_D || flag == FTW_DP || flag == FTW_DNR;
-    (void)DRAVLogSet1(1, 3, dir ? kEventLongDirName : kEventLongFileName, szPath, "", "", "");
+    (void)drav::services::ForShares().logSet1(1, 3, dir ? kEventLongDirName : kEventLongFileName,
+                                              szPath, "", "", "");
     QLIBC_ERR(DRAV_E_EA_NAMELEN);
     return FTW_STOP;
 }

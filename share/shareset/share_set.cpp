@@ -4,8 +4,8 @@
 
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
-#include "drav_service.h"
+#include "drav/share_owners.h"
+#include "drav/share_services.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 #include "share/shareset/shareset_internal.h"
@@ -111,7 +111,7 @@ void NameFollowers(const char *szOld, const DRAVSHARE *pNew) {
         QLIBC_LOG(LOG_ERR,
                   "Failed to set share right map: old name: %s, new name: %s, errno=0x%04X", szOld,
                   pNew->szName, QLIBCErrGet());
-    if (DRAVAFPTimeMachineSet(szOld, pNew->szName) != 0)
+    if (drav::services::ForShares().afpTimeMachineSet(szOld, pNew->szName) != 0)
         QLIBC_LOG(LOG_ERR,
                   "Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X", szOld,
                   pNew->szName, QLIBCErrGet());

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "drav_service.h"
+#include "drav/share_services.h"
 #include "drav_storage.h"
 #include "share/reloc/reloc_internal.h"
 #include "share/shareset/shareset_internal.h"
@@ -89,7 +89,7 @@ void Undo(DRAV_SHARE_DB *pDB, Change &c) {
         return;
     }
     QLIBC_LOG(LOG_ERR, "Share %s stays at %s", c.pCur->szName, c.pCur->szPath);
-    if (c.suspended) (void)DRAVFileServiceReload();
+    if (c.suspended) (void)drav::services::ForShares().fileServiceReload();
 }
 
 // The encryption transition of a change: decryption, encryption or neither.

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "core/cxx/lock.h"
-#include "drav_service.h"
+#include "drav/share_services.h"
 #include "share/nfs/nfs_internal.h"
 #include "share/shareset/shareset_internal.h"
 
@@ -100,7 +100,8 @@ int References(Change &c) {
         if (CopyFolderFollow(f, c) != 0) return -1;
     if (FtpRootFollow(c) != 0) return -1;
     DefShareFollow(c);
-    if (DRAVServiceShareUpdate(c.pCur->szName, c.pNew->szName, newPath) != 0)
+    if (drav::services::ForShares().serviceShareUpdate(c.pCur->szName, c.pNew->szName, newPath) !=
+        0)
         QLIBC_LOG(LOG_ERR, "Failed to update service linke from %s to %s.", c.pCur->szName,
                   c.pNew->szName);
     else
@@ -120,7 +121,8 @@ void UndoReferences(Change &c) {
                   c.ftpRoot.c_str());
     if (c.defShare && InfoKeySet("defshare", c.pCur->szName) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to set key value(%s=\"%s\").", "defshare", c.pCur->szName);
-    if (c.serviceLinks && DRAVServiceShareUpdate(c.pNew->szName, c.pCur->szName, curPath) != 0)
+    if (c.serviceLinks && drav::services::ForShares().serviceShareUpdate(
+                              c.pNew->szName, c.pCur->szName, curPath) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to update service linke from %s to %s.", c.pNew->szName,
                   c.pCur->szName);
 }

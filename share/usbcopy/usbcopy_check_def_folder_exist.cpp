@@ -2,7 +2,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "share/usbcopy/usbcopy_internal.h"
 

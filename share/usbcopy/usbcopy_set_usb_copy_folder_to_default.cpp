@@ -1,5 +1,5 @@
 #include "core/cxx/log.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "share/usbcopy/usbcopy_internal.h"
 

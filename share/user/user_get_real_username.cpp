@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "drav_service.h"
+#include "drav/share_services.h"
 #include "share/user/user_internal.h"
 
 int USERGetRealUsername(const char *szName, char *szOut, int cbOut) {
@@ -30,7 +30,7 @@ int USERGetRealUsername(const char *szName, char *szOut, int cbOut) {
         sqlite3_close(db);
         return -1;
     }
-    int found = DRAVWinsDbCheckDomainUserExist(db, szName, szOut, cbOut);
+    int found = drav::services::ForShares().winsDbCheckDomainUserExist(db, szName, szOut, cbOut);
     sqlite3_close(db);
     if (found != 1) {
         szOut[0] = '\0';

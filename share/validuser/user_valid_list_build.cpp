@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/cxx/owners.h"
-#include "drav_service.h"
+#include "drav/share_services.h"
 #include "share/validuser/valid_user_internal.h"
 
 namespace drav::validuser {
@@ -13,11 +13,13 @@ int UserValidListBuild(const char *const *pNames, char **ppOut, int *pcbOut,
     qlibc::SzListPtr out(QLIBCSzListAlloc(512));
     qlibc::SzHashPtr seen(QLIBCSzHashAlloc(512));
     if (!out || !seen) return QLIBC_FAIL(QLIBC_E_NOMEM);
-    bool groupsUnchecked = pGroupDB != nullptr && DRAVWinsBdbIsNeedToRebuild(pGroupDB->pName) == 1;
-    bool usersUnchecked = DRAVWinsBdbIsNeedToRebuild(pUserDB->pName) == 1;
+    bool groupsUnchecked = pGroupDB != nullptr &&
+                           drav::services::ForShares().winsBdbIsNeedToRebuild(pGroupDB->pName) == 1;
+    bool usersUnchecked = drav::services::ForShares().winsBdbIsNeedToRebuild(pUserDB->pName) == 1;
     char szDomain[1024];
     int member = 0, samba = 0;
-    if (WINIQuery1(szDomain, sizeof(szDomain), &member, &samba) != 0) member = samba = 0;
+    if (drav::services::ForShares().winiQuery1(szDomain, sizeof(szDomain), &member, &samba) != 0)
+        member = samba = 0;
     int total = 0;
     for (const char *const *p = pNames; *p != nullptr; ++p) {
         const char *szName = *p;

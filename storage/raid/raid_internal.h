@@ -14,7 +14,7 @@
 #include "core/cxx/log.h"
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_disk.h"
 #include "drav_storage.h"
 

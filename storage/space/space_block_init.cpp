@@ -7,10 +7,9 @@
 
 namespace {
 
-constexpr int kUuidWidth = 64;
-
 // The UUID of an array appended to the block's list; false (logged).
 bool AppendRaidUuid(const char *szRaidPath, DRAV_BLOCK *b) {
+    constexpr int kUuidWidth = 64;
     char uuid[kUuidWidth] = {};
     int rc = DRAVRaidUUIDGet(szRaidPath, uuid, sizeof(uuid));
     if (rc != 1) {

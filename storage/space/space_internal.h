@@ -11,7 +11,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_disk.h"
 #include "drav_space.h"
 

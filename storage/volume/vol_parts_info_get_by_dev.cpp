@@ -6,8 +6,9 @@
 #include <string>
 
 #include "core/cxx/fixed.h"
-#include "disk/usb/usb_internal.h"
+#include "drav_share.h"
 #include "storage/storage_internal.h"
+#include "storage/volume/usb_share_name.h"
 
 namespace {
 

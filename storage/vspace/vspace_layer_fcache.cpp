@@ -3,7 +3,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/qlibc.h"
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_disk.h"
 #include "drav_raid.h"
 #include "storage/vspace/flashcache_lib.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "drav/owners.h"
+#include "drav/scheduler_owners.h"
 #include "drav_power.h"
 #include "drav_scheduler.h"
 #include "drav/inside.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/qlibc.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_service.h"
 #include "drav_share.h"
 #include "drav_storage.h"

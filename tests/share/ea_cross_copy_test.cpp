@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
 #include "drav_share.h"
 #include "share/ea_test_files.h"
 #include "support/appliance.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "share/ea_test_files.h"
 #include "support/files.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/qlibc.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/qlibc.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/log_capture.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/qlibc.h"
-#include "drav/owners.h"
 #include "drav_share.h"
 #include "drav/inside.h"
 #include "support/appliance.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/cxx/log.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "include/drav_share.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"

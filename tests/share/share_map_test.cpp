@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"

@@ -19,7 +19,7 @@
 #include "core/cxx/caches.h"
 #include "core/cxx/owners.h"
 #include "core/qlibc.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_service.h"
 #include "drav_share.h"
 #include "support/appliance.h"

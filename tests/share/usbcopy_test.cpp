@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_raid.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"

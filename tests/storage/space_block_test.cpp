@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_space.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"

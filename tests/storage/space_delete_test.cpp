@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_space.h"
 #include "drav_storage.h"
 #include "drav_vspace.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
 #include "drav_raid.h"
 #include "drav_space.h"
 #include "support/appliance.h"

@@ -14,7 +14,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_space.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/cxx/owners.h"
-#include "drav/owners.h"
+#include "drav/storage_owners.h"
 #include "drav_vspace.h"
 #include "support/appliance.h"
 #include "support/files.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "drav/owners.h"
+#include "drav/share_owners.h"
 #include "include/drav_share.h"
 
 namespace testsupport {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <cstdio>
 
-#include "disk/usb/usb_internal.h"
+#include "storage/volume/usb_share_name.h"
 
 int DRAVDiskUSBDevGetVolInfo(const char *szDev, DISK_VOL_INFO *pInfo) {
     constexpr char kFunc[] = "DRAVDiskUSBDevGetVolInfo";

@@ -1,7 +1,12 @@
+#include <string>
+#include <string_view>
+
 #include "core/cxx/fixed.h"
+#include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "core/cxx/paths.h"
-#include "disk/usb/usb_internal.h"
-#include "drav/owners.h"
+#include "drav/share_owners.h"
+#include "drav/volume_shares.h"
 
 namespace drav::usb {
 
