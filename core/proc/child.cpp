@@ -286,22 +286,16 @@ bool Child::Spawn(const char *szPath, char *const argv[], const ChildPlan &plan)
     else
         execv(szPath, argv);
     int err = errno;
-    ssize_t n;
-    do {
-        n = write(report_[1], &err, sizeof(err));
-    } while (n < 0 && errno == EINTR);
+    (void)qlibc::WriteAll(report_[1], &err, sizeof(err));
     _exit(255);
 }
 
 int Child::StartError() {
     if (report_[0] < 0) return 0;
     int err = 0;
-    ssize_t n;
-    do {
-        n = read(report_[0], &err, sizeof(err));
-    } while (n < 0 && errno == EINTR);
+    const bool told = qlibc::ReadExactly(report_[0], &err, sizeof(err));
     CloseFd(report_[0]);
-    return n == static_cast<ssize_t>(sizeof(err)) ? (err != 0 ? err : ENOEXEC) : 0;
+    return told ? (err != 0 ? err : ENOEXEC) : 0;
 }
 
 pid_t Child::Start(const char *szPath, char *const argv[], const ChildPlan &plan) {
