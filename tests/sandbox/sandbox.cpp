@@ -324,16 +324,30 @@ int main(int argc, char **argv) {
     char stageTemplate[] = "/tmp/.sandbox.XXXXXX";
     if (mkdtemp(stageTemplate) == nullptr) Die("mkdtemp", stageTemplate);
     std::string stage = stageTemplate;
+    // The stage is removed through the host's /tmp held open here: the init's
+    // pivot_root moves this process's root too (they share the mount
+    // namespace), so the path would name the sandbox's own /tmp by then.
+    int hostTmp = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (hostTmp < 0) {
+        int e = errno;
+        (void)rmdir(stage.c_str());
+        errno = e;
+        Die("open", "/tmp");
+    }
+    const char *stageName = stageTemplate + strlen("/tmp/");
 
     if (unshare(CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWNET) != 0) {
         int e = errno;
-        (void)rmdir(stage.c_str());
+        (void)unlinkat(hostTmp, stageName, AT_REMOVEDIR);
         errno = e;
         Die("unshare");
     }
     pid_t init = fork();
     if (init < 0) Die("fork");
-    if (init == 0) Init(o, stage);
+    if (init == 0) {
+        (void)close(hostTmp);
+        Init(o, stage);
+    }
 
     g_child = init;
     signal(SIGTERM, Forward);
@@ -346,7 +360,7 @@ int main(int argc, char **argv) {
             break;
         }
     }
-    (void)rmdir(stage.c_str());
+    (void)unlinkat(hostTmp, stageName, AT_REMOVEDIR);
     // _exit: exit handlers (a leak checker's, in a sanitized build) would try to
     // start threads in the namespace whose init has just ended, and fail.
     _exit(StatusToExit(status));

@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/child.h"
@@ -15,6 +16,14 @@ namespace {
 
 std::string SandboxBinary() {
     return std::string(PROJECT_BINARY_DIR) + "/tests/sandbox";
+}
+
+// The staging folders of sandboxes in this one's /tmp.
+int Stages() {
+    int n = 0;
+    for (const auto &e : std::filesystem::directory_iterator("/tmp"))
+        if (e.path().filename().string().rfind(".sandbox.", 0) == 0) ++n;
+    return n;
 }
 
 }  // namespace
@@ -44,6 +53,14 @@ TEST(Sandbox, PrivateDevProcAndExitStatus) {
     EXPECT_EQ(exit7.status, 7);
     auto killed = RunChild({SandboxBinary(), "--", "/bin/sh", "-c", "kill -9 $$"});
     EXPECT_EQ(killed.status, 128 + 9);
+}
+
+TEST(Sandbox, LeavesNoStagingFolderBehind) {
+    // A host that runs thousands of tests would gather one a run.
+    int before = Stages();
+    auto r = RunChild({SandboxBinary(), "--", "/bin/true"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Stages(), before);
 }
 
 TEST(Sandbox, FixtureTreeAndKernelTmpfs) {
