@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -33,6 +35,16 @@ bool Whole(const std::map<std::string, std::string> &manifest, const std::string
     for (const auto &[rel, data] : manifest)
         if (ReadFile(root + "/" + rel) != data) return false;
     return true;
+}
+
+// The processes of the sandbox.
+std::set<pid_t> Processes() {
+    std::set<pid_t> pids;
+    for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+        const pid_t pid = static_cast<pid_t>(atoi(e.path().filename().c_str()));
+        if (pid > 0) pids.insert(pid);
+    }
+    return pids;
 }
 
 }  // namespace
@@ -73,17 +85,19 @@ void KillMoveAtRandom(const std::string &src, const std::string &dst, const std:
         manifest[rel] = data;
     }
     WriteFile(keep, "unrelated");
+    std::set<pid_t> before;
     auto plant = [&] {
         std::filesystem::remove_all(src);
         std::filesystem::remove_all(dst);
         for (const auto &[rel, data] : manifest) WriteFile(src + "/" + rel, data);
+        before = Processes();
     };
-    // The removals run detached: wait until the old path is whole or gone.
+    // What a move started and left running (a removal run detached) may still
+    // change the trees: wait until every process of the round has ended. A kill
+    // may leave a tree cut short for good, so the trees are no sign of the end.
     auto settle = [&] {
-        (void)WaitUntil([&] {
-            return (Whole(manifest, dst) && (!Exists(src) || Whole(manifest, src))) ||
-                   (!Exists(dst) && Whole(manifest, src));
-        });
+        EXPECT_TRUE(WaitUntil([&] { return std::ranges::includes(before, Processes()); }))
+            << "a process of the move still runs";
     };
     int atOld = 0;
     KillAtRandomMoments(
