@@ -35,6 +35,7 @@
 #include "support/share_fixture.h"
 #include "support/tree.h"
 #include "support/two_volumes.h"
+#include "support/update_fixture.h"
 
 using testsupport::Exists;
 using testsupport::ListTree;
@@ -822,6 +823,9 @@ TEST_F(ShareSetEncryption, ADecryptionWhoseFinishFailsKeepsTheStagedCopy) {
 // A child moving a share to the other volume is killed at random moments: the
 // tree is whole at its old or its new path each time.
 TEST_F(ShareSet, AMoveKilledAtAnyMomentLeavesTheTreeWhole) {
+    // The second that the file services are given to read the shut share
+    // lasts 10 ms, so the kills fall on the move, not on that wait.
+    testsupport::MachineFixture machine;
     const std::string conf = ReadFile(kSmbConf);
     // Each run makes the share on the planted tree anew, then moves it.
     testsupport::KillMoveAtRandom("/volume1/tree", "/volume2/tree", "/volume2/@tmp/unrelated",
