@@ -11,6 +11,8 @@
 #include <stdio.h>
 
 #include "drav_exportent.h"
+/* The USB backup-disk check (DRAVUSBBkpIsDevBkpDisk), which share callers use, is storage's. */
+#include "drav_storage.h"
 #include "qlibc.h"
 
 /* The C API: what the shared library exports. */
@@ -477,10 +479,6 @@ typedef struct {
     long schedule_id;
 } DRAV_LUNBKP_TASKCONFIG;
 
-/* 0 and the file-system kind when the disk is a USB backup disk (pBuf, 512
- * bytes at least, then holds its marker sector); -1 otherwise. */
-int DRAVUSBBkpIsDevBkpDisk(const char *szDevPath, unsigned char *pBuf, int *pFsKind);
-int DRAVUSBBkpMarkCheck(const char *szDevPath, unsigned char *pBuf);
 int DRAVNetBkpIsEnabled(void);
 /* 1 stop, 2 start. */
 int DRAVNetBkpService(int action);

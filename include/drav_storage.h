@@ -155,6 +155,11 @@ int DRAVVolPartsInfoGetByDev(const char *szDisk, DRAVVOLPARTSINFO *pInfo, int fU
  * eSATA, then USB, then internal; NULL when there is none. */
 DRAVVOLINFOLIST *DRAVMountVolAllEnum(int fFirstOnly, unsigned kindMask);
 
+/* 0 and the file-system kind when the disk is a USB backup disk (pBuf, 512
+ * bytes at least, then holds its marker sector); -1 otherwise. */
+int DRAVUSBBkpIsDevBkpDisk(const char *szDevPath, unsigned char *pBuf, int *pFsKind);
+int DRAVUSBBkpMarkCheck(const char *szDevPath, unsigned char *pBuf);
+
 #include "drav_space.h"
 #include "drav_vspace.h"
 #include "drav_ha.h"

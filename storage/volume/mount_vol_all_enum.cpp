@@ -5,7 +5,7 @@
 
 #include "core/cxx/fixed.h"
 #include "disk/usb/usb_internal.h"
-#include "drav_share.h"
+#include "drav_storage.h"
 #include "storage/storage_internal.h"
 
 namespace {

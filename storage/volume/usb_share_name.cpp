@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/cxx/fixed.h"
-#include "drav_share.h"
+#include "drav_storage.h"
 
 namespace drav::usb {
 

@@ -3,7 +3,6 @@
 
 #include "core/cxx/log.h"
 #include "drav_disk.h"
-#include "drav_share.h"
 #include "drav_storage.h"
 
 namespace {

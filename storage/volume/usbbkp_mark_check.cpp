@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "drav_disk.h"
-#include "drav_share.h"
+#include "drav_storage.h"
 
 int DRAVUSBBkpMarkCheck(const char *szDevPath, unsigned char *pBuf) {
     if (szDevPath == nullptr || pBuf == nullptr) return -1;

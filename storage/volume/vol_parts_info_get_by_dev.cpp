@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/cxx/fixed.h"
-#include "drav_share.h"
+#include "drav_storage.h"
 #include "storage/storage_internal.h"
 #include "storage/volume/usb_share_name.h"
 
