@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "core/cxx/file.h"
 #include "core/cxx/pause.h"
 #include "core/cxx/small_file.h"
 #include "core/platform/machine.h"
@@ -41,15 +41,14 @@ int Answer(const char *szName, int dflt) {
 }
 
 bool Fails(const char *szCode) {
-    FILE *f = fopen(FixturePath("bios-fail").c_str(), "re");
-    if (f == nullptr) return false;
-    char line[64];
     bool found = false;
-    while (!found && fgets(line, sizeof(line), f) != nullptr) {
-        line[strcspn(line, "\n")] = '\0';
-        found = strcmp(line, szCode) == 0;
-    }
-    fclose(f);
+    const std::string_view code(szCode);
+    (void)qlibc::file::ReadLinesHolding(
+        FixturePath("bios-fail").c_str(), code, [&](std::string_view line) {
+            if (line.back() == '\n') line.remove_suffix(1);
+            found = line == code;
+            return found ? qlibc::file::Visit::kStop : qlibc::file::Visit::kNext;
+        });
     return found;
 }
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/cxx/file.h"
 #include "core/platform/md_request.h"
 #include "storage/raid/raid_internal.h"
 
@@ -15,21 +17,19 @@ int MdpMajor() {
     static int s_major = -2;
     if (s_major != -2) return s_major;
     s_major = -1;
-    FILE *f = fopen("/proc/devices", "re");
-    if (f == nullptr) return s_major;
-    char line[256];
     bool block = false;
-    while (fgets(line, sizeof(line), f) != nullptr) {
+    (void)qlibc::file::ReadLines("/proc/devices", [&](std::string_view line) {
+        const std::string text(line);
         char first[64] = "", second[64] = "";
-        if (sscanf(line, "%63s %63s", first, second) < 1) continue;
+        if (sscanf(text.c_str(), "%63s %63s", first, second) < 1) return qlibc::file::Visit::kNext;
         if (strcmp(first, "Block") == 0 && strcmp(second, "devices:") == 0) {
             block = true;
         } else if (block && strcmp(second, "mdp") == 0) {
             s_major = atoi(first);
-            break;
+            return qlibc::file::Visit::kStop;
         }
-    }
-    fclose(f);
+        return qlibc::file::Visit::kNext;
+    });
     return s_major;
 }
 

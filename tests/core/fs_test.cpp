@@ -557,19 +557,27 @@ TEST(FileEnumDir, KindsPatternsAndErrors) {
 
 TEST(FileReadLines, PiecesOfLongLinesAndErrors) {
     std::string longLine(3000, 'x');
-    WriteFile("/tmp/lines", "one\n" + longLine + "\n\nlast");
+    // An item ends at a NUL byte; the rest of its piece is not kept.
+    WriteFile("/tmp/lines", "one\n" + longLine + "\n" + std::string("ab\0cd\n", 6) + "\nlast");
     List list(QLIBCSzListAlloc(512));
     QLIBSZLIST *p = list.release();
     ASSERT_EQ(QLIBCFileReadLines("/tmp/lines", &p), 0);
     list.reset(p);
-    std::vector<std::string> want = {
-        "one\n", std::string(1023, 'x'), std::string(1023, 'x'), std::string(954, 'x') + "\n", "\n",
-        "last"};
+    std::vector<std::string> want = {"one\n",
+                                     std::string(1023, 'x'),
+                                     std::string(1023, 'x'),
+                                     std::string(954, 'x') + "\n",
+                                     "ab",
+                                     "\n",
+                                     "last"};
     EXPECT_EQ(Items(p), want);
 
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCFileReadLines("/tmp/absent", &p), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    QLIBCErrSet(0);
+    EXPECT_EQ(QLIBCFileReadLines("/tmp", &p), -1) << "a directory opens but does not read";
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_READ);
     QLIBSZLIST *none = nullptr;
     for (auto *pp : {&none, static_cast<QLIBSZLIST **>(nullptr)}) {
         QLIBCErrSet(0);

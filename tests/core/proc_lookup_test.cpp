@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,6 +123,55 @@ TEST(ProcByName, HostileNamesAreOnlyCompared) {
         EXPECT_EQ(QLIBCProcIsAlive(name), 0) << name;
     }
     EXPECT_FALSE(Exists("/tmp/pwned")) << "a name reached a shell";
+}
+
+// A listing line longer than any buffer is one line: a name far along it is
+// found, a number where a reader of pieces would have cut it is no pid, and a
+// grep's line stays one however far its name stands.
+TEST(ProcByName, LongListingLinesAreWhole) {
+    const std::string far =
+        "  911 root      1000 S    /bin/tool " + std::string(1100, 'a') + " longcmd-far\n";
+    std::string cut = "  913 root      1000 S    /bin/tool ";
+    cut += std::string(1023 - cut.size(), 'b') + "912 longcmd-cut\n";  // "912" at byte 1024
+    const std::string grep =
+        "  914 root      1000 S    grep -e " + std::string(1100, 'c') + " longcmd-grep\n";
+    testsupport::InstallSandboxPs(far + cut + grep);
+    struct Case {
+        const char *name;
+        std::vector<int> pids;  // QLIBCPs
+        int running;            // QLIBCProcIsRunning: no line with "grep"
+    } cases[] = {
+        {"longcmd-far", {911}, 1},
+        {"longcmd-cut", {913}, 1},
+        // QLIBCPs passes over only a grep for the name itself ("grep NAME").
+        {"longcmd-grep", {914}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int pids[4] = {};
+        ASSERT_EQ(QLIBCPs(c.name, pids, 4), static_cast<int>(c.pids.size()));
+        EXPECT_EQ(std::vector<int>(pids, pids + c.pids.size()), c.pids);
+        EXPECT_EQ(QLIBCProcIsRunning(c.name), c.running);
+    }
+}
+
+// Without a descriptor for the listing there is no answer: -1 with the read
+// code, not "no such process".
+TEST(ProcByName, NoDescriptorLeftForTheListing) {
+    testsupport::InstallSandboxPs();
+    EXPECT_EQ(testsupport::InChild([] {
+                  const struct rlimit few = {32, 32};
+                  if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 10;
+                  while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+                  }
+                  if (errno != EMFILE) return 11;
+                  int pids[2];
+                  QLIBCErrSet(0);
+                  if (QLIBCPs("core_tests", pids, 2) != -1) return 1;
+                  if (QLIBCErrGet() != QLIBC_E_READ) return 2;
+                  return QLIBCProcIsRunning("core_tests") == 0 ? 0 : 3;
+              }),
+              0);
 }
 
 TEST(ProcByName, ListingThatCannotBeMadeAndBadArguments) {

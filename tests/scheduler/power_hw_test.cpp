@@ -265,8 +265,20 @@ TEST_F(PowerHw, EventOnTheDevice) {
     EXPECT_EQ(testsupport::Word(ev[0], 0), 0x5700u);
     EXPECT_EQ(testsupport::Word(ev[0], 4), 200u);
     EXPECT_EQ(ev[0].substr(8), std::string(127, 'x') + std::string(1, '\0'));
-    WriteFile("/.machine-fixture/bios-fail", "0xC0884B01\n");
-    EXPECT_EQ(DRAVHwEventSend(0x5701, 0, nullptr), -1);
+    // Only a whole line of "bios-fail" names a failing request.
+    struct Row {
+        std::string fail;
+        int result;
+    } rows[] = {
+        {"0xC0884B01\n", -1},
+        {"0xC0000000\n0xC0884B01", -1},              // a last line without its newline
+        {std::string(63, 'x') + "0xC0884B01\n", 0},  // a long line that ends with the code
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.fail);
+        WriteFile("/.machine-fixture/bios-fail", r.fail);
+        EXPECT_EQ(DRAVHwEventSend(0x5701, 0, nullptr), r.result);
+    }
 }
 
 }  // namespace

@@ -462,6 +462,74 @@ TEST(RaidAction, RemoveCleansOnlyTheApplianceDisks) {
     EXPECT_EQ(umount("/proc/partitions"), 0);
 }
 
+// The partition table read by the superblock cleaning, one shape a row: lines
+// whole however long, a last line without its newline passed over, a table
+// that cannot be read a failure.
+struct CleanRow {
+    const char *what;
+    std::string table = {};  // empty: a file that opens but fails to read
+    int result;
+    std::vector<std::string> zeroed = {};
+    const char *log = nullptr;
+};
+
+void PrintTo(const CleanRow &row, std::ostream *os) {
+    *os << row.what;
+}
+
+static std::string CutAt255(std::string head, const std::string &tail) {
+    return head + std::string(255 - head.size(), 'x') + tail;
+}
+
+const CleanRow kCleanRows[] = {
+    {.what = "ALongLineIsOneLine",
+     .table =
+         "major minor  #blocks  name\n\n   8        3    1000 sda3" + std::string(300, ' ') + "\n",
+     .result = 0,
+     .zeroed = {"/dev/sda3"}},
+    // Its tail past the 255th byte looks like an entry of its own.
+    {.what = "TheTailOfALongLineIsNoEntry",
+     .table = CutAt255("   8        3    1000 ", " 8 19 1000 sdb3\n"),
+     .result = 0},
+    {.what = "ALastLineWithoutItsNewline",
+     .table = "   8        3    1000 sda3\n   8       19    1000 sdb3",
+     .result = 0,
+     .zeroed = {"/dev/sda3"}},
+    {.what = "ATableThatCannotBeRead",
+     .result = -1,
+     .log = "raid_clean_superblock\\.cpp:[0-9]+ Failed to do '/bin/grep sd /proc/partitions'"},
+};
+
+class RaidCleanSuperblock : public ::testing::TestWithParam<CleanRow> {};
+
+TEST_P(RaidCleanSuperblock, ReadsThePartitionTableLineByLine) {
+    const CleanRow &row = GetParam();
+    Appliance appliance;
+    appliance.Defaults({{"internalportcfg", "0xF"}, {"usbportcfg", "0x300"}});
+    testsupport::InstallMdadm();
+    const std::string sb = "Version : 1.2\nArray UUID : 11:22:33:44\nName : host:2\n";
+    for (const char *d : {"sda3", "sdb3"}) testsupport::MdadmExamine(d, sb);
+    // The test's own memory reads fail from the first byte (EIO).
+    const std::string table = row.table.empty() ? "/proc/self/mem" : "/tmp/partitions";
+    if (!row.table.empty()) testsupport::WriteFile(table, row.table);
+    ASSERT_EQ(mount(table.c_str(), "/proc/partitions", nullptr, MS_BIND, nullptr), 0)
+        << strerror(errno);
+    testsupport::LogCapture log;
+    const RAID_INFO info = {};
+    EXPECT_EQ(DRAVRaidCleanSuperblock(&info, "11:22:33:44"), row.result);
+    std::vector<std::string> zeroed = {};
+    for (const Argv &call : Appliance::Calls())
+        if (call.size() == 4 && call[1] == "--zero-superblock") zeroed.push_back(call[3]);
+    EXPECT_EQ(zeroed, row.zeroed);
+    if (row.log != nullptr) log.ExpectHasAll({row.log});
+    EXPECT_EQ(umount("/proc/partitions"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RaidCleanSuperblock, ::testing::ValuesIn(kCleanRows),
+                         [](const ::testing::TestParamInfo<CleanRow> &info) {
+                             return std::string(info.param.what);
+                         });
+
 namespace {
 
 // Runs step from a thread of the test once the library has begun its nth

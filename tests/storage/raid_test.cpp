@@ -87,9 +87,11 @@ TEST(RaidInfo, LevelsSizesAndVersions) {
 TEST(RaidInfo, LargeMemberSizeComesFromSysfs) {
     // A partitionable array (the "mdp" major of /proc/devices) has its own
     // directory. The major is read once per process, so it is in place first.
+    // A long line is one line: what stands past its 255th byte is no entry.
+    const std::string longLine = "  8 " + std::string(251, 'x') + "250 mdp\n";
     testsupport::WriteFile("/tmp/devices",
-                           "Character devices:\n  1 mem\n253 mdp\n\nBlock devices:\n  9 md\n"
-                           "254\tmdp\n");
+                           "Character devices:\n  1 mem\n253 mdp\n\nBlock devices:\n  9 md\n" +
+                               longLine + "254\tmdp\n");
     ASSERT_EQ(mount("/tmp/devices", "/proc/devices", nullptr, MS_BIND, nullptr), 0)
         << strerror(errno);
     MdArray p = Array(4, 1, 2, InSync({"sde1", "sdf1"}));

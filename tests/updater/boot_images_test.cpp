@@ -1,11 +1,13 @@
 // The image table, backup, install and restore on a real boot partition, and
 // the rollback's care for the only copy of an image.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "support/dir_state.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/update_fixture.h"
@@ -136,6 +138,23 @@ TEST_F(BootImages, ChecksumLineReplace) {
         log.Has("updater:[0-9]+ Pattern \\[vender\\] doesn't present in \\[/tmp/src.drav\\]"));
     EXPECT_EQ(UPDTChecksumLineReplace(nullptr, "/tmp/x", "p"), -1);
     EXPECT_FALSE(testsupport::Exists("/tmp/bootmnt/checksum.drav.tmp." + std::to_string(getpid())));
+
+    // The source's line is taken as it stands, without a newline where it had none.
+    WriteFile("/tmp/src.drav", "1 2 zImage 3 4\n5 6 rd.gz 7 8");
+    EXPECT_EQ(UPDTChecksumLineReplace("/tmp/src.drav", "/tmp/bootmnt/checksum.drav", "zImage"), 0);
+    EXPECT_EQ(ReadFile("/tmp/bootmnt/checksum.drav"),
+              "0 0 other 0 0\n5 6 rd.gz 7 8\n1 2 zImage 3 4\n");
+    EXPECT_EQ(UPDTChecksumLineReplace("/tmp/src.drav", "/tmp/bootmnt/checksum.drav", "rd.gz"), 0);
+    EXPECT_EQ(ReadFile("/tmp/bootmnt/checksum.drav"),
+              "0 0 other 0 0\n1 2 zImage 3 4\n5 6 rd.gz 7 8");
+
+    // A target that opens but cannot be read is not replaced by what was read of it.
+    ASSERT_EQ(mkdir("/tmp/bootmnt/target", 0755), 0);
+    log.Clear();
+    EXPECT_EQ(UPDTChecksumLineReplace("/tmp/src.drav", "/tmp/bootmnt/target", "rd.gz"), -1);
+    EXPECT_TRUE(log.Has("updater:[0-9]+ Failed to read /tmp/bootmnt/target \\[.*\\]"));
+    EXPECT_TRUE(testsupport::DirNames("/tmp/bootmnt/target").empty());
+    EXPECT_FALSE(testsupport::Exists("/tmp/bootmnt/target.tmp." + std::to_string(getpid())));
 }
 
 // A copy that finds no room beside the old file is written over it, as a plain

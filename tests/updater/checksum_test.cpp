@@ -57,6 +57,9 @@ TEST_F(Checksum, FilesLinesAndSummaries) {
     } cases[] = {
         {"plain lines", a_ + bLine + fifo + link, 0, 0},
         {"last line without newline", a_ + bLine.substr(0, bLine.size() - 1), 0, 0},
+        // A long line is one line: blanks after its fields, past any buffer, are no line.
+        {"blanks past the 511th byte",
+         a_.substr(0, a_.size() - 1) + std::string(600, ' ') + "\n" + bLine, 0, 0},
         {"blank line", a_ + "\n" + bLine, 0, 0x3800},
         {"comment line", a_ + "# made by hand\n" + bLine, 0, 0x3800},
         {"summary stops the reading", a_ + Summary(1000, 1100, aSum) + "garbage\n", 1, 0},
@@ -82,6 +85,10 @@ TEST_F(Checksum, MissingDirectoryOrChecksumFile) {
     EXPECT_EQ(DRAVChecksumVerify("/tmp/nowhere"), 0x0900);
     testsupport::WriteFile(kDir + "/checksum.drav", a_);
     EXPECT_EQ(DRAVChecksumVerify(kDir.c_str()), 0);
+    // One that opens but cannot be read verifies nothing.
+    ASSERT_EQ(unlink((kDir + "/checksum.drav").c_str()), 0);
+    ASSERT_EQ(mkdir((kDir + "/checksum.drav").c_str(), 0755), 0);
+    EXPECT_EQ(DRAVChecksumVerify(kDir.c_str()), 0x3800);
 }
 
 TEST_F(Checksum, SampleOfEachKindOfFile) {

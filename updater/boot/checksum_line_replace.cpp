@@ -1,8 +1,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/cxx/file.h"
@@ -12,44 +10,50 @@
 
 namespace {
 
-// Reads lines of any length; false at the end.
-bool ReadLine(FILE *f, std::string *pLine) {
-    char *buf = nullptr;
-    size_t cap = 0;
-    ssize_t n = getline(&buf, &cap, f);
-    if (n >= 0) pLine->assign(buf, static_cast<size_t>(n));
-    free(buf);
-    return n >= 0;
-}
+using qlibc::file::Visit;
 
 int Replace(const char *szSource, const char *szTarget, const char *szPattern,
             const std::string &tmp) {
-    qlibc::FilePtr src(fopen(szSource, "re"));
-    if (!src) {
+    std::string found;
+    int rc = qlibc::file::ReadLinesHolding(szSource, szPattern, [&](std::string_view line) {
+        found.assign(line);
+        return Visit::kStop;
+    });
+    if (rc == QLIBC_E_OPEN) {
         UPDT_LOG("Failed to open %s [%m]", szSource);
         return -1;
     }
-    std::string found, line;
-    while (found.empty() && ReadLine(src.get(), &line))
-        if (line.find(szPattern) != std::string::npos) found = line;
+    if (rc != 0) {
+        UPDT_LOG("Failed to read %s [%m]", szSource);
+        return -1;
+    }
     if (found.empty()) {
         UPDT_LOG("Pattern [%s] doesn't present in [%s]", szPattern, szSource);
         return -1;
     }
     qlibc::FilePtr out(fopen(tmp.c_str(), "we"));
-    qlibc::FilePtr target(out ? fopen(szTarget, "re") : nullptr);
-    if (!out || !target) {
+    if (!out) {
         UPDT_LOG("Failed to open %s [%m]", szTarget);
         return -1;
     }
     bool ok = true;
-    while (ReadLine(target.get(), &line)) {
-        if (line.find(szPattern) != std::string::npos) continue;
+    rc = qlibc::file::ReadLines(szTarget, [&](std::string_view line) {
+        if (line.find(szPattern) != std::string_view::npos) return Visit::kNext;
         // A last line without its newline would run into the appended one.
-        if (line.back() != '\n') line += '\n';
-        ok = ok && fputs(line.c_str(), out.get()) >= 0;
+        ok = (line.back() == '\n' ? qlibc::file::PutText(out.get(), line)
+                                  : qlibc::file::PutLine(out.get(), line)) == 0;
+        return ok ? Visit::kNext : Visit::kFail;
+    });
+    if (rc == QLIBC_E_OPEN) {
+        UPDT_LOG("Failed to open %s [%m]", szTarget);
+        return -1;
     }
-    ok = ok && fputs(found.c_str(), out.get()) >= 0;
+    // A target read only in part would lose its other lines.
+    if (rc == QLIBC_E_READ) {
+        UPDT_LOG("Failed to read %s [%m]", szTarget);
+        return -1;
+    }
+    ok = ok && qlibc::file::PutText(out.get(), found) == 0;
     // Whole on disk before the move, and the move itself lasting: the file is
     // the old one or the new one after a power cut.
     ok = ok && fflush(out.get()) == 0 && fsync(fileno(out.get())) == 0;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/cxx/owners.h"
+#include "core/cxx/file.h"
 #include "updater/checksum/checksum.h"
 #include "updater/checksum/checksum_internal.h"
 #include "updater/programs/programs.h"
@@ -75,21 +75,30 @@ int VerifyFileLine(const char *szDir, const char *szLine, Totals *pTotals) {
 int DRAVChecksumVerifyEx(const char *szDir, int blSummaryRequired) {
     if (szDir == nullptr) return DRAV_CKSUM_E_NODIR;
     std::string file = std::string(szDir) + "/" + DRAV_CHECKSUM_FILE;
-    qlibc::FilePtr f(fopen(file.c_str(), "re"));
-    if (!f) return DRAV_CKSUM_E_OPEN;
+    using qlibc::file::Visit;
     Totals totals;
     bool verified = false, summary = false;
-    char line[512];
-    while (!summary && fgets(line, sizeof(line), f.get()) != nullptr) {
-        if (line[0] == '\0' || line[0] == '\n') return DRAV_CKSUM_E_MISMATCH;
-        if (line[0] == '#') {
-            if (!SummaryMatches(line, totals)) return DRAV_CKSUM_E_MISMATCH;
+    int failed = 0;
+    auto fail = [&failed](int code) {
+        failed = code;
+        return Visit::kFail;
+    };
+    int rc = qlibc::file::ReadLines(file.c_str(), [&](std::string_view line) {
+        if (line[0] == '\0' || line[0] == '\n') return fail(DRAV_CKSUM_E_MISMATCH);
+        const std::string text(line);
+        if (text[0] == '#') {
+            if (!SummaryMatches(text.c_str(), totals)) return fail(DRAV_CKSUM_E_MISMATCH);
             summary = true;
-            continue;
+            return Visit::kStop;
         }
-        if (int rc = VerifyFileLine(szDir, line, &totals); rc != 0) return rc;
+        if (int code = VerifyFileLine(szDir, text.c_str(), &totals); code != 0) return fail(code);
         verified = true;
-    }
+        return Visit::kNext;
+    });
+    if (rc == QLIBC_E_OPEN) return DRAV_CKSUM_E_OPEN;
+    if (rc == qlibc::file::kVisitFailed) return failed;
+    // A file that could not be read to its end leaves files unverified.
+    if (rc != 0) return DRAV_CKSUM_E_MISMATCH;
     if (blSummaryRequired && !summary) return DRAV_CKSUM_E_MISMATCH;
     return verified ? 0 : DRAV_CKSUM_E_MISMATCH;
 }
