@@ -8,6 +8,7 @@
 
 #include "core/cxx/log.h"
 #include "core/cxx/child.h"
+#include "core/cxx/owners.h"
 
 namespace {
 
@@ -28,26 +29,24 @@ int QLIBCPs(const char *szName, int *pPids, int room) {
     // The listing file gets a name nobody can guess or put in its way.
     char szList[128];
     snprintf(szList, sizeof(szList), "/tmp/tempQLIBCPs%u.XXXXXX", static_cast<unsigned>(getpid()));
-    int fd = mkostemp(szList, O_CLOEXEC);
-    if (fd < 0) return QLIBC_FAIL(QLIBC_E_READ);
+    qlibc::Fd fd(mkostemp(szList, O_CLOEXEC));
+    if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_READ);
     (void)unlink(szList);  // the open descriptor is all that is needed
     {
         char *argv[] = {const_cast<char *>("/bin/ps"), const_cast<char *>("-I"),
                         const_cast<char *>("-www"), nullptr};
         qlibc::proc::ChildPlan plan;
-        plan.outFd = fd;
+        plan.outFd = fd.Get();
         plan.errToOut = true;
         int status = 0;
         (void)qlibc::proc::Run(argv[0], argv, plan, &status);
     }
-    FILE *fp = (lseek(fd, 0, SEEK_SET) == 0) ? fdopen(fd, "re") : nullptr;
-    if (fp == nullptr) {
-        (void)close(fd);
-        return QLIBC_FAIL(QLIBC_E_READ);
-    }
+    const qlibc::FilePtr fp(lseek(fd.Get(), 0, SEEK_SET) == 0 ? fdopen(fd.Get(), "re") : nullptr);
+    if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_READ);
+    (void)fd.Release();  // closed with the stream
     int count = 0;
     char line[1024];
-    while (fgets(line, sizeof(line), fp) != nullptr) {
+    while (fgets(line, sizeof(line), fp.get()) != nullptr) {
         if (strstr(line, szName) == nullptr || IsGrepFor(line, szName)) continue;
         // A line that does not begin with a pid (the heading, the rest of a
         // long line) is no process.
@@ -57,6 +56,5 @@ int QLIBCPs(const char *szName, int *pPids, int room) {
         if (count < room) pPids[count] = static_cast<int>(pid);
         ++count;
     }
-    (void)fclose(fp);
     return count;
 }
