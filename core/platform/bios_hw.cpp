@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "core/cxx/pause.h"
 #include "core/cxx/small_file.h"
 #include "core/platform/machine.h"
@@ -41,15 +42,14 @@ int Answer(const char *szName, int dflt) {
 }
 
 bool Fails(const char *szCode) {
-    FILE *f = fopen(FixturePath("bios-fail").c_str(), "re");
+    const qlibc::FilePtr f(fopen(FixturePath("bios-fail").c_str(), "re"));
     if (f == nullptr) return false;
     char line[64];
     bool found = false;
-    while (!found && fgets(line, sizeof(line), f) != nullptr) {
+    while (!found && fgets(line, sizeof(line), f.get()) != nullptr) {
         line[strcspn(line, "\n")] = '\0';
         found = strcmp(line, szCode) == 0;
     }
-    fclose(f);
     return found;
 }
 
