@@ -8,9 +8,12 @@
 #include <cstring>
 #include <vector>
 
+// Before any header that reaches core/qlibc.h: the engine's header comes first.
+#include "core/bdb/bdb_internal.h"
 #include "core/bdb/bdb_verify.h"
 #include "core/cxx/caches.h"
 #include "core/cxx/child.h"
+#include "core/cxx/owners.h"
 
 namespace qlibc::bdb {
 namespace {
@@ -73,22 +76,22 @@ int VerifyInChild(const char *szPath, off_t size) {
     return !timedOut && proc::ExitStatus(status) == 0 ? 1 : 0;
 }
 
+// What the file shows without the verifier (kUnchecked: it has to run). The
+// descriptor is closed before the verifier's child is made.
+FileState FirstLook(const char *szPath, struct stat *pSt) {
+    // Not through a link: a planted link would have root's open reach its target.
+    const qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.Ok()) return errno == ELOOP ? FileState::kDamaged : FileState::kAbsent;
+    if (fstat(fd.Get(), pSt) != 0 || !S_ISREG(pSt->st_mode) || (geteuid() == 0 && pSt->st_uid != 0))
+        return FileState::kDamaged;
+    if (!HasEngineMagic(fd.Get())) return FileState::kForeign;
+    return KnownSound(*pSt) ? FileState::kSound : FileState::kUnchecked;
+}
+
 }  // namespace
 
 FileState CheckFile(const char *szPath, struct stat *pSt) {
-    // Not through a link: a planted link would have root's open reach its target.
-    int fd = open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return errno == ELOOP ? FileState::kDamaged : FileState::kAbsent;
-    FileState state = FileState::kDamaged;
-    if (fstat(fd, pSt) == 0 && S_ISREG(pSt->st_mode) && (geteuid() != 0 || pSt->st_uid == 0)) {
-        if (!HasEngineMagic(fd))
-            state = FileState::kForeign;
-        else if (KnownSound(*pSt))
-            state = FileState::kSound;
-        else
-            state = FileState::kUnchecked;
-    }
-    (void)close(fd);
+    const FileState state = FirstLook(szPath, pSt);
     if (state != FileState::kUnchecked) return state;
     switch (VerifyInChild(szPath, pSt->st_size)) {
         case 1:

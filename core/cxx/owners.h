@@ -1,11 +1,14 @@
 // Owners of the C resources that the libraries and the updater hold: each is
 // released once, on every path, by the call that the resource's maker names.
+// A release leaves errno as it was: it runs on ways out where the caller reads
+// the errno of the failure that led there.
 #pragma once
 
 #include <dirent.h>
 #include <glob.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +60,11 @@ class Owner {
     void reset(T *p = nullptr) noexcept {
         T *old = p_;
         p_ = p;
-        if (old != nullptr) (void)kRelease(old);
+        if (old != nullptr) {
+            const int saved = errno;
+            (void)kRelease(old);
+            errno = saved;
+        }
     }
 
   private:
@@ -98,19 +105,19 @@ InOutPtr<O> InOut(O &owner) {
     return InOutPtr<O>(owner);
 }
 
+// A descriptor owned alone, closed when the owner ends or is reset.
 class Fd {
   public:
     explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) (void)close(fd_);
-    }
+    ~Fd() { Close(); }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int Get() const { return fd_; }
     bool Ok() const { return fd_ >= 0; }
-    // Closes the descriptor held and holds fd instead.
+    // Closes the descriptor held and holds fd instead (errno as open left it
+    // in `fd.Reset(open(...))`).
     void Reset(int fd = -1) {
-        if (fd_ >= 0) (void)close(fd_);
+        Close();
         fd_ = fd;
     }
     // Gives the descriptor up to the caller, who closes it.
@@ -121,6 +128,13 @@ class Fd {
     }
 
   private:
+    void Close() {
+        if (fd_ < 0) return;
+        const int saved = errno;
+        (void)close(fd_);
+        errno = saved;
+        fd_ = -1;
+    }
     int fd_;
 };
 

@@ -43,14 +43,14 @@ void RemoveEntry(int dirFd, const char *szName, FirstError *pFirst) {
         return;
     }
     if (kind == Kind::kDir) {
-        const int fd = OpenEntry(dirFd, szName);
-        if (fd >= 0) {
-            DirPtr dir(fdopendir(fd));
+        qlibc::Fd fd(OpenEntry(dirFd, szName));
+        if (fd.Ok()) {
+            DirPtr dir(fdopendir(fd.Get()));
             if (!dir) {
                 pFirst->Note(errno);
-                (void)close(fd);
                 return;
             }
+            (void)fd.Release();  // closed with the stream
             Empty(dir.get(), pFirst);
             dir.reset();
             if (unlinkat(dirFd, szName, AT_REMOVEDIR) == 0 || errno == ENOENT) return;

@@ -2,13 +2,13 @@
 #include <unistd.h>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 
 void QLIBCErrLogClear(const char *szPath) {
     if (szPath == nullptr) return;
     // Silent by contract: a log that cannot be emptied must not fail its caller.
-    FILE *fp = fopen(szPath, "we");
+    const qlibc::FilePtr fp(fopen(szPath, "we"));
     if (fp == nullptr) return;
-    (void)fflush(fp);
-    (void)fsync(fileno(fp));
-    (void)fclose(fp);
+    (void)fflush(fp.get());
+    (void)fsync(fileno(fp.get()));
 }

@@ -5,8 +5,7 @@ using namespace qlibc::file;
 int QLIBCFileGetSection(const char *szFile, const char *szSection, QLIBSZHASH **ppHash) {
     if (szFile == nullptr || szSection == nullptr || ppHash == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
-    std::string_view k, v;
-    std::string key, value;
+    PairStore pairs(ppHash);
     bool inside = false;
     bool found = false;
     // The lines before the section's header are passed over unread: its header holds
@@ -25,14 +24,10 @@ int QLIBCFileGetSection(const char *szFile, const char *szSection, QLIBSZHASH **
                 return Visit::kNext;
             }
             // Comment lines are not set apart here: "#key=value" is a pair of key "#key".
-            if (!inside || !SplitPair(line, &k, &v)) return Visit::kNext;
-            key.assign(k);
-            value.assign(v);
-            return QLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0 ? Visit::kFail
-                                                                               : Visit::kNext;
+            return inside ? pairs.Store(line) : Visit::kNext;
         });
     if (rc > 0) QLIBC_ERR(rc);
     if (rc != 0) return -1;
     if (!found) return 0;
-    return *ppHash != nullptr ? (*ppHash)->nItem : 0;
+    return pairs.Count();
 }

@@ -55,6 +55,22 @@ KeyField SplitKey(std::string_view line, std::string_view delims = "=");
 // '=', key and value trimmed and unquoted; false without '=' or with an empty key.
 bool SplitPair(std::string_view line, std::string_view *key, std::string_view *value);
 
+// The pairs of a reader's lines stored into the caller's hash (made on the first
+// pair), the key and value copied into buffers that keep their room from line to line.
+class PairStore {
+  public:
+    explicit PairStore(QLIBSZHASH **ppHash) : ppHash_(ppHash) {}
+    // A line's pair (SplitPair) stored: kNext, also for a line that is no pair;
+    // kFail when the hash cannot take it.
+    Visit Store(std::string_view line);
+    // The pairs the hash holds, 0 without a hash.
+    int Count() const { return *ppHash_ != nullptr ? (*ppHash_)->nItem : 0; }
+
+  private:
+    QLIBSZHASH **ppHash_;
+    std::string key_, value_;
+};
+
 // Whether a line that is no comment has the key, byte for byte after trimming.
 bool LineHasKey(std::string_view line, std::string_view key);
 

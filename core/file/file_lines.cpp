@@ -98,6 +98,15 @@ bool SplitPair(std::string_view line, std::string_view *key, std::string_view *v
     return !key->empty();
 }
 
+Visit PairStore::Store(std::string_view line) {
+    std::string_view k, v;
+    if (!SplitPair(line, &k, &v)) return Visit::kNext;
+    key_.assign(k);
+    value_.assign(v);
+    return QLIBCSzHashSetValue(ppHash_, key_.c_str(), value_.c_str()) < 0 ? Visit::kFail
+                                                                          : Visit::kNext;
+}
+
 bool KeyReadsBack(std::string_view key) {
     return !key.empty() && key.find_first_of(std::string_view("\0=\r\n", 4)) == key.npos &&
            TrimField(key) == key;

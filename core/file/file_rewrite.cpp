@@ -10,10 +10,8 @@
 namespace qlibc::file {
 
 void SyncDir(const char *szDir) {
-    int fd = open(szDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
-    (void)close(fd);
+    const qlibc::Fd fd(open(szDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Ok()) (void)fsync(fd.Get());
 }
 
 void SyncParentDir(const std::string &path) {
@@ -50,14 +48,14 @@ int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct sta
 
 int CreateInPlace(const char *szPath, const qlibc::FunctionRef<int(FILE *)> &fill) {
     // O_EXCL: a file that another process made in the meantime is never truncated.
-    int fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? kRaced : QLIBC_E_OPEN;
-    FILE *fp = Unlocked(fdopen(fd, "w"));
+    qlibc::Fd made(open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!made.Ok()) return errno == EEXIST ? kRaced : QLIBC_E_OPEN;
+    FILE *fp = Unlocked(fdopen(made.Get(), "w"));
     if (fp == nullptr) {
-        (void)close(fd);
         (void)unlink(szPath);
         return QLIBC_E_OPEN;
     }
+    const int fd = made.Release();  // closed with the stream
     int code = fill(fp);
     if (code == 0 && (fflush(fp) != 0 || fsync(fd) != 0)) code = QLIBC_E_WRITE;
     if (fclose(fp) != 0 && code == 0) code = QLIBC_E_WRITE;
@@ -113,15 +111,15 @@ int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuff
     // Beside the file, so that the rename stays within one file system.
     std::string temp = path_ + szSuffix;
     if (temp.size() >= 4096) return QLIBC_E_OPEN;
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return QLIBC_E_OPEN;
+    qlibc::Fd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.Ok()) return QLIBC_E_OPEN;
     temp_ = temp;
-    fp_ = Unlocked(fdopen(fd, "w"));
+    fp_ = Unlocked(fdopen(fd.Get(), "w"));
     if (fp_ == nullptr) {
-        (void)close(fd);
         Abandon();
         return QLIBC_E_OPEN;
     }
+    (void)fd.Release();  // closed with the stream
     // Whole files are written: large blocks save most of the write calls.
     (void)setvbuf(fp_, nullptr, _IOFBF, 65536);
     return 0;

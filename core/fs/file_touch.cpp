@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 
 int QLIBCFileTouch(const char *szPath) {
     if (szPath == nullptr) {
@@ -11,11 +12,10 @@ int QLIBCFileTouch(const char *szPath) {
     }
     // An existing file keeps its content and its times.
     if (QLIBCFileIsRegular(szPath)) return 0;
-    FILE *fp = fopen(szPath, "we");
+    const qlibc::FilePtr fp(fopen(szPath, "we"));
     if (fp == nullptr) {
         QLIBC_LOG(LOG_ERR, "file exist: %s, errno=%m", szPath);
         return -1;
     }
-    (void)fclose(fp);
     return 0;
 }

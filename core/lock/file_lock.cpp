@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "core/cxx/owners.h"
 #include "core/cxx/pause.h"
 #include "core/lock/lock_internal.h"
 
@@ -32,19 +33,16 @@ Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op) {
             }
             ++row->refcount;
         } else {
-            int fd = open(row->path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) continue;  // stays missing in this attempt
-            FILE *fp = fdopen(fd, "r");
-            if (fp == nullptr) {
-                (void)close(fd);
-                continue;
-            }
-            if (flock(fd, op) != 0) {
-                (void)fclose(fp);
+            qlibc::Fd fd(open(row->path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.Ok()) continue;  // stays missing in this attempt
+            qlibc::FilePtr fp(fdopen(fd.Get(), "r"));
+            if (fp == nullptr) continue;
+            const int lockFd = fd.Release();  // closed with the stream
+            if (flock(lockFd, op) != 0) {
                 ReleaseTaken(table, taken);
                 return Attempt::kRetry;
             }
-            row->fp = fp;
+            row->fp = fp.release();  // the table's until the lock is given back
             row->refcount = 1;
             row->op = op;
         }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/cxx/owners.h"
 #include "core/lock/lock_internal.h"
 
 namespace {
@@ -29,9 +30,8 @@ int CheckDir(const QLIBLOCKENTRY *table) {
         struct stat st;
         if (lstat(row->path, &st) == 0 && S_ISREG(st.st_mode)) continue;
         // Never truncated, and never through a link that someone left in /tmp.
-        int fd = open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) return QLIBC_FAIL(QLIBC_E_OPEN);
-        (void)close(fd);
+        const qlibc::Fd made(open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!made.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     return 0;
 }

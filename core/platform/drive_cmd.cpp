@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/owners.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -56,10 +57,8 @@ bool Slurp(const std::string &path, std::string *pOut) {
 }
 
 void Record(const std::string &dir, const std::string &line) {
-    if (FILE *f = fopen((dir + "requests").c_str(), "ae")) {
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
-    }
+    if (const qlibc::FilePtr f(fopen((dir + "requests").c_str(), "ae")); f != nullptr)
+        fprintf(f.get(), "%s\n", line.c_str());
 }
 
 // The answer files of one key: false with errno set when the request fails.

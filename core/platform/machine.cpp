@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "core/cxx/small_file.h"
 #include "core/platform/seam.h"
 
@@ -74,14 +75,13 @@ std::string FixturePath(const char *szName) {
 // One line per call, for the test to read.
 void Record(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void Record(const char *fmt, ...) {
-    FILE *f = fopen(FixturePath("calls").c_str(), "ae");
+    const qlibc::FilePtr f(fopen(FixturePath("calls").c_str(), "ae"));
     if (f == nullptr) return;
     va_list ap;
     va_start(ap, fmt);
-    vfprintf(f, fmt, ap);
+    vfprintf(f.get(), fmt, ap);
     va_end(ap);
-    fputc('\n', f);
-    fclose(f);
+    fputc('\n', f.get());
 }
 
 // A node of the fixture is a plain file at the same path under the fixture's directory.
@@ -89,13 +89,9 @@ int FixtureMakeNode(const char *szPath, mode_t mode, dev_t dev) {
     Record("mknod %s %c %u:%u %04o", szPath, S_ISBLK(mode) ? 'b' : 'c', major(dev), minor(dev),
            static_cast<unsigned>(mode & 07777));
     std::string p = FixturePath(szPath);
-    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    int rc = fchmod(fd, mode & 07777);
-    int e = errno;
-    close(fd);
-    errno = e;
-    return rc;
+    const qlibc::Fd fd(open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.Ok()) return -1;
+    return fchmod(fd.Get(), mode & 07777);
 }
 
 int FixtureOpenNode(const char *szPath, int flags) {
@@ -113,30 +109,27 @@ ssize_t FixtureWriteByte(int fd, off_t offset, unsigned char byte) {
     if (offset != 0x71 && offset != 0x73) return 1;
     unsigned char index = 0;
     if (pread(fd, &index, 1, offset - 1) != 1) index = 0;
-    int cmos = open(FixturePath("cmos").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (cmos < 0) return -1;
+    const qlibc::Fd cmos(open(FixturePath("cmos").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (!cmos.Ok()) return -1;
     off_t at = (offset == 0x73 ? 128 : 0) + (index & 0x7f);
-    ssize_t n = pwrite(cmos, &byte, 1, at);
-    close(cmos);
-    return n == 1 ? 1 : -1;
+    return pwrite(cmos.Get(), &byte, 1, at) == 1 ? 1 : -1;
 }
 
 // "uname" in the fixture: the machine name on the first line, the release on
 // the second; without it the real kernel answers.
 int FixtureUname(struct utsname *pName) {
     if (uname(pName) != 0) return -1;
-    FILE *f = fopen(FixturePath("uname").c_str(), "re");
+    const qlibc::FilePtr f(fopen(FixturePath("uname").c_str(), "re"));
     if (f == nullptr) return 0;
     static_assert(sizeof(pName->machine) == sizeof(pName->release));
     char line[256];
     for (char *field : {pName->machine, pName->release}) {
-        if (fgets(line, sizeof(line), f) == nullptr) break;
+        if (fgets(line, sizeof(line), f.get()) == nullptr) break;
         line[strcspn(line, "\n")] = '\0';
         size_t n = strnlen(line, sizeof(pName->release) - 1);
         memcpy(field, line, n);
         field[n] = '\0';
     }
-    fclose(f);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -55,36 +56,34 @@ bool FixtureDir(int fd, std::string *pDir) {
 
 // Opens the answer file of one request; nullptr with errno set (the file's
 // "<file>.errno" when present, else absentErrno) when there is none.
-FILE *OpenAnswer(int fd, const char *szFile, int absentErrno) {
+qlibc::FilePtr OpenAnswer(int fd, const char *szFile, int absentErrno) {
     std::string dir;
     if (!FixtureDir(fd, &dir)) return nullptr;
     std::string path = dir + "/" + szFile;
-    if (FILE *f = fopen((path + ".errno").c_str(), "re")) {
+    if (const qlibc::FilePtr f(fopen((path + ".errno").c_str(), "re")); f != nullptr) {
         int e = EIO;
-        if (fscanf(f, "%d", &e) != 1) e = EIO;
-        fclose(f);
+        if (fscanf(f.get(), "%d", &e) != 1) e = EIO;
         errno = e;
         return nullptr;
     }
-    FILE *f = fopen(path.c_str(), "re");
+    qlibc::FilePtr f(fopen(path.c_str(), "re"));
     if (f == nullptr) errno = absentErrno;
     return f;
 }
 
 // Reads count unsigned numbers from the answer file.
 int ReadNumbers(int fd, const char *szFile, unsigned long long *pValues, int count) {
-    FILE *f = OpenAnswer(fd, szFile, ENOTTY);
+    const qlibc::FilePtr f = OpenAnswer(fd, szFile, ENOTTY);
     if (f == nullptr) return -1;
     int got = 0;
-    while (got < count && fscanf(f, "%llu", &pValues[got]) == 1) ++got;
-    fclose(f);
+    while (got < count && fscanf(f.get(), "%llu", &pValues[got]) == 1) ++got;
     if (got == count) return 0;
     errno = EIO;
     return -1;
 }
 
 int FixtureArrayInfo(int fd, mdu_array_info_t *pInfo) {
-    FILE *f = OpenAnswer(fd, "array_info", ENODEV);
+    const qlibc::FilePtr f = OpenAnswer(fd, "array_info", ENODEV);
     if (f == nullptr) return -1;
     struct Field {
         const char *name;
@@ -109,12 +108,11 @@ int FixtureArrayInfo(int fd, mdu_array_info_t *pInfo) {
     memset(pInfo, 0, sizeof(*pInfo));
     char key[64];
     int value;
-    while (fscanf(f, "%63s %d", key, &value) == 2) {
+    while (fscanf(f.get(), "%63s %d", key, &value) == 2) {
         for (const Field &field : fields) {
             if (strcmp(field.name, key) == 0) *field.value = value;
         }
     }
-    fclose(f);
     return 0;
 }
 
@@ -133,21 +131,19 @@ int FixtureSyncStatus(int fd, uint64_t pValues[3]) {
 }
 
 int FixtureArrayStatus(int fd, int *pStatus) {
-    FILE *f = OpenAnswer(fd, "array_status", ENOTTY);
+    const qlibc::FilePtr f = OpenAnswer(fd, "array_status", ENOTTY);
     if (f == nullptr) return -1;
-    int ok = fscanf(f, "%d", pStatus);
-    fclose(f);
+    const int ok = fscanf(f.get(), "%d", pStatus);
     if (ok == 1) return 0;
     errno = EIO;
     return -1;
 }
 
 int FixtureDeviceNumber(int fd, dev_t *pDev) {
-    FILE *f = OpenAnswer(fd, "dev", ENOENT);
+    const qlibc::FilePtr f = OpenAnswer(fd, "dev", ENOENT);
     if (f == nullptr) return RealDeviceNumber(fd, pDev);
     unsigned maj = 0, min = 0;
-    int ok = fscanf(f, "%u:%u", &maj, &min);
-    fclose(f);
+    const int ok = fscanf(f.get(), "%u:%u", &maj, &min);
     if (ok != 2) {
         errno = EIO;
         return -1;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "core/cxx/owners.h"
+
 namespace qlibc::platform {
 
 bool MachineFixturePresent() {
@@ -16,10 +18,8 @@ std::string FixturePath(const char *szName) {
 }
 
 void FixtureRecord(const std::string &line) {
-    if (FILE *f = fopen(FixturePath("calls").c_str(), "ae")) {
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
-    }
+    if (const qlibc::FilePtr f(fopen(FixturePath("calls").c_str(), "ae")); f != nullptr)
+        fprintf(f.get(), "%s\n", line.c_str());
 }
 
 }  // namespace qlibc::platform

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "core/cxx/small_file.h"
 #include "core/platform/seam.h"
 
@@ -67,19 +68,16 @@ int FixtureOpen(const char *, int, const char *, uint64_t ullSasAddr, void **ppH
 int FixtureSend(void *pHandle, const unsigned char *pReq, int cbReq, unsigned char *pResp,
                 int cbResp, int *pcbActual, int *pTransportErr) {
     const std::string &dir = static_cast<FixtureTarget *>(pHandle)->dir;
-    if (FILE *f = fopen((dir + "/request").c_str(), "we")) {
-        fwrite(pReq, 1, static_cast<size_t>(cbReq), f);
-        fclose(f);
-    }
+    if (const qlibc::FilePtr f(fopen((dir + "/request").c_str(), "we")); f != nullptr)
+        fwrite(pReq, 1, static_cast<size_t>(cbReq), f.get());
     *pcbActual = -1;
     *pTransportErr = 0;
     int res = ReadNumber(dir + "/send_result", 0);
     if (res != 0) return res;
     *pTransportErr = ReadNumber(dir + "/transport_error", 0);
-    FILE *f = fopen((dir + "/response").c_str(), "re");
+    const qlibc::FilePtr f(fopen((dir + "/response").c_str(), "re"));
     if (f == nullptr) return -1;
-    *pcbActual = static_cast<int>(fread(pResp, 1, static_cast<size_t>(cbResp), f));
-    fclose(f);
+    *pcbActual = static_cast<int>(fread(pResp, 1, static_cast<size_t>(cbResp), f.get()));
     return 0;
 }
 

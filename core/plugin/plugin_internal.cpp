@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/cxx/child.h"
+#include "core/cxx/owners.h"
 
 namespace qlibc::plugin {
 
@@ -27,37 +28,37 @@ bool IsTrusted(const char *szPath) {
 bool VersionAnswer(const char *szPath, char *szLine, size_t cbLine) {
     int out[2] = {-1, -1};
     if (!proc::MakePipe(out, 0)) return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
+    qlibc::Fd readEnd(out[0]);
+    qlibc::Fd writeEnd(out[1]);
     proc::SigchldGuard guard;
     char *argv[] = {const_cast<char *>(szPath), const_cast<char *>("--sdk-mod-ver"), nullptr};
     proc::ChildPlan plan;
     plan.detach = true;  // a session of its own, killed whole at the limit
-    plan.outFd = out[1];
+    plan.outFd = writeEnd.Get();
     proc::Child child;
     proc::Deadline deadline(kTimeoutSec * 1000LL);
     bool spawned = child.Spawn(szPath, argv, plan);
-    (void)close(out[1]);
-    if (!spawned) {
-        (void)close(out[0]);
-        return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
-    }
+    writeEnd.Reset();  // the output ends when the child's copy closes
+    if (!spawned) return QLIBC_FAIL_AS(QLIBC_E_OPEN, false);
     size_t n = 0;
     bool started = child.StartError() == 0;
     // Read until the first line is whole, the output ends or the time is up.
     while (started && n + 1 < cbLine) {
         long long left = deadline.MsLeft();
         if (left <= 0) break;
-        struct pollfd pfd = {out[0], POLLIN, 0};
+        struct pollfd pfd = {readEnd.Get(), POLLIN, 0};
         int r = poll(&pfd, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
-        ssize_t got = read(out[0], szLine + n, cbLine - 1 - n);
+        ssize_t got = read(readEnd.Get(), szLine + n, cbLine - 1 - n);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         bool eol = memchr(szLine + n, '\n', static_cast<size_t>(got)) != nullptr;
         n += static_cast<size_t>(got);
         if (eol) break;
     }
-    (void)close(out[0]);
+    // Closed before the wait: a program that writes on past its first line ends.
+    readEnd.Reset();
     szLine[n] = '\0';
     if (char *nl = strchr(szLine, '\n')) *nl = '\0';
     // Collected by the deadline, else its whole session is ended.

@@ -28,14 +28,12 @@ void CloseFd(int &fd) {
 }
 
 // A descriptor moved above 2, so that putting the null device on the standard
-// descriptors in a child can never overwrite it.
+// descriptors in a child can never overwrite it: fd is taken, the result is the
+// caller's (-1 with errno set).
 int Above2(int fd) {
     if (fd < 0 || fd > 2) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    int saved = errno;
-    (void)close(fd);
-    errno = saved;
-    return moved;
+    const qlibc::Fd low(fd);
+    return fcntl(low.Get(), F_DUPFD_CLOEXEC, 3);
 }
 
 // The child's side of a plan, before its program or the caller's code runs:
@@ -202,21 +200,17 @@ int ExitStatus(int status) {
 bool MakePipe(int fds[2], int extraFlags) {
     int raw[2];
     if (pipe2(raw, O_CLOEXEC | extraFlags) != 0) return false;
-    fds[0] = Above2(raw[0]);
-    fds[1] = Above2(raw[1]);
-    if (fds[0] >= 0 && fds[1] >= 0) {
-        if (extraFlags & O_NONBLOCK) {
-            // A moved descriptor is a new one: give it the flags again.
-            (void)fcntl(fds[0], F_SETFL, O_NONBLOCK);
-            (void)fcntl(fds[1], F_SETFL, O_NONBLOCK);
-        }
-        return true;
+    qlibc::Fd readEnd(Above2(raw[0]));
+    qlibc::Fd writeEnd(Above2(raw[1]));
+    if (!readEnd.Ok() || !writeEnd.Ok()) return false;
+    if (extraFlags & O_NONBLOCK) {
+        // A moved descriptor is a new one: give it the flags again.
+        (void)fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK);
+        (void)fcntl(writeEnd.Get(), F_SETFL, O_NONBLOCK);
     }
-    int saved = errno;
-    CloseFd(fds[0]);
-    CloseFd(fds[1]);
-    errno = saved;
-    return false;
+    fds[0] = readEnd.Release();
+    fds[1] = writeEnd.Release();
+    return true;
 }
 
 void NullStdio() {
@@ -333,21 +327,22 @@ pid_t Child::WaitUntil(const Deadline &deadline, int *pStatus, bool *pTimedOut) 
     *pTimedOut = false;
     // Readable once the child has ended: neither polling nor a SIGCHLD handler,
     // and the end of another child of the caller does not wake the wait.
-    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     pid_t r;
-    for (;;) {
-        r = WaitFor(pid_, pStatus, WNOHANG);
-        if (r != 0) break;
-        long long left = deadline.MsLeft();
-        if (left <= 0) break;
-        if (pidFd >= 0) {
-            struct pollfd pfd = {pidFd, POLLIN, 0};
-            (void)poll(&pfd, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
-        } else {
-            qlibc::PauseMs(static_cast<unsigned long>(std::min<long long>(left, 5)));
+    {
+        const qlibc::Fd pidFd(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+        for (;;) {
+            r = WaitFor(pid_, pStatus, WNOHANG);
+            if (r != 0) break;
+            long long left = deadline.MsLeft();
+            if (left <= 0) break;
+            if (pidFd.Ok()) {
+                struct pollfd pfd = {pidFd.Get(), POLLIN, 0};
+                (void)poll(&pfd, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+            } else {
+                qlibc::PauseMs(static_cast<unsigned long>(std::min<long long>(left, 5)));
+            }
         }
     }
-    if (pidFd >= 0) (void)close(pidFd);
     if (r != 0) return r;
     // A detached child leads its own session and process group: a script's
     // own children, which may hold a pipe of the caller, end with it.
@@ -409,18 +404,18 @@ bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, in
     *pStatus = -1;
     int fds[2];
     if (!MakePipe(fds, 0)) return false;
+    qlibc::Fd readEnd(fds[0]);
+    qlibc::Fd writeEnd(fds[1]);
     SigchldGuard guard;
     Child child;
     ChildPlan plan;
-    plan.outFd = fds[1];
+    plan.outFd = writeEnd.Get();
     pid_t pid = child.Start(szPath, argv, plan);
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return false;
-    }
-    ReadToEnd(fds[0], pOut, keep);
-    close(fds[0]);
+    writeEnd.Reset();  // the output ends when the child's copy closes
+    if (pid < 0) return false;
+    ReadToEnd(readEnd.Get(), pOut, keep);
+    // Closed before the wait: a child still writing after a failed read ends.
+    readEnd.Reset();
     (void)WaitFor(pid, pStatus);
     return true;
 }
@@ -457,36 +452,36 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
     plan = run;
     int feed[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, feed) != 0) return false;
+    qlibc::Fd feedChild(feed[0]);
+    qlibc::Fd feedOwn(feed[1]);
     int readPipe[2] = {-1, -1};
-    if (pRead != nullptr && !MakePipe(readPipe, 0)) {
-        CloseFd(feed[0]);
-        CloseFd(feed[1]);
-        return false;
-    }
+    if (pRead != nullptr && !MakePipe(readPipe, 0)) return false;
+    qlibc::Fd readOwn(readPipe[0]);
+    qlibc::Fd readChild(readPipe[1]);
     SigchldGuard guard;
     Child child;
-    plan.inFd = feed[0];
-    if (pRead != nullptr) (readFd == STDOUT_FILENO ? plan.outFd : plan.errFd) = readPipe[1];
+    plan.inFd = feedChild.Get();
+    if (pRead != nullptr) (readFd == STDOUT_FILENO ? plan.outFd : plan.errFd) = readChild.Get();
     pid_t pid = child.Start(szPath, argv, plan);
-    CloseFd(feed[0]);
-    CloseFd(readPipe[1]);
+    // The child holds its own copies of its ends.
+    feedChild.Reset();
+    readChild.Reset();
     if (pid < 0) {
         int err = errno;
-        CloseFd(feed[1]);
-        CloseFd(readPipe[0]);
         (void)files.Finish();
         errno = err;
         return false;
     }
-    (void)shutdown(feed[1], SHUT_RD);
+    (void)shutdown(feedOwn.Get(), SHUT_RD);
     // A failed send means the program does not read it; its exit tells the rest.
-    (void)qlibc::SendAll(feed[1], input.data(), input.size(), MSG_NOSIGNAL);
-    CloseFd(feed[1]);
+    (void)qlibc::SendAll(feedOwn.Get(), input.data(), input.size(), MSG_NOSIGNAL);
+    feedOwn.Reset();  // the end of the input
     if (pRead != nullptr) {
         // No reallocation leaves a copy of what was read behind.
         if (keep != std::string::npos) pRead->reserve(keep + 4096);
-        ReadToEnd(readPipe[0], pRead, keep);
-        CloseFd(readPipe[0]);
+        ReadToEnd(readOwn.Get(), pRead, keep);
+        // Closed before the wait: a child still writing after a failed read ends.
+        readOwn.Reset();
     }
     (void)WaitFor(pid, pStatus);
     return files.Finish();

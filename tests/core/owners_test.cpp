@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,25 @@ struct Field {
     std::string Text() const { return std::string(bytes, strnlen(bytes, 8)); }
     bool GuardIntact() const { return memcmp(bytes + 8, "####", 4) == 0; }
 };
+
+// A descriptor number that nothing holds: closing it fails with EBADF.
+int ClosedNumber() {
+    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    (void)close(fd);
+    return fd;
+}
+
+// A stream whose close fails with EIO, counting the closes.
+int g_cookieCloses = 0;
+FILE *FailingCloseStream() {
+    cookie_io_functions_t io = {};
+    io.close = [](void *) {
+        ++g_cookieCloses;
+        errno = EIO;
+        return -1;
+    };
+    return fopencookie(nullptr, "r", io);
+}
 
 }  // namespace
 
@@ -115,4 +135,29 @@ TEST(Owners, DescriptorAndGlobReleaseOnce) {
     EXPECT_EQ(g.Count(), 0u);
     ASSERT_EQ(g.Run("/tmp/owners/a*"), 0);
     EXPECT_EQ(g.Count(), 1u);
+}
+
+TEST(Owners, AReleaseKeepsTheErrnoOfTheFailureBeforeIt) {
+    // A failing close at the end of the owner's scope leaves the caller's errno.
+    errno = ENOSPC;
+    { qlibc::Fd gone(ClosedNumber()); }
+    EXPECT_EQ(errno, ENOSPC);
+
+    // Reset with a failed open: errno is the open's, not the old descriptor's close.
+    qlibc::Fd held(ClosedNumber());
+    held.Reset(open("/tmp/owners/none", O_RDONLY | O_CLOEXEC));
+    EXPECT_FALSE(held.Ok());
+    EXPECT_EQ(errno, ENOENT);
+
+    g_cookieCloses = 0;
+    errno = ENOSPC;
+    { qlibc::FilePtr fp(FailingCloseStream()); }
+    EXPECT_EQ(g_cookieCloses, 1);
+    EXPECT_EQ(errno, ENOSPC);
+
+    qlibc::FilePtr fp(FailingCloseStream());
+    fp.reset(fopen("/tmp/owners/none", "re"));
+    EXPECT_EQ(g_cookieCloses, 2);
+    EXPECT_EQ(fp, nullptr);
+    EXPECT_EQ(errno, ENOENT);
 }
