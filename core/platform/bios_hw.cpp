@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/cxx/file.h"
-#include "core/cxx/owners.h"
 #include "core/cxx/pause.h"
 #include "core/cxx/small_file.h"
 #include "core/platform/machine.h"
