@@ -143,27 +143,26 @@ std::string MakeSystemArchive(std::string *pTar) {
 }
 
 // The decompressor: writes half, then (unless told to fail) waits for the
-// updater to report it (a minute at most, for a loaded machine), records what
-// it saw and writes the rest.
+// updater to report it (a minute at most, for a loaded machine, through
+// inotify), records what it saw and writes the rest.
 void XzWrapper() {
     if (!testsupport::Exists("/usr/libexec/xz.real")) {
         ASSERT_EQ(testsupport::RunChild({"/bin/cp", "/usr/bin/xz", "/usr/libexec/xz.real"}).status,
                   0);
     }
     WriteFile("/usr/bin/xz",
-              std::string("#!/bin/sh\n"
-                          "[ \"$1\" = -cd ] && [ $# -eq 2 ] || exec /usr/libexec/xz.real \"$@\"\n"
-                          "/usr/libexec/xz.real -cd \"$2\" > /tmp/xz.out || exit 1\n"
-                          "size=$(stat -c %s /tmp/xz.out); half=$((size / 2))\n"
-                          "head -c $half /tmp/xz.out\n"
-                          "mode=$(cat /tmp/xz.mode 2>/dev/null)\n"
-                          "[ \"$mode\" = fail ] && exit 1\n"
-                          "[ \"$mode\" = kill ] && kill -9 $$\n"
-                          "i=0; while [ $i -lt 6000 ]; do p=$(") +
-                  testsupport::kProgressProbe +
-                  "); [ \"$p\" = C:35 ] && break; sleep 0.01; i=$((i + 1)); done\n"
-                  "echo \"$p\" > /tmp/probe.xz\n"
-                  "tail -c +$((half + 1)) /tmp/xz.out\n",
+              "#!/bin/sh\n"
+              "[ \"$1\" = -cd ] && [ $# -eq 2 ] || exec /usr/libexec/xz.real \"$@\"\n"
+              "/usr/libexec/xz.real -cd \"$2\" > /tmp/xz.out || exit 1\n"
+              "size=$(stat -c %s /tmp/xz.out); half=$((size / 2))\n"
+              "head -c $half /tmp/xz.out\n"
+              "mode=$(cat /tmp/xz.mode 2>/dev/null)\n"
+              "[ \"$mode\" = fail ] && exit 1\n"
+              "[ \"$mode\" = kill ] && kill -9 $$\n"
+              "p=$('" PROGRESS_AWAIT
+              "' C:35)\n"
+              "echo \"$p\" > /tmp/probe.xz\n"
+              "tail -c +$((half + 1)) /tmp/xz.out\n",
               0755);
 }
 
