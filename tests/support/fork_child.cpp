@@ -11,20 +11,34 @@ namespace testsupport {
 namespace {
 
 int StatusOf(pid_t pid) {
-    int status = 0;
-    pid_t got;
-    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (got != pid) return -1;
+    const int status = CollectChild(pid);
+    if (status < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace
 
-int InChild(const std::function<int()> &body) {
+pid_t StartChild(const std::function<int()> &body, bool ownGroup) {
     pid_t pid = fork();
+    if (pid == 0) {
+        if (ownGroup) (void)setpgid(0, 0);
+        _exit(body());
+    }
+    if (pid > 0 && ownGroup) (void)setpgid(pid, pid);
+    return pid;
+}
+
+int CollectChild(pid_t pid) {
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return got == pid ? status : -1;
+}
+
+int InChild(const std::function<int()> &body) {
+    pid_t pid = StartChild(body);
     if (pid < 0) return -1;
-    if (pid == 0) _exit(body());
     return StatusOf(pid);
 }
 

@@ -18,6 +18,16 @@ int InChild(const std::function<int()> &body);
 // waits for every one; their exit statuses in the order of i, as InChild gives them.
 std::vector<int> InChildrenAtOnce(int count, const std::function<int(int)> &body);
 
+// Forks a child that runs body and returns at once: its pid (-1 when it
+// could not be started), for a caller that signals and collects it itself.
+// With ownGroup the child leads a process group of its own, set on both sides
+// of the fork so that no kill of the group can come before it.
+pid_t StartChild(const std::function<int()> &body, bool ownGroup = false);
+
+// Waits for the child pid's end and collects it: its wait status as waitpid
+// gives it (for WIFSIGNALED and the like), -1 when it could not be collected.
+int CollectChild(pid_t pid);
+
 // For a child's body: replaces the child with the program argv[0] (a path; no
 // shell); 127 when it cannot be run.
 int Exec(std::vector<const char *> argv);

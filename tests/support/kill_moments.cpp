@@ -49,29 +49,63 @@ std::set<pid_t> Processes() {
 
 }  // namespace
 
+void KillAtRandomMoments(const std::vector<KillPlan> &plans, std::mt19937 &rng,
+                         const KillLoop &loop) {
+    int n = 0;
+    for (const KillPlan &plan : plans) {
+        long long whole = 0;  // microseconds
+        if (plan.fromWholeRun) {
+            if (loop.prepare) loop.prepare();
+            const auto t0 = std::chrono::steady_clock::now();
+            const pid_t pid = loop.start();
+            ASSERT_GT(pid, 0);
+            const int status = CollectChild(pid);
+            ASSERT_NE(status, -1);
+            whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - t0)
+                        .count();
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "the whole run ended with status " << status;
+            if (loop.afterWhole) loop.afterWhole();
+        }
+        std::uniform_int_distribution<long long> moment(0, whole + whole / 4);
+        std::uniform_real_distribution<double> delay(plan.fromMs, plan.toMs);
+        for (int r = 0; r < plan.rounds; ++r, ++n) {
+            const long long us =
+                plan.fromWholeRun ? moment(rng) : static_cast<long long>(delay(rng) * 1000);
+            if (loop.prepare) loop.prepare();
+            KilledRound round{
+                .name = "round " + std::to_string(n) + " (kill at " + std::to_string(us) + " us" +
+                        (plan.anchor.empty() ? "" : " after " + plan.anchor) +
+                        (plan.fromWholeRun ? " of " + std::to_string(whole) + " us" : "") + ")",
+                .killed = false};
+            SCOPED_TRACE(round.name);
+            const pid_t pid = loop.start();
+            ASSERT_GT(pid, 0);
+            if (!plan.anchor.empty()) (void)loop.awaitAnchor(pid, plan.anchor);
+            std::this_thread::sleep_for(std::chrono::microseconds(us));
+            (void)kill(loop.group ? -pid : pid, SIGKILL);
+            const int status = CollectChild(pid);
+            ASSERT_NE(status, -1);
+            round.killed = WIFSIGNALED(status);
+            if (!loop.afterKill(round)) return;
+        }
+    }
+}
+
 void KillAtRandomMoments(int rounds, std::mt19937 &rng, const std::function<void()> &prepare,
                          const std::function<int()> &work, const std::function<void()> &afterWhole,
                          const std::function<void()> &afterKill) {
-    prepare();
-    const auto run = [&work] { return work() == 0 ? 0 : 1; };
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(InChild(run), 0);
-    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-                     std::chrono::steady_clock::now() - start)
-                     .count();
-    afterWhole();
-
-    std::uniform_int_distribution<long long> moment(0, whole + whole / 4);
-    for (int kill = 0; kill < rounds; ++kill) {
-        prepare();
-        long long at = moment(rng);
-        SCOPED_TRACE("killed after " + std::to_string(at) + " of " + std::to_string(whole) + " us");
-        RunningChild killed(run);
-        ASSERT_GT(killed.Pid(), 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(at));
-        ASSERT_NE(killed.Kill(SIGKILL), -1);
-        afterKill();
-    }
+    const std::function<int()> run = [&work] { return work() == 0 ? 0 : 1; };
+    KillAtRandomMoments({{.rounds = rounds, .fromWholeRun = true}}, rng,
+                        {.prepare = prepare,
+                         .start = [&run] { return StartChild(run); },
+                         .afterWhole = afterWhole,
+                         .afterKill =
+                             [&afterKill](const KilledRound &) {
+                                 afterKill();
+                                 return true;
+                             }});
 }
 
 void KillMoveAtRandom(const std::string &src, const std::string &dst, const std::string &keep,

@@ -68,7 +68,8 @@ std::string ChecksumLine(const std::string &dir, const std::string &name, long o
 std::string RandomBytes(size_t n, unsigned seed);
 
 // Waits until the progress file shows value: true then, false when the process
-// pid ended first (it is left for the caller to collect) or after a minute.
+// pid ended first (it is left for the caller to collect; pid 0: no process
+// is watched) or after a minute.
 bool AwaitProgress(pid_t pid, const std::string &value);
 
 // Calls seen with each distinct value the progress file shows until the

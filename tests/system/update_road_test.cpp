@@ -26,6 +26,7 @@
 #include "support/appliance.h"
 #include "support/child.h"
 #include "support/files.h"
+#include "support/kill_moments.h"
 #include "support/loop_device.h"
 #include "support/syslog_capture.h"
 #include "support/update_fixture.h"
@@ -142,27 +143,26 @@ std::string MakeSystemArchive(std::string *pTar) {
 }
 
 // The decompressor: writes half, then (unless told to fail) waits for the
-// updater to report it (a minute at most, for a loaded machine), records what
-// it saw and writes the rest.
+// updater to report it (a minute at most, for a loaded machine, through
+// inotify), records what it saw and writes the rest.
 void XzWrapper() {
     if (!testsupport::Exists("/usr/libexec/xz.real")) {
         ASSERT_EQ(testsupport::RunChild({"/bin/cp", "/usr/bin/xz", "/usr/libexec/xz.real"}).status,
                   0);
     }
     WriteFile("/usr/bin/xz",
-              std::string("#!/bin/sh\n"
-                          "[ \"$1\" = -cd ] && [ $# -eq 2 ] || exec /usr/libexec/xz.real \"$@\"\n"
-                          "/usr/libexec/xz.real -cd \"$2\" > /tmp/xz.out || exit 1\n"
-                          "size=$(stat -c %s /tmp/xz.out); half=$((size / 2))\n"
-                          "head -c $half /tmp/xz.out\n"
-                          "mode=$(cat /tmp/xz.mode 2>/dev/null)\n"
-                          "[ \"$mode\" = fail ] && exit 1\n"
-                          "[ \"$mode\" = kill ] && kill -9 $$\n"
-                          "i=0; while [ $i -lt 6000 ]; do p=$(") +
-                  testsupport::kProgressProbe +
-                  "); [ \"$p\" = C:35 ] && break; sleep 0.01; i=$((i + 1)); done\n"
-                  "echo \"$p\" > /tmp/probe.xz\n"
-                  "tail -c +$((half + 1)) /tmp/xz.out\n",
+              "#!/bin/sh\n"
+              "[ \"$1\" = -cd ] && [ $# -eq 2 ] || exec /usr/libexec/xz.real \"$@\"\n"
+              "/usr/libexec/xz.real -cd \"$2\" > /tmp/xz.out || exit 1\n"
+              "size=$(stat -c %s /tmp/xz.out); half=$((size / 2))\n"
+              "head -c $half /tmp/xz.out\n"
+              "mode=$(cat /tmp/xz.mode 2>/dev/null)\n"
+              "[ \"$mode\" = fail ] && exit 1\n"
+              "[ \"$mode\" = kill ] && kill -9 $$\n"
+              "p=$('" PROGRESS_AWAIT
+              "' C:35)\n"
+              "echo \"$p\" > /tmp/probe.xz\n"
+              "tail -c +$((half + 1)) /tmp/xz.out\n",
               0755);
 }
 
@@ -619,17 +619,15 @@ pid_t SpawnUpdater(const std::vector<std::string> &args) {
     std::vector<char *> argv = {const_cast<char *>(kUpdater.c_str())};
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        execv(UPDATER_BINARY, argv.data());
-        _exit(127);
-    }
-    setpgid(pid, pid);
-    return pid;
+    return testsupport::StartChild(
+        [&argv] {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            execv(UPDATER_BINARY, argv.data());
+            return 127;
+        },
+        true);
 }
 
 int ExitOf(int status) {
@@ -849,62 +847,50 @@ class UpdateKill : public UpdateRoad {
         return t;
     }
 
-    struct Plan {
-        int rounds;
-        double from, to;     // the delays, in milliseconds
-        std::string anchor;  // counted from this progress value's showing; "": from the start
-    };
-
     // Delays spread over the whole run, and delays counted from the showing of
     // one progress value up to the next one (or the end of the run).
-    static std::vector<Plan> Plans(Timeline &t, int spread, int aimed, const std::string &from,
-                                   const std::string &to) {
+    static std::vector<testsupport::KillPlan> Plans(Timeline &t, int spread, int aimed,
+                                                    const std::string &from,
+                                                    const std::string &to) {
         EXPECT_TRUE(t.at.count(from) && (to.empty() || t.at.count(to))) << from << " " << to;
         double window = (to.empty() ? t.total : t.at[to]) - t.at[from];
         std::cout << "aimed at " << from << " for " << window << " ms\n";
-        return {{spread, 0, t.total, ""}, {aimed, 0, window, from}};
+        return {{.rounds = spread, .fromMs = 0, .toMs = t.total},
+                {.rounds = aimed, .fromMs = 0, .toMs = window, .anchor = from}};
     }
 
     // Runs the rounds: each starts the update, kills it after a random delay
     // (the updater alone, or its whole process group), checks the boot
     // partition, restarts and runs the update again.
-    std::map<std::string, int> Loop(const std::vector<Plan> &plans, bool group, bool failing,
-                                    bool roomForBoth) {
+    std::map<std::string, int> Loop(const std::vector<testsupport::KillPlan> &plans, bool group,
+                                    bool failing, bool roomForBoth) {
         constexpr unsigned kSeed = 20261215;
         std::cout << "kill loop seed " << kSeed << "\n";
         std::mt19937 gen(kSeed);
         std::map<std::string, int> outcomes;
-        int n = 0;
-        for (const Plan &plan : plans) {
-            std::uniform_real_distribution<double> delay(plan.from, plan.to);
-            for (int r = 0; r < plan.rounds; ++r, ++n) {
-                double ms = delay(gen);
-                Reset(!failing);
-                std::string round = "round " + std::to_string(n) + " (kill at " +
-                                    std::to_string(static_cast<int>(ms * 1000)) + " us" +
-                                    (plan.anchor.empty() ? "" : " after " + plan.anchor) + ")";
-                pid_t pid = SpawnUpdater({});
-                if (!plan.anchor.empty()) (void)testsupport::AwaitProgress(pid, plan.anchor);
-                std::this_thread::sleep_for(
-                    std::chrono::microseconds(static_cast<long>(ms * 1000)));
-                kill(group ? -pid : pid, SIGKILL);
-                int st = 0;
-                (void)waitpid(pid, &st, 0);
-                std::string ended = WIFSIGNALED(st) ? "killed" : "ended first";
-                Restart();
-                SetState state = Check(boot_->Files(), round);
-                if (roomForBoth && !failing) {
-                    EXPECT_NE(state, SetState::kMixed) << round << ": a mixed set";
-                }
-                ++outcomes[ended + ", " + Name(state)];
-                if (failing) {
-                    // The next update has the whole patch again.
-                    WriteFile(kPatch + "/bios.ROM", scene_.patch.at("bios.ROM"));
-                }
-                Rerun(round);
-                if (HasFailure()) return outcomes;
-            }
-        }
+        testsupport::KillAtRandomMoments(
+            plans, gen,
+            {.prepare = [&] { Reset(!failing); },
+             .start = [] { return SpawnUpdater({}); },
+             .awaitAnchor = testsupport::AwaitProgress,
+             .group = group,
+             .afterKill =
+                 [&](const testsupport::KilledRound &round) {
+                     Restart();
+                     SetState state = Check(boot_->Files(), round.name);
+                     if (roomForBoth && !failing) {
+                         EXPECT_NE(state, SetState::kMixed) << round.name << ": a mixed set";
+                     }
+                     ++outcomes[std::string(round.killed ? "killed" : "ended first") + ", " +
+                                Name(state)];
+                     if (failing) {
+                         // The next update has the whole patch again.
+                         WriteFile(kPatch + "/bios.ROM", scene_.patch.at("bios.ROM"));
+                     }
+                     Rerun(round.name);
+                     return !HasFailure();
+                 }});
+        if (HasFailure()) return outcomes;
         for (const auto &[what, count] : outcomes)
             std::cout << "  " << count << " rounds: " << what << "\n";
         return outcomes;
