@@ -7,11 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <map>
 #include <regex>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/qlibc.h"
@@ -222,40 +220,6 @@ testsupport::Tree WithoutTemporaryFiles(testsupport::Tree tree, const testsuppor
     return tree;
 }
 
-// Beyond one run's tree, a killed run and the run after it leave one thing that
-// one run does not: a fault of the guest network step, a window that the run
-// again does not close. A run killed between its "on" and "off" writes of the
-// guest DHCP server leaves it on, and the run again does not turn it off. It is
-// allowed only in its exact shape (kKnownKillFaults), so that any other
-// difference still fails: that file, "on" where one run leaves it "off".
-testsupport::Tree WithGuestServerAsOnce(testsupport::Tree tree, const testsupport::Tree &once) {
-    const char *info = "/etc/dhcpd/dhcpd-gbr-gbr.info";
-    const auto it = tree.find(info);
-    const auto was = once.find(info);
-    if (it != tree.end() && was != once.end() && it->second.data == "enable=\"yes\"\n" &&
-        was->second.data == "enable=\"no\"\n")
-        it->second.data = was->second.data;
-    return tree;
-}
-
-// The faults of a killed run that the crash test allows, named; each takes
-// the tree after the run again and the tree of one uninterrupted run.
-struct KnownKillFault {
-    const char *what;
-    testsupport::Tree (*allow)(testsupport::Tree tree, const testsupport::Tree &once);
-};
-const KnownKillFault kKnownKillFaults[] = {
-    {"the guest DHCP server left on", WithGuestServerAsOnce},
-};
-
-// The tree after a killed run and the run again, its temporary files and the
-// known faults taken out, to compare with one run's.
-testsupport::Tree AsOneRunButKnownFaults(const testsupport::Tree &once) {
-    testsupport::Tree tree = WithoutTemporaryFiles(testsupport::SnapshotTree(kRoots), once);
-    for (const KnownKillFault &fault : kKnownKillFaults) tree = fault.allow(std::move(tree), once);
-    return tree;
-}
-
 const std::vector<std::string> kUpgradeAll = {UPDATER_BINARY, "-c", "all", "-p",
                                               "/etc.defaults/VERSION"};
 
@@ -303,7 +267,8 @@ TEST_P(ConfigUpgradeCrash, AKilledRunRunAgainEndsAsOneRun) {
             }
             ++kills;
             EXPECT_EQ(testsupport::RunChild(kUpgradeAll).status, status) << syscall << " " << k;
-            EXPECT_EQ(testsupport::TreeDiff(once, AsOneRunButKnownFaults(once)), "")
+            const auto again = WithoutTemporaryFiles(testsupport::SnapshotTree(kRoots), once);
+            EXPECT_EQ(testsupport::TreeDiff(once, again), "")
                 << "killed before " << syscall << " " << k;
         }
     }
