@@ -155,8 +155,12 @@ int DRAVNetDNSListSet(QLIBSZLIST *pList);
 int DRAVNetDNSModeSet(const char *szMode);
 int DRAVNetDNSUpdate(void);
 int DRAVNetBridgeConfSet(const DRAV_NET_IP_CONF *pIP, const DRAV_NET_BRIDGE_CONF *pBridge);
-/* 1 on success, 0 on failure. */
+/* The server switched on (its settings written first) or off (the settings on
+ * file kept): 1 on success, 0 on failure. */
 int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable);
+/* The settings written, then the server switched on or off, in one call: 1 on
+ * success, 0 on failure. */
+int DRAVNetDHCPServerConfWrite(const DRAV_DHCP_SERVER_CONF *pConf, int enable);
 
 /* One join request; the join steps work on a copy of it. */
 typedef struct _tag_DRAV_WIN_JOIN_INFO_ {

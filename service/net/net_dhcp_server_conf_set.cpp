@@ -51,9 +51,8 @@ bool Sound(const DRAV_DHCP_SERVER_CONF &c) {
     return true;
 }
 
-}  // namespace
-
-int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable) {
+// The switch written, and the server's settings before it when withSettings.
+int WriteServerFiles(const DRAV_DHCP_SERVER_CONF *pConf, int enable, bool withSettings) {
     if (pConf == nullptr) {
         QLIBC_LOG(LOG_ERR, "Bad parameters.");
         return 0;
@@ -77,7 +76,7 @@ int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable) {
     if (qlibc::file::PutText(infoRw.Stream(),
                              std::string("enable=\"") + (enable != 0 ? "yes" : "no") + "\"\n") != 0)
         return QLIBC_FAIL_AS(QLIBC_E_WRITE, 0);
-    if (enable != 0) {
+    if (withSettings) {
         if (int code = Open(conf, &confRw); code != 0) {
             QLIBC_LOG(LOG_ERR, "Failed to open file [%s].", conf.c_str());
             QLIBC_LOG(LOG_ERR, "Failed to set config file of dhcp server [%s].",
@@ -91,4 +90,14 @@ int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable) {
     }
     int code = infoRw.Commit();
     return code == 0 ? 1 : QLIBC_FAIL_AS(code, 0);
+}
+
+}  // namespace
+
+int DRAVNetDHCPServerConfSet(const DRAV_DHCP_SERVER_CONF *pConf, int enable) {
+    return WriteServerFiles(pConf, enable, enable != 0);
+}
+
+int DRAVNetDHCPServerConfWrite(const DRAV_DHCP_SERVER_CONF *pConf, int enable) {
+    return WriteServerFiles(pConf, enable, true);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drav_service.h"
@@ -697,6 +698,14 @@ TEST(NetDHCP, ServerFiles) {
     EXPECT_EQ(1, DRAVNetDHCPServerConfSet(&d, 0));
     EXPECT_EQ("enable=\"no\"\n", ReadFile(info));
     EXPECT_EQ("kept\n", ReadFile(conf));
+    // The settings and the switch in one call, off as on: the settings are written.
+    for (const auto &[enable, want] : {std::pair{0, "enable=\"no\"\n"}, {1, "enable=\"yes\"\n"}}) {
+        SCOPED_TRACE(enable);
+        WriteFile(conf, "kept\n", 0600);
+        EXPECT_EQ(1, DRAVNetDHCPServerConfWrite(&d, enable));
+        EXPECT_EQ(want, ReadFile(info));
+        EXPECT_EQ(cases[0].want, ReadFile(conf));
+    }
     // A rewrite keeps the file's mode.
     EXPECT_EQ(1, DRAVNetDHCPServerConfSet(&d, 1));
     struct stat st;
@@ -710,6 +719,7 @@ TEST(NetDHCP, ServerFiles) {
     testsupport::LogCapture log;
     EXPECT_EQ(0, DRAVNetDHCPServerConfSet(nullptr, 1));
     EXPECT_TRUE(log.Has(".*Bad parameters\\."));
+    EXPECT_EQ(0, DRAVNetDHCPServerConfWrite(nullptr, 0));
     // The folder cannot be made: a file stands at its place.
     ASSERT_EQ(0, rename("/etc/dhcpd", "/etc/dhcpd.old"));
     WriteFile("/etc/dhcpd", "");
@@ -738,11 +748,13 @@ TEST(NetDHCP, RefusedNamesAndValues) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.szIf) + " " + c.tag);
         DRAV_DHCP_SERVER_CONF d = Dhcp(c.szIf, c.tag, c.search, c.dns2);
-        QLIBCErrSet(0);
-        EXPECT_EQ(0, DRAVNetDHCPServerConfSet(&d, 1));
-        EXPECT_EQ(0x0D00, QLIBCErrGet());
-        EXPECT_FALSE(Exists("/etc/dhcpd"));
-        EXPECT_TRUE(Appliance::Calls().empty());
+        for (auto *store : {DRAVNetDHCPServerConfSet, DRAVNetDHCPServerConfWrite}) {
+            QLIBCErrSet(0);
+            EXPECT_EQ(0, store(&d, 1));
+            EXPECT_EQ(0x0D00, QLIBCErrGet());
+            EXPECT_FALSE(Exists("/etc/dhcpd"));
+            EXPECT_TRUE(Appliance::Calls().empty());
+        }
     }
     EXPECT_TRUE(log.Has(".*Bad parameters\\."));
     // A value with a control byte among the fields of another line is refused too.

@@ -7,13 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <map>
 #include <regex>
-#include <sstream>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/qlibc.h"
@@ -224,120 +220,6 @@ testsupport::Tree WithoutTemporaryFiles(testsupport::Tree tree, const testsuppor
     return tree;
 }
 
-// Beyond one run's tree, a killed run and the run after it leave two things
-// that one run does not: faults of the steps, each a window that the run
-// again does not close. They are allowed below only in their exact shape
-// (kKnownKillFaults), so that any other difference still fails.
-std::string Replaced(std::string s, const std::string &from, const std::string &to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
-}
-
-// A task file's sections in file order: id and text; what comes before the first.
-struct TaskSections {
-    std::string head;
-    std::vector<std::pair<long, std::string>> sections;
-};
-TaskSections SplitTasks(const std::string &text) {
-    static const std::regex kHeader("^\\[([0-9]+)\\]$", std::regex::multiline);
-    TaskSections out;
-    std::vector<std::pair<long, size_t>> starts;
-    for (std::sregex_iterator m(text.begin(), text.end(), kHeader), end; m != end; ++m)
-        starts.emplace_back(std::stol((*m)[1].str()), static_cast<size_t>(m->position()));
-    out.head = text.substr(0, starts.empty() ? text.size() : starts.front().second);
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const size_t to = i + 1 < starts.size() ? starts[i + 1].second : text.size();
-        out.sections.emplace_back(starts[i].first,
-                                  text.substr(starts[i].second, to - starts[i].second));
-    }
-    return out;
-}
-
-// Fault 1, the backup task step: a run killed between a task's save and the
-// record of its id leaves a task that no backup names, with its crontab line;
-// the run again saves the task once more, with the next id. Taken out here:
-// the extra task, and the later id given back the extra task's.
-testsupport::Tree WithoutExtraTask(testsupport::Tree tree, const testsupport::Tree &) {
-    const char *const kTaskFiles[] = {"/usr/drav/etc/scheduled_tasks", "/tmp/scheduled_tasks"};
-    const auto tasks = tree.find(kTaskFiles[0]);
-    if (tasks == tree.end()) return tree;
-    static const std::regex kNamed("schedule_id=\"([0-9]+)\"");
-    std::set<long> named;
-    for (const auto &[path, entry] : tree)
-        if (path.ends_with("bkp.conf") || path.ends_with("lunbkptask.conf"))
-            for (std::sregex_iterator m(entry.data.begin(), entry.data.end(), kNamed), end;
-                 m != end; ++m)
-                named.insert(std::stol((*m)[1].str()));
-    std::vector<long> extra, ids;
-    for (const auto &[id, text] : SplitTasks(tasks->second.data).sections) {
-        ids.push_back(id);
-        if (named.count(id) == 0) extra.push_back(id);
-    }
-    if (extra.size() != 1) return tree;
-    const std::string g = std::to_string(extra.front());
-    const std::string l = std::to_string(*std::max_element(ids.begin(), ids.end()));
-    for (const char *file : kTaskFiles) {
-        const auto it = tree.find(file);
-        if (it == tree.end()) continue;
-        const TaskSections split = SplitTasks(it->second.data);
-        std::string out = split.head;
-        for (const auto &[id, text] : split.sections) {
-            if (std::to_string(id) == g) continue;
-            out += std::to_string(id) != l
-                       ? text
-                       : Replaced(Replaced(text, "[" + l + "]\n", "[" + g + "]\n"),
-                                  "\nid=" + l + "\n", "\nid=" + g + "\n");
-        }
-        it->second.data = out;
-    }
-    const auto cron = tree.find("/etc/crontab");
-    if (cron != tree.end()) {
-        std::string lines, line;
-        std::istringstream in(cron->second.data);
-        while (std::getline(in, line))
-            if (!line.ends_with(" --run id=" + g)) lines += line + "\n";
-        cron->second.data = Replaced(lines, " --run id=" + l + "\n", " --run id=" + g + "\n");
-    }
-    for (auto &[path, entry] : tree)
-        if (path.ends_with("bkp.conf") || path.ends_with("lunbkptask.conf"))
-            entry.data =
-                Replaced(entry.data, "schedule_id=\"" + l + "\"", "schedule_id=\"" + g + "\"");
-    return tree;
-}
-
-// Fault 2, the guest network step: a run killed between its "on" and "off"
-// writes of the guest DHCP server leaves it on, and the run again does not
-// turn it off. Taken out here: that file, "on" where one run leaves it "off".
-testsupport::Tree WithGuestServerAsOnce(testsupport::Tree tree, const testsupport::Tree &once) {
-    const char *info = "/etc/dhcpd/dhcpd-gbr-gbr.info";
-    const auto it = tree.find(info);
-    const auto was = once.find(info);
-    if (it != tree.end() && was != once.end() && it->second.data == "enable=\"yes\"\n" &&
-        was->second.data == "enable=\"no\"\n")
-        it->second.data = was->second.data;
-    return tree;
-}
-
-// The faults of a killed run that the crash test allows, named; each takes
-// the tree after the run again and the tree of one uninterrupted run.
-struct KnownKillFault {
-    const char *what;
-    testsupport::Tree (*allow)(testsupport::Tree tree, const testsupport::Tree &once);
-};
-const KnownKillFault kKnownKillFaults[] = {
-    {"an extra backup task saved before its id was recorded", WithoutExtraTask},
-    {"the guest DHCP server left on", WithGuestServerAsOnce},
-};
-
-// The tree after a killed run and the run again, its temporary files and the
-// known faults taken out, to compare with one run's.
-testsupport::Tree AsOneRunButKnownFaults(const testsupport::Tree &once) {
-    testsupport::Tree tree = WithoutTemporaryFiles(testsupport::SnapshotTree(kRoots), once);
-    for (const KnownKillFault &fault : kKnownKillFaults) tree = fault.allow(std::move(tree), once);
-    return tree;
-}
-
 const std::vector<std::string> kUpgradeAll = {UPDATER_BINARY, "-c", "all", "-p",
                                               "/etc.defaults/VERSION"};
 
@@ -385,7 +267,8 @@ TEST_P(ConfigUpgradeCrash, AKilledRunRunAgainEndsAsOneRun) {
             }
             ++kills;
             EXPECT_EQ(testsupport::RunChild(kUpgradeAll).status, status) << syscall << " " << k;
-            EXPECT_EQ(testsupport::TreeDiff(once, AsOneRunButKnownFaults(once)), "")
+            const auto again = WithoutTemporaryFiles(testsupport::SnapshotTree(kRoots), once);
+            EXPECT_EQ(testsupport::TreeDiff(once, again), "")
                 << "killed before " << syscall << " " << k;
         }
     }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,19 @@ void OldBackupTasks() {
     schedtest::Task net = schedtest::DailyTask(3, 0, "/usr/drav/bin/dravnetbkp -a \"n$1\"");
     net->id = 2;
     schedtest::WriteTaskFile(schedtest::kTaskFile, {local.get(), net.get()});
+}
+
+// The task that the backup task step saves for the local backup "t1" (its name,
+// command, application and action), stored by a run cut short before the id
+// was recorded in the backup's section.
+void UnrecordedLocalTask() {
+    schedtest::Task task = schedtest::DailyTask(2, 0, "/usr/drav/bin/dravlocalbkp -a \"t1\"");
+    task->id = 1;
+    strcpy(task->szName, "t1");
+    strcpy(task->szApp, "DRAV.WDK.BackupApp.LocalBackup");
+    strcpy(task->szAppName, "#backup:app_name#");
+    strcpy(task->szAction, "#tree:leaf_usbbkp#");
+    schedtest::WriteTaskFile(schedtest::kTaskFile, {task.get()});
 }
 
 // A folder-based backup destination "bk" in the share "photo", whose archive
@@ -177,6 +191,22 @@ std::vector<Case> Cases() {
                     "[empty]\n")},
          .logs = {"updater_lib:[0-9]+ Failed to get task config, task = empty"},
          .hup = true},
+        // The task saved before the id was recorded is taken up: no second task.
+        {.name = "BackupTaskSavedBeforeItsId",
+         .step = UpdateBackupTasks,
+         .in = {File(kCrontab,
+                     cron + "0\t2\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"t1\"\n"),
+                File(kLocal, "[t1]\n\tdest=\"usb1\"\n")},
+         .hup = true,
+         .prepare = UnrecordedLocalTask},
+        // The same task, but another backup names it: the backup gets a task of its own.
+        {.name = "BackupTaskOfAnotherBackup",
+         .step = UpdateBackupTasks,
+         .in = {File(kCrontab,
+                     cron + "0\t2\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"t1\"\n"),
+                File(kLocal, "[t1]\n\tdest=\"usb1\"\n"), File(kNet, "[n1]\n\tschedule_id=\"1\"\n")},
+         .hup = true,
+         .prepare = UnrecordedLocalTask},
         {.name = "BackupTasksWithoutFiles",
          .step = UpdateBackupTasks,
          .in = {File(kCrontab, cron)}},

@@ -68,15 +68,13 @@ int UpdateGuestNetConf(void) {
     (void)qlibc::CopyCut(conf.szRangeEnd, last);
     (void)qlibc::CopyCut(conf.szDNS1, gateway);
     (void)qlibc::CopyCut(conf.szGateway, gateway);
+    // The settings are written whether the server runs or not; the switch keeps
+    // what it was (off when there was none). One call, so that a run cut short
+    // never leaves a switch this step did not mean for the run again to read.
     char enable[8] = {0};
-    if (QLIBCFileGetKeyValue(kDhcpInfo, "enable", enable, sizeof enable, 0) > 0 &&
-        strcmp(enable, "yes") == 0) {
-        (void)DRAVNetDHCPServerConfSet(&conf, 1);
-    } else {
-        // The configuration file is written, and the server stays off.
-        (void)DRAVNetDHCPServerConfSet(&conf, 1);
-        (void)DRAVNetDHCPServerConfSet(&conf, 0);
-    }
+    const bool on = QLIBCFileGetKeyValue(kDhcpInfo, "enable", enable, sizeof enable, 0) > 0 &&
+                    strcmp(enable, "yes") == 0;
+    (void)DRAVNetDHCPServerConfWrite(&conf, on ? 1 : 0);
 
     if (QLIBCFileIsRegular(kGuestBridge) == 1) {
         SetGuestKey("IPADDR", gateway);
