@@ -36,12 +36,8 @@ int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, in
     qlibc::Fd fd(openat(dir, szName, flags | O_CLOEXEC, static_cast<mode_t>(mode)));
     if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
     mode_t kind = 0;
-    if (!StatOpen(fd.Get(), szPath, pStat, pDravStat, &kind) || !S_ISREG(kind)) {
-        int err = errno;
-        fd.Reset();
-        errno = err;
-        return -1;
-    }
+    // The descriptor's owner keeps the failure's errno when it closes.
+    if (!StatOpen(fd.Get(), szPath, pStat, pDravStat, &kind) || !S_ISREG(kind)) return -1;
     return fd.Release();
 }
 
