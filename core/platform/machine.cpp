@@ -8,13 +8,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
+#include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/small_file.h"
 #include "core/platform/seam.h"
@@ -119,17 +123,16 @@ ssize_t FixtureWriteByte(int fd, off_t offset, unsigned char byte) {
 // the second; without it the real kernel answers.
 int FixtureUname(struct utsname *pName) {
     if (uname(pName) != 0) return -1;
-    const qlibc::FilePtr f(fopen(FixturePath("uname").c_str(), "re"));
-    if (f == nullptr) return 0;
     static_assert(sizeof(pName->machine) == sizeof(pName->release));
-    char line[256];
-    for (char *field : {pName->machine, pName->release}) {
-        if (fgets(line, sizeof(line), f.get()) == nullptr) break;
-        line[strcspn(line, "\n")] = '\0';
-        size_t n = strnlen(line, sizeof(pName->release) - 1);
-        memcpy(field, line, n);
-        field[n] = '\0';
-    }
+    char *const fields[] = {pName->machine, pName->release};
+    size_t at = 0;
+    (void)qlibc::file::ReadLines(FixturePath("uname").c_str(), [&](std::string_view line) {
+        line = line.substr(0, line.find('\n'));
+        const size_t n = std::min(line.size(), sizeof(pName->release) - 1);
+        memcpy(fields[at], line.data(), n);
+        fields[at][n] = '\0';
+        return ++at < std::size(fields) ? qlibc::file::Visit::kNext : qlibc::file::Visit::kStop;
+    });
     return 0;
 }
 

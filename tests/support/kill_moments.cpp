@@ -13,9 +13,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/processes.h"
 #include "support/wait.h"
 
 namespace testsupport {
@@ -23,8 +25,8 @@ namespace testsupport {
 namespace {
 
 // Every file of the manifest with its bytes under root. The sizes are looked
-// at first: a tree that a removal or copy is still changing is told apart
-// without reading megabytes beside the process that changes it.
+// at first: a tree that a kill cut short is told apart without reading its
+// megabytes.
 bool Whole(const std::map<std::string, std::string> &manifest, const std::string &root) {
     for (const auto &[rel, data] : manifest) {
         struct stat st {};
@@ -37,14 +39,10 @@ bool Whole(const std::map<std::string, std::string> &manifest, const std::string
     return true;
 }
 
-// The processes of the sandbox.
+// Every process of the sandbox.
 std::set<pid_t> Processes() {
-    std::set<pid_t> pids;
-    for (const auto &e : std::filesystem::directory_iterator("/proc")) {
-        const pid_t pid = static_cast<pid_t>(atoi(e.path().filename().c_str()));
-        if (pid > 0) pids.insert(pid);
-    }
-    return pids;
+    const std::vector<pid_t> all = ProcessesWith({}, true);
+    return {all.begin(), all.end()};
 }
 
 }  // namespace
