@@ -11,7 +11,7 @@ CMAKE_FLAGS = -DWERROR=ON
 # on a small or loaded machine several times as long (about 850 s seen).
 TEST_TIMEOUT ?= 1800
 
-.PHONY: all deps format-check family-check build test test-plain test-asan test-stress fuzz demo clean
+.PHONY: all deps format-check family-check path-check build test test-plain test-asan test-stress fuzz demo clean
 
 all: build
 
@@ -26,6 +26,13 @@ format-check: deps
 family-check: deps
 	./scripts/family-calls
 
+# No by-path write below a volume outside core's walk, no cp, mv or rm there
+# (scripts/path-check.allow names the sites that stay and why), and the
+# check's own self-test on a planted call.
+path-check: deps
+	./scripts/path-check
+	./scripts/path-check --self-test
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
@@ -38,9 +45,9 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) --timeout $(TEST_TIMEOUT)
 
-# The formatting and the family order first, then the plain build and tests, then the same under
+# The formatting, the family order and the by-path writes first, then the plain build and tests, then the same under
 # AddressSanitizer and UBSan.
-test: format-check family-check test-plain test-asan
+test: format-check family-check path-check test-plain test-asan
 
 # By hand: the plain build's tests on cores 0 and 1 (taskset, ctest -j2) beside
 # six busy loops pinned to them, as a small loaded machine runs them.

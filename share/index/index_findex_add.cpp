@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
@@ -73,15 +75,35 @@ std::string LineOf(int operation, const std::string &path, const std::string &se
     }
 }
 
-// The queue opened for appending, made when missing; -1 to stop.
+// The queue opened for appending, made when missing; -1 to stop. It lies in
+// the share's side-file folder (mode 0777): the folder is entered without
+// following a link and the queue opened in it without following one, a link
+// planted at its name unlinked, so that no line goes where a link leads.
 int QueueOpen(const char *szQueue) {
+    qlibc::Fd dir;
+    std::string name;
+    if (!qlibc::dirs::OpenParent(szQueue, &dir, &name)) {
+        QLIBC_LOG(LOG_ERR, "Failed to open %s (%s).", szQueue, strerror(errno));
+        return -1;
+    }
+    constexpr int kFlags = O_RDWR | O_APPEND | O_DSYNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     for (int failures = 0; failures < kFailures;) {
-        int fd = open(szQueue, O_RDWR | O_APPEND | O_DSYNC | O_CLOEXEC);
-        if (fd >= 0) return fd;
+        qlibc::Fd fd(openat(dir.Get(), name.c_str(), kFlags));
+        if (fd.Ok()) {
+            struct stat st;
+            if (fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode)) return fd.Release();
+            QLIBC_LOG(LOG_ERR, "Failed to open %s (not a regular file).", szQueue);
+            return -1;
+        }
+        if (errno == ELOOP) {
+            // A link planted at the queue's name: removed, the queue made anew.
+            (void)unlinkat(dir.Get(), name.c_str(), 0);
+            ++failures;
+            continue;
+        }
         if (errno == ENOENT) {
-            fd = open(szQueue, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_TRUNC | O_DSYNC | O_CLOEXEC,
-                      0777);
-            if (fd >= 0) return fd;
+            fd.Reset(openat(dir.Get(), name.c_str(), kFlags | O_CREAT | O_EXCL, 0777));
+            if (fd.Ok()) return fd.Release();
             if (errno == EEXIST) continue;  // another writer made it: open that one
             QLIBC_LOG(LOG_ERR, "Failed to open %s (%s).", szQueue, strerror(errno));
         } else if (errno != EACCES) {

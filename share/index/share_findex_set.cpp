@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
+#include "core/cxx/file.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "drav/share_owners.h"
 #include "share/index/index_internal.h"
@@ -24,42 +27,108 @@ bool Ran(const qlibc::proc::Args &args, const qlibc::proc::ChildPlan &plan) {
     return qlibc::proc::Succeeded(ran, status);
 }
 
-// "/bin/rm -rf" of the path and of the path with the suffix; results are not
-// looked at, as nothing is left to do when a removal fails.
+// Every file of the index lies in the share's side-file folder, mode 0777:
+// whoever can plant a link there must not lead root's creation, mode or
+// removal anywhere else, so the folder is entered from "/" without following
+// a link (qlibc::dirs) and each file made or removed through its descriptor.
+
+// The entry and the entry with the suffix removed as "rm -rf" does, through
+// the walked directory; results are not looked at, as nothing is left to do
+// when a removal fails (a link on the way leaves everything where it leads).
 void RemoveWith(const char *szPath, const char *szSuffix) {
-    const std::string side = std::string(szPath) + szSuffix;
-    for (const char *p : {szPath, side.c_str()}) {
-        (void)Ran({"/bin/rm", "-rf", "--", p}, {});
-    }
+    qlibc::Fd dir;
+    std::string name;
+    if (!qlibc::dirs::OpenParent(szPath, &dir, &name)) return;
+    (void)qlibc::dirs::RemoveTree(dir.Get(), name.c_str());
+    (void)qlibc::dirs::RemoveTree(dir.Get(), (name + szSuffix).c_str());
 }
 
-// A new database from the schema: sqlite3 without a shell, the path one word
-// of its argument vector and the schema on its standard input, so that no
-// character of a share path can run anything.
-int Create(const char *szName, const char *szSharePath) {
-    char db[kPathRoom] = "";
-    if (DRAVShareFIndexDBPathGet(szName, db, sizeof(db)) < 0) return -1;
-    (void)unlink(db);
-    const char *slash = strrchr(db, '/');
-    if (slash == nullptr || slash == db) return -1;
-    const std::string dir(db, static_cast<size_t>(slash - db));
-    struct stat st = {};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        (void)unlink(dir.c_str());
-        if (DRAVEAMkdir(1, dir.c_str()) != 0) return -1;
-    }
+// The database's directory, made (with its parent) when something else is
+// there; a file in its place is removed first, a link by DRAVEAMkdir.
+bool OpenDbDir(const char *szDb, qlibc::Fd *pDir, std::string *pName) {
+    if (qlibc::dirs::OpenParent(szDb, pDir, pName)) return true;
+    const char *slash = strrchr(szDb, '/');
+    if (slash == nullptr || slash == szDb) return false;
+    const std::string dir(szDb, static_cast<size_t>(slash - szDb));
+    qlibc::Fd up;
+    std::string name;
+    if (qlibc::dirs::OpenParent(dir.c_str(), &up, &name) &&
+        qlibc::dirs::KindAt(up.Get(), name.c_str()) == qlibc::dirs::Kind::kOther)
+        (void)unlinkat(up.Get(), name.c_str(), 0);
+    if (DRAVEAMkdir(1, dir.c_str()) != 0) return false;
+    if (qlibc::dirs::OpenParent(szDb, pDir, pName)) return true;
+    QLIBC_LOG(LOG_ERR, "Failed to enter the directory of %s", szDb);
+    (void)QLIBC_FAIL(DRAV_E_MKDIR);
+    return false;
+}
+
+// sqlite3 builds the database in a folder of root's own, without a shell:
+// the path one word of its argument vector, the schema on its standard input.
+// It opens every file it writes (the database, its journal) by path, so it
+// never works in the side-file folder, where a link could be swapped in.
+bool Build(const std::string &db) {
     qlibc::Fd schema(open(kSchema, O_RDONLY | O_CLOEXEC));
     if (!schema.Ok()) {
         QLIBC_LOG(LOG_ERR, "Failed to open %s", kSchema);
-        return QLIBC_FAIL(QLIBC_E_OPEN);
+        (void)QLIBC_FAIL(QLIBC_E_OPEN);
+        return false;
     }
     qlibc::proc::ChildPlan plan;
     plan.inFd = schema.Get();
     if (!Ran({kSqlite, db}, plan)) {
-        QLIBC_LOG(LOG_ERR, "Failed to create the file index database %s", db);
-        return QLIBC_FAIL(QLIBC_E_CHILD);
+        QLIBC_LOG(LOG_ERR, "Failed to create the file index database %s", db.c_str());
+        (void)QLIBC_FAIL(QLIBC_E_CHILD);
+        return false;
     }
-    (void)chmod(db, 0777);
+    return true;
+}
+
+// The built database's bytes put in place as the entry name of dir, mode
+// 0777: a new file made beside it (O_EXCL, never through a link) and renamed
+// over whatever has the name, so that nothing a link leads to is written.
+bool Install(const std::string &built, int dir, const std::string &name) {
+    std::string bytes;
+    if (qlibc::file::ReadWhole(built.c_str(), &bytes, {.noLink = true, .regularOnly = true}) != 0) {
+        QLIBC_LOG(LOG_ERR, "Failed to read the new database %s", built.c_str());
+        (void)QLIBC_FAIL(QLIBC_E_READ);
+        return false;
+    }
+    const std::string temp = name + ".new";
+    (void)qlibc::dirs::RemoveTree(dir, temp.c_str());
+    qlibc::Fd fd(
+        openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const bool written = fd.Ok() && qlibc::WriteAll(fd.Get(), bytes.data(), bytes.size()) &&
+                         fchmod(fd.Get(), 0777) == 0 && fsync(fd.Get()) == 0;
+    if (written && renameat(dir, temp.c_str(), dir, name.c_str()) == 0) return true;
+    QLIBC_LOG(LOG_ERR, "Failed to put the file index database %s in place (%m)", name.c_str());
+    if (fd.Ok()) (void)unlinkat(dir, temp.c_str(), 0);
+    (void)QLIBC_FAIL(QLIBC_E_WRITE);
+    return false;
+}
+
+// A new database from the schema.
+int Create(const char *szName, const char *szSharePath) {
+    char db[kPathRoom] = "";
+    if (DRAVShareFIndexDBPathGet(szName, db, sizeof(db)) < 0) return -1;
+    qlibc::Fd dir;
+    std::string name;
+    if (!OpenDbDir(db, &dir, &name)) return -1;
+    // The old database goes, and its journal with it: a journal left beside
+    // the new database would be rolled into it by the next reader.
+    (void)unlinkat(dir.Get(), name.c_str(), 0);
+    (void)qlibc::dirs::RemoveTree(dir.Get(), (name + "-journal").c_str());
+    char work[] = "/tmp/fileindexdb.XXXXXX";  // root's own, mode 0700
+    if (mkdtemp(work) == nullptr) {
+        QLIBC_LOG(LOG_ERR, "Failed to make a folder for the new database (%m)");
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
+    const std::string built = std::string(work) + "/" + name;
+    const bool made = Build(built) && Install(built, dir.Get(), name);
+    qlibc::Fd tmp;
+    std::string base;
+    if (qlibc::dirs::OpenParent(work, &tmp, &base))
+        (void)qlibc::dirs::RemoveTree(tmp.Get(), base.c_str());
+    if (!made) return -1;
     // The indexer learns of the new database; what it answers changes nothing here.
     IndexFIndexAdd(szSharePath, nullptr, DRAV_FINDEX_REINDEX);
     (void)DRAVIndexFIndexNotify(szName, 0);

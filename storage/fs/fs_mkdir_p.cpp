@@ -1,78 +1,78 @@
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <string>
+#include <string_view>
 
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "storage/storage_internal.h"
 
 using namespace drav::storage;
 
 namespace {
 
-// The process's file-creation mask for the call: cleared when the caller
-// gives a mode, so that the directories get exactly that mode.
-class UmaskScope {
-  public:
-    explicit UmaskScope(bool clear) : active_(clear), old_(clear ? umask(0) : 0) {}
-    ~UmaskScope() {
-        if (active_) umask(old_);
+// The code of a component that did not open as a directory: something in the
+// way (a link is never followed nor removed, so it counts as one), told by the
+// component's place; anything else failed making it.
+int FailedOne(int err, bool blLast) {
+    if (err == ENOTDIR || err == ELOOP) {
+        const int code = QLIBC_FAIL(blLast ? kErrLastNotDir : kErrNotDir);
+        errno = err == ELOOP ? ELOOP : (blLast ? EEXIST : ENOTDIR);
+        return code;
     }
-
-  private:
-    bool active_;
-    mode_t old_;
-};
-
-// Makes one prefix of the path a directory; 0, or -1 with the code recorded.
-int MakeOne(const char *szPrefix, bool blLast, int fRemoveNonDir, int uid, int gid, mode_t mode) {
-    struct stat st;
-    if (stat(szPrefix, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return 0;
-        if (!fRemoveNonDir) {
-            errno = blLast ? EEXIST : ENOTDIR;
-            return QLIBC_FAIL(blLast ? kErrLastNotDir : kErrNotDir);
-        }
-        (void)unlink(szPrefix);
-    }
-    if (mkdir(szPrefix, mode) != 0) return QLIBC_FAIL(DRAV_E_MKDIR);
-    if (uid != -1 || gid != -1) {
-        uid_t u = uid == -1 ? geteuid() : static_cast<uid_t>(uid);
-        gid_t g = gid == -1 ? getegid() : static_cast<gid_t>(gid);
-        (void)chown(szPrefix, u, g);
-    }
-    return 0;
+    const int code = QLIBC_FAIL(DRAV_E_MKDIR);
+    errno = err;
+    return code;
 }
 
 }  // namespace
 
+// The path is entered one component at a time from "/" (a relative one from
+// the working directory) through O_NOFOLLOW descriptors, each missing
+// directory made in the one above it and given its mode and owner through its
+// own descriptor, so that a link on the way (or swapped in meanwhile) never
+// takes a creation, removal or change of owner anywhere else.
 int DRAVFSMkdirP(const char *szPath, const char **pszEnd, int fRemoveNonDir, int uid, int gid,
                  int mode) {
     if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath")) return -1;
     if (!QLIBC_CHECK_ARG(*szPath != '\0', "0 != *szPath")) return -1;
-    size_t len = strlen(szPath);
-    char *copy = static_cast<char *>(malloc(len + 1));
-    if (copy == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
-    memcpy(copy, szPath, len + 1);
-    UmaskScope scope(mode != -1);
-    mode_t dirMode = mode == -1 ? 0777 : static_cast<mode_t>(mode);
+    const std::string_view path(szPath);
+    qlibc::dirs::Make make{.mode = mode == -1 ? 0777 : static_cast<mode_t>(mode),
+                           .replaceFile = fRemoveNonDir != 0,
+                           .umasked = mode == -1};
+    if (uid != -1 || gid != -1) {
+        make.uid = uid == -1 ? geteuid() : static_cast<uid_t>(uid);
+        make.gid = gid == -1 ? getegid() : static_cast<gid_t>(gid);
+    }
+    size_t end = path.size();
     int result = 0;
-    size_t end = len;
-    // Each prefix up to a '/' after the first byte, then the whole path unless
-    // it ends in '/'.
-    for (size_t i = 1; i <= len; ++i) {
-        if (i < len && szPath[i] != '/') continue;
-        if (i == len && szPath[len - 1] == '/') break;
-        copy[i] = '\0';
-        bool last = i == len || strspn(szPath + i, "/") == len - i;
-        int rc = MakeOne(copy, last, fRemoveNonDir, uid, gid, dirMode);
-        copy[i] = szPath[i];
-        if (rc != 0) {
-            result = -1;
-            end = i;
+    qlibc::Fd dir(path[0] == '/' ? qlibc::dirs::OpenPath("/")
+                                 : qlibc::dirs::OpenBelow(AT_FDCWD, ""));
+    if (!dir.Ok()) {
+        end = 0;
+        result = FailedOne(errno, false);
+    }
+    for (size_t start = 0; result == 0 && start < path.size();) {
+        size_t stop = path.find('/', start);
+        if (stop == std::string_view::npos) stop = path.size();
+        const std::string name(path.substr(start, stop - start));
+        start = stop + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            end = stop;
+            result = QLIBC_FAIL(QLIBC_E_PARAM);
             break;
         }
+        const int next = qlibc::dirs::OpenEntry(dir.Get(), name.c_str(), &make);
+        if (next < 0) {
+            end = stop;
+            result = FailedOne(errno, path.find_first_not_of('/', stop) == std::string_view::npos);
+            break;
+        }
+        dir.Reset(next);
     }
-    free(copy);
     if (pszEnd != nullptr) *pszEnd = szPath + end;
     return result;
 }

@@ -4,18 +4,21 @@
 // external disks; a share path that a shell would run stays a path.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "core/cxx/child.h"
 #include "drav_share.h"
 #include "support/appliance.h"
+#include "support/dir_state.h"
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/share_fixture.h"
@@ -160,4 +163,73 @@ TEST(ShareFileIndex, NoneOnAModelWithoutIt) {
     EXPECT_EQ(DRAVShareFIndexSet(1, "data"), -1);
     EXPECT_EQ(QLIBCErrGet(), 0xD100);
     EXPECT_FALSE(Exists(kDb));
+}
+
+namespace {
+
+// The files a planted link could lead root to, outside every volume, each
+// root's own 0600 with bytes of its own.
+const char *const kOutside[] = {"/outside/DRAV@.fileindexdb", "/outside/DRAV@.fileindexdb-journal",
+                                "/outside/DRAV@file_index_queue",
+                                "/outside/DRAV@file_index_queue.tmp", "/outside/target"};
+
+void LayOutside() {
+    for (const char *f : kOutside) WriteFile(f, "keep\n", 0600);
+}
+
+void ExpectOutsideUntouched(const char *szWhen) {
+    EXPECT_EQ(testsupport::DirNames("/outside").size(), std::size(kOutside)) << szWhen;
+    for (const char *f : kOutside) {
+        struct stat st = {};
+        ASSERT_EQ(lstat(f, &st), 0) << szWhen << ": " << f;
+        EXPECT_EQ(st.st_mode, S_IFREG | 0600) << szWhen << ": " << f;
+        EXPECT_TRUE(ReadFile(f) == "keep\n") << szWhen << ": " << f << " was written";
+    }
+}
+
+}  // namespace
+
+// The side-file folder is mode 0777: a link planted for the share's folder in
+// it, or at the database's, journal's or queue's place, leads nothing of the
+// index's making, mode or removal outside the volume.
+TEST(ShareFileIndex, NeverMadeOrRemovedThroughALink) {
+    if (!Fixture()) GTEST_SKIP() << "cannot bind sqlite3 into the sandbox";
+    LayOutside();
+    MakeDirs("/volume1/@eaDir");
+    ASSERT_EQ(symlink("/outside", "/volume1/@eaDir/data"), 0);
+    ASSERT_EQ(DRAVShareFIndexSet(2, "data"), 0);
+    ExpectOutsideUntouched("removed through the folder's link");
+
+    ASSERT_EQ(DRAVShareFIndexSet(1, "data"), 0);
+    ExpectOutsideUntouched("made through the folder's link");
+    struct stat st = {};
+    ASSERT_EQ(lstat("/volume1/@eaDir/data", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << "a real folder in the link's place";
+    EXPECT_EQ(Sql(kDb, ".tables"), "dirs   files\n");
+
+    // Links at the files' own places: replaced, never written through.
+    for (const char *name : {"DRAV@.fileindexdb", "DRAV@.fileindexdb-journal",
+                             "DRAV@file_index_queue", "DRAV@.fileindexdb.new"}) {
+        const std::string at = std::string("/volume1/@eaDir/data/") + name;
+        (void)unlink(at.c_str());
+        ASSERT_EQ(symlink("/outside/target", at.c_str()), 0) << at;
+    }
+    ASSERT_EQ(DRAVShareFIndexSet(1, "data"), 0);
+    ExpectOutsideUntouched("made over links");
+    ASSERT_EQ(lstat(kDb, &st), 0);
+    EXPECT_EQ(st.st_mode, S_IFREG | 0777);
+    EXPECT_EQ(Sql(kDb, ".tables"), "dirs   files\n");
+    ASSERT_EQ(lstat(kQueue, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(kQueue), "R:\n");
+
+    for (const char *name : {"DRAV@.fileindexdb", "DRAV@file_index_queue.tmp"}) {
+        const std::string at = std::string("/volume1/@eaDir/data/") + name;
+        (void)unlink(at.c_str());
+        ASSERT_EQ(symlink("/outside", at.c_str()), 0) << at;
+    }
+    ASSERT_EQ(DRAVShareFIndexSet(2, "data"), 0);
+    ExpectOutsideUntouched("removed over links");
+    EXPECT_FALSE(Exists(kDb));
+    EXPECT_FALSE(Exists(std::string(kQueue) + ".tmp"));
 }

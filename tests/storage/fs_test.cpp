@@ -12,6 +12,7 @@
 
 #include "drav_storage.h"
 #include "support/appliance.h"
+#include "support/dir_state.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -316,6 +317,42 @@ TEST(FileSystem, MkdirP) {
     EXPECT_TRUE(log.Has(".*Invaild Argument \\(0 != \\*szPath\\)=\\[0\\]\n?"));
     EXPECT_EQ(DRAVFSMkdirP("/proc/x/y", nullptr, 0, -1, -1, -1), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x3C00);
+}
+
+// A link on the way is never followed, made through, chowned through or
+// removed, not even with the remove flag: the walk stops there as at a
+// non-directory (ELOOP), and what the link leads to stays as it was.
+TEST(FileSystem, MkdirPNeverGoesThroughALink) {
+    testsupport::MakeDirs("/tmp/t/elsewhere");
+    ASSERT_EQ(symlink("/tmp/t/elsewhere", "/tmp/t/link"), 0);
+    struct stat was;
+    ASSERT_EQ(stat("/tmp/t/elsewhere", &was), 0);
+    const struct {
+        const char *path;
+        int remove;
+        const char *stop;  // where the end pointer is left
+        int code;
+    } cases[] = {
+        {"/tmp/t/link/x", 0, "/tmp/t/link", 0xA100},
+        {"/tmp/t/link/x/y", 1, "/tmp/t/link", 0xA100},
+        {"/tmp/t/link", 1, "/tmp/t/link", 0x0800},
+        {"/tmp/t/link/", 0, "/tmp/t/link", 0x0800},
+    };
+    for (const auto &c : cases) {
+        const char *end = nullptr;
+        errno = 0;
+        EXPECT_EQ(DRAVFSMkdirP(c.path, &end, c.remove, 1234, 100, 0777), -1) << c.path;
+        EXPECT_EQ(QLIBCErrGet(), c.code) << c.path;
+        EXPECT_EQ(errno, ELOOP) << c.path;
+        EXPECT_EQ(end, c.path + strlen(c.stop)) << c.path;
+        struct stat st;
+        ASSERT_EQ(lstat("/tmp/t/link", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.path << ": the link stays";
+        ASSERT_EQ(stat("/tmp/t/elsewhere", &st), 0);
+        EXPECT_EQ(st.st_uid, was.st_uid) << c.path;
+        EXPECT_EQ(st.st_mode, was.st_mode) << c.path;
+        EXPECT_TRUE(testsupport::DirNames("/tmp/t/elsewhere").empty()) << c.path;
+    }
 }
 
 TEST(FileSystem, RemovableMountsAreLeftAloneOutsideTheMask) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -890,6 +891,31 @@ TEST(ConfigStepRewrite, AFileThatCannotBeReplacedStaysWhole) {
         EXPECT_EQ(testsupport::DirNames(dir), names) << "no temporary file is left";
         (void)umount(c.file);
     }
+}
+
+// A link planted where a step replaces a file: the entry becomes a plain file of
+// the process's owner and mode 0644; where the link led keeps its bytes, owner
+// and mode (the link's target does not lend the new file its owner).
+TEST(ConfigStepRewrite, ALinkAtTheFileIsReplacedNotFollowed) {
+    testsupport::Appliance appliance;
+    appliance.StandIn("/bin/hostname");
+    testsupport::WriteFile("/etc/sysconfig/network", "HOSTNAME=\"nas1\"\n");
+    testsupport::WriteFile("/tmp/elsewhere", "theirs\n", 0666);
+    ASSERT_EQ(chown("/tmp/elsewhere", 1234, 1234), 0);
+    (void)unlink("/etc/hostname");
+    ASSERT_EQ(symlink("/tmp/elsewhere", "/etc/hostname"), 0);
+    EXPECT_EQ(UpdateHostname(), 0);
+    struct stat st;
+    ASSERT_EQ(lstat("/etc/hostname", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_gid, getgid());
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(testsupport::ReadFile("/etc/hostname"), "nas1\n");
+    ASSERT_EQ(lstat("/tmp/elsewhere", &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(testsupport::ReadFile("/tmp/elsewhere"), "theirs\n");
 }
 
 namespace {

@@ -68,12 +68,8 @@ int ReadWholeFile(const char *szPath, std::string *content, struct stat *st) {
 }
 
 int ReplaceFile(const char *szPath, const std::string &content, int mode) {
-    struct stat st;
-    qlibc::file::FileOwner owner = qlibc::file::NewFileOwner();
-    if (stat(szPath, &st) == 0)
-        owner = qlibc::file::OwnerOf(st);
-    else if (errno != ENOENT)
-        return -1;
+    // The regular file's own owner and mode, never those of what a link leads to.
+    qlibc::file::FileOwner owner = qlibc::file::OwnerOrDefault(szPath);
     if (mode != -1) owner.mode = static_cast<mode_t>(mode);
     return qlibc::file::ReplaceWhole(szPath, content, owner) == 0 ? 0 : -1;
 }

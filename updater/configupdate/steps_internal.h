@@ -48,8 +48,9 @@ bool IsYes(const char *szFile, const char *szKey);
 int ReadWholeFile(const char *szPath, std::string *content, struct stat *st);
 
 // Puts content in place of szPath through a temporary file beside it, which gets
-// the old file's owner and mode (mode: when not -1, this mode instead; a new file
-// is the process's, 0644): 0, or -1 with the temporary file removed.
+// the old regular file's owner and mode (mode: when not -1, this mode instead; a
+// new file, or one in place of a link or other non-file, is the process's, 0644):
+// 0, or -1 with the temporary file removed.
 int ReplaceFile(const char *szPath, const std::string &content, int mode = -1);
 
 // A password in the old stored form (Base64 of the string cipher's text) in the
