@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "drav_share.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/reloc/reloc_internal.h"
@@ -14,21 +15,47 @@ namespace {
 
 using namespace drav::svcshare;
 
-// A staged copy or folder gone, through the guarded removal for directories:
-// false when something is still there.
+// A folder or file gone through the walk, never through a link (a link at
+// the path goes as the entry it is): false when something is still there.
 bool Cleared(const std::string &path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return true;
-    if (S_ISDIR(st.st_mode))
+    drav::share::DirPlace place;
+    if (!drav::share::PlaceOf(path.c_str(), &place)) return false;
+    if (place.kind == qlibc::dirs::Kind::kMissing) return true;
+    if (place.kind == qlibc::dirs::Kind::kDir) {
         (void)SHAREIRemoveDir(path.c_str(), 0);
-    else
-        (void)unlink(path.c_str());
-    return lstat(path.c_str(), &st) != 0;
+    } else {
+        (void)qlibc::dirs::RemoveTree(place.parent.Get(), place.name.c_str());
+    }
+    return qlibc::dirs::KindAt(place.parent.Get(), place.name.c_str()) ==
+           qlibc::dirs::Kind::kMissing;
 }
 
-// A database folder copied into the new volume's "@tmp", renamed into place,
-// and removed from the old volume once the copy is on its disk; a read-only old
-// volume keeps its copy.
+// The staging folder of one move in the volume's "@tmp" (mode 0777, where
+// anyone can plant): what an earlier run left under the name is removed, then
+// a folder of root's own is made and entered. cp writes only into it, by a
+// plain name from its descriptor, so a link swapped into "@tmp" leads nowhere.
+bool OpenStaging(int tmp, const std::string &name, qlibc::Fd *pDir) {
+    (void)qlibc::dirs::RemoveTree(tmp, name.c_str());
+    if (mkdirat(tmp, name.c_str(), 0700) != 0) return false;
+    pDir->Reset(qlibc::dirs::OpenEntry(tmp, name.c_str()));
+    struct stat st;
+    // Another account could have put a folder of its own in place of the new one.
+    return pDir->Ok() && fstat(pDir->Get(), &st) == 0 && st.st_uid == geteuid() &&
+           (st.st_mode & 0077) == 0;
+}
+
+// "cp -a FROM NAME" run in the directory dir.
+bool CopyInto(int dir, const std::string &from, const std::string &name) {
+    qlibc::proc::ChildPlan plan;
+    plan.dirFd = dir;
+    int status = 0;
+    return qlibc::proc::Succeeded(
+        qlibc::proc::Run({"/bin/cp", "-a", "--", from, name}, plan, &status), status);
+}
+
+// A database folder copied into a staging folder of the new volume's "@tmp",
+// renamed into place, and removed from the old volume once the copy is on its
+// disk; a read-only old volume keeps its copy.
 bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
     DRAV_VOLUME_PATH vol;
     if (DRAVVolumePathParse(newPath.c_str(), &vol) != 0) {
@@ -45,19 +72,21 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
             QLIBC_LOG(LOG_ERR, "mkdir tmp dir failed [%s], %m", tmpDir.c_str());
         return false;
     }
-    const std::string staged = tmpDir + "/" + drav::reloc::NamePart(newPath.c_str());
+    const std::string name = drav::reloc::NamePart(newPath.c_str());
+    const std::string stagingName = "." + name + ".moving";
+    const std::string staged = tmpDir + "/" + stagingName + "/" + name;
+    qlibc::Fd staging;
+    drav::share::DirPlace to;
     bool ok = false;
-    if (!Cleared(staged)) {
-        QLIBC_LOG(LOG_ERR, "Execute [rm -rf %s] failed, %m" QLIBC_ERR_STATE_FMT, staged.c_str(),
-                  QLIBC_ERR_STATE_ARGS);
-    } else if (QLIBCExec("/bin/cp", "-a", oldPath.c_str(), staged.c_str(), nullptr) != 0) {
-        QLIBC_LOG(LOG_ERR, "Execute [cp -a %s %s] failed, %m" QLIBC_ERR_STATE_FMT, oldPath.c_str(),
-                  staged.c_str(), QLIBC_ERR_STATE_ARGS);
-    } else if (const drav::share::DirOpen moved =
-                   drav::share::RenamePath(staged.c_str(), newPath.c_str());
-               moved != drav::share::DirOpen::kDone) {
-        if (moved != drav::share::DirOpen::kRefused)
-            QLIBC_LOG(LOG_ERR, "Rename from %s to %s failed, %m", staged.c_str(), newPath.c_str());
+    if (!OpenStaging(tmp.Get(), stagingName, &staging)) {
+        QLIBC_LOG(LOG_ERR, "Failed to prepare the staging folder in %s, %m", tmpDir.c_str());
+    } else if (!CopyInto(staging.Get(), oldPath, name)) {
+        QLIBC_LOG(LOG_ERR, "Execute [cp -a %s %s] failed, %m", oldPath.c_str(), staged.c_str());
+    } else if (!drav::share::PlaceOf(newPath.c_str(), &to)) {
+        if (!to.refused)
+            QLIBC_LOG(LOG_ERR, "Failed to enter the folder of %s, %m", newPath.c_str());
+    } else if (renameat(staging.Get(), name.c_str(), to.parent.Get(), to.name.c_str()) != 0) {
+        QLIBC_LOG(LOG_ERR, "Rename from %s to %s failed, %m", staged.c_str(), newPath.c_str());
     } else {
         // The copy on its disk before the old data goes.
         drav::reloc::SyncFileSystemOf(newPath.c_str());
@@ -66,8 +95,7 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
             QLIBC_LOG(LOG_ERR, "Execute [rm -rf %s] failed, %m" QLIBC_ERR_STATE_FMT,
                       oldPath.c_str(), QLIBC_ERR_STATE_ARGS);
     }
-    struct stat st;
-    if (lstat(staged.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)unlink(staged.c_str());
+    (void)qlibc::dirs::RemoveTree(tmp.Get(), stagingName.c_str());
     if (!ok)
         QLIBC_LOG(LOG_ERR, "change database volume from %s to %s failed.", oldPath.c_str(),
                   newPath.c_str());

@@ -23,6 +23,7 @@
 #include "support/appliance.h"
 #include "support/copy_tree.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/kill_moments.h"
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
@@ -389,6 +390,42 @@ TEST_F(Placement, ADatabaseMoveFromAReadOnlyVolumeKeepsTheOldCopy) {
     ReadOnly("/volume1", false);
     ExpectArrived(before, "/volume2/@database/pgsql");
     ExpectArrived(before, "/volume1/@database/pgsql");
+}
+
+// The new volume's "@tmp" is mode 0777: whatever another account plants there
+// again and again while a database moves (a link at the copy's name, at the
+// staging folder's, or inside it) never takes the copy elsewhere.
+TEST_F(Placement, ADatabaseMoveNeverCopiesThroughALinkPlantedInTheStaging) {
+    MakeDirs("/outside");
+    MakeDirs("/volume2/@tmp");
+    ASSERT_EQ(0, chmod("/volume2/@tmp", 0777));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const Tree before = PlantData("/volume1/@database/mysql");
+        PlantLink("/volume1/@database/mysql", "/var/services/mysql");
+        DRAV_SERVICE_INFO serv = Setting(7);
+        testsupport::RunningChild planter([] {
+            // Another account: it can write "@tmp", nothing of root's.
+            if (setgid(65534) != 0 || setuid(65534) != 0) return 1;
+            for (int i = 0;; ++i) {
+                for (const char *name : {"/volume2/@tmp/mysql", "/volume2/@tmp/.mysql.moving",
+                                         "/volume2/@tmp/.mysql.moving/mysql"}) {
+                    (void)symlink("/outside", name);
+                    if (i % 7 == 0) (void)unlink(name);
+                }
+            }
+            return 0;
+        });
+        // The planter may make the move fail; then the data stays where it was.
+        const int moved = DRAVServiceVolumeChange(&serv, "/volume2");
+        planter.Kill();
+        EXPECT_EQ(std::vector<std::string>{}, ListTree("/outside"));
+        ExpectArrived(before, moved == 0 ? "/volume2/@database/mysql" : "/volume1/@database/mysql");
+        // Back for the next round.
+        std::filesystem::remove_all("/volume1/@database/mysql");
+        std::filesystem::remove_all("/volume2/@database");
+        (void)unlink("/var/services/mysql");
+    }
 }
 
 TEST_F(Placement, ADatabaseMoveKilledAtAnyMomentLeavesTheTreeWhole) {
