@@ -12,6 +12,7 @@
 #include "support/log_capture.h"
 #include "support/update_fixture.h"
 #include "updater/boot/boot.h"
+#include "updater/road/boot_steps.h"
 
 using testsupport::FileMap;
 using testsupport::ReadFile;
@@ -181,4 +182,23 @@ TEST_F(BootImages, CopiesBesideTheFileOrInPlaceWithoutRoom) {
     UPDTImageTempsRemove("/tmp/bootmnt");
     EXPECT_EQ(Dir("/tmp/bootmnt", {".dravnew.rd.gz", ".dravnew.checksum.drav", "rd.gz", "vender"}),
               (FileMap{{"rd.gz", "old ramdisk"}, {"vender", "old vendor"}}));
+}
+
+// The boot backup lies in a volume, where a share user could put a link on its
+// way: its removal goes through the walk and leaves where a link leads alone.
+TEST(BootBackupRemoval, NeverRemovesThroughALink) {
+    testsupport::MakeDirs("/volume1/dravb@ckup/vender");
+    WriteFile("/volume1/dravb@ckup/zImage", "kernel");
+    UPDT_RUN run{};
+    snprintf(run.szVolume, sizeof(run.szVolume), "%s", "/volume1");
+    EXPECT_EQ(0, UPDTRoadRemoveBackup(&run));
+    EXPECT_FALSE(testsupport::Exists("/volume1/dravb@ckup"));
+    EXPECT_EQ(0, UPDTRoadRemoveBackup(&run)) << "nothing there is no failure";
+
+    testsupport::MakeDirs("/outside/dravb@ckup");
+    WriteFile("/outside/dravb@ckup/keep", "keep");
+    testsupport::PlantLink("/outside", "/volume1/share");
+    snprintf(run.szVolume, sizeof(run.szVolume), "%s", "/volume1/share");
+    EXPECT_EQ(-1, UPDTRoadRemoveBackup(&run));
+    EXPECT_EQ("keep", ReadFile("/outside/dravb@ckup/keep"));
 }

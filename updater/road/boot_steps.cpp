@@ -1,6 +1,8 @@
 // The steps on the boot partition: its lock, the images and their verification.
+#include <cerrno>
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "updater/boot/boot.h"
 #include "updater/road/boot_steps.h"
 
@@ -78,7 +80,14 @@ int UPDTRoadRestoreImages(UPDT_RUN *pRun) {
 
 int UPDTRoadRemoveBackup(UPDT_RUN *pRun) {
     std::string path = std::string(pRun->szVolume) + "/" + UPDT_BACKUP_DIR;
-    int rc = QLIBCExec("/bin/rm", "-rf", path.c_str(), nullptr, nullptr);
-    if (rc != 0) UPDT_LOG("fail to remove %s [%d]", path.c_str(), rc);
-    return rc;
+    // Through the walk, never a link on the way: the folder lies in a volume,
+    // where a share of that name could put another's tree.
+    qlibc::Fd dir;
+    std::string name;
+    if (qlibc::dirs::OpenParent(path, &dir, &name)
+            ? qlibc::dirs::RemoveTree(dir.Get(), name.c_str())
+            : errno == ENOENT)
+        return 0;
+    UPDT_LOG("fail to remove %s [%m]", path.c_str());
+    return -1;
 }
