@@ -12,6 +12,13 @@ constexpr int kHeader = static_cast<int>(sizeof(DRAVSHARE));
 }  // namespace
 
 DRAVSHARE *DRAVShareAlloc(const DRAVSHARE *pTemplate) {
+    // What a caller sets never holds a control byte.
+    if (pTemplate != nullptr && drav::share::HasControlField(*pTemplate, false))
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    return drav::share::AllocAsRead(pTemplate);
+}
+
+DRAVSHARE *drav::share::AllocAsRead(const DRAVSHARE *pTemplate) {
     if (pTemplate == nullptr || pTemplate->szName == nullptr || pTemplate->szPath == nullptr)
         return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     if (pTemplate->fType < 0 || pTemplate->fBrowseable < 0 || pTemplate->ftpPrivilege < 0)
@@ -20,7 +27,8 @@ DRAVSHARE *DRAVShareAlloc(const DRAVSHARE *pTemplate) {
     const char *strings[] = {pTemplate->szName,      pTemplate->szComment,
                              pTemplate->szPath,      pTemplate->szNoAccessList,
                              pTemplate->szWriteList, pTemplate->szReadList};
-    if (drav::share::HasControlField(*pTemplate)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    if (drav::share::HasControlField(*pTemplate, true))
+        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     if (!BlQLIBIsShareName(pTemplate->szName)) return QLIBC_FAIL_AS(DRAV_E_SHARE_NAME, nullptr);
     // A "." or ".." component names another directory than the path reads.
     if (pTemplate->szPath[0] != '/' ||

@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "drav/share_owners.h"
 #include "share/share/share_internal.h"
@@ -39,12 +41,19 @@ void ApplyEncryption(const QLIBSZHASH *pSection, DRAVSHARE *pShare) {
     pShare->lenEncKey = len != nullptr && strcmp(len, "16") == 0 ? 16 : 32;
 }
 
-// The existing entries of an smb.conf list, quoted ones taken whole.
+// The existing entries of an smb.conf list, quoted ones taken whole. An
+// entry holding a comma (quoted in smb.conf) is left out: the record's comma
+// list would hold it as two entries, which the writer would put back as two.
 int ValidConfList(const char *szValue, char **ppOut, int *pcbOut, DRAV_GROUP_DB *pGroups,
                   DRAV_USER_DB *pUsers) {
     if (szValue == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    return drav::validuser::ValidListOf(drav::share::ConfListEntries(szValue), ppOut, pcbOut,
-                                        pGroups, pUsers);
+    std::vector<std::string> entries = drav::share::ConfListEntries(szValue);
+    std::erase_if(entries, [](const std::string &e) {
+        if (e.find(',') == std::string::npos) return false;
+        QLIBC_LOG(LOG_NOTICE, "list entry [%s] holds a comma, left out", e.c_str());
+        return true;
+    });
+    return drav::validuser::ValidListOf(entries, ppOut, pcbOut, pGroups, pUsers);
 }
 
 }  // namespace
@@ -113,5 +122,6 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
     t.szNoAccessList = valid[0].get();
     t.szWriteList = valid[1].get();
     t.szReadList = valid[2].get();
-    return DRAVShareAlloc(&t);
+    // Read from smb.conf: the control bytes of its line are what the file holds.
+    return drav::share::AllocAsRead(&t);
 }

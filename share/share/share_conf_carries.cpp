@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -6,20 +7,35 @@
 
 namespace {
 
-// White space as Samba's parser knows it.
-bool IsSambaSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// Samba trims the white space around a value.
+bool SpaceAtAnEnd(std::string_view text) {
+    return !text.empty() &&
+           (drav::share::IsSambaSpace(text.front()) || drav::share::IsSambaSpace(text.back()));
 }
 
 // A name or path that Samba reads as written: no run of white space, and
 // for a value no blank at either end either.
 bool ReadUnchanged(std::string_view text, bool value) {
-    if (value && !text.empty() && (IsSambaSpace(text.front()) || IsSambaSpace(text.back())))
-        return false;
-    return drav::share::SambaSqueezed(text) == text;
+    return !(value && SpaceAtAnEnd(text)) && drav::share::SambaSqueezed(text) == text;
+}
+
+// Samba joins the next line to a line that ends in a backslash.
+bool EndsInBackslash(std::string_view text) {
+    return !text.empty() && text.back() == '\\';
+}
+
+// A value holding a double quote goes into smb.conf bare (quotes around it
+// would stay part of it): whether Samba and the cache read it back so.
+bool ReadsBackBare(std::string_view value) {
+    return !SpaceAtAnEnd(value) && !EndsInBackslash(value) &&
+           drav::share::SambaString(value) == value;
 }
 
 }  // namespace
+
+bool drav::share::IsSambaSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string drav::share::SambaSqueezed(std::string_view text) {
     std::string out;
@@ -32,23 +48,38 @@ std::string drav::share::SambaSqueezed(std::string_view text) {
     return out;
 }
 
-bool drav::share::HasControlField(const DRAVSHARE &s) {
+std::string drav::share::SambaString(std::string_view raw) {
+    const size_t b = raw.find_first_not_of('"');
+    if (b == std::string_view::npos) return "";
+    const std::string_view inner = raw.substr(b, raw.find_last_not_of('"') + 1 - b);
+    if (inner.size() != raw.size() && inner.find('"') != std::string_view::npos)
+        return std::string(raw);
+    return std::string(inner);
+}
+
+std::string drav::share::ConfValueText(std::string_view value, bool quoted) {
+    if (value.find('"') != std::string_view::npos && ReadsBackBare(value))
+        return std::string(value);
+    // Quotes also end a line that would otherwise end in a backslash.
+    if (quoted || EndsInBackslash(value)) return '"' + std::string(value) + '"';
+    return std::string(value);
+}
+
+bool drav::share::HasControlField(const DRAVSHARE &s, bool lineFeedOnly) {
     for (const char *str :
-         {s.szName, s.szComment, s.szPath, s.szNoAccessList, s.szWriteList, s.szReadList})
-        if (str != nullptr && qlibc::HasControl(str, false)) return true;
+         {s.szName, s.szComment, s.szPath, s.szNoAccessList, s.szWriteList, s.szReadList}) {
+        if (str == nullptr) continue;
+        if (lineFeedOnly ? strchr(str, '\n') != nullptr : qlibc::HasControl(str, false))
+            return true;
+    }
     return false;
 }
 
-int drav::share::ConfCarries(const DRAVSHARE *s) {
+int drav::share::WriterCarries(const DRAVSHARE *s) {
     if (s == nullptr || s->szName == nullptr || s->szPath == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (HasControlField(*s)) {
-        QLIBC_LOG(LOG_ERR, "a field of share record holds a control byte");
-        return QLIBC_FAIL(QLIBC_E_PARAM);
-    }
-    // Samba would know the share by another name, or serve another directory.
-    if (!ReadUnchanged(s->szName, false) || !ReadUnchanged(s->szPath, true)) {
-        QLIBC_LOG(LOG_ERR, "Samba would read share [%s] at [%s] otherwise", s->szName, s->szPath);
+    if (HasControlField(*s, true)) {
+        QLIBC_LOG(LOG_ERR, "a field of share record holds a line feed");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     std::string value;
@@ -61,4 +92,30 @@ int drav::share::ConfCarries(const DRAVSHARE *s) {
         return -1;
     }
     return 0;
+}
+
+int drav::share::ConfCarries(const DRAVSHARE *s) {
+    if (s == nullptr || s->szName == nullptr || s->szPath == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (HasControlField(*s, false)) {
+        QLIBC_LOG(LOG_ERR, "a field of share record holds a control byte");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    // Samba would know the share by another name, or serve another directory.
+    if (!ReadUnchanged(s->szName, false) || !ReadUnchanged(s->szPath, true) ||
+        SambaString(s->szPath) != s->szPath) {
+        QLIBC_LOG(LOG_ERR, "Samba would read share [%s] at [%s] otherwise", s->szName, s->szPath);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    if (EndsInBackslash(s->szPath)) {
+        QLIBC_LOG(LOG_ERR, "path [%s] of share [%s] ends in a backslash", s->szPath, s->szName);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    if (s->szComment != nullptr && strchr(s->szComment, '"') != nullptr &&
+        !ReadsBackBare(s->szComment)) {
+        QLIBC_LOG(LOG_ERR, "Samba would read comment [%s] of share [%s] otherwise", s->szComment,
+                  s->szName);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    return WriterCarries(s);
 }

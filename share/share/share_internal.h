@@ -58,19 +58,44 @@ std::vector<std::string> ConfListEntries(std::string_view value);
 // can hold.
 int ConfListValue(std::string_view list, std::string *pValue);
 
-// Whether a string of the record holds a control byte, which would start a
-// line (a key or a section) of its own in smb.conf.
-bool HasControlField(const DRAVSHARE &share);
+// Whether a string of the record holds a control byte, which a caller never
+// sets; with lineFeedOnly, a line feed, the one byte that would start a line
+// (a key or a section) of its own in smb.conf. A record read from smb.conf
+// holds what one line of it held: TAB, ESC, VT or CR, which Samba keeps
+// inside the value.
+bool HasControlField(const DRAVSHARE &share, bool lineFeedOnly);
+// White space as Samba's parser knows it.
+bool IsSambaSpace(char c);
 // Samba reads a section name and a parameter line with every run of white
 // space as its first byte, and a value without its leading and trailing
 // blanks: the text as Samba reads it.
 std::string SambaSqueezed(std::string_view text);
-// Whether the writer can put the record into smb.conf so that Samba and this
-// cache read back what is stored: no control byte, a name and a path that
-// Samba reads unchanged, list entries without a double quote, an access type
-// that has a pair of values. 0, or -1 (logged) with 0x0D00, or the code of
-// ShareFTypeSetToConf.
+// The value that Samba's string parameters (comment, path) use of the text
+// after '=': the double quotes at both its ends dropped, unless a double
+// quote would remain inside, when the text stays whole.
+std::string SambaString(std::string_view raw);
+// The text the writer puts after '=' so that Samba and the cache read the
+// value: in double quotes when asked (the comment) or when the value ends in
+// a backslash, which would join the next line to it; bare when it holds a
+// double quote and reads back bare, since quotes around it would stay.
+std::string ConfValueText(std::string_view value, bool quoted);
+// Whether the writer can put a stored record into smb.conf at all: no line
+// feed, list entries without a double quote, an access type that has a pair
+// of values. 0, or -1 (logged) with 0x0D00, or the code of
+// ShareFTypeSetToConf. Records read from smb.conf and records the cache held
+// already are stored so.
+int WriterCarries(const DRAVSHARE *pShare);
+// Whether a record that a caller sets can be put into smb.conf so that Samba
+// and this cache read back what is stored: WriterCarries, and no control
+// byte, a name and a path that Samba reads unchanged, a path that does not
+// end in a backslash, a comment holding a double quote that reads back bare.
+// 0, or -1 (logged) with 0x0D00, or the code of ShareFTypeSetToConf.
 int ConfCarries(const DRAVSHARE *pShare);
+
+// DRAVShareAlloc for a record read from smb.conf: its strings may hold the
+// control bytes of one line (HasControlField); a line feed is refused
+// (0x0D00).
+DRAVSHARE *AllocAsRead(const DRAVSHARE *pTemplate);
 
 // A path on an external disk: below "/volumeUSB..." or "/volumeSATA...".
 inline bool OnExternalDisk(const char *szPath) {

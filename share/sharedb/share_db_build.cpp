@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,8 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, DRAV_GROUP_DB *pGroups, DRAV_US
                       QLIBCErrGet());
             return -1;
         }
-        if (DRAVShareDBSet(pDB, nullptr, share.get()) == 0) return 0;
+        // A record smb.conf carries already: none of a caller's checks.
+        if (drav::sharedb::Put(pDB, nullptr, share.get()) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "DRAVShareDBSet failed. draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
@@ -75,13 +77,13 @@ void Open(Section *s, const std::string &line) {
     }
 }
 
-// The value of a list key as written, only its outer blanks trimmed: its
-// quotes belong to its entries.
-std::string ListValue(std::string_view text) {
+// The value of a key as written, only the white space around it trimmed, as
+// Samba trims it: its quotes are Samba's to read.
+std::string_view RawValue(std::string_view text) {
     text.remove_prefix(text.find('=') + 1);
-    const size_t b = text.find_first_not_of(" \t\r\n");
-    const size_t e = text.find_last_not_of(" \t\r\n");
-    return b == std::string_view::npos ? std::string() : std::string(text.substr(b, e + 1 - b));
+    while (!text.empty() && drav::share::IsSambaSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && drav::share::IsSambaSpace(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 // Adds a line of the open section: false when the section must be dropped.
@@ -96,8 +98,14 @@ bool Add(Section *s, std::string *line, QLIBSZLIST **ppPair) {
     QLIBCSzListRemoveAll(*ppPair);
     if (QLIBCStrSepPair(text, ppPair) != 0) return false;
     const char *key = QLIBCSzListGet(*ppPair, 0);
+    // A list keeps its quotes for its entries; the comment and the path are
+    // read as Samba's string parameters are.
     if (drav::share::IsListKey(key))
-        return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key, ListValue(text).c_str()) >= 0;
+        return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key,
+                                   std::string(RawValue(text)).c_str()) >= 0;
+    if (strcmp(key, "comment") == 0 || strcmp(key, "path") == 0)
+        return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key,
+                                   drav::share::SambaString(RawValue(text)).c_str()) >= 0;
     return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key, QLIBCSzListGet(*ppPair, 1)) >= 0;
 }
 

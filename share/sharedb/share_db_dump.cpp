@@ -8,7 +8,6 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
-#include "core/cxx/text.h"
 #include "drav/share_owners.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
@@ -39,9 +38,10 @@ int ReservedSectionDump(FILE *fp, const void *pValue, int cbValue) {
         return -1;
     }
     if (list->nItem < 1) return QLIBC_FAIL(QLIBC_E_BADTEXT);
-    // A control byte would begin a line (a key or a section) of its own.
+    // A line feed would begin a line (a key or a section) of its own; the
+    // other control bytes of a line read from smb.conf stay inside it.
     for (int i = 0; i < list->nItem; ++i)
-        if (qlibc::HasControl(QLIBCSzListGet(list.get(), i), false))
+        if (strchr(QLIBCSzListGet(list.get(), i), '\n') != nullptr)
             return QLIBC_FAIL(QLIBC_E_PARAM);
     fprintf(fp, "[%s]\n", QLIBCSzListGet(list.get(), 0));
     for (int i = 1; i < list->nItem; ++i) fprintf(fp, "\t%s\n", QLIBCSzListGet(list.get(), i));
@@ -75,7 +75,7 @@ int GeneralSectionDump(FILE *fp, const void *pValue, int cbValue) {
     }
     const DRAVSHARE *s = share.get();
     // A stored record that could add lines to smb.conf is not written.
-    if (drav::share::HasControlField(*s)) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (drav::share::HasControlField(*s, true)) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string users = s->szReadList;
     if (*s->szReadList != '\0' && *s->szWriteList != '\0') users += ',';
     users += s->szWriteList;
@@ -103,7 +103,10 @@ int GeneralSectionDump(FILE *fp, const void *pValue, int cbValue) {
     else
         fprintf(fp, "\tinvalid users=%s\n", noAccess.c_str());
     fprintf(fp, "\tvalid users=%s\n", valid.c_str());
-    fprintf(fp, "\tcomment=\"%s\"\n\tpath=%s\n\tguest ok=%s\n", s->szComment, s->szPath, guestOk);
+    // Each as Samba reads it back: neither joins the next line to its own.
+    fprintf(fp, "\tcomment=%s\n\tpath=%s\n\tguest ok=%s\n",
+            drav::share::ConfValueText(s->szComment, true).c_str(),
+            drav::share::ConfValueText(s->szPath, false).c_str(), guestOk);
     EncryptionDump(fp, s);
     for (const auto &f : drav::share::kStatusKeys)
         fprintf(fp, "\t%s=%s\n", f.key, YesNo(s->status & f.bit));

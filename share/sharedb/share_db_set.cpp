@@ -5,6 +5,31 @@
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 
+int drav::sharedb::Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
+    if (pDB == nullptr || pDB->pDb == nullptr || pShare == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    // A compact copy, so that the record's checks hold for what is stored, and
+    // only what the writer can put into smb.conf: a record it refuses would
+    // fail every later write-back.
+    drav::SharePtr copy(drav::share::AllocAsRead(pShare));
+    if (!copy || drav::share::WriterCarries(copy.get()) != 0) return -1;
+    char key[kKeyMax];
+    int cbKey = UpperKey(copy->szName, key);
+    if (cbKey < 0) return -1;
+    if (szOldName != nullptr) {
+        char oldKey[kKeyMax];
+        int cbOld = UpperKey(szOldName, oldKey);
+        if (cbOld < 0) return -1;
+        (void)QLIBCBdbDelete(pDB->pDb, oldKey, cbOld);
+    } else if (DRAVShareDBCheckExists(pDB, key, cbKey - 1, nullptr, 0) == 1) {
+        return QLIBC_FAIL(DRAV_E_SHARE_EXISTS);
+    }
+    qlibc::MallocPtr<void> value(DRAVShareDBPack(copy.get()));
+    if (!value) return -1;
+    int cbValue = copy->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + kValueHeader;
+    return QLIBCBdbSet(pDB->pDb, key, cbKey, value.get(), cbValue);
+}
+
 int DRAVShareDBSet(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
     if (pDB == nullptr || pDB->pDb == nullptr || pShare == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
@@ -15,25 +40,8 @@ int DRAVShareDBSet(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *p
         comment = drav::share::SambaSqueezed(pShare->szComment);
         t.szComment = comment.data();
     }
-    // A compact copy, so that the record's checks hold for what is stored, and
-    // only what the writer can put into smb.conf: a record it refuses would
-    // fail every later write-back.
+    // What the caller sets: only what smb.conf carries as set.
     drav::SharePtr copy(DRAVShareAlloc(&t));
     if (!copy || drav::share::ConfCarries(copy.get()) != 0) return -1;
-    char key[drav::sharedb::kKeyMax];
-    int cbKey = drav::sharedb::UpperKey(copy->szName, key);
-    if (cbKey < 0) return -1;
-    if (szOldName != nullptr) {
-        char oldKey[drav::sharedb::kKeyMax];
-        int cbOld = drav::sharedb::UpperKey(szOldName, oldKey);
-        if (cbOld < 0) return -1;
-        (void)QLIBCBdbDelete(pDB->pDb, oldKey, cbOld);
-    } else if (DRAVShareDBCheckExists(pDB, key, cbKey - 1, nullptr, 0) == 1) {
-        return QLIBC_FAIL(DRAV_E_SHARE_EXISTS);
-    }
-    qlibc::MallocPtr<void> value(DRAVShareDBPack(copy.get()));
-    if (!value) return -1;
-    int cbValue =
-        copy->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + drav::sharedb::kValueHeader;
-    return QLIBCBdbSet(pDB->pDb, key, cbKey, value.get(), cbValue);
+    return drav::sharedb::Put(pDB, szOldName, copy.get());
 }

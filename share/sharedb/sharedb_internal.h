@@ -36,6 +36,13 @@ int UpperKey(const char *szName, char *szKey,
 int Unpack(const void *pValue, int cbValue, DRAVSHARE **ppShare,
            std::source_location where = std::source_location::current());
 
+// DRAVShareDBSet without the checks of what a caller sets
+// (drav::share::ConfCarries): for a record read from smb.conf, or one the
+// cache held already and gets back (a status bit changed, a failed change or
+// deletion undone). Only what the writer can carry is stored
+// (drav::share::WriterCarries).
+int Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare);
+
 // The cursor set to the first record; the next read moves on from there.
 int Rewind(DRAV_SHARE_DB *pDB, std::source_location where = std::source_location::current());
 

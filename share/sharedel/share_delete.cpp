@@ -330,7 +330,7 @@ class Deletion {
     // them.
     void GiveBack() {
         for (int i = 0; i < count_; ++i)
-            if (Item(i) == 0 && DRAVShareDBSet(pDB_, nullptr, shares_[i]) != 0)
+            if (Item(i) == 0 && drav::sharedb::Put(pDB_, nullptr, shares_[i]) != 0)
                 QLIBC_LOG(LOG_ERR, "Failed to restore the share: %s", shares_[i]->szName);
         for (const Moved &m : moves_) (void)MoveBack(m.staged.c_str(), m.path.c_str());
         moves_.clear();

@@ -3,6 +3,7 @@
 #include "drav/share_services.h"
 #include "drav_storage.h"
 #include "share/reloc/reloc_internal.h"
+#include "share/sharedb/sharedb_internal.h"
 #include "share/shareset/shareset_internal.h"
 
 namespace drav::shareset {
@@ -83,7 +84,7 @@ void Undo(DRAV_SHARE_DB *pDB, Change &c) {
     UndoReferences(c);
     if (!c.stored && !c.suspended) return;
     c.pCur->status = c.curStatus;
-    if (DRAVShareDBSet(pDB, c.stored ? c.pNew->szName : c.szOld, c.pCur) != 0 ||
+    if (drav::sharedb::Put(pDB, c.stored ? c.pNew->szName : c.szOld, c.pCur) != 0 ||
         DRAVShareDBDump(pDB) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to restore share %s at %s", c.pCur->szName, c.pCur->szPath);
         return;
@@ -154,7 +155,7 @@ void UnwrittenChangeUndo(DRAV_SHARE_DB *pDB, Change &c) {
     }
     UndoReferences(c);
     c.pCur->status = c.curStatus;
-    if (DRAVShareDBSet(pDB, c.pNew->szName, c.pCur) != 0)
+    if (drav::sharedb::Put(pDB, c.pNew->szName, c.pCur) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to restore share %s at %s", c.pCur->szName, c.pCur->szPath);
 }
 

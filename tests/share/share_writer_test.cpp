@@ -361,6 +361,157 @@ TEST(ShareWriter, TheCacheReadsSmbConfAsSambaDoes) {
     expectAsSamba("read back into a new cache");
 }
 
+// Shares that smb.conf holds (written by hand or by older software) are ones
+// the file carries: a TAB, ESC, VT or CR inside a comment, a path or a
+// reserved line, a path ending in a backslash on the file's last line. The
+// cache keeps each as Samba (testparm) reads it and every write-back writes it
+// so again, joining no line to another; a list entry holding a comma, which no
+// comma list can hold, is left out rather than split into two. What a caller
+// sets is still refused.
+TEST(ShareWriter, SharesReadFromSmbConfAreKeptAsSambaReadsThem) {
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::Appliance appliance;
+    appliance.Info({{"runsamba", "yes"}});
+    testsupport::ShareAccounts();
+    const struct Row {
+        const char *name, *comment, *path, *read;
+        std::vector<std::string> entries;  // of the read list, as the cache reads it
+        std::vector<std::string> byHand;   // as Samba reads the hand-written list
+    } rows[] = {
+        {"tab", "a\tb", "/volume1/t\tb", "bob", {"bob"}, {"bob"}},
+        {"escape", "colour \x1b[1m", "/volume1/e\x1bx", "bob", {"bob"}, {"bob"}},
+        {"vtab", "v\vw", "/volume1/v\vw", "bob", {"bob"}, {"bob"}},
+        {"cr", "c\rr", "/volume1/c\rr", "bob", {"bob"}, {"bob"}},
+        {"comma",
+         "",
+         "/volume1/comma",
+         "nobody,\"@CORP\\Sales, EU\",bob,nobody",
+         {"bob"},
+         {"@CORP\\Sales, EU", "bob"}},
+        {"tail", "", "/volume1/back\\", "bob", {"bob"}, {"bob"}},  // the file's last line
+    };
+    std::string conf = "[global]\n\tworkgroup\t=\tCORP\n\trealm=CORP.LOCAL\n\tsecurity=ads\n";
+    for (const Row &row : rows)
+        conf += std::string(&row == rows ? "[" : "\n[") + row.name + "]\n\tcomment=" + row.comment +
+                "\n\tread list=" + row.read + "\n\tpath=" + row.path;
+    WriteFile(kSmbConf, conf);
+    auto expectKept = [&](const std::string &when, bool byHand) {
+        SCOPED_TRACE(when);
+        testsupport::SambaValue workgroup =
+            testsupport::TestparmValue(kSmbConf, "global", "workgroup");
+        EXPECT_EQ("CORP", workgroup.value) << workgroup.why;
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.name);
+            DRAVSHARE *pShare = nullptr;
+            ASSERT_EQ(0, DRAVShareDBGet(db.get(), row.name, &pShare)) << "not in the cache";
+            drav::SharePtr share(pShare);
+            EXPECT_STREQ(row.comment, share->szComment);
+            EXPECT_STREQ(row.path, share->szPath);
+            EXPECT_EQ(row.entries, Entries(share->szReadList));
+            for (const char *key : {"comment", "path"}) {
+                testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, row.name, key);
+                ASSERT_TRUE(samba.ok) << samba.why;
+                EXPECT_EQ(strcmp(key, "path") == 0 ? row.path : row.comment, samba.value) << key;
+            }
+            testsupport::SambaList list =
+                testsupport::TestparmList(kSmbConf, row.name, "read list");
+            std::erase(list.entries, "nobody");
+            EXPECT_EQ(byHand ? row.byHand : row.entries, list.entries) << list.printed;
+        }
+    };
+    expectKept("as written by hand", true);
+    {
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+    }
+    expectKept("as the writer wrote it", false);
+    ASSERT_EQ(0, DRAVShareDBRebuild());
+    expectKept("read back into a new cache", false);
+
+    // A caller never sets such a byte.
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    DRAVSHARE t = testsupport::ShareTemplate(
+        {"fresh", "a\tb", "/volume1/fresh", "", "", "bob", 1, 1, 0, 0, 32});
+    testsupport::LogCapture log;
+    EXPECT_EQ(-1, DRAVShareDBSet(db.get(), nullptr, &t));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
+    DRAVSHARE *pShare = nullptr;
+    EXPECT_EQ(-1, DRAVShareDBGet(db.get(), "fresh", &pShare));
+    DRAVShareFree(pShare);
+}
+
+// A comment or path that a caller sets is written so that Samba (testparm)
+// and the cache read it back as set, the next line kept apart from it: a
+// comment holding a double quote bare, one ending in a backslash in quotes.
+// What no form carries is refused (0x0D00) and nothing is stored.
+TEST(ShareWriter, CommentsAndPathsReadBackAsSetOrAreRefused) {
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::Appliance appliance;
+    ASSERT_NO_FATAL_FAILURE(DumpListShares(appliance));
+    const struct Row {
+        const char *what, *comment, *path;
+        bool stored;
+    } rows[] = {
+        {"quotes inside", "say \"hi\"", "/volume1/sales", true},
+        {"a quote first", "\"hi\" said", "/volume1/sales", true},
+        {"quotes at the ends and inside", "\"a\" b \"c\"", "/volume1/sales", true},
+        {"a comment ending in a backslash", "back\\", "/volume1/sales", true},
+        {"a quote inside the path", "", "/volume1/a\"b", true},
+        {"a quoted comment", "\"hi\"", "/volume1/sales", false},
+        {"a quote ending the comment", "x\"", "/volume1/sales", false},
+        {"a blank before a quote", " say \"hi\"", "/volume1/sales", false},
+        {"a quote and a backslash", "say \"hi\"\\", "/volume1/sales", false},
+        {"a path ending in a backslash", "", "/volume1/back\\", false},
+        {"a quote ending the path", "", "/volume1/x\"", false},
+    };
+    const Share &sales = kListShares[0];
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        Share s = sales;
+        s.comment = row.comment;
+        s.path = row.path;
+        DRAVSHARE t = testsupport::ShareTemplate(s);
+        QLIBCErrSet(0);
+        if (!row.stored) {
+            EXPECT_EQ(-1, DRAVShareDBSet(db.get(), "sales", &t));
+            EXPECT_EQ(0x0D00, QLIBCErrGet());
+            drav::SharePtr kept = testsupport::ShareNamed("sales");
+            ASSERT_TRUE(kept);
+            EXPECT_STREQ(sales.path, kept->szPath);
+            EXPECT_STREQ(sales.comment, kept->szComment);
+            continue;
+        }
+        ASSERT_EQ(0, DRAVShareDBSet(db.get(), "sales", &t));
+        ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+        db.reset();
+        for (const char *key : {"comment", "path", "guest ok"}) {
+            testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, "sales", key);
+            ASSERT_TRUE(samba.ok) << samba.why;
+            const char *want = strcmp(key, "comment") == 0 ? row.comment
+                               : strcmp(key, "path") == 0  ? row.path
+                                                           : "Yes";
+            EXPECT_EQ(want, samba.value) << key << "\n" << ReadFile(kSmbConf);
+        }
+        ASSERT_EQ(0, DRAVShareDBRebuild());
+        drav::SharePtr back = testsupport::ShareNamed("sales");
+        ASSERT_TRUE(back);
+        EXPECT_STREQ(row.comment, back->szComment);
+        EXPECT_STREQ(row.path, back->szPath);
+        // The next row starts from the share as it was.
+        db.reset(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        DRAVSHARE first = testsupport::ShareTemplate(sales);
+        ASSERT_EQ(0, DRAVShareDBSet(db.get(), "sales", &first));
+        ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+    }
+}
+
 // Samba's own reader (testparm) takes every entry of every list whole.
 TEST(ShareWriter, SambaReadsEveryListEntryWhole) {
     if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
@@ -446,7 +597,7 @@ TEST(ShareWriter, StoredRecordThatWouldAddLinesIsRefused) {
     // The same for a reserved section's line.
     ASSERT_EQ(0, DRAVShareDBDelete(db.get(), "plain"));
     qlibc::SzListPtr lines(QLIBCSzListAlloc(512));
-    for (const char *line : {"global", "workgroup = CORP", "x\r[evil]"})
+    for (const char *line : {"global", "workgroup = CORP", "x\n[evil]"})
         ASSERT_GE(QLIBCSzListPush(qlibc::InOut(lines), line), 0);
     ASSERT_EQ(0, QLIBCListDBSet(db->pDb, "global", lines.get()));
     EXPECT_EQ(-1, DRAVShareDBDump(db.get()));

@@ -64,9 +64,16 @@ SambaList TestparmList(const std::string &conf, const std::string &section,
 SambaValue TestparmValue(const std::string &conf, const std::string &section,
                          const std::string &parameter) {
     SambaValue v;
-    v.ok = Printed(conf, section, parameter, &v.value, &v.why);
-    if (v.ok && v.value.size() >= 2 && v.value.front() == '"' && v.value.back() == '"')
-        v.value = v.value.substr(1, v.value.size() - 2);
+    std::string printed;
+    v.ok = Printed(conf, section, parameter, &printed, &v.why);
+    // testparm prints the value as written; Samba's string parameters drop
+    // every double quote at its ends, but keep them all when one would
+    // remain inside.
+    const size_t b = printed.find_first_not_of('"');
+    if (b == std::string::npos) return v;
+    const std::string inner = printed.substr(b, printed.find_last_not_of('"') + 1 - b);
+    v.value =
+        inner.size() != printed.size() && inner.find('"') != std::string::npos ? printed : inner;
     return v;
 }
 

@@ -26,7 +26,8 @@ SambaList TestparmList(const std::string &conf, const std::string &section,
                        const std::string &parameter);
 
 // What Samba read for one string parameter of one section: the value it uses,
-// without the one pair of outer double quotes that its string parameters drop.
+// without the double quotes at its ends that its string parameters drop
+// (all of them there, unless a double quote remains inside: then none).
 struct SambaValue {
     bool ok = false;
     std::string why;
