@@ -254,7 +254,7 @@ void CarryMacFlags(const char *szPath, int fd) {
         openat(e.dir.Get(), e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat own;
     if (!file.Ok() || fstat(file.Get(), &own) != 0) return;
-    DRAVSTAT st;
+    DRAVSTAT st{};  // an attribute word the stat does not fill reads as none
     if (QLIBCFileStat(szPath, 3, &st) == 0) {
         writeInhibited = writeInhibited || (own.st_mode & 0222) == 0;
         invisible = invisible || (st.st_attr & DRAVST_ATTR_HIDDEN) != 0;
