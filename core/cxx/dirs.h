@@ -66,6 +66,30 @@ bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make 
 // name OpenEntry refuses); the walk goes on past it and removes what it can.
 bool RemoveTree(int dirFd, const char *szName);
 
+// How CopyFileAt gives the copy its mode, owner and times.
+struct CopyKeep {
+    // As "cp -a": the source's mode, owner, group and times. Else as "cp -f":
+    // a regular file at the destination keeps its mode, owner and group, and a
+    // new one gets the source's permission bits less the umask (never a
+    // set-id bit) and the process's owner; its times are the copy's.
+    bool all = false;
+    // Exactly this mode in place of either (-1: as above).
+    mode_t mode = static_cast<mode_t>(-1);
+};
+
+// Copies the regular file srcName of the directory srcDir to dstName of the
+// directory dstDir, both directories open as the walk opened them, so that no
+// link anywhere is followed: the source opened O_NOFOLLOW and taken only as a
+// regular file, the copy written into a fresh entry of dstDir (O_CREAT|O_EXCL,
+// mode 0600 until its data, mode, owner and times are set through its
+// descriptor) and renamed over dstName, so whatever was there (a link too) is
+// replaced as the entry it is, never written through. On failure nothing is
+// left of the copy and dstName is as it was; false with errno (ELOOP for a
+// link as the source, EISDIR for a directory at either name, EINVAL for
+// another non-regular source or a name OpenEntry refuses).
+bool CopyFileAt(int srcDir, const char *srcName, int dstDir, const char *dstName,
+                const CopyKeep &keep = {});
+
 }  // namespace qlibc::dirs
 
 #pragma GCC visibility pop

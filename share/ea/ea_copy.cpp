@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "drav_storage.h"
 #include "share/ea/ea_copy_internal.h"
@@ -30,18 +31,18 @@ void TooLong(const char *szName) {
     QLIBC_LOG(LOG_ERR, "filename too long: [%s].", szName);
 }
 
-// Runs "/bin/rm" "-rf" on a directory form whose "@eaDir" was found a real
-// directory; logs when it cannot run.
-void RemoveTree(const char *szPath) {
-    if (QLIBCExec("/bin/rm", "-rf", szPath, nullptr, nullptr) < 0)
-        QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s. %m", szPath);
+// Removes the directory form name of the "@eaDir" open as eaFd with what it
+// holds, through descriptors (a link inside removed, never entered); logs
+// what stayed.
+void RemoveForm(int eaFd, const char *szName, const std::string &shown) {
+    if (!qlibc::dirs::RemoveTree(eaFd, szName))
+        QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s. %m", shown.c_str());
 }
 
 // One AppleDouble-form side file converted to the destination's place
 // (EACopyAdoubleV2 mode 1 into a stream, mode 0 into an AppleDouble file).
 int Convert(const char *szFrom, const char *szTo, int mode, Carried *pCarried) {
-    drav::ea::DropLink(szTo);
-    int rc = EACopyAdoubleV2(szFrom, szTo, mode);
+    int rc = drav::ea::CopyAdoubleV2(szFrom, szTo, mode, true);
     if (rc != 0) {
         if (mode == 1)
             QLIBC_LOG(LOG_ERR, "Failed to copy %s to %s, reason = %d.\n", szFrom, szTo, rc);
@@ -67,13 +68,12 @@ int AppleDoubleToAppleDouble(const char *szSrc, const char *szDst, Carried *pCar
     pCarried->path = from;
     // Nothing to copy without the file; a link in its place is none.
     if (!drav::ea::IsSideFile(from)) return 0;
-    drav::ea::DropLink(to);
-    int rc = QLIBCExec("/bin/cp", "-f", from, to, nullptr);
-    if (rc < 0) {
-        QLIBC_LOG_AT(LOG_ERR, "(%s) Failed to cp -f %s.\n", "DRAVEACopy", from);
-        return -1;
-    }
-    pCarried->ok = rc == 0;
+    // Copied between the walked directories, renamed over the destination's
+    // name: a link planted there is replaced, never written through.
+    drav::ea::Entry src, dst;
+    pCarried->ok =
+        drav::ea::OpenEntryOf(from, &src) && drav::ea::OpenEntryOf(to, &dst) &&
+        qlibc::dirs::CopyFileAt(src.dir.Get(), src.name.c_str(), dst.dir.Get(), dst.name.c_str());
     return 0;
 }
 
@@ -134,29 +134,42 @@ void RemoveExtSideFiles(const char *szSrc, bool streamsOk, bool withDirForm) {
     if (streamsOk && (upgraded == 0 || upgraded == 1) &&
         DRAVEAPathGet(DRAV_EA_PATH_FILE, szSrc, DRAV_EA_STREAM_NAME, stream, sizeof(stream)) == 0 &&
         drav::ea::IsSideFile(stream))
-        (void)unlink(stream);
+        (void)drav::ea::UnlinkEntry(stream);
     if (withDirForm) return;
     char form[kPathMax];
     if (DRAVEADirPathGet(DRAV_EA_PATH_DIR, szSrc, form, sizeof(form)) != 0) return;
-    std::string eaDir = drav::ea::EADirOf(form);
     // A link as "@eaDir" or as the form is removed itself, never entered.
-    struct stat st;
-    if (lstat(eaDir.c_str(), &st) != 0) return;
-    if (S_ISLNK(st.st_mode)) {
-        (void)unlink(eaDir.c_str());
-    } else if (S_ISDIR(st.st_mode) && lstat(form, &st) == 0) {
-        if (S_ISLNK(st.st_mode))
-            (void)unlink(form);
-        else
-            RemoveTree(form);
-    }
+    drav::ea::Entry holder;
+    bool linked = false;
+    qlibc::Fd eaFd(drav::ea::OpenEADirOf(form, &holder, &linked));
+    if (linked) (void)unlinkat(holder.dir.Get(), holder.name.c_str(), 0);
+    if (!eaFd.Ok()) return;
+    const std::string name(drav::ea::LastPart(drav::ea::WithoutSlash(form)));
+    if (qlibc::dirs::KindAt(eaFd.Get(), name.c_str()) != qlibc::dirs::Kind::kMissing)
+        RemoveForm(eaFd.Get(), name.c_str(), form);
 }
 
-// The entries of the source's directory form, open as srcFd,
-// into the destination's; on a move the form goes once every regular entry was
-// carried. A link among them is never followed (a move unlinks it). False when
-// the form cannot be read.
-bool CarryDirForm(int srcFd, const std::string &from, const std::string &to, int blMove,
+// One regular entry of a directory form moved (renamed, or copied and
+// unlinked across file systems, as mv does) or copied as "cp -f" into the
+// destination's form, then given mode 0777: all through the walked
+// descriptors, a link planted in the destination replaced, never followed.
+bool CarryEntry(int srcFd, int dstFd, const char *szName, int blMove) {
+    if (!blMove) return qlibc::dirs::CopyFileAt(srcFd, szName, dstFd, szName, {.mode = 0777});
+    if (renameat(srcFd, szName, dstFd, szName) != 0) {
+        if (errno != EXDEV ||
+            !qlibc::dirs::CopyFileAt(srcFd, szName, dstFd, szName, {.all = true}) ||
+            unlinkat(srcFd, szName, 0) != 0)
+            return false;
+    }
+    (void)drav::ea::ChmodAt(dstFd, szName, 0777);
+    return true;
+}
+
+// The entries of the source's directory form (name of the "@eaDir" open as
+// srcEaFd, open itself as srcFd) into the destination's, open as dstFd; on a
+// move the form goes once every regular entry was carried. A link among them
+// is never followed (a move unlinks it). False when the form cannot be read.
+bool CarryDirForm(int srcEaFd, int srcFd, int dstFd, const std::string &from, int blMove,
                   bool rawKind) {
     qlibc::DirPtr dir(fdopendir(srcFd));
     if (dir == nullptr) {
@@ -167,14 +180,13 @@ bool CarryDirForm(int srcFd, const std::string &from, const std::string &to, int
     bool all = true;
     while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        std::string src = from + "/" + e->d_name, dst = to + "/" + e->d_name;
         unsigned char kind = e->d_type;
         if (rawKind || kind == DT_UNKNOWN) {
             struct stat st;
             if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (rawKind)
-                    QLIBC_LOG(LOG_ERR, "failed to stat src path = %s, reason=%s", src.c_str(),
-                              strerror(errno));
+                    QLIBC_LOG(LOG_ERR, "failed to stat src path = %s, reason=%s",
+                              (from + "/" + e->d_name).c_str(), strerror(errno));
                 all = false;
                 continue;
             }
@@ -189,16 +201,14 @@ bool CarryDirForm(int srcFd, const std::string &from, const std::string &to, int
             all = false;
             continue;
         }
-        int rc = QLIBCExec(blMove ? "/bin/mv" : "/bin/cp", "-f", src.c_str(), dst.c_str(), nullptr);
-        if (rc != 0) {
-            if (blMove || rc < 0) QLIBC_LOG(LOG_ERR, "Failed to cp -f %s. %m", src.c_str());
+        if (!CarryEntry(dirfd(dir.get()), dstFd, e->d_name, blMove)) {
+            if (blMove)
+                QLIBC_LOG(LOG_ERR, "Failed to cp -f %s. %m", (from + "/" + e->d_name).c_str());
             all = false;
-            continue;
         }
-        (void)chmod(dst.c_str(), 0777);
     }
     dir.reset();
-    if (blMove && all) RemoveTree(from.c_str());
+    if (blMove && all) RemoveForm(srcEaFd, std::string(drav::ea::LastPart(from)).c_str(), from);
     return true;
 }
 
@@ -256,7 +266,7 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
     if (blMove) {
         if (srcType == 2 && IsAD(dstType)) RemoveExtSideFiles(szSrc, streamsOk, blWithDirForm);
         if (!neitherAD && !carried.path.empty() && carried.ok && streamsOk &&
-            unlink(carried.path.c_str()) != 0 && errno != ENOENT)
+            drav::ea::UnlinkEntry(carried.path.c_str()) != 0 && errno != ENOENT)
             QLIBC_ERR(QLIBC_E_CHILD);
     }
 
@@ -267,23 +277,27 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
         form = from;
         // The form entered only through descriptors that follow no link: a
         // link as "@eaDir" or as the form counts as none (a move unlinks it).
-        std::string eaDir = drav::ea::EADirOf(form);
-        qlibc::Fd eaFd(drav::ea::OpenDirNoFollow(eaDir.c_str()));
+        drav::ea::Entry holder;
+        bool linked = false;
+        qlibc::Fd eaFd(drav::ea::OpenEADirOf(form, &holder, &linked));
         int formFd = -1;
         if (eaFd.Ok()) {
             std::string name(drav::ea::LastPart(form));
             formFd = drav::ea::OpenDirNoFollow(name.c_str(), eaFd.Get());
-            if (formFd < 0 && blMove && drav::ea::IsLink(form.c_str())) (void)unlink(form.c_str());
-        } else if (blMove && drav::ea::IsLink(eaDir.c_str())) {
-            (void)unlink(eaDir.c_str());
+            if (formFd < 0 && blMove &&
+                qlibc::dirs::KindAt(eaFd.Get(), name.c_str()) == qlibc::dirs::Kind::kLink)
+                (void)unlinkat(eaFd.Get(), name.c_str(), 0);
+        } else if (blMove && linked) {
+            (void)unlinkat(holder.dir.Get(), holder.name.c_str(), 0);
         }
         if (formFd >= 0) {
-            char to[kPathMax];
-            if (EACopyPrepareEADir(DRAV_EA_PATH_DIR, szDst, to, sizeof(to)) != 0) {
+            std::string to;
+            qlibc::Fd toFd;
+            if (drav::ea::PrepareEADir(DRAV_EA_PATH_DIR, szDst, &to, &toFd) != 0) {
                 close(formFd);
                 return DirFormNotPrepared(szSrc, szDst, blFileIndex, blMediaIndex);
             }
-            if (!CarryDirForm(formFd, form, to, blMove, rawKind)) return -1;
+            if (!CarryDirForm(eaFd.Get(), formFd, toFd.Get(), form, blMove, rawKind)) return -1;
         }
     }
     if (form.empty()) form = carried.path;

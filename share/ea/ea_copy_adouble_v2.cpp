@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "share/ea/ea_copy_internal.h"
 #include "share/ea/eas_internal.h"
@@ -151,18 +151,26 @@ int Convert(int src, int dst, const char *szSrc, const char *szDst) {
 
 }  // namespace
 
-int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode) {
-    if (szSrc == nullptr || szDst == nullptr) return -1;
+int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool dropLink) {
     if (mode == 0 || mode == 3) {
         int named = CheckName(szDst);
         if (named != 0) return named;
     }
+    // The destination written only through its walked directory.
+    drav::ea::Entry from, dst;
     if (mode == 2 || mode == 3) {
-        const char *const argv[] = {"/bin/cp", "-f", szSrc, szDst, nullptr};
-        return qlibc::proc::RunToFile(argv, "/dev/null") == 0 ? 0 : -1;
+        return drav::ea::OpenEntryOf(szSrc, &from) && drav::ea::OpenEntryOf(szDst, &dst) &&
+                       qlibc::dirs::CopyFileAt(from.dir.Get(), from.name.c_str(), dst.dir.Get(),
+                                               dst.name.c_str())
+                   ? 0
+                   : -1;
     }
     if (mode != 0 && mode != 1) return -1;
-    qlibc::Fd src(open(szSrc, O_RDONLY | O_CLOEXEC));
+    // Root reads the source through descriptors that follow no link: what a
+    // link leads to is never converted into a file that others read.
+    qlibc::Fd src(drav::ea::OpenEntryOf(szSrc, &from)
+                      ? openat(from.dir.Get(), from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                      : -1);
     if (!src.Ok()) {
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "failed to open %s, reason=%s.\n", szSrc, strerror(errno));
@@ -183,14 +191,24 @@ int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode) {
     if (version != drav::eas::kVersion) return -1;
     int r;
     {
-        qlibc::Fd dst(open(szDst, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
-        if (!dst.Ok()) {
+        qlibc::Fd out;
+        if (drav::ea::OpenEntryOf(szDst, &dst)) {
+            if (dropLink) drav::ea::DropLinkAt(dst.dir.Get(), dst.name.c_str());
+            out.Reset(openat(dst.dir.Get(), dst.name.c_str(),
+                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
+        }
+        if (!out.Ok()) {
             QLIBC_LOG(LOG_ERR, "(%s) failed to open %s, reason=%s.\n", "EACopyAdoubleV2", szDst,
                       strerror(errno));
             return -2;
         }
-        r = Convert(src.Get(), dst.Get(), szSrc, szDst);
+        r = Convert(src.Get(), out.Get(), szSrc, szDst);
     }
-    if (r < 0) (void)unlink(szDst);
+    if (r < 0) (void)unlinkat(dst.dir.Get(), dst.name.c_str(), 0);
     return r;
+}
+
+int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode) {
+    if (szSrc == nullptr || szDst == nullptr) return -1;
+    return drav::ea::CopyAdoubleV2(szSrc, szDst, mode, false);
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <string>
 
+#include "core/cxx/dirs.h"
+
 #include "share/ea/ea_copy_internal.h"
 
 using drav::ea::kPathMax;
@@ -15,52 +17,46 @@ bool drav::ea::IsSideFile(const char *szPath) {
     return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int EACopyPrepareEADir(int type, const char *szDst, char *szOut, int cbOut) {
+int drav::ea::PrepareEADir(int type, const char *szDst, std::string *pDir, qlibc::Fd *pFd) {
     char dir[kPathMax];
     if (DRAVEADirPathGet(type, szDst, dir, sizeof(dir)) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to get EA path of %s.\n", szDst);
         return -1;
     }
-    // A link as the "@eaDir" goes before anything is removed or made below it:
-    // nothing outside the tree is ever emptied through it.
-    std::string eaDir = drav::ea::EADirOf(dir);
-    if (drav::ea::IsLink(eaDir.c_str()) && unlink(eaDir.c_str()) != 0)
-        return QLIBC_FAIL(DRAV_E_MKDIR);
-    struct stat st;
-    if (lstat(dir, &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (type == DRAV_EA_PATH_DIR) {
-            if (QLIBCExec("/bin/rm", "-rf", dir, nullptr, nullptr) < 0) {
-                QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s.\n", dir);
-                return -1;
-            }
-            if (DRAVEAMkdir(0, dir) != 0) return -1;
-        }
-    } else if (DRAVEAMkdir(type == DRAV_EA_PATH_DIR, dir) != 0) {
-        // A link at the directory's place is replaced by the directory itself.
-        return -1;
-    }
+    // Made, or the directory form emptied and made again, through the
+    // descriptors of one walk: a link as the "@eaDir" or the form is replaced
+    // by the directory, and nothing outside the tree is ever emptied or made
+    // through one.
+    if (MakeEADir(type == DRAV_EA_PATH_DIR, dir, pFd, type == DRAV_EA_PATH_DIR) != 0) return -1;
+    *pDir = dir;
+    return 0;
+}
+
+int EACopyPrepareEADir(int type, const char *szDst, char *szOut, int cbOut) {
+    std::string dir;
+    qlibc::Fd fd;
+    if (drav::ea::PrepareEADir(type, szDst, &dir, &fd) != 0) return -1;
     return drav::ea::Give(dir, szOut, cbOut);
 }
 
 int EACopyStreamFile(const char *szSrc, const char *szDst, const char *szStream, int blMove) {
-    char from[kPathMax], to[kPathMax], eaDir[kPathMax];
+    char from[kPathMax], to[kPathMax];
     if (DRAVEAPathGet(DRAV_EA_PATH_FILE, szSrc, szStream, from, sizeof(from)) != 0 ||
         DRAVEAPathGet(DRAV_EA_PATH_FILE, szDst, szStream, to, sizeof(to)) != 0)
         return -1;
-    if (EACopyPrepareEADir(DRAV_EA_PATH_FILE, szDst, eaDir, sizeof(eaDir)) != 0) return -1;
-    // Without a stream there is nothing to carry, and no child runs for it; a
-    // link in a stream's place is no stream.
-    if (!drav::ea::IsSideFile(from)) return 0;
-    // The copy runs as root: a link at the destination's place is removed, so
-    // that nothing is written through it.
-    drav::ea::DropLink(to);
-    int rc = QLIBCExec("/bin/cp", "-f", from, to, nullptr);
-    if (rc < 0) {
-        QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Failed to cp -f %s %s. %m", QLIBC_ERR_STATE_ARGS,
-                  from, to);
-        return -1;
-    }
-    // A stream whose copy failed stays at the source: a move never loses it.
-    if (blMove && rc == 0 && unlink(from) != 0 && errno != ENOENT) return QLIBC_FAIL(QLIBC_E_CHILD);
+    std::string eaDir;
+    qlibc::Fd eaFd;
+    if (drav::ea::PrepareEADir(DRAV_EA_PATH_FILE, szDst, &eaDir, &eaFd) != 0) return -1;
+    // Without a stream there is nothing to carry; a link in a stream's place,
+    // or on the way to it, is no stream.
+    drav::ea::Entry source;
+    if (!drav::ea::IsSideFile(from) || !drav::ea::OpenEntryOf(from, &source)) return 0;
+    // Into the walked "@eaDir" under a fresh name, then renamed over the
+    // stream's: whatever is planted there is replaced, never written through.
+    const std::string name(drav::ea::LastPart(to));
+    if (!qlibc::dirs::CopyFileAt(source.dir.Get(), source.name.c_str(), eaFd.Get(), name.c_str()))
+        return 0;  // as cp's own failure: the stream stays at the source
+    if (blMove && unlinkat(source.dir.Get(), source.name.c_str(), 0) != 0 && errno != ENOENT)
+        return QLIBC_FAIL(QLIBC_E_CHILD);
     return 0;
 }

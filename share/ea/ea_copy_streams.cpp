@@ -48,7 +48,7 @@ int OpenSourceStream(const char *szPath, const char *szStream) {
 void UnlinkStream(const char *szPath, const char *szStream) {
     char stream[kPathMax];
     if (DRAVEAPathGet(DRAV_EA_PATH_FILE, szPath, szStream, stream, sizeof(stream)) == 0 &&
-        drav::ea::IsSideFile(stream) && unlink(stream) != 0)
+        drav::ea::IsSideFile(stream) && drav::ea::UnlinkEntry(stream) != 0)
         QLIBC_ERR(QLIBC_E_CHILD);
 }
 
@@ -187,11 +187,17 @@ int StreamsToAppleDouble(const char *szSrc, const char *szDst) {
     // The same FAT-safe name as the resource side gave the file.
     if (CopyStrReplaceFATReservedChar(name, ad, sizeof(ad)) != 0)
         (void)qlibc::CopyCut(ad, sizeof(ad), name);
-    // Root writes it: a link in its place is never written through.
-    drav::ea::DropLink(ad);
-    int raw = open(ad, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (raw < 0) raw = open(ad, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777);
-    qlibc::Fd dst(raw);
+    // Root writes it, through the walked directory: a link in its place or on
+    // the way is never written through.
+    drav::ea::Entry e;
+    qlibc::Fd dst;
+    if (drav::ea::OpenEntryOf(ad, &e)) {
+        drav::ea::DropLinkAt(e.dir.Get(), e.name.c_str());
+        dst.Reset(openat(e.dir.Get(), e.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (!dst.Ok())
+            dst.Reset(openat(e.dir.Get(), e.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                             0777));
+    }
     if (!dst.Ok() || DRAVEASWriteToFd(src.Get(), dst.Get()) != 0) return CpFailed(szSrc, szDst);
     return 0;
 }
@@ -217,7 +223,10 @@ int AppleDoubleToStreams(const char *szSrc, const char *szDst) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return CpFailed(szSrc, szDst);
     }
-    qlibc::Fd src(open(ad, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    drav::ea::Entry e;
+    qlibc::Fd src(drav::ea::OpenEntryOf(ad, &e)
+                      ? openat(e.dir.Get(), e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                      : -1);
     if (!src.Ok() || DRAVEASEntryCountGet(src.Get()) <= 0) return 0;
     qlibc::Fd dst(DRAVEAOpen(DRAV_EA_PATH_FILE, szDst, DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT));
     if (!dst.Ok()) {

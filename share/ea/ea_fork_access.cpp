@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "share/ea/ea_ops_internal.h"
@@ -14,9 +15,17 @@ void LogEuid(qlibc::EuidStep step, uid_t /*uid*/, int /*err*/) {
 }  // namespace
 
 drav::ea::ForkAccess::ForkAccess(const char *szPath, const struct stat &st)
-    : path_(szPath), mode_(st.st_mode & 07777), root_((st.st_mode & S_IXUSR) == 0, LogEuid) {
+    : mode_(st.st_mode & 07777), root_((st.st_mode & S_IXUSR) == 0, LogEuid) {
     if (st.st_mode & S_IXUSR) return;
-    if (chmod(szPath, mode_ | S_IXUSR) != 0)
+    // The mode changed through the file's own descriptor, reached without a
+    // link: what a link in its place leads to is never given another mode.
+    Entry e;
+    struct stat own;
+    if (OpenEntryOf(szPath, &e))
+        fd_.Reset(
+            openat(e.dir.Get(), e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_.Ok() || fstat(fd_.Get(), &own) != 0 || own.st_dev != st.st_dev ||
+        own.st_ino != st.st_ino || fchmod(fd_.Get(), mode_ | S_IXUSR) != 0)
         QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");
     else
         chmodded_ = true;
@@ -24,6 +33,6 @@ drav::ea::ForkAccess::ForkAccess(const char *szPath, const struct stat &st)
 
 drav::ea::ForkAccess::~ForkAccess() {
     int e = errno;
-    if (chmodded_ && chmod(path_.c_str(), mode_) != 0) QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");
+    if (chmodded_ && fchmod(fd_.Get(), mode_) != 0) QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");
     errno = e;  // root_ then puts the effective uid back, errno kept
 }

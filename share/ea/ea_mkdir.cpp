@@ -62,7 +62,7 @@ bool OpenBase(const std::string &path, qlibc::Fd *pDir) {
 
 }  // namespace
 
-int DRAVEAMkdir(int fWithParent, const char *szEADirPath) {
+int drav::ea::MakeEADir(bool withParent, const char *szEADirPath, qlibc::Fd *pDir, bool fresh) {
     if (!QLIBC_CHECK_ARG(szEADirPath != nullptr, "((void *)0) != szEADirPath")) return -1;
     std::string path;
     try {
@@ -75,21 +75,34 @@ int DRAVEAMkdir(int fWithParent, const char *szEADirPath) {
     if (!root.Root()) return QLIBC_FAIL(DRAV_E_MKDIR);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     const size_t slash = path.rfind('/');
-    if (fWithParent && slash == std::string::npos) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (withParent && slash == std::string::npos) return QLIBC_FAIL(QLIBC_E_PARAM);
     // The levels to make, the deepest last: the EA directory and, with its
     // parent, the one above ("/" itself is never made).
     std::vector<std::string> levels{path};
-    if (fWithParent && slash > 0) levels.insert(levels.begin(), path.substr(0, slash));
+    if (withParent && slash > 0) levels.insert(levels.begin(), path.substr(0, slash));
     qlibc::Fd dir;
     if (!OpenBase(levels.front(), &dir)) return QLIBC_FAIL(DRAV_E_MKDIR);
     for (size_t i = 0; i < levels.size(); ++i) {
         const std::string &level = levels[i];
+        const std::string name = level.substr(level.rfind('/') + 1);
+        // Emptied through the walk's descriptors: a link inside is removed,
+        // never entered.
+        if (fresh && i + 1 == levels.size() &&
+            qlibc::dirs::KindAt(dir.Get(), name.c_str()) == qlibc::dirs::Kind::kDir &&
+            !qlibc::dirs::RemoveTree(dir.Get(), name.c_str()))
+            return QLIBC_FAIL(DRAV_E_MKDIR);
         qlibc::Fd next;
-        const int r = EAMkdirOne(dir.Get(), level.substr(level.rfind('/') + 1), level, &next);
+        const int r = EAMkdirOne(dir.Get(), name, level, &next);
         if (r != 0) return r;
         // A file in the parent's place holds no EA directory.
-        if (!next.Ok() && i + 1 < levels.size()) return QLIBC_FAIL(DRAV_E_MKDIR);
+        if (!next.Ok() && (i + 1 < levels.size() || pDir != nullptr))
+            return QLIBC_FAIL(DRAV_E_MKDIR);
         dir.Reset(next.Release());
     }
+    if (pDir != nullptr) pDir->Reset(dir.Release());
     return 0;
+}
+
+int DRAVEAMkdir(int fWithParent, const char *szEADirPath) {
+    return drav::ea::MakeEADir(fWithParent != 0, szEADirPath, nullptr);
 }

@@ -4,6 +4,27 @@
 
 #include "share/ea/ea_ops_internal.h"
 
+namespace {
+
+// Opens the stream file through the descriptor of its walked directory: with
+// O_CREAT that directory is made first (and replaces a link in its place),
+// without it the walk is only entered. A link planted or swapped in on the way
+// is never followed, only the last name is opened as the caller asks.
+int OpenStream(int type, const char *szPath, const char *szStreamPath, int flags) {
+    drav::ea::Entry e;
+    if (flags & O_CREAT) {
+        char dir[drav::ea::kPathMax];
+        if (DRAVEADirPathGet(type, szPath, dir, sizeof(dir)) != 0) return -1;
+        if (drav::ea::MakeEADir(type == DRAV_EA_PATH_DIR, dir, &e.dir) != 0) return -1;
+        e.name.assign(drav::ea::LastPart(szStreamPath));
+    } else if (!drav::ea::OpenEntryOf(szStreamPath, &e)) {
+        return -1;
+    }
+    return openat(e.dir.Get(), e.name.c_str(), flags, 0777);
+}
+
+}  // namespace
+
 int DRAVEAOpen(int type, const char *szPath, const char *szStream, int flags) {
     if (szPath == nullptr || szStream == nullptr) {
         errno = ENOENT;
@@ -11,18 +32,13 @@ int DRAVEAOpen(int type, const char *szPath, const char *szStream, int flags) {
     }
     char stream[drav::ea::kPathMax];
     if (DRAVEAPathGet(type, szPath, szStream, stream, sizeof(stream)) != 0) return -1;
-    if (flags & O_CREAT) {
-        char dir[drav::ea::kPathMax];
-        if (DRAVEADirPathGet(type, szPath, dir, sizeof(dir)) != 0) return -1;
-        if (DRAVEAMkdir(type == DRAV_EA_PATH_DIR, dir) != 0) return -1;
-    }
     // Root opens these: a link planted at a stream's place is never followed.
     flags |= O_NOFOLLOW | O_CLOEXEC;
-    if (type == DRAV_EA_PATH_DIR) return open(stream, flags, 0777);
-    int fd = open(stream, flags & ~O_CREAT, 0777);
+    if (type == DRAV_EA_PATH_DIR) return OpenStream(type, szPath, stream, flags);
+    int fd = OpenStream(type, szPath, stream, flags & ~O_CREAT);
     if (fd >= 0 || errno != ENOENT) return fd;
     (void)DRAVEAUpgrade(szPath, szStream);
-    return open(stream, flags, 0777);
+    return OpenStream(type, szPath, stream, flags);
 }
 
 int DRAVEATypeOpen(int type, const char *szPath, const char *szStream, int flags, unsigned kind) {
@@ -36,7 +52,11 @@ int DRAVEATypeOpen(int type, const char *szPath, const char *szStream, int flags
         errno = ENOENT;
         return -1;
     }
-    int fd = open(ad, (flags & ~O_CREAT) | O_NOFOLLOW | O_CLOEXEC);
+    // The AppleDouble file beside its file, reached without a link.
+    drav::ea::Entry e;
+    int fd = drav::ea::OpenEntryOf(ad, &e)
+                 ? openat(e.dir.Get(), e.name.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW | O_CLOEXEC)
+                 : -1;
     if (fd < 0 && errno == ENOENT) {
         QLIBC_ERR(QLIBC_E_NOENT);
         errno = ENOENT;

@@ -9,6 +9,7 @@
 
 #include "core/cxx/euid.h"
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 #include "drav_share.h"
 #include "drav_storage.h"
 #include "share/ea/ea_internal.h"
@@ -29,7 +30,7 @@ class ForkAccess {
     ForkAccess &operator=(const ForkAccess &) = delete;
 
   private:
-    std::string path_;
+    qlibc::Fd fd_;  // the file itself, reached without a link
     mode_t mode_ = 0;
     qlibc::RootEuid root_;
     bool chmodded_ = false;
@@ -46,13 +47,41 @@ inline bool IsAppleDoubleKind(int fsType) {
 }
 inline constexpr int kHfsPlus = 6;
 
-// Opens the directory dir with O_NOFOLLOW|O_DIRECTORY: a link there is never
-// entered. -1 with errno (ELOOP or ENOTDIR for a link, ENOENT).
-int OpenDirNoFollow(const char *szDir, int dirFd = -100);
+// Opens the entry dir of the directory dirFd with O_NOFOLLOW|O_DIRECTORY: a
+// link there is never entered. -1 with errno (ELOOP or ENOTDIR for a link,
+// ENOENT).
+int OpenDirNoFollow(const char *szDir, int dirFd);
 // Whether path names a symbolic link (lstat).
 bool IsLink(const char *szPath);
-// A link planted where root is about to write a side file is unlinked first.
-void DropLink(const char *szPath);
+
+// An entry reached through descriptors that follow no link: the directory
+// that holds it, open from "/" (a relative path: from the working directory)
+// one component at a time, and its name, for *at calls on the entry itself.
+// Everything root writes, renames or removes below a share goes through one,
+// so that a link planted or swapped in anywhere on the path leads nowhere.
+struct Entry {
+    qlibc::Fd dir;
+    std::string name;
+};
+// False with errno: ELOOP for a link on the way, ENOENT, EINVAL for a path
+// without a last name.
+bool OpenEntryOf(const char *szPath, Entry *pEntry);
+// The entry unlinked (a directory never): 0, or -1 with errno; a missing one
+// gives -1 with ENOENT.
+int UnlinkEntry(const char *szPath);
+// A link at the entry name of dir is unlinked: root is about to write there.
+void DropLinkAt(int dir, const char *szName);
+// Gives the entry of dir, opened O_NOFOLLOW (a link refused), the mode: 0 or
+// -1 with errno.
+int ChmodAt(int dir, const char *szName, mode_t mode);
+// The EA directory at path made as DRAVEAMkdir makes it, its descriptor into
+// *pDir (when given; a file in its place fails then). With fresh, a directory
+// already there is emptied first (its tree removed through descriptors).
+int MakeEADir(bool withParent, const char *szPath, qlibc::Fd *pDir, bool fresh = false);
+// The "@eaDir" named by a side-file path (EADirOf), open, and the directory
+// holding it: the "@eaDir" descriptor, or -1 with errno (ELOOP when it is a
+// link, which *pLinked then tells).
+int OpenEADirOf(const std::string &path, Entry *pHolder, bool *pLinked = nullptr);
 // The "@eaDir" of a side-file path: the path cut right after its first
 // "@eaDir", or "" without one.
 std::string EADirOf(const std::string &path);

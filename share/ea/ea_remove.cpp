@@ -64,8 +64,12 @@ int DRAVEADirRemoveIfEmpty(const char *szPath) {
     if (szPath == nullptr || strlen(szPath) >= kPathMax) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string eaDir = drav::ea::EADirOf(szPath);
     if (eaDir.empty()) return -1;
-    if (drav::ea::IsLink(eaDir.c_str())) return unlink(eaDir.c_str()) == 0 ? 0 : -1;
-    qlibc::Fd fd(drav::ea::OpenDirNoFollow(eaDir.c_str()));
+    // Read and removed through the walk's descriptors; a link as the "@eaDir"
+    // goes itself, one on the way to it leads nowhere.
+    drav::ea::Entry holder;
+    bool linked = false;
+    qlibc::Fd fd(drav::ea::OpenEADirOf(szPath, &holder, &linked));
+    if (linked) return unlinkat(holder.dir.Get(), holder.name.c_str(), 0) == 0 ? 0 : -1;
     if (!fd.Ok()) {
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason=%m.\n", eaDir.c_str());
@@ -89,7 +93,7 @@ int DRAVEADirRemoveIfEmpty(const char *szPath) {
     }
     if (cover) (void)unlinkat(dirfd(dir.get()), ".cover", 0);
     dir.reset();
-    return rmdir(eaDir.c_str()) == 0 ? 0 : -1;
+    return unlinkat(holder.dir.Get(), holder.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : -1;
 }
 
 int DRAVEARemoveByType(int type, const char *szPath) {
@@ -97,9 +101,10 @@ int DRAVEARemoveByType(int type, const char *szPath) {
     char form[kPathMax];
     if (DRAVEADirPathGet(type, szPath, form, sizeof(form)) != 0) return -1;
     // The "@eaDir" itself: a link there counts as none and goes.
-    std::string eaDir = drav::ea::EADirOf(form);
-    if (drav::ea::IsLink(eaDir.c_str())) return unlink(eaDir.c_str()) == 0 ? 0 : -1;
-    int fd = drav::ea::OpenDirNoFollow(eaDir.c_str());
+    drav::ea::Entry holder;
+    bool linked = false;
+    int fd = drav::ea::OpenEADirOf(form, &holder, &linked);
+    if (linked) return unlinkat(holder.dir.Get(), holder.name.c_str(), 0) == 0 ? 0 : -1;
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : QLIBC_FAIL(QLIBC_E_OPEN);
     qlibc::Fd eaFd(fd);
     if (type == DRAV_EA_PATH_DIR) {
@@ -140,7 +145,7 @@ int DRAVEARemove(const char *szPath, int fsType, const DRAV_EA_INDEX_OPT *pOpt) 
         if (DRAVEAADPathGet(szPath, ad, sizeof(ad)) != 0) {
             return QLIBCErrGet() == DRAV_E_EA_NAMELEN ? 0 : -1;
         }
-        if (unlink(ad) != 0 && errno != ENOENT) {
+        if (drav::ea::UnlinkEntry(ad) != 0 && errno != ENOENT) {
             QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
             result = -1;
         } else {

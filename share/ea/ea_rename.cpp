@@ -1,10 +1,14 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "drav_storage.h"
 #include "share/ea/ea_ops_internal.h"
 
@@ -16,9 +20,38 @@ bool SameFile(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A side file (or the directory form) moved where rename cannot take it, as
+// mv does: copied with its mode, owner and times, then the source removed;
+// the form holds plain files, the only entries carried. All through the
+// walked descriptors.
+bool MoveAcross(const drav::ea::Entry &from, const struct stat &st, int toDir,
+                const std::string &toName) {
+    if (!S_ISDIR(st.st_mode)) {
+        return qlibc::dirs::CopyFileAt(from.dir.Get(), from.name.c_str(), toDir, toName.c_str(),
+                                       {.all = true}) &&
+               unlinkat(from.dir.Get(), from.name.c_str(), 0) == 0;
+    }
+    const qlibc::dirs::Make make{.mode = static_cast<mode_t>(st.st_mode & 07777)};
+    qlibc::Fd src(qlibc::dirs::OpenEntry(from.dir.Get(), from.name.c_str()));
+    qlibc::Fd dst(qlibc::dirs::OpenEntry(toDir, toName.c_str(), &make));
+    if (!src.Ok() || !dst.Ok()) return false;
+    qlibc::DirPtr dir(fdopendir(src.Get()));
+    if (dir == nullptr) return false;
+    (void)src.Release();  // the directory stream closes it
+    bool all = true;
+    while (struct dirent *e = readdir(dir.get())) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        all = qlibc::dirs::CopyFileAt(dirfd(dir.get()), e->d_name, dst.Get(), e->d_name,
+                                      {.all = true}) &&
+              all;
+    }
+    dir.reset();
+    return all && qlibc::dirs::RemoveTree(from.dir.Get(), from.name.c_str());
+}
+
 // Moves one side file (type 1 with a stream) or the directory form (type 0).
 // An "@eaDir" that is a link counts as none: nothing is moved out of it or
-// through it.
+// through it. Both ends are reached through descriptors that follow no link.
 int EAStreamRename(int type, const char *szOld, const char *szNew, const char *szStream) {
     char from[kPathMax], to[kPathMax];
     if (type == DRAV_EA_PATH_DIR) {
@@ -35,27 +68,29 @@ int EAStreamRename(int type, const char *szOld, const char *szNew, const char *s
     } else {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
+    drav::ea::Entry old;
     struct stat oldSt;
-    if (drav::ea::IsLink(drav::ea::EADirOf(from).c_str()) || lstat(from, &oldSt) != 0) return 0;
+    if (!drav::ea::OpenEntryOf(from, &old) ||
+        fstatat(old.dir.Get(), old.name.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
     if (type == DRAV_EA_PATH_DIR && !S_ISDIR(oldSt.st_mode)) return 0;
-    std::string toEADir = drav::ea::EADirOf(to);
-    if (drav::ea::IsLink(toEADir.c_str()) && unlink(toEADir.c_str()) != 0)
-        return QLIBC_FAIL(QLIBC_E_RENAME);
+    std::string parent(drav::ea::WithoutSlash(to));
+    const size_t slash = parent.rfind('/');
+    if (slash == std::string::npos) return -1;
+    const std::string toName = parent.substr(slash + 1);
+    parent.resize(slash);
+    // The destination's "@eaDir" made as needed (a link there replaced).
+    qlibc::Fd toDir;
+    if (drav::ea::MakeEADir(false, parent.c_str(), &toDir) != 0) return -1;
     struct stat newSt;
-    bool exists = lstat(to, &newSt) == 0;
-    if (exists && type == DRAV_EA_PATH_DIR) {
-        // The same directory: a change of letter case on a caseless volume.
-        if (!SameFile(oldSt, newSt) && DRAVEARemoveByType(DRAV_EA_PATH_DIR, szNew) != 0) return -1;
-    } else {
-        std::string parent(to);
-        size_t slash = parent.rfind('/');
-        if (slash == std::string::npos) return -1;
-        parent.resize(slash);
-        if (DRAVEAMkdir(0, parent.c_str()) != 0) return -1;
+    if (type == DRAV_EA_PATH_DIR &&
+        fstatat(toDir.Get(), toName.c_str(), &newSt, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !SameFile(oldSt, newSt)) {
+        // Not the same directory (a change of letter case on a caseless volume).
+        if (DRAVEARemoveByType(DRAV_EA_PATH_DIR, szNew) != 0) return -1;
     }
-    if (rename(from, to) != 0) {
-        if (errno != EXDEV) return QLIBC_FAIL(QLIBC_E_RENAME);
-        if (QLIBCExec("/bin/mv", from, to, nullptr, nullptr) != 0)
+    if (renameat(old.dir.Get(), old.name.c_str(), toDir.Get(), toName.c_str()) != 0) {
+        if (errno != EXDEV || !MoveAcross(old, oldSt, toDir.Get(), toName))
             return QLIBC_FAIL(QLIBC_E_RENAME);
     }
     (void)DRAVEADirRemoveIfEmpty(from);
@@ -79,10 +114,14 @@ int DRAVEARename(const char *szOldPath, const char *szNewPath, int fsType,
         // follow stays under its old name.
         char from[kPathMax], to[kPathMax];
         struct stat oldSt, newSt;
-        if (DRAVEAADPathGet(szOldPath, from, sizeof(from)) == 0 && lstat(from, &oldSt) == 0 &&
-            DRAVEAADPathGet(szNewPath, to, sizeof(to)) == 0 &&
-            (lstat(to, &newSt) != 0 || SameFile(oldSt, newSt) || unlink(to) == 0) &&
-            rename(from, to) == 0)
+        drav::ea::Entry f, t;
+        if (DRAVEAADPathGet(szOldPath, from, sizeof(from)) == 0 &&
+            drav::ea::OpenEntryOf(from, &f) &&
+            fstatat(f.dir.Get(), f.name.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) == 0 &&
+            DRAVEAADPathGet(szNewPath, to, sizeof(to)) == 0 && drav::ea::OpenEntryOf(to, &t) &&
+            (fstatat(t.dir.Get(), t.name.c_str(), &newSt, AT_SYMLINK_NOFOLLOW) != 0 ||
+             SameFile(oldSt, newSt) || unlinkat(t.dir.Get(), t.name.c_str(), 0) == 0) &&
+            renameat(f.dir.Get(), f.name.c_str(), t.dir.Get(), t.name.c_str()) == 0)
             (void)EAStreamRename(DRAV_EA_PATH_DIR, szOldPath, szNewPath, nullptr);
         drav::ea::NotifyIndex(pOpt, szNewPath, szOldPath, 4, 4);
         return 0;

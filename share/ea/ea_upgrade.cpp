@@ -32,8 +32,8 @@ constexpr size_t kDescriptor = 12;
 class OldDir {
   public:
     explicit OldDir(const char *szForm) : form_(szForm) {
-        std::string eaDir = drav::ea::EADirOf(form_);
-        eaFd_ = drav::ea::OpenDirNoFollow(eaDir.c_str());
+        drav::ea::Entry holder;
+        eaFd_ = drav::ea::OpenEADirOf(form_, &holder);
         if (eaFd_ < 0) return;
         name_ = drav::ea::LastPart(form_);
         int fd = drav::ea::OpenDirNoFollow(name_.c_str(), eaFd_);
@@ -48,6 +48,8 @@ class OldDir {
     OldDir &operator=(const OldDir &) = delete;
 
     DIR *Dir() const { return dir_.get(); }
+    // The "@eaDir" that holds the form, the new streams' directory.
+    int EAFd() const { return eaFd_; }
     int Fd() const { return dir_ == nullptr ? -1 : dirfd(dir_.get()); }
     // Whether the form holds a regular file of that name.
     bool HasFile(const char *szName) const {
@@ -172,13 +174,24 @@ int UpgradeAttributes(const char *szPath) {
             result = 2;
         } else if (adTime >= attrTime) {
             // The AppleDouble file has the stream's layout already.
+            // Renamed between the walked directories: a link swapped in on
+            // either side leads nowhere.
             char eaDir[kPathMax];
+            qlibc::Fd eaFd;
+            drav::ea::Entry from;
             if (DRAVEADirPathGet(DRAV_EA_PATH_FILE, szPath, eaDir, sizeof(eaDir)) != 0 ||
-                DRAVEAMkdir(0, eaDir) != 0)
+                drav::ea::MakeEADir(false, eaDir, &eaFd) != 0)
                 return -1;
-            if (rename(ad, target) != 0) return QLIBC_FAIL(QLIBC_E_RENAME);
+            const std::string name(drav::ea::LastPart(target));
+            if (!drav::ea::OpenEntryOf(ad, &from) ||
+                renameat(from.dir.Get(), from.name.c_str(), eaFd.Get(), name.c_str()) != 0)
+                return QLIBC_FAIL(QLIBC_E_RENAME);
         } else {
-            qlibc::Fd fd(open(target, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
+            drav::ea::Entry e;
+            qlibc::Fd fd(drav::ea::OpenEntryOf(target, &e)
+                             ? openat(e.dir.Get(), e.name.c_str(),
+                                      O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777)
+                             : -1);
             if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
             drav::EAStreamPtr h(DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE));
             if (h == nullptr) return -1;
@@ -233,12 +246,20 @@ void CarryMacFlags(const char *szPath, int fd) {
         }
         invisible = invisible || (drav::eas::Get16(word) & kFinderInvisible) != 0;
     }
-    DRAVSTAT st;
+    // The file itself, never what a link in its place leads to: a link gets
+    // neither a mode nor the hidden flag.
+    drav::ea::Entry e;
+    if (!drav::ea::OpenEntryOf(szPath, &e)) return;
+    qlibc::Fd file(
+        openat(e.dir.Get(), e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat own;
+    if (!file.Ok() || fstat(file.Get(), &own) != 0) return;
+    DRAVSTAT st{};  // an attribute word the stat does not fill reads as none
     if (QLIBCFileStat(szPath, 3, &st) == 0) {
-        writeInhibited = writeInhibited || (st.st_mode & 0222) == 0;
+        writeInhibited = writeInhibited || (own.st_mode & 0222) == 0;
         invisible = invisible || (st.st_attr & DRAVST_ATTR_HIDDEN) != 0;
-        mode_t mode = static_cast<mode_t>(st.st_mode & 07777);
-        (void)chmod(szPath, writeInhibited ? mode & ~0222 : mode | 0222);
+        mode_t mode = static_cast<mode_t>(own.st_mode & 07777);
+        (void)fchmod(file.Get(), writeInhibited ? mode & ~0222 : mode | 0222);
     }
     (void)qlibc::platform::SmbAttr().hiddenFlag(
         szPath, invisible ? qlibc::platform::kHiddenOn : qlibc::platform::kHiddenOff);
@@ -254,9 +275,12 @@ int UpgradeResource(const char *szPath) {
     if (CurrentExists(target)) return 1;
     OldDir oldDir(form);
     if (!oldDir.HasFile(kOldResource)) return 2;
-    if (rename(old, target) != 0) return QLIBC_FAIL(QLIBC_E_RENAME);
+    // Within the walked "@eaDir": from its form to its own entry.
+    const std::string name(drav::ea::LastPart(target));
+    if (renameat(oldDir.Fd(), kOldResource, oldDir.EAFd(), name.c_str()) != 0)
+        return QLIBC_FAIL(QLIBC_E_RENAME);
     {
-        qlibc::Fd fd(open(target, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        qlibc::Fd fd(openat(oldDir.EAFd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.Ok())
             CarryMacFlags(szPath, fd.Get());
         else
@@ -281,7 +305,8 @@ int UpgradeOtherStream(const char *szPath, const char *szStream) {
     if (oldDir.Fd() >= 0 && fstatat(oldDir.Fd(), targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return 1;
     if (oldDir.Fd() < 0 || fstatat(oldDir.Fd(), szStream, &st, AT_SYMLINK_NOFOLLOW) != 0) return 2;
-    if (QLIBCExec("/bin/mv", old, target.c_str(), nullptr, nullptr) < 0) return -1;
+    // Renamed inside the walked form; as mv's, a failed rename is not looked at.
+    (void)renameat(oldDir.Fd(), szStream, oldDir.Fd(), targetName.c_str());
     return 0;
 }
 

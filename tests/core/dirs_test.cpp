@@ -3,7 +3,10 @@
 // refused with nothing made or changed where it leads; missing directories are
 // made with exactly the mode asked, files in the way replaced only when asked,
 // links never; trees removed through descriptors, also while a second process
-// swaps a link into them.
+// swaps a link into them; one file copied between two directories open as
+// descriptors: the data byte-exact, mode, owner and times as "cp -f" and
+// "cp -a" give them, a link at either name never followed, and a failed copy
+// leaving nothing behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -19,6 +22,7 @@
 #include "core/cxx/owners.h"
 #include "support/files.h"
 #include "support/link_swapper.h"
+#include "support/mounts.h"
 
 using testsupport::Exists;
 using testsupport::ListTree;
@@ -289,4 +293,142 @@ TEST(DirsNoLink, ALinkSwappedInDuringARemovalIsNotFollowed) {
     });
     EXPECT_GT(rounds, 0);
     RecordProperty("removed", removed);
+}
+
+namespace {
+
+struct stat CopyStatOf(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// Source and destination directories with an aged source file of uid 1234.
+struct CopyDirs {
+    qlibc::Fd src, dst;
+    std::string data;
+    CopyDirs() {
+        MakeDirs("/tmp/src");
+        MakeDirs("/tmp/dst");
+        // More than one chunk of the copy, with every byte value.
+        for (int i = 0; i < 70000; ++i) data += static_cast<char>(i * 7);
+        WriteFile("/tmp/src/f", data, 0644);
+        EXPECT_EQ(lchown("/tmp/src/f", 1234, 1235), 0);
+        EXPECT_EQ(chmod("/tmp/src/f", 04755), 0);
+        const struct timespec times[2] = {{1000000, 5}, {2000000, 7}};
+        EXPECT_EQ(utimensat(AT_FDCWD, "/tmp/src/f", times, 0), 0);
+        src.Reset(qlibc::dirs::OpenPath("/tmp/src"));
+        dst.Reset(qlibc::dirs::OpenPath("/tmp/dst"));
+    }
+};
+
+}  // namespace
+
+TEST(DirsCopyFile, ModeOwnerAndTimesAsCpKeepsThem) {
+    CopyDirs d;
+    const mode_t mask = umask(022);
+    {
+        SCOPED_TRACE("cp -f to a new name: the source's bits less the umask, no set-id bit");
+        ASSERT_TRUE(qlibc::dirs::CopyFileAt(d.src.Get(), "f", d.dst.Get(), "new"));
+        EXPECT_EQ(ReadFile("/tmp/dst/new"), d.data);
+        const struct stat st = CopyStatOf("/tmp/dst/new");
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        EXPECT_EQ(st.st_uid, getuid());
+        EXPECT_NE(st.st_mtim.tv_sec, 2000000);
+    }
+    {
+        SCOPED_TRACE("cp -f over a regular file: its mode and owner kept");
+        WriteFile("/tmp/dst/old", "old", 0640);
+        ASSERT_EQ(lchown("/tmp/dst/old", 42, 43), 0);
+        ASSERT_TRUE(qlibc::dirs::CopyFileAt(d.src.Get(), "f", d.dst.Get(), "old"));
+        EXPECT_EQ(ReadFile("/tmp/dst/old"), d.data);
+        const struct stat st = CopyStatOf("/tmp/dst/old");
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_uid, 42u);
+        EXPECT_EQ(st.st_gid, 43u);
+    }
+    {
+        SCOPED_TRACE("cp -a: the source's mode, owner and times");
+        // Its access time as the copies above left it.
+        const time_t accessed = CopyStatOf("/tmp/src/f").st_atim.tv_sec;
+        ASSERT_TRUE(qlibc::dirs::CopyFileAt(d.src.Get(), "f", d.dst.Get(), "all", {.all = true}));
+        const struct stat st = CopyStatOf("/tmp/dst/all");
+        EXPECT_EQ(st.st_mode & 07777, 04755u);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 1235u);
+        EXPECT_EQ(st.st_mtim.tv_sec, 2000000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 7);
+        EXPECT_EQ(st.st_atim.tv_sec, accessed);
+    }
+    {
+        SCOPED_TRACE("an exact mode asked, whatever the umask");
+        ASSERT_TRUE(qlibc::dirs::CopyFileAt(d.src.Get(), "f", d.dst.Get(), "open", {.mode = 0777}));
+        EXPECT_EQ(ModeOf("/tmp/dst/open"), 0777u);
+    }
+    umask(mask);
+    EXPECT_EQ(ListTree("/tmp/dst"), (std::vector<std::string>{"all", "new", "old", "open"}))
+        << "no temporary left";
+}
+
+TEST(DirsCopyFile, ALinkIsNeverFollowed) {
+    CopyDirs d;
+    WriteFile("/tmp/outside/secret", "root only", 0600);
+    const struct stat before = CopyStatOf("/tmp/outside/secret");
+    testsupport::PlantLink("/tmp/outside/secret", "/tmp/dst/f");
+    ASSERT_TRUE(qlibc::dirs::CopyFileAt(d.src.Get(), "f", d.dst.Get(), "f"));
+    EXPECT_TRUE(S_ISREG(CopyStatOf("/tmp/dst/f").st_mode)) << "the link replaced as an entry";
+    EXPECT_EQ(ReadFile("/tmp/dst/f"), d.data);
+    EXPECT_EQ(ReadFile("/tmp/outside/secret"), "root only");
+    const struct stat after = CopyStatOf("/tmp/outside/secret");
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    testsupport::PlantLink("/tmp/outside/secret", "/tmp/src/link");
+    errno = 0;
+    EXPECT_FALSE(qlibc::dirs::CopyFileAt(d.src.Get(), "link", d.dst.Get(), "copied"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(testsupport::Exists("/tmp/dst/copied"));
+}
+
+TEST(DirsCopyFile, RefusalsAndFailuresLeaveTheDestinationAsItWas) {
+    CopyDirs d;
+    MakeDirs("/tmp/src/dir");
+    MakeDirs("/tmp/dst/dir");
+    ASSERT_EQ(mkfifo("/tmp/src/fifo", 0644), 0);
+    WriteFile("/tmp/dst/kept", "kept", 0640);
+    struct Case {
+        const char *what, *from, *to;
+        int err;
+    };
+    const std::vector<Case> cases = {
+        {"a directory as the source", "dir", "x", EISDIR},
+        {"a pipe as the source, without blocking", "fifo", "x", EINVAL},
+        {"a directory at the destination", "f", "dir", EISDIR},
+        {"a missing source", "none", "kept", ENOENT},
+        {"a name with a slash", "f", "dir/x", EINVAL},
+        {"a dot-dot name", "..", "x", EINVAL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        errno = 0;
+        EXPECT_FALSE(qlibc::dirs::CopyFileAt(d.src.Get(), c.from, d.dst.Get(), c.to));
+        EXPECT_EQ(errno, c.err);
+    }
+    {
+        SCOPED_TRACE("a full file system: no space left, the old file and no temporary");
+        testsupport::Mounts mounts;
+        mounts.Tmpfs("tiny", "/tmp/tiny", 1);
+        WriteFile("/tmp/tiny/kept", "kept", 0640);
+        std::string big(3 << 20, 'b');
+        WriteFile("/tmp/src/big", big);
+        qlibc::Fd tiny(qlibc::dirs::OpenPath("/tmp/tiny"));
+        errno = 0;
+        EXPECT_FALSE(qlibc::dirs::CopyFileAt(d.src.Get(), "big", tiny.Get(), "kept"));
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_EQ(ListTree("/tmp/tiny"), std::vector<std::string>{"kept"});
+        EXPECT_EQ(ReadFile("/tmp/tiny/kept"), "kept");
+    }
+    EXPECT_EQ(ListTree("/tmp/dst"), (std::vector<std::string>{"dir", "kept"}));
+    EXPECT_EQ(ReadFile("/tmp/dst/kept"), "kept");
 }

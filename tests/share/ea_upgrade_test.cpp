@@ -270,4 +270,49 @@ TEST(EAUpgrade, RenamesAndOpensUpgradeFirst) {
     EXPECT_EQ(ReadFile("/volume1/s/@eaDir/c@DravResource"), OldResource(0, 0));
 }
 
+// A share entry that is a link to a file or directory outside: the old
+// resource file moves, but the Macintosh flags change no mode of what the link
+// leads to and set no hidden flag, whether the upgrade is asked for or comes
+// with an open of the missing stream.
+TEST(EAUpgrade, TheFlagsChangeNoModeThroughALink) {
+    struct Case {
+        const char *what;
+        bool throughOpen;
+        bool directory;
+    };
+    for (const Case c :
+         {Case{"a file, upgraded", false, false}, Case{"a file, opened", true, false},
+          Case{"a directory, upgraded", false, true}, Case{"a directory, opened", true, true}}) {
+        SCOPED_TRACE(c.what);
+        Volume();
+        unlink("/.machine-fixture/calls");
+        std::filesystem::remove_all("/srv/outside");
+        WriteFile("/srv/outside/secret", "root only", 0600);
+        MakeDirs("/srv/outside/dir");
+        ASSERT_EQ(chmod("/srv/outside/dir", 0750), 0);
+        const std::string target = c.directory ? "/srv/outside/dir" : "/srv/outside/secret";
+        testsupport::PlantLink(target, "/volume1/s/evil");
+        MakeDirs("/volume1/s/@eaDir/evil");
+        // Write-enabled and visible, so that the old code gave the target 0222 more.
+        WriteFile("/volume1/s/@eaDir/evil/DRAV:Resource", OldResource(0, 0));
+        struct stat before, after;
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        if (c.throughOpen) {
+            qlibc::Fd fd(
+                DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/evil", DRAV_EA_RESOURCE, O_RDONLY));
+            EXPECT_TRUE(fd.Ok());
+        } else {
+            EXPECT_EQ(DRAVEAUpgrade("/volume1/s/evil", DRAV_EA_RESOURCE), 0);
+        }
+        EXPECT_EQ(ReadFile("/volume1/s/@eaDir/evil@DravResource"), OldResource(0, 0));
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+        EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+        EXPECT_EQ(ReadLines("/.machine-fixture/calls"), std::vector<std::string>{});
+        std::filesystem::remove_all("/volume1/s/@eaDir");
+        ASSERT_EQ(unlink("/volume1/s/evil"), 0);
+    }
+}
+
 }  // namespace

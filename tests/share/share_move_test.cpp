@@ -3,9 +3,11 @@
 // the moves of each mode, the removal guard's path table, the move into a
 // volume's "@tmp", a directory moved onto a tmpfs at "/volumeUSB1/usbshare1",
 // links planted on the paths or swapped in by a second process while a call
-// runs, and moves killed at random moments.
+// runs (also at every side file the moves, copies and attribute calls write),
+// and moves killed at random moments.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -24,12 +27,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "core/qlibc.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/copy_tree.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/kill_moments.h"
 #include "support/link_swapper.h"
 #include "support/log_capture.h"
@@ -676,5 +682,268 @@ TEST_F(Relocation, AMoveToAnExternalVolumeKilledAtAnyMomentLeavesTheTreeWhole) {
             return DRAVCopyDirToExternal("/volume1/@svc", "/volumeUSB1/usbshare1/@svc", 0, nullptr);
         });
 }
+
+// Every operation that writes side files below a share, run while a second
+// process plants a link to a root file again and again at each stream file
+// the call writes and exchanges each directory it writes into with a link to
+// a directory outside the volumes: whether a call works or fails, nothing
+// outside is created, truncated, rewritten, given another mode or owner, or
+// removed.
+
+constexpr const char *kOutside = "/srv/outside";
+constexpr const char *kSecret = "/srv/outside/secret";
+constexpr const char *kOutDir = "/srv/outside/dir";
+
+// What a victim's directory holds under the names the calls work on.
+void LayOutside() {
+    std::filesystem::remove_all(kOutside);
+    WriteFile(kSecret, "root::0:0:root:/root:/bin/sh\n", 0600);
+    for (const char *name :
+         {"a.txt@DravEAStream", "a.txt@DravResource", "b.txt@DravEAStream", "sub@DravEAStream",
+          "sub/.cover", "a.txt/DRAV:Resource", "._a.txt", "@eaDir/a.txt@DravEAStream",
+          "@eaDir/a.txt@DravResource", "@eaDir/a.txt/DRAV:Resource", "@eaDir/sub/.cover"})
+        WriteFile(std::string(kOutDir) + "/" + name, "kept", 0640);
+    ASSERT_EQ(chmod(kOutDir, 0750), 0);
+}
+
+// A share folder with a file and a directory, their streams and forms.
+void LayShare(const std::string &top) {
+    std::filesystem::remove_all(top);
+    WriteFile(top + "/a.txt", "alpha");
+    MakeDirs(top + "/sub");
+    WriteFile(top + "/@eaDir/a.txt@DravEAStream", testsupport::Golden("one_attribute.hex"));
+    WriteFile(top + "/@eaDir/a.txt@DravResource", testsupport::Golden("two_entry_resource.hex"));
+    WriteFile(top + "/@eaDir/sub@DravEAStream", testsupport::Golden("one_attribute.hex"));
+    WriteFile(top + "/@eaDir/sub/.cover", "cover");
+}
+
+struct RaceRow {
+    const char *what;
+    std::function<void()> prepare;
+    std::function<int()> call;
+    std::vector<std::string> plants;  // a link to the secret planted here again and again
+    std::vector<std::string> swaps;   // exchanged with a link to the outside directory
+    int rounds = 40;
+    bool external = false;  // a tmpfs at "/volumeUSB1/usbshare1"
+};
+
+void PrintTo(const RaceRow &row, std::ostream *os) {
+    *os << row.what;
+}
+
+// Owners and modification times of what lies outside (reads change the
+// access times, which say nothing of a write).
+testsupport::Stamps OwnersAndMtimes() {
+    testsupport::Stamps stamps = testsupport::RelativeStamps(kOutside);
+    for (auto &[path, stamp] : stamps) stamp.atimeNs = 0;
+    return stamps;
+}
+
+std::string SwapOf(const std::string &dir) {
+    return dir + ".swap";
+}
+
+// The attacker: each pass plants every link anew and makes one exchange of
+// each directory, until it is killed. It works only where a share user could,
+// in the real directories of the volumes: each parent is entered without
+// following a link (one swapped in leads it nowhere). Ready after its first
+// pass, so that even a short call meets it.
+int Attack(const RaceRow &row, testsupport::ChildSteps &steps) {
+    for (bool first = true;; first = false) {
+        qlibc::Fd dir;
+        std::string name;
+        for (const std::string &at : row.plants) {
+            if (!qlibc::dirs::OpenParent(at, &dir, &name)) continue;
+            (void)unlinkat(dir.Get(), name.c_str(), 0);
+            (void)symlinkat(kSecret, dir.Get(), name.c_str());
+        }
+        for (const std::string &at : row.swaps) {
+            if (!qlibc::dirs::OpenParent(at, &dir, &name)) continue;
+            const std::string swap = name + ".swap";
+            (void)symlinkat(kOutDir, dir.Get(), swap.c_str());
+            (void)renameat2(dir.Get(), name.c_str(), dir.Get(), swap.c_str(), RENAME_EXCHANGE);
+        }
+        if (first) steps.Ready();
+    }
+}
+
+// Every exchanged directory back at its name, the swap links gone.
+void Restore(const RaceRow &row) {
+    for (const std::string &dir : row.swaps) {
+        struct stat st;
+        if (lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            (void)renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, SwapOf(dir).c_str(), RENAME_EXCHANGE);
+        (void)unlink(SwapOf(dir).c_str());
+    }
+}
+
+class EALinkRace : public testsupport::TwoVolumes, public ::testing::WithParamInterface<RaceRow> {};
+
+TEST_P(EALinkRace, NothingOutsideTheVolumesIsWritten) {
+    const RaceRow &row = GetParam();
+    if (row.external) MountTmpfsAt("/volumeUSB1/usbshare1");
+    LayOutside();
+    const testsupport::Stamps stamps = OwnersAndMtimes();
+    const testsupport::Tree led = testsupport::RelativeTree(kOutside);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int round = 0;
+    for (; round < row.rounds && std::chrono::steady_clock::now() < end; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        row.prepare();
+        int result;
+        {
+            testsupport::RunningChild attacker(
+                [&row](testsupport::ChildSteps &steps) { return Attack(row, steps); });
+            ASSERT_TRUE(attacker.Ready());
+            result = row.call();
+            attacker.Kill();
+        }
+        Restore(row);
+        EXPECT_TRUE(result == 0 || result == -1) << result;
+        EXPECT_EQ(testsupport::StampsDiff(stamps, OwnersAndMtimes()), "");
+        EXPECT_EQ(testsupport::TreeDiff(led, testsupport::RelativeTree(kOutside)), "");
+        if (HasFailure()) break;
+    }
+    RecordProperty("rounds", round);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EALinkRace,
+    ::testing::Values(
+        RaceRow{.what = "share move, direct",
+                .prepare =
+                    [] {
+                        std::filesystem::remove_all("/volume1/area");
+                        std::filesystem::remove_all("/volume2/@tmp");
+                        MakeDirs("/volume1/area");
+                        LayShare("/volume2/photo");
+                    },
+                .call =
+                    [] {
+                        return DRAVShareMove("/volume2/photo", "/volume1/area/photo",
+                                             DRAV_SHARE_MOVE_DIRECT, nullptr);
+                    },
+                .plants = {"/volume1/area/photo/@eaDir/a.txt@DravEAStream",
+                           "/volume1/area/photo/@eaDir/a.txt@DravResource",
+                           "/volume1/area/photo/@eaDir/sub@DravEAStream"},
+                .swaps = {"/volume1/area/photo/@eaDir"},
+                .rounds = 30},
+        RaceRow{.what = "share move, staged in @tmp",
+                .prepare =
+                    [] {
+                        std::filesystem::remove_all("/volume1/photo");
+                        std::filesystem::remove_all("/volume1/@tmp");
+                        LayShare("/volume2/photo");
+                    },
+                .call =
+                    [] {
+                        return DRAVShareMove("/volume2/photo", "/volume1/photo",
+                                             DRAV_SHARE_MOVE_ALL, nullptr);
+                    },
+                .plants = {"/volume1/@tmp/photo/@eaDir/a.txt@DravEAStream",
+                           "/volume1/@tmp/photo/@eaDir/a.txt@DravResource",
+                           "/volume1/@tmp/photo/@eaDir/sub@DravEAStream"},
+                .swaps = {"/volume1/@tmp/photo/@eaDir"},
+                .rounds = 30},
+        RaceRow{.what = "copy to an external volume",
+                .prepare =
+                    [] {
+                        std::filesystem::remove_all("/volumeUSB1/usbshare1/@svc");
+                        std::filesystem::remove_all("/volumeUSB1/usbshare1/@tmp");
+                        LayShare("/volume1/@svc");
+                    },
+                .call =
+                    [] {
+                        return DRAVCopyDirToExternal("/volume1/@svc", "/volumeUSB1/usbshare1/@svc",
+                                                     1, nullptr);
+                    },
+                .plants = {"/volumeUSB1/usbshare1/@svc/@eaDir/a.txt@DravEAStream",
+                           "/volumeUSB1/usbshare1/@tmp/@svc/@eaDir/a.txt@DravEAStream"},
+                .swaps = {"/volumeUSB1/usbshare1/@svc/@eaDir",
+                          "/volumeUSB1/usbshare1/@tmp/@svc/@eaDir"},
+                .rounds = 30,
+                .external = true},
+        RaceRow{
+            .what = "file copy",
+            .prepare =
+                [] {
+                    LayShare("/volume1/s");
+                    std::filesystem::remove_all("/volume2/d");
+                    MakeDirs("/volume2/d/@eaDir");
+                },
+            .call =
+                [] { return DRAVCopyFileCopy("/volume1/s/a.txt", "/volume2/d/a.txt", nullptr); },
+            .plants = {"/volume2/d/@eaDir/a.txt@DravEAStream",
+                       "/volume2/d/@eaDir/a.txt@DravResource"},
+            .swaps = {"/volume2/d/@eaDir"}},
+        RaceRow{
+            .what = "attribute copy with the directory form",
+            .prepare =
+                [] {
+                    LayShare("/volume1/s");
+                    std::filesystem::remove_all("/volume2/d");
+                    MakeDirs("/volume2/d/sub");
+                    MakeDirs("/volume2/d/@eaDir/sub");
+                },
+            .call =
+                [] { return DRAVEACopy("/volume1/s/sub", "/volume2/d/sub", 0, 1, -1, -1, 0, 0); },
+            .plants = {"/volume2/d/@eaDir/sub@DravEAStream", "/volume2/d/@eaDir/sub/.cover"},
+            .swaps = {"/volume2/d/@eaDir", "/volume2/d/@eaDir/sub"}},
+        RaceRow{.what = "stream opened to be created",
+                .prepare = [] { LayShare("/volume1/s"); },
+                .call =
+                    [] {
+                        qlibc::Fd fd(DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/new.txt",
+                                                DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT));
+                        return fd.Ok() ? 0 : -1;
+                    },
+                .plants = {"/volume1/s/@eaDir/new.txt@DravEAStream"},
+                .swaps = {"/volume1/s/@eaDir", "/volume1/s"}},
+        RaceRow{.what = "stream opened to be truncated",
+                .prepare = [] { LayShare("/volume1/s"); },
+                .call =
+                    [] {
+                        qlibc::Fd fd(DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/a.txt",
+                                                DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT | O_TRUNC));
+                        return fd.Ok() ? 0 : -1;
+                    },
+                .plants = {"/volume1/s/@eaDir/a.txt@DravEAStream"},
+                .swaps = {"/volume1/s/@eaDir", "/volume1/s"}},
+        RaceRow{.what = "side files removed",
+                .prepare =
+                    [] {
+                        LayShare("/volume1/s");
+                        WriteFile("/volume1/s/@eaDir/a.txt/DRAV:Resource", "old form");
+                    },
+                .call = [] { return DRAVEARemove("/volume1/s/a.txt", -1, nullptr); },
+                .plants = {},
+                .swaps = {"/volume1/s/@eaDir", "/volume1/s"}},
+        RaceRow{
+            .what = "side files renamed",
+            .prepare = [] { LayShare("/volume1/s"); },
+            .call =
+                [] { return DRAVEARename("/volume1/s/a.txt", "/volume1/s/b.txt", -1, nullptr); },
+            .plants = {"/volume1/s/@eaDir/b.txt@DravEAStream",
+                       "/volume1/s/@eaDir/b.txt@DravResource"},
+            .swaps = {"/volume1/s/@eaDir", "/volume1/s"}},
+        RaceRow{
+            .what = "old resource upgraded",
+            .prepare =
+                [] {
+                    LayShare("/volume1/s");
+                    ASSERT_EQ(unlink("/volume1/s/@eaDir/a.txt@DravResource"), 0);
+                    WriteFile("/volume1/s/@eaDir/a.txt/DRAV:Resource",
+                              testsupport::Golden("two_entry_resource.hex"));
+                },
+            .call = [] { return DRAVEAUpgrade("/volume1/s/a.txt", DRAV_EA_RESOURCE) < 0 ? -1 : 0; },
+            .plants = {"/volume1/s/@eaDir/a.txt@DravResource"},
+            .swaps = {"/volume1/s/@eaDir", "/volume1/s"},
+            .rounds = 400}),
+    [](const ::testing::TestParamInfo<RaceRow> &info) {
+        std::string name;
+        for (const char *c = info.param.what; *c != '\0'; ++c)
+            if (isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
 
 }  // namespace
