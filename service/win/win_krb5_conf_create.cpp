@@ -49,7 +49,7 @@ int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blF
                 QLIBC_LOG(LOG_ERR, "no controller in [%s]: krb5.conf not written", entry.c_str());
                 return QLIBC_FAIL(QLIBC_E_PARAM);
             }
-            // The Kerberos library reads an IPv6 address in brackets; the port is its own.
+            // The host alone, an IPv6 address in the brackets the Kerberos library reads.
             conf += "\t\tkdc = " + (hp.v6 ? "[" + hp.host + "]" : hp.host) + "\n";
         }
     }
