@@ -25,6 +25,17 @@ struct PartsAllowed {
 // Records and logs nothing: the caller's check says what was refused.
 bool PartsArePlain(std::string_view path, PartsAllowed allowed = {});
 
+// A DNS name as resolvers and the servers that hand names on read it: labels
+// of 1 to 63 bytes joined by '.', each of ASCII letters, digits and '-' (and
+// '_' where underscore), none beginning or ending with '-', at most cbMax bytes
+// in all. Without underscore and with cbMax 64 it is a host name (RFC 1123)
+// that the kernel holds. Records and logs nothing: the caller says what was refused.
+struct DnsNameRules {
+    size_t cbMax = 253;
+    bool underscore = false;
+};
+bool IsDnsName(std::string_view name, DnsNameRules rules = {});
+
 // Ends a tool's options: what follows is an operand even when it begins with '-'.
 inline constexpr char kEndOfOptions[] = "--";
 

@@ -39,6 +39,23 @@ bool PartsArePlain(std::string_view path, PartsAllowed allowed) {
     }
 }
 
+bool IsDnsName(std::string_view name, DnsNameRules rules) {
+    if (name.empty() || name.size() > rules.cbMax) return false;
+    for (;;) {
+        const size_t dot = name.find('.');
+        const std::string_view label = name.substr(0, dot);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+            return false;
+        for (char c : label) {
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '-' || (c == '_' && rules.underscore);
+            if (!ok) return false;
+        }
+        if (dot == std::string_view::npos) return true;
+        name.remove_prefix(dot + 1);
+    }
+}
+
 bool IsOperand(const char *szName, std::source_location where) {
     if (szName == nullptr) return Refuse("name", "(null)", where);
     if (szName[0] == '\0' || szName[0] == '-') return Refuse("name", szName, where);

@@ -1,3 +1,4 @@
+#include <arpa/inet.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -5,7 +6,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
-#include "core/cxx/text.h"
+#include "core/cxx/names.h"
 #include "service/net/net_internal.h"
 
 namespace {
@@ -39,16 +40,47 @@ std::string ConfText(const DRAV_DHCP_SERVER_CONF &c) {
     return text + "\n";
 }
 
-// Names that become part of the file names, values that go into the files.
-bool Sound(const DRAV_DHCP_SERVER_CONF &c) {
+// An IPv4 address as the server reads it: four decimal numbers, no other form.
+bool Ipv4(std::string_view text, uint32_t *pAddr = nullptr) {
+    in_addr a;
+    if (inet_pton(AF_INET, std::string(text).c_str(), &a) != 1) return false;
+    if (pAddr != nullptr) *pAddr = ntohl(a.s_addr);
+    return true;
+}
+
+// The domain-search option carries its names in the DNS form (a length byte
+// before each label, a zero after each name), in one option of at most 255
+// bytes; every name a DNS name.
+bool SearchList(std::string_view list) {
+    size_t wire = 0;
+    for (;;) {
+        const size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        if (!qlibc::names::IsDnsName(name, {.underscore = true})) return false;
+        wire += name.size() + 2;
+        if (comma == std::string_view::npos) return wire <= 255;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// Names that become part of the file names; with the settings, every value as
+// the server reads its line: addresses, a contiguous netmask, a range inside one
+// network, a lease it takes and a search list that fits its option.
+bool Sound(const DRAV_DHCP_SERVER_CONF &c, bool withSettings) {
     if (!drav::net::IfNameValid(std::string(Field(c.szIf)).c_str()) ||
         !drav::net::IfNameValid(std::string(Field(c.szTag)).c_str()))
         return false;
-    for (std::string_view v :
-         {Field(c.szRangeStart), Field(c.szRangeEnd), Field(c.szDomainSearch), Field(c.szDNS1),
-          Field(c.szDNS2), Field(c.szNetmask), Field(c.szGateway)})
-        if (qlibc::HasControl(v)) return false;
-    return true;
+    if (!withSettings) return true;
+    uint32_t start = 0, end = 0, mask = 0;
+    if (!Ipv4(Field(c.szRangeStart), &start) || !Ipv4(Field(c.szRangeEnd), &end) ||
+        !Ipv4(Field(c.szNetmask), &mask) || !Ipv4(Field(c.szGateway)) || !Ipv4(Field(c.szDNS1)) ||
+        (!Field(c.szDNS2).empty() && !Ipv4(Field(c.szDNS2))))
+        return false;
+    // The one bits from the top, then only zeros.
+    if (mask == 0 || (~mask & (~mask + 1)) != 0) return false;
+    if ((start & mask) != (end & mask)) return false;
+    if (c.leaseTime < 0) return false;
+    return Field(c.szDomainSearch).empty() || SearchList(Field(c.szDomainSearch));
 }
 
 // The switch written, and the server's settings before it when withSettings.
@@ -57,7 +89,7 @@ int WriteServerFiles(const DRAV_DHCP_SERVER_CONF *pConf, int enable, bool withSe
         QLIBC_LOG(LOG_ERR, "Bad parameters.");
         return 0;
     }
-    if (!Sound(*pConf)) {
+    if (!Sound(*pConf, withSettings)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters.");
         return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     }

@@ -115,7 +115,7 @@ int FetchOwn(const ListKind &kind, const char *szTmp) {
     int rc = 1;
     bool anyServer = false;
     for (const std::string &field : SplitCommas(szServers)) {
-        std::string server = field.substr(0, std::min<size_t>(field.find(':'), 63));
+        std::string server = SplitHostPort(field).host.substr(0, 63);
         if (server.empty() || server.find('*') != std::string::npos) continue;
         anyServer = true;
         Args admin = base, machine = base;

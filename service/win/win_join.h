@@ -10,6 +10,19 @@ namespace drav::win {
 // The fields of a comma-separated list, empty ones kept.
 std::vector<std::string> SplitCommas(std::string_view list);
 
+// One entry of a controller list (the DC list, the KDC addresses, "password
+// server") as every domain tool and krb5.conf take it: the blanks around it
+// dropped, then "[address]" or "[address]:port", a bare IPv6 address (two ':'
+// or more: no port), "host:port" or "host".
+struct HostPort {
+    std::string host;  // without brackets and port; empty: the entry names no host
+    bool v6 = false;   // given in brackets, or a bare IPv6 address
+    // False for brackets that are not closed, text after ']' other than ":port",
+    // or a host beginning with '-' (a tool's option): no host at all.
+    bool wellFormed = true;
+};
+HostPort SplitHostPort(std::string_view entry);
+
 // A NetBIOS name, realm or DC list holding a line end or another control byte
 // would add lines of its own to the files the join writes: refused (0x0D00 at
 // the caller's place, state "Error System." under szStep) before any is opened.

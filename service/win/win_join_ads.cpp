@@ -29,7 +29,8 @@ bool AdsInfoGet(const char *szList) {
     }
     for (const std::string &entry : SplitCommas(szList)) {
         if (entry.find('*') != std::string::npos) continue;
-        if (AdsInfo(entry.substr(0, entry.find(':')), true)) return true;
+        const HostPort hp = SplitHostPort(entry);
+        if (!hp.host.empty() && AdsInfo(hp.host, true)) return true;
     }
     return false;
 }

@@ -16,6 +16,28 @@ std::vector<std::string> SplitCommas(std::string_view list) {
     return fields;
 }
 
+HostPort SplitHostPort(std::string_view entry) {
+    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+        entry.remove_prefix(1);
+    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+    HostPort hp;
+    if (entry.starts_with('[')) {
+        const size_t close = entry.find(']');
+        hp.v6 = true;
+        hp.wellFormed = close != std::string_view::npos &&
+                        (close + 1 == entry.size() || entry[close + 1] == ':');
+        if (hp.wellFormed) hp.host = entry.substr(1, close - 1);
+    } else {
+        const size_t colon = entry.find(':');
+        hp.v6 =
+            colon != std::string_view::npos && entry.find(':', colon + 1) != std::string_view::npos;
+        hp.host = entry.substr(0, hp.v6 ? std::string_view::npos : colon);
+    }
+    if (hp.host.starts_with('-')) hp.wellFormed = false;
+    if (!hp.wellFormed) hp.host.clear();
+    return hp;
+}
+
 bool JoinFieldsClean(const DRAV_WIN_JOIN_INFO &work, const char *szStep,
                      const std::source_location &where) {
     const std::string_view fields[] = {

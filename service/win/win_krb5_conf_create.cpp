@@ -7,20 +7,18 @@
 
 namespace {
 
-// A controller entry as a kdc line names it: a port dropped from "host:port" and
-// "[address]:port", a bare IPv6 address put in the brackets the Kerberos library
-// reads; anything else as given.
-std::string KdcOf(const std::string &entry) {
-    if (entry.front() == '[') {
-        size_t close = entry.find(']');
-        if (close != std::string::npos && (close + 1 == entry.size() || entry[close + 1] == ':'))
-            return entry.substr(0, close + 1);
-        return entry;
+// What a kdc value may hold: the bytes of host names and of IPv4 and IPv6
+// addresses (a zone after '%'), and the '*' an entry may carry. Anything else
+// ('{' and '}' open and close profile groups, '=', ';', '#', quotes, blanks)
+// is the profile's own syntax, and no controller's name.
+bool KdcHostPlain(std::string_view host) {
+    for (char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':' ||
+                        c == '%' || c == '*';
+        if (!ok) return false;
     }
-    size_t colon = entry.find(':');
-    if (colon == std::string::npos) return entry;
-    if (entry.find(':', colon + 1) == std::string::npos) return entry.substr(0, colon);
-    return "[" + entry + "]";
+    return true;
 }
 
 }  // namespace
@@ -43,8 +41,16 @@ int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blF
                        realm + " = {\n";
     if (blWithIP) {
         for (const std::string &entry : drav::win::SplitCommas(addresses)) {
-            if (entry.empty() || entry == "*") continue;
-            conf += "\t\tkdc = " + KdcOf(entry) + "\n";
+            const drav::win::HostPort hp = drav::win::SplitHostPort(entry);
+            // An entry naming no host has no kdc line, nor has one that stands
+            // for any controller.
+            if ((hp.wellFormed && hp.host.empty()) || hp.host == "*") continue;
+            if (!hp.wellFormed || !KdcHostPlain(hp.host)) {
+                QLIBC_LOG(LOG_ERR, "no controller in [%s]: krb5.conf not written", entry.c_str());
+                return QLIBC_FAIL(QLIBC_E_PARAM);
+            }
+            // The host alone, an IPv6 address in the brackets the Kerberos library reads.
+            conf += "\t\tkdc = " + (hp.v6 ? "[" + hp.host + "]" : hp.host) + "\n";
         }
     }
     conf += "\t}\n";

@@ -27,13 +27,20 @@ int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
     if (szOut == nullptr || szList == nullptr) {
         QLIBC_LOG_OP(LOG_ERR, kStep, " bad parameter");
         (void)DRAVWinState1Set(kStep, "Error System.");
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     for (const std::string &entry : drav::win::SplitCommas(szList)) {
         if (entry.find('*') != std::string::npos) continue;
-        std::string address = entry.substr(0, entry.find(':'));
+        const drav::win::HostPort hp = drav::win::SplitHostPort(entry);
+        if (hp.host.empty()) continue;
+        // nmblookup asks IPv4 addresses and names only: it reads "2001:db8::10"
+        // as an IPv4 address of its own.
+        if (hp.v6) {
+            qlibc::Log(LOG_ERR, "no NetBIOS lookup of the IPv6 address %s", entry.c_str());
+            continue;
+        }
         std::string answer;
-        if (!drav::win::ToolOutput({drav::win::kNmblookup, "-A", address}, &answer)) {
+        if (!drav::win::ToolOutput({drav::win::kNmblookup, "-A", hp.host}, &answer)) {
             QLIBC_LOG_OP(LOG_ERR, kStep, " : %s fail", drav::win::kNmblookup);
             (void)DRAVWinState1Set(kStep, "Error System.");
             continue;
@@ -60,5 +67,5 @@ int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
         return 0;
     }
     (void)DRAVWinState1Set(kStep, "Can't get domain workgroup.");
-    return -1;
+    return QLIBC_FAIL(QLIBC_E_NOTFOUND);
 }

@@ -98,6 +98,11 @@ const Row kRows[] = {
              conf.leaseTime = 86400;
              strcpy(conf.szIf, "gbr");
              strcpy(conf.szTag, "gnet");
+             strcpy(conf.szRangeStart, "192.168.50.100");
+             strcpy(conf.szRangeEnd, "192.168.50.200");
+             strcpy(conf.szNetmask, "255.255.255.0");
+             strcpy(conf.szGateway, "192.168.50.254");
+             strcpy(conf.szDNS1, "192.168.50.1");
              return DRAVNetDHCPServerConfSet(&conf, 1);
          },
      .rc = 0,

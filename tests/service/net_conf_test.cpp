@@ -15,11 +15,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "drav_service.h"
 #include "support/appliance.h"
+#include "support/child.h"
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -765,3 +767,107 @@ TEST(NetDHCP, RefusedNamesAndValues) {
 }
 
 }  // namespace
+
+// What the DHCP server reads of a record: refused before any file changes
+// (0x0D00), or written as a file that the real dnsmasq takes.
+struct DhcpRow {
+    const char *what;
+    bool written = false;
+    const char *start = "192.168.50.100", *end = "192.168.50.200", *mask = "255.255.255.0";
+    const char *gateway = "192.168.50.254", *dns1 = "192.168.50.1", *dns2 = "";
+    std::string search = "";
+    int lease = 86400;
+};
+
+void PrintTo(const DhcpRow &row, std::ostream *os) {
+    *os << row.what;
+}
+
+class DhcpServerReads : public ::testing::TestWithParam<DhcpRow> {};
+
+TEST_P(DhcpServerReads, OrTheRecordIsRefused) {
+    const DhcpRow &row = GetParam();
+    DRAV_DHCP_SERVER_CONF d = Dhcp("gbr", "gnet", row.search.c_str(), row.dns2);
+    d.leaseTime = row.lease;
+    for (auto [field, cb, text] : {std::tuple{d.szRangeStart, sizeof(d.szRangeStart), row.start},
+                                   {d.szRangeEnd, sizeof(d.szRangeEnd), row.end},
+                                   {d.szNetmask, sizeof(d.szNetmask), row.mask},
+                                   {d.szGateway, sizeof(d.szGateway), row.gateway},
+                                   {d.szDNS1, sizeof(d.szDNS1), row.dns1}}) {
+        ASSERT_LT(strlen(text), cb);
+        strcpy(field, text);
+    }
+    const std::string info = "/etc/dhcpd/dhcpd-gbr-gnet.info",
+                      conf = "/etc/dhcpd/dhcpd-gbr-gnet.conf";
+    WriteFile(info, "enable=\"no\"\n");
+    WriteFile(conf, "kept\n");
+    QLIBCErrSet(0);
+    if (!row.written) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(0, DRAVNetDHCPServerConfSet(&d, 1));
+        EXPECT_EQ(0x0D00, QLIBCErrGet());
+        EXPECT_TRUE(log.Has(".*Bad parameters\\."));
+        EXPECT_EQ("enable=\"no\"\n", ReadFile(info));
+        EXPECT_EQ("kept\n", ReadFile(conf));
+        return;
+    }
+    ASSERT_EQ(1, DRAVNetDHCPServerConfSet(&d, 1));
+    EXPECT_EQ("enable=\"yes\"\n", ReadFile(info));
+    EXPECT_NE("kept\n", ReadFile(conf));
+    if (access("/usr/sbin/dnsmasq", X_OK) != 0)
+        GTEST_SKIP() << "/usr/sbin/dnsmasq is not installed (Debian package dnsmasq-base)";
+    const testsupport::ChildResult judged =
+        testsupport::RunChild({"/usr/sbin/dnsmasq", "--test", "-C", conf});
+    EXPECT_EQ(0, judged.status) << judged.err << ReadFile(conf);
+}
+
+namespace {
+
+// One-label names of the given lengths, joined by ','.
+std::string SearchOf(std::initializer_list<size_t> labels) {
+    std::string list;
+    char letter = 'a';
+    for (size_t n : labels) list += (list.empty() ? "" : ",") + std::string(n, letter++);
+    return list;
+}
+
+// count names of nine letters each: 10 * count - 1 bytes.
+std::string ManyNames(size_t count) {
+    std::string list;
+    for (size_t i = 0; i < count; ++i) list += (i == 0 ? "" : ",") + std::string(9, 'a' + i % 26);
+    return list;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DhcpServerReads,
+    ::testing::Values(
+        DhcpRow{.what = "Plain", .written = true},
+        DhcpRow{.what = "TwoServers", .written = true, .dns2 = "8.8.8.8"},
+        DhcpRow{.what = "SmallNetwork",
+                .written = true,
+                .start = "192.168.50.101",
+                .end = "192.168.50.102",
+                .mask = "255.255.255.252"},
+        DhcpRow{.what = "SearchListFillingTheOption",
+                .written = true,
+                .search = SearchOf({63, 63, 63, 58})},
+        DhcpRow{.what = "SearchNamesOfLabels",
+                .written = true,
+                .search = "lan.example,_sip.example,x-1.example"},
+        DhcpRow{.what = "DnsIPv6", .dns1 = "2001:db8::1"}, DhcpRow{.what = "DnsEmpty", .dns1 = ""},
+        DhcpRow{.what = "SecondDnsIPv6", .dns2 = "::1"},
+        DhcpRow{.what = "GatewayEmpty", .gateway = ""},
+        DhcpRow{.what = "AddressWithLeadingZero", .start = "192.168.050.100"},
+        DhcpRow{.what = "CommaInRangeStart", .start = "192.168.50.1,x"},
+        DhcpRow{.what = "RangeAcrossNetworks", .end = "192.168.51.200"},
+        DhcpRow{.what = "MaskNotANumber", .mask = "abc"},
+        DhcpRow{.what = "MaskNotContiguous", .mask = "255.0.255.0"},
+        DhcpRow{.what = "MaskEmpty", .mask = ""}, DhcpRow{.what = "LeaseNegative", .lease = -1},
+        DhcpRow{.what = "SearchListOneByteOver", .search = SearchOf({63, 63, 63, 59})},
+        DhcpRow{.what = "SearchList4000Bytes", .search = ManyNames(400)},
+        DhcpRow{.what = "SearchLabelOf64", .search = std::string(64, 'a') + ".example"},
+        DhcpRow{.what = "SearchNameWithBlank", .search = "lan example"},
+        DhcpRow{.what = "SearchEmptyEntry", .search = "lan.example,,example"}),
+    [](const ::testing::TestParamInfo<DhcpRow> &info) { return std::string(info.param.what); });

@@ -145,6 +145,23 @@ TEST(WinDomainLists, DetachedBuilderFetchesListsAndBuildsTheDatabase) {
     EXPECT_EQ(0x0D00, QLIBCErrGet());
 }
 
+// The KDC addresses are asked by their whole host: an IPv6 address bare or in
+// brackets, never cut at its first ':'; blanks and ports are no part of it.
+TEST(WinDomainLists, ControllersOfTheKdcListAreAskedWhole) {
+    Domains();
+    WriteFile(std::string(kPrivate) + "/kdc_ip",
+              "2001:db8::10\r\n[2001:db8::11]:88\r\n :88\r\n 10.0.0.1:88\r\n");
+    ASSERT_EQ(0, DRAVWinDomainUGListBuild(DRAV_WIN_UG_USER, nullptr));
+    ASSERT_TRUE(WaitForBuilder("/tmp/domain_user.pid", kUserDb));
+    std::vector<std::string> servers;
+    for (const std::vector<std::string> &c : Appliance::Calls())
+        if (c.size() > 4 && c[1] == "ads" && c[2] == "user" && c[3] == "-S" &&
+            c[4].find("LOCAL") == std::string::npos && (servers.empty() || servers.back() != c[4]))
+            servers.push_back(c[4]);
+    EXPECT_EQ((std::vector<std::string>{"2001:db8::10", "2001:db8::11", "10.0.0.1"}), servers);
+    EXPECT_EQ((std::vector<std::string>{"OWN\\Alice", "OWN\\bob"}), Names("OWN"));
+}
+
 TEST(WinDomainLists, ALiveBuilderBlocksAStaleOneDoesNot) {
     Domains();
     const std::string gone = std::string(kPrivate) + "/domain_user.GONE";

@@ -195,31 +195,74 @@ TEST(WinJoin, KerberosLoginTriesAgainWithoutDnsLookupOfKdcs) {
 // Each controller entry names its KDC without its port, an IPv6 address in the
 // brackets the Kerberos library reads; IPv4 addresses and host names as given.
 TEST(WinJoin, Krb5ConfNamesEachControllerAsAKdc) {
-    const struct {
-        const char *entry, *kdc;
-    } rows[] = {
-        {"10.0.0.1", "10.0.0.1"},
-        {"10.0.0.1:88", "10.0.0.1"},
-        {"dc1.corp.local:88", "dc1.corp.local"},
-        {"dc1", "dc1"},
-        {"2001:db8::10", "[2001:db8::10]"},
-        {"[2001:db8::11]:88", "[2001:db8::11]"},
-        {"[2001:db8::12]", "[2001:db8::12]"},
-        {"fe80::1%eth0", "[fe80::1%eth0]"},
-        {"::ffff:10.0.0.3", "[::ffff:10.0.0.3]"},
+    struct Row {
+        const char *entry, *kdc;  // kdc nullptr: no line
     };
-    std::string list, kdcs;
-    for (const auto &r : rows) {
-        list += (list.empty() ? "" : ",") + std::string(r.entry);
-        kdcs += "\t\tkdc = " + std::string(r.kdc) + "\n";
+    // The DC list holds 127 bytes: the rows in lists that fit.
+    const std::vector<Row> lists[] = {
+        {
+            {"10.0.0.1", "10.0.0.1"},
+            {"10.0.0.1:88", "10.0.0.1"},
+            {"dc1.corp.local:88", "dc1.corp.local"},
+            {"dc1", "dc1"},
+            {"2001:db8::10", "[2001:db8::10]"},
+            {"[2001:db8::11]:88", "[2001:db8::11]"},
+            {"[2001:db8::12]", "[2001:db8::12]"},
+            {"fe80::1%eth0", "[fe80::1%eth0]"},
+            {"::ffff:10.0.0.3", "[::ffff:10.0.0.3]"},
+        },
+        {
+            // Blanks around an entry are no part of it.
+            {" dc2 ", "dc2"},
+            {" 2001:db8::13", "[2001:db8::13]"},
+            {"  [2001:db8::14]:88 ", "[2001:db8::14]"},
+            // Entries that name no host have no line.
+            {":88", nullptr},
+            {" ", nullptr},
+            {"[]:88", nullptr},
+            {" * ", nullptr},
+        },
+    };
+    for (const std::vector<Row> &rows : lists) {
+        std::string list, kdcs;
+        for (const Row &r : rows) {
+            list += (list.empty() ? "" : ",") + std::string(r.entry);
+            if (r.kdc != nullptr) kdcs += "\t\tkdc = " + std::string(r.kdc) + "\n";
+        }
+        SCOPED_TRACE(list);
+        ASSERT_LT(list.size(), sizeof(DRAV_WIN_JOIN_INFO::szDCList));
+        DRAV_WIN_JOIN_INFO work = Work(list.c_str());
+        ASSERT_EQ(1, DRAVWinKrb5ConfCreate(&work, 1, 0));
+        EXPECT_EQ(
+            "[libdefaults]\n\tdefault_realm = CORP.LOCAL\n\tdns_lookup_realm = true\n"
+            "\tdns_lookup_kdc = false\n\n[realms]\n\tCORP.LOCAL = {\n" +
+                kdcs + "\t}\n",
+            ReadFile("/etc/krb5.conf"));
     }
-    DRAV_WIN_JOIN_INFO work = Work(list.c_str());
-    ASSERT_EQ(1, DRAVWinKrb5ConfCreate(&work, 1, 0));
-    EXPECT_EQ(
-        "[libdefaults]\n\tdefault_realm = CORP.LOCAL\n\tdns_lookup_realm = true\n"
-        "\tdns_lookup_kdc = false\n\n[realms]\n\tCORP.LOCAL = {\n" +
-            kdcs + "\t}\n",
-        ReadFile("/etc/krb5.conf"));
+}
+
+// An entry that holds the profile's own syntax or no host in a form the file
+// can carry is refused before krb5.conf changes: the Kerberos library reads
+// the file as it was.
+TEST(WinJoin, Krb5ConfRefusesEntriesThatAreNoController) {
+    testsupport::HermeticRoots{{}, {"/etc/krb5.conf"}}.Lay();
+    DRAV_WIN_JOIN_INFO good = Work("127.0.0.1");
+    ASSERT_EQ(1, DRAVWinKrb5ConfCreate(&good, 1, 0));
+    const std::string before = ReadFile("/etc/krb5.conf");
+    testsupport::LogCapture log;
+    for (const char *entry : {"{", "dc1}", "dc=1", "dc1;x", "#dc1", "\"dc1\"", "dc 1",
+                              "[2001:db8::1", "[::1]x", "-dc1", "dc1:88,{"}) {
+        SCOPED_TRACE(entry);
+        DRAV_WIN_JOIN_INFO work = Work((std::string("127.0.0.1,") + entry).c_str());
+        QLIBCErrSet(0);
+        EXPECT_EQ(-1, DRAVWinKrb5ConfCreate(&work, 1, 0));
+        EXPECT_EQ(0x0D00, QLIBCErrGet());
+        EXPECT_EQ(before, ReadFile("/etc/krb5.conf"));
+    }
+    EXPECT_TRUE(log.Has(".*no controller in \\[\\{\\]: krb5.conf not written"));
+    if (std::string why = testsupport::KinitMissing(); !why.empty()) GTEST_SKIP() << why;
+    EXPECT_EQ(std::set<std::string>{"127.0.0.1"},
+              testsupport::KinitAsks("admin@CORP.LOCAL").reached);
 }
 
 // The Kerberos library itself reads each loopback controller of krb5.conf and
@@ -256,7 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Loopback, KinitAsksTheKdc,
                                            KdcRow{"IPv6", "::1", "::1"},
                                            KdcRow{"IPv6InBrackets", "[::1]", "::1"},
                                            KdcRow{"IPv6WithPort", "[::1]:88", "::1"},
-                                           KdcRow{"HostWithPort", "localhost:88", nullptr}),
+                                           KdcRow{"HostWithPort", "localhost:88", nullptr},
+                                           KdcRow{"IPv6AfterBlank", " ::1", "::1"},
+                                           KdcRow{"IPv4InBlanks", "  127.0.0.1 ", "127.0.0.1"},
+                                           KdcRow{"NoHostFirst", ":88,127.0.0.1", "127.0.0.1"}),
                          [](const ::testing::TestParamInfo<KdcRow> &info) {
                              return std::string(info.param.what);
                          });
@@ -313,6 +359,26 @@ TEST(WinJoin, WorkgroupFromNetbiosLookup) {
     EXPECT_EQ(-1, WINIWorkgroup(out, 127, "10.0.0.9"));
     EXPECT_NE(ReadFile("/var/log/winlock.state").find("WINIWorkgroup=Can't get domain workgroup."),
               std::string::npos);
+}
+
+// nmblookup reads IPv4 addresses and names only: an IPv6 entry is never given
+// to it, each entry is asked by its host alone, and a lookup that finds no name
+// records its failure.
+TEST(WinJoin, WorkgroupAsksNmblookupForWholeHosts) {
+    Appliance appliance;
+    InstallTools(appliance);
+    char out[127] = "";
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, WINIWorkgroup(out, 127,
+                                "2001:db8::10,[2001:db8::11]:139, 10.0.0.5 ,:139,[fe80::1,"
+                                "dc1.corp.local:139,-x"));
+    EXPECT_EQ(0x2000, QLIBCErrGet());
+    EXPECT_EQ((std::vector<Call>{{"/usr/drav/bin/nmblookup", "-A", "10.0.0.5"},
+                                 {"/usr/drav/bin/nmblookup", "-A", "dc1.corp.local"}}),
+              Appliance::Calls());
+    QLIBCErrSet(0);
+    EXPECT_EQ(-1, WINIWorkgroup(nullptr, 127, "10.0.0.5"));
+    EXPECT_EQ(0x0D00, QLIBCErrGet());
 }
 
 // The stored workgroup file's name whatever ends its line: the name whole,

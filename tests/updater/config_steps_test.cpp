@@ -264,6 +264,12 @@ std::vector<StepCase> ServiceCases() {
          .step = UpdateSmsOrange,
          .in = {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n[Orange]\n\tserver=\"o\"\n")},
          .out = {File(sms, "[dravsms]\n\tserver=\"clickatell\"\n")}},
+        // The section reader cuts a long value: a long name is another provider.
+        {.name = "SmsOrangeLongServer",
+         .step = UpdateSmsOrange,
+         .in = {File(sms, "[dravsms]\n\tserver=\"" + std::string(64, 'c') +
+                              "\"\n[Orange]\n\tserver=\"o\"\n")},
+         .out = {File(sms, "[dravsms]\n\tserver=\"" + std::string(64, 'c') + "\"\n")}},
         {.name = "SmsOrangeWithoutFile",
          .step = UpdateSmsOrange,
          .rc = -1,
@@ -369,7 +375,15 @@ std::vector<StepCase> NetworkAndCronCases() {
                 File("/etc/hostname", "old\n", 0644)},
          .out = {File("/etc/hostname", "nas1\n", 0644)},
          .standIns = standIns,
-         .calls = {{"/bin/hostname", "nas1"}, {"/sbin/initctl", "reload", "syslog-ng"}}},
+         .calls = {{"/bin/hostname", "--", "nas1"}, {"/sbin/initctl", "reload", "syslog-ng"}}},
+        {.name = "HostnameOfLabels",
+         .step = UpdateHostname,
+         .in = {File("/etc/sysconfig/network", "HOSTNAME=nas-1.lan." + std::string(54, 'x') + "\n"),
+                File("/etc/hostname", "old\n", 0644)},
+         .out = {File("/etc/hostname", "nas-1.lan." + std::string(54, 'x') + "\n", 0644)},
+         .standIns = standIns,
+         .calls = {{"/bin/hostname", "--", "nas-1.lan." + std::string(54, 'x')},
+                   {"/sbin/initctl", "reload", "syslog-ng"}}},
         {.name = "HostnameEmpty",
          .step = UpdateHostname,
          .in = {File("/etc/sysconfig/network", "HOSTNAME=\n"),
@@ -571,6 +585,16 @@ std::vector<StepCase> SubsystemCases() {
          .step = UpdateNtpConf,
          .in = {File(ntp, "server a.pool\npeer p.pool prefer\nserver b.pool prefer\nrestrict x")},
          .out = {File(ntp, "peer p.pool prefer\nrestrict x\n"), File(crontab, "")}},
+        // Comments are never a server or a prefer line: they stay where they are.
+        {.name = "NtpConfKeepsComments",
+         .step = UpdateNtpConf,
+         .in = {File(ntp,
+                     "# the servers of the pool\nserver a.pool\n;server old.pool\n"
+                     "#prefer the local clock\nrestrict default\n")},
+         .out = {File(ntp,
+                      "# the servers of the pool\n;server old.pool\n#prefer the local clock\n"
+                      "restrict default\nserver a.pool prefer\n"),
+                 File(crontab, "")}},
         {.name = "NtpConfWithoutServer",
          .step = UpdateNtpConf,
          .in = {File(ntp, "restrict default\n")},
@@ -680,10 +704,47 @@ std::vector<StepCase> SubsystemCases() {
     };
 }
 
+// Names that are no host name, or that /bin/hostname would take for its options:
+// refused before anything is written or run, "/etc/hostname" as it was.
+struct HostName {
+    const char *what;
+    std::string name;
+};
+std::vector<HostName> BadHostNames() {
+    return {
+        {"Option", "--file=/etc/debian_version"},
+        {"ShortOption", "-b"},
+        {"Blank", "two words"},
+        {"NotAscii", "J\xc3\xbcrgen-NAS"},
+        {"Hash", "nas#1"},
+        {"Semicolon", "nas;reboot"},
+        {"Of65Bytes", std::string(32, 'a') + "." + std::string(32, 'b')},
+        {"Of100Bytes", std::string(100, 'n')},
+        {"LabelEndingInHyphen", "nas-.lan"},
+        {"EmptyLabel", "nas..lan"},
+        {"TrailingDot", "nas."},
+        {"Underscore", "nas_1"},
+    };
+}
+std::vector<StepCase> HostnameRefusedCases() {
+    std::vector<StepCase> rows;
+    for (const auto &n : BadHostNames())
+        rows.push_back(
+            {.name = std::string("HostnameRefused") + n.what,
+             .step = UpdateHostname,
+             .in = {File("/etc/sysconfig/network", "HOSTNAME=\"" + n.name + "\"\n"),
+                    File("/etc/hostname", "old\n", 0644)},
+             .rc = -1,
+             .logs = {"updater_lib:[0-9]+ HOSTNAME \\[.*\\] of /etc/sysconfig/network is no valid "
+                      "host name"},
+             .standIns = {"/bin/hostname", "/sbin/initctl", "/usr/sbin/syslog-ng"}});
+    return rows;
+}
+
 std::vector<StepCase> AllCases() {
     std::vector<StepCase> all;
     for (auto *group : {InfoFileCases, ServiceCases, SambaCases, NetworkAndCronCases,
-                        BackupAndSystemFileCases, SubsystemCases}) {
+                        HostnameRefusedCases, BackupAndSystemFileCases, SubsystemCases}) {
         auto rows = group();
         all.insert(all.end(), rows.begin(), rows.end());
     }
@@ -732,6 +793,32 @@ TEST_P(ConfigStep, ChangesItsTreeOnceAndLogs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ConfigStep, ::testing::ValuesIn(AllCases()), RowName);
+
+// The real /bin/hostname sets each name the step takes, and "hostname -F", which
+// reads "/etc/hostname" at the next start, takes it too; it refuses every name
+// the step refuses.
+TEST(ConfigHostname, TheRealHostnameAgrees) {
+    testsupport::Appliance appliance;
+    for (const std::string &name :
+         std::vector<std::string>{"nas1", "123", "nas-1.lan", std::string(62, 'a') + ".b"}) {
+        SCOPED_TRACE(name);
+        testsupport::WriteFile("/etc/sysconfig/network", "HOSTNAME=\"" + name + "\"\n");
+        ASSERT_EQ(0, UpdateHostname());
+        char now[256] = {};
+        ASSERT_EQ(0, gethostname(now, sizeof(now) - 1));
+        EXPECT_EQ(name, now);
+        const testsupport::ChildResult r =
+            testsupport::RunChild({"/bin/hostname", "-F", "/etc/hostname"});
+        EXPECT_EQ(0, r.status) << r.err;
+    }
+    for (const HostName &bad : BadHostNames()) {
+        SCOPED_TRACE(bad.what);
+        testsupport::WriteFile("/tmp/hostname", bad.name + "\n");
+        const testsupport::ChildResult r =
+            testsupport::RunChild({"/bin/hostname", "-F", "/tmp/hostname"});
+        EXPECT_NE(0, r.status) << r.err;
+    }
+}
 
 namespace {
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/appliance.h"
 #include "support/child.h"
+#include "support/dir_state.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/update_fixture.h"
@@ -99,6 +102,26 @@ TEST_F(Staging, APatchWithoutTheArchiveMovesOnlyPackagesAndIndex) {
     EXPECT_FALSE(Exists("/volume1/DravUpgrade.tar.gz"));
     EXPECT_TRUE(Exists("/volume1/DravUpgradePackages/a.spk"));
     EXPECT_TRUE(Exists("/volume1/DravUpgradeIndexdb.tgz"));
+}
+
+// Two updates before a restart: the second one's packages take the place of
+// the first one's, never a place inside them; a link there is removed, not
+// followed.
+TEST_F(Staging, TheNewPackagesReplaceAnEarlierUpdates) {
+    WriteFile("/volume1/DravUpgradePackages/old.spk", "old");
+    EXPECT_EQ(Stage({100, 10, 10}, 0), 0);
+    EXPECT_EQ(testsupport::DirNames("/volume1/DravUpgradePackages"),
+              std::vector<std::string>{"a.spk"});
+    EXPECT_EQ(ReadFile("/volume1/DravUpgradePackages/a.spk"), "pkg");
+
+    WriteFile(kPatch + "/packages/b.spk", "pkg b");
+    WriteFile("/tmp/elsewhere/kept", "kept");
+    ASSERT_EQ(testsupport::RunChild({"/bin/rm", "-rf", "/volume1/DravUpgradePackages"}).status, 0);
+    ASSERT_EQ(symlink("/tmp/elsewhere", "/volume1/DravUpgradePackages"), 0);
+    EXPECT_EQ(Stage({100, 10, 10}, 0), 0);
+    EXPECT_EQ(testsupport::DirNames("/volume1/DravUpgradePackages"),
+              std::vector<std::string>{"b.spk"});
+    EXPECT_EQ(ReadFile("/tmp/elsewhere/kept"), "kept");
 }
 
 TEST_F(Staging, AGroupInstallTakesItsToolsFromTheNewSystem) {

@@ -1,6 +1,10 @@
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
+
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 #include "updater/configupdate/steps_internal.h"
 
 using namespace updt::steps;
@@ -15,11 +19,21 @@ int UpdateHostname(void) {
                      QLIBC_ERR_STATE_ARGS);
         return -1;
     }
+    // A name the kernel and "hostname -F" at the next start refuse, or one
+    // /bin/hostname would take for its option, never reaches either.
+    if (!qlibc::names::IsDnsName(name, {.cbMax = 64})) {
+        std::string shown;  // the log keeps visible bytes only
+        for (unsigned char c : std::string_view(name).substr(0, 64))
+            shown += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+        UPDT_LIB_LOG("HOSTNAME [%s] of %s is no valid host name", shown.c_str(),
+                     "/etc/sysconfig/network");
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
     if (ReplaceFile("/etc/hostname", std::string(name) + "\n") < 0) {
         UPDT_LIB_LOG("failed to write /etc/hostname [%m]");
         return -1;
     }
-    if (QLIBCExec("/bin/hostname", name, nullptr, nullptr, nullptr) < 0) {
+    if (QLIBCExec("/bin/hostname", qlibc::names::kEndOfOptions, name, nullptr, nullptr) < 0) {
         UPDT_LIB_LOG("failed to exec /bin/hostname %s" QLIBC_ERR_STATE_FMT, name,
                      QLIBC_ERR_STATE_ARGS);
         return -1;

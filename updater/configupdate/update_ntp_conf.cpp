@@ -34,15 +34,20 @@ std::string PreferLine() {
     return (std::string(line) + " prefer").substr(0, 127);
 }
 
+// Whether the line holds the text as the line writers match it: never a comment.
+bool Holds(std::string_view line, const char *szText) {
+    return QLIBCFileLineMatch(std::string(line).c_str(), szText, 0) == 1;
+}
+
 // Every server line out and the preferred one in, in one rewrite: in place of a
-// "prefer" line that is no server line, else at the end.
+// "prefer" line that is no server line, else at the end. Comments stay as they are.
 int PutPreferLine(const std::string &prefer) {
     bool placed = false;
     int code = qlibc::file::RewriteFile(
         kNtpConf, QLIBC_E_READ,
         [&](std::string_view line, FILE *out) {
-            if (line.find("server") != std::string_view::npos) return 0;
-            if (placed || line.find("prefer") == std::string_view::npos)
+            if (Holds(line, "server")) return 0;
+            if (placed || !Holds(line, "prefer"))
                 return line.ends_with('\n') ? qlibc::file::PutText(out, line)
                                             : qlibc::file::PutLine(out, line);
             placed = true;

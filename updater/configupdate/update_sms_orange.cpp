@@ -14,9 +14,9 @@ int UpdateSmsOrange(void) {
     }
     qlibc::SzHashPtr section(QLIBCSzHashAlloc(1024));
     const char *server = nullptr;
+    // A long value is no read failure: it is no "Orange" either.
     if (LoadSection(kFile, "dravsms", &section) <= 0 ||
-        (server = QLIBCSzHashGetValue(section.get(), "server")) == nullptr ||
-        strlen(server) >= 64) {
+        (server = QLIBCSzHashGetValue(section.get(), "server")) == nullptr) {
         UPDT_LIB_LOG("Failed to get section value [%s] from %s in %s" QLIBC_ERR_STATE_FMT, "server",
                      "dravsms", kFile, QLIBC_ERR_STATE_ARGS);
         return -1;

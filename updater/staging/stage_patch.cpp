@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "updater/programs/programs.h"
@@ -97,15 +98,22 @@ bool GroupInstallTools(const std::string &tgt, const char *szVolume) {
     return true;
 }
 
+// The staged packages removed from the volume, never through a link; true
+// when none are left.
+bool RemoveStagedPackages(const char *szVolume) {
+    const qlibc::Fd volume(qlibc::dirs::OpenPath(szVolume));
+    if (volume.Ok() && qlibc::dirs::RemoveTree(volume.Get(), UPDT_STAGED_PACKAGES)) return true;
+    UPDT_LOG("remove %s/%s fail [%m]", szVolume, UPDT_STAGED_PACKAGES);
+    return false;
+}
+
 void CleanUp(const char *szVolume) {
     for (const char *name : {UPDT_STAGED_TAR, UPDT_STAGED_TGZ}) {
         std::string path = std::string(szVolume) + "/" + name;
         if (Exists(path) && unlink(path.c_str()) != 0)
             UPDT_LOG("unlink %s fail [%m]", path.c_str());
     }
-    std::string packages = std::string(szVolume) + "/" + UPDT_STAGED_PACKAGES;
-    if (Exists(packages) && QLIBCExec("/bin/rm", "-rf", packages.c_str(), nullptr, nullptr) != 0)
-        UPDT_LOG("remove %s fail [%m]", packages.c_str());
+    (void)RemoveStagedPackages(szVolume);
     UPDT_LOG("Fail to move/extract hda1 and packages!!");
 }
 
@@ -136,8 +144,11 @@ int UPDTStagePatch(const char *szPatchDir, const char *szVolume, const UPDT_STAG
     }
     (void)UPDTProgressSet('C', 70);
     // The packages and the index database only log when they cannot be moved.
+    // An earlier update's packages still staged give way first: mv would put
+    // the new ones inside them, and the next start would install the old ones.
     std::string packages = std::string(szPatchDir) + "/packages";
-    if (Exists(packages) && !Move(packages, std::string(szVolume) + "/" + UPDT_STAGED_PACKAGES))
+    if (Exists(packages) && (!RemoveStagedPackages(szVolume) ||
+                             !Move(packages, std::string(szVolume) + "/" + UPDT_STAGED_PACKAGES)))
         UPDT_LOG("mv packages to %s/DravUpgradePackages fail.", szVolume);
     std::string indexdb = std::string(szPatchDir) + "/indexdb.tgz";
     if (Exists(indexdb) && !Move(indexdb, std::string(szVolume) + "/" + UPDT_STAGED_INDEXDB))
