@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "core/cxx/child.h"
@@ -41,8 +42,27 @@ bool ShouldDecompress(const char *szVolume, const UPDT_STAGING_SIZES &sizes, int
     return false;
 }
 
+// from moved to the place to, both entered through the walk, never through a
+// link on the way: a rename, or across file systems "mv -f" run in to's
+// directory with its plain name as the destination.
 bool Move(const std::string &from, const std::string &to) {
-    return QLIBCExec("/bin/mv", "-f", from.c_str(), to.c_str(), nullptr) == 0;
+    qlibc::Fd fromDir, toDir;
+    std::string fromName, toName;
+    if (!qlibc::dirs::OpenParent(from, &fromDir, &fromName) ||
+        !qlibc::dirs::OpenParent(to, &toDir, &toName)) {
+        UPDT_LOG("Failed to enter the folders of %s and %s [%m]", from.c_str(), to.c_str());
+        return false;
+    }
+    if (renameat(fromDir.Get(), fromName.c_str(), toDir.Get(), toName.c_str()) == 0) return true;
+    if (errno != EXDEV) {
+        UPDT_LOG("Failed to move %s to %s [%m]", from.c_str(), to.c_str());
+        return false;
+    }
+    qlibc::proc::ChildPlan plan;
+    plan.dirFd = toDir.Get();
+    int status = 0;
+    return qlibc::proc::Succeeded(
+        qlibc::proc::Run({"/bin/mv", "-f", "--", from, toName}, plan, &status), status);
 }
 
 // The decompressor runs as a child, without a shell (both paths come from
@@ -108,10 +128,10 @@ bool RemoveStagedPackages(const char *szVolume) {
 }
 
 void CleanUp(const char *szVolume) {
+    const qlibc::Fd volume(qlibc::dirs::OpenPath(szVolume));
     for (const char *name : {UPDT_STAGED_TAR, UPDT_STAGED_TGZ}) {
-        std::string path = std::string(szVolume) + "/" + name;
-        if (Exists(path) && unlink(path.c_str()) != 0)
-            UPDT_LOG("unlink %s fail [%m]", path.c_str());
+        if (volume.Ok() && unlinkat(volume.Get(), name, 0) != 0 && errno != ENOENT)
+            UPDT_LOG("unlink %s/%s fail [%m]", szVolume, name);
     }
     (void)RemoveStagedPackages(szVolume);
     UPDT_LOG("Fail to move/extract hda1 and packages!!");
