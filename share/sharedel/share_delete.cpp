@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
@@ -48,9 +50,10 @@ DRAVSHARE *Placeholder(const char *szName) {
 
 // A program started without a shell and not waited for: its start is its
 // result, since the job goes on after the deletion has returned.
-bool StartInBackground(const qlibc::proc::Args &args) {
+bool StartInBackground(const qlibc::proc::Args &args, int dirFd = -1) {
     qlibc::proc::ChildPlan plan;
     plan.noWait = true;
+    plan.dirFd = dirFd;
     int status = 0;
     return qlibc::proc::Run(args, plan, &status);
 }
@@ -141,14 +144,6 @@ class Deletion {
         }
         if (ShareDeletePluginRun(QLIBPLUGIN_ACTION_PRE, ctx_.get()) != 0)
             QLIBC_LOG(LOG_ERR, "Fail to execute share plugin (PRE)");
-        // Only this file system's data: a mount that stayed below a directory
-        // moved away is never emptied through it.
-        removal_.reset(QLIBCSzListAlloc(1024));
-        if (removal_ == nullptr) return QLIBC_FAIL(QLIBC_E_NOMEM);
-        for (const char *szWord : {"/bin/rm", "-rf", "--one-file-system"})
-            if (QLIBCSzListPush(qlibc::InOut(removal_), szWord) < 0)
-                return QLIBC_FAIL(QLIBC_E_NOMEM);
-        removalFixed_ = removal_->nItem;
         supportNFS_ = QLIBCINFODefaultIsYes("supportNFS") == 1;
         if (QLIBCINFODefaultIsYes("sdcopy") == 1 &&
             USBCopyGetDestFolder(DRAV_USBCOPY_TYPE_SD, sdDest_, sizeof(sdDest_)) != 0) {
@@ -230,8 +225,6 @@ class Deletion {
                 QLIBC_LOG(LOG_WARNING, "DRAVShareMove2Tmp() failed; szPath == [%s]", szPath);
                 return SetItem(i, QLIBCErrGet()) ? 0 : -1;
             }
-            if (QLIBCSzListPush(qlibc::InOut(removal_), moved) < 0)
-                return QLIBC_FAIL(QLIBC_E_NOMEM);
         } else if (SHAREIRemoveDir(szPath, 1) < 1) {
             QLIBC_LOG(LOG_WARNING, "SHAREIRemoveDir() failed; szPath == [%s]", szPath);
         }
@@ -239,10 +232,7 @@ class Deletion {
             // Still a share: its data goes back where its definition says.
             int code = QLIBCErrGet();
             QLIBC_LOG(LOG_WARNING, "Failed to delete the share: %s", szName);
-            if (moved[0] != '\0') {
-                (void)QLIBCSzListPop(removal_.get());
-                (void)MoveBack(moved, szPath);
-            }
+            if (moved[0] != '\0') (void)MoveBack(moved, szPath);
             return SetItem(i, code) ? 0 : -1;
         }
         if (!SetItem(i, 0)) return -1;
@@ -317,7 +307,7 @@ class Deletion {
 
     // A staged directory renamed back to the share's path with its side files.
     static bool MoveBack(const char *szMoved, const char *szPath) {
-        if (rename(szMoved, szPath) != 0) {
+        if (drav::share::RenamePath(szMoved, szPath) != drav::share::DirOpen::kDone) {
             QLIBC_LOG(LOG_ERR, "The data of %s stays at %s, errno=%m", szPath, szMoved);
             return false;
         }
@@ -334,19 +324,30 @@ class Deletion {
                 QLIBC_LOG(LOG_ERR, "Failed to restore the share: %s", shares_[i]->szName);
         for (const Moved &m : moves_) (void)MoveBack(m.staged.c_str(), m.path.c_str());
         moves_.clear();
-        while (removal_->nItem > removalFixed_) (void)QLIBCSzListPop(removal_.get());
     }
 
+    // The staged directories removed in the background, only this file
+    // system's data (a mount that stayed below a directory moved away is
+    // never emptied through it): rm runs in each staging folder, entered
+    // through the walk, on the plain names, so that nothing swapped into the
+    // 0777 "@tmp" meanwhile leads it elsewhere.
     bool StartRemoval() {
-        if (moves_.empty()) return true;
-        qlibc::proc::Args args;
-        for (int i = 0; i < removal_->nItem; ++i)
-            args.emplace_back(QLIBCSzListGet(removal_.get(), i));
-        if (StartInBackground(args)) return true;
-        int err = errno;
-        QLIBC_LOG(LOG_ERR, "Remove shares failed. errno=%d/%m", err);
-        QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
-        return RaisePluginError();
+        std::map<std::string, qlibc::proc::Args> byFolder;
+        for (const Moved &m : moves_) {
+            const size_t slash = m.staged.rfind('/');
+            qlibc::proc::Args &args = byFolder[m.staged.substr(0, slash)];
+            if (args.empty()) args = {"/bin/rm", "-rf", "--one-file-system", "--"};
+            args.push_back(m.staged.substr(slash + 1));
+        }
+        for (const auto &[folder, args] : byFolder) {
+            const qlibc::Fd dir(qlibc::dirs::OpenPath(folder));
+            if (dir.Ok() && StartInBackground(args, dir.Get())) continue;
+            int err = errno;
+            QLIBC_LOG(LOG_ERR, "Remove shares failed. errno=%d/%m", err);
+            QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
+            return RaisePluginError();
+        }
+        return true;
     }
 
     void Post(int result) {
@@ -377,8 +378,6 @@ class Deletion {
     drav::sharedel::DbDeleteFn dbDelete_;
     std::vector<DRAVSHARE *> shares_;
     std::unique_ptr<DRAV_SHARE_DELETE_PLUGIN_CTX> ctx_;
-    qlibc::SzListPtr removal_;
-    int removalFixed_ = 0;
     std::vector<Moved> moves_;
     bool supportNFS_ = false, mapExists_ = false;
     bool resetSD_ = false, resetUSB_ = false;
