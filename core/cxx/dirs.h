@@ -89,15 +89,15 @@ int OpenUp(int fd, const DirId &expected);
 // a link: each directory is entered as by OpenEntry, read through its own
 // descriptor and emptied with unlinkat, and a link, wherever it is met (also
 // one swapped in during the walk), is removed as the entry it is. The walk
-// holds two descriptors at any depth and no stack per level: it lists a
-// directory's subdirectories into memory, and climbs back through ".."
-// (OpenUp), or, when a directory was moved meanwhile, from dirFd through the
-// names it came down by, each checked against what it recorded there; a branch
-// moved away is left with ESTALE, never emptied where it went. A directory
-// on another mount than the entry's is left whole with EXDEV. A missing entry
-// is no failure. False with the errno of the first entry that stayed (EINVAL
-// for a name OpenEntry refuses); the walk goes on past it and removes what it
-// can.
+// holds at most three descriptors at any depth and no stack per level: it
+// lists a directory's subdirectories into memory, and climbs back through
+// ".." (OpenUp), or, when a directory was moved meanwhile, from dirFd through
+// the names it came down by, each checked against what it recorded there; the
+// moved branch ends with ESTALE, and the walk never goes on in the directory
+// it was moved into. A directory on another mount than the entry's is left
+// whole with EXDEV. A missing entry is no failure. False with the errno of
+// the first entry that stayed (EINVAL for a name OpenEntry refuses); the walk
+// goes on past it and removes what it can.
 bool RemoveTree(int dirFd, const char *szName);
 
 }  // namespace qlibc::dirs
