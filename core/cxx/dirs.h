@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 
@@ -57,13 +59,45 @@ int OpenPath(std::string_view path, const Make *make = nullptr);
 // path ending in "." or "..".
 bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make = nullptr);
 
+// Which directory a descriptor holds and on which mount it lies, so that a
+// walk that gave up a descriptor knows the one it gets back, and stays on the
+// file system it started on: a mount below (another disk, a bind mount of a
+// folder of the same disk) has another mount id, where the kernel gives one,
+// and else another device.
+struct DirId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t mount = 0;
+    bool hasMount = false;
+};
+// The DirId of the open fd; false with errno.
+bool IdOf(int fd, DirId *pId);
+inline bool SameDir(const DirId &a, const DirId &b) {
+    return a.dev == b.dev && a.ino == b.ino;
+}
+inline bool SameMount(const DirId &a, const DirId &b) {
+    return a.dev == b.dev && (!a.hasMount || !b.hasMount || a.mount == b.mount);
+}
+
+// Opens ".." of the directory open as fd, when it is still the directory
+// expected (the walk came down from it): -1 with ESTALE when the directory
+// was moved to another place meanwhile, else with open's errno.
+int OpenUp(int fd, const DirId &expected);
+
 // Removes the entry of the directory dirFd and, when it is a directory,
-// everything below it, as "rm -Rf" does, but never through a link: each
-// directory is entered as by OpenEntry, read through its own descriptor and
-// emptied with unlinkat, and a link, wherever it is met (also one swapped in
-// during the walk), is removed as the entry it is. A missing entry is no
-// failure. False with the errno of the first entry that stayed (EINVAL for a
-// name OpenEntry refuses); the walk goes on past it and removes what it can.
+// everything below it, as "rm -Rf --one-file-system" does, but never through
+// a link: each directory is entered as by OpenEntry, read through its own
+// descriptor and emptied with unlinkat, and a link, wherever it is met (also
+// one swapped in during the walk), is removed as the entry it is. The walk
+// holds at most three descriptors at any depth and no stack per level: it
+// lists a directory's subdirectories into memory, and climbs back through
+// ".." (OpenUp), or, when a directory was moved meanwhile, from dirFd through
+// the names it came down by, each checked against what it recorded there; the
+// moved branch ends with ESTALE, and the walk never goes on in the directory
+// it was moved into. A directory on another mount than the entry's is left
+// whole with EXDEV. A missing entry is no failure. False with the errno of
+// the first entry that stayed (EINVAL for a name OpenEntry refuses); the walk
+// goes on past it and removes what it can.
 bool RemoveTree(int dirFd, const char *szName);
 
 // How CopyFileAt gives the copy its mode, owner and times.

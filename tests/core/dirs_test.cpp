@@ -14,13 +14,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "support/deep_tree.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/link_swapper.h"
 #include "support/mounts.h"
 
@@ -249,16 +253,85 @@ TEST(DirsNoLink, TreesAreRemovedWithoutFollowingALink) {
         EXPECT_FALSE(qlibc::dirs::RemoveTree(rm.Get(), bad)) << bad;
         EXPECT_EQ(errno, EINVAL) << bad;
     }
-    // Below the removed directory, one it cannot empty (a mount point) stays,
-    // with the errno of the first entry that did.
-    MakeDirs("/tmp/rm/top/mounted");
-    ASSERT_EQ(mount("tmpfs", "/tmp/rm/top/mounted", "tmpfs", 0, "size=1m"), 0);
-    WriteFile("/tmp/rm/top/other", "o");
+}
+
+// A file system mounted inside the tree (another disk, or a folder of the same
+// file system bound there) is left whole, with EXDEV as rm --one-file-system
+// reports it; everything else goes.
+TEST(DirsNoLink, ARemovalStaysOnItsFileSystem) {
+    const Outside outside;
+    WriteFile("/tmp/rm/top/a.txt", "a");
+    WriteFile("/tmp/rm/top/sub/z.txt", "z");
+    MakeDirs("/tmp/rm/top/sub/bound");
+    MakeDirs("/tmp/rm/top/disk");
+    ASSERT_EQ(mount("/tmp/outside", "/tmp/rm/top/sub/bound", nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(mount("tmpfs", "/tmp/rm/top/disk", "tmpfs", 0, "size=1m"), 0);
+    WriteFile("/tmp/rm/top/disk/other", "o");
+    qlibc::Fd rm(open("/tmp/rm", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     errno = 0;
     EXPECT_FALSE(qlibc::dirs::RemoveTree(rm.Get(), "top"));
-    EXPECT_EQ(errno, EBUSY);
-    EXPECT_EQ(ListTree("/tmp/rm/top"), std::vector<std::string>{"mounted"});
-    ASSERT_EQ(umount("/tmp/rm/top/mounted"), 0);
+    EXPECT_EQ(errno, EXDEV);
+    outside.ExpectUntouched();
+    EXPECT_EQ(ListTree("/tmp/rm/top"), (std::vector<std::string>{"disk", "disk/other", "sub",
+                                                                 "sub/bound", "sub/bound/kept"}));
+    ASSERT_EQ(umount("/tmp/rm/top/sub/bound"), 0);
+    ASSERT_EQ(umount("/tmp/rm/top/disk"), 0);
+}
+
+// A tree deeper than the descriptors a process may hold (the common limit of
+// 1,024) is removed whole.
+TEST(DirsNoLink, TreesDeeperThanTheDescriptorLimitAreRemoved) {
+    testsupport::MakeDeepTree("/tmp/deep/top", 2000);
+    EXPECT_EQ(testsupport::InChild([] {
+                  if (!testsupport::LimitDescriptors(1024)) return 2;
+                  qlibc::Fd deep(open("/tmp/deep", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                  return qlibc::dirs::RemoveTree(deep.Get(), "top") ? 0 : 1;
+              }),
+              0);
+    EXPECT_FALSE(Exists("/tmp/deep/top"));
+}
+
+// A second process exchanges a directory of the tree with one outside that
+// holds entries of the names the tree's top holds, while the removal is below
+// it: climbing back, the removal never goes on in the directory outside.
+TEST(DirsNoLink, ADirectoryMovedAwayDuringARemovalLeadsItNowhere) {
+    const char *const kNames[] = {"b", "c", "e"};
+    int removed = 0;
+    const int rounds = testsupport::RunSwapRace({
+        .dir = "/tmp/race/top/a",
+        .link = "/tmp/victim/a",
+        .prepare =
+            [&] {
+                std::filesystem::remove_all("/tmp/race/top");
+                std::filesystem::remove_all("/tmp/victim");
+                testsupport::MakeDeepTree("/tmp/race/top/a", 100);
+                MakeDirs("/tmp/victim/a");
+                for (const char *name : kNames) {
+                    WriteFile(std::string("/tmp/race/top/") + name + "/f", "x");
+                    WriteFile(std::string("/tmp/victim/") + name + "/kept", "x");
+                }
+            },
+        .work =
+            [] {
+                qlibc::Fd race(open("/tmp/race", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                return qlibc::dirs::RemoveTree(race.Get(), "top") ? 0 : errno;
+            },
+        .check =
+            [&](int result) {
+                for (const char *name : kNames)
+                    EXPECT_TRUE(Exists(std::string("/tmp/victim/") + name + "/kept")) << name;
+                if (result == 0) {
+                    ++removed;
+                } else {
+                    // Moved away under the walk, or moved in after it read.
+                    EXPECT_TRUE(result == ESTALE || result == ENOTEMPTY) << strerror(result);
+                }
+            },
+        .rounds = 60,
+        .limit = std::chrono::seconds(6),
+    });
+    EXPECT_GT(rounds, 0);
+    RecordProperty("removed", removed);
 }
 
 // A second process exchanges a directory inside the tree with a link to a

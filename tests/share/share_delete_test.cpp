@@ -252,6 +252,20 @@ TEST_F(ShareDeletion, AMountBelowAShareKeepsItAndItsFiles) {
         EXPECT_EQ(ReadFile("/tmp/share_delete--pre.lock"), "free\n");
     }
     mounts.UnmountAll();
+    {
+        SCOPED_TRACE("a folder outside the volumes bound into the share: kept whole");
+        // rm --one-file-system, which removes the data moved away, compares
+        // devices only and would empty a folder of its own file system.
+        WriteFile("/srv/outside/kept", "not the share's");
+        testsupport::MakeDirs("/volume1/data/bound");
+        ASSERT_EQ(mount("/srv/outside", "/volume1/data/bound", nullptr, MS_BIND, nullptr), 0);
+        MResult bound;
+        EXPECT_EQ(Delete({"data"}, 1, bound), -1);
+        EXPECT_EQ(bound.Items(), (std::vector<int>{DRAV_E_SHARE_MOUNT_BELOW}));
+        EXPECT_EQ(ReadFile("/srv/outside/kept"), "not the share's");
+        EXPECT_EQ(ReadFile("/volume1/data/a.txt"), "alpha");
+        ASSERT_EQ(umount("/volume1/data/bound"), 0);
+    }
 }
 
 namespace {

@@ -1,0 +1,174 @@
+// The walk of the copies and moves on real volumes (an ext4 image at
+// "/volume1", an ext2 image at "/volume2"): trees as deep as paths allow are
+// copied, moved and removed under the common limit of 1,024 descriptors, a
+// tree deeper than paths allow ends with a recorded error, and a folder bound
+// into a tree from outside the volumes is neither copied nor emptied.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/qlibc.h"
+#include "drav_share.h"
+#include "support/deep_tree.h"
+#include "support/files.h"
+#include "support/fork_child.h"
+#include "support/two_volumes.h"
+
+using testsupport::Exists;
+using testsupport::ListTree;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// A call that walks a tree below "/volume1/deep".
+struct Walked {
+    const char *what;
+    std::function<int()> call;
+    const char *arrived;  // where the whole tree is afterwards (nullptr: nowhere)
+    bool sourceStays;
+};
+
+void PrintTo(const Walked &row, std::ostream *os) {
+    *os << row.what;
+}
+
+namespace {
+
+constexpr int kLevels = 2000;  // the deepest path: "/volume2/@tmp/deep" and 4,005 bytes more
+
+const Walked kWalks[] = {
+    {.what = "a copy",
+     .call = [] { return DRAVCopyFileCopyDirectory("/volume1/deep", "/volume2/deep", nullptr); },
+     .arrived = "/volume2/deep",
+     .sourceStays = true},
+    {.what = "a direct move",
+     .call =
+         [] {
+             return DRAVShareMove("/volume1/deep", "/volume2/deep", DRAV_SHARE_MOVE_DIRECT,
+                                  nullptr);
+         },
+     .arrived = "/volume2/deep",
+     .sourceStays = false},
+    {.what = "a staged move",
+     .call =
+         [] {
+             return DRAVShareMove("/volume1/deep", "/volume2/deep", DRAV_SHARE_MOVE_ALL, nullptr);
+         },
+     .arrived = "/volume2/deep",
+     .sourceStays = false},
+    {.what = "a move to another volume",
+     .call = [] { return DRAVCopyDirToExternal("/volume1/deep", "/volume2/deep", 0, nullptr); },
+     .arrived = "/volume2/deep",
+     .sourceStays = false},
+    {.what = "a destination folder made anew",
+     .call = [] { return DRAVShareSetDestFolder("/volume1/deep", 0, 0755); },
+     .arrived = nullptr,
+     .sourceStays = false},
+};
+
+// The bind mounts below the volumes, undone (lazily: a move may have carried
+// one along with its directory).
+void UnbindBelowVolumes() {
+    std::ifstream in("/proc/self/mountinfo");
+    std::vector<std::string> points;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, dev, root, point;
+        fields >> id >> parent >> dev >> root >> point;
+        if (point.starts_with("/volume") && point.ends_with("/bound")) points.push_back(point);
+    }
+    for (const std::string &point : points) EXPECT_EQ(umount2(point.c_str(), MNT_DETACH), 0);
+}
+
+}  // namespace
+
+class DeepTrees : public testsupport::TwoVolumes, public ::testing::WithParamInterface<Walked> {};
+
+// Each call runs in a child limited to 1,024 descriptors: a walk that kept a
+// descriptor, or a stack frame with a path buffer, per level ends it.
+TEST_P(DeepTrees, AreWalkedWholeWithFewDescriptors) {
+    const Walked &row = GetParam();
+    testsupport::MakeDeepTree("/volume1/deep", kLevels);
+    // The ACL tool runs for each directory and side-file folder made: a
+    // stand-in that logs its calls is a shell started per level. Without it
+    // each run fails at once, which the copy only logs.
+    std::filesystem::remove("/usr/drav/bin/dravacltool");
+    EXPECT_EQ(testsupport::InChild([&] {
+                  if (!testsupport::LimitDescriptors(1024)) return 2;
+                  return row.call() == 0 ? 0 : 1;
+              }),
+              0);
+    bool leaf = false;
+    if (row.arrived != nullptr) {
+        EXPECT_EQ(testsupport::DeepTreeLevels(row.arrived, &leaf), kLevels);
+        EXPECT_TRUE(leaf);
+    }
+    if (row.sourceStays) {
+        EXPECT_EQ(testsupport::DeepTreeLevels("/volume1/deep", &leaf), kLevels);
+        EXPECT_TRUE(leaf);
+    } else if (row.arrived == nullptr) {
+        EXPECT_EQ(ListTree("/volume1/deep"), std::vector<std::string>{});
+    } else {
+        EXPECT_FALSE(Exists("/volume1/deep"));
+    }
+    EXPECT_FALSE(Exists("/volume2/@tmp/deep"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DeepTrees, ::testing::ValuesIn(kWalks));
+
+namespace {
+
+std::vector<std::string> g_failed;  // the paths pfnError was given
+void NoteFailure(const char *szPath, int code) {
+    g_failed.push_back(std::string(szPath).substr(0, 20) + " " + std::to_string(code));
+}
+
+}  // namespace
+
+// Deeper than paths allow: the entry whose path would not fit fails with
+// 0xC300 through pfnError, and a copy that stops on errors ends with it.
+using PathLimit = testsupport::TwoVolumes;
+
+TEST_F(PathLimit, PastItTheCopyFailsCleanly) {
+    testsupport::MakeDeepTree("/volume1/deep", 2100);
+    DRAV_COPY_OPTION opt{};
+    opt.stopOnError = 1;
+    opt.pfnError = NoteFailure;
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVCopyFileCopyDirectory("/volume1/deep", "/volume2/deep", &opt), -1);
+    EXPECT_EQ(QLIBCErrGet(), DRAV_E_EA_NAMELEN);
+    EXPECT_EQ(g_failed, std::vector<std::string>{"/volume1/deep/d/d/d/ 49920"});
+    bool leaf = true;
+    // "/volume1/deep" and 2,041 levels of "/d" fit below 4,096 bytes.
+    EXPECT_EQ(testsupport::DeepTreeLevels("/volume2/deep", &leaf), 2041);
+    EXPECT_FALSE(leaf);
+}
+
+class BoundFolder : public testsupport::TwoVolumes, public ::testing::WithParamInterface<Walked> {};
+
+// A folder outside the volumes bound into the tree: it is left out of the
+// copy and left whole by every removal, the source's own and the staged ones.
+TEST_P(BoundFolder, IsNeitherCopiedNorEmptied) {
+    const Walked &row = GetParam();
+    WriteFile("/srv/outside/kept", "not the share's");
+    WriteFile("/volume1/deep/a.txt", "alpha");
+    WriteFile("/volume1/deep/sub/b.txt", "beta");
+    testsupport::MakeDirs("/volume1/deep/sub/bound");
+    ASSERT_EQ(mount("/srv/outside", "/volume1/deep/sub/bound", nullptr, MS_BIND, nullptr), 0);
+    (void)row.call();
+    EXPECT_EQ(ListTree("/srv/outside"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(ReadFile("/srv/outside/kept"), "not the share's");
+    if (row.arrived != nullptr) {
+        EXPECT_EQ(ReadFile(std::string(row.arrived) + "/sub/b.txt"), "beta");
+        EXPECT_FALSE(Exists(std::string(row.arrived) + "/sub/bound/kept"));
+    }
+    UnbindBelowVolumes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, BoundFolder, ::testing::ValuesIn(kWalks));
