@@ -40,28 +40,32 @@ bool CopyOver(const char *szFrom, const char *szTo, bool keepOwner) {
     return false;
 }
 
-// The temporary copy of one change, removed on every way out.
+// The temporary copy of one change, removed on every way out; one that a killed
+// change left goes when the next is made. The copy is rewritten under its name, so
+// that its first file's lock no longer marks it in use: the task lock, which every
+// change holds, keeps the sweep from a copy in use.
 class TempCopy {
   public:
     ~TempCopy() {
         if (!path_.empty()) unlink(path_.c_str());
     }
-    // Made by mkstemp with the working copy's content when it can be read.
+    // Made with the working copy's content when it can be read.
     bool Make(bool fromWorkingCopy) {
-        char name[] = "/tmp/scheduled_tasks.tmp.XXXXXX";
-        if (!qlibc::Fd(mkostemp(name, O_CLOEXEC)).Ok()) {
+        constexpr const char kTemplate[] = "/tmp/scheduled_tasks.tmp.XXXXXX";
+        fd_.Reset(qlibc::file::MakeTemp(kTemplate, &path_));
+        if (!fd_.Ok()) {
             QLIBC_ERR(QLIBC_E_OPEN);
-            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " QLIBC_ERR_STATE_FMT, name,
+            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " QLIBC_ERR_STATE_FMT, kTemplate,
                       QLIBC_ERR_STATE_ARGS);
             return false;
         }
-        path_ = name;
         return !fromWorkingCopy || CopyOver(kWorkingCopy, path_.c_str(), false);
     }
     const char *Path() const { return path_.c_str(); }
 
   private:
     std::string path_;
+    qlibc::Fd fd_;
 };
 
 }  // namespace
