@@ -1,5 +1,6 @@
 // The task files: the working copy made on demand, and the one write that
 // changes both files, each replaced whole by a complete copy.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/cxx/file.h"
@@ -40,10 +42,21 @@ bool CopyOver(const char *szFrom, const char *szTo, bool keepOwner) {
     return false;
 }
 
-// The temporary copy of one change, removed on every way out; one that a killed
-// change left goes when the next is made. The copy is rewritten under its name, so
-// that its first file's lock no longer marks it in use: the task lock, which every
-// change holds, keeps the sweep from a copy in use.
+constexpr const char kTempDir[] = "/tmp/";
+constexpr const char kTempPrefix[] = "scheduled_tasks.tmp.";
+
+// What changes killed in the middle left: the copies and the rewrites' temporaries
+// beside them. Only a change makes them, and every change holds the task lock.
+void RemoveLeftCopies() {
+    qlibc::DirPtr d(opendir(kTempDir));
+    if (d == nullptr) return;
+    while (const dirent *e = readdir(d.get()))
+        if (strncmp(e->d_name, kTempPrefix, sizeof(kTempPrefix) - 1) == 0)
+            (void)unlinkat(dirfd(d.get()), e->d_name, 0);
+}
+
+// The temporary copy of one change, removed on every way out; what a killed change
+// left goes when the next is made (under the task lock: none is in use then).
 class TempCopy {
   public:
     ~TempCopy() {
@@ -51,11 +64,12 @@ class TempCopy {
     }
     // Made with the working copy's content when it can be read.
     bool Make(bool fromWorkingCopy) {
-        constexpr const char kTemplate[] = "/tmp/scheduled_tasks.tmp.XXXXXX";
-        fd_.Reset(qlibc::file::MakeTemp(kTemplate, &path_));
+        RemoveLeftCopies();
+        const std::string tmpl = std::string(kTempDir) + kTempPrefix + "XXXXXX";
+        fd_.Reset(qlibc::file::MakeTemp(tmpl.c_str(), &path_));
         if (!fd_.Ok()) {
             QLIBC_ERR(QLIBC_E_OPEN);
-            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " QLIBC_ERR_STATE_FMT, kTemplate,
+            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " QLIBC_ERR_STATE_FMT, tmpl.c_str(),
                       QLIBC_ERR_STATE_ARGS);
             return false;
         }

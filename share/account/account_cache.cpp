@@ -2,7 +2,6 @@
 #include <db_185.h>
 
 #include <dirent.h>
-#include <signal.h>
 
 #include <string_view>
 
@@ -18,8 +17,11 @@ void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suf
     const std::string prefix = std::string(base.substr(slash + 1)) + ".";
     qlibc::DirPtr d(opendir(dir.empty() ? "." : dir.c_str()));
     if (d == nullptr) return;
+    // The engine writes a file through one of its own beside it ("__db.<name>").
+    constexpr std::string_view kEngine = "__db.";
     while (const dirent *e = readdir(d.get())) {
         std::string_view name = e->d_name;
+        if (name.substr(0, kEngine.size()) == kEngine) name.remove_prefix(kEngine.size());
         if (name.substr(0, prefix.size()) != prefix) continue;
         name.remove_prefix(prefix.size());
         size_t digits = 0;
@@ -28,7 +30,7 @@ void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suf
         bool ours = false;
         for (const std::string &suffix : suffixes) ours = ours || name.substr(digits) == suffix;
         const pid_t pid = static_cast<pid_t>(atol(std::string(name.substr(0, digits)).c_str()));
-        if (!ours || pid <= 1 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (!ours || pid <= 1 || pid == getpid() || QLIBCProcIsPidAlive(pid) != 0) continue;
         (void)unlinkat(dirfd(d.get()), e->d_name, 0);
     }
 }

@@ -70,8 +70,8 @@ int StoredName(QLIBBDB *pNames, const char *szUpperName, int cbName, char *szOut
                int notFound, std::source_location where = std::source_location::current());
 
 // Removes the files of rebuilds whose process no longer runs ("<temp base>.<pid>"
-// and one of the suffixes, as Rebuild names them); a pid that runs, this process's
-// among them, keeps its files.
+// and one of the suffixes, as Rebuild names them, and the engine's own beside
+// them); a pid that runs, this process's among them, keeps its files.
 void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suffixes);
 
 template <class DB>
@@ -207,8 +207,14 @@ int Rebuild(const CacheLayout<DB> &layout,
         qlibc::RootEuid root(layout.raiseEuid);
         RemoveDeadRebuilds(layout.szTempBase, suffixes);
     }
+    // A rebuild that fails leaves none of its files (those renamed are in place).
+    auto removeTemps = [&] {
+        qlibc::RootEuid root(layout.raiseEuid);
+        for (const CacheFile<DB> &f : layout.files) (void)unlink((temp + f.szSuffix).c_str());
+    };
     DB *pTemp = nullptr;
     if (OpenWithBuild(layout, &pTemp, temp.c_str(), true, where) < 0) {
+        removeTemps();
         qlibc::ErrAt(QLIBC_E_OPEN, where);
         return -1;
     }
@@ -229,6 +235,7 @@ int Rebuild(const CacheLayout<DB> &layout,
         }
     }
     Close(layout, pTemp);
+    if (rc != 0) removeTemps();
     return rc;
 }
 
