@@ -163,10 +163,23 @@ FileOwner OwnerOf(const struct stat &st);
 // A file made from nothing: 0644, the real user and group of the process.
 FileOwner NewFileOwner();
 
-// The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made with
-// mkstemp), written by the caller, flushed, given the owner and mode, synced, renamed
+// A writer's temporary file, made from a template whose last six characters are
+// "XXXXXX": three random characters and three that a hash of the name and those
+// three gives, so that the writers' temporaries are told from other files of that
+// shape ("smb.conf.backup"). It is created new (O_EXCL, mode 0600, close-on-exec)
+// and held under an exclusive flock for as long as its open file lives: a
+// temporary of the template whose lock is free belongs to a writer that no longer
+// runs (killed), and is removed before the new one is made, here only, so that
+// none in use is touched. The descriptor (the name into *pName), or -1 with errno
+// (the caller records 0x0900). A writer that renames other files over the name
+// holds the lock of the first only: it takes a lock of its own around the sweeps.
+int MakeTemp(const char *szTemplate, std::string *pName);
+
+// The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made by
+// MakeTemp), written by the caller, flushed, given the owner and mode, synced, renamed
 // over the file; then the directory is synced. Until Commit succeeds the file is
-// untouched; a temporary file that is not committed is removed.
+// untouched; a temporary file that is not committed is removed, and one that a killed
+// writer left is removed by the next rewrite of the file.
 class Rewrite {
   public:
     Rewrite() = default;
@@ -189,6 +202,7 @@ class Rewrite {
     std::string temp_;
     FileOwner owner_{};
     FILE *fp_ = nullptr;
+    qlibc::Fd hold_;  // the temporary's lock, kept past the stream's close until the rename
 };
 
 // The owner, group and mode of the regular file at szPath (a link is not followed),

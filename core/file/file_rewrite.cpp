@@ -111,10 +111,12 @@ int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuff
     // Beside the file, so that the rename stays within one file system.
     std::string temp = path_ + szSuffix;
     if (temp.size() >= 4096) return QLIBC_E_OPEN;
-    qlibc::Fd fd(mkostemp(temp.data(), O_CLOEXEC));
+    qlibc::Fd fd(MakeTemp(temp.c_str(), &temp));
     if (!fd.Ok()) return QLIBC_E_OPEN;
     temp_ = temp;
-    fp_ = Unlocked(fdopen(fd.Get(), "w"));
+    // The lock lives as long as one descriptor of the open file does: this one.
+    hold_.Reset(dup(fd.Get()));
+    fp_ = hold_.Ok() ? Unlocked(fdopen(fd.Get(), "w")) : nullptr;
     if (fp_ == nullptr) {
         Abandon();
         return QLIBC_E_OPEN;
@@ -138,6 +140,7 @@ int Rewrite::Commit() {
     if (closed != 0) return QLIBC_E_WRITE;
     if (rename(temp_.c_str(), path_.c_str()) != 0) return QLIBC_E_RENAME;
     temp_.clear();
+    hold_.Reset();
     SyncParentDir(path_);
     return 0;
 }
@@ -166,6 +169,7 @@ void Rewrite::Abandon() {
     fp_ = nullptr;
     if (!temp_.empty()) (void)unlink(temp_.c_str());
     temp_.clear();
+    hold_.Reset();
 }
 
 }  // namespace qlibc::file

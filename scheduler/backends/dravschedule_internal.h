@@ -33,7 +33,18 @@ bool Storable(const DRAV_SCHED_TASK &task);
 enum class Line { kLine, kNone, kBad };
 Line CrontabLine(const DRAV_SCHED_TASK &task, std::string *pLine);
 
+// The crontab's runner lines written anew from the stored tasks, with the pending
+// task's line among them (in place of its stored version's, or beside it with
+// keepStored); with onlyChanged a crontab that holds those lines already is left
+// as it is and cron is not told. 0 or -1 logged.
+int SyncWith(const DRAV_SCHED_TASK *pPending, bool keepStored, bool onlyChanged);
 int Sync();
+// The start's sync: the crontab brought in line with the stored tasks where it is
+// not (a change killed between its two files); 0 without a crontab.
+int SyncAtStart();
+// Create under the id given instead of the next free one (0: the next free one, as
+// Create): 1 when a task of that id is stored (nothing changed).
+int CreateAs(DRAV_SCHED_TASK *pTask, long id);
 int Create(DRAV_SCHED_TASK *pTask);
 int Set(DRAV_SCHED_TASK *pTask);
 int Delete(long id);

@@ -1,5 +1,6 @@
 // The task files: the working copy made on demand, and the one write that
 // changes both files, each replaced whole by a complete copy.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/cxx/file.h"
@@ -40,28 +42,44 @@ bool CopyOver(const char *szFrom, const char *szTo, bool keepOwner) {
     return false;
 }
 
-// The temporary copy of one change, removed on every way out.
+constexpr const char kTempDir[] = "/tmp/";
+constexpr const char kTempPrefix[] = "scheduled_tasks.tmp.";
+
+// What changes killed in the middle left: the copies and the rewrites' temporaries
+// beside them. Only a change makes them, and every change holds the task lock.
+void RemoveLeftCopies() {
+    qlibc::DirPtr d(opendir(kTempDir));
+    if (d == nullptr) return;
+    while (const dirent *e = readdir(d.get()))
+        if (strncmp(e->d_name, kTempPrefix, sizeof(kTempPrefix) - 1) == 0)
+            (void)unlinkat(dirfd(d.get()), e->d_name, 0);
+}
+
+// The temporary copy of one change, removed on every way out; what a killed change
+// left goes when the next is made (under the task lock: none is in use then).
 class TempCopy {
   public:
     ~TempCopy() {
         if (!path_.empty()) unlink(path_.c_str());
     }
-    // Made by mkstemp with the working copy's content when it can be read.
+    // Made with the working copy's content when it can be read.
     bool Make(bool fromWorkingCopy) {
-        char name[] = "/tmp/scheduled_tasks.tmp.XXXXXX";
-        if (!qlibc::Fd(mkostemp(name, O_CLOEXEC)).Ok()) {
+        RemoveLeftCopies();
+        const std::string tmpl = std::string(kTempDir) + kTempPrefix + "XXXXXX";
+        fd_.Reset(qlibc::file::MakeTemp(tmpl.c_str(), &path_));
+        if (!fd_.Ok()) {
             QLIBC_ERR(QLIBC_E_OPEN);
-            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " QLIBC_ERR_STATE_FMT, name,
+            QLIBC_LOG(LOG_ERR, "QLIBCFileTouch [%s] failed. " QLIBC_ERR_STATE_FMT, tmpl.c_str(),
                       QLIBC_ERR_STATE_ARGS);
             return false;
         }
-        path_ = name;
         return !fromWorkingCopy || CopyOver(kWorkingCopy, path_.c_str(), false);
     }
     const char *Path() const { return path_.c_str(); }
 
   private:
     std::string path_;
+    qlibc::Fd fd_;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "drav/inside.h"
+#include "scheduler/backends/dravschedule_internal.h"
 #include "scheduler/ops/ops_internal.h"
 
 namespace {
@@ -69,5 +70,10 @@ int DRAVSchedBackendInit(void) {
         !Add(-3, "dravautopower", dravautopower_init, "dravautopower_init", true))
         return -1;
     g_initialised = true;
+    // A change killed between the task files and the crontab left a line for a task
+    // that is not stored, or none for one that is: the start puts the crontab right.
+    if (drav::dravschedule::SyncAtStart() != 0)
+        QLIBC_LOG(LOG_ERR, "sync crontab at start failed. " QLIBC_ERR_STATE_FMT,
+                  QLIBC_ERR_STATE_ARGS);
     return 0;
 }

@@ -17,5 +17,8 @@ int HupCrond();
 // The checks and the line of a schedule, for the setters. opName names the
 // operation in the log lines; false with 0x0D00 when the schedule is refused.
 bool CheckSchedule(const DRAVSCHEDULE *pSched, const char *opName);
+// The crontab line of a checked schedule, without its newline; false with 0x0D00
+// and the log line when it does not fit whole.
+bool ScheduleLine(const DRAVSCHEDULE &s, const char *opName, char (&line)[1024]);
 
 }  // namespace drav::crontab

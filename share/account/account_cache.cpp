@@ -1,9 +1,39 @@
 // The engine's header first, for the descriptor of an open cache file.
 #include <db_185.h>
 
+#include <dirent.h>
+
+#include <string_view>
+
+#include "core/cxx/owners.h"
 #include "share/account/account_cache.h"
 
 namespace drav::account {
+
+void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suffixes) {
+    const std::string_view base = szTempBase;
+    const size_t slash = base.rfind('/');
+    const std::string dir(base.substr(0, slash + 1));
+    const std::string prefix = std::string(base.substr(slash + 1)) + ".";
+    qlibc::DirPtr d(opendir(dir.empty() ? "." : dir.c_str()));
+    if (d == nullptr) return;
+    // The engine writes a file through one of its own beside it ("__db.<name>").
+    constexpr std::string_view kEngine = "__db.";
+    while (const dirent *e = readdir(d.get())) {
+        std::string_view name = e->d_name;
+        if (name.substr(0, kEngine.size()) == kEngine) name.remove_prefix(kEngine.size());
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        name.remove_prefix(prefix.size());
+        size_t digits = 0;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+        if (digits == 0 || digits > 9) continue;
+        bool ours = false;
+        for (const std::string &suffix : suffixes) ours = ours || name.substr(digits) == suffix;
+        const pid_t pid = static_cast<pid_t>(atol(std::string(name.substr(0, digits)).c_str()));
+        if (!ours || pid <= 1 || pid == getpid() || QLIBCProcIsPidAlive(pid) != 0) continue;
+        (void)unlinkat(dirfd(d.get()), e->d_name, 0);
+    }
+}
 
 QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags) {
     qlibc::RootEuid root(secret);

@@ -15,6 +15,7 @@
 #include <source_location>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/cxx/euid.h"
 #include "core/cxx/lock.h"
@@ -67,6 +68,11 @@ class LockedCacheOf {
 // longer than cbOut gives 0).
 int StoredName(QLIBBDB *pNames, const char *szUpperName, int cbName, char *szOut, int cbOut,
                int notFound, std::source_location where = std::source_location::current());
+
+// Removes the files of rebuilds whose process no longer runs ("<temp base>.<pid>"
+// and one of the suffixes, as Rebuild names them, and the engine's own beside
+// them); a pid that runs, this process's among them, keeps its files.
+void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suffixes);
 
 template <class DB>
 struct CacheFile {
@@ -190,10 +196,25 @@ template <class DB>
 int Rebuild(const CacheLayout<DB> &layout,
             std::source_location where = std::source_location::current()) {
     std::string temp = std::string(layout.szTempBase) + "." + std::to_string(getpid());
-    // Whatever lies at the temporary names (a planted file or link) goes first.
-    for (const CacheFile<DB> &f : layout.files) (void)unlink((temp + f.szSuffix).c_str());
+    // Whatever lies at the temporary names (a planted file or link) goes first, and
+    // what a killed rebuild left.
+    std::vector<std::string> suffixes;
+    for (const CacheFile<DB> &f : layout.files) {
+        (void)unlink((temp + f.szSuffix).c_str());
+        suffixes.emplace_back(f.szSuffix);
+    }
+    {
+        qlibc::RootEuid root(layout.raiseEuid);
+        RemoveDeadRebuilds(layout.szTempBase, suffixes);
+    }
+    // A rebuild that fails leaves none of its files (those renamed are in place).
+    auto removeTemps = [&] {
+        qlibc::RootEuid root(layout.raiseEuid);
+        for (const CacheFile<DB> &f : layout.files) (void)unlink((temp + f.szSuffix).c_str());
+    };
     DB *pTemp = nullptr;
     if (OpenWithBuild(layout, &pTemp, temp.c_str(), true, where) < 0) {
+        removeTemps();
         qlibc::ErrAt(QLIBC_E_OPEN, where);
         return -1;
     }
@@ -214,6 +235,7 @@ int Rebuild(const CacheLayout<DB> &layout,
         }
     }
     Close(layout, pTemp);
+    if (rc != 0) removeTemps();
     return rc;
 }
 

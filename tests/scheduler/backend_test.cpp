@@ -20,8 +20,10 @@
 
 #include "core/cxx/owners.h"
 #include "drav_scheduler.h"
+#include "support/dir_state.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/kill_moments.h"
 #include "support/log_capture.h"
 #include "support/sched_fixture.h"
 #include "support/wait.h"
@@ -480,6 +482,85 @@ TEST_F(SchedBackend, CrashLeavesWholeFiles) {
                 EXPECT_TRUE(std::regex_match(line, ours)) << line;
         }
     }
+}
+
+namespace {
+
+// The ids that the runner lines of the crontab start.
+std::vector<long> LineIds() {
+    std::vector<long> ids;
+    const std::string mark = "/tmp/dravschedtask --run id=";
+    for (const std::string &line : testsupport::ReadLines(kCrontab)) {
+        size_t at = line.find(mark);
+        if (at != std::string::npos) ids.push_back(std::stol(line.substr(at + mark.size())));
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The names in a folder that begin with the prefix.
+std::vector<std::string> NamesWith(const std::string &dir, const std::string &prefix) {
+    std::vector<std::string> names;
+    for (const std::string &name : testsupport::DirNames(dir))
+        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    return names;
+}
+
+}  // namespace
+
+// Creations, changes and deletions killed at random moments: each task is stored
+// with its crontab line or not stored, the start (the registry's set-up in a new
+// process) leaves the lines of the stored tasks alone, and the next change leaves
+// no temporary file of a killed one.
+TEST_F(SchedBackend, AKilledChangeLeavesEachTaskWithItsLineOrNotStored) {
+    std::mt19937 rng(58);
+    int unaligned = 0;
+    testsupport::KillAtRandomMoments(
+        30, rng,
+        [] {
+            unlink(kTaskFile);
+            unlink(kWorkingCopy);
+            WriteFile(kCrontab, kForeignKept);
+        },
+        [] {
+            DRAV_SCHED_BACKEND b = schedtest::GeneralBackend();
+            for (int i = 0; i < 12; ++i) {
+                Task t = DailyTask(3, static_cast<unsigned long>(i));
+                if (b.fnCreate(t.get()) != 0) return 1;
+                t->runMin = 59 - t->runMin;
+                if (i % 3 == 1 && b.fnSet(t.get()) != 0) return 2;
+                if (i % 4 == 3 && b.fnDelete(t->id - 1) < 0) return 3;
+            }
+            return 0;
+        },
+        [] {},
+        [&] {
+            std::vector<long> lines = LineIds();
+            for (const char *file : {kTaskFile, kWorkingCopy}) {
+                if (!testsupport::Exists(file)) continue;
+                for (long id : StoredIds(file))
+                    EXPECT_TRUE(std::binary_search(lines.begin(), lines.end(), id))
+                        << "task " << id << " of " << file << " is stored without its line";
+            }
+            std::vector<long> stored =
+                testsupport::Exists(kWorkingCopy) ? StoredIds(kWorkingCopy) : std::vector<long>{};
+            std::sort(stored.begin(), stored.end());
+            unaligned += lines != stored;
+            EXPECT_EQ(testsupport::InChild([] { return DRAVSchedBackendInit(); }), 0);
+            EXPECT_EQ(LineIds(), stored) << "the start puts the crontab in line";
+            EXPECT_EQ(testsupport::InChild([] {
+                          DRAV_SCHED_BACKEND b = schedtest::GeneralBackend();
+                          Task t = DailyTask(1, 1);
+                          return b.fnCreate(t.get()) == 0 && b.fnDelete(t->id) == 1 ? 0 : 1;
+                      }),
+                      0);
+            EXPECT_EQ(NamesWith("/tmp", "scheduled_tasks"),
+                      std::vector<std::string>{"scheduled_tasks"});
+            EXPECT_EQ(NamesWith("/usr/drav/etc", "scheduled_tasks"),
+                      std::vector<std::string>{"scheduled_tasks"});
+            EXPECT_EQ(NamesWith("/etc", "crontab"), std::vector<std::string>{"crontab"});
+        });
+    EXPECT_GT(unaligned, 0) << "some kill came between the crontab and the task files";
 }
 
 namespace {

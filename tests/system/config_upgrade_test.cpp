@@ -7,14 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/qlibc.h"
+#include "drav_share.h"
 #include "support/appliance.h"
 #include "support/child.h"
+#include "support/dir_state.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/fork_child.h"
@@ -90,7 +93,11 @@ void OldAppliance(int build) {
              "0\t2\t*\t*\t0\troot\t/usr/bin/vacuumdb -a\n"
              "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n"
              "0\t4\t*\t*\t*\troot\t/usr/drav/bin/dravlocalbkp -a \"t1\"\n"
-             "0\t5\t*\t*\t*\troot\t/usr/sbin/ntpdate pool\n"),
+             "0\t5\t*\t*\t*\troot\t/usr/sbin/ntpdate pool\n"
+             "30\t23\t*\t*\t0,6\troot\t/sbin/poweroff\n"
+             "0\t22\t*\t*\t1,2,3,4,5\troot\t/sbin/poweroff\n"),
+        // Two alike lines are two tasks.
+        File("/usr/drav/etc/smarttasks.info", "sda\tquick\t7f\t3:30\nsda\tquick\t7f\t3:30\n"),
         File("/etc/ddns.conf",
              "[Dravonix]\n\tprovider=Dravonix\n\tuser=u\n\tpasswd=ddns-secret\n[dnspod.com]\n"
              "\tprovider=dnspod.com\n\tuser=d\n\tpasswd=pod-secret\n"),
@@ -220,6 +227,25 @@ testsupport::Tree WithoutTemporaryFiles(testsupport::Tree tree, const testsuppor
     return tree;
 }
 
+// The names of now that were not there before, one a line.
+std::string NewNames(const std::vector<std::string> &before, const std::vector<std::string> &now) {
+    std::string added;
+    for (const std::string &name : now)
+        if (std::find(before.begin(), before.end(), name) == before.end()) added += name + "\n";
+    return added;
+}
+
+// The record databases' caches built again, in a child.
+void RebuildCaches() {
+    EXPECT_EQ(testsupport::InChild([] {
+                  (void)DRAVUserDBRebuild();
+                  (void)DRAVGroupDBRebuild();
+                  (void)DRAVShareDBRebuild();
+                  return 0;
+              }),
+              0);
+}
+
 const std::vector<std::string> kUpgradeAll = {UPDATER_BINARY, "-c", "all", "-p",
                                               "/etc.defaults/VERSION"};
 
@@ -244,6 +270,8 @@ TEST_P(ConfigUpgradeCrash, AKilledRunRunAgainEndsAsOneRun) {
     const auto fixture = testsupport::SnapshotTree(kRoots);
     const int status = testsupport::RunChild(kUpgradeAll).status;
     const auto once = testsupport::SnapshotTree(kRoots);
+    RebuildCaches();
+    const auto onceTmp = testsupport::DirNames("/tmp");
 
     // One call at a time: strace counts the calls of each syscall apart.
     int kills = 0;
@@ -269,6 +297,12 @@ TEST_P(ConfigUpgradeCrash, AKilledRunRunAgainEndsAsOneRun) {
             EXPECT_EQ(testsupport::RunChild(kUpgradeAll).status, status) << syscall << " " << k;
             const auto again = WithoutTemporaryFiles(testsupport::SnapshotTree(kRoots), once);
             EXPECT_EQ(testsupport::TreeDiff(once, again), "")
+                << "killed before " << syscall << " " << k;
+            // What the killed run left in /tmp goes with the next run of its writer:
+            // the record databases' rebuilds.
+            if (NewNames(onceTmp, testsupport::DirNames("/tmp")).empty()) continue;
+            RebuildCaches();
+            EXPECT_EQ(NewNames(onceTmp, testsupport::DirNames("/tmp")), "")
                 << "killed before " << syscall << " " << k;
         }
     }

@@ -24,6 +24,7 @@ struct CronCase {
     int (*step)(void);
     std::string crontab = {}, smart = {};  // before ("" for smart: no file)
     std::string crontabAfter = {};         // "" unchanged
+    std::string smartAfter = {};           // the lines kept ("": the file goes)
     bool hup;  // the cron daemon was told (signals sent close together count once)
     int rc = 0;
     const char *log = nullptr;
@@ -53,9 +54,11 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
          .crontab =
              std::string(kHead) + "30\t23\t*\t*\t0,6\troot\t/sbin/poweroff\n" +
              "0\t1\t*\t*\t*\troot\t/bin/true\n0\t22\t*\t*\t1,2,3,4,5\troot\t/sbin/poweroff\n",
+         // Each new line in its old line's place.
          .crontabAfter =
-             std::string(kHead) + "0\t1\t*\t*\t*\troot\t/bin/true\n" +
+             std::string(kHead) +
              "30\t23\t*\t*\t0,6\troot\t/usr/drav/bin/drav_poweroff_feasible_check\n" +
+             "0\t1\t*\t*\t*\troot\t/bin/true\n" +
              "0\t22\t*\t*\t1,2,3,4,5\troot\t/usr/drav/bin/drav_poweroff_feasible_check\n",
          .hup = 0},
         {.name = "SmartTasks",
@@ -68,8 +71,20 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
          .crontabAfter = std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n" +
                          "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
                          "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n",
+         .smartAfter = "not a schedule\nsdaaaaaaaaaaaaaaaaaaaaaa\tquick\t7f\t3:30\n",
          .hup = true,
          .log = "updater_lib:[0-9]+ Skip bad line in /usr/drav/etc/smarttasks.info: 3"},
+        // What follows the minute is no part of the line's format.
+        {.name = "SmartTasksWithTextAfterTheMinute",
+         .step = UpdateSmartTasks,
+         .crontab = std::string(kHead),
+         .smart = "sda\tquick\t7f\t3:30 \nsdb\textend\t41\t1:05\r\n"
+                  "sdc\tquick\t2\t4:45\tnext field\n",
+         .crontabAfter = std::string(kHead) +
+                         "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
+                         "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n" +
+                         "45\t4\t*\t*\t1\troot\t/tmp/dravschedtask --run id=3\n",
+         .hup = true},
         {.name = "SmartTasksWithoutFile",
          .step = UpdateSmartTasks,
          .crontab = std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n",
@@ -83,6 +98,7 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
         (void)unlink(kCrontab);
         (void)unlink(kSmart);
         (void)unlink(schedtest::kTaskFile);
+        (void)unlink(schedtest::kWorkingCopy);
         if (!c.crontab.empty()) testsupport::WriteFile(kCrontab, c.crontab);
         if (!c.smart.empty()) testsupport::WriteFile(kSmart, c.smart);
         {
@@ -94,7 +110,8 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
         }
         const std::string want = c.crontabAfter.empty() ? c.crontab : c.crontabAfter;
         EXPECT_EQ(testsupport::Exists(kCrontab) ? testsupport::ReadFile(kCrontab) : "", want);
-        EXPECT_FALSE(testsupport::Exists(kSmart));
+        EXPECT_EQ(testsupport::Exists(kSmart) ? testsupport::ReadFile(kSmart) : "", c.smartAfter);
+        EXPECT_FALSE(testsupport::Exists("/usr/drav/etc/smarttasks.intent"));
         const std::string tasks = testsupport::Exists(schedtest::kTaskFile)
                                       ? testsupport::ReadFile(schedtest::kTaskFile)
                                       : "";

@@ -1,4 +1,5 @@
 #include "core/cxx/fixed.h"
+#include "drav/crontab.h"
 #include "drav_service.h"
 #include "updater/configupdate/steps_internal.h"
 
@@ -7,9 +8,10 @@ int UpdatePoweroffSchedule(void) {
     DRAVSCHEDULE sched = {};
     int found;
     while ((found = DRAVScheduleGet(kOld, &sched)) == 1) {
-        // Each schedule gets its own new line before its old one goes.
+        // The new line takes the old one's place in one rewrite: a run cut short and
+        // run again never writes a schedule twice.
         (void)qlibc::CopyCut(sched.szCommand, "/usr/drav/bin/drav_poweroff_feasible_check");
-        if (DRAVScheduleSetNoHup(&sched, 1) < 0 || DRAVScheduleRemoveNoHup(kOld) < 0) {
+        if (drav::crontab::ScheduleReplaceNoHup(kOld, &sched) < 0) {
             found = -1;
             break;
         }

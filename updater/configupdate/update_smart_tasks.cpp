@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "core/cxx/file.h"
+#include "drav/scheduler_tasks.h"
 #include "drav_disk.h"
 #include "drav_service.h"
 #include "dravschedsetter.h"
@@ -16,6 +18,8 @@ using namespace updt::steps;
 namespace {
 
 constexpr const char kTasks[] = "/usr/drav/etc/smarttasks.info";
+// The line being converted and the id of its task, beside the file.
+constexpr const char kIntent[] = "/usr/drav/etc/smarttasks.intent";
 
 struct SmartLine {
     char disk[16] = {0};
@@ -25,12 +29,15 @@ struct SmartLine {
     int minute = 0;
 };
 
-// The five fields of a line, each text within its 15 characters.
+// The five fields of a line, each text within its 15 characters; what follows the
+// minute is not read, as the line's format ("%s\t%s\t%x\t%d:%d") has it.
 bool ParseLine(const std::string &line, SmartLine *out) {
-    char tail = 0;
-    int n = sscanf(line.c_str(), "%15[^\t\n]\t%15[^\t\n]\t%x\t%d:%d%c", out->disk, out->type,
-                   &out->weekdays, &out->hour, &out->minute, &tail);
-    return n == 5 || (n == 6 && tail == '\n');
+    // Each text field ends at its tab: a longer one is no field cut short.
+    int diskEnd = 0;
+    char after = 0;
+    int n = sscanf(line.c_str(), "%15[^\t\n]%n\t%15[^\t\n]%c%x\t%d:%d", out->disk, &diskEnd,
+                   out->type, &after, &out->weekdays, &out->hour, &out->minute);
+    return n == 6 && line[static_cast<size_t>(diskEnd)] == '\t' && after == '\t';
 }
 
 std::string TaskName(const SmartLine &s) {
@@ -50,7 +57,7 @@ std::string TaskName(const SmartLine &s) {
 
 // The back-end's default task with the line's schedule and test: 0, or -1 with
 // its log line.
-int SaveTask(DRAV_SCHED_TASK *task, const SmartLine &s) {
+int FillTask(DRAV_SCHED_TASK *task, const SmartLine &s) {
     if (DRAVSchedTaskLoad(-1, task) < 0) {
         UPDT_LIB_LOG("Load default task failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
@@ -89,18 +96,85 @@ int SaveTask(DRAV_SCHED_TASK *task, const SmartLine &s) {
     (void)DRAVSchedTaskSetAppArgs(task, args);
     (void)DRAVSchedTaskSetAction(task, action);
     (void)DRAVSchedTaskSetCmd(task, cmd);
-    if (DRAVSchedTaskSave(task) < 0) {
-        UPDT_LIB_LOG("Save task failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
-        return -1;
-    }
     return 0;
 }
 
-// The lines not yet converted, in place of the file.
-int KeepLines(const std::vector<std::string> &lines, size_t from) {
+// Whether a stored task is the one the line gives (what FillTask sets from it).
+bool SameTask(const DRAV_SCHED_TASK &stored, const DRAV_SCHED_TASK &task) {
+    return strcmp(stored.szCmd, task.szCmd) == 0 && strcmp(stored.szApp, task.szApp) == 0 &&
+           strcmp(stored.szAppArgs, task.szAppArgs) == 0 && stored.runHour == task.runHour &&
+           stored.runMin == task.runMin &&
+           memcmp(stored.szWeek, task.szWeek, sizeof(task.szWeek)) == 0;
+}
+
+// What the conversion of one line records before its task is saved: the task's id,
+// the line's place and the file's line count (the line has left the file when the
+// file holds one line less), and the line itself.
+struct Intent {
+    long id = 0;
+    size_t index = 0;
+    size_t count = 0;
+    std::string line;  // without its newline
+};
+
+std::string WithoutNewline(const std::string &line) {
+    return line.empty() || line.back() != '\n' ? line : line.substr(0, line.size() - 1);
+}
+
+int WriteIntent(const Intent &in) {
+    std::string text = std::to_string(in.id) + " " + std::to_string(in.index) + " " +
+                       std::to_string(in.count) + "\n" + in.line + "\n";
+    if (ReplaceFile(kIntent, text) == 0) return 0;
+    UPDT_LIB_LOG("Failed to write %s", kIntent);
+    return -1;
+}
+
+// The intent a run cut short left; false without one (or with one that cannot be read).
+bool ReadIntent(Intent *pIn) {
+    std::string text;
+    if (qlibc::file::ReadWhole(kIntent, &text) != 0) return false;
+    size_t eol = text.find('\n');
+    if (eol == std::string::npos || text.back() != '\n') return false;
+    unsigned long index = 0, count = 0;
+    char end = 0;
+    if (sscanf(text.substr(0, eol).c_str(), "%ld %lu %lu%c", &pIn->id, &index, &count, &end) != 3 ||
+        pIn->id <= 0)
+        return false;
+    pIn->index = index;
+    pIn->count = count;
+    pIn->line = text.substr(eol + 1, text.size() - eol - 2);
+    return true;
+}
+
+// Saves the task under the intent's id: 0 once a task of the line is stored under it
+// (saved now, or by the run the intent was written for); a task of another kind
+// under the id gives the next free id, recorded before the save. -1 logged.
+int SaveUnderIntent(DRAV_SCHED_TASK *task, Intent *pIn) {
+    std::unique_ptr<DRAV_SCHED_TASK, decltype(&DRAVSchedTaskFree)> stored(DRAVSchedTaskAlloc(),
+                                                                          DRAVSchedTaskFree);
+    for (int round = 0; stored != nullptr && round < 8; ++round) {
+        int rc = drav::sched::CreateTaskAs(task, pIn->id);
+        if (rc == 0) return 0;
+        if (rc < 0) break;
+        if (DRAVSchedTaskGetById(pIn->id, stored.get()) == 0 && SameTask(*stored, *task)) return 0;
+        if (drav::sched::NextTaskId(&pIn->id) != 0 || WriteIntent(*pIn) != 0) break;
+    }
+    UPDT_LIB_LOG("Save task failed. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
+    return -1;
+}
+
+// The line at the index converted: the intent recorded, the task saved under its id,
+// then the line out of the file. 0, or -1 logged.
+int ConvertLine(DRAV_SCHED_TASK *task, std::vector<std::string> *pLines, Intent *pIn) {
+    SmartLine s;
+    if (!ParseLine((*pLines)[pIn->index], &s) || FillTask(task, s) < 0) return -1;
+    if (SaveUnderIntent(task, pIn) < 0) return -1;
+    pLines->erase(pLines->begin() + static_cast<std::ptrdiff_t>(pIn->index));
     std::string rest;
-    for (size_t i = from; i < lines.size(); ++i) rest += lines[i];
-    return ReplaceFile(kTasks, rest);
+    for (const std::string &line : *pLines) rest += line;
+    if (ReplaceFile(kTasks, rest) == 0) return 0;
+    UPDT_LIB_LOG("Failed to write %s", kTasks);
+    return -1;
 }
 
 void RemoveSmartctlLines() {
@@ -111,8 +185,10 @@ void RemoveSmartctlLines() {
     }
 }
 
-// Converts the lines one by one; each saved task's line leaves the file, so that
-// a run cut short or failed does not convert it again.
+// Converts the lines one by one. Before a task is saved its intent names the line
+// and the id, so that a run cut short and run again finishes that line and never
+// saves its task twice; the lines that cannot be read stay in the file. -1 when
+// something failed; else the number of lines kept.
 int Convert() {
     std::vector<std::string> lines;
     int read = qlibc::file::ReadLines(kTasks, [&](std::string_view line) {
@@ -127,30 +203,42 @@ int Convert() {
         UPDT_LIB_LOG("Failed to new task. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
-    for (size_t i = 0; i < lines.size(); ++i) {
+    // What a run cut short was doing: its line still in the file (a file of as many
+    // lines as then, the line in its place) is taken up; one less, it was done.
+    Intent in;
+    if (ReadIntent(&in) && in.count == lines.size() && in.index < lines.size() &&
+        WithoutNewline(lines[in.index]) == in.line && ConvertLine(task.get(), &lines, &in) < 0)
+        return -1;
+    // Lines before i are kept ones; the converted lines had stood among them.
+    for (size_t i = 0, converted = 0; i < lines.size();) {
         SmartLine s;
         if (!ParseLine(lines[i], &s)) {
-            UPDT_LIB_LOG("Skip bad line in %s: %zu", kTasks, i + 1);
+            UPDT_LIB_LOG("Skip bad line in %s: %zu", kTasks, i + converted + 1);
+            ++i;
             continue;
         }
-        if (SaveTask(task.get(), s) < 0) return -1;
-        if (KeepLines(lines, i + 1) < 0) {
-            UPDT_LIB_LOG("Failed to write %s", kTasks);
-            return -1;
-        }
+        in.index = i;
+        in.count = lines.size();
+        in.line = WithoutNewline(lines[i]);
+        if (drav::sched::NextTaskId(&in.id) != 0 || WriteIntent(in) != 0) return -1;
+        if (ConvertLine(task.get(), &lines, &in) < 0) return -1;
+        ++converted;
     }
-    return 0;
+    return static_cast<int>(lines.size());
 }
 
 }  // namespace
 
 int UpdateSmartTasks(void) {
-    // The file stays after a failure, for the next run to go on with.
-    if (Convert() < 0) {
+    // The file stays after a failure, for the next run to go on with, and keeps the
+    // lines that cannot be read, so that no schedule is lost.
+    int kept = Convert();
+    if (kept < 0) {
         UPDT_LIB_LOG("Failed to move smarttasks.info to task scheduler");
         return -1;
     }
     RemoveSmartctlLines();
-    (void)UnlinkIfPresent(kTasks);
+    if (kept == 0) (void)UnlinkIfPresent(kTasks);
+    (void)UnlinkIfPresent(kIntent);
     return 0;
 }

@@ -1,0 +1,77 @@
+// The writers' temporary files: a rewrite killed at a random moment leaves its
+// temporary beside the file, and the next rewrite of the file removes it, while
+// a temporary whose writer still runs and files that only look like temporaries
+// stay.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/cxx/file.h"
+#include "core/qlibc.h"
+#include "support/dir_state.h"
+#include "support/files.h"
+#include "support/fork_child.h"
+#include "support/kill_moments.h"
+
+using testsupport::DirNames;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kTempDir = "/tmp/tempconf";
+constexpr const char *kTempConf = "/tmp/tempconf/test.conf";
+// Names of the temporaries' shape that a person or another program gave.
+const std::vector<std::string> kLookAlikes = {"test.conf", "test.conf.Ab3xyz", "test.conf.backup",
+                                              "test.confXYZabc"};
+
+}  // namespace
+
+TEST(FileTemp, AKilledRewritesTemporaryGoesWithTheNextRewrite) {
+    testsupport::MakeDirs(kTempDir);
+    for (const std::string &name : kLookAlikes)
+        WriteFile(std::string(kTempDir) + "/" + name, "a=0\n");
+    std::mt19937 rng(58);
+    int left = 0;
+    testsupport::KillAtRandomMoments(
+        40, rng, [] {},
+        [] {
+            std::string big(64 * 1024, 'x');
+            for (int i = 0; i < 40; ++i)
+                if (QLIBCFileSetKeyValue(kTempConf, "a", (std::to_string(i) + big).c_str(),
+                                         nullptr) != 1)
+                    return 1;
+            return 0;
+        },
+        [] {},
+        [&] {
+            left += DirNames(kTempDir).size() > kLookAlikes.size();
+            ASSERT_EQ(QLIBCFileSetKeyValue(kTempConf, "a", "1", nullptr), 1);
+            EXPECT_EQ(DirNames(kTempDir), kLookAlikes) << "the next rewrite leaves only the files";
+        });
+    EXPECT_GT(left, 0) << "some kill came inside a rewrite";
+}
+
+TEST(FileTemp, ATemporaryInUseStays) {
+    testsupport::MakeDirs(kTempDir);
+    WriteFile(kTempConf, "a=0\n");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    testsupport::HoldingChild writer([&] {
+        static qlibc::file::Rewrite rw;  // open until the child ends
+        if (rw.Open(kTempConf, qlibc::file::NewFileOwner()) != 0) return false;
+        return write(pipeFds[1], rw.TempName().c_str(), rw.TempName().size()) > 0;
+    });
+    ASSERT_TRUE(writer.Held());
+    char name[256] = {};
+    ASSERT_GT(read(pipeFds[0], name, sizeof(name) - 1), 0);
+    ASSERT_EQ(QLIBCFileSetKeyValue(kTempConf, "a", "1", nullptr), 1);
+    EXPECT_TRUE(testsupport::Exists(name)) << "another writer's temporary in use: " << name;
+    writer.Release();
+    ASSERT_EQ(QLIBCFileSetKeyValue(kTempConf, "a", "2", nullptr), 1);
+    EXPECT_EQ(DirNames(kTempDir), std::vector<std::string>{"test.conf"}) << "its writer has gone";
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+}
