@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
@@ -29,6 +32,20 @@ bool ForEachPart(std::string_view path, F &&visit) {
         start = end + 1;
     }
     return true;
+}
+
+// The directory at path below dirFd in one openat2 that follows no link,
+// or -1 (errno not kept: the caller walks then). Only for paths of plain
+// parts, since ".." would climb where the walk refuses it.
+int OpenWhole(int dirFd, std::string_view path) {
+    if (path.empty() || path.size() >= PATH_MAX ||
+        !ForEachPart(path, [](std::string_view part) { return names::IsComponent(part); }))
+        return -1;
+    const std::string whole(path);
+    struct open_how how = {};
+    how.flags = kDirFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(syscall(SYS_openat2, dirFd, whole.c_str(), &how, sizeof how));
 }
 
 }  // namespace
@@ -86,6 +103,13 @@ int OpenBelow(int dirFd, std::string_view path, const Make *make) {
         errno = EINVAL;
         return -1;
     }
+    // A path of plain parts that is all there: one call resolves it as the
+    // walk below would, refusing a link anywhere on it. Deep trees name long
+    // paths many times, and a walk of one open per part costs the most there.
+    // Anything else (a part missing or refused, a kernel without the call)
+    // takes the walk, which makes what is missing and tells why.
+    const int fd = OpenWhole(dirFd, path);
+    if (fd >= 0) return fd;
     Fd dir(openat(dirFd, ".", kDirFlags));
     if (!dir.Ok()) return -1;
     std::string part;
