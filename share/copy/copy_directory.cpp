@@ -312,7 +312,7 @@ class TreeCopy {
         }
         if (!KindOf(lv, e, &kind)) {
             if (opt.stopOnError == 1) return -1;
-            lv.entryFailed = true;
+            lv.entryFailed = run.partial = true;
             return kWalk;
         }
         if (kind == 'f')
@@ -337,7 +337,7 @@ class TreeCopy {
         if (run.cancelled) return 0;
         if (r != 0) {
             if (opt.stopOnError == 1) return r;
-            lv.entryFailed = true;
+            lv.entryFailed = run.partial = true;
             return kWalk;
         }
         if (opt.clearArchiveBit == 1 && DRAVBackupCleanDirArchiveBit(lv.src.path.c_str()) != 0)

@@ -25,15 +25,17 @@ int InShare(const char *szPath) {
 
 namespace drav::copy {
 
-int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt) {
+int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt, bool *pWhole) {
     int srcFs = kUnknownFs, dstFs = kUnknownFs;
     if (!FsTypeOf(src, false, &srcFs) || !FsTypeOf(dst, true, &dstFs)) return -1;
     Run run{OptionsOf(pOpt), pOpt != nullptr};
     UmaskCleared cleared;
     // A place in an open directory came from a walk without links: its entry
     // is not followed either.
-    return CopyDirectory(run, src, dst, srcFs, dstFs, InShare(src.path.c_str()),
-                         src.dir != AT_FDCWD);
+    const int r =
+        CopyDirectory(run, src, dst, srcFs, dstFs, InShare(src.path.c_str()), src.dir != AT_FDCWD);
+    if (pWhole != nullptr) *pWhole = r == 0 && !run.partial && !run.cancelled;
+    return r;
 }
 
 }  // namespace drav::copy

@@ -27,6 +27,7 @@ struct Run {
     const DRAV_COPY_OPTION &opt;
     bool given;              // the caller passed a record
     bool cancelled = false;  // pfnCancel answered non-zero: nothing more is done or removed
+    bool partial = false;    // an entry was left out after a failure, the walk went on
 
     bool AskCancel();
     void Failed(const char *szPath, int code) const;  // pfnError, when set
@@ -94,7 +95,8 @@ int CopyFile(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs,
 // without links (drav::share::PlaceOf): the source is not followed when it is
 // a link, and every directory and file of the copy is opened, made, renamed
 // and removed relative to the descriptors of the level above.
-int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt);
+int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt,
+                    bool *pWhole = nullptr);
 // DRAVCopyOpenAndCheckIsRegular of the entry name of the directory dir (path
 // is how it reads in the log lines).
 int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, int mode,

@@ -119,7 +119,15 @@ drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OP
         return to.refused ? DirOpen::kRefused : DirOpen::kFailed;
     const drav::copy::Place src{from.parent.Get(), from.name, szSrc};
     const drav::copy::Place dst{to.parent.Get(), to.name, szDst};
-    return drav::copy::CopyDirectoryAt(src, dst, pOpt) == 0 ? DirOpen::kDone : DirOpen::kFailed;
+    // A move gives its source up after the copy: one that left an entry out
+    // or was cancelled has not copied the tree, whatever the options let the
+    // copy go on past.
+    bool whole = false;
+    if (drav::copy::CopyDirectoryAt(src, dst, pOpt, &whole) != 0) return DirOpen::kFailed;
+    if (whole) return DirOpen::kDone;
+    qlibc::Log(LOG_ERR, "%s:%d The copy of %s left entries out: it stays in place",
+               qlibc::FileName(where), qlibc::Line(where), szSrc);
+    return DirOpen::kFailed;
 }
 
 int CopyFailed(const char *szSrc, const char *szDst, std::source_location where) {

@@ -45,7 +45,8 @@ DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt);
 // where a link on either path leads, planted before or swapped in during the
 // copy. kDone; kRefused for a link on either path, the source's own entry
 // included (logged, DRAV_E_SHARE_PATH, nothing copied); else kFailed with the
-// copy's code.
+// copy's code, also when the copy went on past an entry it left out or was
+// cancelled (the tree is not all there, so no source may go).
 drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt,
                               std::source_location where = std::source_location::current());
 // The copy of a directory failed: the log line and 0x3B00 at the caller's place.

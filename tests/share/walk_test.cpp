@@ -161,14 +161,51 @@ TEST_P(BoundFolder, IsNeitherCopiedNorEmptied) {
     WriteFile("/volume1/deep/sub/b.txt", "beta");
     testsupport::MakeDirs("/volume1/deep/sub/bound");
     ASSERT_EQ(mount("/srv/outside", "/volume1/deep/sub/bound", nullptr, MS_BIND, nullptr), 0);
-    (void)row.call();
+    // A move cannot carry the mount: it fails and keeps its source then.
+    const int result = row.call();
     EXPECT_EQ(ListTree("/srv/outside"), std::vector<std::string>{"kept"});
     EXPECT_EQ(ReadFile("/srv/outside/kept"), "not the share's");
-    if (row.arrived != nullptr) {
+    if (row.arrived != nullptr && Exists(row.arrived)) {
         EXPECT_EQ(ReadFile(std::string(row.arrived) + "/sub/b.txt"), "beta");
         EXPECT_FALSE(Exists(std::string(row.arrived) + "/sub/bound/kept"));
+    }
+    if (row.arrived != nullptr && result != 0) {
+        EXPECT_EQ(ReadFile("/volume1/deep/sub/b.txt"), "beta");
     }
     UnbindBelowVolumes();
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, BoundFolder, ::testing::ValuesIn(kWalks));
+
+// A move whose copy leaves an entry out (here the levels whose paths pass the
+// limit) fails, and its source stays whole: what was not copied is not lost.
+using ShortCopy = testsupport::TwoVolumes;
+
+TEST_F(ShortCopy, AMoveKeepsItsSource) {
+    const std::string part(250, 'n');
+    testsupport::MakeDeepTree("/volume1/deep", 17, part);  // past 4,096 bytes from the 16th on
+    const struct {
+        const char *what;
+        std::function<int()> call;
+    } moves[] = {
+        {"direct",
+         [] {
+             return DRAVShareMove("/volume1/deep", "/volume2/deep", DRAV_SHARE_MOVE_DIRECT,
+                                  nullptr);
+         }},
+        {"staged",
+         [] {
+             return DRAVShareMove("/volume1/deep", "/volume2/deep", DRAV_SHARE_MOVE_ALL, nullptr);
+         }},
+        {"external",
+         [] { return DRAVCopyDirToExternal("/volume1/deep", "/volume2/deep", 0, nullptr); }},
+    };
+    for (const auto &move : moves) {
+        SCOPED_TRACE(move.what);
+        EXPECT_NE(move.call(), 0);
+        bool leaf = false;
+        EXPECT_EQ(testsupport::DeepTreeLevels("/volume1/deep", &leaf, part), 17);
+        EXPECT_TRUE(leaf);
+        std::filesystem::remove_all("/volume2/deep");
+    }
+}

@@ -14,13 +14,14 @@
 
 namespace testsupport {
 
-void MakeDeepTree(const std::string &top, int levels) {
+void MakeDeepTree(const std::string &top, int levels, const std::string &name) {
     MakeDirs(top);
     qlibc::Fd at(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(at.Ok()) << top << ": " << strerror(errno);
     for (int i = 0; i < levels; ++i) {
-        ASSERT_EQ(mkdirat(at.Get(), "d", 0755), 0) << "level " << i << ": " << strerror(errno);
-        at.Reset(openat(at.Get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(mkdirat(at.Get(), name.c_str(), 0755), 0)
+            << "level " << i << ": " << strerror(errno);
+        at.Reset(openat(at.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(at.Ok()) << "level " << i << ": " << strerror(errno);
     }
     qlibc::Fd leaf(openat(at.Get(), "leaf", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -28,13 +29,14 @@ void MakeDeepTree(const std::string &top, int levels) {
     ASSERT_EQ(write(leaf.Get(), "bottom", 6), 6);
 }
 
-int DeepTreeLevels(const std::string &top, bool *pLeaf) {
+int DeepTreeLevels(const std::string &top, bool *pLeaf, const std::string &name) {
     *pLeaf = false;
     qlibc::Fd at(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!at.Ok()) return -1;
     int levels = 0;
     for (;;) {
-        const int next = openat(at.Get(), "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            openat(at.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) break;
         at.Reset(next);
         ++levels;

@@ -9,13 +9,13 @@
 namespace testsupport {
 
 // Below the directory top (made as needed): levels directories each named
-// "d", one inside the other, and in the deepest a file "leaf" holding
+// name, one inside the other, and in the deepest a file "leaf" holding
 // "bottom". ASSERTs on failure.
-void MakeDeepTree(const std::string &top, int levels);
+void MakeDeepTree(const std::string &top, int levels, const std::string &name = "d");
 
-// The number of "d" levels below top, and whether the deepest one holds the
+// The number of levels named name below top, and whether the deepest one holds the
 // file "leaf" with "bottom" in it (*pLeaf).
-int DeepTreeLevels(const std::string &top, bool *pLeaf);
+int DeepTreeLevels(const std::string &top, bool *pLeaf, const std::string &name = "d");
 
 // RLIMIT_NOFILE set to n (soft and hard), for a child's body: false when it
 // cannot be.
