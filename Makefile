@@ -11,7 +11,7 @@ CMAKE_FLAGS = -DWERROR=ON
 # on a small or loaded machine several times as long (about 850 s seen).
 TEST_TIMEOUT ?= 1800
 
-.PHONY: all deps format-check family-check path-check build test test-plain test-asan test-stress fuzz demo clean
+.PHONY: all deps format-check family-check path-check idiom-check build test test-plain test-asan test-stress fuzz demo clean
 
 all: build
 
@@ -33,6 +33,13 @@ path-check: deps
 	./scripts/path-check
 	./scripts/path-check --self-test
 
+# No second way beside a house idiom of docs/ARCHITECTURE.md (a "never ..." row:
+# scripts/idiom-check names the rows, scripts/idiom-check.allow the sites that
+# stay and why, and what is not folded yet), and the check's own self-test.
+idiom-check: deps
+	./scripts/idiom-check
+	./scripts/idiom-check --self-test
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
@@ -45,9 +52,9 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) --timeout $(TEST_TIMEOUT)
 
-# The formatting, the family order and the by-path writes first, then the plain build and tests, then the same under
+# The formatting, the family order, the by-path writes and the idioms first, then the plain build and tests, then the same under
 # AddressSanitizer and UBSan.
-test: format-check family-check path-check test-plain test-asan
+test: format-check family-check path-check idiom-check test-plain test-asan
 
 # By hand: the plain build's tests on cores 0 and 1 (taskset, ctest -j2) beside
 # six busy loops pinned to them, as a small loaded machine runs them.

@@ -37,7 +37,7 @@ int EngineResult(int r, int err, const char *szOp, int notFound, int other,
         return -1;
     }
     errno = err;  // for %m
-    Log(LOG_ERR, "%s:%d errno=%d/%m, db->%s failed.", FileName(where), Line(where), err, szOp);
+    LogAt(where, LOG_ERR, "errno=%d/%m, db->%s failed.", err, szOp);
     ErrAt(EngineCode(err, other), where);
     return -1;
 }

@@ -34,6 +34,11 @@ constexpr int Line(const std::source_location &where) {
     return static_cast<int>(where.line());
 }
 
+// Logs "<file>:<line> " and the text at the caller's place (where), as QLIBC_LOG
+// does at its own; errno is the caller's for a %m in fmt.
+void LogAt(const std::source_location &where, int priority, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // Records code at the caller's place.
 inline void ErrAt(int code, const std::source_location &where) {
     QLIBCErrSetEx(code, FileName(where), Line(where));

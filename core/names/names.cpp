@@ -11,7 +11,7 @@ bool Refuse(const char *szWhat, std::string_view name, const std::source_locatio
     // The name may be long or hold control characters: the log keeps a short, visible part.
     std::string shown;
     for (char c : name.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
-    Log(LOG_ERR, "%s:%d %s refused: [%s]", FileName(where), Line(where), szWhat, shown.c_str());
+    LogAt(where, LOG_ERR, "%s refused: [%s]", szWhat, shown.c_str());
     ErrAt(QLIBC_E_PARAM, where);
     return false;
 }

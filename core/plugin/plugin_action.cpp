@@ -58,8 +58,7 @@ int QLIBPluginAction(int type, QLIBPLUGIN *pPlugin) {
             ok = false;
         } else {
             int status = 0;
-            if (qlibc::proc::WaitFor(pid, &status) != pid || !WIFEXITED(status) ||
-                WEXITSTATUS(status) != 0) {
+            if (qlibc::proc::WaitFor(pid, &status) != pid || qlibc::proc::ExitStatus(status) != 0) {
                 QLIBC_ERR(QLIBC_E_UNICODE);  // 0x8000: the runner could not set up
                 ok = false;
             }

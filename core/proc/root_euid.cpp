@@ -29,8 +29,7 @@ void RootEuid::Failed(EuidStep step, uid_t uid, int err) const {
         onFailure_(step, uid, err);
         return;
     }
-    Log(LOG_ERR, "%s:%d Fail to seteuid(%u).", FileName(where_), Line(where_),
-        static_cast<unsigned>(uid));
+    LogAt(where_, LOG_ERR, "Fail to seteuid(%u).", static_cast<unsigned>(uid));
 }
 
 }  // namespace qlibc

@@ -12,15 +12,11 @@ DeviceSize DeviceBytesGet(const char *szPath, uint64_t *pBytes, bool fLog,
     qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
     if (!fd.Ok()) {
         if (errno == ENXIO) return DeviceSize::kAbsent;
-        if (fLog)
-            qlibc::Log(LOG_ERR, "%s:%d Failed to open %s, errno=%m", qlibc::FileName(where),
-                       qlibc::Line(where), szPath);
+        if (fLog) qlibc::LogAt(where, LOG_ERR, "Failed to open %s, errno=%m", szPath);
         return DeviceSize::kOpenFailed;
     }
     if (qlibc::platform::MdRequest().getSize64(fd.Get(), pBytes) != 0) {
-        if (fLog)
-            qlibc::Log(LOG_ERR, "%s:%d Failed to ioctl %s, errno=%m", qlibc::FileName(where),
-                       qlibc::Line(where), szPath);
+        if (fLog) qlibc::LogAt(where, LOG_ERR, "Failed to ioctl %s, errno=%m", szPath);
         return DeviceSize::kIoctlFailed;
     }
     return DeviceSize::kOk;

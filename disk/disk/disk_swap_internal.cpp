@@ -5,8 +5,7 @@ namespace drav::disk {
 int SwapNumberGet(const char *szDisk, std::string *pNumber, std::source_location where) {
     DISK_ID id = {};
     if (DRAVDiskPathParse(szDisk, &id) != 0) {
-        qlibc::Log(LOG_ERR, "%s:%d Failed to parse disk %s topology", qlibc::FileName(where),
-                   qlibc::Line(where), szDisk);
+        qlibc::LogAt(where, LOG_ERR, "Failed to parse disk %s topology", szDisk);
         return -1;
     }
     bool internal = QLIBCINFOSupportSas() ? id.enclosureId == 0 : id.cnr == DISK_CNR_INTERNAL;
@@ -18,8 +17,7 @@ int SwapNumberGet(const char *szDisk, std::string *pNumber, std::source_location
 bool SwapListSplit(const char *szValue, qlibc::SzListPtr *pList, std::source_location where) {
     pList->reset(QLIBCSzListAlloc(512));
     if (*pList == nullptr || QLIBCStrSep(szValue, " ", qlibc::InOut(*pList)) < 0) {
-        qlibc::Log(LOG_ERR, "%s:%d Key token failed, %s", qlibc::FileName(where),
-                   qlibc::Line(where), szValue);
+        qlibc::LogAt(where, LOG_ERR, "Key token failed, %s", szValue);
         return false;
     }
     return true;

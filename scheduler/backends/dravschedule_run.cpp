@@ -23,11 +23,12 @@ void RunLine(const char *szLine, int *pStatusCode, char *szComment, size_t cbCom
     } else if (WIFSIGNALED(status)) {
         *pStatusCode = 6;
         snprintf(szComment, cbComment, "%d", WTERMSIG(status));
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    } else if (qlibc::proc::ExitStatus(status) == 0) {
         *pStatusCode = 3;
     } else {
         *pStatusCode = 7;
-        snprintf(szComment, cbComment, "%d", WIFEXITED(status) ? WEXITSTATUS(status) : status);
+        const int code = qlibc::proc::ExitStatus(status);
+        snprintf(szComment, cbComment, "%d", code >= 0 ? code : status);
     }
 }
 

@@ -16,8 +16,8 @@ TaskLock::TaskLock(Mode mode, std::source_location where)
             kLockSeconds) {
     if (lock_.Held()) return;
     qlibc::ErrAt(QLIBC_E_LOCK, where);
-    qlibc::Log(LOG_ERR, "%s:%d Lock scheduled tasks failed. " QLIBC_ERR_STATE_FMT,
-               qlibc::FileName(where), qlibc::Line(where), QLIBC_ERR_STATE_ARGS);
+    qlibc::LogAt(where, LOG_ERR, "Lock scheduled tasks failed. " QLIBC_ERR_STATE_FMT,
+                 QLIBC_ERR_STATE_ARGS);
 }
 
 }  // namespace drav::sched

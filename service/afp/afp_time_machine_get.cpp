@@ -30,8 +30,8 @@ namespace drav::afp {
 int CurrentShare(char *szShare, int cb, std::source_location where) {
     int have = DRAVAFPTimeMachineGet(szShare, cb);
     if (have < 0)
-        qlibc::Log(LOG_ERR, "%s:%d Failed to get time machine share, errno=0x[%X]",
-                   qlibc::FileName(where), qlibc::Line(where), QLIBCErrGet());
+        qlibc::LogAt(where, LOG_ERR, "Failed to get time machine share, errno=0x[%X]",
+                     QLIBCErrGet());
     return have;
 }
 

@@ -5,8 +5,8 @@
 namespace drav::afp {
 
 int KeyFailed(std::source_location where) {
-    qlibc::Log(LOG_ERR, "%s:%d Failed to QLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X",
-               qlibc::FileName(where), qlibc::Line(where), QLIBCErrGet());
+    qlibc::LogAt(where, LOG_ERR, "Failed to QLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X",
+                 QLIBCErrGet());
     return -1;
 }
 

@@ -126,8 +126,7 @@ int FilesOpen(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, bool
     auto *pNew = static_cast<DB *>(calloc(1, sizeof(DB)));
     if (pNew == nullptr) {
         if (layout.logAllocFailure)
-            qlibc::Log(LOG_ERR, "%s:%d errno=%d/%m, malloc failed", qlibc::FileName(where),
-                       qlibc::Line(where), errno);
+            qlibc::LogAt(where, LOG_ERR, "errno=%d/%m, malloc failed", errno);
         qlibc::ErrAt(QLIBC_E_NOMEM, where);
         return -1;
     }
@@ -140,8 +139,8 @@ int FilesOpen(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, bool
             // Made afresh: nothing that lay at the name is used.
             db = OpenCacheFile(path, f.dup, f.secret, O_RDWR | O_CREAT | O_EXCL);
             if (db == nullptr) {
-                qlibc::Log(LOG_ERR, "%s:%d QLIBCBdbOpen [%s] failed. draverr=0x%04X",
-                           qlibc::FileName(where), qlibc::Line(where), path.c_str(), QLIBCErrGet());
+                qlibc::LogAt(where, LOG_ERR, "QLIBCBdbOpen [%s] failed. draverr=0x%04X",
+                             path.c_str(), QLIBCErrGet());
                 Close(layout, pNew);
                 Close(layout, *ppDB);
                 *ppDB = nullptr;
@@ -176,8 +175,8 @@ int OpenWithBuild(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, 
             std::string path = std::string(szBase) + f.szSuffix;
             db = OpenCacheFile(path, f.dup, f.secret, O_RDWR);
             if (db == nullptr) {
-                qlibc::Log(LOG_ERR, "%s:%d QLIBCBdbOpen [%s] failed. draverr=0x%04X",
-                           qlibc::FileName(where), qlibc::Line(where), path.c_str(), QLIBCErrGet());
+                qlibc::LogAt(where, LOG_ERR, "QLIBCBdbOpen [%s] failed. draverr=0x%04X",
+                             path.c_str(), QLIBCErrGet());
                 ok = false;
             }
         }
@@ -227,8 +226,7 @@ int Rebuild(const CacheLayout<DB> &layout,
             int r = rename(from.c_str(), to.c_str());
             if (r == 0) continue;
             int e = errno;
-            qlibc::Log(LOG_ERR, "%s:%d rename(%s, %s) = (%d)/%m", qlibc::FileName(where),
-                       qlibc::Line(where), from.c_str(), to.c_str(), r);
+            qlibc::LogAt(where, LOG_ERR, "rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), r);
             qlibc::ErrAt(e == EACCES ? QLIBC_E_ACCESS : QLIBC_E_RENAME, where);
             rc = -1;
             break;
@@ -247,13 +245,13 @@ Decision Check(const CacheLayout<DB> &layout, DB *pDB, const std::source_locatio
         std::string path = std::string(layout.szDefaultBase) + layout.files[i].szSuffix;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
-            qlibc::Log(LOG_ERR, "%s:%d stat(%s) failed, so rebuild db. (errno=%s)",
-                       qlibc::FileName(where), qlibc::Line(where), path.c_str(), strerror(errno));
+            qlibc::LogAt(where, LOG_ERR, "stat(%s) failed, so rebuild db. (errno=%s)", path.c_str(),
+                         strerror(errno));
             return Decision::kRebuild;
         }
         if (st.st_size <= 8191) {
-            qlibc::Log(LOG_ERR, "%s:%d st_size(%s)=%lld, so rebuild db.", qlibc::FileName(where),
-                       qlibc::Line(where), path.c_str(), static_cast<long long>(st.st_size));
+            qlibc::LogAt(where, LOG_ERR, "st_size(%s)=%lld, so rebuild db.", path.c_str(),
+                         static_cast<long long>(st.st_size));
             return Decision::kRebuild;
         }
         int mark = QLIBCBdbDeprecatedGet(pDB->*(layout.markOrder[i]));
@@ -291,8 +289,8 @@ int CheckAndRebuild(const CacheLayout<DB> &layout, DB **ppDB,
     if (d == Decision::kNone) return 0;
     if (d == Decision::kRebuild) {
         if (Rebuild(layout, where) != 0) {
-            qlibc::Log(LOG_ERR, "%s:%d %s failed, draverr=0x%04X", qlibc::FileName(where),
-                       qlibc::Line(where), layout.szRebuildFn, QLIBCErrGet());
+            qlibc::LogAt(where, LOG_ERR, "%s failed, draverr=0x%04X", layout.szRebuildFn,
+                         QLIBCErrGet());
             return -1;
         }
         // The files this handle holds are the replaced ones: every process
@@ -302,8 +300,8 @@ int CheckAndRebuild(const CacheLayout<DB> &layout, DB **ppDB,
     }
     if (OpenWithBuild(layout, ppDB, layout.szDefaultBase, false, where) < 0) {
         if (layout.logReopenFailure)
-            qlibc::Log(LOG_ERR, "%s:%d DRAVUserDBOpenFile() Error, QLIBError=(0x%04X)",
-                       qlibc::FileName(where), qlibc::Line(where), QLIBCErrGet());
+            qlibc::LogAt(where, LOG_ERR, "DRAVUserDBOpenFile() Error, QLIBError=(0x%04X)",
+                         QLIBCErrGet());
         return -1;
     }
     return 1;
@@ -324,8 +322,7 @@ int OpenOrRebuild(const CacheLayout<DB> &layout, DB **ppDB,
         rc = FilesOpen(layout, &pDB, layout.szDefaultBase, false, where);
         if (rc < 0) return -1;
         if (rc == 1) {
-            qlibc::Log(LOG_ERR, "%s:%d %s db is still not ready after rebuild",
-                       qlibc::FileName(where), qlibc::Line(where), layout.szWhat);
+            qlibc::LogAt(where, LOG_ERR, "%s db is still not ready after rebuild", layout.szWhat);
             Close(layout, pDB);
             return -1;
         }

@@ -40,8 +40,7 @@ namespace {
 // A failed statfs of szPath (errno): logged and recorded at the caller's place.
 bool StatfsFailed(const char *szPath, std::source_location where) {
     int err = errno;
-    qlibc::Log(LOG_ERR, "%s:%d failed to statfs %s, reason=[(%d)%m]", qlibc::FileName(where),
-               qlibc::Line(where), szPath, err);
+    qlibc::LogAt(where, LOG_ERR, "failed to statfs %s, reason=[(%d)%m]", szPath, err);
     if (err == EIO || err == ENOENT || err == ENOTDIR)
         qlibc::ErrAt(DRAV_E_COPY_NOSRC, where);
     else if (err == EACCES)
@@ -89,9 +88,7 @@ bool SyncParentOf(const std::string &path, std::source_location where) {
     const qlibc::Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const bool ok = fd.Ok() && fsync(fd.Get()) == 0;
     const int err = errno;
-    if (!ok)
-        qlibc::Log(LOG_ERR, "%s:%d fsync [%s] failed, errno=%d/%m", qlibc::FileName(where),
-                   qlibc::Line(where), dir.c_str(), err);
+    if (!ok) qlibc::LogAt(where, LOG_ERR, "fsync [%s] failed, errno=%d/%m", dir.c_str(), err);
     errno = err;
     return ok;
 }
@@ -101,8 +98,7 @@ bool SyncParentOf(const Place &place, std::source_location where) {
     if (fsync(place.dir) == 0) return true;
     const int err = errno;
     const std::string dir = place.path.substr(0, place.path.rfind('/'));
-    qlibc::Log(LOG_ERR, "%s:%d fsync [%s] failed, errno=%d/%m", qlibc::FileName(where),
-               qlibc::Line(where), dir.c_str(), err);
+    qlibc::LogAt(where, LOG_ERR, "fsync [%s] failed, errno=%d/%m", dir.c_str(), err);
     errno = err;
     return false;
 }
@@ -159,8 +155,7 @@ void SetSmbBits(int fd, const char *szPath, const DRAVSTAT &src, int priority,
     for (const Bit &b : kBits) {
         if ((src.st_attr & b.bit) == 0) continue;
         if (qlibc::platform::SmbAttr().fileControl(fd, b.request, szPath) < 0)
-            qlibc::Log(priority, "%s:%d %s(%s): (errno:%d %m)", qlibc::FileName(where),
-                       qlibc::Line(where), b.name, szPath, errno);
+            qlibc::LogAt(where, priority, "%s(%s): (errno:%d %m)", b.name, szPath, errno);
     }
 }
 
@@ -172,16 +167,14 @@ void SetTimes(const char *szPath, const DRAVSTAT &src, std::source_location wher
     };
     if (QLIBCFileUTime(szPath, QLIBC_UTIME_ATIME_MTIME | QLIBC_UTIME_CRTIME | QLIBC_UTIME_NOFOLLOW,
                        times) != 0)
-        qlibc::Log(LOG_ERR, "%s:%d QLIBCFileUTime(%s) (errno:%d %m)", qlibc::FileName(where),
-                   qlibc::Line(where), szPath, errno);
+        qlibc::LogAt(where, LOG_ERR, "QLIBCFileUTime(%s) (errno:%d %m)", szPath, errno);
 }
 
 void CopyAcl(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst,
              std::source_location where) {
     if (opt.copyAcl != 1) return;
     if (QLIBCExec(kAclTool, "-copy", szSrc, szDst, nullptr) < 0)
-        qlibc::Log(LOG_ERR, "%s:%d Failed to copy ACL from [%s] to [%s]", qlibc::FileName(where),
-                   qlibc::Line(where), szSrc, szDst);
+        qlibc::LogAt(where, LOG_ERR, "Failed to copy ACL from [%s] to [%s]", szSrc, szDst);
 }
 
 void CopySideFiles(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst, int srcFs,
@@ -194,11 +187,11 @@ bool FatSafeName(const char *szPath, char *szOut, bool file, std::source_locatio
     if (CopyStrReplaceFATReservedChar(szPath, szOut, static_cast<int>(kPathMax)) == 0) return true;
     int code = QLIBCErrGet();
     if (file)
-        qlibc::Log(LOG_ERR, "%s:%d failed to replace FAT filename = %s, reason=[0x%04X]",
-                   qlibc::FileName(where), qlibc::Line(where), szPath, code);
+        qlibc::LogAt(where, LOG_ERR, "failed to replace FAT filename = %s, reason=[0x%04X]", szPath,
+                     code);
     else
-        qlibc::Log(LOG_ERR, "%s:%d failed to replace FAT filename=[%s], reason=[0x%04X]",
-                   qlibc::FileName(where), qlibc::Line(where), szPath, code);
+        qlibc::LogAt(where, LOG_ERR, "failed to replace FAT filename=[%s], reason=[0x%04X]", szPath,
+                     code);
     qlibc::ErrAt(DRAV_E_COPY_SYSTEM, where);
     return false;
 }

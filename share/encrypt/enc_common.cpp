@@ -20,8 +20,7 @@ Secret::~Secret() {
 bool NameSafe(const char *szName, std::source_location where) {
     // A share name is never "." or "..".
     if (szName != nullptr && BlQLIBIsShareName(szName) == 1) return true;
-    qlibc::Log(LOG_ERR, "%s:%d bad share name [%s]", qlibc::FileName(where), qlibc::Line(where),
-               szName == nullptr ? "(null)" : szName);
+    qlibc::LogAt(where, LOG_ERR, "bad share name [%s]", szName == nullptr ? "(null)" : szName);
     qlibc::ErrAt(QLIBC_E_PARAM, where);
     return false;
 }
@@ -162,8 +161,8 @@ bool ShareOf::Take(DRAV_SHARE_ENC_ACTION_ARG *pArg, const char *szGetter,
     }
     DRAVSHARE *pShare = nullptr;
     if (DRAVShareGet(pArg->name, &pShare) != 0 || pShare == nullptr) {
-        qlibc::Log(LOG_ERR, "%s:%d %s(%s) failed, draverr=0x%04X", qlibc::FileName(where),
-                   qlibc::Line(where), szGetter, pArg->name, QLIBCErrGet());
+        qlibc::LogAt(where, LOG_ERR, "%s(%s) failed, draverr=0x%04X", szGetter, pArg->name,
+                     QLIBCErrGet());
         return false;
     }
     owned_.reset(pShare);
@@ -174,8 +173,7 @@ bool ShareOf::Take(DRAV_SHARE_ENC_ACTION_ARG *pArg, const char *szGetter,
 bool ShareOf::Store(const char *szName, std::source_location where) {
     if (owned_ == nullptr) return true;
     if (DRAVShareSet(szName, owned_.get(), nullptr) == 0) return true;
-    qlibc::Log(LOG_ERR, "%s:%d DRAVShareSet(%s) failed, draverr=0x%04X", qlibc::FileName(where),
-               qlibc::Line(where), szName, QLIBCErrGet());
+    qlibc::LogAt(where, LOG_ERR, "DRAVShareSet(%s) failed, draverr=0x%04X", szName, QLIBCErrGet());
     return false;
 }
 

@@ -15,8 +15,7 @@ template <class Fn>
 bool EntryPoint(const qlibc::Library &library, const char *szName, Fn *pFn,
                 std::source_location where = std::source_location::current()) {
     return library.Get(szName, pFn, [&](const char *szErr) {
-        qlibc::Log(LOG_ERR, "%s:%d dlsym failed. error=(%s)\n", qlibc::FileName(where),
-                   qlibc::Line(where), szErr);
+        qlibc::LogAt(where, LOG_ERR, "dlsym failed. error=(%s)\n", szErr);
     });
 }
 

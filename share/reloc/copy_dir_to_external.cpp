@@ -15,7 +15,7 @@ using namespace drav::reloc;
 bool Given(const char *szSrc, const char *szDst,
            std::source_location where = std::source_location::current()) {
     if (szSrc != nullptr && szDst != nullptr && szSrc[0] != '\0' && szDst[0] != '\0') return true;
-    qlibc::Log(LOG_ERR, "%s:%d Parameters error.", qlibc::FileName(where), qlibc::Line(where));
+    qlibc::LogAt(where, LOG_ERR, "Parameters error.");
     qlibc::ErrAt(QLIBC_E_PARAM, where);
     return false;
 }

@@ -21,8 +21,7 @@ bool VolumePart(const char *szPath, std::string *pOut, std::source_location wher
     if (end != nullptr && QLIBCINFODefaultIsYes("support_usb_volume") == 1)
         end = strchr(end + 1, '/');
     if (end == nullptr) {
-        qlibc::Log(LOG_ERR, "%s:%d Bad parameters: %s", qlibc::FileName(where), qlibc::Line(where),
-                   szPath);
+        qlibc::LogAt(where, LOG_ERR, "Bad parameters: %s", szPath);
         qlibc::ErrAt(QLIBC_E_PARAM, where);
         return false;
     }
@@ -82,14 +81,13 @@ bool VolumeWritable(const char *szPath, std::source_location where) {
     if (!VolumePart(szPath, &volume, where)) return false;
     DRAVVOLINFOLIST node = {};
     if (DRAVMountVolInfoGet(volume.c_str(), &node) != 0) {
-        qlibc::Log(LOG_ERR, "%s:%d Failed to get volume info = %s, draverr=[0x%04X]",
-                   qlibc::FileName(where), qlibc::Line(where), volume.c_str(), QLIBCErrGet());
+        qlibc::LogAt(where, LOG_ERR, "Failed to get volume info = %s, draverr=[0x%04X]",
+                     volume.c_str(), QLIBCErrGet());
         qlibc::ErrAt(DRAV_E_SHARE_NOVOL, where);
         return false;
     }
     if (node.writable == 0) {
-        qlibc::Log(LOG_ERR, "%s:%d %s is crashed", qlibc::FileName(where), qlibc::Line(where),
-                   volume.c_str());
+        qlibc::LogAt(where, LOG_ERR, "%s is crashed", volume.c_str());
         qlibc::ErrAt(DRAV_E_MOVE_READONLY, where);
         return false;
     }
@@ -125,15 +123,14 @@ drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OP
     bool whole = false;
     if (drav::copy::CopyDirectoryAt(src, dst, pOpt, &whole) != 0) return DirOpen::kFailed;
     if (whole) return DirOpen::kDone;
-    qlibc::Log(LOG_ERR, "%s:%d The copy of %s left entries out: it stays in place",
-               qlibc::FileName(where), qlibc::Line(where), szSrc);
+    qlibc::LogAt(where, LOG_ERR, "The copy of %s left entries out: it stays in place", szSrc);
     return DirOpen::kFailed;
 }
 
 int CopyFailed(const char *szSrc, const char *szDst, std::source_location where) {
-    qlibc::Log(LOG_ERR,
-               "%s:%d Failed to copy share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
-               qlibc::FileName(where), qlibc::Line(where), szSrc, szDst, QLIBCErrGet());
+    qlibc::LogAt(where, LOG_ERR,
+                 "Failed to copy share to other volume:%s, szDestPath:%s, draverr=[0x%04X]", szSrc,
+                 szDst, QLIBCErrGet());
     qlibc::ErrAt(DRAV_E_COPY_SHORT, where);
     return -1;
 }

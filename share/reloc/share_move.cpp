@@ -19,7 +19,7 @@ namespace {
 bool PathsGiven(const char *szOldPath, const char *szNewPath,
                 std::source_location where = std::source_location::current()) {
     if (szOldPath == nullptr || szNewPath == nullptr) {
-        qlibc::Log(LOG_ERR, "%s:%d Parameters error.", qlibc::FileName(where), qlibc::Line(where));
+        qlibc::LogAt(where, LOG_ERR, "Parameters error.");
         qlibc::ErrAt(QLIBC_E_PARAM, where);
         return false;
     }
@@ -33,8 +33,8 @@ bool PathsGiven(const char *szOldPath, const char *szNewPath,
 // Removal of whatever is at the path; -1 only for bad arguments.
 bool Cleaned(const char *szPath, std::source_location where = std::source_location::current()) {
     if (SHAREIRemoveDir(szPath, 0) != -1) return true;
-    qlibc::Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, draverr=[0x%04X]",
-               qlibc::FileName(where), qlibc::Line(where), szPath, QLIBCErrGet());
+    qlibc::LogAt(where, LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", szPath,
+                 QLIBCErrGet());
     qlibc::ErrAt(DRAV_E_SHARE_NOT_REMOVED, where);
     return false;
 }

@@ -26,8 +26,8 @@ bool PlaceOf(const char *szPath, DirPlace *pOut, std::source_location where) {
 
 void RefusePath(const char *szPath, std::source_location where) {
     const int err = errno;
-    qlibc::Log(LOG_ERR, "%s:%d The path [%s] passes through a link or a dot part: refused",
-               qlibc::FileName(where), qlibc::Line(where), szPath != nullptr ? szPath : "(null)");
+    qlibc::LogAt(where, LOG_ERR, "The path [%s] passes through a link or a dot part: refused",
+                 szPath != nullptr ? szPath : "(null)");
     qlibc::ErrAt(DRAV_E_SHARE_PATH, where);
     errno = err;
 }

@@ -38,8 +38,7 @@ const account::CacheLayout<DRAV_SHARE_DB> kShareCache = {
 int UpperKey(const char *szName, char *szKey, std::source_location where) {
     int n = QLIBCUnicodeUTF8StrUpper(szName, szKey, kKeyMax);
     if (n >= 0 && n < kKeyMax) return n + 1;
-    qlibc::Log(LOG_ERR, "%s:%d QLIBCUnicodeUTF8StrUpper [%s] failed.", qlibc::FileName(where),
-               qlibc::Line(where), szName);
+    qlibc::LogAt(where, LOG_ERR, "QLIBCUnicodeUTF8StrUpper [%s] failed.", szName);
     if (n >= kKeyMax) qlibc::ErrAt(QLIBC_E_BUFFER, where);
     return -1;
 }
@@ -68,8 +67,7 @@ int Unpack(const void *pValue, int cbValue, DRAVSHARE **ppShare, std::source_loc
     void *pBuf = *ppShare;
     int cap = *ppShare != nullptr ? (*ppShare)->cbAlloc : 0;
     if (QLIBCCheckAndRealloc(&pBuf, &cap, cbRecord) != 0) {
-        qlibc::Log(LOG_ERR, "%s:%d QLIBCCheckAndRealloc failed. draverr=0x%04X",
-                   qlibc::FileName(where), qlibc::Line(where), QLIBCErrGet());
+        qlibc::LogAt(where, LOG_ERR, "QLIBCCheckAndRealloc failed. draverr=0x%04X", QLIBCErrGet());
         *ppShare = static_cast<DRAVSHARE *>(pBuf);
         return -1;
     }
@@ -92,8 +90,7 @@ int Unpack(const void *pValue, int cbValue, DRAVSHARE **ppShare, std::source_loc
 
 int Rewind(DRAV_SHARE_DB *pDB, std::source_location where) {
     if (QLIBCBdbCursorSetType(pDB->pDb, QLIBBDB_CURSOR_FIRST) == 0) return 0;
-    qlibc::Log(LOG_ERR, "%s:%d QLIBCBdbCursorSetType() failed, draverr=0x%04X",
-               qlibc::FileName(where), qlibc::Line(where), QLIBCErrGet());
+    qlibc::LogAt(where, LOG_ERR, "QLIBCBdbCursorSetType() failed, draverr=0x%04X", QLIBCErrGet());
     return -1;
 }
 

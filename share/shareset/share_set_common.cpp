@@ -13,8 +13,7 @@ bool RenameShareDir(const char *szFrom, const char *szTo, std::source_location w
     const drav::share::DirOpen done = drav::share::RenamePath(szFrom, szTo, where);
     if (done != drav::share::DirOpen::kFailed) return done == drav::share::DirOpen::kDone;
     const int err = errno;
-    qlibc::Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", qlibc::FileName(where),
-               qlibc::Line(where), szFrom, szTo);
+    qlibc::LogAt(where, LOG_ERR, "Failed to rename[%s]->[%s], errno=%m", szFrom, szTo);
     qlibc::ErrAt(err == EROFS ? DRAV_E_MOVE_READONLY : QLIBC_E_RENAME, where);
     return false;
 }
@@ -32,8 +31,7 @@ bool LowerPathGet(DRAVSHARE *pShare, std::string *pOut, std::source_location whe
             return true;
         }
     }
-    qlibc::Log(LOG_ERR, "%s:%d get encpath [%s] failed.", qlibc::FileName(where),
-               qlibc::Line(where), pShare->szName);
+    qlibc::LogAt(where, LOG_ERR, "get encpath [%s] failed.", pShare->szName);
     return false;
 }
 

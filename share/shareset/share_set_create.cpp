@@ -27,8 +27,7 @@ bool ShareDirReady(const char *szPath, bool mayMake, qlibc::Fd *pDir,
         case drav::share::DirOpen::kFailed:
             break;
     }
-    qlibc::Log(LOG_ERR, "%s:%d Failed to mkdir , path=%s\n", qlibc::FileName(where),
-               qlibc::Line(where), szPath);
+    qlibc::LogAt(where, LOG_ERR, "Failed to mkdir , path=%s\n", szPath);
     qlibc::ErrAt(QLIBC_E_WRITE, where);
     return false;
 }

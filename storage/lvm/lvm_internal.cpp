@@ -62,8 +62,7 @@ bool ReadLines(const Args &args, std::vector<std::string> *pLines) {
 bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::string> *pLines,
                    std::source_location where) {
     if (ReadLines(args, pLines)) return true;
-    ::qlibc::Log(LOG_ERR, "%s:%d Failed to do '%s'", ::qlibc::FileName(where), ::qlibc::Line(where),
-                 CommandText(args, szSuffix).c_str());
+    ::qlibc::LogAt(where, LOG_ERR, "Failed to do '%s'", CommandText(args, szSuffix).c_str());
     return false;
 }
 

@@ -1,5 +1,8 @@
 #include <fcntl.h>
 
+#include <algorithm>
+
+#include "core/cxx/child.h"
 #include "storage/raid/raid_internal.h"
 
 int DRAVRaidAdd(const char *szPath, const char *szDevice) {
@@ -52,7 +55,7 @@ int DRAVRaidAdd(const char *szPath, const char *szDevice) {
     int rc = drav::raid::RunArgv(argv, &raw, out.Get());
     if (rc != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to '%s', WEXITSTATUS(err) = %d, ret = %d", cmd.c_str(),
-                  raw >= 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : 0, raw);
+                  raw >= 0 ? std::max(qlibc::proc::ExitStatus(raw), 0) : 0, raw);
         return -1;
     }
     return 0;

@@ -13,8 +13,7 @@ namespace drav::raid {
 
 bool CheckArrayPath(int prio, const char *szPath, int *pNumber, std::source_location where) {
     if (sscanf(szPath, "/dev/md%d", pNumber) == 1) return true;
-    ::qlibc::Log(prio, "%s:%d invalide path %s, errno=%m", ::qlibc::FileName(where),
-                 ::qlibc::Line(where), szPath);
+    ::qlibc::LogAt(where, prio, "invalide path %s, errno=%m", szPath);
     ::qlibc::ErrAt(kErrBadPath, where);
     return false;
 }
@@ -58,16 +57,14 @@ void RequestFailed(const char *szWhat, std::source_location where) {
         ::qlibc::ErrAt(kErrNoArray, where);
         return;
     }
-    ::qlibc::Log(LOG_DEBUG, "%s:%d %s, errno=%m", ::qlibc::FileName(where), ::qlibc::Line(where),
-                 szWhat);
+    ::qlibc::LogAt(where, LOG_DEBUG, "%s, errno=%m", szWhat);
     ::qlibc::ErrAt(kErrRequest, where);
 }
 
 int OpenArray(int prio, const char *szPath, std::source_location where) {
     int fd = open(szPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ::qlibc::Log(prio, "%s:%d Failed to open %s, errno=%m", ::qlibc::FileName(where),
-                     ::qlibc::Line(where), szPath);
+        ::qlibc::LogAt(where, prio, "Failed to open %s, errno=%m", szPath);
         ::qlibc::ErrAt(QLIBC_E_OPEN, where);
     }
     return fd;
@@ -79,8 +76,7 @@ bool GlobSorted(const char *szPattern, std::vector<std::string> *pNames,
     int rc = g.Run(szPattern);
     if (rc == GLOB_NOMATCH) return true;
     if (rc != 0) {
-        ::qlibc::Log(LOG_DEBUG, "%s:%d failed to glob '%s', errno=%m", ::qlibc::FileName(where),
-                     ::qlibc::Line(where), szPattern);
+        ::qlibc::LogAt(where, LOG_DEBUG, "failed to glob '%s', errno=%m", szPattern);
         ::qlibc::ErrAt(kErrRequest, where);
         return false;
     }
@@ -123,8 +119,8 @@ bool ReadArrayToChange(const char *szPath, RaidInfoPtr *pInfo, std::source_locat
     int rc = DRAVRaidInfoGet(szPath, &raw);
     pInfo->reset(raw);
     if (rc == 1 && raw != nullptr) return true;
-    ::qlibc::Log(LOG_ERR, "%s:%d Failed to get RAID '%s' info. Can not add disk into it. ",
-                 ::qlibc::FileName(where), ::qlibc::Line(where), szPath);
+    ::qlibc::LogAt(where, LOG_ERR, "Failed to get RAID '%s' info. Can not add disk into it. ",
+                   szPath);
     return false;
 }
 

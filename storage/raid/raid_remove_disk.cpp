@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 
+#include "core/cxx/child.h"
 #include "core/platform/machine.h"
 #include "storage/raid/raid_internal.h"
 
@@ -9,7 +11,7 @@ constexpr int kStillHeld =
     DRAV_RAID_DISK_IN_SYNC | DRAV_RAID_DISK_RECOVERING | DRAV_RAID_DISK_SPARE;
 
 int ExitOf(int raw) {
-    return raw >= 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : 0;
+    return raw >= 0 ? std::max(qlibc::proc::ExitStatus(raw), 0) : 0;
 }
 
 // Whether the array still holds the device as a working member: 1 yes, 0 no, -1.

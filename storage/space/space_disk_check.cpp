@@ -51,7 +51,7 @@ bool SpacesOfEveryTypeGet(drav::SpaceInfoListPtr *pOut, std::source_location whe
     const int rc = DRAVSpaceInfoEnumByType(kEverySpaceType, &raw);
     pOut->reset(raw);
     if (rc >= 0) return true;
-    qlibc::Log(LOG_ERR, "%s:%d Failed to enum spaces'", qlibc::FileName(where), qlibc::Line(where));
+    qlibc::LogAt(where, LOG_ERR, "Failed to enum spaces'");
     return false;
 }
 

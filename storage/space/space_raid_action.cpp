@@ -154,8 +154,8 @@ namespace drav::space {
 int FxrMinimalPartitions(uint32_t redundancy, std::source_location where) {
     if (redundancy == 1) return 2;
     if (redundancy == 2) return 4;
-    qlibc::Log(LOG_ERR, "%s:%d redundant disk count (%d) should be 1 or 2", qlibc::FileName(where),
-               qlibc::Line(where), static_cast<int>(redundancy));
+    qlibc::LogAt(where, LOG_ERR, "redundant disk count (%d) should be 1 or 2",
+                 static_cast<int>(redundancy));
     return -1;
 }
 

@@ -23,8 +23,8 @@ class Library {
     Fn Get(const char *szName, std::source_location where = std::source_location::current()) {
         void *sym = LibrarySymbol(&library_, DRAV_FLASHCACHE_LIBRARY, szName);
         if (sym == nullptr)
-            qlibc::Log(LOG_ERR, "%s:%d Failed to dlopen [%s] of [%s]", qlibc::FileName(where),
-                       qlibc::Line(where), szName, DRAV_FLASHCACHE_LIBRARY);
+            qlibc::LogAt(where, LOG_ERR, "Failed to dlopen [%s] of [%s]", szName,
+                         DRAV_FLASHCACHE_LIBRARY);
         return reinterpret_cast<Fn>(sym);
     }
     bool Opened() const { return library_.Opened(); }

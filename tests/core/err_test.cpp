@@ -1,5 +1,8 @@
 // The error state and the two log-file operations.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "core/cxx/log.h"
@@ -117,4 +120,21 @@ TEST(ErrState, OneLineFailuresAndHelpersRecordTheRightPlace) {
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_READ);
     EXPECT_STREQ(QLIBCErrGetFile(), "err_test.cpp");  // no folders, as the macros record it
     EXPECT_EQ(QLIBCErrGetLine(), line);
+}
+
+namespace {
+void LogOnCallersBehalf(const char *szWhat,
+                        std::source_location where = std::source_location::current()) {
+    qlibc::LogAt(where, LOG_ERR, "%s failed: %d%% done, %m", szWhat, 50);
+}
+}  // namespace
+
+TEST(ErrLogAt, LogsTheCallersPlaceThenTheTextWithItsErrno) {
+    testsupport::LogCapture log;
+    int line = __LINE__ + 2;
+    errno = ENOENT;
+    LogOnCallersBehalf("copy");
+    ASSERT_EQ(log.Texts().size(), 1u);
+    EXPECT_EQ(log.Texts()[0], "err_test.cpp:" + std::to_string(line) + " copy failed: 50% done, " +
+                                  strerror(ENOENT));
 }

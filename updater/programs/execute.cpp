@@ -29,8 +29,8 @@ int UPDTExecute(const char *szCommand) {
                         ": failed to execute cmd=[%s], ret = %d", szCommand, -1);
         return -1;
     }
-    // The status word's high byte: a command ended by a signal counts as 0.
-    int code = status / 256;
+    // A command ended by a signal counts as 0.
+    int code = ShellExit(status);
     if (code == 0) return 0;
     QLIBC_LOG_IN_OP(LOG_ERR, "updater_lib", "UPDTExecute", ": failed to execute cmd=[%s], ret = %d",
                     szCommand, code);
