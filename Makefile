@@ -22,9 +22,12 @@ deps:
 format-check: deps
 	./scripts/format-check
 
-# No family of the library calls a higher one (scripts/family-calls lists the edges).
+# No family of the library calls a higher one (scripts/family-calls lists the edges;
+# through drav/ only at the doors of docs/ARCHITECTURE.md), and the check's own
+# self-test on planted upward calls through drav/.
 family-check: deps
 	./scripts/family-calls
+	./scripts/family-calls --self-test
 
 # No by-path write below a volume outside core's walk, no cp, mv or rm there
 # (scripts/path-check.allow names the sites that stay and why), and the

@@ -91,10 +91,8 @@ typedef struct _tag_PARTITION_SPEC_ {
     uint64_t size; /* sectors; 0 the rest of the disk */
 } PARTITION_SPEC;
 
-#define PARTITION_CREATE_SYSTEM 1 /* DRAVPartitionCreate: partitions 1 and 2 */
-#define PARTITION_CREATE_DATA 2   /* partition 3 */
-#define PARTITION_CLEAN_SYSTEM 1  /* DRAVPartitionClean: 1 and 2 */
-#define PARTITION_CLEAN_DATA 2    /* 3 to 128 */
+#define PARTITION_CLEAN_SYSTEM 1 /* DRAVPartitionClean: 1 and 2 */
+#define PARTITION_CLEAN_DATA 2   /* 3 to 128 */
 #define PARTITION_CLEAN_ALL 3
 #define PARTITION_EXEC_CREATE 1
 #define PARTITION_EXEC_DELETE 2
@@ -102,17 +100,15 @@ typedef struct _tag_PARTITION_SPEC_ {
 #define PARTITION_TABLE_MBR 2
 #define PARTITION_TABLE_GPT 3
 
+/* Laying the model's partitions out (DRAVPartitionCreate and its kin) belongs
+ * to storage: drav_storage.h. */
 /* The row of a layout version (0 means 7) for the raid flag and the model's
  * built-in storage, or -1. */
 int PartitionLayoutIndexGet(int version, int raid);
 /* 1 when partitions 1 and 2 of the disk are those of a layout row (its version
  * in *pVersion when given), else 0. */
 int DRAVPartitionCheckLayout(const char *szDisk, int raid, int *pVersion);
-int DRAVPartitionLayoutVersionGet(int *pVersion);
 int DRAVPartitionLayoutGetByDisk(const QLIBSZLIST *pDisks, int *pVersion);
-int DRAVPartitionCreate(const char *szDisk, int flags, int *pVersion);
-int DRAVPartitionLogicalCreate(const char *szDisk, int *pVersion, int partNum, uint64_t size,
-                               int type);
 int DRAVPartitionClean(const char *szDisk, int kind);
 int DRAVPartitionExec(int op, const char *szDisk, const PARTITION_SPEC *pSpec);
 int DRAVPartitionTableAdd(const char *szDisk);

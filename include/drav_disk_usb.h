@@ -77,7 +77,7 @@ const char *DRAVUSBListValueAfterKey(const QLIBSZLIST *pList, const char *szKey)
 /* 1 when the block device is a card reader, else 0. */
 int DRAVUSBIsCardReader(const char *szDev);
 int DRAVSATAGetVolInfo(const char *szDev, DISK_VOL_INFO *pInfo);
-int DRAVDiskUSBDevGetVolInfo(const char *szDev, DISK_VOL_INFO *pInfo);
+/* The USB disk's fill, which names its share, is storage's: drav_storage.h. */
 
 #ifdef __cplusplus
 }

@@ -220,6 +220,9 @@ int DRAVWinsDbCheckDomainUserExist(struct sqlite3 *pDomainDb, const char *szName
 int DRAVWinsBdbExpireTimeGet(QLIBBDB *pDb, char **ppValue);
 int DRAVWinsBdbIsNeedToRebuild(QLIBBDB *pDb);
 int DRAVWinNavixCacheClear(void);
+/* The domain's groups in the local group cache (drav_share.h's DRAVGroupDB*). */
+int DRAVGroupAddDomainAdminGrp(void);
+int DRAVGroupDomainListRefresh(int blForce);
 
 /* Advanced Samba options of [global] in "/usr/drav/etc/smbinfo.conf". */
 typedef struct {

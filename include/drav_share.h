@@ -96,8 +96,6 @@ int DRAVGroupDBRebuild(void);
 int DRAVGroupDBBuild(DRAV_GROUP_DB *pDB);
 int DRAVGroupDBCheckExists(DRAV_GROUP_DB *pDB, const char *szUpperName, int cbName, char *szOut,
                            int cbOut);
-int DRAVGroupAddDomainAdminGrp(void);
-int DRAVGroupDomainListRefresh(int blForce);
 
 /* Valid user lists: names that exist, once each, in their stored spelling. */
 int DRAVUserGetValidUserList2(const char *szList, char **ppOut, int *pcbOut,

@@ -159,6 +159,18 @@ DRAVVOLINFOLIST *DRAVMountVolAllEnum(int fFirstOnly, unsigned kindMask);
  * bytes at least, then holds its marker sector); -1 otherwise. */
 int DRAVUSBBkpIsDevBkpDisk(const char *szDevPath, unsigned char *pBuf, int *pFsKind);
 int DRAVUSBBkpMarkCheck(const char *szDevPath, unsigned char *pBuf);
+/* The volume view of a USB disk, its share named (the eSATA one is the disk's:
+ * DRAVSATAGetVolInfo). */
+int DRAVDiskUSBDevGetVolInfo(const char *szDev, DISK_VOL_INFO *pInfo);
+
+/* The model's partition layouts laid out on a disk, over the partition calls of
+ * drav_disk.h. */
+#define PARTITION_CREATE_SYSTEM 1 /* DRAVPartitionCreate: partitions 1 and 2 */
+#define PARTITION_CREATE_DATA 2   /* partition 3 */
+int DRAVPartitionLayoutVersionGet(int *pVersion);
+int DRAVPartitionCreate(const char *szDisk, int flags, int *pVersion);
+int DRAVPartitionLogicalCreate(const char *szDisk, int *pVersion, int partNum, uint64_t size,
+                               int type);
 
 #include "drav_space.h"
 #include "drav_vspace.h"

@@ -1,3 +1,4 @@
+#include "drav_service.h"
 #include "drav_share.h"
 #include "service/win/win_internal.h"
 

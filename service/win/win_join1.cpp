@@ -9,6 +9,7 @@
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"
 #include "core/platform/machine.h"
+#include "drav_service.h"
 #include "drav_share.h"
 #include "service/win/win_join.h"
 #include "service/win/win_neighbours.h"

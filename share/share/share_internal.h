@@ -10,7 +10,6 @@
 #include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
-#include "drav_service.h"
 #include "drav_share.h"
 
 namespace drav::share {

@@ -3,6 +3,7 @@
 
 #include "core/cxx/owners.h"
 #include "disk/partition/partition_internal.h"
+#include "drav_storage.h"
 #include "drav_raid.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "disk/partition/partition_internal.h"
+#include "drav_storage.h"
 #include "drav_ha.h"
 
 namespace {

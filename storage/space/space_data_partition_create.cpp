@@ -1,3 +1,4 @@
+#include "drav_storage.h"
 #include "storage/space/space_internal.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "disk/partition/partition_internal.h"
+#include "drav_storage.h"
 #include "storage/space/space_internal.h"
 
 namespace {

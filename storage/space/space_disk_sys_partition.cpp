@@ -1,4 +1,5 @@
 #include "drav_raid.h"
+#include "drav_storage.h"
 #include "storage/space/space_internal.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "drav_storage.h"
 #include "storage/volume/usb_share_name.h"
 
 int DRAVDiskUSBDevGetVolInfo(const char *szDev, DISK_VOL_INFO *pInfo) {

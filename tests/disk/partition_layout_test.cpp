@@ -14,6 +14,7 @@
 
 #include "core/cxx/caches.h"
 #include "drav_disk.h"
+#include "drav_storage.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"

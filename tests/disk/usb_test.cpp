@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drav_disk.h"
+#include "drav_storage.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/fork_child.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "drav_service.h"
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"

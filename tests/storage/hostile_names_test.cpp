@@ -13,6 +13,7 @@
 #include "drav_disk.h"
 #include "drav_disk_dd.h"
 #include "drav_lvm.h"
+#include "drav_storage.h"
 #include "support/appliance.h"
 #include "support/files.h"
 
