@@ -6,9 +6,7 @@
 #include "core/cxx/fixed.h"
 #include "disk/usb/usb_internal.h"
 
-using drav::usb::Fields;
 using drav::usb::StartsWith;
-using drav::usb::Trim;
 
 namespace {
 
@@ -80,19 +78,20 @@ int USBDevInfoRead(const char *szDev, USB_DEV_INFO *pInfo, int bus, int devNum) 
             case 'T':
             case 'P':
             case 'I':
-                fields = Fields(line.substr(2), " \t\n()=");
+                fields = qlibc::Fields(line.substr(2), " \t\n()=");
                 break;
             case 'C':
-                fields = Fields(Trim(line.substr(line.size() < 3 ? line.size() : 3)), "\n=");
+                fields = qlibc::Fields(
+                    qlibc::TrimBlanks(line.substr(line.size() < 3 ? line.size() : 3)), "\n=");
                 break;
             case 'S':
-                fields = Fields(Trim(line.substr(2)), "\n=");
+                fields = qlibc::Fields(qlibc::TrimBlanks(line.substr(2)), "\n=");
                 break;
             default:
                 return qlibc::file::Visit::kNext;
         }
         if (fields.empty()) {
-            std::string text(Trim(line));
+            std::string text(qlibc::TrimBlanks(line));
             QLIBC_LOG(LOG_ERR, "fail to parse the line. [%s]", text.c_str());
             return qlibc::file::Visit::kNext;
         }
