@@ -6,8 +6,6 @@
 #include "core/cxx/fixed.h"
 #include "disk/usb/usb_internal.h"
 
-using drav::usb::StartsWith;
-
 namespace {
 
 constexpr char kDevices[] = "/proc/bus/usb/devices";
@@ -32,9 +30,9 @@ void ForEachKey(const std::vector<std::string_view> &fields, Fn &&fn) {
 
 int KindOf(const char *szDev) {
     std::string_view name(szDev);
-    if (StartsWith(name, "lp")) return DRAV_USB_KIND_PRINTER;
-    if (StartsWith(name, "ip")) return DRAV_USB_KIND_IP;
-    if (StartsWith(name, "sd") || StartsWith(name, "usb")) return DRAV_USB_KIND_DISK;
+    if (name.starts_with("lp")) return DRAV_USB_KIND_PRINTER;
+    if (name.starts_with("ip")) return DRAV_USB_KIND_IP;
+    if (name.starts_with("sd") || name.starts_with("usb")) return DRAV_USB_KIND_DISK;
     return DRAV_USB_KIND_OTHER;
 }
 

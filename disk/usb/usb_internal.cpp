@@ -45,7 +45,7 @@ bool MountLineParse(std::string_view line, MountLine *pOut) {
 }
 
 bool MountDeviceIsDisk(std::string_view device, std::string_view disk, std::string_view *pSuffix) {
-    if (disk.empty() || !StartsWith(device, "/dev/") || !StartsWith(device.substr(5), disk))
+    if (disk.empty() || !device.starts_with("/dev/") || !device.substr(5).starts_with(disk))
         return false;
     std::string_view suffix = device.substr(5 + disk.size());
     *pSuffix = suffix;
@@ -69,7 +69,7 @@ std::string_view ShownFsType(std::string_view type) {
 }
 
 int VolumeNumber(std::string_view mountPoint, std::string_view prefix) {
-    if (!StartsWith(mountPoint, prefix)) return 0;
+    if (!mountPoint.starts_with(prefix)) return 0;
     std::string digits(mountPoint.substr(prefix.size()));
     return atoi(digits.c_str());
 }

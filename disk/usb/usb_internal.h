@@ -20,10 +20,6 @@ inline constexpr char kSataTab[] = "/tmp/satatab";
 inline constexpr char kUsbGuidTab[] = "/tmp/usbguidtab";
 inline constexpr char kSataGuidTab[] = "/tmp/esataguidtab";
 
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // The device name of a table line: its first token, split at " =\t\n"; empty
 // when it is shorter than two characters or holds a '/' (no device's name).
 std::string_view TableName(std::string_view line);

@@ -67,7 +67,7 @@ bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::stri
 }
 
 bool IsGroupDir(const char *szPath) {
-    if (strncmp(szPath, "/dev/", 5) != 0) return false;
+    if (!std::string_view(szPath).starts_with("/dev/")) return false;
     return qlibc::names::IsComponent(szPath + 5);
 }
 
