@@ -82,8 +82,7 @@ int UserDBAppPrivBuild(DRAV_USER_DB *pDB) {
     if (pDB->pAppPrivilege == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int rc = qlibc::file::ReadLines(kAppPriv, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
-        if (!raw.empty() && raw.back() == '\n') raw.remove_suffix(1);
-        std::vector<std::string> fields = Fields(raw, ':');
+        std::vector<std::string> fields = Fields(qlibc::WithoutNewline(raw), ':');
         qlibc::SzListPtr items(QLIBCSzListAlloc(512));
         if (!items) return qlibc::file::Visit::kNext;
         for (size_t i = 1; i < fields.size(); ++i) {
