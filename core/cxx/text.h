@@ -17,6 +17,16 @@ namespace qlibc {
 // end counts, an empty text has none.
 std::vector<std::string_view> Lines(std::string_view text);
 
+// The line up to its first "\n", and with alsoCR without a CR before it.
+std::string_view WithoutNewline(std::string_view line, bool alsoCR = false);
+
+// Blanks trimmed around a word: space, tab, CR and LF (not VT or FF).
+std::string_view TrimBlanks(std::string_view text);
+
+// The fields of a text: the runs between any of the delimiters, empty ones
+// skipped (so leading, trailing and repeated delimiters make none).
+std::vector<std::string_view> Fields(std::string_view text, std::string_view delims = " \t");
+
 // A control byte of ASCII: below 0x20, and DEL (0x7F) too unless withDel is
 // false (where only the bytes that break a line matter).
 constexpr bool IsControl(unsigned char c, bool withDel = true) {

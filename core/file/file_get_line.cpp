@@ -25,7 +25,7 @@ int QLIBCFileGetLine(const char *szFile, const char *szPattern, char *szLine, in
         [&](std::string_view line) {
             if (!LineMatches(line, szPattern, flags, &scratch)) return Visit::kNext;
             matched = true;
-            found.assign(WithoutNewline(line));
+            found.assign(qlibc::WithoutNewline(line));
             return (flags & 0x1) == 0 ? Visit::kStop : Visit::kNext;
         });
     if (rc != 0) return QLIBC_FAIL(rc);

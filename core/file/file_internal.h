@@ -18,6 +18,7 @@
 #include "core/cxx/function_ref.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 
 namespace qlibc::file {
 
@@ -27,17 +28,12 @@ int LoadSection(const char *szFile, const char *szSection, SzHashPtr *hash);
 
 // ---- line rules ----
 
-// Blanks trimmed around keys and values: space, tab, CR and LF (not VT or FF).
-std::string_view TrimBlanks(std::string_view text);
 // TrimBlanks, then one pair of enclosing double quotes when at least two bytes remain.
 std::string_view TrimField(std::string_view text);
 
 inline bool IsCommentLine(std::string_view line) {
     return !line.empty() && (line.front() == '#' || line.front() == ';');
 }
-
-// The line without its newline, and with alsoCR without a CR before it.
-std::string_view WithoutNewline(std::string_view line, bool alsoCR = false);
 
 // A line split as the key readers split it: the key is the first non-empty field
 // before a delimiter ('=' unless others are given; leading delimiters are skipped),

@@ -13,10 +13,6 @@
 namespace qlibc::file {
 namespace {
 
-inline bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // memmem for the needles of configuration files: keys that begin alike on every
 // line. Positions where the needle's first, middle and last byte all stand are found
 // 16 at a time; only those are compared whole.
@@ -49,25 +45,11 @@ const char *FindBytes(const char *hay, size_t n, std::string_view needle) {
 
 }  // namespace
 
-std::string_view TrimBlanks(std::string_view text) {
-    size_t first = 0, last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 std::string_view TrimField(std::string_view text) {
     text = TrimBlanks(text);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
     return text;
-}
-
-std::string_view WithoutNewline(std::string_view line, bool alsoCR) {
-    size_t nl = line.find('\n');
-    if (nl != std::string_view::npos) line = line.substr(0, nl);
-    if (alsoCR && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
 }
 
 KeyField SplitKey(std::string_view line, std::string_view delims) {

@@ -32,7 +32,8 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
             // The line keeps its own key text, blanks and quotes included.
             replaced = true;
             return PutPair(out, format,
-                           field.hasEquals ? field.raw : WithoutNewline(field.raw, true), szValue);
+                           field.hasEquals ? field.raw : qlibc::WithoutNewline(field.raw, true),
+                           szValue);
         },
         [&](FILE *out, const LinesRead &read) {
             if (replaced) return 0;

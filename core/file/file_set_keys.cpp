@@ -24,7 +24,7 @@ int QLIBCFileSetKeys(const char *szFile, QLIBSZHASH *pSet, QLIBSZHASH *pRemove,
     code = RewriteLines(
         szFile, missing ? NewFileOwner() : OwnerOf(st), reader ? &*reader : nullptr, QLIBC_E_WRITE,
         [&](std::string_view line, FILE *out) {
-            std::string_view trimmed = TrimBlanks(line);
+            std::string_view trimmed = qlibc::TrimBlanks(line);
             KeyField field;
             if (!trimmed.empty() && !IsCommentLine(trimmed)) field = SplitKey(line);
             if (!field.found) return PutText(out, line);
@@ -39,7 +39,7 @@ int QLIBCFileSetKeys(const char *szFile, QLIBSZHASH *pSet, QLIBSZHASH *pRemove,
             if (value == nullptr) return PutText(out, line);
             int put = PutPair(out, format, key, value);
             if (put != 0) {
-                std::string text(WithoutNewline(line));
+                std::string text(qlibc::WithoutNewline(line));
                 QLIBC_LOG(LOG_ERR, "QLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s",
                           text.c_str(), format);
             }

@@ -10,6 +10,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/pause.h"
 #include "core/cxx/small_file.h"
+#include "core/cxx/text.h"
 #include "core/platform/machine.h"
 #include "core/platform/seam.h"
 
@@ -45,8 +46,7 @@ bool Fails(const char *szCode) {
     const std::string_view code(szCode);
     (void)qlibc::file::ReadLinesHolding(
         FixturePath("bios-fail").c_str(), code, [&](std::string_view line) {
-            if (line.back() == '\n') line.remove_suffix(1);
-            found = line == code;
+            found = qlibc::WithoutNewline(line) == code;
             return found ? qlibc::file::Visit::kStop : qlibc::file::Visit::kNext;
         });
     return found;

@@ -21,6 +21,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/small_file.h"
+#include "core/cxx/text.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -127,7 +128,7 @@ int FixtureUname(struct utsname *pName) {
     char *const fields[] = {pName->machine, pName->release};
     size_t at = 0;
     (void)qlibc::file::ReadLines(FixturePath("uname").c_str(), [&](std::string_view line) {
-        line = line.substr(0, line.find('\n'));
+        line = qlibc::WithoutNewline(line);
         const size_t n = std::min(line.size(), sizeof(pName->release) - 1);
         memcpy(fields[at], line.data(), n);
         fields[at][n] = '\0';

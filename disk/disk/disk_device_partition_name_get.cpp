@@ -16,7 +16,7 @@ int DRAVDiskDevicePartitionNameGet(const char *szDiskPath, int partNum, char *sz
     // The name ends up after "/dev/": it must name one entry there.
     if (!qlibc::names::IsDevName(name)) return -1;
     if (!qlibc::CopyWhole(disk, name)) return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (drav::disk::StartsWith(disk, "dravboot")) {
+    if (std::string_view(disk).starts_with("dravboot")) {
         QLIBC_LOG(LOG_ERR, "we don't generate dravboot partition name here");
         return -1;
     }

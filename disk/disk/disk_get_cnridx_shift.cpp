@@ -16,7 +16,8 @@ int UnitPlace(const char *szDev, int *pCnrIdx, int *pShift) {
         return -1;
     }
     char path[64];
-    snprintf(path, sizeof(path), drav::disk::StartsWith(whole, "/dev") ? "%s" : "/dev/%s", whole);
+    snprintf(path, sizeof(path), std::string_view(whole).starts_with("/dev") ? "%s" : "/dev/%s",
+             whole);
     EBOX_HOST_INFO *raw = nullptr;
     if (!DRAVEBoxIsSupported() || DRAVEBoxHostInfoEnum(&raw) < 0) {
         DRAVEBoxHostInfoFree(raw);

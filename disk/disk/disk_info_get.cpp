@@ -22,7 +22,8 @@ int DRAVDiskInfoGet(const char *szDisk, DISK_INFO **ppInfo) {
     }
     char whole[128];
     if (DRAVDiskPartitionNumRemove(szDisk, whole, sizeof(whole)) != 0) return -1;
-    std::string path = drav::disk::StartsWith(whole, "/dev") ? whole : std::string("/dev/") + whole;
+    std::string path =
+        std::string_view(whole).starts_with("/dev") ? whole : std::string("/dev/") + whole;
     uint64_t bytes = 0;
     switch (drav::disk::DeviceBytesGet(path.c_str(), &bytes, true)) {
         case DeviceSize::kOk:

@@ -44,10 +44,6 @@ inline const char *AfterDevOccurrence(const char *sz) {
     return at + 5 <= v.size() ? sz + at + 5 : sz + v.size();
 }
 
-inline bool StartsWith(const char *sz, std::string_view prefix) {
-    return std::string_view(sz).substr(0, prefix.size()) == prefix;
-}
-
 // The system or first data device of the model: szRaidDev on models with RAID
 // support, else partition szPart of the first "sd" disk; 0 or -1.
 int ModelDevicePathGet(char *szDevPath, int cbDevPath, const char *szRaidDev, const char *szPart);

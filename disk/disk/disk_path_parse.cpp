@@ -25,7 +25,8 @@ int DRAVDiskPathParse(const char *szDiskPath, DISK_ID *pDiskId) {
         partNum = DRAVDiskPartitionNumGet(shortName, whole, sizeof(whole));
         if (partNum < 0) partNum = 0;
         if (DiskPortTypeToCnr(type, &cnr) != 0) QLIBC_LOG(LOG_ERR, "Unknown diskType");
-        const char *letters = StartsWith(shortName, "sd") ? shortName + 2 : shortName;
+        const char *letters =
+            std::string_view(shortName).starts_with("sd") ? shortName + 2 : shortName;
         if (type == DISK_PORT_EUNIT) {
             port = letters[0] - 'a' + 1;
             if (letters[1] == '\0' || (letters[1] >= '0' && letters[1] <= '9')) {

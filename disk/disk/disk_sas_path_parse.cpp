@@ -170,15 +170,16 @@ int DRAVDiskSASPathParse(const char *szDiskPath, int *pSlot, int *pEnclosureId, 
     int partNum = DRAVDiskPartitionNumGet(name, shortName, sizeof(shortName));
     if (pPartNum != nullptr) *pPartNum = partNum > 0 ? partNum : 0;
 
-    if (!StartsWith(shortName, "sas")) {
+    if (!std::string_view(shortName).starts_with("sas")) {
         int number;
-        if (StartsWith(shortName, "usb") && sscanf(shortName, "usb%d", &number) == 1) {
+        if (std::string_view(shortName).starts_with("usb") &&
+            sscanf(shortName, "usb%d", &number) == 1) {
             if (pSlot != nullptr) *pSlot = number;
             // Compared unsigned: a negative number is beyond every port count.
             *pPortType = static_cast<unsigned>(number) > usbPorts ? DISK_PORT_OTHER : DISK_PORT_USB;
-        } else if (StartsWith(shortName, "iscsi")) {
+        } else if (std::string_view(shortName).starts_with("iscsi")) {
             *pPortType = DISK_PORT_ISCSI;
-        } else if (StartsWith(shortName, "dravboot")) {
+        } else if (std::string_view(shortName).starts_with("dravboot")) {
             *pPortType = DISK_PORT_BOOT;
         }
         // A name of no known kind is no error: the type stays as the caller set it.

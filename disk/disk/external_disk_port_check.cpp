@@ -42,14 +42,14 @@ DISK_PORT_TYPE DRAVExternalDiskPortCheck(const char *szDiskPath) {
     if (DRAVDiskPartitionNumRemove(szDiskPath, whole, sizeof(whole)) != 0) return DISK_PORT_NONE;
     const char *shortName = AfterDevOccurrence(whole);
     // The boot device is known before (and without) the port masks.
-    if (StartsWith(shortName, "dravboot")) return DISK_PORT_BOOT;
+    if (std::string_view(shortName).starts_with("dravboot")) return DISK_PORT_BOOT;
     PortMasks masks;
     if (!PortMasksGet(&masks)) {
         QLIBC_LOG(LOG_ERR, "Get %s key from %s Error", "usbportcfg", kDefaultsFile);
         return DISK_PORT_NONE;
     }
-    if (StartsWith(shortName, "isd")) return DISK_PORT_ISCSI;
-    if (!StartsWith(shortName, "sd")) {
+    if (std::string_view(shortName).starts_with("isd")) return DISK_PORT_ISCSI;
+    if (!std::string_view(shortName).starts_with("sd")) {
         QLIBC_LOG(LOG_DEBUG, "expected sdx or /dev/sdx, not %s, not match any port type",
                   shortName);
         return DISK_PORT_NONE;

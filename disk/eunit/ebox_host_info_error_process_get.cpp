@@ -8,8 +8,8 @@ int DRAVEBoxHostInfoErrorProcessGet(EBOX_HANDLE *pHandle, int *pInError) {
     *pInError = 0;
     char value[256];
     if (!drav::eunit::InfoKeyGet(pHandle->infoPath, "error_handle", value, sizeof(value))) return 0;
-    if (strncmp(value, "no", 2) == 0) return 1;
-    if (strncmp(value, "yes", 3) == 0) {
+    if (std::string_view(value).starts_with("no")) return 1;
+    if (std::string_view(value).starts_with("yes")) {
         *pInError = 1;
         return 1;
     }

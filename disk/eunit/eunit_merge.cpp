@@ -15,7 +15,7 @@ int EBoxDiskUnitNameFind(const char *szDisk, char *szBuf, int cbBuf, EBOX_HOST_I
             u->handle.ops.UniqueGet != nullptr ? u->handle.ops.UniqueGet(&u->handle) : kUnknown;
         char name[32];
         snprintf(name, sizeof(name), "%s-%u", model, static_cast<unsigned>(u->seq));
-        const char *shown = strncmp(name, "Dravonix-", 9) == 0 ? name + 9 : name;
+        const char *shown = std::string_view(name).starts_with("Dravonix-") ? name + 9 : name;
         if (cbBuf > 0) qlibc::CopyCut(szBuf, static_cast<size_t>(cbBuf), shown);
         return at;
     }

@@ -4,8 +4,6 @@
 
 #include "disk/usb/usb_internal.h"
 
-using drav::usb::StartsWith;
-
 namespace {
 
 // What one table gives: the asked kinds that read it.
@@ -16,11 +14,11 @@ struct Pass {
 
 // Whether the name is taken under the kinds asked of its table.
 bool Taken(std::string_view name, int kinds) {
-    if (StartsWith(name, "lp")) return (kinds & DRAV_USB_KIND_PRINTER) != 0;
-    if (StartsWith(name, "ip")) return (kinds & DRAV_USB_KIND_IP) != 0;
+    if (name.starts_with("lp")) return (kinds & DRAV_USB_KIND_PRINTER) != 0;
+    if (name.starts_with("ip")) return (kinds & DRAV_USB_KIND_IP) != 0;
     bool disk =
-        (kinds & DRAV_USB_KIND_DISK) != 0 && (StartsWith(name, "sd") || StartsWith(name, "usb"));
-    disk = disk || ((kinds & DRAV_USB_KIND_ESATA) != 0 && StartsWith(name, "sd"));
+        (kinds & DRAV_USB_KIND_DISK) != 0 && (name.starts_with("sd") || name.starts_with("usb"));
+    disk = disk || ((kinds & DRAV_USB_KIND_ESATA) != 0 && name.starts_with("sd"));
     if (!disk) return false;
     // Only a disk whose node still opens is attached.
     char node[32];

@@ -6,10 +6,6 @@
 #include "core/cxx/fixed.h"
 #include "disk/usb/usb_internal.h"
 
-using drav::usb::Fields;
-using drav::usb::StartsWith;
-using drav::usb::Trim;
-
 namespace {
 
 constexpr char kDevices[] = "/proc/bus/usb/devices";
@@ -34,9 +30,9 @@ void ForEachKey(const std::vector<std::string_view> &fields, Fn &&fn) {
 
 int KindOf(const char *szDev) {
     std::string_view name(szDev);
-    if (StartsWith(name, "lp")) return DRAV_USB_KIND_PRINTER;
-    if (StartsWith(name, "ip")) return DRAV_USB_KIND_IP;
-    if (StartsWith(name, "sd") || StartsWith(name, "usb")) return DRAV_USB_KIND_DISK;
+    if (name.starts_with("lp")) return DRAV_USB_KIND_PRINTER;
+    if (name.starts_with("ip")) return DRAV_USB_KIND_IP;
+    if (name.starts_with("sd") || name.starts_with("usb")) return DRAV_USB_KIND_DISK;
     return DRAV_USB_KIND_OTHER;
 }
 
@@ -80,19 +76,20 @@ int USBDevInfoRead(const char *szDev, USB_DEV_INFO *pInfo, int bus, int devNum) 
             case 'T':
             case 'P':
             case 'I':
-                fields = Fields(line.substr(2), " \t\n()=");
+                fields = qlibc::Fields(line.substr(2), " \t\n()=");
                 break;
             case 'C':
-                fields = Fields(Trim(line.substr(line.size() < 3 ? line.size() : 3)), "\n=");
+                fields = qlibc::Fields(
+                    qlibc::TrimBlanks(line.substr(line.size() < 3 ? line.size() : 3)), "\n=");
                 break;
             case 'S':
-                fields = Fields(Trim(line.substr(2)), "\n=");
+                fields = qlibc::Fields(qlibc::TrimBlanks(line.substr(2)), "\n=");
                 break;
             default:
                 return qlibc::file::Visit::kNext;
         }
         if (fields.empty()) {
-            std::string text(Trim(line));
+            std::string text(qlibc::TrimBlanks(line));
             QLIBC_LOG(LOG_ERR, "fail to parse the line. [%s]", text.c_str());
             return qlibc::file::Visit::kNext;
         }

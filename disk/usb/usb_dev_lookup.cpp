@@ -15,7 +15,7 @@ constexpr long kRootHubVendor = 0x1D6B;  // the kernel's root hubs: their own na
 bool NameBehind(std::string_view line, const char *szId, std::string_view *pName) {
     size_t n = strlen(szId);
     if (line.size() < n || strncasecmp(line.data(), szId, n) != 0) return false;
-    *pName = drav::usb::Trim(line.substr(n));
+    *pName = qlibc::TrimBlanks(line.substr(n));
     return true;
 }
 

@@ -27,24 +27,6 @@ uint64_t MiBUp(uint64_t bytes) {
 
 }  // namespace
 
-std::vector<std::string_view> Fields(std::string_view text, std::string_view delims) {
-    std::vector<std::string_view> fields;
-    size_t at = text.find_first_not_of(delims);
-    while (at != std::string_view::npos) {
-        size_t end = text.find_first_of(delims, at);
-        fields.push_back(text.substr(at, end == std::string_view::npos ? end : end - at));
-        at = end == std::string_view::npos ? end : text.find_first_not_of(delims, end);
-    }
-    return fields;
-}
-
-std::string_view Trim(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    size_t at = text.find_first_not_of(kBlanks);
-    if (at == std::string_view::npos) return {};
-    return text.substr(at, text.find_last_not_of(kBlanks) - at + 1);
-}
-
 std::string_view TableName(std::string_view line) {
     constexpr std::string_view kDelims = " =\t\n";
     size_t at = line.find_first_not_of(kDelims);
@@ -56,14 +38,14 @@ std::string_view TableName(std::string_view line) {
 
 bool MountLineParse(std::string_view line, MountLine *pOut) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    std::vector<std::string_view> fields = Fields(line, " \t");
+    std::vector<std::string_view> fields = qlibc::Fields(line, " \t");
     if (fields.size() != 6 || fields[2] == "aufs") return false;
     *pOut = {fields[0], fields[1], fields[2], fields[3]};
     return true;
 }
 
 bool MountDeviceIsDisk(std::string_view device, std::string_view disk, std::string_view *pSuffix) {
-    if (disk.empty() || !StartsWith(device, "/dev/") || !StartsWith(device.substr(5), disk))
+    if (disk.empty() || !device.starts_with("/dev/") || !device.substr(5).starts_with(disk))
         return false;
     std::string_view suffix = device.substr(5 + disk.size());
     *pSuffix = suffix;
@@ -87,7 +69,7 @@ std::string_view ShownFsType(std::string_view type) {
 }
 
 int VolumeNumber(std::string_view mountPoint, std::string_view prefix) {
-    if (!StartsWith(mountPoint, prefix)) return 0;
+    if (!mountPoint.starts_with(prefix)) return 0;
     std::string digits(mountPoint.substr(prefix.size()));
     return atoi(digits.c_str());
 }

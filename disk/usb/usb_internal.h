@@ -10,6 +10,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "drav_disk.h"
 
 namespace drav::usb {
@@ -18,15 +19,6 @@ inline constexpr char kUsbTab[] = "/tmp/usbtab";
 inline constexpr char kSataTab[] = "/tmp/satatab";
 inline constexpr char kUsbGuidTab[] = "/tmp/usbguidtab";
 inline constexpr char kSataGuidTab[] = "/tmp/esataguidtab";
-
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-// The fields of a text split at any of the delimiters, empty fields skipped.
-std::vector<std::string_view> Fields(std::string_view text, std::string_view delims);
-// The text without blanks, tabs and line ends at either end.
-std::string_view Trim(std::string_view text);
 
 // The device name of a table line: its first token, split at " =\t\n"; empty
 // when it is shorter than two characters or holds a '/' (no device's name).

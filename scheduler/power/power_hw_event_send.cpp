@@ -84,7 +84,7 @@ int SendToSerial(int code) {
 
 int SendToAcm(char command) {
     qlibc::Fd fd(open("/dev/ttyACM0", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0 || write(fd.Get(), &command, 1) < 1) {
+    if (fd.Get() < 0 || !qlibc::WriteAll(fd.Get(), &command, 1)) {
         qlibc::Log(LOG_ERR, "open CdcAcm error.");
         return -1;
     }

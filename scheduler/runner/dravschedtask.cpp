@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/cxx/log.h"
 #include "drav/scheduler_owners.h"
@@ -13,7 +14,8 @@ namespace {
 
 // The id of "id=N": a decimal number, nothing after it.
 bool ParseId(const char *szArg, long *pId) {
-    if (strncmp(szArg, "id=", 3) != 0 || szArg[3] < '0' || szArg[3] > '9') return false;
+    if (!std::string_view(szArg).starts_with("id=") || szArg[3] < '0' || szArg[3] > '9')
+        return false;
     char *end = nullptr;
     errno = 0;
     *pId = strtol(szArg + 3, &end, 10);

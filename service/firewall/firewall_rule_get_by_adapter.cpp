@@ -18,7 +18,7 @@ using ServicesPtr = qlibc::Owner<DRAV_FW_SERVICE, DRAVFirewallServiceFree>;
 
 // A "SYS:" list keeps the names of existing services; false drops the rule.
 bool Resolve(const char *szPorts, DRAV_FW_SERVICE *pServices, std::string *pOut) {
-    if (strncmp(szPorts, "SYS:", 4) != 0) {
+    if (!std::string_view(szPorts).starts_with("SYS:")) {
         pOut->assign(szPorts);
         return true;
     }
@@ -139,10 +139,10 @@ int DRAVFirewallRuleGetByAdapter(const char *szDir, const char *szAdapter,
                       path.c_str(), name, n, QLIBCErrGet());
             continue;
         }
-        if (strncmp(name, "ADAPTER", 7) == 0) {
+        if (std::string_view(name).starts_with("ADAPTER")) {
             const char *policy = QLIBCSzHashGetValue(hash.get(), "policy");
             adapter->policy = policy != nullptr ? atoi(policy) : 0;
-        } else if (strncmp(name, "RULE", 4) == 0) {
+        } else if (std::string_view(name).starts_with("RULE")) {
             DRAV_FW_RULES *pRule = ReadRule(name, hash.get(), services.get());
             if (pRule == nullptr) continue;
             *ppTail = pRule;

@@ -37,7 +37,7 @@ int DRAVFirewallServCheckExist(const char *szService) {
             return -1;
         }
         for (const DRAV_FW_RULES *r = adapter->pRules; r != nullptr; r = r->pNext) {
-            if (strncmp(r->szPorts, "SYS:", 4) != 0) continue;
+            if (!std::string_view(r->szPorts).starts_with("SYS:")) continue;
             std::string_view rest(r->szPorts + 4);
             if (rest.find_first_not_of(',') == std::string_view::npos) {
                 QLIBC_ERR(QLIBC_E_PARAM);

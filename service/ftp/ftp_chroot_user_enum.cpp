@@ -6,6 +6,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "drav_service.h"
 #include "service/ftp/ftp_internal.h"
 
@@ -29,7 +30,7 @@ int DRAVFTPChrootUserEnum(QLIBSZLIST **ppList) {
     (void)QLIBCSzListSort(*ppList, QLIBC_SZLIST_SORT_CASE);
     (void)QLIBCSzListSort(domain.get(), QLIBC_SZLIST_SORT_CASE);
     int rc = qlibc::file::ReadLines(drav::ftp::kChrootConf, [&](std::string_view line) {
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        line = qlibc::WithoutNewline(line);
         if (line.empty() || line[0] == '#') return qlibc::file::Visit::kNext;
         const std::string name(line);
         const bool isDomain = name.find('\\') != std::string::npos;

@@ -34,7 +34,9 @@ int HupSftpServers() {
         for (size_t k = 0; k < n; ++k)
             if (text[k] == '\0') text[k] = ' ';
         text[n] = '\0';
-        if (strncmp(text, "sftpd:", 6) != 0 || strstr(text, "internal-sftp") == nullptr) continue;
+        if (!std::string_view(text).starts_with("sftpd:") ||
+            strstr(text, "internal-sftp") == nullptr)
+            continue;
         long pid = strtol(szPath + strlen("/proc/"), nullptr, 10);
         if (pid > 1 && pid <= INT_MAX) (void)kill(static_cast<pid_t>(pid), SIGHUP);
     }

@@ -44,7 +44,7 @@ struct Span {
 
 // One item of a port text: a port, or two joined by the separator. False on error.
 bool ParseSpan(std::string_view item, char separator, Span *pSpan) {
-    std::string text(drav::svcconf::Trim(item));
+    std::string text(qlibc::TrimBlanks(item));
     size_t cut = text.find(separator);
     if (cut == 0 || (cut != std::string::npos && cut + 1 == text.size())) return false;
     std::string a = text.substr(0, cut), b = cut == std::string::npos ? a : text.substr(cut + 1);

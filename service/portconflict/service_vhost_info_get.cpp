@@ -8,7 +8,6 @@
 #include "core/cxx/owners.h"
 #include "service/svcconf/svcconf_internal.h"
 
-using drav::svcconf::Trim;
 using qlibc::file::Visit;
 
 namespace {
@@ -48,7 +47,7 @@ int DRAVVHostPortGet(const char *szPath, int ports[], int capacity) {
     int count = 0;
     bool failed = false;
     int rc = qlibc::file::ReadLines(szPath, [&](std::string_view raw) {
-        std::string_view line = Trim(raw);
+        std::string_view line = qlibc::TrimBlanks(raw);
         if (!Begins(line, "Listen")) return Visit::kNext;
         if (count >= capacity) {
             QLIBC_LOG(LOG_ERR, "The number of virtual host port is greater than %d!!", capacity);
@@ -83,7 +82,7 @@ int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList) {
         return Visit::kStop;
     };
     int rc = qlibc::file::ReadLines(szPath, [&](std::string_view raw) {
-        std::string_view line = Trim(raw);
+        std::string_view line = qlibc::TrimBlanks(raw);
         if (line.empty() || line[0] == '#' || Begins(line, "Listen") ||
             Begins(line, "NameVirtualHost"))
             return Visit::kNext;
@@ -148,7 +147,7 @@ int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList) {
             if (node->szServerName == nullptr) return wrong("Failed to malloc.");
             return Visit::kNext;
         }
-        value.assign(Trim(line.substr(strlen("DocumentRoot"))));
+        value.assign(qlibc::TrimBlanks(line.substr(strlen("DocumentRoot"))));
         size_t slash = value.find('/');
         if (slash == std::string::npos) {
             std::string text(line);

@@ -20,14 +20,6 @@ constexpr int kProtocolCount = sizeof(kProtocols) / sizeof(kProtocols[0]);
 
 namespace drav::svcconf {
 
-std::string_view Trim(std::string_view text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    // Empty, but still pointing into the text, as every other result does.
-    if (b == std::string_view::npos) return text.substr(text.size());
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
-}
-
 bool IsSectionName(std::string_view name) {
     if (name.empty()) return false;
     for (unsigned char c : name)
@@ -93,7 +85,7 @@ int DRAVServiceProtocolParse(char *szProtocol) {
     if (szProtocol == nullptr || *szProtocol == '\0') return 3;
     char given[64];
     (void)qlibc::CopyCut(given, szProtocol);
-    std::string_view trimmed = drav::svcconf::Trim(szProtocol);
+    std::string_view trimmed = qlibc::TrimBlanks(szProtocol);
     std::string lower(trimmed);
     for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     // The text is handed back trimmed and lower-cased, as the callers read it after.
@@ -102,7 +94,7 @@ int DRAVServiceProtocolParse(char *szProtocol) {
     std::string_view rest(lower);
     while (!rest.empty()) {
         size_t comma = rest.find(',');
-        std::string_view field = drav::svcconf::Trim(rest.substr(0, comma));
+        std::string_view field = qlibc::TrimBlanks(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         if (field.empty()) continue;
         if (field == "tcp") {

@@ -4,21 +4,19 @@
 #include "core/cxx/log.h"
 #include "service/svcconf/svcconf_internal.h"
 
-using drav::svcconf::Trim;
-
 namespace {
 
 // One item of the ports half: a port, or first ':' last as written.
 int ParseItem(std::string_view item, DRAV_SERVICE_CONF_PORT *pPort) {
     size_t colon = item.find(':');
-    std::string first(Trim(item.substr(0, colon)));
+    std::string first(qlibc::TrimBlanks(item.substr(0, colon)));
     if (colon == std::string_view::npos) {
         if (DRAVServicePortNumIsValid(first.c_str()) != 1) return -1;
         pPort->kind = 0;
         pPort->firstPort = atoi(first.c_str());
         return 0;
     }
-    std::string last(Trim(item.substr(colon + 1)));
+    std::string last(qlibc::TrimBlanks(item.substr(colon + 1)));
     if (DRAVServicePortNumIsValid(first.c_str()) != 1 ||
         DRAVServicePortNumIsValid(last.c_str()) != 1)
         return -1;
@@ -37,9 +35,10 @@ int DRAVServiceConfPortsGet(const char *szText, int direction, DRAV_SERVICE_CONF
     std::string_view text(szText);
     text.remove_prefix(std::min(text.size(), text.find_first_not_of('/')));
     size_t slash = text.find('/');
-    std::string_view ports = Trim(text.substr(0, slash));
+    std::string_view ports = qlibc::TrimBlanks(text.substr(0, slash));
     std::string protocols;
-    if (slash != std::string_view::npos) protocols.assign(Trim(text.substr(slash + 1)));
+    if (slash != std::string_view::npos)
+        protocols.assign(qlibc::TrimBlanks(text.substr(slash + 1)));
     int bits = protocols.empty() ? 3 : DRAVServiceProtocolParse(protocols.data());
     if (bits < 0) return -1;
     if (ports.empty() || bits == 0) return QLIBC_FAIL(QLIBC_E_PARAM);
@@ -63,7 +62,7 @@ int DRAVServiceConfPortsGet(const char *szText, int direction, DRAV_SERVICE_CONF
         pPort->protocol = bits;
         pPort->pNext = pHead;
         pHead = pPort;
-        if (ParseItem(Trim(field), pPort) < 0) {
+        if (ParseItem(qlibc::TrimBlanks(field), pPort) < 0) {
             DRAVServicePortInfoFree(pHead);
             return -1;
         }

@@ -8,7 +8,6 @@
 #include "service/svcconf/svcconf_internal.h"
 
 using drav::svcconf::SplitKey;
-using drav::svcconf::Trim;
 
 namespace {
 
@@ -48,8 +47,8 @@ int DRAVServiceConfSectionGet(const char *szPath, const char *szSection,
     auto get = [&](const char *szKey) { return QLIBCSzHashGetValue(hash.get(), szKey); };
     std::string keySection, key;
     if (const char *v = get("title_key"); v != nullptr && SplitKey(v, &keySection, &key)) {
-        (void)qlibc::CopyCut(section->szTitleKeySection, Trim(keySection));
-        (void)qlibc::CopyCut(section->szTitleKey, Trim(key));
+        (void)qlibc::CopyCut(section->szTitleKeySection, qlibc::TrimBlanks(keySection));
+        (void)qlibc::CopyCut(section->szTitleKey, qlibc::TrimBlanks(key));
     }
     const char *title = get("title");
     if (title == nullptr) {
@@ -77,7 +76,7 @@ int DRAVServiceConfSectionGet(const char *szPath, const char *szSection,
         char lower[32];
         (void)qlibc::CopyCut(lower, v);
         for (char *c = lower; *c != '\0'; ++c) *c = static_cast<char>(tolower(*c));
-        section->portForward = Trim(lower) == "yes" ? 1 : 0;
+        section->portForward = qlibc::TrimBlanks(lower) == "yes" ? 1 : 0;
     }
     if (const char *v = get("src.ports");
         v != nullptr && PortsOf(v, 0, &section->pSrcPorts, szPath, szSection, "srcPort") < 0)

@@ -11,6 +11,7 @@
 #include "core/cxx/log.h"
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "service/svcconf/svcconf_internal.h"
 
 namespace {
@@ -252,7 +253,7 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
                       qlibc::proc::ArgsText(args).c_str(), QLIBC_ERR_STATE_ARGS);
             return failAfter(errno);
         }
-        if (out.substr(0, out.find('\n')) == "Exceed max router rule") {
+        if (qlibc::WithoutNewline(out) == "Exceed max router rule") {
             QLIBC_ERR(QLIBC_E_PARAM);
             QLIBC_LOG(LOG_ERR, "Exceed max router rules!" QLIBC_ERR_STATE_FMT,
                       QLIBC_ERR_STATE_ARGS);

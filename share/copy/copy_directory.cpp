@@ -36,7 +36,7 @@ int StatCode(int err, int other) {
 // directories and AppleDouble files, which the side-file copy carries.
 bool Skipped(const char *szName) {
     return strcmp(szName, ".") == 0 || strcmp(szName, "..") == 0 ||
-           DRAVEAIsHiddenDir(szName) == 1 || strncmp(szName, "._", 2) == 0;
+           DRAVEAIsHiddenDir(szName) == 1 || std::string_view(szName).starts_with("._");
 }
 
 // One entry of a listed source directory.

@@ -7,7 +7,7 @@ namespace {
 
 // A path inside a share: under "/volume..." with at least three components.
 int InShare(const char *szPath) {
-    if (strncmp(szPath, "/volume", 7) != 0) return 0;
+    if (!std::string_view(szPath).starts_with("/volume")) return 0;
     int parts = 0;
     bool inPart = false;
     for (const char *p = szPath; *p != '\0'; ++p) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
 #include "share/ea/ea_ops_internal.h"
@@ -27,7 +28,7 @@ int DRAVEACheckADFile(const char *szPath) {
     if (name.compare(0, 2, "._") != 0) return -2;
     qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
     unsigned char magic[4];
-    if (!fd.Ok() || read(fd.Get(), magic, sizeof(magic)) != 4) return -3;
+    if (!fd.Ok() || !qlibc::ReadExactly(fd.Get(), magic, sizeof(magic))) return -3;
     if (drav::eas::Get32(magic) != drav::eas::kMagic) return -3;
     if (name.size() == 2) return -4;
     struct stat st;

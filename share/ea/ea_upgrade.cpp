@@ -83,7 +83,7 @@ class OldDir {
 // ".cover" there: that file is not an old attribute and must stay.
 bool IsAttrEntry(const char *szName) {
     return strcmp(szName, ".") != 0 && strcmp(szName, "..") != 0 && strcmp(szName, ".cover") != 0 &&
-           strncmp(szName, "DRAV", 4) != 0 && strchr(szName, ':') == nullptr;
+           !std::string_view(szName).starts_with("DRAV") && strchr(szName, ':') == nullptr;
 }
 
 // Whether a stream of the file form exists (its "@eaDir" not a link).
@@ -317,7 +317,7 @@ int DRAVEAUpgrade(const char *szPath, const char *szStream) {
     if (strcmp(szStream, DRAV_EA_STREAM_NAME) == 0) return UpgradeAttributes(szPath);
     if (strcmp(szStream, DRAV_EA_RESOURCE) == 0) return UpgradeResource(szPath);
     // A stream is one name in the directory form: never a way out of it.
-    if (strncmp(szStream, "DRAV", 4) != 0 || strchr(szStream, '/') != nullptr)
+    if (!std::string_view(szStream).starts_with("DRAV") || strchr(szStream, '/') != nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
     return UpgradeOtherStream(szPath, szStream);
 }

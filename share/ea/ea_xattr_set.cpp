@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/platform/xattr.h"
 #include "share/ea/ea_ops_internal.h"
@@ -39,7 +40,7 @@ int ForkSet(const char *szPath, const void *pValue, int cbValue, int flags) {
             QLIBC_LOG(LOG_ERR, "Fail to open(%s). %m", fork.c_str());
             return -1;
         }
-        if (write(fd.Get(), pValue, static_cast<size_t>(cbValue)) != cbValue) {
+        if (!qlibc::WriteAll(fd.Get(), pValue, static_cast<size_t>(cbValue))) {
             QLIBC_LOG(LOG_ERR, "Fail to write(%s). %m", fork.c_str());
             return -1;
         }

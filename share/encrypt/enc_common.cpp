@@ -67,8 +67,8 @@ bool Md5Crypt(const char *szPhrase, const char *szSetting, Secret *pOut) {
     struct crypt_data data;
     memset(&data, 0, sizeof(data));
     const char *hashed = crypt_r(szPhrase, szSetting, &data);
-    bool ok =
-        hashed != nullptr && strncmp(hashed, "$1$", 3) == 0 && qlibc::CopyWhole(pOut->sz, hashed);
+    bool ok = hashed != nullptr && std::string_view(hashed).starts_with("$1$") &&
+              qlibc::CopyWhole(pOut->sz, hashed);
     explicit_bzero(&data, sizeof(data));
     if (!ok) {
         QLIBC_LOG(LOG_ERR, "crypt failed");

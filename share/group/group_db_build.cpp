@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "share/group/group_internal.h"
 #include "share/user/user_db_build.h"
 
@@ -27,7 +28,7 @@ int GroupLinesBuild(DRAV_GROUP_DB *pDB) {
     int cbMembers = 0;
     int rc = qlibc::file::ReadLines(kGroup, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
-        std::string line(raw.substr(0, raw.find('\n')));
+        std::string line(qlibc::WithoutNewline(raw));
         if (std::count(line.begin(), line.end(), ':') < 3) return qlibc::file::Visit::kNext;
         size_t third = line.find(':', line.find(':', line.find(':') + 1) + 1);
         char szUpper[129];

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/io.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
@@ -121,8 +122,7 @@ void Append(const char *szQueue, const std::string &line) {
         QLIBC_LOG(LOG_ERR, "Failed to lock file. (%s)", strerror(errno));
         return;
     }
-    if (!line.empty() &&
-        write(fd.Get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    if (!line.empty() && !qlibc::WriteAll(fd.Get(), line.data(), line.size()))
         QLIBC_LOG(LOG_ERR, "Failed to write data. (%s)", strerror(errno));
     if (flock(fd.Get(), LOCK_UN) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to unlock file. (%s)", strerror(errno));

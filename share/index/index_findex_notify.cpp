@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "share/index/index_internal.h"
 
@@ -33,10 +34,8 @@ int DRAVIndexFIndexNotify(const char *szShareName, int operation) {
                                                     strlen(drav::index::kFIndexSocket));
     if (connect(sock.Get(), reinterpret_cast<struct sockaddr *>(&addr), cbAddr) != 0)
         return QLIBC_FAIL(QLIBC_E_OPEN);
-    if (write(sock.Get(), message, sizeof(message)) != static_cast<ssize_t>(sizeof(message)))
-        return QLIBC_FAIL(QLIBC_E_WRITE);
+    if (!qlibc::WriteAll(sock.Get(), message, sizeof(message))) return QLIBC_FAIL(QLIBC_E_WRITE);
     int answer = -1;
-    if (read(sock.Get(), &answer, sizeof(answer)) != static_cast<ssize_t>(sizeof(answer)))
-        return QLIBC_FAIL(QLIBC_E_READ);
+    if (!qlibc::ReadExactly(sock.Get(), &answer, sizeof(answer))) return QLIBC_FAIL(QLIBC_E_READ);
     return answer >= 0 ? 0 : -1;
 }

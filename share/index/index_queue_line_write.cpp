@@ -10,6 +10,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/euid.h"
+#include "core/cxx/io.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
@@ -41,7 +42,7 @@ int Attempt(const std::string &line) {
         QLIBC_LOG(LOG_ERR, "failed to lock: %m");
         return 0;
     }
-    if (write(fd.Get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    if (!qlibc::WriteAll(fd.Get(), line.data(), line.size())) {
         QLIBC_LOG(LOG_ERR, "%m: failed to write %s", drav::index::kMediaQueue);
         (void)flock(fd.Get(), LOCK_UN);
         return -1;

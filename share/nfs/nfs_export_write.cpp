@@ -55,7 +55,7 @@ bool OptionValue(std::string_view value, std::string *pOut) {
 }  // namespace
 
 int NFSIsVolumePath(const char *szPath) {
-    return szPath != nullptr && strncmp(szPath, "/volume", 7) == 0 ? 1 : 0;
+    return szPath != nullptr && std::string_view(szPath).starts_with("/volume") ? 1 : 0;
 }
 
 int NFSExportPathWrite(FILE *fp, const char *szPath) {

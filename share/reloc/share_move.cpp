@@ -23,7 +23,8 @@ bool PathsGiven(const char *szOldPath, const char *szNewPath,
         qlibc::ErrAt(QLIBC_E_PARAM, where);
         return false;
     }
-    if (strncmp(szOldPath, "/volume", 7) != 0 || strncmp(szNewPath, "/volume", 7) != 0) {
+    if (!std::string_view(szOldPath).starts_with("/volume") ||
+        !std::string_view(szNewPath).starts_with("/volume")) {
         qlibc::ErrAt(QLIBC_E_PARAM, where);
         return false;
     }

@@ -98,7 +98,8 @@ DRAVSHARE *AllocAsRead(const DRAVSHARE *pTemplate);
 
 // A path on an external disk: below "/volumeUSB..." or "/volumeSATA...".
 inline bool OnExternalDisk(const char *szPath) {
-    return strncmp(szPath, "/volumeUSB", 10) == 0 || strncmp(szPath, "/volumeSATA", 11) == 0;
+    return std::string_view(szPath).starts_with("/volumeUSB") ||
+           std::string_view(szPath).starts_with("/volumeSATA");
 }
 
 // A share directory's place, reached from "/" without following a link

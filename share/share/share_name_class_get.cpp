@@ -5,10 +5,6 @@
 
 namespace {
 
-bool StartsWith(const char *sz, const char *prefix) {
-    return strncmp(sz, prefix, strlen(prefix)) == 0;
-}
-
 bool IsReservedName(const char *szName) {
     for (const char *reserved : {"home", "homes", "printers", "global", "lost+found", ".", ".."})
         if (strcmp(szName, reserved) == 0) return true;
@@ -29,8 +25,10 @@ bool IsSupportedServiceName(const char *szName) {
 
 int ShareNameClassGet(const char *szName) {
     if (szName == nullptr) return -1;
-    if (StartsWith(szName, "satashare") || strcmp(szName, "satabackup") == 0) return 0x12;
-    if (StartsWith(szName, "usbshare") || strcmp(szName, "usbbackup") == 0) return 0x0A;
+    if (std::string_view(szName).starts_with("satashare") || strcmp(szName, "satabackup") == 0)
+        return 0x12;
+    if (std::string_view(szName).starts_with("usbshare") || strcmp(szName, "usbbackup") == 0)
+        return 0x0A;
     if (QLIBCINFOMaxDisksGet() == 0) return 0x8;
     if (IsReservedName(szName)) return 0x2;
     if (IsSupportedServiceName(szName)) return 0x1;

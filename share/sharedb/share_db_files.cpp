@@ -95,14 +95,14 @@ int Rewind(DRAV_SHARE_DB *pDB, std::source_location where) {
 }
 
 bool IsUSBShare(const DRAVSHARE *pShare) {
-    if (strncmp(pShare->szPath, "/volumeUSB", 10) != 0) return false;
+    if (!std::string_view(pShare->szPath).starts_with("/volumeUSB")) return false;
     DRAV_VOLUME_PATH vol;
     return DRAVVolumePathParse(pShare->szPath, &vol) == 0 &&
            strcmp(vol.szVolPath, pShare->szPath) == 0;
 }
 
 bool IsSATAShare(const DRAVSHARE *pShare) {
-    return strncmp(pShare->szPath, "/volumeSATA", 11) == 0;
+    return std::string_view(pShare->szPath).starts_with("/volumeSATA");
 }
 
 int NamedShareIs(const char *szName, bool (*test)(const DRAVSHARE *)) {

@@ -28,7 +28,7 @@ int DRAVShareIsShareRecycle(const char *szPath) {
     std::string_view rest(szPath + strlen(share->szPath));
     if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     if (ComponentIsBin(rest, 1)) return 1;
-    if (strncmp(share->szName, "homes", 5) != 0) return 0;
+    if (!std::string_view(share->szName).starts_with("homes")) return 0;
     // The users' homes: a user's own bin is the second component, and below
     // the hashed folders the fourth.
     if (!rest.starts_with("@DH-") && ComponentIsBin(rest, 4)) return 1;

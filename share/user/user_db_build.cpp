@@ -10,6 +10,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "share/user/user_db_build.h"
 
 namespace drav::user {
@@ -29,7 +30,7 @@ int UserDBPasswdBuild(DRAV_USER_DB *pDB) {
     int code = 0;
     int rc = qlibc::file::ReadLines(kPasswd, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
-        std::string line(raw.substr(0, raw.find('\n')));
+        std::string line(qlibc::WithoutNewline(raw));
         if (std::count(line.begin(), line.end(), ':') < 3) return qlibc::file::Visit::kNext;
         char szUpper[493];
         std::string name = line.substr(0, line.find(':'));
@@ -81,8 +82,7 @@ int UserDBAppPrivBuild(DRAV_USER_DB *pDB) {
     if (pDB->pAppPrivilege == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int rc = qlibc::file::ReadLines(kAppPriv, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
-        if (!raw.empty() && raw.back() == '\n') raw.remove_suffix(1);
-        std::vector<std::string> fields = Fields(raw, ':');
+        std::vector<std::string> fields = Fields(qlibc::WithoutNewline(raw), ':');
         qlibc::SzListPtr items(QLIBCSzListAlloc(512));
         if (!items) return qlibc::file::Visit::kNext;
         for (size_t i = 1; i < fields.size(); ++i) {

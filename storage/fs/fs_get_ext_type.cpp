@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "storage/storage_internal.h"
 
@@ -35,8 +36,7 @@ int DRAVFSGetExtType(const char *szDevPath) {
         if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
         if (lseek(fd.Get(), kSuperblockOffset, SEEK_SET) != kSuperblockOffset)
             return QLIBC_FAIL(QLIBC_E_CHILD);
-        if (read(fd.Get(), sb, sizeof(sb)) != static_cast<ssize_t>(sizeof(sb)))
-            return QLIBC_FAIL(QLIBC_E_READ);
+        if (!qlibc::ReadExactly(fd.Get(), sb, sizeof(sb))) return QLIBC_FAIL(QLIBC_E_READ);
     }
     uint32_t hfsMagic = Le(sb, 2);
     if (hfsMagic == kHfsPlusMagic || hfsMagic == kHfsxMagic) return DRAV_FS_HFSPLUS;

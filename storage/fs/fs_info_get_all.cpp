@@ -21,7 +21,7 @@ FS_INFO *MakeRecord(const struct mntent &m, bool *pNoMem) {
     }
     qlibc::CopyCut(info->szMountPath, m.mnt_dir);
     qlibc::CopyCut(info->szDevice, m.mnt_fsname);
-    info->mode = strncmp(m.mnt_opts, "ro", 2) == 0 ? DRAV_FS_MODE_RO : DRAV_FS_MODE_RW;
+    info->mode = std::string_view(m.mnt_opts).starts_with("ro") ? DRAV_FS_MODE_RO : DRAV_FS_MODE_RW;
     struct statfs st;
     if (statfs(m.mnt_dir, &st) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to statfs %s", m.mnt_dir);

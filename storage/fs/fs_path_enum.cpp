@@ -6,8 +6,8 @@ namespace {
 
 bool ModeMatches(const char *szOpts, int mode) {
     if (mode == 0) return true;
-    if (strncmp(szOpts, "ro", 2) == 0) return (mode & DRAV_FS_MODE_RO) != 0;
-    if (strncmp(szOpts, "rw", 2) == 0) return (mode & DRAV_FS_MODE_RW) != 0;
+    if (std::string_view(szOpts).starts_with("ro")) return (mode & DRAV_FS_MODE_RO) != 0;
+    if (std::string_view(szOpts).starts_with("rw")) return (mode & DRAV_FS_MODE_RW) != 0;
     return false;
 }
 

@@ -5,7 +5,7 @@ int DRAVFSProgressDevNameGet(const char *szDevPath, char *szName, int cbName) {
     // A device under "/dev/" keeps its inner '/' as '.'; any other name gives
     // the text after its last '/'.
     const char *rest;
-    if (strncmp(szDevPath, "/dev/", 5) == 0) {
+    if (std::string_view(szDevPath).starts_with("/dev/")) {
         rest = szDevPath + 5;
     } else {
         const char *slash = strrchr(szDevPath, '/');

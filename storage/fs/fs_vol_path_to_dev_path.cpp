@@ -14,12 +14,12 @@ int DRAVFSVolPathToDevPath(const char *szVolPath, char *szDevPath, int cbDevPath
         if (qlibc::CopyWhole(szDevPath, static_cast<size_t>(cbDevPath), sz)) return 0;
         return QLIBC_FAIL(QLIBC_E_BUFFER);
     };
-    if (strncmp(szVolPath, "/dev/", 5) == 0) return copy(szVolPath);
+    if (std::string_view(szVolPath).starts_with("/dev/")) return copy(szVolPath);
     char resolved[PATH_MAX];
     if (realpath(szVolPath, resolved) == nullptr) return QLIBC_FAIL(QLIBC_E_CHILD);
     int result = -1;
     bool opened = ForEachMount([&](const struct mntent &m) {
-        if (strncmp(m.mnt_dir, "/volume", 7) != 0) return true;
+        if (!std::string_view(m.mnt_dir).starts_with("/volume")) return true;
         if (!qlibc::PathIsAtOrBelow(resolved, m.mnt_dir, strlen(m.mnt_dir))) return true;
         result = copy(m.mnt_fsname);
         return false;

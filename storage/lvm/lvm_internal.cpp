@@ -67,23 +67,12 @@ bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::stri
 }
 
 bool IsGroupDir(const char *szPath) {
-    if (strncmp(szPath, "/dev/", 5) != 0) return false;
+    if (!std::string_view(szPath).starts_with("/dev/")) return false;
     return qlibc::names::IsComponent(szPath + 5);
 }
 
 bool IsVolumeName(const char *szName) {
     return szName[0] != '\0' && strchr(szName, '/') == nullptr && strstr(szName, "..") == nullptr;
-}
-
-std::vector<std::string> Tokens(const std::string &text, const char *szDelims) {
-    std::vector<std::string> out;
-    size_t start = text.find_first_not_of(szDelims);
-    while (start != std::string::npos) {
-        size_t end = text.find_first_of(szDelims, start);
-        out.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        start = end == std::string::npos ? end : text.find_first_not_of(szDelims, end);
-    }
-    return out;
 }
 
 }  // namespace drav::lvm

@@ -47,9 +47,6 @@ bool IsVolumeName(const char *szName);
 bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::string> *pLines,
                    std::source_location where = std::source_location::current());
 
-// Splits at any of szDelims, dropping empty fields.
-std::vector<std::string> Tokens(const std::string &text, const char *szDelims);
-
 // Copies text into a fixed field of cbField bytes, cut to fit.
 
 }  // namespace drav::lvm

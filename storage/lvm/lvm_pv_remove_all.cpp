@@ -23,7 +23,7 @@ int DRAVLvmPvRemoveAll(void) {
         for (LVM_PV_SB_LIST *p = pList; p != nullptr; p = p->next) {
             if (!OnOwnOrAttachedDisk(p->sb->pvName)) continue;
             ++taken;
-            if (strncmp(p->sb->vgPath, "/dev/vg", 7) == 0)
+            if (std::string_view(p->sb->vgPath).starts_with("/dev/vg"))
                 (void)DRAVLvmRemove(p->sb->vgPath, nullptr);
             (void)DRAVLvmPvRemove(p->sb->pvName);
         }

@@ -34,7 +34,7 @@ void RemoveMapperEntries(int number) {
 }  // namespace
 
 void DRAVLvmRemoveDev(const char *szVgPath) {
-    if (szVgPath == nullptr || strncmp(szVgPath, "/dev/vg", 7) != 0) return;
+    if (szVgPath == nullptr || !std::string_view(szVgPath).starts_with("/dev/vg")) return;
     int number = 0;
     if (sscanf(szVgPath, "/dev/vg%d", &number) != 1) {
         QLIBC_LOG(LOG_ERR, "Failed to parse '%s'", szVgPath);

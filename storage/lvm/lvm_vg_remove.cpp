@@ -5,7 +5,7 @@
 int DRAVLvmVgRemove(const char *szVgPath) {
     // The group's directory is removed recursively afterwards: only a path
     // that is one group directory of "/dev" is taken.
-    if (szVgPath == nullptr || strncmp(szVgPath, "/dev/vg", 7) != 0 ||
+    if (szVgPath == nullptr || !std::string_view(szVgPath).starts_with("/dev/vg") ||
         !drav::lvm::IsGroupDir(szVgPath)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return QLIBC_FAIL(QLIBC_E_PARAM);

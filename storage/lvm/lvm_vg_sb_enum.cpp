@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cxx/text.h"
 #include "storage/lvm/lvm_internal.h"
 
 namespace {
@@ -15,7 +16,7 @@ LVM_VG_SB *LvmVgSbLineParse(const std::string &line, bool *pFatal) {
         *pFatal = true;
         return nullptr;
     }
-    std::vector<std::string> t = drav::lvm::Tokens(line, " |");
+    std::vector<std::string_view> t = qlibc::Fields(line, " |");
     if (t.size() < 5) {
         QLIBC_LOG(LOG_ERR, "Failed to get lv_name lv_uuid from '%s'", line.c_str());
         DRAVLvmVgSbFree(pSb);
@@ -25,9 +26,9 @@ LVM_VG_SB *LvmVgSbLineParse(const std::string &line, bool *pFatal) {
     snprintf(pSb->path, sizeof(pSb->path), "/dev/%s", pSb->name);
     qlibc::CopyCut(pSb->uuid, t[1]);
     // The unit letter behind each number ends it.
-    pSb->size = strtoull(t[2].c_str(), nullptr, 10);
-    pSb->free = strtoull(t[3].c_str(), nullptr, 10);
-    pSb->extentSize = strtoull(t[4].c_str(), nullptr, 10);
+    pSb->size = strtoull(std::string(t[2]).c_str(), nullptr, 10);
+    pSb->free = strtoull(std::string(t[3]).c_str(), nullptr, 10);
+    pSb->extentSize = strtoull(std::string(t[4]).c_str(), nullptr, 10);
     return pSb;
 }
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cxx/text.h"
 #include "storage/lvm/lvm_internal.h"
 
 int DRAVLvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppList) {
@@ -15,7 +16,7 @@ int DRAVLvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppList) {
     if (!drav::lvm::ReadToolLines(args, " 2>/dev/null", &lines)) return -1;
     LVM_LV_INFO *pRead = nullptr;
     for (const std::string &line : lines) {
-        std::vector<std::string> t = drav::lvm::Tokens(line, " |");
+        std::vector<std::string_view> t = qlibc::Fields(line, " |");
         if (t.size() < 3) {
             QLIBC_LOG(LOG_ERR, "Failed to get lv_name lv_uuid from '%s'", line.c_str());
             DRAVLvmLvInfoListFree(pRead);
@@ -30,7 +31,7 @@ int DRAVLvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppList) {
         qlibc::CopyCut(pInfo->name, t[0]);
         snprintf(pInfo->path, sizeof(pInfo->path), "%s/%s", szVgPath, pInfo->name);
         qlibc::CopyCut(pInfo->uuid, t[1]);
-        pInfo->size = strtoull(t[2].c_str(), nullptr, 10);
+        pInfo->size = strtoull(std::string(t[2]).c_str(), nullptr, 10);
         DRAVLvmLvInfoListPush(&pRead, pInfo);
     }
     while (*ppList != nullptr) ppList = &(*ppList)->next;

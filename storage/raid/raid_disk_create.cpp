@@ -55,7 +55,7 @@ int StateFromFiles(const char *szDir, int *pState, int *pSlot) {
     }
     char slot[64];
     if (!ReadSlot(slotFile, slot, sizeof(slot))) return -1;
-    bool noSlot = strncmp(slot, "none", 4) == 0;
+    bool noSlot = std::string_view(slot).starts_with("none");
     if (strstr(state, "faulty") != nullptr) {
         *pState = DRAV_RAID_DISK_FAULTY;
     } else if (strstr(state, "error") != nullptr) {

@@ -11,7 +11,7 @@ int DRAVRaidGenDataScrubbingFilePath(const char *szPath, char *szBuf, unsigned c
     std::string marker = "/.scrubbing";
     for (int i = 0; i < fields->nItem; ++i) {
         const char *field = QLIBCSzListGet(fields.get(), i);
-        if (i == 0 && strncmp(field, "dev", 3) == 0) continue;
+        if (i == 0 && std::string_view(field).starts_with("dev")) continue;
         marker += std::string(".") + field;
     }
     if (szBuf == nullptr || cbBuf <= marker.size()) return -1;

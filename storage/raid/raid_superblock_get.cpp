@@ -58,7 +58,7 @@ bool TakePair(char *szKey, char *szVal, Read *pRead) {
         static constexpr char kActive[] = "Active device ";
         if (strncmp(szVal, kActive, sizeof(kActive) - 1) == 0) {
             pSb->role = atoi(szVal + sizeof(kActive) - 1);
-        } else if (strncmp(szVal, "spare", 5) == 0) {
+        } else if (std::string_view(szVal).starts_with("spare")) {
             pSb->role = -1;
         } else {
             QLIBC_LOG(LOG_ERR, "bad device order format: '%s'.", szVal);
@@ -76,7 +76,7 @@ bool TakePair(char *szKey, char *szVal, Read *pRead) {
 bool TakeLine(char *szLine, Read *pRead) {
     char *colon = strchr(szLine, ':');
     if (colon == nullptr) {
-        if (strncmp(szLine, "this", 4) != 0) return true;
+        if (!std::string_view(szLine).starts_with("this")) return true;
         // The member line of an old superblock: "this <number> ...".
         std::string rest(szLine + 4);
         if (QLIBCStrTrimSpace(rest.data(), nullptr) < 0) {

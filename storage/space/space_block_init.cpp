@@ -128,14 +128,14 @@ bool NumberAfter(const char *szPath, const char *szPrefix, int *pN) {
 int OldVolumePath(const char *szOld, char (&path)[256]) {
     int n = 0;
     path[0] = '\0';
-    if (strncmp(szOld, "/dev/vg", 7) == 0) {
+    if (std::string_view(szOld).starts_with("/dev/vg")) {
         // A volume number below 1 names no volume.
         if (!NumberAfter(szOld, "/dev/vg", &n) || n == 0) {
             QLIBC_LOG(LOG_ERR, "Bad VG path: [%s]", szOld);
             return -1;
         }
         snprintf(path, sizeof(path), "/volume%d", n >= 1000 ? n - 999 : n);
-    } else if (strncmp(szOld, "/dev/md", 7) == 0) {
+    } else if (std::string_view(szOld).starts_with("/dev/md")) {
         if (!NumberAfter(szOld, "/dev/md", &n) || n < 2) {
             QLIBC_LOG(LOG_ERR, "Bad RAID path: [%s]", szOld);
             return -1;

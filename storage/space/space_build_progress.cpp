@@ -28,7 +28,7 @@ void MdProgress(const QLIBSZLIST *pDevices, uint64_t *pDone, uint64_t *pTotal) {
     bool ok = arrays != nullptr;
     for (int i = 0; ok && i < pDevices->nItem; ++i) {
         const char *dev = QLIBCSzListGet(pDevices, i);
-        if (strncmp(dev, "/dev/md", 7) == 0) ok = QLIBCSzListPush(&arrays, dev) >= 0;
+        if (std::string_view(dev).starts_with("/dev/md")) ok = QLIBCSzListPush(&arrays, dev) >= 0;
     }
     if (!ok || DRAVRaidRebuildProgressCalculate(arrays, pDone, pTotal) != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to get RAID building status");

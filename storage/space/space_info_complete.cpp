@@ -8,10 +8,6 @@ namespace drav::space {
 
 namespace {
 
-bool StartsWith(const char *sz, const char *szPrefix) {
-    return strncmp(sz, szPrefix, strlen(szPrefix)) == 0;
-}
-
 bool NoRedundancy(const RAID_INFO &r) {
     return r.level == DRAV_RAID_LEVEL_0 || r.level == DRAV_RAID_LEVEL_LINEAR || r.raidDisks == 1;
 }
@@ -60,7 +56,7 @@ LVM_VG_INFO *VgCopy(const LVM_VG_INFO *pVg) {
 
 int PartitionOf(const char *szPath) {
     char whole[128];
-    const char *name = strncmp(szPath, "/dev/", 5) == 0 ? szPath + 5 : szPath;
+    const char *name = std::string_view(szPath).starts_with("/dev/") ? szPath + 5 : szPath;
     int n = DRAVDiskPartitionNumGet(name, whole, sizeof(whole));
     return n < 0 ? 0 : n;
 }
@@ -77,12 +73,12 @@ uint32_t LayoutKindOf(const SPACE_INFO &s) {
             onPart5 = onPart5 || part == 5;
         }
     }
-    const bool isVg = s.pVg != nullptr || StartsWith(s.szPath, "/dev/vg");
+    const bool isVg = s.pVg != nullptr || std::string_view(s.szPath).starts_with("/dev/vg");
     const RAID_INFO *first = s.pRaidList != nullptr ? s.pRaidList->info : nullptr;
     if (isVg && first != nullptr && first->disks != nullptr && onPart5)
         return DRAV_SPACE_LAYOUT_FXR;
     if (isVg && arrays > 1 && onPart3 && !onPart5) return DRAV_SPACE_LAYOUT_MULTI_RAID;
-    if (isVg || StartsWith(s.szPath, "/dev/md")) return DRAV_SPACE_LAYOUT_RAID;
+    if (isVg || std::string_view(s.szPath).starts_with("/dev/md")) return DRAV_SPACE_LAYOUT_RAID;
     const int port = DRAVExternalDiskPortCheck(s.szPath);
     return port != DISK_PORT_NONE && port != DISK_PORT_BOOT ? DRAV_SPACE_LAYOUT_PARTITION : 0;
 }

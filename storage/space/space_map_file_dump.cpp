@@ -138,7 +138,8 @@ LVM_VG_INFO *GroupOf(const DRAV_BLOCK &block, const LVM_VG_SB *pSb) {
         return nullptr;
     }
     qlibc::CopyCut(vg->path, block.szVgPath);
-    qlibc::CopyCut(vg->name, strncmp(block.szVgPath, "/dev/", 5) == 0 ? block.szVgPath + 5 : "");
+    qlibc::CopyCut(vg->name,
+                   std::string_view(block.szVgPath).starts_with("/dev/") ? block.szVgPath + 5 : "");
     qlibc::CopyCut(vg->uuid, block.szVgUuid);
     vg->designedPvCount = block.designedPvCount;
     if (pSb == nullptr) return vg;

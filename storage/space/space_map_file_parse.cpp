@@ -73,7 +73,7 @@ void ReadLvm(const xmlNode *node, SPACE_INFO *pSpace) {
         const char *name = Name(a), *text = Text(a);
         if (strcmp(name, "path") == 0) {
             qlibc::CopyCut(vg->path, text);
-            if (strncmp(text, "/dev", 4) == 0)
+            if (std::string_view(text).starts_with("/dev"))
                 qlibc::CopyCut(vg->name, strlen(text) > 5 ? text + 5 : "");
             else
                 QLIBC_LOG(LOG_ERR, "Bad vg path: %s", text);
@@ -178,7 +178,7 @@ void ReadReference(const xmlNode *node, SPACE_INFO *pSpace) {
 // The type and stored reference of a "reference" attribute.
 void SetReference(SPACE_INFO *pSpace, const char *sz) {
     constexpr size_t kCacheLen = 10;  // "@ssd_cache"
-    if (strncmp(sz, "/volume", 7) == 0) {
+    if (std::string_view(sz).starts_with("/volume")) {
         pSpace->type = DRAV_SPACE_TYPE_VOLUME;
     } else if (strcmp(sz, "@storage_pool") == 0) {
         pSpace->type = DRAV_SPACE_TYPE_POOL;

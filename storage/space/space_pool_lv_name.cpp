@@ -9,10 +9,6 @@ constexpr char kIscsiLv[] = "iscsi_";
 constexpr char kVolumeRef[] = "/volume";
 constexpr int kMaxLunNames = 1000;
 
-bool StartsWith(const char *szText, const char *szPrefix) {
-    return strncmp(szText, szPrefix, strlen(szPrefix)) == 0;
-}
-
 // The first "iscsi_N" that no logical volume of the group has: true with it.
 bool NewLunName(const char *szVgPath, std::string *pName) {
     SPACE_INFO *raw = nullptr;
@@ -57,13 +53,13 @@ int DRAVSpacePoolLvNameParse(const POOL_LV_QUERY *pQuery, char *szRef, int cbRef
         *pType = static_cast<int>(pQuery->pBlock->type);
         return 0;
     }
-    if (StartsWith(name, kVolumeLv)) {
+    if (std::string_view(name).starts_with(kVolumeLv)) {
         if (!qlibc::CopyWhole(szRef, cb, kVolumeRef + std::string(name + strlen(kVolumeLv))))
             return -1;
         *pType = DRAV_SPACE_TYPE_VOLUME;
         return 0;
     }
-    if (StartsWith(name, kIscsiLv)) {
+    if (std::string_view(name).starts_with(kIscsiLv)) {
         POOL_META_QUERY query = {name, nullptr};
         if (DRAVSpacePoolMetaGet(pQuery->szVgPath, &query, szRef, cbRef) < 0) {
             QLIBC_LOG(LOG_ERR, "failed to get pool meta from '%s', key: '%s'", pQuery->szVgPath,
@@ -85,7 +81,7 @@ int DRAVSpacePoolLvNameGet(const POOL_LV_NAME_QUERY *pQuery, char *szName, int c
     }
     const char *ref = pQuery->szReference;
     const size_t cb = static_cast<size_t>(cbName);
-    if (StartsWith(ref, kVolumeRef))
+    if (std::string_view(ref).starts_with(kVolumeRef))
         return qlibc::CopyWhole(szName, cb, kVolumeLv + std::string(ref + strlen(kVolumeRef))) ? 0
                                                                                                : -1;
     if (strcmp(ref, "lv") == 0) return qlibc::CopyWhole(szName, cb, "lv") ? 0 : -1;

@@ -44,7 +44,7 @@ int DRAVVolumePathParse(const char *szPath, DRAV_VOLUME_PATH *pOut) {
     } else if (sscanf(szPath, "/volumeSATA/satashare%d-%d", &a, &b) == 2) {
         snprintf(root, cb, "/volumeSATA/satashare%d-%d", a, b);
         pOut->kind = DRAV_VOLUME_ESATA;
-    } else if (strncmp(szPath, "/volumeSATA/satashare", 21) == 0) {
+    } else if (std::string_view(szPath).starts_with("/volumeSATA/satashare")) {
         snprintf(root, cb, "/volumeSATA/satashare");
         pOut->kind = DRAV_VOLUME_ESATA;
     } else {

@@ -5,10 +5,10 @@
 
 namespace {
 
-bool StartsWith(const char *sz, const char *szPrefix, const char **pRest) {
-    size_t n = strlen(szPrefix);
-    if (strncmp(sz, szPrefix, n) != 0) return false;
-    *pRest = sz + n;
+// Whether the path begins with the root, with *pRest set after it when it does.
+bool Below(const char *szPath, std::string_view root, const char **pRest) {
+    if (!std::string_view(szPath).starts_with(root)) return false;
+    *pRest = szPath + root.size();
     return true;
 }
 
@@ -27,15 +27,14 @@ int DRAVVolumeTypeGet(const char *szPath, DRAV_VOLUME_ID *pOut) {
     if (szPath == nullptr || pOut == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     const char *rest, *end;
     int kind;
-    if (StartsWith(szPath, "/volumeX", &rest)) {
+    if (Below(szPath, "/volumeX", &rest)) {
         kind = DRAV_VOLUME_INTERNAL_X;
-    } else if (StartsWith(szPath, "/volumeUSB", &rest) ||
-               StartsWith(szPath, "/volumeSATA", &rest)) {
+    } else if (Below(szPath, "/volumeUSB", &rest) || Below(szPath, "/volumeSATA", &rest)) {
         // External roots take the number as atoi would: no check of what follows.
         pOut->number = Digits(rest, &end);
         pOut->kind = szPath[7] == 'U' ? DRAV_VOLUME_USB : DRAV_VOLUME_ESATA;
         return 1;
-    } else if (StartsWith(szPath, "/volume", &rest)) {
+    } else if (Below(szPath, "/volume", &rest)) {
         kind = DRAV_VOLUME_INTERNAL;
     } else {
         QLIBC_LOG(LOG_DEBUG, "NOT supported volume path: %s", szPath);

@@ -4,12 +4,13 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/fixed.h"
+#include "core/cxx/text.h"
 #include "storage/vspace/vspace_internal.h"
 
 namespace {
 
 bool Blank(std::string_view line) {
-    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    return qlibc::TrimBlanks(line).empty();
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ int DRAVVirtualSpaceLayerPathGet(int type, const VSPACE_LAYER_REF *pRef, char *s
             break;
         }
         if (rc != 0) {
-            std::string text(line.substr(0, line.find('\n')));
+            std::string text(qlibc::WithoutNewline(line));
             QLIBC_LOG(LOG_ERR, "failed to parse config entry: [%s] " QLIBC_ERR_STATE_FMT,
                       text.c_str(), QLIBC_ERR_STATE_ARGS);
             badLine = true;

@@ -223,6 +223,23 @@ TEST(Text, LinesOfAProgramsOutput) {
     }
 }
 
+TEST(Text, FieldsSkipEmptyRuns) {
+    const struct {
+        std::string_view text, delims;
+        std::vector<std::string_view> fields;
+    } cases[] = {
+        {"", " \t", {}},
+        {" \t ", " \t", {}},
+        {"  a \tb  c ", " \t", {"a", "b", "c"}},
+        {"vg0|uuid||12B", " |", {"vg0", "uuid", "12B"}},
+        {"Vendor=0x1 Prod=(x)", " \t\n()=", {"Vendor", "0x1", "Prod", "x"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(c.fields, qlibc::Fields(c.text, c.delims));
+    }
+}
+
 TEST(Text, ControlBytes) {
     const struct {
         std::string_view text;

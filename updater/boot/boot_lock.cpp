@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/sem.h"
 #include "updater/boot/boot.h"
@@ -29,7 +30,7 @@ bool WriteInstallFlag(char value, const char *szVerb) {
         DRAV_BOOT_LOG("failed to open %s", DRAV_INSTALL_FLAG);
         return false;
     }
-    bool ok = write(fd.Get(), &value, 1) == 1;
+    bool ok = qlibc::WriteAll(fd.Get(), &value, 1);
     if (!ok) DRAV_BOOT_LOG("failed to %s refcnt on %s", szVerb, DRAV_INSTALL_FLAG);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "updater/checksum/checksum.h"
 
@@ -64,7 +65,7 @@ int DRAVChecksumSampleGet(const char *szFile, int *pOffset, int *pSum, int *pSiz
     ssize_t want = size < 4 ? size : 4;
     if (lseek(fd.Get(), offset, SEEK_SET) < 0)
         result = DRAV_CKSUM_E_SEEK;
-    else if (read(fd.Get(), bytes, static_cast<size_t>(want)) != want)
+    else if (!qlibc::ReadExactly(fd.Get(), bytes, static_cast<size_t>(want)))
         result = DRAV_CKSUM_E_READ;
     if (result != 0) return result;
     *pSize = size;
