@@ -21,4 +21,8 @@ bool CheckSchedule(const DRAVSCHEDULE *pSched, const char *opName);
 // and the log line when it does not fit whole.
 bool ScheduleLine(const DRAVSCHEDULE &s, const char *opName, char (&line)[1024]);
 
+// /etc/crontab given mode 0644 through a descriptor opened without following a
+// link (cron refuses a table others can write); a failure is cron's to report.
+void CrontabModeSet();
+
 }  // namespace drav::crontab

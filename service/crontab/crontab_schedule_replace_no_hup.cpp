@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include "core/cxx/log.h"
 #include "drav/crontab.h"
 #include "service/crontab/crontab_internal.h"
@@ -16,7 +14,7 @@ int ScheduleReplaceNoHup(const char *szOld, PDRAVSCHEDULE pSched) {
         QLIBC_LOG_OP_SP(LOG_ERR, kOp, " Failed to set line in crontab (0x%x)", QLIBCErrGet());
         return -1;
     }
-    chmod(kCrontab, 0644);
+    CrontabModeSet();
     return 0;
 }
 

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include "core/cxx/log.h"
 #include "service/crontab/crontab_internal.h"
 
@@ -13,7 +11,7 @@ int DRAVScheduleSetNoHup(PDRAVSCHEDULE pSched, int append) {
                             " Failed to add line in crontab (0x%x)", QLIBCErrGet());
             return -1;
         }
-        chmod(drav::crontab::kCrontab, 0644);
+        drav::crontab::CrontabModeSet();
         return 0;
     }
     if (DRAVCrontabLineUpdate(pSched->szCommand, line, 0) != 0) {
