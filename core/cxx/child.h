@@ -78,10 +78,6 @@ struct ChildPlan {
     int errFd = -1;               // standard error here instead of the null device
     bool errToOut = false;        // standard error there too
     bool keepStdio = false;       // the caller's standard descriptors (a shell's)
-    // The working directory: the directory open here (after detach's "/"), so
-    // that a program given plain names acts where a walk opened it, whatever is
-    // swapped on the path meanwhile. A child that cannot enter it exits 126.
-    int dirFd = -1;
     // Files in place of outFd and errFd (errToOut puts standard error in the
     // output's file too), honoured by Spawn, Start, Run and RunFeeding; a
     // kReplace only by Run and RunFeeding, which wait for the end. Fork and

@@ -124,6 +124,17 @@ struct CopyKeep {
 bool CopyFileAt(int srcDir, const char *srcName, int dstDir, const char *dstName,
                 const CopyKeep &keep = {});
 
+// Copies the entry srcName of srcDir, and for a directory everything below
+// it, to the new entry dstName of dstDir, as "cp -a" does: each file by
+// CopyFileAt with keep.all, links as links, other kinds (FIFOs, sockets,
+// devices) made anew, and every entry given the source's owner, mode and
+// times (a directory's once its entries are in). Each directory is opened from
+// the two tops as OpenBelow opens it, one level at a time, so no link is
+// followed and few descriptors are held at any depth. Nothing may be at
+// dstName (EEXIST). The copy goes on past an entry that fails; false with the
+// first errno then (what was copied stays, for the caller to remove).
+bool CopyTreeAt(int srcDir, const char *srcName, int dstDir, const char *dstName);
+
 }  // namespace qlibc::dirs
 
 #pragma GCC visibility pop

@@ -9,17 +9,10 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
+#include "core/dirs/dirs_internal.h"
 
 namespace qlibc::dirs {
 namespace {
-
-// The first failure of a walk: its errno is the one the caller gets.
-struct FirstError {
-    int err = 0;
-    void Note(int e) {
-        if (err == 0) err = e;
-    }
-};
 
 // A directory on the way down: its name in the one above, what it was when
 // entered, and its subdirectories still to remove.

@@ -60,7 +60,6 @@ void Prepare(const ChildPlan &plan) {
         (void)setsid();
         (void)chdir("/");
     }
-    if (plan.dirFd >= 0 && fchdir(plan.dirFd) != 0) _exit(126);
 }
 
 // Reads a pipe to its end, so that the writer never blocks on it; about

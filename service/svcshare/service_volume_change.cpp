@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/cxx/child.h"
 #include "drav_share.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/reloc/reloc_internal.h"
@@ -32,8 +31,8 @@ bool Cleared(const std::string &path) {
 
 // The staging folder of one move in the volume's "@tmp" (mode 0777, where
 // anyone can plant): what an earlier run left under the name is removed, then
-// a folder of root's own is made and entered. cp writes only into it, by a
-// plain name from its descriptor, so a link swapped into "@tmp" leads nowhere.
+// a folder of root's own is made and entered. The copy goes only into it,
+// through its descriptor, so a link swapped into "@tmp" leads nowhere.
 bool OpenStaging(int tmp, const std::string &name, qlibc::Fd *pDir) {
     (void)qlibc::dirs::RemoveTree(tmp, name.c_str());
     if (mkdirat(tmp, name.c_str(), 0700) != 0) return false;
@@ -42,15 +41,6 @@ bool OpenStaging(int tmp, const std::string &name, qlibc::Fd *pDir) {
     // Another account could have put a folder of its own in place of the new one.
     return pDir->Ok() && fstat(pDir->Get(), &st) == 0 && st.st_uid == geteuid() &&
            (st.st_mode & 0077) == 0;
-}
-
-// "cp -a FROM NAME" run in the directory dir.
-bool CopyInto(int dir, const std::string &from, const std::string &name) {
-    qlibc::proc::ChildPlan plan;
-    plan.dirFd = dir;
-    int status = 0;
-    return qlibc::proc::Succeeded(
-        qlibc::proc::Run({"/bin/cp", "-a", "--", from, name}, plan, &status), status);
 }
 
 // A database folder copied into a staging folder of the new volume's "@tmp",
@@ -76,11 +66,13 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
     const std::string stagingName = "." + name + ".moving";
     const std::string staged = tmpDir + "/" + stagingName + "/" + name;
     qlibc::Fd staging;
-    drav::share::DirPlace to;
+    drav::share::DirPlace from, to;
     bool ok = false;
     if (!OpenStaging(tmp.Get(), stagingName, &staging)) {
         QLIBC_LOG(LOG_ERR, "Failed to prepare the staging folder in %s, %m", tmpDir.c_str());
-    } else if (!CopyInto(staging.Get(), oldPath, name)) {
+    } else if (!drav::share::PlaceOf(oldPath.c_str(), &from) ||
+               !qlibc::dirs::CopyTreeAt(from.parent.Get(), from.name.c_str(), staging.Get(),
+                                        name.c_str())) {
         QLIBC_LOG(LOG_ERR, "Execute [cp -a %s %s] failed, %m", oldPath.c_str(), staged.c_str());
     } else if (!drav::share::PlaceOf(newPath.c_str(), &to)) {
         if (!to.refused)

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,10 +50,9 @@ DRAVSHARE *Placeholder(const char *szName) {
 
 // A program started without a shell and not waited for: its start is its
 // result, since the job goes on after the deletion has returned.
-bool StartInBackground(const qlibc::proc::Args &args, int dirFd = -1) {
+bool StartInBackground(const qlibc::proc::Args &args) {
     qlibc::proc::ChildPlan plan;
     plan.noWait = true;
-    plan.dirFd = dirFd;
     int status = 0;
     return qlibc::proc::Run(args, plan, &status);
 }
@@ -326,28 +325,37 @@ class Deletion {
         moves_.clear();
     }
 
-    // The staged directories removed in the background, only this file
-    // system's data (a mount that stayed below a directory moved away is
-    // never emptied through it): rm runs in each staging folder, entered
-    // through the walk, on the plain names, so that nothing swapped into the
-    // 0777 "@tmp" meanwhile leads it elsewhere.
+    // The staged directories removed in the background by a child of init
+    // that nobody waits for, through the descriptors of their walked staging
+    // folders, so that nothing swapped into the 0777 "@tmp" meanwhile leads the
+    // removal elsewhere; only this file system's data (a mount that stayed
+    // below a directory moved away is left whole by RemoveTree).
     bool StartRemoval() {
-        std::map<std::string, qlibc::proc::Args> byFolder;
-        for (const Moved &m : moves_) {
-            const size_t slash = m.staged.rfind('/');
-            qlibc::proc::Args &args = byFolder[m.staged.substr(0, slash)];
-            if (args.empty()) args = {"/bin/rm", "-rf", "--one-file-system", "--"};
-            args.push_back(m.staged.substr(slash + 1));
-        }
-        for (const auto &[folder, args] : byFolder) {
-            const qlibc::Fd dir(qlibc::dirs::OpenPath(folder));
-            if (dir.Ok() && StartInBackground(args, dir.Get())) continue;
-            int err = errno;
-            QLIBC_LOG(LOG_ERR, "Remove shares failed. errno=%d/%m", err);
-            QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
-            return RaisePluginError();
-        }
-        return true;
+        if (moves_.empty()) return true;
+        std::vector<std::pair<qlibc::Fd, std::string>> staged(moves_.size());
+        for (size_t i = 0; i < moves_.size(); ++i)
+            if (!qlibc::dirs::OpenParent(moves_[i].staged, &staged[i].first, &staged[i].second))
+                return RemovalNotStarted();
+        qlibc::proc::ChildPlan plan;
+        plan.noWait = true;
+        qlibc::proc::Child removal;
+        if (removal.Call(
+                [&] {
+                    bool all = true;
+                    for (const auto &[dir, name] : staged)
+                        all = qlibc::dirs::RemoveTree(dir.Get(), name.c_str()) && all;
+                    return all ? 0 : 1;
+                },
+                plan))
+            return true;
+        return RemovalNotStarted();
+    }
+
+    bool RemovalNotStarted() {
+        int err = errno;
+        QLIBC_LOG(LOG_ERR, "Remove shares failed. errno=%d/%m", err);
+        QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
+        return RaisePluginError();
     }
 
     void Post(int result) {

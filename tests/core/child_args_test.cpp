@@ -155,30 +155,3 @@ TEST(ChildNotWaitedFor, ADetachedCallRunsInASessionOfItsOwn) {
 }
 
 }  // namespace
-
-// A plan's directory is where the program runs, however the path that led to
-// it changes after the open; a waited and a detached run alike.
-TEST(ChildWorkingDirectory, TheProgramRunsInThePlansDirectory) {
-    testsupport::MakeDirs("/tmp/wd/opened");
-    qlibc::Fd dir(open("/tmp/wd/opened", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(dir.Ok());
-    ASSERT_EQ(0, rename("/tmp/wd/opened", "/tmp/wd/moved"));
-    testsupport::MakeDirs("/tmp/elsewhere");
-    ASSERT_EQ(0, symlink("/tmp/elsewhere", "/tmp/wd/opened"));
-    qlibc::proc::ChildPlan plan;
-    plan.dirFd = dir.Get();
-    int status = -1;
-    ASSERT_TRUE(qlibc::proc::Run({"/bin/touch", "waited"}, plan, &status));
-    EXPECT_TRUE(qlibc::proc::Succeeded(true, status));
-    plan.noWait = plan.detach = true;
-    ASSERT_TRUE(qlibc::proc::Run({"/bin/touch", "detached"}, plan, &status));
-    EXPECT_TRUE(
-        testsupport::WaitUntil([] { return testsupport::Exists("/tmp/wd/moved/detached"); }));
-    EXPECT_TRUE(testsupport::Exists("/tmp/wd/moved/waited"));
-    EXPECT_FALSE(testsupport::Exists("/tmp/elsewhere/waited"));
-    // A directory the child cannot enter runs nothing.
-    plan = {};
-    plan.dirFd = 999;
-    ASSERT_TRUE(qlibc::proc::Run({"/bin/touch", "nowhere"}, plan, &status));
-    EXPECT_EQ(126, WEXITSTATUS(status));
-}

@@ -27,6 +27,7 @@
 #include "support/fork_child.h"
 #include "support/link_swapper.h"
 #include "support/mounts.h"
+#include "support/tree.h"
 
 using testsupport::Exists;
 using testsupport::ListTree;
@@ -462,6 +463,40 @@ TEST(DirsCopyFile, ALinkIsNeverFollowed) {
     EXPECT_FALSE(qlibc::dirs::CopyFileAt(d.src.Get(), "link", d.dst.Get(), "copied"));
     EXPECT_EQ(errno, ELOOP);
     EXPECT_FALSE(testsupport::Exists("/tmp/dst/copied"));
+}
+
+// A tree copied as "cp -a" copies it: files, links as links, a FIFO, every
+// entry's owner, mode and times; a link on the source is never followed into.
+TEST(DirsCopyTree, CopiesATreeAsCpAKeepsIt) {
+    CopyDirs d;
+    MakeDirs("/tmp/src/t/sub/deeper");
+    WriteFile("/tmp/src/t/sub/deeper/c", "c", 0600);
+    testsupport::PlantLink("/tmp/outside", "/tmp/src/t/sub/out");
+    WriteFile("/tmp/outside/secret", "not copied", 0600);
+    ASSERT_EQ(mkfifo("/tmp/src/t/fifo", 0640), 0);
+    ASSERT_EQ(rename("/tmp/src/f", "/tmp/src/t/f"), 0);
+    ASSERT_EQ(chmod("/tmp/src/t/sub", 0751), 0);
+    ASSERT_EQ(lchown("/tmp/src/t/sub", 1234, 1235), 0);
+    const struct timespec times[2] = {{3000000, 1}, {4000000, 3}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "/tmp/src/t/sub", times, 0), 0);
+    ASSERT_TRUE(qlibc::dirs::CopyTreeAt(d.src.Get(), "t", d.dst.Get(), "t")) << strerror(errno);
+    EXPECT_EQ(testsupport::TreeDiff(testsupport::RelativeTree("/tmp/src/t"),
+                                    testsupport::RelativeTree("/tmp/dst/t")),
+              "");
+    for (const char *rel : {"f", "sub", "sub/out", "fifo"}) {
+        SCOPED_TRACE(rel);
+        const struct stat from = CopyStatOf(std::string("/tmp/src/t/") + rel);
+        const struct stat to = CopyStatOf(std::string("/tmp/dst/t/") + rel);
+        EXPECT_EQ(to.st_mode, from.st_mode);
+        EXPECT_EQ(to.st_uid, from.st_uid);
+        EXPECT_EQ(to.st_gid, from.st_gid);
+        EXPECT_EQ(to.st_mtim.tv_sec, from.st_mtim.tv_sec);
+        EXPECT_EQ(to.st_mtim.tv_nsec, from.st_mtim.tv_nsec);
+    }
+    EXPECT_TRUE(S_ISLNK(CopyStatOf("/tmp/dst/t/sub/out").st_mode)) << "a link, never its target";
+    errno = 0;
+    EXPECT_FALSE(qlibc::dirs::CopyTreeAt(d.src.Get(), "t", d.dst.Get(), "t"));
+    EXPECT_EQ(errno, EEXIST) << "a copy never goes into what is there";
 }
 
 TEST(DirsCopyFile, RefusalsAndFailuresLeaveTheDestinationAsItWas) {

@@ -43,8 +43,8 @@ bool ShouldDecompress(const char *szVolume, const UPDT_STAGING_SIZES &sizes, int
 }
 
 // from moved to the place to, both entered through the walk, never through a
-// link on the way: a rename, or across file systems "mv -f" run in to's
-// directory with its plain name as the destination.
+// link on the way: a rename, or across file systems a copy as "mv" makes it
+// and the source removed once the copy is whole.
 bool Move(const std::string &from, const std::string &to) {
     qlibc::Fd fromDir, toDir;
     std::string fromName, toName;
@@ -54,15 +54,15 @@ bool Move(const std::string &from, const std::string &to) {
         return false;
     }
     if (renameat(fromDir.Get(), fromName.c_str(), toDir.Get(), toName.c_str()) == 0) return true;
-    if (errno != EXDEV) {
-        UPDT_LOG("Failed to move %s to %s [%m]", from.c_str(), to.c_str());
-        return false;
+    if (errno == EXDEV && qlibc::dirs::RemoveTree(toDir.Get(), toName.c_str())) {
+        if (qlibc::dirs::CopyTreeAt(fromDir.Get(), fromName.c_str(), toDir.Get(), toName.c_str()))
+            return qlibc::dirs::RemoveTree(fromDir.Get(), fromName.c_str());
+        const int err = errno;
+        (void)qlibc::dirs::RemoveTree(toDir.Get(), toName.c_str());  // no half copy stays
+        errno = err;
     }
-    qlibc::proc::ChildPlan plan;
-    plan.dirFd = toDir.Get();
-    int status = 0;
-    return qlibc::proc::Succeeded(
-        qlibc::proc::Run({"/bin/mv", "-f", "--", from, toName}, plan, &status), status);
+    UPDT_LOG("Failed to move %s to %s [%m]", from.c_str(), to.c_str());
+    return false;
 }
 
 // The decompressor runs as a child, without a shell (both paths come from
