@@ -725,6 +725,7 @@ struct RaceRow {
     std::vector<std::string> swaps;   // exchanged with a link to the outside directory
     int rounds = 40;
     bool external = false;  // a tmpfs at "/volumeUSB1/usbshare1"
+    int lowest = -1;        // the lowest failure result of the call
 };
 
 void PrintTo(const RaceRow &row, std::ostream *os) {
@@ -799,7 +800,7 @@ TEST_P(EALinkRace, NothingOutsideTheVolumesIsWritten) {
             attacker.Kill();
         }
         Restore(row);
-        EXPECT_TRUE(result == 0 || result == -1) << result;
+        EXPECT_TRUE(result <= 0 && result >= row.lowest) << result;
         EXPECT_EQ(testsupport::StampsDiff(stamps, OwnersAndMtimes()), "");
         EXPECT_EQ(testsupport::TreeDiff(led, testsupport::RelativeTree(kOutside)), "");
         if (HasFailure()) break;
@@ -925,7 +926,9 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { return DRAVEARename("/volume1/s/a.txt", "/volume1/s/b.txt", -1, nullptr); },
             .plants = {"/volume1/s/@eaDir/b.txt@DravEAStream",
                        "/volume1/s/@eaDir/b.txt@DravResource"},
-            .swaps = {"/volume1/s/@eaDir", "/volume1/s"}},
+            .swaps = {"/volume1/s/@eaDir", "/volume1/s"},
+            // The sum of its three renames' results.
+            .lowest = -3},
         RaceRow{
             .what = "old resource upgraded",
             .prepare =
