@@ -649,7 +649,9 @@ int DRAVShareMove(const char *szOldPath, const char *szNewPath, int mode, DRAV_C
 int DRAVShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf);
 /* Removes a share directory with its side files unless type has bit 1 (keep);
  * a path not at least one plain component below a volume root, or not a
- * directory, is left alone. 1 (a failed removal recorded as 0x0B00), or -1. */
+ * directory, is left alone. The directory is entered from "/" without a link
+ * and removed through that walk's descriptors. 1 (a failed removal recorded
+ * as 0x0B00), or -1. */
 int SHAREIRemoveDir(const char *szPath, int type);
 /* Makes the directory with the mode, an existing one kept when keep is not 0,
  * else removed and made again: 0 or -1. */

@@ -123,7 +123,9 @@ class Child {
     pid_t Start(const char *szPath, char *const argv[], const ChildPlan &plan);
     // Forks and runs fn in the child, which leaves with _exit and fn's result as
     // its exit status: for work whose crash or hang must end only the child.
-    // false with errno set when the fork fails.
+    // With plan.noWait fn runs in a child of init that nobody waits for (the
+    // grandchild of QLIBCProcForkNoWaitChild). false with errno set when the
+    // fork fails.
     bool Call(const qlibc::FunctionRef<int()> &fn, const ChildPlan &plan);
     // Waits for the child's end until the deadline. At the deadline its whole
     // session (a detached child's own children too) gets SIGTERM, then SIGKILL,

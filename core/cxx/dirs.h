@@ -1,4 +1,5 @@
-// Directories entered without ever following a symbolic link: from "/" one
+// Directories entered without ever following a symbolic link: from "/" in one
+// openat2 with RESOLVE_NO_SYMLINKS where the whole path is there, else one
 // component at a time through O_NOFOLLOW|O_DIRECTORY descriptors, the missing
 // ones made on the way when asked. Whoever can plant a link on a path that
 // root later makes, changes or removes directories on would otherwise aim

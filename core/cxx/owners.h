@@ -86,7 +86,8 @@ using SzHashPtr = Owner<QLIBSZHASH, QLIBCSzHashFree>;
 // Lends an owned block to a call that may move it (one that takes T **, as the
 // growing lists and hashes do): for the rest of the full expression the call holds
 // it, then the owner takes back whatever the call left there, e.g.
-// `QLIBCSzListPush(qlibc::InOut(list), sz)`.
+// `QLIBCSzListPush(qlibc::InOut(list), sz)`. One owner is lent once in an
+// expression: a second lend would find it empty, the first holding its block.
 template <typename O>
 class InOutPtr {
   public:

@@ -94,7 +94,10 @@ int CopyFile(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs,
 // DRAVCopyFileCopyDirectory from one place to another that the caller entered
 // without links (drav::share::PlaceOf): the source is not followed when it is
 // a link, and every directory and file of the copy is opened, made, renamed
-// and removed relative to the descriptors of the level above.
+// and removed relative to the descriptors of the level above. The levels are
+// kept on the heap with only the deepest one's descriptors open, the walk
+// climbing back through ".." checked against the level above
+// (qlibc::dirs::OpenUp); a file system mounted below the source is left out.
 int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt,
                     bool *pWhole = nullptr);
 // DRAVCopyOpenAndCheckIsRegular of the entry name of the directory dir (path

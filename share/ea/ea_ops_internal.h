@@ -1,5 +1,8 @@
 // What the attribute operations on files share: native attributes, the
-// resource fork's file, the side files' moves and removals.
+// resource fork's file, the side files' moves and removals. Side files are
+// reached only through the descriptor of their walked "@eaDir" (OpenEADirOf,
+// MakeEADir) with *at calls on O_NOFOLLOW descriptors: a link found there is
+// unlinked, never followed, and no cp, mv or rm runs on them.
 #pragma once
 
 #include <sys/stat.h>
