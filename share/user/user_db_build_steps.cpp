@@ -143,8 +143,7 @@ int LdapBuild(QLIBBDB *pNameDb, const char *szList, const char *szValueFmt, int 
 }
 
 void LogLdapEvent() {
-    const char *const argv[] = {"/usr/drav/bin/dravlogset1", "sys", "err", "0x1180050A", nullptr};
-    (void)qlibc::proc::RunToFile(argv, "/dev/null");
+    (void)qlibc::proc::RunQuiet({"/usr/drav/bin/dravlogset1", "sys", "err", "0x1180050A"});
 }
 
 }  // namespace drav::user
