@@ -13,6 +13,7 @@
 #include "core/bdb/bdb_verify.h"
 #include "core/cxx/caches.h"
 #include "core/cxx/child.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 
 namespace qlibc::bdb {
@@ -47,7 +48,7 @@ void RememberSound(const struct stat &st) {
 // hash, queue and heap files, in either byte order).
 bool HasEngineMagic(int fd) {
     unsigned char head[16] = {};
-    if (pread(fd, head, sizeof(head), 0) != static_cast<ssize_t>(sizeof(head))) return false;
+    if (!PreadExactly(fd, head, sizeof(head), 0)) return false;
     uint32_t magic = 0;
     memcpy(&magic, head + 12, sizeof(magic));
     uint32_t swapped = __builtin_bswap32(magic);

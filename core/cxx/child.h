@@ -189,6 +189,11 @@ bool CaptureOutput(const char *szPath, const Args &args, std::string *pOut, int 
 int RunToFile(const char *const argv[], const char *szOut, bool append = false);
 int RunToFile(const Args &args, const char *szOut, bool append = false);
 
+// Runs args[0] with args without a shell, its standard output and error on the
+// null device (what it prints is not wanted): the exit status, or -1 when it
+// could not be started or did not exit normally.
+int RunQuiet(const Args &args);
+
 // Runs szPath with argv without a shell and writes input to its standard
 // input (a socket, so that a program that does not read it cannot stop the
 // caller with SIGPIPE); with pRead set the program's descriptor readFd (its

@@ -1,10 +1,13 @@
-// Whole buffers to and from a descriptor: a short transfer continued and EINTR
+// Whole buffers to and from a descriptor, at its position or at an offset, and
+// one descriptor copied into another: a short transfer continued and EINTR
 // retried, so that no caller writes the loop again.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+
+#include "core/cxx/function_ref.h"
 
 #pragma GCC visibility push(default)
 
@@ -25,6 +28,36 @@ ssize_t ReadUpTo(int fd, void *p, size_t n);
 // Reads exactly n bytes into p: true; false with errno of the failed read, or
 // errno 0 when the file ended first. p holds what was read either way.
 bool ReadExactly(int fd, void *p, size_t n);
+
+// WriteAll at offset (pwrite(2)): the descriptor's position stays where it was.
+bool PwriteAll(int fd, const void *p, size_t n, off_t offset);
+
+// ReadExactly from offset (pread(2)): true; false with errno of the failed read,
+// or errno 0 when the file ends before offset + n.
+bool PreadExactly(int fd, void *p, size_t n, off_t offset);
+
+// How CopyFd copies.
+struct CopyPlan {
+    long long limit = -1;     // at most this many bytes; -1: all that in holds
+    size_t chunk = 64 << 10;  // the most one read asks for (the buffer's size)
+    // After each chunk is written, with its size and the bytes copied so far;
+    // false stops the copy there.
+    FunctionRef<bool(size_t n, long long done)> onChunk;
+};
+
+// What CopyFd ended with.
+enum class CopyEnd {
+    kDone,         // in ended, or the limit was reached
+    kReadFailed,   // errno of the failed read
+    kWriteFailed,  // errno of the failed write, 0 when out took nothing
+    kStopped,      // onChunk gave false
+    kNoMemory,     // no buffer (errno ENOMEM)
+};
+
+// Copies from in's position to out's, a chunk at a time: each read (EINTR
+// retried) is written whole (WriteAll) before the next. What was copied before
+// a failure stays written.
+CopyEnd CopyFd(int in, int out, const CopyPlan &plan = {});
 
 }  // namespace qlibc
 

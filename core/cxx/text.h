@@ -20,12 +20,25 @@ std::vector<std::string_view> Lines(std::string_view text);
 // The line up to its first "\n", and with alsoCR without a CR before it.
 std::string_view WithoutNewline(std::string_view line, bool alsoCR = false);
 
-// Blanks trimmed around a word: space, tab, CR and LF (not VT or FF).
-std::string_view TrimBlanks(std::string_view text);
+// The blanks of TrimBlanks: space, tab, CR and LF (not VT or FF).
+inline constexpr std::string_view kBlanks = " \t\r\n";
+// What isspace takes as white space in the C locale.
+inline constexpr std::string_view kSpaces = " \t\n\v\f\r";
+
+// The bytes of blanks trimmed around a word.
+std::string_view TrimBlanks(std::string_view text, std::string_view blanks = kBlanks);
+
+// The bytes of blanks trimmed from the end only: TrimEnd(line, "\r\n") drops
+// every CR and LF that ends a line.
+std::string_view TrimEnd(std::string_view text, std::string_view blanks = kBlanks);
 
 // The fields of a text: the runs between any of the delimiters, empty ones
 // skipped (so leading, trailing and repeated delimiters make none).
 std::vector<std::string_view> Fields(std::string_view text, std::string_view delims = " \t");
+
+// The fields of a text between each sep, empty ones kept: "a,,b," gives "a",
+// "", "b", "", and an empty text one empty field.
+std::vector<std::string_view> Split(std::string_view text, char sep);
 
 // A control byte of ASCII: below 0x20, and DEL (0x7F) too unless withDel is
 // false (where only the bytes that break a line matter).

@@ -14,8 +14,6 @@
 namespace qlibc::dirs {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
-
 // A fresh entry of dir for the copy, made O_EXCL with mode 0600: its
 // descriptor and name, or -1 with errno.
 int OpenFresh(int dir, std::string *pName) {
@@ -38,17 +36,10 @@ int OpenFresh(int dir, std::string *pName) {
 }
 
 bool CopyData(int src, int dst) {
-    std::string buf(kChunk, '\0');
-    for (;;) {
-        const ssize_t n = ReadUpTo(src, buf.data(), buf.size());
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (!WriteAll(dst, buf.data(), static_cast<size_t>(n))) {
-            if (errno == 0) errno = ENOSPC;
-            return false;
-        }
-        if (static_cast<size_t>(n) < buf.size()) return true;
-    }
+    const CopyEnd end = CopyFd(src, dst);
+    // A destination that takes nothing more is full.
+    if (end == CopyEnd::kWriteFailed && errno == 0) errno = ENOSPC;
+    return end == CopyEnd::kDone;
 }
 
 mode_t Umask() {

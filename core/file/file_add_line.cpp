@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "core/cxx/io.h"
 #include "core/file/file_internal.h"
 
 using namespace qlibc::file;
@@ -10,7 +11,8 @@ namespace {
 // line does not run on from it.
 int AppendInPlace(FILE *fp, const struct stat &st, const char *szLine) {
     char last = '\n';
-    if (st.st_size > 0 && pread(fileno(fp), &last, 1, st.st_size - 1) != 1) return QLIBC_E_READ;
+    if (st.st_size > 0 && !qlibc::PreadExactly(fileno(fp), &last, 1, st.st_size - 1))
+        return QLIBC_E_READ;
     if (fseek(fp, 0, SEEK_END) != 0) return QLIBC_E_WRITE;
     int code = last != '\n' ? PutText(fp, "\n") : 0;
     if (code == 0) code = PutLine(fp, szLine);

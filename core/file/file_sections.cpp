@@ -1,33 +1,20 @@
-#include <cctype>
 #include <cstring>
 
+#include "core/cxx/text.h"
 #include "core/file/file_internal.h"
 
 namespace qlibc::file {
-namespace {
-
-bool IsSpace(char c) {
-    return isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-}  // namespace
 
 bool IsSectionHeader(std::string_view line) {
-    if (line.empty() || line.front() != '[') return false;
-    for (size_t i = line.size() - 1; i > 0; --i) {
-        if (line[i] == ']') return true;
-        if (!IsSpace(line[i])) return false;
-    }
-    return false;
+    const std::string_view header = TrimEnd(line, kSpaces);
+    return header.size() >= 2 && header.front() == '[' && header.back() == ']';
 }
 
 bool NamesSection(std::string_view line, std::string_view name) {
     if (line.size() < name.size() + 2 || line.front() != '[' ||
         line.substr(1, name.size()) != name || line[name.size() + 1] != ']')
         return false;
-    for (char c : line.substr(name.size() + 2))
-        if (!IsSpace(c)) return false;
-    return true;
+    return TrimEnd(line.substr(name.size() + 2), kSpaces).empty();
 }
 
 int CheckSectionInput(const char *szSection, const QLIBSZHASH *pHash, const char *szFormat) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/cxx/file.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/small_file.h"
 #include "core/cxx/text.h"
@@ -110,14 +111,14 @@ int FixtureOpenNode(const char *szPath, int flags) {
 // port before it, as the chip would store it.
 ssize_t FixtureWriteByte(int fd, off_t offset, unsigned char byte) {
     Record("outb 0x%02lx 0x%02x", static_cast<long>(offset), byte);
-    if (pwrite(fd, &byte, 1, offset) != 1) return -1;
+    if (!qlibc::PwriteAll(fd, &byte, 1, offset)) return -1;
     if (offset != 0x71 && offset != 0x73) return 1;
     unsigned char index = 0;
-    if (pread(fd, &index, 1, offset - 1) != 1) index = 0;
+    if (!qlibc::PreadExactly(fd, &index, 1, offset - 1)) index = 0;
     const qlibc::Fd cmos(open(FixturePath("cmos").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     if (!cmos.Ok()) return -1;
     off_t at = (offset == 0x73 ? 128 : 0) + (index & 0x7f);
-    return pwrite(cmos.Get(), &byte, 1, at) == 1 ? 1 : -1;
+    return qlibc::PwriteAll(cmos.Get(), &byte, 1, at) ? 1 : -1;
 }
 
 // "uname" in the fixture: the machine name on the first line, the release on

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "core/cxx/child.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 
 namespace qlibc::proc {
 
@@ -21,10 +23,6 @@ constexpr size_t kPidFileMax = 64;
 pid_t Fault(PidFileFault fault, PidFileFault *pFault) {
     if (pFault != nullptr) *pFault = fault;
     return 0;
-}
-
-bool IsTrailer(char c) {
-    return c == '\n' || c == ' ' || c == '\t' || c == '\r';
 }
 
 }  // namespace
@@ -42,25 +40,18 @@ pid_t ReadPidFile(const char *szPath, PidFileFault *pFault) {
     if (!S_ISREG(st.st_mode)) return Fault(PidFileFault::kNotRegular, pFault);
     // The whole file up to one byte past the bound, so that a longer one shows.
     char buf[kPidFileMax + 1];
-    size_t len = 0;
-    while (len < sizeof(buf)) {
-        ssize_t n = read(fd.Get(), buf + len, sizeof(buf) - len);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fault(PidFileFault::kNoPid, pFault);
-        }
-        len += static_cast<size_t>(n);
-    }
-    if (len > kPidFileMax) return Fault(PidFileFault::kNoPid, pFault);
+    const ssize_t got = ReadUpTo(fd.Get(), buf, sizeof(buf));
+    if (got < 0 || static_cast<size_t>(got) > kPidFileMax)
+        return Fault(PidFileFault::kNoPid, pFault);
+    const size_t len = static_cast<size_t>(got);
     // One decimal number and only blanks or line ends after it; a NUL or any
     // other byte anywhere in the file makes it no pid file.
     const std::string_view text(buf, len);
     unsigned long pid = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pid, 10);
     if (ec != std::errc()) return Fault(PidFileFault::kNoPid, pFault);
-    for (const char *p = end; p != text.data() + text.size(); ++p)
-        if (!IsTrailer(*p)) return Fault(PidFileFault::kNoPid, pFault);
+    if (!TrimEnd(text.substr(static_cast<size_t>(end - text.data())), kBlanks).empty())
+        return Fault(PidFileFault::kNoPid, pFault);
     // Only a pid above 1 is ever named: never a group, never init.
     if (pid <= 1 || pid > static_cast<unsigned long>(INT_MAX))
         return Fault(PidFileFault::kNoPid, pFault);

@@ -20,9 +20,4 @@ int FormatInto(char **pszBuf, int *pcbBuf, const char *szFormat, va_list ap);
 // fKeepEmpty. The number of fields pushed, or -1.
 int Split(const char *sz, const char *szDelim, QLIBSZLIST **ppList, bool fKeepEmpty);
 
-// The blanks of trimming: space, tab, carriage return and line feed.
-inline bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 }  // namespace qlibc::str

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
+#include "core/cxx/text.h"
 #include "core/str/str_internal.h"
 
 int QLIBCStrTrimSpace(char *szIn, char *szOut) {
@@ -11,9 +12,8 @@ int QLIBCStrTrimSpace(char *szIn, char *szOut) {
                          "szOut <= szIn || szOut > szIn + strlen(szIn)"))
         return -1;
     if (szOut == nullptr) szOut = szIn;
-    size_t b = 0, e = n;
-    while (b < e && qlibc::str::IsBlank(szIn[b])) ++b;
-    while (e > b && qlibc::str::IsBlank(szIn[e - 1])) --e;
+    const std::string_view word = qlibc::TrimBlanks({szIn, n});
+    size_t b = static_cast<size_t>(word.data() - szIn), e = b + word.size();
     if (e - b >= 2 && szIn[b] == '"' && szIn[e - 1] == '"') {
         ++b;
         --e;

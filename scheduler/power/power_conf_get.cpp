@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "scheduler/power/power_internal.h"
 
 using qlibc::file::Visit;
@@ -12,8 +13,7 @@ namespace {
 
 // "[name]" followed only by blanks.
 bool IsHeaderOf(std::string_view line, const std::string &header) {
-    while (!line.empty() && isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
-    return line == header;
+    return qlibc::TrimEnd(line, qlibc::kSpaces) == header;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "service/svcconf/svcconf_internal.h"
 
 namespace {
@@ -23,15 +24,11 @@ using Words = std::vector<std::string>;
 using ServicesPtr = qlibc::Owner<DRAV_FW_SERVICE, DRAVFirewallServiceFree>;
 using RangePtr = qlibc::Owner<DRAV_PORT_RANGE, QLIBPortRangeFree>;
 
-// The fields of a text split at any of the separators, empty ones dropped.
-Words Split(std::string_view text, const char *szSeparators) {
-    Words words;
-    while (!text.empty()) {
-        size_t cut = text.find_first_of(szSeparators);
-        if (cut != 0) words.emplace_back(text.substr(0, cut));
-        text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
-    }
-    return words;
+// The fields of a text split at any of the separators (qlibc::Fields), each a
+// word of its own for the C calls that take them.
+Words WordsOf(std::string_view text, const char *szSeparators) {
+    const std::vector<std::string_view> fields = qlibc::Fields(text, szSeparators);
+    return {fields.begin(), fields.end()};
 }
 
 bool Has(const Words &words, std::string_view word) {
@@ -56,7 +53,7 @@ bool ParseSpan(std::string_view item, char separator, Span *pSpan) {
 }
 
 bool Spans(const char *szText, char separator, std::vector<Span> *pSpans) {
-    for (const std::string &item : Split(szText, ",")) {
+    for (const std::string &item : WordsOf(szText, ",")) {
         Span s;
         if (!ParseSpan(item, separator, &s)) return false;
         pSpans->push_back(s);
@@ -327,8 +324,8 @@ int DRAVServiceIsPortConflict(const char *szSkip, const char *szPorts, const cha
     std::string lower(szProtocol);
     lower.resize(std::min<size_t>(lower.size(), 1023));
     for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    const Words skip = Split(szSkip, " ,"), items = Split(szPorts, " ,"),
-                protocols = Split(lower, " ,");
+    const Words skip = WordsOf(szSkip, " ,"), items = WordsOf(szPorts, " ,"),
+                protocols = WordsOf(lower, " ,");
     int found = 0;
     if (checkBits & 2) {
         int rc = PortForwardRules(skip, szPorts, ppConflicts);

@@ -114,7 +114,7 @@ int FetchOwn(const ListKind &kind, const char *szTmp) {
     explicit_bzero(szPassword, sizeof(szPassword));
     int rc = 1;
     bool anyServer = false;
-    for (const std::string &field : SplitCommas(szServers)) {
+    for (std::string_view field : qlibc::Split(szServers, ',')) {
         std::string server = SplitHostPort(field).host.substr(0, 63);
         if (server.empty() || server.find('*') != std::string::npos) continue;
         anyServer = true;

@@ -2,6 +2,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "service/win/win_internal.h"
 
 int DRAVWinIGetKDCIP(char *szBuf, int cbBuf) {
@@ -11,7 +12,7 @@ int DRAVWinIGetKDCIP(char *szBuf, int cbBuf) {
     bool any = false;
     int rc = qlibc::file::ReadLines(drav::win::kKdcIpFile, [&](std::string_view line) {
         // Each line without its line end, so that no entry carries one.
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        line = qlibc::TrimEnd(line, "\r\n");
         if (any) joined += ',';
         joined += line;
         any = true;

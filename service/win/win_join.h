@@ -7,9 +7,6 @@
 
 namespace drav::win {
 
-// The fields of a comma-separated list, empty ones kept.
-std::vector<std::string> SplitCommas(std::string_view list);
-
 // One entry of a controller list (the DC list, the KDC addresses, "password
 // server") as every domain tool and krb5.conf take it: the blanks around it
 // dropped, then "[address]" or "[address]:port", a bare IPv6 address (two ':'

@@ -108,7 +108,7 @@ int FailureTail(const DRAV_WIN_JOIN_INFO &w) {
     qlibc::proc::Child test;
     (void)test.Call(
         [&] {
-            (void)ToolToFile(args, "/dev/null");
+            (void)qlibc::proc::RunQuiet(args);
             return 0;
         },
         Detached());
@@ -200,7 +200,7 @@ void RefreshListsLater() {
             (void)DRAVGroupDomainListRefresh(1);
             (void)DRAVWinDomainUserListRefresh(1);
             QLIBC_LOG(LOG_ERR, "backup tdb");
-            (void)ToolToFile({kSambaScript, "bkptdb"}, "/dev/null");
+            (void)qlibc::proc::RunQuiet({kSambaScript, "bkptdb"});
             return 0;
         },
         Detached());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/text.h"
 #include "service/win/win_join.h"
 #include "service/win/win_neighbours.h"
 
@@ -27,8 +28,8 @@ bool AdsInfoGet(const char *szList) {
         QLIBC_LOG(LOG_ERR, "Invalid parameter, empty IP list");
         return false;
     }
-    for (const std::string &entry : SplitCommas(szList)) {
-        if (entry.find('*') != std::string::npos) continue;
+    for (std::string_view entry : qlibc::Split(szList, ',')) {
+        if (entry.find('*') != std::string_view::npos) continue;
         const HostPort hp = SplitHostPort(entry);
         if (!hp.host.empty() && AdsInfo(hp.host, true)) return true;
     }

@@ -5,21 +5,8 @@
 
 namespace drav::win {
 
-std::vector<std::string> SplitCommas(std::string_view list) {
-    std::vector<std::string> fields;
-    for (;;) {
-        size_t comma = list.find(',');
-        fields.emplace_back(list.substr(0, comma));
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return fields;
-}
-
 HostPort SplitHostPort(std::string_view entry) {
-    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
-        entry.remove_prefix(1);
-    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+    entry = qlibc::TrimBlanks(entry, " \t");
     HostPort hp;
     if (entry.starts_with('[')) {
         const size_t close = entry.find(']');

@@ -28,7 +28,7 @@ bool Exists(const std::string &path) {
 
 bool Copy(const std::string &from, const std::string &to) {
     const std::vector<std::string> args = {"/bin/cp", "-f", from, to};
-    int rc = ToolToFile(args, "/dev/null");
+    int rc = qlibc::proc::RunQuiet(args);
     if (rc == 0) return true;
     qlibc::Log(LOG_ERR, "run system [%s] failed! return value is [%d]\n",
                qlibc::proc::ArgsText(args).c_str(), rc);

@@ -3,6 +3,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "service/win/win_join.h"
 
 namespace {
@@ -40,7 +41,8 @@ int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blF
                        (addresses.empty() || blFirst == 1 ? "true" : "false") + "\n\n[realms]\n\t" +
                        realm + " = {\n";
     if (blWithIP) {
-        for (const std::string &entry : drav::win::SplitCommas(addresses)) {
+        for (std::string_view field : qlibc::Split(addresses, ',')) {
+            const std::string entry(field);
             const drav::win::HostPort hp = drav::win::SplitHostPort(entry);
             // An entry naming no host has no kdc line, nor has one that stands
             // for any controller.

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "service/win/win_internal.h"
 
 int DRAVWinTrustDomainListGet(QLIBSZLIST **pListTrust) {
@@ -11,7 +12,7 @@ int DRAVWinTrustDomainListGet(QLIBSZLIST **pListTrust) {
     if (access(drav::win::kDomainList, F_OK) != 0 && DRAVWinTrustDomainInfoUpdate() != 0) return -1;
     bool pushFailed = false;
     int rc = qlibc::file::ReadLines(drav::win::kDomainList, [&](std::string_view line) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        line = qlibc::TrimEnd(line, "\r\n");
         if (line.empty()) return qlibc::file::Visit::kNext;
         if (QLIBCSzListPush(pListTrust, std::string(line).c_str()) < 0) {
             QLIBC_LOG(LOG_ERR, "QLIBCSzListPush failed!! " QLIBC_ERR_STATE_FMT,

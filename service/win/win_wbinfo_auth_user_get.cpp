@@ -33,8 +33,7 @@ int DRAVWinWbinfoAuthUserGet(char *szDomain, int cbDomain, char *szUser, int cbU
         QLIBC_LOG(LOG_ERR, "verify auth user fail");
         return -1;
     }
-    std::string_view rest(line);
-    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+    std::string_view rest = qlibc::TrimEnd(line, "\r\n");
     int rc = 0;
     size_t slash = rest.find('\\');
     if (!Put(rest.substr(0, slash), szDomain, cbDomain)) {

@@ -29,7 +29,8 @@ int WINIWorkgroup(char *szOut, int cbOut, const char *szList) {
         (void)DRAVWinState1Set(kStep, "Error System.");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    for (const std::string &entry : drav::win::SplitCommas(szList)) {
+    for (std::string_view field : qlibc::Split(szList, ',')) {
+        const std::string entry(field);
         if (entry.find('*') != std::string::npos) continue;
         const drav::win::HostPort hp = drav::win::SplitHostPort(entry);
         if (hp.host.empty()) continue;

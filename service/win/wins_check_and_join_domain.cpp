@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "service/win/win_join.h"
 
 namespace {
@@ -10,8 +11,8 @@ namespace {
 constexpr const char kStep[] = "WINICheckAndJoinDomain";
 
 // Only host names and addresses with an optional port go to the join command.
-bool UsableServer(const std::string &entry) {
-    if (entry.empty() || entry.find('*') != std::string::npos) return false;
+bool UsableServer(std::string_view entry) {
+    if (entry.empty() || entry.find('*') != std::string_view::npos) return false;
     for (unsigned char c : entry)
         if (!isalnum(c) && c != '-' && c != '.' && c != ':') return false;
     return true;
@@ -52,13 +53,13 @@ int Join(const DRAV_WIN_JOIN_INFO &work, bool ads, const char *szServer) {
 }
 
 int CheckAndJoin(const DRAV_WIN_JOIN_INFO &work, bool ads, bool sign) {
-    std::vector<std::string> servers;
-    if (work.szDCList[0] != '\0') servers = drav::win::SplitCommas(work.szDCList);
+    std::vector<std::string_view> servers;
+    if (work.szDCList[0] != '\0') servers = qlibc::Split(work.szDCList, ',');
     if (WriteSmbAds(work, ads, sign) != 0) return -1;
     int rc = Join(work, ads, nullptr);
     // ADS: the controllers one by one from the end of the list.
     for (size_t i = servers.size(); ads && rc != 0 && i > 0; --i)
-        if (UsableServer(servers[i - 1])) rc = Join(work, ads, servers[i - 1].c_str());
+        if (UsableServer(servers[i - 1])) rc = Join(work, ads, std::string(servers[i - 1]).c_str());
     if (rc != 0) {
         (void)DRAVWinState1Set(kStep, "join domain fail");
         return -1;

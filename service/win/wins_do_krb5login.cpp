@@ -16,7 +16,7 @@ int WINIDoKrb5Login(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP) {
             (void)DRAVWinState1Set(kStep, "Error System.");
             return -1;
         }
-        (void)drav::win::ToolToFile({drav::win::kSyncDcTime, pWork->szRealm}, "/dev/null");
+        (void)qlibc::proc::RunQuiet({drav::win::kSyncDcTime, pWork->szRealm});
         char *argv[] = {const_cast<char *>(drav::win::kKinit), principal.data(), nullptr};
         std::string err;
         int status = 0;

@@ -104,8 +104,6 @@ int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt,
 // is how it reads in the log lines).
 int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, int mode,
                   struct stat *pStat, DRAVSTAT *pDravStat);
-// Writes all of buf to fd: 0, or -1 with the write's code recorded.
-int CopyFileWriteAll(int fd, const void *pBuf, size_t cbBuf);
 // The code of a failed write, fsync or space query by errno (0x0600, 0x0300,
 // 0x2900, 0x2400, or 0 for "any other").
 int WriteErrorCode(int err);

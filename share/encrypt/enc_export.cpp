@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "share/encrypt/enc_internal.h"
 
@@ -19,19 +20,14 @@ bool Send(int fd, const char *szName) {
         QLIBC_LOG(LOG_ERR, "after write");
         return QLIBC_FAIL_AS(QLIBC_E_WRITE, false);
     }
-    char buf[64];
-    for (ssize_t n; (n = read(fd, buf, sizeof(buf))) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            QLIBC_LOG(LOG_ERR, "read failed. errno=%d/%m", errno);
-            return QLIBC_FAIL_AS(QLIBC_E_READ, false);
-        }
-        if (fwrite(buf, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n)) {
-            QLIBC_LOG(LOG_ERR, "after write");
-            return QLIBC_FAIL_AS(QLIBC_E_WRITE, false);
-        }
+    // The header leaves the stream before the file goes to its descriptor.
+    const qlibc::CopyEnd end =
+        fflush(stdout) != 0 ? qlibc::CopyEnd::kWriteFailed : qlibc::CopyFd(fd, STDOUT_FILENO);
+    if (end == qlibc::CopyEnd::kReadFailed) {
+        QLIBC_LOG(LOG_ERR, "read failed. errno=%d/%m", errno);
+        return QLIBC_FAIL_AS(QLIBC_E_READ, false);
     }
-    if (fflush(stdout) != 0) {
+    if (end != qlibc::CopyEnd::kDone) {
         QLIBC_LOG(LOG_ERR, "after write");
         return QLIBC_FAIL_AS(QLIBC_E_WRITE, false);
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "share/index/index_internal.h"
 
 namespace drav::index {
@@ -21,7 +22,7 @@ bool PathsFitALine(const char *szPath, const char *szSecondPath, std::source_loc
 bool QueuedAlready(const char *szFile, const std::string &tail) {
     bool found = false;
     (void)qlibc::file::ReadLines(szFile, [&](std::string_view line) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        line = qlibc::TrimEnd(line, "\r\n");
         if (line.size() >= tail.size() &&
             strncasecmp(line.data() + line.size() - tail.size(), tail.c_str(), tail.size()) == 0) {
             found = true;

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/cxx/text.h"
 #include "share/share/share_internal.h"
-#include "share/user/user_db_build.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ std::vector<std::string> drav::share::ConfListEntries(std::string_view value) {
 int drav::share::ConfListValue(std::string_view list, std::string *pValue) {
     pValue->clear();
     bool first = true;
-    for (const std::string &entry : user::Fields(list, ',')) {
+    for (std::string_view field : qlibc::Split(list, ',')) {
+        const std::string entry(field);
         if (entry.find('"') != std::string::npos) {
             QLIBC_LOG(LOG_ERR, "list entry [%s] holds a double quote", entry.c_str());
             return QLIBC_FAIL(QLIBC_E_PARAM);

@@ -82,19 +82,20 @@ int UserDBAppPrivBuild(DRAV_USER_DB *pDB) {
     if (pDB->pAppPrivilege == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int rc = qlibc::file::ReadLines(kAppPriv, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
-        std::vector<std::string> fields = Fields(qlibc::WithoutNewline(raw), ':');
+        const std::vector<std::string_view> fields = qlibc::Split(qlibc::WithoutNewline(raw), ':');
         qlibc::SzListPtr items(QLIBCSzListAlloc(512));
         if (!items) return qlibc::file::Visit::kNext;
         for (size_t i = 1; i < fields.size(); ++i) {
-            std::string decoded(fields[i].size() + 1, '\0');
-            if (QLIBCStrDecodeColon(fields[i].c_str(), decoded.data(),
+            const std::string field(fields[i]);
+            std::string decoded(field.size() + 1, '\0');
+            if (QLIBCStrDecodeColon(field.c_str(), decoded.data(),
                                     static_cast<int>(decoded.size())) < 0)
                 return qlibc::file::Visit::kNext;
             if (QLIBCSzListPush(qlibc::InOut(items), decoded.c_str()) < 0)
                 return qlibc::file::Visit::kNext;
         }
         (void)QLIBCSzListSort(items.get(), QLIBC_SZLIST_SORT_BYTE);
-        (void)QLIBCListDBSetEx(pDB->pAppPrivilege, fields[0].c_str(), items.get(), 0);
+        (void)QLIBCListDBSetEx(pDB->pAppPrivilege, std::string(fields[0]).c_str(), items.get(), 0);
         return qlibc::file::Visit::kNext;
     });
     if (rc != 0) return QLIBC_FAIL(rc);

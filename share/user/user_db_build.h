@@ -9,8 +9,6 @@
 
 namespace drav::user {
 
-// The fields of a line split at sep, empty ones kept.
-std::vector<std::string> Fields(std::string_view line, char sep);
 // Field i of a colon-separated line ("" when it has fewer).
 std::string FieldOf(std::string_view line, size_t i);
 // An id field as an unsigned decimal: false for a conversion error or a 0

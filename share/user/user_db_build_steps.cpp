@@ -6,23 +6,14 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "share/user/user_db_build.h"
 
 namespace drav::user {
 
-std::vector<std::string> Fields(std::string_view line, char sep) {
-    std::vector<std::string> fields;
-    for (;;) {
-        size_t at = line.find(sep);
-        fields.emplace_back(line.substr(0, at));
-        if (at == std::string_view::npos) return fields;
-        line.remove_prefix(at + 1);
-    }
-}
-
 std::string FieldOf(std::string_view line, size_t i) {
-    std::vector<std::string> fields = Fields(line, ':');
-    return i < fields.size() ? fields[i] : std::string();
+    const std::vector<std::string_view> fields = qlibc::Split(line, ':');
+    return i < fields.size() ? std::string(fields[i]) : std::string();
 }
 
 bool ParseId(const std::string &field, unsigned *pId) {
@@ -152,8 +143,7 @@ int LdapBuild(QLIBBDB *pNameDb, const char *szList, const char *szValueFmt, int 
 }
 
 void LogLdapEvent() {
-    const char *const argv[] = {"/usr/drav/bin/dravlogset1", "sys", "err", "0x1180050A", nullptr};
-    (void)qlibc::proc::RunToFile(argv, "/dev/null");
+    (void)qlibc::proc::RunQuiet({"/usr/drav/bin/dravlogset1", "sys", "err", "0x1180050A"});
 }
 
 }  // namespace drav::user

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/text.h"
 #include "share/user/user_db_build.h"
 
 int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *szNtHash,
@@ -23,7 +24,7 @@ int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *s
         QLIBC_ERR(0x1D00);
     } else {
         std::string line(static_cast<char *>(pData), strnlen(static_cast<char *>(pData), cbData));
-        std::vector<std::string> fields = drav::user::Fields(line, ':');
+        const std::vector<std::string_view> fields = qlibc::Split(line, ':');
         if (fields.size() != 7) {
             QLIBC_ERR(QLIBC_E_BADTEXT);
         } else {

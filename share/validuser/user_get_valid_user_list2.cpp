@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "share/user/user_db_build.h"
+#include "core/cxx/text.h"
 #include "share/validuser/valid_user_internal.h"
 
 int drav::validuser::ValidListOf(const std::vector<std::string> &names, char **ppOut, int *pcbOut,
@@ -16,6 +16,7 @@ int DRAVUserGetValidUserList2(const char *szList, char **ppOut, int *pcbOut,
                               DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB) {
     if (szList == nullptr || ppOut == nullptr || pcbOut == nullptr || pUserDB == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
-    return drav::validuser::ValidListOf(drav::user::Fields(szList, ','), ppOut, pcbOut, pGroupDB,
+    const std::vector<std::string_view> names = qlibc::Split(szList, ',');
+    return drav::validuser::ValidListOf({names.begin(), names.end()}, ppOut, pcbOut, pGroupDB,
                                         pUserDB);
 }

@@ -41,8 +41,10 @@ int Run(const Args &args, const char *szOut, int *pStatus) {
     if (pStatus != nullptr) *pStatus = -1;
     std::string program = ProgramPath(args[0]);
     qlibc::proc::ChildPlan plan;
-    plan.outTo = {qlibc::proc::OutFile::How::kTruncate, szOut};
-    plan.errToOut = true;
+    if (szOut != nullptr) {
+        plan.outTo = {qlibc::proc::OutFile::How::kTruncate, szOut};
+        plan.errToOut = true;
+    }
     int status = 0;
     if (!qlibc::proc::Run(program.c_str(), args, plan, &status)) return -1;
     int exitStatus = qlibc::proc::ExitStatus(status);

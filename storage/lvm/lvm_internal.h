@@ -15,7 +15,6 @@ namespace drav::lvm {
 
 using Args = std::vector<std::string>;
 
-inline constexpr char kDevNull[] = "/dev/null";
 // Every caller's name follows it: "--version" as a group name stays a name.
 inline constexpr const char *kEnd = qlibc::names::kEndOfOptions;
 
@@ -24,10 +23,11 @@ inline constexpr const char *kEnd = qlibc::names::kEndOfOptions;
 std::string CommandText(const Args &args, const char *szSuffix);
 
 // Runs args[0] (an absolute path, or a bare name looked up in PATH) with its
-// standard output and error written to szOut (created or emptied). 0 when it
-// exited with 0; otherwise -1 (not started, killed, or another exit status),
-// with the exit status in *pStatus when given (-1 when there is none).
-int Run(const Args &args, const char *szOut = kDevNull, int *pStatus = nullptr);
+// standard output and error written to szOut (created or emptied), or on the
+// null device without szOut. 0 when it exited with 0; otherwise -1 (not
+// started, killed, or another exit status), with the exit status in *pStatus
+// when given (-1 when there is none).
+int Run(const Args &args, const char *szOut = nullptr, int *pStatus = nullptr);
 
 // Runs the program and collects the lines of its standard output (newlines
 // cut); its standard error goes to the null device. False when it cannot be

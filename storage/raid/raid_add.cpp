@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <algorithm>
 
 #include "core/cxx/child.h"
@@ -40,19 +38,8 @@ int DRAVRaidAdd(const char *szPath, const char *szDevice) {
             QLIBC_LOG(LOG_ERR, "Bad raid level to add disk: %d", info->level);
             return -1;
     }
-    // The log file lies in a directory anyone may write: no link is followed.
-    qlibc::Fd out(toLog ? open("/tmp/raid_add.log",
-                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
-                        : -1);
-    if (toLog) {
-        if (!out.Ok()) {
-            QLIBC_LOG(LOG_ERR, "Failed to '%s', WEXITSTATUS(err) = %d, ret = %d", cmd.c_str(), 0,
-                      -1);
-            return -1;
-        }
-    }
     int raw = -1;
-    int rc = drav::raid::RunArgv(argv, &raw, out.Get());
+    int rc = drav::raid::RunArgv(argv, &raw, toLog ? "/tmp/raid_add.log" : nullptr);
     if (rc != 0) {
         QLIBC_LOG(LOG_ERR, "Failed to '%s', WEXITSTATUS(err) = %d, ret = %d", cmd.c_str(),
                   raw >= 0 ? std::max(qlibc::proc::ExitStatus(raw), 0) : 0, raw);

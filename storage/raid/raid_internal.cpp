@@ -99,10 +99,12 @@ bool FitCommand(std::string *pText, size_t cbBuf, const char *szFormat, ...) {
     return true;
 }
 
-int RunArgv(const std::vector<std::string> &argv, int *pRaw, int outFd) {
+int RunArgv(const std::vector<std::string> &argv, int *pRaw, const char *szLog) {
     ::qlibc::proc::ChildPlan plan;
-    plan.outFd = outFd;
-    plan.errToOut = outFd >= 0;
+    if (szLog != nullptr) {
+        plan.outTo = {::qlibc::proc::OutFile::How::kTruncate, szLog, 0644, true};
+        plan.errToOut = true;
+    }
     int status = -1;
     bool ran = ::qlibc::proc::Run(argv, plan, &status);
     if (pRaw != nullptr) *pRaw = ran ? status : -1;

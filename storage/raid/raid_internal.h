@@ -72,10 +72,11 @@ bool FitCommand(std::string *pText, size_t cbBuf, const char *szFormat, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Runs argv[0] with argv without a shell, standard output and error on the
-// null device or into outFd. The exit status; -1 when it could not be started
-// or was ended by a signal. The wait status in *pRaw when given (-1 when it
-// could not be started).
-int RunArgv(const std::vector<std::string> &argv, int *pRaw = nullptr, int outFd = -1);
+// null device or into the file szLog (created or emptied; it may lie in a
+// directory anyone may write, so a link there is refused). The exit status; -1
+// when it could not be started, the file not opened, or the program was ended
+// by a signal. The wait status in *pRaw when given (-1 when it did not start).
+int RunArgv(const std::vector<std::string> &argv, int *pRaw = nullptr, const char *szLog = nullptr);
 
 }  // namespace drav::raid
 

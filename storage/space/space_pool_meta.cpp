@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/cxx/io.h"
 #include "storage/space/space_internal.h"
 
 namespace {
@@ -27,7 +28,7 @@ int Scan(const POOL_META *pMeta, F &&onLive, off_t *pFree = nullptr, off_t *pEnd
     if (pFree != nullptr) *pFree = -1;
     for (uint32_t live = 0; live < pMeta->count; at += sizeof(Entry)) {
         Entry e;
-        if (pread(pMeta->fd, &e, sizeof(e), at) != static_cast<ssize_t>(sizeof(e))) {
+        if (!qlibc::PreadExactly(pMeta->fd, &e, sizeof(e), at)) {
             QLIBC_LOG(LOG_ERR, "failed to read meta from %s ", pMeta->szPath);
             return -1;
         }
@@ -53,8 +54,7 @@ bool Field(std::string_view text, char (&field)[kField]) {
 // One field at an offset.
 bool PutField(const POOL_META *pMeta, off_t at, std::string_view text) {
     char field[kField];
-    return Field(text, field) &&
-           pwrite(pMeta->fd, field, sizeof(field), at) == static_cast<ssize_t>(sizeof(field));
+    return Field(text, field) && qlibc::PwriteAll(pMeta->fd, field, sizeof(field), at);
 }
 
 // The header of the handle at offset 0.
@@ -86,7 +86,7 @@ int MetaAdd(POOL_META *pMeta, const char *szKey, const char *szValue) {
     if (found == 1) return QLIBC_FAIL(kErrKeyExists);
     off_t at = freeSlot >= 0 ? freeSlot : end;
     // Key and value in one write, so that a slot never holds a key without its value.
-    if (pwrite(pMeta->fd, &e, sizeof(e), at) != static_cast<ssize_t>(sizeof(e))) {
+    if (!qlibc::PwriteAll(pMeta->fd, &e, sizeof(e), at)) {
         QLIBC_LOG(LOG_ERR, "failed to write meta (%s,%s)", szKey, szValue);
         return -1;
     }

@@ -82,6 +82,16 @@ TEST(ChildFromWords, AProgramThatCannotBeRunIsNoExitStatus) {
     EXPECT_FALSE(qlibc::proc::Run({"/nonexistent/tool"}, {}, &status));
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(qlibc::proc::RunToFile({"/nonexistent/tool"}, kOut), -1);
+    EXPECT_EQ(qlibc::proc::RunQuiet({"/nonexistent/tool"}), -1);
+}
+
+TEST(ChildFromWords, AQuietRunPrintsToTheNullDeviceAndGivesTheExitStatus) {
+    // The shell's own output and error, named through a pipe into a file.
+    EXPECT_EQ(qlibc::proc::RunQuiet({"/bin/sh", "-c",
+                                     "readlink /proc/$$/fd/1 /proc/$$/fd/2 | cat >" +
+                                         std::string(kOut) + "; echo out; echo err >&2; exit 3"}),
+              3);
+    EXPECT_EQ(ReadFile(kOut), "/dev/null\n/dev/null\n");
 }
 
 TEST(ProgramResult, OnlyAStartedProgramThatExitedWithZeroSucceeded) {

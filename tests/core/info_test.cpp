@@ -180,6 +180,10 @@ TEST(InfoCopyKeyValueToTmp, WholeCopyWithoutNewlineAndReadBack) {
     char small[4] = {};
     EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp("swap_disks", small, sizeof(small)), 0);
     EXPECT_STREQ(small, "sda");
+    // Only the first line, as it stands: its newline stays.
+    WriteFile("/tmp/swap_disks", "sda\r\nsdb\n");
+    EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp("swap_disks", buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "sda\r\n");
 
     // A copy made again keeps the mode the copy has.
     ASSERT_EQ(chmod("/tmp/swap_disks", 0600), 0);

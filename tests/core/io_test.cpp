@@ -5,13 +5,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
+#include "support/files.h"
 
 namespace {
 
@@ -69,6 +72,18 @@ std::string IoPattern(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
     return s;
+}
+
+// Writes data to fd in pieces of odd sizes, so that its reader gets short
+// reads; the signals of Interrupting are blocked in this thread.
+void WriteInOddPieces(int fd, const std::string &data) {
+    BlockAlarm();
+    for (size_t off = 0; off < data.size();) {
+        size_t piece = std::min<size_t>(data.size() - off, 1 + off % 97);
+        ssize_t n = write(fd, data.data() + off, piece);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+    }
 }
 
 }  // namespace
@@ -146,16 +161,7 @@ TEST(SendAll, AWholeBufferToASocketAndNoSignalWhenThePeerIsGone) {
 TEST(ReadExactly, EveryByteThroughShortReadsAndSignals) {
     const std::string data = IoPattern(1 << 20);
     SmallPipe p;
-    std::thread writer([&] {
-        BlockAlarm();
-        // Pieces of odd sizes, so that the reader gets short reads.
-        for (size_t off = 0; off < data.size();) {
-            size_t piece = std::min<size_t>(data.size() - off, 1 + off % 97);
-            ssize_t n = write(p.w.Get(), data.data() + off, piece);
-            if (n <= 0) break;
-            off += static_cast<size_t>(n);
-        }
-    });
+    std::thread writer([&] { WriteInOddPieces(p.w.Get(), data); });
     std::string got(data.size(), '\0');
     bool ok;
     int alarms;
@@ -210,4 +216,134 @@ TEST(ReadExactly, TheEndBeforeTheCountIsAFailureWithErrnoZero) {
     EXPECT_FALSE(qlibc::ReadExactly(-1, &b, 1));
     EXPECT_EQ(errno, EBADF);
     EXPECT_EQ(qlibc::ReadUpTo(-1, &b, 1), -1);
+}
+
+TEST(PositionalIo, AtAnOffsetWithoutMovingThePosition) {
+    const char *const kPath = "/tmp/io_positional";
+    qlibc::Fd fd(open(kPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd.Ok());
+    ASSERT_TRUE(qlibc::WriteAll(fd.Get(), "0123456789", 10));
+    struct Case {
+        const char *what;
+        off_t at;
+        size_t want;
+        bool whole;        // PreadExactly's result
+        std::string read;  // what lands in the buffer
+    };
+    const Case cases[] = {
+        {"from the start", 0, 4, true, "0123"}, {"inside", 3, 5, true, "34567"},
+        {"up to the end", 6, 4, true, "6789"},  {"across the end", 8, 4, false, "89"},
+        {"at the end", 10, 1, false, ""},       {"past the end", 20, 1, false, ""},
+        {"nothing asked", 4, 0, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string got(c.want, '#');
+        errno = EINVAL;
+        EXPECT_EQ(qlibc::PreadExactly(fd.Get(), got.data(), got.size(), c.at), c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(errno, 0);
+        }
+        EXPECT_EQ(got.substr(0, c.read.size()), c.read);
+    }
+    // Writes inside, over the end and past it (a hole of zeros before).
+    EXPECT_TRUE(qlibc::PwriteAll(fd.Get(), "ab", 2, 2));
+    EXPECT_TRUE(qlibc::PwriteAll(fd.Get(), "XYZ", 3, 9));
+    EXPECT_TRUE(qlibc::PwriteAll(fd.Get(), "!", 1, 14));
+    EXPECT_EQ(lseek(fd.Get(), 0, SEEK_CUR), 10) << "the position moved";
+    std::string all(15, '#');
+    EXPECT_TRUE(qlibc::PreadExactly(fd.Get(), all.data(), all.size(), 0));
+    EXPECT_EQ(all, std::string("01ab45678XYZ\0\0!", 15));
+
+    // A pipe has no offsets; a closed descriptor is none.
+    SmallPipe p;
+    char b = 'x';
+    errno = 0;
+    EXPECT_FALSE(qlibc::PwriteAll(p.w.Get(), &b, 1, 0));
+    EXPECT_EQ(errno, ESPIPE);
+    errno = 0;
+    EXPECT_FALSE(qlibc::PreadExactly(p.r.Get(), &b, 1, 0));
+    EXPECT_EQ(errno, ESPIPE);
+    errno = 0;
+    EXPECT_FALSE(qlibc::PreadExactly(-1, &b, 1, 0));
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST(CopyFd, EveryByteThroughAPipeInShortPiecesAndSignals) {
+    const std::string data = IoPattern(1 << 20);
+    SmallPipe in, out;
+    std::thread writer([&] {
+        WriteInOddPieces(in.w.Get(), data);
+        in.w.Reset();
+    });
+    std::string got;
+    std::thread reader([&] {
+        BlockAlarm();
+        char buf[64];
+        for (ssize_t n; (n = read(out.r.Get(), buf, sizeof(buf))) > 0;)
+            got.append(buf, static_cast<size_t>(n));
+    });
+    qlibc::CopyEnd end;
+    int alarms;
+    {
+        Interrupting signals;
+        end = qlibc::CopyFd(in.r.Get(), out.w.Get());
+        alarms = g_ioAlarms;
+    }
+    out.w.Reset();
+    writer.join();
+    reader.join();
+    EXPECT_EQ(end, qlibc::CopyEnd::kDone);
+    EXPECT_GT(alarms, 0) << "no signal came during the copy";
+    EXPECT_TRUE(got == data);
+}
+
+TEST(CopyFd, ALimitChunksAStopAndFailures) {
+    const char *const kIn = "/tmp/io_copy_in";
+    const char *const kOut = "/tmp/io_copy_out";
+    const std::string data = IoPattern(1000);
+    struct Case {
+        const char *what;
+        long long limit;
+        size_t chunk;
+        long long stopAt;  // onChunk gives false once this much is copied (-1: never)
+        qlibc::CopyEnd end;
+        size_t copied;
+        std::vector<size_t> chunks;
+    };
+    const Case cases[] = {
+        {"all", -1, 400, -1, qlibc::CopyEnd::kDone, 1000, {400, 400, 200}},
+        {"a limit", 500, 400, -1, qlibc::CopyEnd::kDone, 500, {400, 100}},
+        {"a limit past the end", 5000, 400, -1, qlibc::CopyEnd::kDone, 1000, {400, 400, 200}},
+        {"nothing", 0, 400, -1, qlibc::CopyEnd::kDone, 0, {}},
+        {"stopped", -1, 300, 600, qlibc::CopyEnd::kStopped, 600, {300, 300}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteFile(kIn, data);
+        qlibc::Fd in(open(kIn, O_RDONLY | O_CLOEXEC));
+        qlibc::Fd out(open(kOut, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        std::vector<size_t> chunks;
+        auto onChunk = [&](size_t n, long long done) {
+            chunks.push_back(n);
+            return c.stopAt < 0 || done < c.stopAt;
+        };
+        qlibc::CopyPlan plan;
+        plan.limit = c.limit;
+        plan.chunk = c.chunk;
+        plan.onChunk = onChunk;
+        EXPECT_EQ(qlibc::CopyFd(in.Get(), out.Get(), plan), c.end);
+        EXPECT_EQ(chunks, c.chunks);
+        EXPECT_EQ(testsupport::ReadFile(kOut), data.substr(0, c.copied));
+    }
+    // A source that cannot be read, a destination that cannot be written.
+    testsupport::WriteFile(kIn, data);
+    qlibc::Fd in(open(kIn, O_RDONLY | O_CLOEXEC));
+    qlibc::Fd dir(open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    errno = 0;
+    EXPECT_EQ(qlibc::CopyFd(dir.Get(), in.Get()), qlibc::CopyEnd::kReadFailed);
+    EXPECT_EQ(errno, EISDIR);
+    errno = 0;
+    EXPECT_EQ(qlibc::CopyFd(in.Get(), in.Get()), qlibc::CopyEnd::kWriteFailed);
+    EXPECT_EQ(errno, EBADF);
 }

@@ -240,6 +240,44 @@ TEST(Text, FieldsSkipEmptyRuns) {
     }
 }
 
+TEST(Text, SplitKeepsEmptyFields) {
+    const struct {
+        std::string_view text;
+        std::vector<std::string_view> fields;
+    } cases[] = {
+        {"", {""}},
+        {",", {"", ""}},
+        {"a", {"a"}},
+        {"a,,b,", {"a", "", "b", ""}},
+        {",a b, c", {"", "a b", " c"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(c.fields, qlibc::Split(c.text, ','));
+    }
+}
+
+TEST(Text, TrimsWithTheirSets) {
+    const struct {
+        std::string_view text, blanks;
+        std::string_view trimmed, end;  // TrimBlanks, TrimEnd
+    } cases[] = {
+        {"", qlibc::kBlanks, "", ""},
+        {" \t\r\n", qlibc::kBlanks, "", ""},
+        {"\t a b \r\n", qlibc::kBlanks, "a b", "\t a b"},
+        {"\va\f", qlibc::kBlanks, "\va\f", "\va\f"},
+        {"\va\f", qlibc::kSpaces, "a", "\va"},
+        {"line\r\r\n\n", "\r\n", "line", "line"},
+        {"\r\nx \r", "\r\n", "x ", "\r\nx "},
+        {" [x]\t", " \t", "[x]", " [x]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(c.trimmed, qlibc::TrimBlanks(c.text, c.blanks));
+        EXPECT_EQ(c.end, qlibc::TrimEnd(c.text, c.blanks));
+    }
+}
+
 TEST(Text, ControlBytes) {
     const struct {
         std::string_view text;

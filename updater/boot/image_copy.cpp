@@ -17,19 +17,6 @@
 
 namespace {
 
-bool CopyData(int in, int out) {
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = read(in, buf, sizeof(buf));
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (!qlibc::WriteAll(out, buf, static_cast<size_t>(n))) return false;
-    }
-}
-
 // Writes the content of szSource into szDest (created, or emptied), synced:
 // true, or false with errno. A new file takes the source's permission bits
 // under the umask, as cp gives them.
@@ -39,7 +26,8 @@ bool WriteSynced(const char *szSource, const char *szDest) {
     if (!in.Ok() || fstat(in.Get(), &st) != 0) return false;
     qlibc::Fd out(
         open(szDest, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0777));
-    return out.Ok() && CopyData(in.Get(), out.Get()) && fsync(out.Get()) == 0;
+    return out.Ok() && qlibc::CopyFd(in.Get(), out.Get()) == qlibc::CopyEnd::kDone &&
+           fsync(out.Get()) == 0;
 }
 
 std::string PathIn(const char *szDir, const char *szName) {

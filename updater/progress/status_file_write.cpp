@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/cxx/io.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "updater/updater.h"
@@ -25,8 +26,7 @@ int UPDTStatusFileWrite(const char *szPath, const char *szText, int blRetry) {
     // lock sees a whole line, the trailing blanks covering what is left of a
     // longer earlier one.
     size_t len = strlen(szText);
-    ssize_t n = pwrite(fd.Get(), szText, len, 0);
-    int result = (n == static_cast<ssize_t>(len)) ? 0 : -3;
+    int result = qlibc::PwriteAll(fd.Get(), szText, len, 0) ? 0 : -3;
     (void)flock(fd.Get(), LOCK_UN);
     return result;
 }
