@@ -51,8 +51,8 @@ int UpdateDDNSConfDNSPod(void) {
     }
     if (nNew < 0 || nOld <= 0) return 0;
     if (QLIBCSzHashSetValue(qlibc::InOut(oldPairs), "provider", newName) < 0) {
-        QLIBC_LOG_IN(LOG_ERR, "updater_lib", "[%s] Failed to set hash for name %s", kDnsPodStep,
-                     "provider");
+        qlibc::Log(LOG_ERR, "[%s (%s:%d)] Failed to set hash for name %s\n", kDnsPodStep,
+                   "updater_lib", __LINE__, "provider");
         return 0;
     }
     if (QLIBCFileAddSection(kDdnsFile, newName, oldPairs.get(), "\t%s=%s\n") < 0) {
