@@ -61,12 +61,7 @@ bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
             QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path =%s and type = [0]", szSrc);
         return true;
     }
-    // The failing step's code stays: the removal records what its side files do.
-    const qlibc::SavedErr failed;
-    if (SHAREIRemoveDir(staged.c_str(), 0) < 0)
-        QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path = %s and type = [0]",
-                  staged.c_str());
-    failed.Restore();
+    DropStaged(staged);
     return false;
 }
 

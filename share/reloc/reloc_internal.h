@@ -59,6 +59,9 @@ int CopyFailed(const char *szSrc, const char *szDst,
 // Removal of whatever directory is at the path before something takes its
 // place: false after the log line and DRAV_E_SHARE_NOT_REMOVED.
 bool Cleaned(const char *szPath, std::source_location where = std::source_location::current());
+// A staged copy given up after a failed step, whose code stays recorded
+// over what the removal records (its side files, the file index).
+void DropStaged(const std::string &staged);
 // The staged copy of a directory: the staging folder dir kept (or made, mode
 // 0777), a staged copy left there under the name cleaned away, then szSrc
 // copied to staged (CopyTree). false with the log line and code at the

@@ -30,6 +30,12 @@ bool Cleaned(const char *szPath, std::source_location where) {
     return false;
 }
 
+void DropStaged(const std::string &staged) {
+    const qlibc::SavedErr failed;
+    (void)SHAREIRemoveDir(staged.c_str(), 0);
+    failed.Restore();
+}
+
 bool StageCopy(const char *szSrc, const std::string &dir, const std::string &staged,
                DRAV_COPY_OPTION *pOpt, std::source_location where) {
     // Kept, not made anew: this "@tmp" also holds the staged data of other
@@ -44,12 +50,8 @@ bool StageCopy(const char *szSrc, const std::string &dir, const std::string &sta
     const drav::share::DirOpen copied = CopyTree(szSrc, staged.c_str(), pOpt, where);
     if (copied == drav::share::DirOpen::kRefused) return false;
     if (copied == drav::share::DirOpen::kDone) return true;
-    {
-        // The copy's code is the one to tell, whatever its clean-up records.
-        const qlibc::SavedErr failed;
-        (void)SHAREIRemoveDir(staged.c_str(), 0);
-        failed.Restore();
-    }
+    // The copy's code is the one to tell, whatever its clean-up records.
+    DropStaged(staged);
     (void)CopyFailed(szSrc, staged.c_str(), where);
     return false;
 }
