@@ -25,59 +25,33 @@ bool StagingOf(const char *szDst, std::string *pDir, std::string *pStaged) {
     std::string parent(szDst);
     size_t slash = parent.rfind('/');
     parent.resize(slash == std::string::npos ? 0 : slash);
-    *pDir = parent + "/@tmp";
-    *pStaged = *pDir + "/" + NamePart(szDst);
-    if (pStaged->size() < kPathRoom) return true;
-    return QLIBC_FAIL_AS(QLIBC_E_PARAM, false);
+    return StagedIn(parent, szDst, pDir, pStaged);
 }
 
 bool CopyToStaging(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt) {
     std::string dir, staged;
-    if (!Given(szSrc, szDst) || !StagingOf(szDst, &dir, &staged)) return false;
-    // Kept, not made anew: beside a volume root this "@tmp" also holds the
-    // staged data of share moves and deletions.
-    if (DRAVShareSetDestFolder(dir.c_str(), 1, 0777) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to mkdir = %s, draverr=[0x%04X]", dir.c_str(), QLIBCErrGet());
-        return QLIBC_FAIL_AS(DRAV_E_MKDIR, false);
-    }
-    if (SHAREIRemoveDir(staged.c_str(), 0) == -1) {
-        QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", staged.c_str(),
-                  QLIBCErrGet());
-        return QLIBC_FAIL_AS(DRAV_E_SHARE_NOT_REMOVED, false);
-    }
-    const drav::share::DirOpen copied = CopyTree(szSrc, staged.c_str(), pOpt);
-    if (copied == drav::share::DirOpen::kRefused) return false;
-    if (copied != drav::share::DirOpen::kDone) {
-        int code = QLIBCErrGet();
-        (void)SHAREIRemoveDir(staged.c_str(), 0);
-        QLIBC_ERR(DRAV_E_COPY_SHORT);
+    return Given(szSrc, szDst) && StagingOf(szDst, &dir, &staged) &&
+           StageCopy(szSrc, dir, staged, pOpt);
+}
+
+// Beside the destination on an external disk anyone may plant a link: the
+// copy goes into place, and gets its mode, only through a path without one (a
+// rename of the staged copy, which lies beside it).
+bool Renamed(const std::string &staged, const char *szDst) {
+    const drav::share::DirOpen moved = drav::share::RenamePath(staged.c_str(), szDst);
+    if (moved == drav::share::DirOpen::kFailed) {
         QLIBC_LOG(LOG_ERR,
-                  "Failed to copy share to other volume:%s, szDestPath:%s, draverr=[0x%04X]", szSrc,
-                  staged.c_str(), code);
-        return false;
+                  "Failed to change share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
+                  staged.c_str(), szDst, QLIBCErrGet());
+        QLIBC_ERR(DRAV_E_MOVE_RENAME);
     }
-    return true;
+    return moved == drav::share::DirOpen::kDone;
 }
 
 bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
     std::string dir, staged;
     if (!Given(szSrc, szDst) || !StagingOf(szDst, &dir, &staged)) return false;
-    if (SHAREIRemoveDir(szDst, 0) == -1) {
-        QLIBC_LOG(LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", szDst,
-                  QLIBCErrGet());
-        QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
-    } else if (const drav::share::DirOpen moved = drav::share::RenamePath(staged.c_str(), szDst);
-               moved != drav::share::DirOpen::kDone) {
-        // Beside the destination on an external disk anyone may plant a
-        // link: the copy goes into place, and gets its mode, only through a
-        // path without one (a rename of the staged copy, which lies beside it).
-        if (moved == drav::share::DirOpen::kFailed) {
-            QLIBC_LOG(LOG_ERR,
-                      "Failed to change share to other volume:%s, szDestPath:%s, draverr=[0x%04X]",
-                      staged.c_str(), szDst, QLIBCErrGet());
-            QLIBC_ERR(DRAV_E_MOVE_RENAME);
-        }
-    } else {
+    if (Cleaned(szDst) && Renamed(staged, szDst)) {
         qlibc::Fd dst;
         if (drav::share::OpenShareDir(szDst, nullptr, &dst) == drav::share::DirOpen::kDone)
             (void)fchmod(dst.Get(), 0777);
@@ -87,12 +61,7 @@ bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
             QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path =%s and type = [0]", szSrc);
         return true;
     }
-    // The failing step's code stays: the removal records what its side files do.
-    const qlibc::SavedErr failed;
-    if (SHAREIRemoveDir(staged.c_str(), 0) < 0)
-        QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path = %s and type = [0]",
-                  staged.c_str());
-    failed.Restore();
+    DropStaged(staged);
     return false;
 }
 
@@ -101,17 +70,11 @@ bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
 int DRAVCopyDirToExternal(const char *szSrc, const char *szDst, int keepSrc,
                           DRAV_COPY_OPTION *pOpt) {
     if (!CopyToStaging(szSrc, szDst, pOpt)) {
-        QLIBC_LOG(LOG_ERR,
-                  "Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
-                  szSrc != nullptr ? szSrc : "(null)", szDst != nullptr ? szDst : "(null)",
-                  QLIBCErrGet());
+        StepFailed(kStageStep, szSrc, szDst);
         return -1;
     }
     if (!MoveFromStaging(szSrc, szDst, keepSrc)) {
-        QLIBC_LOG(
-            LOG_ERR,
-            "Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
-            szSrc, szDst, QLIBCErrGet());
+        StepFailed(kPlaceStep, szSrc, szDst);
         return -1;
     }
     return 0;

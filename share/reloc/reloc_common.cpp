@@ -63,19 +63,6 @@ std::string NamePart(const char *szPath) {
     return slash != nullptr ? slash + 1 : szPath;
 }
 
-bool StagedPaths(const char *szNewPath, std::string *pDir, std::string *pStaged,
-                 std::source_location where) {
-    std::string volume;
-    if (!VolumePart(szNewPath, &volume, where)) return false;
-    *pDir = volume + "/@tmp";
-    *pStaged = *pDir + "/" + NamePart(szNewPath);
-    if (pStaged->size() >= kPathRoom) {
-        qlibc::ErrAt(QLIBC_E_PARAM, where);
-        return false;
-    }
-    return true;
-}
-
 bool VolumeWritable(const char *szPath, std::source_location where) {
     std::string volume;
     if (!VolumePart(szPath, &volume, where)) return false;

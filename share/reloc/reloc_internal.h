@@ -26,8 +26,12 @@ bool VolumePart(const char *szPath, std::string *pOut,
 bool BelowVolumeRoot(const char *szPath);
 // The text after the last '/'.
 std::string NamePart(const char *szPath);
-// "<volume part>/@tmp" and "<volume part>/@tmp/<name part>" of a new path,
-// each shorter than kPathRoom: false with 0x0D00 recorded.
+// "<holder>/@tmp" and "<holder>/@tmp/<name part of szDst>", the staging
+// folder and the staged copy, each shorter than kPathRoom: false with 0x0D00
+// recorded.
+bool StagedIn(const std::string &holder, const char *szDst, std::string *pDir, std::string *pStaged,
+              std::source_location where = std::source_location::current());
+// The staging folder and staged copy of a new path in its volume's "@tmp".
 bool StagedPaths(const char *szNewPath, std::string *pDir, std::string *pStaged,
                  std::source_location where = std::source_location::current());
 // The volume of the path mounted (0x8300) and writable (0x8400), with the log
@@ -52,6 +56,28 @@ drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OP
 // The copy of a directory failed: the log line and 0x3B00 at the caller's place.
 int CopyFailed(const char *szSrc, const char *szDst,
                std::source_location where = std::source_location::current());
+// Removal of whatever directory is at the path before something takes its
+// place: false after the log line and DRAV_E_SHARE_NOT_REMOVED.
+bool Cleaned(const char *szPath, std::source_location where = std::source_location::current());
+// A staged copy given up after a failed step, whose code stays recorded
+// over what the removal records (its side files, the file index).
+void DropStaged(const std::string &staged);
+// The staged copy of a directory: the staging folder dir kept (or made, mode
+// 0777), a staged copy left there under the name cleaned away, then szSrc
+// copied to staged (CopyTree). false with the log line and code at the
+// caller's place: DRAV_E_MKDIR, DRAV_E_SHARE_NOT_REMOVED, a refused link, or
+// DRAV_E_COPY_SHORT for a copy that failed or went short, which is removed
+// again and whose own code the log line names.
+bool StageCopy(const char *szSrc, const std::string &dir, const std::string &staged,
+               DRAV_COPY_OPTION *pOpt,
+               std::source_location where = std::source_location::current());
+// The two steps of a move through a staged copy, as its log lines name them.
+inline constexpr const char *kStageStep = "Copy share's data to @tmp";
+inline constexpr const char *kPlaceStep = "move share's data from @tmp";
+// A step of a move through a staged copy failed: the line naming the step,
+// both paths and the code, at the caller's place.
+void StepFailed(const char *szStep, const char *szSrc, const char *szDst,
+                std::source_location where = std::source_location::current());
 
 // The modes of DRAVShareMove.
 int MoveToTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt);

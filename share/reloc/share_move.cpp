@@ -31,15 +31,6 @@ bool PathsGiven(const char *szOldPath, const char *szNewPath,
     return true;
 }
 
-// Removal of whatever is at the path; -1 only for bad arguments.
-bool Cleaned(const char *szPath, std::source_location where = std::source_location::current()) {
-    if (SHAREIRemoveDir(szPath, 0) != -1) return true;
-    qlibc::LogAt(where, LOG_ERR, "Failed to clean share at path : %s, draverr=[0x%04X]", szPath,
-                 QLIBCErrGet());
-    qlibc::ErrAt(DRAV_E_SHARE_NOT_REMOVED, where);
-    return false;
-}
-
 // The database service's directory needs its parent ("@database") as a
 // directory of mode 0700: true when the move is one, with *pDatabase set.
 bool DatabaseParentReady(const char *szNewPath, bool *pDatabase) {
@@ -65,19 +56,8 @@ bool DatabaseParentReady(const char *szNewPath, bool *pDatabase) {
 int MoveToTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt) {
     std::string dir, staged;
     if (!PathsGiven(szOldPath, szNewPath) || !StagedPaths(szNewPath, &dir, &staged) ||
-        !VolumeWritable(szNewPath))
+        !VolumeWritable(szNewPath) || !StageCopy(szOldPath, dir, staged, CopyWithAcl(pOpt)))
         return -1;
-    if (DRAVShareSetDestFolder(dir.c_str(), 1, 0777) != 0) {
-        QLIBC_LOG(LOG_ERR, "Failed to mkdir = %s, draverr=[0x%04X]", dir.c_str(), QLIBCErrGet());
-        return QLIBC_FAIL(DRAV_E_MKDIR);
-    }
-    if (!Cleaned(staged.c_str())) return -1;
-    const drav::share::DirOpen copied = CopyTree(szOldPath, staged.c_str(), CopyWithAcl(pOpt));
-    if (copied == drav::share::DirOpen::kRefused) return -1;
-    if (copied != drav::share::DirOpen::kDone) {
-        (void)SHAREIRemoveDir(staged.c_str(), 0);
-        return CopyFailed(szOldPath, staged.c_str());
-    }
     return 0;
 }
 
@@ -160,17 +140,11 @@ int DRAVShareMove(const char *szOldPath, const char *szNewPath, int mode, DRAV_C
             return MoveFromTmp(szOldPath, szNewPath);
         case DRAV_SHARE_MOVE_ALL:
             if (MoveToTmp(szOldPath, szNewPath, pOpt) != 0) {
-                QLIBC_LOG(LOG_ERR,
-                          "Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, "
-                          "errno=0x%X\n",
-                          szOldPath, szNewPath, QLIBCErrGet());
+                StepFailed(kStageStep, szOldPath, szNewPath);
                 return -1;
             }
             if (MoveFromTmp(szOldPath, szNewPath) != 0) {
-                QLIBC_LOG(LOG_ERR,
-                          "Failed to move share's data from @tmp: oldpath = %s , newpath = %s, "
-                          "errno=0x%X\n",
-                          szOldPath, szNewPath, QLIBCErrGet());
+                StepFailed(kPlaceStep, szOldPath, szNewPath);
                 // The old directory is still whole here: its staged copy can go,
                 // the failing step's code staying.
                 const qlibc::SavedErr failed;

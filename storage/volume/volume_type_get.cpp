@@ -1,5 +1,6 @@
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include "storage/storage_internal.h"
 

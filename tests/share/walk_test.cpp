@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "support/deep_tree.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/log_capture.h"
 #include "support/two_volumes.h"
 
 using testsupport::Exists;
@@ -181,31 +183,64 @@ INSTANTIATE_TEST_SUITE_P(Calls, BoundFolder, ::testing::ValuesIn(kWalks));
 // limit) fails, and its source stays whole: what was not copied is not lost.
 using ShortCopy = testsupport::TwoVolumes;
 
+namespace {
+
+// The moves of "/volume1/deep" to "/volume2/deep", and where each copies to.
+const struct {
+    const char *what;
+    std::function<int()> call;
+    const char *copiedTo;
+} kMoves[] = {
+    {"direct",
+     [] {
+         return DRAVShareMove("/volume1/deep", "/volume2/deep", DRAV_SHARE_MOVE_DIRECT, nullptr);
+     },
+     "/volume2/deep"},
+    {"staged",
+     [] { return DRAVShareMove("/volume1/deep", "/volume2/deep", DRAV_SHARE_MOVE_ALL, nullptr); },
+     "/volume2/@tmp/deep"},
+    {"external", [] { return DRAVCopyDirToExternal("/volume1/deep", "/volume2/deep", 0, nullptr); },
+     "/volume2/@tmp/deep"},
+};
+
+}  // namespace
+
 TEST_F(ShortCopy, AMoveKeepsItsSource) {
     const std::string part(250, 'n');
     testsupport::MakeDeepTree("/volume1/deep", 17, part);  // past 4,096 bytes from the 16th on
-    const struct {
-        const char *what;
-        std::function<int()> call;
-    } moves[] = {
-        {"direct",
-         [] {
-             return DRAVShareMove("/volume1/deep", "/volume2/deep", DRAV_SHARE_MOVE_DIRECT,
-                                  nullptr);
-         }},
-        {"staged",
-         [] {
-             return DRAVShareMove("/volume1/deep", "/volume2/deep", DRAV_SHARE_MOVE_ALL, nullptr);
-         }},
-        {"external",
-         [] { return DRAVCopyDirToExternal("/volume1/deep", "/volume2/deep", 0, nullptr); }},
-    };
-    for (const auto &move : moves) {
+    for (const auto &move : kMoves) {
         SCOPED_TRACE(move.what);
         EXPECT_NE(move.call(), 0);
         bool leaf = false;
         EXPECT_EQ(testsupport::DeepTreeLevels("/volume1/deep", &leaf, part), 17);
         EXPECT_TRUE(leaf);
+        std::filesystem::remove_all("/volume2/deep");
+    }
+}
+
+// The clean-up of a staged copy that went short records codes of its own (the
+// side files' removal tells the file index, which this model lacks): the log
+// line still names the code the copy ended with, the one a plain copy of the
+// same tree ends with, and the move fails with DRAV_E_COPY_SHORT.
+TEST_F(ShortCopy, ItsLogLineNamesTheCopysCode) {
+    const std::string part(250, 'n');
+    testsupport::MakeDeepTree("/volume1/deep", 17, part);
+    QLIBCErrSet(0);
+    (void)DRAVCopyFileCopyDirectory("/volume1/deep", "/volume2/copy", nullptr);
+    const int copyCode = QLIBCErrGet();
+    ASSERT_NE(copyCode, 0);
+    for (const auto &move : kMoves) {
+        SCOPED_TRACE(move.what);
+        char line[200];
+        snprintf(line, sizeof(line),
+                 ".*:[0-9]+ Failed to copy share to other volume:/volume1/deep, "
+                 "szDestPath:%s, draverr=\\[0x%04X\\]",
+                 move.copiedTo, copyCode);
+        testsupport::LogCapture log;
+        EXPECT_EQ(move.call(), -1);
+        EXPECT_EQ(QLIBCErrGet(), DRAV_E_COPY_SHORT);
+        EXPECT_TRUE(log.Has(line)) << line;
+        EXPECT_FALSE(Exists("/volume2/@tmp/deep")) << "no staged copy stays";
         std::filesystem::remove_all("/volume2/deep");
     }
 }
