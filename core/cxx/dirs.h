@@ -60,6 +60,12 @@ int OpenPath(std::string_view path, const Make *make = nullptr);
 // path ending in "." or "..".
 bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make = nullptr);
 
+// Opens the entry at an absolute path with flags (O_NOFOLLOW and O_CLOEXEC
+// added), its parent as by OpenParent: a link on the path or at the entry
+// is never followed. The descriptor, or -1 with errno (ELOOP for a link at
+// the entry).
+int OpenFile(std::string_view path, int flags);
+
 // Which directory a descriptor holds and on which mount it lies, so that a
 // walk that gave up a descriptor knows the one it gets back, and stays on the
 // file system it started on: a mount below (another disk, a bind mount of a

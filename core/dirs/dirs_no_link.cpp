@@ -150,4 +150,11 @@ bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make 
     return true;
 }
 
+int OpenFile(std::string_view path, int flags) {
+    Fd dir;
+    std::string name;
+    if (!OpenParent(path, &dir, &name)) return -1;
+    return openat(dir.Get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+}
+
 }  // namespace qlibc::dirs

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
@@ -9,7 +10,8 @@
 
 int DRAVBackupCleanFileArchiveBit(const char *szFile) {
     if (szFile == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    qlibc::Fd fd(open(szFile, O_RDONLY | O_CLOEXEC));
+    // Under a share: a link planted on the path clears nothing, a pipe does not block.
+    qlibc::Fd fd(qlibc::dirs::OpenFile(szFile, O_RDONLY | O_NONBLOCK));
     if (!fd.Ok()) {
         QLIBC_LOG(LOG_ERR, "open() failed!! szFile=[%s], errno=[%d/%m]", szFile, errno);
         return QLIBC_FAIL(QLIBC_E_OPEN);

@@ -3,6 +3,9 @@
 // that cannot be opened fail with their errno logged.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "drav_share.h"
@@ -58,6 +61,38 @@ TEST(ArchiveBit, PathsThatCannotBeOpened) {
             EXPECT_TRUE(log.Has(c.log));
         }
     }
+}
+
+// A link anyone can plant under a share, at the entry or on its way, marks or
+// clears nothing outside; a pipe at the name does not hold the call.
+TEST(ArchiveBit, NeverThroughALinkNorBlockedByAPipe) {
+    MakeDirs("/outside/dir");
+    WriteFile("/outside/file", "x");
+    MakeDirs("/volume1/data");
+    ASSERT_EQ(0, symlink("/outside/file", "/volume1/data/file-link"));
+    ASSERT_EQ(0, symlink("/outside/dir", "/volume1/data/dir-link"));
+    ASSERT_EQ(0, symlink("/outside", "/volume1/data/way"));
+    ASSERT_EQ(0, mkfifo("/volume1/data/pipe", 0666));
+    MakeDirs("/.machine-fixture");
+    const struct {
+        int (*mark)(const char *);
+        const char *path;
+    } cases[] = {
+        {DRAVEAArchiveBitSet, "/volume1/data/file-link"},
+        {DRAVEAArchiveBitSet, "/volume1/data/way/file"},
+        {DRAVBackupCleanFileArchiveBit, "/volume1/data/file-link"},
+        {DRAVBackupCleanFileArchiveBit, "/volume1/data/way/file"},
+        {DRAVBackupCleanDirArchiveBit, "/volume1/data/dir-link"},
+        {DRAVBackupCleanDirArchiveBit, "/volume1/data/way/dir"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(-1, c.mark(c.path));
+    }
+    EXPECT_TRUE(ReadLines("/.machine-fixture/calls").empty());
+    // The pipe opens without blocking; the request on it is the kernel's to answer.
+    EXPECT_EQ(0, DRAVBackupCleanFileArchiveBit("/volume1/data/pipe"));
+    (void)DRAVEAArchiveBitSet("/volume1/data/pipe");
 }
 
 }  // namespace
