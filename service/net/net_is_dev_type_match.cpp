@@ -18,7 +18,7 @@ int DRAVNetIsDevTypeMatch(const char *szIf, int selector) {
     }
     for (int i = 0; i < n; ++i)
         if (strcmp(info[i].szName, szIf) == 0) return 1;
-    return QLIBC_FAIL_AS(drav::net::kErrNotListed, 0);
+    return QLIBC_FAIL_AS(drav::service::kErrNotListed, 0);
 }
 
 int DRAVNetIsBridgePort(const char *szIf) {
