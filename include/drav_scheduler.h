@@ -17,10 +17,14 @@
 extern "C" {
 #endif
 
+/* The ids of the two back-ends: a task's backend, a back-end's id. */
+#define DRAV_SCHED_BACKEND_GENERAL (-2)   /* "dravschedule" */
+#define DRAV_SCHED_BACKEND_AUTOPOWER (-3) /* "dravautopower" */
+
 /* One scheduled task; lists link through next. Every text is NUL-terminated. */
 typedef struct _tag_DRAV_SCHED_TASK {
     struct _tag_DRAV_SCHED_TASK *next;
-    long backend; /* -2 the general back-end, -3 the automatic power back-end */
+    long backend; /* DRAV_SCHED_BACKEND_GENERAL or DRAV_SCHED_BACKEND_AUTOPOWER */
     long id;      /* -1: not stored yet */
     unsigned long owner;
     char szName[4096];

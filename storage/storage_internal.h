@@ -9,15 +9,9 @@
 
 #include "core/cxx/log.h"
 #include "drav_storage.h"
+#include "storage/storage_errors.h"
 
 namespace drav::storage {
-
-inline constexpr int kErrNotMounted = 0x0600;  // the volume is not mounted
-inline constexpr int kErrLastNotDir = 0x0800;  // a non-directory is in the way (last component)
-inline constexpr int kErrNotDir = 0xA100;      // a non-directory is in the way (inner component)
-inline constexpr int kErrBadDir = 0xBE00;      // not a directory, or a path on no volume
-inline constexpr int kErrMountList = 0x6A00;   // the mount table cannot be listed
-inline constexpr int kErrFsKind = 0xD900;      // no file system of a known kind on the device
 
 inline constexpr const char kMounts[] = "/proc/mounts";
 inline constexpr int kFsCount = 9;

@@ -53,6 +53,11 @@ constexpr bool HasControl(std::string_view text, bool withDel = true) {
     return false;
 }
 
+// The text as a log line shows a value from outside: its first cbMax bytes,
+// each byte that is no visible ASCII (a control byte, DEL, any byte above 0x7F)
+// shown as '?'.
+std::string Visible(std::string_view text, size_t cbMax);
+
 // Overwrites a secret where it stood, so that no copy stays in the freed
 // memory, and empties the string.
 inline void Wipe(std::string *pSecret) {

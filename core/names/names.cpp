@@ -3,15 +3,14 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
+#include "core/cxx/text.h"
 
 namespace qlibc::names {
 namespace {
 
 bool Refuse(const char *szWhat, std::string_view name, const std::source_location &where) {
     // The name may be long or hold control characters: the log keeps a short, visible part.
-    std::string shown;
-    for (char c : name.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
-    LogAt(where, LOG_ERR, "%s refused: [%s]", szWhat, shown.c_str());
+    LogAt(where, LOG_ERR, "%s refused: [%s]", szWhat, Visible(name, 64).c_str());
     ErrAt(QLIBC_E_PARAM, where);
     return false;
 }

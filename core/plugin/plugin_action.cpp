@@ -59,7 +59,7 @@ int QLIBPluginAction(int type, QLIBPLUGIN *pPlugin) {
         } else {
             int status = 0;
             if (qlibc::proc::WaitFor(pid, &status) != pid || qlibc::proc::ExitStatus(status) != 0) {
-                QLIBC_ERR(QLIBC_E_UNICODE);  // 0x8000: the runner could not set up
+                QLIBC_ERR(qlibc::plugin::kErrSetUp);
                 ok = false;
             }
         }

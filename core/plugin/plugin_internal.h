@@ -10,6 +10,10 @@ namespace qlibc::plugin {
 // The time limit of a plug-in, for its version answer and for its run alike.
 inline constexpr unsigned kTimeoutSec = 2;
 
+// The runner child could not set up: the code the system gives it is that of a
+// failed Unicode conversion (QLIBC_E_UNICODE), which says another meaning.
+inline constexpr int kErrSetUp = 0x8000;
+
 // Records the caller's error code again when the scope ends: always, or only
 // when the call's own work changed it. The place is that of the declaration.
 class CallerError {

@@ -7,7 +7,7 @@
 
 namespace drav::dravautopower {
 
-inline constexpr long kBackendId = -3;
+inline constexpr long kBackendId = DRAV_SCHED_BACKEND_AUTOPOWER;
 inline constexpr const char kPowerOffCheck[] = "/usr/drav/bin/drav_poweroff_feasible_check";
 
 // The id of an entry of a kind, or -1 for a missing entry.

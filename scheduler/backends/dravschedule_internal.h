@@ -7,7 +7,7 @@
 
 namespace drav::dravschedule {
 
-inline constexpr long kBackendId = -2;
+inline constexpr long kBackendId = DRAV_SCHED_BACKEND_GENERAL;
 inline constexpr const char kTaskFile[] = "/usr/drav/etc/scheduled_tasks";
 inline constexpr const char kWorkingCopy[] = "/tmp/scheduled_tasks";
 inline constexpr const char kRunner[] = "/tmp/dravschedtask";

@@ -66,8 +66,10 @@ int DRAVSchedBackendInit(void) {
         g_count = 0;
         return -1;
     }
-    if (!Add(-2, "dravschedule", dravschedule_init, "dravschedule_init", false) ||
-        !Add(-3, "dravautopower", dravautopower_init, "dravautopower_init", true))
+    if (!Add(DRAV_SCHED_BACKEND_GENERAL, "dravschedule", dravschedule_init, "dravschedule_init",
+             false) ||
+        !Add(DRAV_SCHED_BACKEND_AUTOPOWER, "dravautopower", dravautopower_init,
+             "dravautopower_init", true))
         return -1;
     g_initialised = true;
     // A change killed between the task files and the crontab left a line for a task

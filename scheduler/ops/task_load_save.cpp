@@ -9,7 +9,7 @@ DRAV_SCHED_TASK *DRAVSchedTaskAlloc(void) {
         QLIBC_ERR(QLIBC_E_NOMEM);
         return nullptr;
     }
-    pTask->backend = -2;
+    pTask->backend = DRAV_SCHED_BACKEND_GENERAL;
     if (DRAVSchedTaskGetDefault(pTask) != 0) {
         QLIBC_LOG(LOG_ERR, "Init task to default failed. " QLIBC_ERR_STATE_FMT,
                   QLIBC_ERR_STATE_ARGS);

@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     DRAV_SCHED_BACKEND backend{};
-    backend.id = -2;
+    backend.id = DRAV_SCHED_BACKEND_GENERAL;
     if (dravschedule_init("dravschedule", &backend) != 0) return 1;
     drav::SchedTaskPtr task(static_cast<DRAV_SCHED_TASK *>(calloc(1, sizeof(DRAV_SCHED_TASK))));
     if (task == nullptr) return 1;

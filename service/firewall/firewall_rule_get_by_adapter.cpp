@@ -9,6 +9,7 @@
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "service/firewall/firewall_internal.h"
+#include "service/service_errors.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int DRAVFirewallRuleGetByAdapter(const char *szDir, const char *szAdapter,
     auto fail = [&] {
         QLIBC_LOG(LOG_ERR, "Failed to enum firewall info of %s, errno=0x%X", szAdapter,
                   QLIBCErrGet());
-        return QLIBC_FAIL(QLIBC_E_UNICODE);
+        return QLIBC_FAIL(drav::service::kErrRulesUnread);
     };
     (void)qlibc::CopyCut(adapter->szAdapter, szAdapter);
     DRAV_FW_SERVICE *pRawServices = nullptr;

@@ -16,7 +16,6 @@ using drav::net::kResolvStatic;
 constexpr const char kPppoeList[] = "/etc/ppp/resolv.conf.pppoe";
 constexpr const char kDhcpList[] = "/etc/dhcpc/resolv.conf";
 constexpr const char kPrevious[] = "/etc/resolv.conf.update";
-constexpr int kErrCopy = 0x3B00;
 
 bool Present(const char *szPath) {
     struct stat st;
@@ -52,7 +51,7 @@ int Replace(const char *szSource, bool *pMoved) {
     }
     if (QLIBCExec("/bin/cp", szSource, kResolvConf, nullptr, nullptr) != 0) {
         QLIBC_LOG(LOG_ERR, "copy %s form %s failed: %m", kResolvConf, szSource);
-        return QLIBC_FAIL(kErrCopy);
+        return QLIBC_FAIL(drav::service::kErrDnsCopy);
     }
     if (chmod(kResolvConf, 0644) != 0) {
         QLIBC_LOG(LOG_ERR, "chmod %s failed: %m", kResolvConf);

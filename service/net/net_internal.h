@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "drav_service.h"
+#include "service/service_errors.h"
 
 namespace drav::net {
 
 // Interfaces looked at by one listing, and counter records kept for it.
 inline constexpr int kListMax = 32;
-// The error codes of this family: an address text of the wrong form, an
-// interface that the selector does not list.
-inline constexpr int kErrAddress = 0x1000;
-inline constexpr int kErrNotListed = 0xBC00;
 // The resolver file and the static server list that waits to be applied.
 inline constexpr const char kResolvConf[] = "/etc/resolv.conf";
 // The NetBIOS name lookup of the Samba suite.

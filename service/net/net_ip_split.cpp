@@ -27,12 +27,12 @@ int DRAVNetIPSplit(const char *szIP, int *pParts) {
     for (int i = 0; i < 3; ++i) {
         char *end = nullptr;
         if (!Number(p, &end, &pParts[i]) || *end != '.' || end[1] == '.')
-            return QLIBC_FAIL_AS(drav::net::kErrAddress, i);
+            return QLIBC_FAIL_AS(drav::service::kErrAddress, i);
         p = end + 1;
     }
     if (*p == '\0') return 3;
     char *end = nullptr;
     if (!Number(p, &end, &pParts[3]) || *end != '\0')
-        return QLIBC_FAIL_AS(drav::net::kErrAddress, 3);
+        return QLIBC_FAIL_AS(drav::service::kErrAddress, 3);
     return 4;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cxx/log.h"
+#include "core/cxx/names.h"
 #include "service/net/net_internal.h"
 
 int DRAVNetIsDevTypeMatch(const char *szIf, int selector) {
@@ -17,12 +18,14 @@ int DRAVNetIsDevTypeMatch(const char *szIf, int selector) {
     }
     for (int i = 0; i < n; ++i)
         if (strcmp(info[i].szName, szIf) == 0) return 1;
-    return QLIBC_FAIL_AS(drav::net::kErrNotListed, 0);
+    return QLIBC_FAIL_AS(drav::service::kErrNotListed, 0);
 }
 
 int DRAVNetIsBridgePort(const char *szIf) {
     // Only a name of one path component names an interface's directory.
-    if (szIf == nullptr || szIf[0] == '\0' || strchr(szIf, '/') != nullptr) return 0;
+    if (!QLIBC_CHECK_ARG(szIf != nullptr && qlibc::names::IsComponent(szIf),
+                         "szIf is one path component"))
+        return 0;
     std::string path = std::string("/sys/class/net/") + szIf + "/brport";
     return access(path.c_str(), R_OK) == 0 ? 1 : 0;
 }

@@ -6,7 +6,7 @@
 
 int DRAVNetIsIPMask(char *szMask) {
     int parts[4];
-    if (DRAVNetIPSplit(szMask, parts) != 4) return QLIBC_FAIL_AS(drav::net::kErrAddress, 0);
+    if (DRAVNetIPSplit(szMask, parts) != 4) return QLIBC_FAIL_AS(drav::service::kErrAddress, 0);
     if (DRAVNetMaskLenGet(parts) <= 0) return 0;
     // Each number of a mask is written in its shortest form, so the text never grows.
     char text[16];

@@ -5,6 +5,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
+#include "core/cxx/text.h"
 #include "drav_service.h"
 #include "service/pppoe/pppoe_internal.h"
 
@@ -47,6 +48,7 @@ int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf) {
     if (QLIBCFileGetKeyValue(drav::pppoe::kConf, "USER", stored, sizeof(stored), 0) <= 0 ||
         stored[0] == '\0')
         return 0;
+    std::string word;
     int code = qlibc::file::ReadLines(drav::pppoe::kSecrets, [&](std::string_view line) {
         if (!line.empty() && line[0] == '#') return qlibc::file::Visit::kNext;
         size_t star = line.find('*');
@@ -54,9 +56,11 @@ int DRAVPPPoEConfGet(DRAV_PPPOE_CONF *pConf) {
             return qlibc::file::Visit::kNext;
         (void)qlibc::CopyCut(pConf->szUser, Unescape(stored));
         // The secret is the word after the server, read as the PPP daemon reads it.
-        (void)qlibc::CopyCut(pConf->szPassword, drav::pppoe::ReadWord(line.substr(star + 1)));
+        drav::pppoe::ReadWord(line.substr(star + 1), &word);
+        (void)qlibc::CopyCut(pConf->szPassword, word);
         return qlibc::file::Visit::kStop;
     });
+    qlibc::Wipe(&word);
     if (code == QLIBC_E_OPEN) {
         QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to open %s", drav::pppoe::kSecrets);
         return QLIBC_FAIL(code);

@@ -87,9 +87,21 @@ int StageConf(const std::string &iface, const std::string &user) {
     return 0;
 }
 
+// The secret's copies, the record taken by value and the secrets line, wiped
+// whichever way the change ends.
+struct Secrets {
+    DRAV_PPPOE_CONF *pConf;
+    std::string line;
+    ~Secrets() {
+        qlibc::Wipe(&line);
+        explicit_bzero(pConf->szPassword, sizeof(pConf->szPassword));
+    }
+};
+
 }  // namespace
 
 int DRAVPPPoEConfSet(DRAV_PPPOE_CONF conf) {
+    Secrets secrets{&conf, {}};
     std::string_view iface(conf.szIF, strnlen(conf.szIF, sizeof(conf.szIF)));
     std::string_view user(conf.szUser, strnlen(conf.szUser, sizeof(conf.szUser)));
     std::string_view password(conf.szPassword, strnlen(conf.szPassword, sizeof(conf.szPassword)));
@@ -105,8 +117,12 @@ int DRAVPPPoEConfSet(DRAV_PPPOE_CONF conf) {
     // first, one that was not is dropped.
     if (drav::pppoe::FinishChange() != 0) return -1;
     DropStaged();
-    if (StageSecrets(escaped + "\t*\t" + drav::pppoe::SecretWord(password) + "\n") != 0 ||
-        StageConf(std::string(iface), escaped) != 0) {
+    // The line's room reserved whole, so that it never moves.
+    secrets.line.reserve(escaped.size() + 3 + 2 * password.size() + 2 + 1);
+    secrets.line.append(escaped).append("\t*\t");
+    drav::pppoe::AppendSecretWord(password, &secrets.line);
+    secrets.line += '\n';
+    if (StageSecrets(secrets.line) != 0 || StageConf(std::string(iface), escaped) != 0) {
         DropStaged();
         return -1;
     }

@@ -24,15 +24,19 @@ inline constexpr const char kConfNext[] = "/etc/ppp/pppoe.conf.new";
 // family. 0, or -1 with the code recorded and a log line.
 int FinishChange();
 
-// The secret as one word of the PPP daemon's secrets and options files: in double
-// quotes, with '\' and '"' escaped.
-std::string SecretWord(std::string_view secret);
+// Both hold a secret in the caller's string, whose room they reserve first so
+// that it never moves (a string that grows leaves copies behind): the caller
+// wipes that one string.
+//
+// The secret appended to *pOut as one word of the PPP daemon's secrets and
+// options files: in double quotes, with '\' and '"' escaped.
+void AppendSecretWord(std::string_view secret, std::string *pOut);
 
-// The first word of text as the PPP daemon reads a word of those files: blanks and
-// a comment before it passed over, quoted parts ('"' or '\'') taken whole, a
-// backslash escaping the next character (its C letters, "\s", octal and "\x" hex).
-// A comment, or nothing, gives an empty word.
-std::string ReadWord(std::string_view text);
+// *pWord set to the first word of text as the PPP daemon reads a word of those
+// files: blanks and a comment before it passed over, quoted parts ('"' or '\'')
+// taken whole, a backslash escaping the next character (its C letters, "\s",
+// octal and "\x" hex). A comment, or nothing, gives an empty word.
+void ReadWord(std::string_view text, std::string *pWord);
 
 // Runs one of the PPPoE scripts ("/usr/sbin/adsl-start", "/usr/sbin/adsl-stop")
 // without a shell, its output on the null device: its exit status, or -1 when

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -51,20 +53,24 @@ size_t Escaped(std::string_view text, size_t i, std::string *pWord) {
 
 }  // namespace
 
-std::string SecretWord(std::string_view secret) {
-    std::string word = "\"";
+void AppendSecretWord(std::string_view secret, std::string *pOut) {
+    pOut->reserve(pOut->size() + 2 * secret.size() + 2);
+    *pOut += '"';
     for (char c : secret) {
-        if (c == '\\' || c == '"') word += '\\';
-        word += c;
+        if (c == '\\' || c == '"') *pOut += '\\';
+        *pOut += c;
     }
-    return word + '"';
+    *pOut += '"';
 }
 
-std::string ReadWord(std::string_view text) {
+void ReadWord(std::string_view text, std::string *pWord) {
+    std::string &word = *pWord;
+    word.clear();
+    // No word is longer than the text.
+    word.reserve(text.size());
     size_t i = 0;
     while (i < text.size() && text[i] != '\\' && isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i < text.size() && text[i] == '#') return {};
-    std::string word;
+    if (i < text.size() && text[i] == '#') return;
     char quote = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -84,7 +90,10 @@ std::string ReadWord(std::string_view text) {
         ++i;
     }
     // The daemon keeps a word as a C string: an escaped NUL ends it.
-    return word.substr(0, word.find('\0'));
+    if (const size_t nul = word.find('\0'); nul != std::string::npos) {
+        explicit_bzero(word.data() + nul, word.size() - nul);
+        word.resize(nul);
+    }
 }
 
 }  // namespace drav::pppoe

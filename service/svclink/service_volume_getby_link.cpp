@@ -7,6 +7,7 @@
 
 #include "core/cxx/fixed.h"
 #include "drav_share.h"
+#include "service/service_errors.h"
 #include "service/svclink/svclink_internal.h"
 
 namespace {
@@ -37,9 +38,9 @@ int DRAVServiceVolumeGetByLink(const char *szLinkPath, char *szValue, int cbValu
     ssize_t n = readlink(szLinkPath, target, sizeof(target) - 1);
     if (n < 0) {
         if (errno == ENOENT) return 0;
-        if (errno == EINVAL) return QLIBC_FAIL(0xE200);
+        if (errno == EINVAL) return QLIBC_FAIL(drav::service::kErrNotLink);
         QLIBC_LOG(LOG_ERR, "szLinkPath = %s ,link value = %s , errno=%m", szLinkPath, szValue);
-        return QLIBC_FAIL(QLIBC_E_UNICODE);
+        return QLIBC_FAIL(drav::service::kErrLinkUnreadable);
     }
     // A target that does not fit is refused, never cut: a cut one names another place.
     if (!qlibc::CopyWhole(szValue, static_cast<size_t>(cbValue), target)) {

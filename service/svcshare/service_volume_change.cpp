@@ -128,7 +128,7 @@ int DRAVServiceVolumeChange(DRAV_SERVICE_INFO *pServ, const char *szNewVolume) {
                                                  oldVolume.c_str(), newVolume.c_str());
         if (tooBig != 0) {
             QLIBC_LOG(LOG_ERR, "Failed to get check free space. [Volume %s] ", newVolume.c_str());
-            return QLIBC_FAIL(kErrNoSpace);
+            return QLIBC_FAIL(drav::service::kErrNoSpace);
         }
     }
     DRAV_VOLUME_ID id;

@@ -9,6 +9,7 @@
 #include "drav_service.h"
 #include "drav_share.h"
 #include "drav_storage.h"
+#include "service/service_errors.h"
 
 namespace drav::svcshare {
 
@@ -22,7 +23,6 @@ inline constexpr const char kDatabaseDir[] = "@database";
 inline constexpr size_t kPathRoom = 4096;
 // A service's target fits the link fields of its record.
 inline constexpr size_t kTargetMax = sizeof(DRAV_SERVICE_INFO{}.linkTarget) - 1;
-inline constexpr int kErrNoSpace = 0x2500;
 
 // The volume kinds a service may live on (1 when its record names none) and the
 // file systems it may not live on; a record of no service takes 1 and 0.

@@ -3,6 +3,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/small_file.h"
+#include "service/service_errors.h"
 #include "service/win/win_internal.h"
 
 int WINIReadADSWorkgroup(char *szOut, int cbOut) {
@@ -12,7 +13,7 @@ int WINIReadADSWorkgroup(char *szOut, int cbOut) {
     const qlibc::FirstLineIs read = qlibc::FirstLine(drav::win::kWorkgroupFile, &line, 1023);
     if (read == qlibc::FirstLineIs::kNoFile) {
         qlibc::Log(LOG_ERR, "can't open workgroup file (2)\n");
-        return QLIBC_FAIL(QLIBC_E_UNICODE);
+        return QLIBC_FAIL(drav::service::kErrNoWorkgroup);
     }
     memset(szOut, 0, static_cast<size_t>(cbOut));
     if (read != qlibc::FirstLineIs::kRead) {
@@ -28,7 +29,7 @@ int WINIReadADSWorkgroup(char *szOut, int cbOut) {
     qlibc::CopyCut(szOut, cbOut, name);
     if (szOut[0] == '\0') {
         qlibc::Log(LOG_ERR, "can't get workgroup name from file (1)\n");
-        return QLIBC_FAIL(QLIBC_E_UNICODE);
+        return QLIBC_FAIL(drav::service::kErrNoWorkgroup);
     }
     return 0;
 }

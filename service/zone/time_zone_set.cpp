@@ -15,6 +15,7 @@
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "drav_service.h"
+#include "service/service_errors.h"
 #include "service/zone/zone_internal.h"
 
 namespace {
@@ -69,7 +70,7 @@ int SetZone(const char *szZone) {
     }
     if (Replace(kLocaltime, zone) != 0) {
         QLIBC_LOG_OP(LOG_ERR, kOp, ": call system[copy %s to %s] failed", path.c_str(), kLocaltime);
-        return QLIBC_FAIL(QLIBC_E_UNICODE);
+        return QLIBC_FAIL(drav::service::kErrZoneCopy);
     }
     if (QLIBCFileSetKeyValue(drav::zone::kInfo, "timezone", name, "%s=\"%s\"\n") < 0)
         QLIBC_LOG_OP(LOG_ERR, kOp, ": set key value failed for timezone [%s]", name);

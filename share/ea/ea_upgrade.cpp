@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
 #include "drav/share_owners.h"
@@ -317,7 +318,7 @@ int DRAVEAUpgrade(const char *szPath, const char *szStream) {
     if (strcmp(szStream, DRAV_EA_STREAM_NAME) == 0) return UpgradeAttributes(szPath);
     if (strcmp(szStream, DRAV_EA_RESOURCE) == 0) return UpgradeResource(szPath);
     // A stream is one name in the directory form: never a way out of it.
-    if (!std::string_view(szStream).starts_with("DRAV") || strchr(szStream, '/') != nullptr)
+    if (!std::string_view(szStream).starts_with("DRAV") || !qlibc::names::IsComponent(szStream))
         return QLIBC_FAIL(QLIBC_E_PARAM);
     return UpgradeOtherStream(szPath, szStream);
 }

@@ -11,6 +11,7 @@
 #include "core/cxx/text.h"
 #include "drav/share_owners.h"
 #include "drav_share.h"
+#include "share/share_errors.h"
 
 namespace drav::enc {
 
@@ -24,10 +25,6 @@ inline constexpr const char *kKeyctl = "/usr/drav/sbin/keyctl";
 // The setting of the key salt in the key material file, and its built-in value.
 inline constexpr const char *kSaltKey = "share_key_salt";
 inline constexpr const char *kDefaultSalt = "Kq7vTz3w";
-
-inline constexpr int kErrKey = 0xA800;    // wrong password or unreadable key
-inline constexpr int kErrNoKey = 0xA900;  // no key file in key mode 4
-inline constexpr int kErrUnknownAction = 0x8000;
 
 // Key modes of the action argument.
 inline constexpr int kModeByShare = 1;

@@ -35,7 +35,7 @@ int Unwrap(const char *szKeyFile, const Secret &pass, Secret *pKey) {
         qlibc::Wipe(&out);
         int err = errno;
         QLIBC_LOG(LOG_ERR, "output error [%s]. error=[%d/%m]", shown.c_str(), err);
-        return QLIBC_FAIL(kErrKey);
+        return QLIBC_FAIL(drav::share::kErrKey);
     }
     qlibc::Wipe(&out);
     return 0;
@@ -66,7 +66,7 @@ int KeyVerify(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     if (stat(pArg->keyFilePath, &st) != 0) {
         if (mode == kModeStored) {
             QLIBC_LOG(LOG_ERR, "%s not found", pArg->keyFilePath);
-            return QLIBC_FAIL(kErrNoKey);
+            return QLIBC_FAIL(drav::share::kErrNoKey);
         }
         if (mode == kModePassword || mode == kModeCrypt) {
             // The first unlock after the share was encrypted makes its key file.
@@ -90,17 +90,17 @@ int KeyVerify(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
             break;
         }
         case kModeStored:
-            if (!qlibc::CopyWhole(pArg->password, key.sz)) return QLIBC_FAIL(kErrKey);
+            if (!qlibc::CopyWhole(pArg->password, key.sz)) return QLIBC_FAIL(drav::share::kErrKey);
             QLIBCErrSet(0);
             return 0;
         default:  // kModeExport: the exported key is checked against the share's own
-            if (!qlibc::CopyWhole(pArg->password, key.sz)) return QLIBC_FAIL(kErrKey);
+            if (!qlibc::CopyWhole(pArg->password, key.sz)) return QLIBC_FAIL(drav::share::kErrKey);
             (void)unlink(pArg->keyFilePath);
             pArg->keyFilePath[0] = '\0';
             pArg->keyMode = kModeByShare;
             return KeyVerify(pArg);
     }
-    if (!match) return QLIBC_FAIL(kErrKey);
+    if (!match) return QLIBC_FAIL(drav::share::kErrKey);
     QLIBCErrSet(0);
     return 0;
 }

@@ -87,6 +87,6 @@ int DRAVShareEncryptionAction(int action, DRAV_SHARE_ENC_ACTION_ARG *pArg) {
             return KeysRemove(pArg, true);
         default:
             QLIBC_LOG(LOG_ERR, "Unknown action: %d", action);
-            return QLIBC_FAIL(kErrUnknownAction);
+            return QLIBC_FAIL(drav::share::kErrUnknownAction);
     }
 }

@@ -66,7 +66,7 @@ int NFSExportPathWrite(FILE *fp, const char *szPath) {
     std::string out = "\n";
     for (const char *p = szPath; *p != '\0'; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F || c == ' ' || c == '"' || c == '\\' || c == '#')
+        if (qlibc::IsControl(c) || c == ' ' || c == '"' || c == '\\' || c == '#')
             out += Format("\\%03o", c);
         else
             out += *p;

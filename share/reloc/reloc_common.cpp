@@ -6,6 +6,7 @@
 
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "core/qlibc.h"
 #include "drav_storage.h"
 #include "share/copy/copy_internal.h"
@@ -52,8 +53,9 @@ bool VolumeRoot(const char *szPath, std::string *pRoot) {
 
 bool BelowVolumeRoot(const char *szPath) {
     std::string root;
+    // Below the root, never the root itself.
     if (szPath == nullptr || !VolumeRoot(szPath, &root) ||
-        strncmp(szPath, root.c_str(), root.size()) != 0 || szPath[root.size()] != '/')
+        !qlibc::PathIsAtOrBelow(szPath, root.c_str(), root.size()) || szPath[root.size()] == '\0')
         return false;
     return qlibc::names::PartsArePlain(szPath + root.size() + 1);
 }

@@ -42,7 +42,8 @@ int MarkNumber(const char *szPath, const char *szMark, long *pNumber) {
 }
 
 int LargestIdKey(QLIBBDB *pIndex, int *pId) {
-    if (QLIBCBdbCursorSetType(pIndex, QLIBBDB_CURSOR_LAST) != 0) return QLIBC_FAIL(0x8000);
+    if (QLIBCBdbCursorSetType(pIndex, QLIBBDB_CURSOR_LAST) != 0)
+        return QLIBC_FAIL(drav::share::kErrIdCursor);
     void *pKey = nullptr, *pData = nullptr;
     int cbKey = 0, cbData = 0;
     int rc = QLIBCBdbCursorGet(pIndex, 1, &pKey, &cbKey, &pData, &cbData);

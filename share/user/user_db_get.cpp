@@ -51,19 +51,19 @@ int DRAVUserDBGet(DRAV_USER_DB *pDB, const char *szUpperName, DRAVUSER **ppUser)
     if (pDB == nullptr || szUpperName == nullptr || ppUser == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string line;
-    if (!Read(pDB->pName, szUpperName, &line)) return QLIBC_FAIL(0x1D00);
+    if (!Read(pDB->pName, szUpperName, &line)) return QLIBC_FAIL(drav::share::kErrNoUser);
     const char *pw[7];
     if (CutFields(&line, pw, 7) != 7) return QLIBC_FAIL(QLIBC_E_BADTEXT);
-    if (*pw[0] == '\0') return QLIBC_FAIL(0x1A00);
+    if (*pw[0] == '\0') return QLIBC_FAIL(drav::share::kErrEmptyName);
     unsigned uid = 0, gid = 0;
     if (!ReadId(pw[2], &uid) || !ReadId(pw[3], &gid)) return QLIBC_FAIL(QLIBC_E_BADTEXT);
     if (UserTypeGet(pw[0]) != DRAV_USER_TYPE_LOCAL)
         return DRAVUserAlloc(ppUser, pw[0], nullptr, uid, gid, pw[4], pw[5], pw[6], -1, 0, nullptr);
     std::string shadowLine;
-    if (!Read(pDB->pShadow, szUpperName, &shadowLine)) return QLIBC_FAIL(0x1D00);
+    if (!Read(pDB->pShadow, szUpperName, &shadowLine)) return QLIBC_FAIL(drav::share::kErrNoUser);
     const char *sp[9];
     if (CutFields(&shadowLine, sp, 9) != 9) return QLIBC_FAIL(QLIBC_E_BADTEXT);
-    if (*sp[0] == '\0') return QLIBC_FAIL(0x1A00);
+    if (*sp[0] == '\0') return QLIBC_FAIL(drav::share::kErrEmptyName);
     int minAge = Age(sp[3]), maxAge = Age(sp[4]), expireDay = Age(sp[7]);
     std::string misc;
     int confValue = 0;

@@ -16,7 +16,7 @@ int UserDBGetByUid(unsigned uid, DRAVUSER **ppUser) {
     int cbName = 0;
     int rc = -1;
     if (QLIBCBdbGet(pDB->pUid, szKey, sizeof(szKey), &pName, &cbName) != 0) {
-        QLIBC_ERR(0x1D00);
+        QLIBC_ERR(drav::share::kErrNoUser);
     } else {
         std::string name(static_cast<char *>(pName), strnlen(static_cast<char *>(pName), cbName));
         // Domain and directory users: the caller asks the C library.

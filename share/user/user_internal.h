@@ -8,6 +8,7 @@
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "share/account/account_cache.h"
+#include "share/share_errors.h"
 
 namespace drav::user {
 

@@ -21,7 +21,7 @@ int DRAVUserSmbHashGet(const char *szName, char *szLmHash, int cbLmHash, char *s
     int rc = -1;
     if (QLIBCBdbGet(pDB->pSmb, szUpper, static_cast<int>(strlen(szUpper)) + 1, &pData, &cbData) !=
         0) {
-        QLIBC_ERR(0x1D00);
+        QLIBC_ERR(drav::share::kErrNoUser);
     } else {
         std::string line(static_cast<char *>(pData), strnlen(static_cast<char *>(pData), cbData));
         const std::vector<std::string_view> fields = qlibc::Split(line, ':');

@@ -87,7 +87,7 @@ int DRAVRaidDiskCreate(const char *szDir, RAID_DISK **ppDisk) {
     const char *name = strstr(szDir, "dev-");
     if (name == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to strstr %s, errno=%m", szDir);
-        QLIBC_ERR(drav::raid::kErrNoName);
+        QLIBC_ERR(drav::storage::kErrNoName);
         free(pDisk);
         return -1;
     }

@@ -4,8 +4,8 @@ namespace {
 
 // Whether a failed read means the array is gone rather than broken.
 bool Vanished(int code) {
-    return code == drav::raid::kErrBadPath || code == QLIBC_E_OPEN ||
-           code == drav::raid::kErrNoArray;
+    return code == drav::storage::kErrBadPath || code == QLIBC_E_OPEN ||
+           code == drav::storage::kErrNoArray;
 }
 
 }  // namespace

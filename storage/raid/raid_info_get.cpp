@@ -60,7 +60,7 @@ int Fill(RAID_INFO *pInfo) {
     mdu_array_info_t array;
     memset(&array, 0, sizeof(array));
     if (DRAVRaidIoctlInfo(fd.Get(), &array) != 0) {
-        if (QLIBCErrGet() == drav::raid::kErrNoArray) return 0;
+        if (QLIBCErrGet() == drav::storage::kErrNoArray) return 0;
         QLIBC_LOG(LOG_DEBUG, "Failed to ioctl for raid status, errno=0X%X", QLIBCErrGet());
         return -1;
     }

@@ -14,7 +14,7 @@ namespace drav::raid {
 bool CheckArrayPath(int prio, const char *szPath, int *pNumber, std::source_location where) {
     if (sscanf(szPath, "/dev/md%d", pNumber) == 1) return true;
     ::qlibc::LogAt(where, prio, "invalide path %s, errno=%m", szPath);
-    ::qlibc::ErrAt(kErrBadPath, where);
+    ::qlibc::ErrAt(drav::storage::kErrBadPath, where);
     return false;
 }
 
@@ -54,11 +54,11 @@ int LevelBitFromKernel(int kernelLevel) {
 
 void RequestFailed(const char *szWhat, std::source_location where) {
     if (errno == ENODEV) {
-        ::qlibc::ErrAt(kErrNoArray, where);
+        ::qlibc::ErrAt(drav::storage::kErrNoArray, where);
         return;
     }
     ::qlibc::LogAt(where, LOG_DEBUG, "%s, errno=%m", szWhat);
-    ::qlibc::ErrAt(kErrRequest, where);
+    ::qlibc::ErrAt(drav::storage::kErrRequest, where);
 }
 
 int OpenArray(int prio, const char *szPath, std::source_location where) {
@@ -77,7 +77,7 @@ bool GlobSorted(const char *szPattern, std::vector<std::string> *pNames,
     if (rc == GLOB_NOMATCH) return true;
     if (rc != 0) {
         ::qlibc::LogAt(where, LOG_DEBUG, "failed to glob '%s', errno=%m", szPattern);
-        ::qlibc::ErrAt(kErrRequest, where);
+        ::qlibc::ErrAt(drav::storage::kErrRequest, where);
         return false;
     }
     for (size_t i = 0; i < g.Count(); ++i) pNames->emplace_back(g.Path(i));

@@ -17,13 +17,9 @@
 #include "drav/storage_owners.h"
 #include "drav_disk.h"
 #include "drav_storage.h"
+#include "storage/storage_errors.h"
 
 namespace drav::raid {
-
-inline constexpr int kErrNoArray = 0x0600;  // no array runs on the device (ENODEV)
-inline constexpr int kErrRequest = 0x8000;  // an md request or a glob failed
-inline constexpr int kErrNoName = 0x9A00;   // a member directory without "dev-"
-inline constexpr int kErrBadPath = 0xBE00;  // not an md array path
 
 // Every device operand of mdadm follows it: "--help" as a member stays a name.
 inline constexpr const char *kEnd = qlibc::names::kEndOfOptions;

@@ -20,6 +20,6 @@ int DRAVRaidIoctlStatus(int fd, int *pStatus) {
             return 0;
         default:
             QLIBC_LOG(LOG_DEBUG, "unknown raid status, status=%d", answer);
-            return QLIBC_FAIL(drav::raid::kErrRequest);
+            return QLIBC_FAIL(drav::storage::kErrRequest);
     }
 }

@@ -9,7 +9,7 @@ int DRAVRaidIsDetected(const char *szPath) {
     mdu_array_info_t array;
     memset(&array, 0, sizeof(array));
     if (DRAVRaidIoctlInfo(fd.Get(), &array) == 0) return 1;
-    if (QLIBCErrGet() == drav::raid::kErrNoArray) return 0;
+    if (QLIBCErrGet() == drav::storage::kErrNoArray) return 0;
     QLIBC_LOG(LOG_DEBUG, "Failed to ioctl %s, errno=0X%X", szPath, QLIBCErrGet());
     return -1;
 }

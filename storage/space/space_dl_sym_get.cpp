@@ -1,4 +1,5 @@
 #include "storage/space/space_internal.h"
+#include "storage/storage_errors.h"
 #include "storage/vspace/flashcache_lib.h"
 
 namespace drav::flashcache {
@@ -18,7 +19,7 @@ void *LibrarySymbol(qlibc::Library *pLibrary, const char *szLibrary, const char 
         })) {
         // A library opened here and not handed out is closed again.
         if (opensHere) pLibrary->Close();
-        return QLIBC_FAIL_AS(QLIBC_E_UNICODE, nullptr);
+        return QLIBC_FAIL_AS(drav::storage::kErrNoSymbol, nullptr);
     }
     return sym;
 }

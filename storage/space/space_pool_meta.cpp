@@ -6,12 +6,12 @@
 
 #include "core/cxx/io.h"
 #include "storage/space/space_internal.h"
+#include "storage/storage_errors.h"
 
 namespace {
 
 constexpr off_t kFirstEntry = DRAV_POOL_META_HEADER_SIZE;
 constexpr size_t kField = DRAV_POOL_META_FIELD;
-constexpr int kErrKeyExists = 0x2100;
 
 struct Entry {
     char key[kField];
@@ -83,7 +83,7 @@ int MetaAdd(POOL_META *pMeta, const char *szKey, const char *szValue) {
         pMeta, [&](off_t, const Entry &live) { return strcmp(live.key, szKey) == 0; }, &freeSlot,
         &end);
     if (found < 0) return -1;
-    if (found == 1) return QLIBC_FAIL(kErrKeyExists);
+    if (found == 1) return QLIBC_FAIL(drav::storage::kErrKeyExists);
     off_t at = freeSlot >= 0 ? freeSlot : end;
     // Key and value in one write, so that a slot never holds a key without its value.
     if (!qlibc::PwriteAll(pMeta->fd, &e, sizeof(e), at)) {

@@ -1,11 +1,5 @@
 #include "storage/space/space_internal.h"
-
-namespace {
-
-constexpr int kErrDiskInUse = 0xDA00;
-constexpr int kErrCannotDo = 0xD900;
-
-}  // namespace
+#include "storage/storage_errors.h"
 
 int SpaceTaskDiskCheckPerRaid(int task, const SPACE_TASK_REQ *pReq) {
     if (pReq == nullptr || pReq->pSpace == nullptr) {
@@ -55,7 +49,7 @@ int SpaceTaskDiskCheckWhole(int task, const SPACE_TASK_REQ *pReq) {
         return 0;
     }
     if (DRAVSpaceDiskIsInUse(pReq->pDisks) != 0) {
-        QLIBC_ERR(kErrDiskInUse);
+        QLIBC_ERR(drav::storage::kErrDiskInUse);
         QLIBC_LOG(LOG_ERR, "stop expanding space, because 1 of disk is in used.");
         return 0;
     }
@@ -64,7 +58,8 @@ int SpaceTaskDiskCheckWhole(int task, const SPACE_TASK_REQ *pReq) {
         return 0;
     }
     SPACE_DISK_LIMIT limit = {};
-    if (DRAVSpaceCanDo(task, pReq->pSpace, &limit) < 1) return QLIBC_FAIL_AS(kErrCannotDo, 0);
+    if (DRAVSpaceCanDo(task, pReq->pSpace, &limit) < 1)
+        return QLIBC_FAIL_AS(drav::storage::kErrCannotDo, 0);
     if (DRAVSpaceDiskCheckLimit(pReq->pDisks, &limit) != 0) {
         QLIBC_LOG(LOG_ERR, "disk count is not enough.");
         return 0;

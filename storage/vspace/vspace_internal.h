@@ -7,15 +7,13 @@
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "drav_vspace.h"
+#include "storage/storage_errors.h"
 
 namespace drav::vspace {
 
 inline constexpr const char kStatusFile[] = "/tmp/vspace_layer.status";
 inline constexpr const char kLockFile[] = "/tmp/vspace_layer.lock";
 inline constexpr const char kArchiveFile[] = "/etc/space/vspace_layer.conf";
-
-inline constexpr int kErrNoEntry = 0x0600;   // no entry holds what was asked
-inline constexpr int kErrBadEntry = 0x2A00;  // a line of the file does not parse
 
 // The layers in stacking order: the first lies on the space's own device.
 struct Layer {

@@ -57,11 +57,11 @@ int VSpaceLayerUnderDevGet(int type, const QLIBSZHASH *pHash, char *szDev, int c
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const VSPACE_LAYER_OPS *row = VSpaceImplGet(type);
-    if (row == nullptr) return QLIBC_FAIL(kErrNoImpl);
+    if (row == nullptr) return QLIBC_FAIL(drav::storage::kErrNoImpl);
     const char *under = Under(row, pHash);
     if (under == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to load [%s] for layer [%X]", "SPACE", type);
-        return QLIBC_FAIL(kErrNoEntry);
+        return QLIBC_FAIL(drav::storage::kErrNoEntry);
     }
     return Give(under, szDev, cbDev);
 }
@@ -91,7 +91,7 @@ int VSpaceLayerCreate(int type, const char *szUnder, SPACE_INFO *pSpace, void *p
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const VSPACE_LAYER_OPS *row = VSpaceImplGet(type);
-    if (row == nullptr) return QLIBC_FAIL(kErrNoImpl);
+    if (row == nullptr) return QLIBC_FAIL(drav::storage::kErrNoImpl);
     int ret = 0;
     if (Stacked(*row, row->fnLayerCreate, szUnder, pSpace, pConf, ppHash, szDev, cbDev, &ret) == 0)
         return 0;
@@ -111,7 +111,7 @@ int VSpaceLayerLoad(int type, SPACE_INFO *pSpace, const char *szUnder, void *pCo
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const VSPACE_LAYER_OPS *row = VSpaceImplGet(type);
-    if (row == nullptr) return QLIBC_FAIL(kErrNoImpl);
+    if (row == nullptr) return QLIBC_FAIL(drav::storage::kErrNoImpl);
     int ret = 0;
     if (Stacked(*row, row->fnLayerLoad, szUnder, pSpace, pConf, ppHash, szDev, cbDev, &ret) == 0)
         return 0;
@@ -129,7 +129,7 @@ const VSPACE_LAYER_OPS *RowOnOwnDevice(int type, const char *szLayerDev, const S
         return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     }
     const VSPACE_LAYER_OPS *row = VSpaceImplGet(type);
-    if (row == nullptr) QLIBC_ERR(kErrNoImpl);
+    if (row == nullptr) QLIBC_ERR(drav::storage::kErrNoImpl);
     return row;
 }
 
@@ -222,7 +222,7 @@ int VSpaceLayerUnloadAbove(const char *szKey, const char *szSpacePath, int type,
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const VSPACE_LAYER_OPS *target = VSpaceImplGet(type);
-    if (target == nullptr) return QLIBC_FAIL(kErrNoImpl);
+    if (target == nullptr) return QLIBC_FAIL(drav::storage::kErrNoImpl);
     SPACE_INFO space = SpaceOfEntry(szSpacePath, *ppHash);
     // The entry keeps naming the layers unloaded here: they are loaded again above
     // whatever takes the target's place.
@@ -251,7 +251,7 @@ int VSpaceLayerReloadAbove(int type, const char *szBase, const char *szKey, SPAC
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     const VSPACE_LAYER_OPS *from = VSpaceImplGet(type);
-    if (from == nullptr) return QLIBC_FAIL(kErrNoImpl);
+    if (from == nullptr) return QLIBC_FAIL(drav::storage::kErrNoImpl);
     std::string top = szBase;
     for (const VSPACE_LAYER_OPS *row = from + 1; row->type != 0; ++row) {
         if (Present(*ppHash, row->name) == nullptr) continue;
@@ -360,7 +360,7 @@ int VSpaceLayerEntryCommit(const char *szKey, const QLIBSZHASH *pHash, SPACE_INF
     const char *top = Top(pHash);
     if (top == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to get mount path of space [%s]", pSpace->szPath);
-        return QLIBC_FAIL(kErrNoEntry);
+        return QLIBC_FAIL(drav::storage::kErrNoEntry);
     }
     return Give(top, szDev, cbDev);
 }

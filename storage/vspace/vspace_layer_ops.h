@@ -5,8 +5,6 @@
 
 namespace drav::vspace {
 
-inline constexpr int kErrNoImpl = 0xBC00;  // no row of the table has the type
-
 // The request's words as the operations read them.
 inline const char *Text(const void *p) {
     return static_cast<const char *>(p);

@@ -32,11 +32,11 @@ int DRAVVirtualSpaceLayerPathGet(int type, const VSPACE_LAYER_REF *pRef, char *s
     if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_SYSCALL);
     // A line that does not parse may be the one asked for: it decides the
     // answer only when no other line holds the entry.
-    int code = kErrNoEntry;
+    int code = drav::storage::kErrNoEntry;
     bool badLine = false;
     qlibc::file::LineReader reader(fp);
     std::string_view line;
-    while (code == kErrNoEntry && reader.Next(&line)) {
+    while (code == drav::storage::kErrNoEntry && reader.Next(&line)) {
         if (Blank(line)) continue;
         std::string key, entry;
         qlibc::SzHashPtr hash;
@@ -67,7 +67,7 @@ int DRAVVirtualSpaceLayerPathGet(int type, const VSPACE_LAYER_REF *pRef, char *s
             code = 0;
     }
     DRAVVirtualSpaceLayerClose(fp, &lock);
-    if (code == kErrNoEntry && badLine) code = kErrBadEntry;
+    if (code == drav::storage::kErrNoEntry && badLine) code = drav::storage::kErrBadEntry;
     if (code != 0) return QLIBC_FAIL(code);
     return 0;
 }

@@ -15,10 +15,10 @@ int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, 
     FILE *fp = DRAVVirtualSpaceLayerOpen(&lock, "r");
     if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_SYSCALL);
     int result = -1;
-    int code = kErrNoEntry;
+    int code = drav::storage::kErrNoEntry;
     qlibc::file::LineReader reader(fp);
     std::string_view line;
-    while (result != 0 && code == kErrNoEntry && reader.Next(&line)) {
+    while (result != 0 && code == drav::storage::kErrNoEntry && reader.Next(&line)) {
         std::string key, entry;
         if (!SplitLine(line, &key, &entry)) continue;
         qlibc::SzHashPtr hash;
@@ -39,7 +39,7 @@ int DRAVVirtualSpaceLayerSpacePathGet(const char *szDevPath, char *szSpacePath, 
         if (!holds) continue;
         const char *space = QLIBCSzHashGetValue(h, "SPACE");
         if (space == nullptr) {
-            code = kErrNoEntry;
+            code = drav::storage::kErrNoEntry;
             continue;
         }
         if (!qlibc::CopyWhole(szSpacePath, static_cast<size_t>(cbSpacePath), space)) {

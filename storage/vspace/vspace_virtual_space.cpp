@@ -8,9 +8,6 @@ using namespace drav::vspace;
 
 namespace {
 
-constexpr int kErrPresent = 0xC000;  // the layer is on the space already
-constexpr int kErrNoSupport = 0xD100;
-
 // The common input owned for one operation.
 struct Input {
     char *key = nullptr;
@@ -113,12 +110,12 @@ int DRAVVirtualSpaceCanDo(const SPACE_INFO *pSpace, int action, int type, int *p
     if (pSpace == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (type != 0 && type != DRAV_VSPACE_LAYER_ANY) {
         const VSPACE_LAYER_OPS *row = VSpaceImplGet(type);
-        if (row == nullptr) return QLIBC_FAIL_AS(kErrNoImpl, 0);
+        if (row == nullptr) return QLIBC_FAIL_AS(drav::storage::kErrNoImpl, 0);
         void *handle = nullptr;
         void *conf = ConfFind(*row, const_cast<SPACE_INFO *>(pSpace), &handle);
         int allowed = 1;
         if (row->fnLayerIsSupport == nullptr || row->fnLayerIsSupport() != 1) {
-            QLIBC_ERR(kErrNoSupport);
+            QLIBC_ERR(drav::storage::kErrNoSupport);
             allowed = 0;
         } else {
             const VSPACE_LAYER_CANDO ask = {static_cast<int>(pSpace->type), conf, action,
@@ -140,7 +137,7 @@ int DRAVVirtualSpaceCanDo(const SPACE_INFO *pSpace, int action, int type, int *p
         case 5:
         case 7:
         case 8:
-            if ((mask & type) != 0) return QLIBC_FAIL_AS(kErrPresent, 0);
+            if ((mask & type) != 0) return QLIBC_FAIL_AS(drav::storage::kErrPresent, 0);
             around = 1;
             break;
         case 1:

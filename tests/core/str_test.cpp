@@ -291,6 +291,9 @@ TEST(Text, ControlBytes) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
         EXPECT_EQ(c.control, qlibc::HasControl(c.text));
     }
+    // What a log line shows of such a text: visible ASCII only, cut.
+    EXPECT_EQ("a?b?? ~?", qlibc::Visible({"a\nb\x7f\x80 ~\0", 8}, 64));
+    EXPECT_EQ("abc", qlibc::Visible("abcdef", 3));
 }
 
 TEST(Paths, AtOrBelowADirectory) {

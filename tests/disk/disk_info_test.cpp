@@ -98,6 +98,26 @@ TEST(DiskInfo, SizesOfATwoTerabyteDiskAndAnEmptySlot) {
     close(s);
 }
 
+TEST(DiskInfo, RunningStateOfOneDeviceNameOnly) {
+    testsupport::Appliance appliance;
+    testsupport::CoverWithTmpfs("/sys");
+    // Each says "running": the disk, and what "/dev/.", "/dev/.." and "/dev/a/b" would reach.
+    for (const char *dir :
+         {"/sys/block/sda/device", "/sys/block/device", "/sys/device", "/sys/block/a/b/device"}) {
+        MakeDirs(dir);
+        WriteFile(std::string(dir) + "/state", "running\n");
+    }
+    EXPECT_EQ(DRAVDiskIsDeviceRunning("/dev/sda"), 1);
+    for (const char *path : {"/dev/.", "/dev/..", "/dev/a/b", "/dev/", "sda"}) {
+        SCOPED_TRACE(path);
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(DRAVDiskIsDeviceRunning(path), 0);
+        EXPECT_EQ(QLIBCErrGet(), 0x0D00);
+        EXPECT_EQ(log.Texts().size(), 1u);
+    }
+}
+
 TEST(DiskInfo, SysfsAnswers) {
     testsupport::Appliance appliance;
     testsupport::CoverWithTmpfs("/sys/block");

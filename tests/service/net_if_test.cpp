@@ -83,6 +83,24 @@ std::vector<std::string> Names(const std::map<std::string, DRAV_NET_IF_INFO> &m)
     return names;
 }
 
+TEST(NetInterfaces, BridgePortOfOneInterfaceNameOnly) {
+    Appliance appliance;
+    testsupport::CoverWithTmpfs("/sys/class");
+    // Each is readable: a port's, and what "." and ".." would reach.
+    for (const char *dir :
+         {"/sys/class/net/vb1/brport", "/sys/class/net/brport", "/sys/class/brport"})
+        testsupport::MakeDirs(dir);
+    EXPECT_EQ(1, DRAVNetIsBridgePort("vb1"));
+    for (const char *name : {".", "..", "vb1/..", "", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(name ? name : "NULL");
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        EXPECT_EQ(0, DRAVNetIsBridgePort(name));
+        EXPECT_EQ(0x0D00, QLIBCErrGet());
+        EXPECT_EQ(1u, log.Texts().size());
+    }
+}
+
 TEST(NetInterfaces, ListingInTheNamespace) {
     MakeInterfaces();
     // Loopback, down interfaces, bridge ports and the "gbr"/"gwlan" names are never listed.

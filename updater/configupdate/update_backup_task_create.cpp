@@ -86,7 +86,7 @@ bool NamedIds(std::set<long> *ids) {
 // is none, or when the tasks or the configurations cannot be read.
 long UnrecordedTask(const DRAV_SCHED_TASK &want) {
     DRAV_SCHED_BACKEND backend{};
-    backend.id = -2;
+    backend.id = DRAV_SCHED_BACKEND_GENERAL;
     if (dravschedule_init("dravschedule", &backend) != 0) return -1;
     DRAV_SCHED_TASK *head = nullptr;
     const int count = backend.fnList(&head, nullptr);

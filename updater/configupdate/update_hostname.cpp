@@ -5,6 +5,7 @@
 
 #include "core/cxx/log.h"
 #include "core/cxx/names.h"
+#include "core/cxx/text.h"
 #include "updater/configupdate/steps_internal.h"
 
 using namespace updt::steps;
@@ -22,10 +23,7 @@ int UpdateHostname(void) {
     // A name the kernel and "hostname -F" at the next start refuse, or one
     // /bin/hostname would take for its option, never reaches either.
     if (!qlibc::names::IsDnsName(name, {.cbMax = 64})) {
-        std::string shown;  // the log keeps visible bytes only
-        for (unsigned char c : std::string_view(name).substr(0, 64))
-            shown += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
-        UPDT_LIB_LOG("HOSTNAME [%s] of %s is no valid host name", shown.c_str(),
+        UPDT_LIB_LOG("HOSTNAME [%s] of %s is no valid host name", qlibc::Visible(name, 64).c_str(),
                      "/etc/sysconfig/network");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
