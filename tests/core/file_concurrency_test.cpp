@@ -1,8 +1,6 @@
 // Several processes changing one file: under the named lock no update is lost, and
 // a writer killed at any instant leaves the file wholly old or wholly new.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/kill_moments.h"
 #include "support/wait.h"
 
 using testsupport::ReadFile;
@@ -55,42 +54,57 @@ TEST(FileConcurrency, KilledWriterLeavesOneWholeVersion) {
     std::string body;
     for (int i = 0; i < 2000; ++i) body += "key" + std::to_string(i) + "=\"some value\"\n";
     WriteFile(path, Version(body, 0));
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> delayUs(0, 4000);
-    long last = 0;
-    for (int round = 0; round < 200; ++round) {
-        testsupport::RunningChild writer([&path, last] {
-            for (long n = last + 1;; ++n)
-                (void)QLIBCFileSetKeyValue(path.c_str(), "version", std::to_string(n).c_str(),
-                                           nullptr);
-            return 0;
-        });
-        usleep(static_cast<useconds_t>(delayUs(rng)));
-        // On a loaded machine a short delay may never let a rewrite through;
-        // every twentieth round waits (up to 2 s) until one has landed.
-        if (round % 20 == 19)
-            (void)testsupport::WaitUntil(
-                [&] {
-                    char seen[32] = {};
-                    return QLIBCFileGetKeyValue(path.c_str(), "version", seen, sizeof(seen), 0) >
-                               0 &&
-                           strtol(seen, nullptr, 10) > last;
-                },
-                std::chrono::milliseconds(2000));
-        ASSERT_EQ(writer.Kill(), 128 + SIGKILL);
-
-        // Whole, parseable, and never older than what an earlier round left.
-        char value[32] = {};
-        ASSERT_GT(QLIBCFileGetKeyValue(path.c_str(), "version", value, sizeof(value), 0), 0)
-            << "round " << round;
-        long n = strtol(value, nullptr, 10);
-        ASSERT_EQ(ReadFile(path), Version(body, n)) << "round " << round;
-        ASSERT_GE(n, last) << "round " << round;
-        last = n;
-        // A killed rewrite may leave its temporary file; it never takes the file's name.
-        for (const auto &name : testsupport::DirNames(dir))
-            if (name != "crash.conf") (void)unlink((dir + "/" + name).c_str());
+    // On a loaded machine a short delay may never let a rewrite through;
+    // every twentieth round counts its delay from a rewrite that landed (waited
+    // for up to 2 s).
+    const std::string landed = "a rewrite landed";
+    std::vector<testsupport::KillPlan> plans;
+    for (int i = 0; i < 10; ++i) {
+        plans.push_back({.rounds = 19, .fromMs = 0, .toMs = 4});
+        plans.push_back({.rounds = 1, .fromMs = 0, .toMs = 4, .anchor = landed});
     }
+    std::mt19937 rng(12345);
+    long last = 0;
+    testsupport::KillAtRandomMoments(
+        plans, rng,
+        {.start =
+             [&path, &last] {
+                 return testsupport::StartChild([&path, last] {
+                     for (long n = last + 1;; ++n)
+                         (void)QLIBCFileSetKeyValue(path.c_str(), "version",
+                                                    std::to_string(n).c_str(), nullptr);
+                     return 0;
+                 });
+             },
+         .awaitAnchor =
+             [&path, &last](pid_t, const std::string &) {
+                 return testsupport::WaitUntil(
+                     [&] {
+                         char seen[32] = {};
+                         return QLIBCFileGetKeyValue(path.c_str(), "version", seen, sizeof(seen),
+                                                     0) > 0 &&
+                                strtol(seen, nullptr, 10) > last;
+                     },
+                     std::chrono::milliseconds(2000));
+             },
+         .afterKill =
+             [&](const testsupport::KilledRound &round) {
+                 EXPECT_TRUE(round.killed) << "the writer ended by itself";
+                 // Whole, parseable, and never older than what an earlier round left.
+                 char value[32] = {};
+                 if (QLIBCFileGetKeyValue(path.c_str(), "version", value, sizeof(value), 0) <= 0) {
+                     ADD_FAILURE() << "no version in " << ReadFile(path).size() << " bytes";
+                     return false;
+                 }
+                 long n = strtol(value, nullptr, 10);
+                 EXPECT_EQ(ReadFile(path), Version(body, n));
+                 EXPECT_GE(n, last);
+                 last = n;
+                 // A killed rewrite may leave its temporary file; it never takes the file's name.
+                 for (const auto &name : testsupport::DirNames(dir))
+                     if (name != "crash.conf") (void)unlink((dir + "/" + name).c_str());
+                 return round.killed && !::testing::Test::HasFailure();
+             }});
     EXPECT_GT(last, 0) << "the writers never got a version through";
 }
 

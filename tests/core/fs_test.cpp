@@ -15,9 +15,11 @@
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/platform/ext_stat.h"
+#include "support/containers.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 
+using testsupport::Items;
 using testsupport::LogCapture;
 using testsupport::WriteFile;
 
@@ -494,12 +496,6 @@ TEST(FileTests, PlainWrappersAndTemporaryFile) {
 namespace {
 
 using List = qlibc::SzListPtr;
-
-std::vector<std::string> Items(const QLIBSZLIST *p) {
-    std::vector<std::string> v;
-    for (int i = 0; i < p->nItem; ++i) v.push_back(QLIBCSzListGet(p, i));
-    return v;
-}
 
 }  // namespace
 

@@ -12,16 +12,14 @@
 
 #include "core/qlibc.h"
 #include "support/containers.h"
+#include "support/log_capture.h"
 
+using testsupport::ClearErr;
 using testsupport::Items;
 using testsupport::OwnedList;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-void ClearErr() {
-    QLIBCErrSetEx(0, nullptr, 0);
-}
 
 const char *BlockByte(const QLIBSZLIST *p, uint32_t off) {
     return reinterpret_cast<const char *>(p) + off;

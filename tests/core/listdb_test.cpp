@@ -10,19 +10,15 @@
 
 #include "core/cxx/log.h"
 #include "support/bdb_records.h"
+#include "support/containers.h"
 #include "support/files.h"
 
 using testsupport::BdbGet;
+using testsupport::Items;
 using testsupport::PutWord;
 using testsupport::Word;
 
 namespace {
-
-std::vector<std::string> Items(const QLIBSZLIST *p) {
-    std::vector<std::string> out;
-    for (int i = 0; i < p->nItem; i++) out.emplace_back(QLIBCSzListGet(p, i));
-    return out;
-}
 
 QLIBSZLIST *Unpack(const std::string &v) {
     return QLIBCListDBUnpack(v.data(), static_cast<int>(v.size()));

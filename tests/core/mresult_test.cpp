@@ -4,13 +4,7 @@
 #include "core/qlibc.h"
 #include "support/log_capture.h"
 
-namespace {
-
-void ClearErr() {
-    QLIBCErrSetEx(0, nullptr, 0);
-}
-
-}  // namespace
+using testsupport::ClearErr;
 
 TEST(MResult, SizingItemsAndPluginFlag) {
     QLIBMRESULT *p = QLIBCMResultAlloc();

@@ -12,15 +12,12 @@
 #include "support/containers.h"
 #include "support/log_capture.h"
 
+using testsupport::ClearErr;
 using testsupport::Items;
 using testsupport::OwnedList;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-void ClearErr() {
-    QLIBCErrSetEx(0, nullptr, 0);
-}
 
 struct TrimCase {
     std::string in;

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "core/qlibc.h"
+#include "support/log_capture.h"
+
+using testsupport::ClearErr;
 
 namespace {
-
-void ClearErr() {
-    QLIBCErrSetEx(0, nullptr, 0);
-}
 
 struct CmpCase {
     const char *a;

@@ -1,8 +1,6 @@
 // The general back-end: task files, ids, crontab lines and the cron reload.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +12,6 @@
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -450,38 +447,49 @@ TEST_F(SchedBackend, BadPidFilesSignalNothing) {
 
 TEST_F(SchedBackend, CrashLeavesWholeFiles) {
     std::mt19937 rng(12345);
-    for (int round = 0; round < 6; ++round) {
-        testsupport::RunningChild creator([](testsupport::ChildSteps &steps) {
-            DRAV_SCHED_BACKEND b = schedtest::GeneralBackend();
-            for (;;) {
-                Task t = DailyTask(3, 7);
-                if (b.fnCreate(t.get()) != 0) return 1;
-                // The kill comes only after a first task is stored, however slow the machine.
-                steps.Ready();
-                if (t->id % 3 == 0 && b.fnDelete(t->id - 1) < 0) return 2;
-            }
-        });
-        EXPECT_TRUE(creator.Ready()) << "a first task was created";
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 80));
-        ASSERT_EQ(creator.Kill(), 128 + SIGKILL) << "the loop ran until killed";
-        std::vector<long> stored = StoredIds(kTaskFile);
-        std::vector<long> working = StoredIds(kWorkingCopy);
-        EXPECT_FALSE(stored.empty());
-        // The working copy follows the stored file; at most the change in flight differs.
-        EXPECT_LE(stored.size() > working.size() ? stored.size() - working.size()
-                                                 : working.size() - stored.size(),
-                  1u);
-        std::regex ours(
-            "[0-9]+\t[0-9,]+\t(\\*|[0-9]+)\t(\\*|[0-9]+)\t(\\*|[0-9,]+)\troot\t"
-            "/tmp/dravschedtask --run id=[0-9]+");
-        std::string foreign = kForeignKept;
-        for (const std::string &line : testsupport::ReadLines(kCrontab)) {
-            if (line.find("/tmp/dravschedtask") == std::string::npos)
-                EXPECT_NE(foreign.find(line + "\n"), std::string::npos) << line;
-            else
-                EXPECT_TRUE(std::regex_match(line, ours)) << line;
-        }
-    }
+    bool ready = false;
+    testsupport::KillAtRandomMoments(
+        {{.rounds = 6, .fromMs = 20, .toMs = 100}}, rng,
+        {.start =
+             [&ready] {
+                 testsupport::RunningChild creator([](testsupport::ChildSteps &steps) {
+                     DRAV_SCHED_BACKEND b = schedtest::GeneralBackend();
+                     for (;;) {
+                         Task t = DailyTask(3, 7);
+                         if (b.fnCreate(t.get()) != 0) return 1;
+                         // The kill comes only after a first task is stored, however slow
+                         // the machine.
+                         steps.Ready();
+                         if (t->id % 3 == 0 && b.fnDelete(t->id - 1) < 0) return 2;
+                     }
+                 });
+                 ready = creator.Ready();
+                 return creator.Detach();
+             },
+         .afterKill =
+             [&ready](const testsupport::KilledRound &round) {
+                 EXPECT_TRUE(ready) << "a first task was created";
+                 EXPECT_TRUE(round.killed) << "the loop ran until killed";
+                 std::vector<long> stored = StoredIds(kTaskFile);
+                 std::vector<long> working = StoredIds(kWorkingCopy);
+                 EXPECT_FALSE(stored.empty());
+                 // The working copy follows the stored file; at most the change in flight
+                 // differs.
+                 EXPECT_LE(stored.size() > working.size() ? stored.size() - working.size()
+                                                          : working.size() - stored.size(),
+                           1u);
+                 std::regex ours(
+                     "[0-9]+\t[0-9,]+\t(\\*|[0-9]+)\t(\\*|[0-9]+)\t(\\*|[0-9,]+)\troot\t"
+                     "/tmp/dravschedtask --run id=[0-9]+");
+                 std::string foreign = kForeignKept;
+                 for (const std::string &line : testsupport::ReadLines(kCrontab)) {
+                     if (line.find("/tmp/dravschedtask") == std::string::npos)
+                         EXPECT_NE(foreign.find(line + "\n"), std::string::npos) << line;
+                     else
+                         EXPECT_TRUE(std::regex_match(line, ours)) << line;
+                 }
+                 return round.killed;
+             }});
 }
 
 namespace {

@@ -8,12 +8,14 @@
 
 #include "drav_service.h"
 #include "support/appliance.h"
+#include "support/containers.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/processes.h"
 
 using testsupport::Appliance;
 using testsupport::FakeProcess;
+using testsupport::Items;
 using testsupport::KeyValues;
 using testsupport::WriteFile;
 
@@ -193,12 +195,6 @@ TEST(Ftp, TimeoutAndSingleSwitches) {
     EXPECT_EQ(0, DRAVFTPUmaskIsEnabled());
     EXPECT_EQ(1, DRAVFTPAsciiModeIsEnabled());
     EXPECT_EQ(0, DRAVFTPFIPSIsEnabled());
-}
-
-std::vector<std::string> Items(const QLIBSZLIST *p) {
-    std::vector<std::string> out;
-    for (int i = 0; p != nullptr && i < p->nItem; ++i) out.push_back(QLIBCSzListGet(p, i));
-    return out;
 }
 
 TEST(Ftp, ChrootUsers) {

@@ -205,6 +205,7 @@ TEST(SambaAdvConf, ReadsTheOptionsOfGlobal) {
         SCOPED_TRACE(c.name);
         testsupport::Appliance appliance;
         testsupport::MakeDirs("/usr/drav/etc");
+        (void)unlink(kSmbInfo);  // not the file an earlier row wrote
         if (c.file != nullptr) WriteFile(kSmbInfo, c.file);
         DRAV_WIN_ADVCONF got;
         memset(&got, 0x5a, sizeof(got));

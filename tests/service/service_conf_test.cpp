@@ -28,7 +28,8 @@ struct Item {
     bool operator==(const Item &) const = default;
 };
 
-std::vector<Item> Items(const DRAV_SERVICE_CONF_PORT *p) {
+// The ports of a list, in list order.
+std::vector<Item> Ports(const DRAV_SERVICE_CONF_PORT *p) {
     std::vector<Item> items;
     for (; p != nullptr; p = p->pNext)
         items.push_back({p->kind, p->protocol, p->firstPort, p->lastPort});
@@ -90,7 +91,7 @@ TEST(ServiceConf, PortTextsParseAndPrintBack) {
             EXPECT_EQ(QLIBCErrGet(), c.err);
             continue;
         }
-        EXPECT_EQ(Items(pPorts), c.items);
+        EXPECT_EQ(Ports(pPorts), c.items);
         for (const DRAV_SERVICE_CONF_PORT *p = pPorts; p != nullptr; p = p->pNext)
             EXPECT_EQ(p->direction, 1);
         char ports[64], protocol[16];
@@ -113,7 +114,7 @@ TEST(ServiceConf, PortListArgumentsAndPrintingFailures) {
     EXPECT_EQ(DRAVServiceConfPortsGet("81", 0, &pPorts), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
     EXPECT_EQ(pPorts, pKept);
-    EXPECT_EQ(Items(pPorts), (std::vector<Item>{{0, 3, 80, 0}}));
+    EXPECT_EQ(Ports(pPorts), (std::vector<Item>{{0, 3, 80, 0}}));
 
     char ports[8], protocol[8];
     DRAV_SERVICE_CONF_PORT udp{0, 0, 2, 81, 0, pPorts};

@@ -25,6 +25,7 @@
 #include "support/wait.h"
 
 using testsupport::Appliance;
+using testsupport::CallsOf;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -93,13 +94,6 @@ void InstallDomain(Appliance &appliance) {
 
 void Sid(const std::string &domain, const std::string &sid) {
     WriteFile("/tmp/wb/-D." + domain, "Name : " + domain + "\nSID : " + sid + "\n");
-}
-
-std::vector<Call> CallsOf(const std::string &tool) {
-    std::vector<Call> calls;
-    for (const Call &c : Appliance::Calls())
-        if (c[0] == tool) calls.push_back(c);
-    return calls;
 }
 
 // Waits for a background call to show in the call log.

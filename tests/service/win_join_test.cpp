@@ -20,6 +20,7 @@
 #include "support/log_capture.h"
 
 using testsupport::Appliance;
+using testsupport::CallsOf;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -71,13 +72,6 @@ DRAV_WIN_JOIN_INFO Work(const char *dcList) {
     strcpy(work.szRealm, "CORP.LOCAL");
     strcpy(work.szNetbiosDomain, "CORP");
     return work;
-}
-
-std::vector<Call> CallsOf(const std::string &tool) {
-    std::vector<Call> calls;
-    for (const Call &c : Appliance::Calls())
-        if (c[0] == tool) calls.push_back(c);
-    return calls;
 }
 
 // No password in any argument vector.

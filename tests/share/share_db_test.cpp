@@ -23,6 +23,7 @@
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
 
+using testsupport::Inode;
 using testsupport::ReadFile;
 using testsupport::Word;
 using testsupport::WriteFile;
@@ -72,11 +73,6 @@ std::string RawValue(DRAV_SHARE_DB *pDB, const char *szKey) {
 void SetMtime(const char *path, time_t when) {
     struct timeval tv[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(0, utimes(path, tv)) << path;
-}
-
-ino_t Inode(const char *path) {
-    struct stat st;
-    return stat(path, &st) == 0 ? st.st_ino : 0;
 }
 
 const char kFixture[] =

@@ -4,8 +4,6 @@
 // lines, and a writer killed at random moments.
 #include <gtest/gtest.h>
 #include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "support/appliance.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/kill_moments.h"
 #include "support/log_capture.h"
 #include "support/share_fixture.h"
 #include "support/testparm.h"
@@ -671,26 +670,31 @@ TEST(ShareWriter, KilledWriterLeavesAWholeFile) {
     db.reset();
     ASSERT_EQ(0, DRAVShareDBRebuild());
 
-    std::mt19937 random(12345);
-    for (int round = 0; round < 25; ++round) {
-        testsupport::RunningChild writer([&] {
-            DRAV_SHARE_DB *pOwn = DRAVShareDBOpenDefault();
-            for (int i = 0; pOwn != nullptr; ++i)
-                if (!setComment(pOwn, i % 2 ? "A" : "B")) break;
-            return 1;
-        });
-        usleep(2000 + random() % 30000);
-        ASSERT_EQ(writer.Kill(), 128 + SIGKILL) << "the writer failed by itself";
-        const std::string now = ReadFile(kSmbConf);
-        EXPECT_TRUE(now == fileA || now == fileB) << "round " << round << ": " << now.size();
-        // The file parses back into every share; the next writer starts from it.
-        ASSERT_EQ(0, DRAVShareDBRebuild());
-        drav::ShareDBPtr back(DRAVShareDBOpenDefault());
-        ASSERT_TRUE(back);
-        DRAVSHARE *pShare = nullptr;
-        EXPECT_EQ(0, DRAVShareDBGet(back.get(), "share399", &pShare)) << round;
-        DRAVShareFree(pShare);
-    }
+    std::mt19937 rng(12345);
+    testsupport::KillAtRandomMoments(
+        {{.rounds = 25, .fromMs = 2, .toMs = 32}}, rng,
+        {.start =
+             [&] {
+                 return testsupport::StartChild([&] {
+                     DRAV_SHARE_DB *pOwn = DRAVShareDBOpenDefault();
+                     for (int i = 0; pOwn != nullptr; ++i)
+                         if (!setComment(pOwn, i % 2 ? "A" : "B")) break;
+                     return 1;
+                 });
+             },
+         .afterKill =
+             [&](const testsupport::KilledRound &round) {
+                 EXPECT_TRUE(round.killed) << "the writer failed by itself";
+                 const std::string now = ReadFile(kSmbConf);
+                 EXPECT_TRUE(now == fileA || now == fileB) << now.size();
+                 // The file parses back into every share; the next writer starts from it.
+                 EXPECT_EQ(0, DRAVShareDBRebuild());
+                 drav::ShareDBPtr back(DRAVShareDBOpenDefault());
+                 DRAVSHARE *pShare = nullptr;
+                 EXPECT_EQ(0, DRAVShareDBGet(back.get(), "share399", &pShare));
+                 DRAVShareFree(pShare);
+                 return round.killed && !::testing::Test::HasFailure();
+             }});
 }
 
 }  // namespace

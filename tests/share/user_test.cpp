@@ -19,6 +19,7 @@
 #include "support/log_capture.h"
 
 using testsupport::Exists;
+using testsupport::Inode;
 using testsupport::WriteFile;
 
 namespace {
@@ -48,11 +49,6 @@ void Accounts(const std::string &passwd = kPasswd, const std::string &conf = "")
     WriteFile("/usr/drav/etc/private/smbpasswd",
               "Alice:1026:0123456789ABCDEF0123456789ABCDEF:FEDCBA9876543210FEDCBA9876543210:[U]:"
               "LCT-0:\n");
-}
-
-ino_t Inode(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 void Touch(const std::string &path, time_t when) {

@@ -12,6 +12,7 @@
 
 #include "drav_storage.h"
 #include "support/appliance.h"
+#include "support/containers.h"
 #include "support/dir_state.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
@@ -20,6 +21,7 @@
 #include "support/processes.h"
 #include "support/update_fixture.h"
 
+using testsupport::Items;
 using testsupport::MountTmpfs;
 using testsupport::WriteFile;
 
@@ -29,12 +31,6 @@ QLIBSZLIST *List(const std::vector<std::string> &items) {
     QLIBSZLIST *list = QLIBCSzListAlloc(512);
     for (const auto &item : items) EXPECT_GE(QLIBCSzListPush(&list, item.c_str()), 0);
     return list;
-}
-
-std::vector<std::string> Items(const QLIBSZLIST *list) {
-    std::vector<std::string> v;
-    for (int i = 0; i < list->nItem; ++i) v.push_back(QLIBCSzListGet(list, i));
-    return v;
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 
 #include "drav_storage.h"
 #include "support/appliance.h"
+#include "support/containers.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 
 using testsupport::Appliance;
+using testsupport::Items;
 using Calls = std::vector<std::vector<std::string>>;
 
 namespace {
@@ -63,20 +65,10 @@ Appliance RaidModel() {
     return appliance;
 }
 
-std::vector<std::string> Items(const QLIBSZLIST *pList) {
-    std::vector<std::string> out;
-    for (int i = 0; pList != nullptr && i < pList->nItem; ++i)
-        out.push_back(QLIBCSzListGet(pList, i));
-    return out;
-}
-
 // The calls of one program, without the program itself.
-Calls CallsOf(const std::string &program) {
+Calls ArgsOf(const std::string &program) {
     Calls out;
-    for (auto &call : Appliance::Calls()) {
-        if (call.empty() || call[0] != program) continue;
-        out.emplace_back(call.begin() + 1, call.end());
-    }
+    for (auto &call : testsupport::CallsOf(program)) out.emplace_back(call.begin() + 1, call.end());
     return out;
 }
 
@@ -170,7 +162,7 @@ TEST(LvmVgSb, ModelWithoutRaidHasNoGroups) {
     LVM_VG_SB_LIST *pList = nullptr;
     EXPECT_EQ(DRAVLvmVgSbEnum(&pList), 0);
     EXPECT_EQ(pList, nullptr);
-    EXPECT_TRUE(CallsOf("/sbin/vgs").empty());
+    EXPECT_TRUE(ArgsOf("/sbin/vgs").empty());
 }
 
 TEST(LvmPvSb, ParsesLinesNewestFirst) {
@@ -380,9 +372,9 @@ TEST(LvmOperations, RemovesGroupsAndTheirDevices) {
     QLIBCSzListFree(pPvs);
     EXPECT_TRUE(log.Has(".*Failed to vgremove '/dev/vg1'"));
     EXPECT_TRUE(log.Has(".*failed to remove VG /dev/vg1"));
-    EXPECT_EQ(CallsOf("/sbin/pvremove"),
+    EXPECT_EQ(ArgsOf("/sbin/pvremove"),
               (Calls{{"-ff", "-y", "--", "/dev/md2"}, {"-ff", "-y", "--", "/dev/md3"}}));
-    Calls dm = CallsOf("/sbin/dmsetup");
+    Calls dm = ArgsOf("/sbin/dmsetup");
     std::sort(dm.begin(), dm.end());
     EXPECT_EQ(dm, (Calls{{"remove", "--", "vg1-iscsi_0"}, {"remove", "--", "vg1-volume_1"}}));
     EXPECT_FALSE(testsupport::Exists("/dev/mapper/vg1-volume_1"));
@@ -409,7 +401,7 @@ TEST(LvmOperations, TearsDownTheVolumeOnOnePv) {
     char uuid[64] = "untouched";
     ASSERT_EQ(DRAVLvmLvUUIDGet("/dev/vg1/volume_1", uuid, sizeof(uuid)), 0);
     EXPECT_STREQ(uuid, "Kx3Ue-uuid");
-    EXPECT_EQ(CallsOf("/sbin/lvs"),
+    EXPECT_EQ(ArgsOf("/sbin/lvs"),
               (Calls{{"--noheading", "-o", "lv_uuid", "--", "/dev/vg1/volume_1"}}));
     EXPECT_EQ(DRAVLvmLvUUIDGet(nullptr, uuid, sizeof(uuid)), -1);
     EXPECT_EQ(QLIBCErrGet(), 0x0D00);
@@ -463,10 +455,10 @@ TEST(LvmOperations, RemovesEveryPvOnTheAppliancesDisks) {
                            "  /dev/sdb5|||0\n  /dev/sde1|vg4|uuid-4|1\n");
     EXPECT_EQ(DRAVLvmPvRemoveAll(), 0);
     EXPECT_EQ(testsupport::ReadFile("/tmp/lvm/pvs"), "  /dev/md2|vg1|uuid-1|1\n");
-    EXPECT_EQ(CallsOf("/sbin/lvm"), (Calls{{"pvscan"}, {"pvscan"}}));
-    EXPECT_EQ(CallsOf("/sbin/vgremove"),
+    EXPECT_EQ(ArgsOf("/sbin/lvm"), (Calls{{"pvscan"}, {"pvscan"}}));
+    EXPECT_EQ(ArgsOf("/sbin/vgremove"),
               (Calls{{"-f", "--", "/dev/vg4"}, {"-f", "--", "/dev/vg3"}}));
-    Calls removed = CallsOf("/sbin/pvremove");
+    Calls removed = ArgsOf("/sbin/pvremove");
     EXPECT_EQ(removed, (Calls{{"-ff", "-y", "--", "/dev/sde1"},
                               {"-ff", "-y", "--", "/dev/sdb5"},
                               {"-ff", "-y", "--", "/dev/sda3"}}));
@@ -476,7 +468,7 @@ TEST(LvmOperations, RemovesEveryPvOnTheAppliancesDisks) {
     testsupport::WriteFile("/tmp/lvm/sticky", "");
     unlink(testsupport::kCallLog);
     EXPECT_EQ(DRAVLvmPvRemoveAll(), -1);
-    EXPECT_EQ(CallsOf("/sbin/lvm").size(), 16u);
+    EXPECT_EQ(ArgsOf("/sbin/lvm").size(), 16u);
 
     appliance.StandIn("/sbin/lvm", "exit 1");
     EXPECT_EQ(DRAVLvmPvRemoveAll(), -1);

@@ -1,12 +1,12 @@
 // Changes to md arrays through mdadm: the argument vectors the actions give
 // the tool, what they refuse, and how they wait for the arrays' answers.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cxx/owners.h"
 #include "drav/storage_owners.h"
 #include "drav_raid.h"
 #include "support/appliance.h"
@@ -23,6 +24,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/md_fixture.h"
+#include "support/wait.h"
 
 using testsupport::Appliance;
 using testsupport::MdArray;
@@ -532,42 +534,39 @@ INSTANTIATE_TEST_SUITE_P(Table, RaidCleanSuperblock, ::testing::ValuesIn(kCleanR
 
 namespace {
 
-// Runs step from a thread of the test once the library has begun its nth
-// wait of that many seconds (the machine fixture's "calls" record), so that
-// the arrays change while the library waits between two of its reads.
-class AtWait {
-  public:
-    AtWait(unsigned seconds, int nth, std::function<void()> step)
-        : thread_([this, seconds, nth, step] {
-              const std::string line = "wait " + std::to_string(seconds);
-              while (!stop_) {
-                  int seen = 0;
-                  if (testsupport::Exists("/.machine-fixture/calls"))
-                      for (const auto &l : testsupport::ReadLines("/.machine-fixture/calls"))
-                          seen += l == line ? 1 : 0;
-                  if (seen >= nth) {
-                      step();
-                      return;
-                  }
-                  usleep(1000);
-              }
-          }) {}
-    ~AtWait() {
-        stop_ = true;
-        thread_.join();
-    }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 int Waits(unsigned seconds) {
     int n = 0;
     for (const auto &l : testsupport::ReadLines("/.machine-fixture/calls"))
         n += l == "wait " + std::to_string(seconds) ? 1 : 0;
     return n;
 }
+
+// Runs step from a thread of the test once the library has begun its nth
+// wait of that many seconds (the machine fixture's "calls" record, each line
+// seen as it is written), so that the arrays change while the library waits
+// between two of its reads.
+class AtWait {
+  public:
+    AtWait(unsigned seconds, int nth, std::function<void()> step)
+        : stop_(eventfd(0, EFD_CLOEXEC)), thread_([this, seconds, nth, step = std::move(step)] {
+              // Counted after the watch is set, so a line between the two is not missed.
+              do {
+                  if (Waits(seconds) >= nth) {
+                      step();
+                      return;
+                  }
+              } while (events_.Next(testsupport::kPatience, stop_.Get()));
+          }) {}
+    ~AtWait() {
+        (void)eventfd_write(stop_.Get(), 1);
+        thread_.join();
+    }
+
+  private:
+    testsupport::DirEvents events_{"/.machine-fixture"};
+    qlibc::Fd stop_;
+    std::thread thread_;
+};
 
 struct Seen {
     int status, raidDisks, activeDisks, spareDisks = 0;

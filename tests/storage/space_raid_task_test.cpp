@@ -17,6 +17,7 @@
 #include "drav/storage_owners.h"
 #include "drav_space.h"
 #include "support/appliance.h"
+#include "support/containers.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/fork_child.h"
@@ -26,6 +27,7 @@
 #include "support/space_fixture.h"
 
 using testsupport::Appliance;
+using testsupport::Items;
 using Argv = std::vector<std::string>;
 
 namespace {
@@ -186,12 +188,6 @@ PlanPtr PlanFor(SPACE_INFO *pSpace, const QLIBSZLIST *pDisks) {
     int kind = 0;
     EXPECT_EQ(DRAVSpaceDiskDataPartitionPlan(&req, &plan, &kind), 0);
     return PlanPtr(plan);
-}
-
-std::vector<std::string> Items(const QLIBSZLIST *l) {
-    std::vector<std::string> v;
-    for (int i = 0; l != nullptr && i < l->nItem; ++i) v.push_back(QLIBCSzListGet(l, i));
-    return v;
 }
 
 std::string Remap(int md) {

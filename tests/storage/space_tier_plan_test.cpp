@@ -8,10 +8,13 @@
 #include "drav_space.h"
 #include "core/cxx/owners.h"
 #include "support/appliance.h"
+#include "support/containers.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/space_fixture.h"
+
+using testsupport::Items;
 
 namespace {
 
@@ -304,12 +307,6 @@ QLIBSZLIST *List(const std::vector<std::string> &items) {
     QLIBSZLIST *l = QLIBCSzListAlloc(512);
     for (const auto &s : items) QLIBCSzListPush(&l, s.c_str());
     return l;
-}
-
-std::vector<std::string> Items(const QLIBSZLIST *l) {
-    std::vector<std::string> v;
-    for (int i = 0; i < l->nItem; ++i) v.push_back(QLIBCSzListGet(l, i));
-    return v;
 }
 
 TEST(SpaceTierPlan, PlansFromTheDisks) {

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 
+using testsupport::Inode;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -35,12 +36,6 @@ qlibc::SzHashPtr Hash(const std::vector<std::pair<const char *, const char *>> &
 std::string Text(const QLIBSZHASH *h) {
     qlibc::MallocPtr<char> s(DRAVVirtualSpaceLayerEntryToStr(h));
     return s != nullptr ? s.get() : "(null)";
-}
-
-ino_t Inode(const char *path) {
-    struct stat st = {};
-    stat(path, &st);
-    return st.st_ino;
 }
 
 void ApplianceWithArchiveDir() {

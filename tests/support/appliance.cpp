@@ -69,6 +69,13 @@ std::vector<std::vector<std::string>> Appliance::Calls() {
     return ReadTabLines(kCallLog);
 }
 
+std::vector<std::vector<std::string>> CallsOf(const std::string &program) {
+    std::vector<std::vector<std::string>> calls;
+    for (auto &call : Appliance::Calls())
+        if (!call.empty() && call[0] == program) calls.push_back(std::move(call));
+    return calls;
+}
+
 std::vector<std::vector<std::string>> ReadTabLines(const std::string &path) {
     std::vector<std::vector<std::string>> out;
     for (const auto &line : ReadLines(path)) {

@@ -41,6 +41,9 @@ class Appliance {
     static std::vector<std::vector<std::string>> Calls();
 };
 
+// The calls of one stand-in program, whole (path, args...), in their order.
+std::vector<std::vector<std::string>> CallsOf(const std::string &program);
+
 // The lines of a file split at tabs, as the stand-ins' logs hold them; none
 // for a missing file.
 std::vector<std::vector<std::string>> ReadTabLines(const std::string &path);

@@ -16,7 +16,7 @@ OwnedList::OwnedList(std::initializer_list<const char *> items, int sortMode)
 
 std::vector<std::string> Items(const QLIBSZLIST *p) {
     std::vector<std::string> out;
-    for (int i = 0; i < p->nItem; ++i) out.emplace_back(QLIBCSzListGet(p, i));
+    for (int i = 0; p != nullptr && i < p->nItem; ++i) out.emplace_back(QLIBCSzListGet(p, i));
     return out;
 }
 

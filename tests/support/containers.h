@@ -25,7 +25,7 @@ class OwnedList {
     QLIBSZLIST *p_;
 };
 
-// The items of a list, in list order.
+// The items of a list, in list order; none for no list.
 std::vector<std::string> Items(const QLIBSZLIST *p);
 
 // Owns a string hash.

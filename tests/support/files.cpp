@@ -46,6 +46,11 @@ bool Exists(const std::string &path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+ino_t Inode(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 std::string LinkOf(const std::string &path) {
     char buf[4096] = {};
     return readlink(path.c_str(), buf, sizeof(buf) - 1) < 0 ? std::string("(none)")

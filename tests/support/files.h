@@ -18,6 +18,8 @@ void WriteFile(const std::string &path, const std::string &content, mode_t mode 
 mode_t ModeOf(const std::string &path);
 std::string ReadFile(const std::string &path);
 bool Exists(const std::string &path);
+// The inode number of what path names (links followed), 0 when nothing is there.
+ino_t Inode(const std::string &path);
 std::vector<std::string> ReadLines(const std::string &path);
 // Every path below root, relative and sorted, links marked " ->"; nothing for
 // a missing root.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace testsupport {
 
@@ -147,6 +148,11 @@ int RunningChild::Kill(int sig) {
     if (pid_ <= 0) return -1;
     (void)kill(pid_, sig);
     return Wait();
+}
+
+pid_t RunningChild::Detach() {
+    Go();
+    return std::exchange(pid_, -1);
 }
 
 HoldingChild::HoldingChild(const std::function<bool()> &take)

@@ -73,6 +73,9 @@ class RunningChild {
     bool Ended() const;
     // Sends sig, then waits as Wait() does.
     int Kill(int sig = SIGKILL);
+    // Hands the child over to a caller that kills and collects it itself (a
+    // kill loop's child started once it is ready): its pid, -1 without one.
+    pid_t Detach();
 
   private:
     pid_t pid_ = -1;

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "core/cxx/log.h"
+#include "core/qlibc.h"
 
 namespace testsupport {
 namespace {
@@ -51,6 +52,10 @@ void LogCapture::ExpectHasAll(const std::vector<std::string> &patterns) const {
 
 void LogCapture::Clear() {
     g_texts.clear();
+}
+
+void ClearErr() {
+    QLIBCErrSetEx(0, nullptr, 0);
 }
 
 }  // namespace testsupport

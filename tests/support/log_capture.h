@@ -21,4 +21,8 @@ class LogCapture {
     void Clear();
 };
 
+// Clears the library's recorded error (its code and place), so that a check
+// sees what the next call records alone.
+void ClearErr();
+
 }  // namespace testsupport

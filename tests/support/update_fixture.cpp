@@ -4,13 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/sem.h>
 #include <sys/statvfs.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +17,6 @@
 #include <random>
 #include <sstream>
 
-#include "core/cxx/owners.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/fork_child.h"
@@ -184,36 +180,9 @@ namespace {
 // The changes of the progress file as events: the updater writes it in place,
 // and inotify tells each write, so a waiter sleeps until there is something to
 // read.
-class ProgressEvents {
+class ProgressEvents : public DirEvents {
   public:
-    // Watches for the file's writes and, with pid > 0, for that process's end
-    // (its exit is seen, not collected: the caller still waits for it).
-    explicit ProgressEvents(pid_t pid = 0) {
-        // The directory is watched, not the file: the file may not be there
-        // yet, and a test may remove it between runs.
-        inotify_.Reset(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-        if (inotify_.Ok())
-            (void)inotify_add_watch(inotify_.Get(), "/tmp", IN_CREATE | IN_MODIFY | IN_MOVED_TO);
-        if (pid > 0) pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    }
-
-    // Waits until the file may have changed: true then, false when the process
-    // has ended, the stop descriptor became readable or the deadline passed.
-    bool Next(std::chrono::milliseconds deadline, int stopFd = -1) {
-        pollfd fds[3] = {
-            {inotify_.Get(), POLLIN, 0}, {pidfd_.Get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-        int n = poll(fds, 3, static_cast<int>(deadline.count()));
-        if (n <= 0 || (fds[1].revents & POLLIN) || (fds[2].revents & POLLIN)) return false;
-        // Every queued event is taken at once: one read of the file answers them all.
-        alignas(inotify_event) char buf[4096];
-        while (read(inotify_.Get(), buf, sizeof(buf)) > 0) {
-        }
-        return true;
-    }
-
-  private:
-    qlibc::Fd inotify_;
-    qlibc::Fd pidfd_;
+    explicit ProgressEvents(pid_t pid = 0) : DirEvents("/tmp", pid) {}
 };
 
 // Calls seen with each distinct value the file shows until events end (and
