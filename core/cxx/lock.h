@@ -92,6 +92,28 @@ int FlockWithin(int fd, int op, int seconds, const qlibc::FunctionRef<void()> &o
 // more, pauseUs apart. 0 held, or -1 with errno of the last try; nothing recorded.
 int FlockTries(int fd, int op, int retries, unsigned long pauseUs);
 
+// A flock on a descriptor that the caller keeps open, taken as FlockWithin or
+// FlockTries take it and released when the guard ends (errno kept), before a
+// close of the descriptor declared earlier. Unlock releases it sooner, where the
+// release comes before a later step; nothing is recorded.
+class FlockGuard {
+  public:
+    // Held(), or not with errno of the last try.
+    static FlockGuard Within(int fd, int op, int seconds,
+                             const qlibc::FunctionRef<void()> &onRefused = {});
+    static FlockGuard Tries(int fd, int op, int retries, unsigned long pauseUs);
+    ~FlockGuard();
+    FlockGuard(const FlockGuard &) = delete;
+    FlockGuard &operator=(const FlockGuard &) = delete;
+    bool Held() const { return fd_ >= 0; }
+    // 0 (also when nothing is held), or -1 with errno of flock's LOCK_UN.
+    int Unlock();
+
+  private:
+    FlockGuard(int fd, bool held) : fd_(held ? fd : -1) {}
+    int fd_;
+};
+
 }  // namespace qlibc
 
 #pragma GCC visibility pop

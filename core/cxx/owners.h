@@ -82,6 +82,7 @@ template <typename T = char>
 using MallocPtr = Owner<T, free>;
 using SzListPtr = Owner<QLIBSZLIST, QLIBCSzListFree>;
 using SzHashPtr = Owner<QLIBSZHASH, QLIBCSzHashFree>;
+using ProcInfoPtr = Owner<QLIBPROCINFO, QLIBCProcInfoFree>;
 
 // Lends an owned block to a call that may move it (one that takes T **, as the
 // growing lists and hashes do): for the rest of the full expression the call holds

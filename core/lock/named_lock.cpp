@@ -1,4 +1,5 @@
-// The scope guard of one named lock and the time-limited flock of a descriptor.
+// The scope guard of one named lock and the time-limited flock of a descriptor
+// with its guard.
 #include <sys/file.h>
 
 #include <cerrno>
@@ -48,6 +49,28 @@ int FlockTries(int fd, int op, int retries, unsigned long pauseUs) {
         PauseUs(pauseUs);
         errno = refusal;
     }
+}
+
+FlockGuard FlockGuard::Within(int fd, int op, int seconds,
+                              const qlibc::FunctionRef<void()> &onRefused) {
+    return FlockGuard(fd, FlockWithin(fd, op, seconds, onRefused) == 0);
+}
+
+FlockGuard FlockGuard::Tries(int fd, int op, int retries, unsigned long pauseUs) {
+    return FlockGuard(fd, FlockTries(fd, op, retries, pauseUs) == 0);
+}
+
+FlockGuard::~FlockGuard() {
+    const int saved = errno;
+    (void)Unlock();
+    errno = saved;
+}
+
+int FlockGuard::Unlock() {
+    if (fd_ < 0) return 0;
+    const int fd = fd_;
+    fd_ = -1;
+    return flock(fd, LOCK_UN);
 }
 
 }  // namespace qlibc

@@ -56,8 +56,7 @@ int QLIBCProcGetByPid(int pid, QLIBPROCINFO **ppInfo) {
     if (!QLIBC_CHECK_ARG(0 < pid, "0 < pid") ||
         !QLIBC_CHECK_ARG(nullptr != ppInfo, "((void *)0) != ppInfo"))
         return -1;
-    qlibc::Owner<QLIBPROCINFO, QLIBCProcInfoFree> info(
-        static_cast<QLIBPROCINFO *>(calloc(1, sizeof(QLIBPROCINFO))));
+    qlibc::ProcInfoPtr info(static_cast<QLIBPROCINFO *>(calloc(1, sizeof(QLIBPROCINFO))));
     if (!info) return QLIBC_FAIL(QLIBC_E_NOMEM);
     info->pid = pid;
     char szPath[4096];

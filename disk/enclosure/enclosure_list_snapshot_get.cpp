@@ -34,10 +34,10 @@ int DRAVEnclosureListSnapshotGet(ENCLOSURE_LIST **ppList) {
         return -1;
     }
     // The writer holds the same lock while it writes the file.
-    (void)qlibc::FlockWithin(f.Get(), LOCK_EX, -1);
+    auto held = qlibc::FlockGuard::Within(f.Get(), LOCK_EX, -1);
     ssize_t n = read(f.Get(), buf, size);
     int readErrno = errno;
-    (void)flock(f.Get(), LOCK_UN);
+    (void)held.Unlock();
     if (n != static_cast<ssize_t>(size)) {
         QLIBC_LOG(LOG_ERR, "Failed to read whole file information, read size:%d, errno:%d",
                   static_cast<int>(n), readErrno);

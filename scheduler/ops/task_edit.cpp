@@ -1,15 +1,11 @@
 #include <cstdlib>
-#include <memory>
 
 #include "drav/scheduler_owners.h"
 #include "scheduler/ops/ops_internal.h"
 
 namespace {
 
-struct CtxFree {
-    void operator()(DRAV_SCHED_PLUGIN_CTX *p) const { free(p); }
-};
-using CtxPtr = std::unique_ptr<DRAV_SCHED_PLUGIN_CTX, CtxFree>;
+using CtxPtr = qlibc::MallocPtr<DRAV_SCHED_PLUGIN_CTX>;
 
 CtxPtr NewCtx() {
     return CtxPtr(static_cast<DRAV_SCHED_PLUGIN_CTX *>(calloc(1, sizeof(DRAV_SCHED_PLUGIN_CTX))));

@@ -52,15 +52,10 @@ struct FileCopy {
     Place src, dst;
     int srcFs, dstFs, inShare;
     bool fromWalk;
-    int srcFd = -1, dstFd = -1;
+    qlibc::Fd srcFd{-1}, dstFd{-1};
     bool created = false;  // the destination file is ours to remove on failure
     bool copied = false;   // a copy (not a rename) was made
     DRAVSTAT st{};
-
-    ~FileCopy() {
-        if (srcFd >= 0) (void)close(srcFd);
-        if (dstFd >= 0) (void)close(dstFd);
-    }
 
     // The destination removed after a failed copy, so that none is left half.
     void RemoveDestination() {
@@ -127,8 +122,8 @@ struct FileCopy {
         const int base = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         bool asked = false;
         for (;;) {
-            dstFd = openat(dst.dir, dst.name.c_str(), base | O_CREAT | O_EXCL, mode);
-            if (dstFd >= 0) {
+            dstFd.Reset(openat(dst.dir, dst.name.c_str(), base | O_CREAT | O_EXCL, mode));
+            if (dstFd.Ok()) {
                 created = true;
                 break;
             }
@@ -136,8 +131,8 @@ struct FileCopy {
             if (err != EEXIST) return QLIBC_FAIL(DestinationOpenCode(err, dst.path.c_str()));
             if (opt.overwrite == 1) {
                 // The existing file is truncated only once every check passed.
-                dstFd = openat(dst.dir, dst.name.c_str(), base);
-                if (dstFd < 0) return QLIBC_FAIL(DestinationOpenCode(errno, dst.path.c_str()));
+                dstFd.Reset(openat(dst.dir, dst.name.c_str(), base));
+                if (!dstFd.Ok()) return QLIBC_FAIL(DestinationOpenCode(errno, dst.path.c_str()));
                 break;
             }
             if (opt.pfnNewName != nullptr) {
@@ -154,7 +149,7 @@ struct FileCopy {
         // An existing device or pipe opened without blocking is no place for a copy.
         struct stat ds;
         int err = EINVAL;
-        if (fstat(dstFd, &ds) != 0)
+        if (fstat(dstFd.Get(), &ds) != 0)
             err = errno;
         else if (S_ISREG(ds.st_mode))
             return 1;
@@ -168,7 +163,7 @@ struct FileCopy {
         if (dstFs == kFat && st.st_size >= kFatLimit) return QLIBC_FAIL(DRAV_E_COPY_FAT_SIZE);
         if (st.st_size <= kRoomCheckAbove) return 0;
         struct statfs fs;
-        if (fstatfs(dstFd, &fs) != 0) {
+        if (fstatfs(dstFd.Get(), &fs) != 0) {
             QLIBC_LOG(LOG_ERR, "fstatfs failed. errno=%d/%m", errno);
             return 0;
         }
@@ -183,10 +178,10 @@ struct FileCopy {
     int Finish() {
         uid_t uid = 0;
         gid_t gid = 0;
-        if (dstFs != kFat && OwnerFor(opt, st, &uid, &gid) && fchown(dstFd, uid, gid) != 0)
+        if (dstFs != kFat && OwnerFor(opt, st, &uid, &gid) && fchown(dstFd.Get(), uid, gid) != 0)
             QLIBC_LOG(LOG_ERR, "failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid,
                       gid, errno);
-        SetSmbBits(dstFd, dst.path.c_str(), st, LOG_DEBUG);
+        SetSmbBits(dstFd.Get(), dst.path.c_str(), st, LOG_DEBUG);
         {
             qlibc::RootEuid root(true, LogTimesEuid);
             SetTimes(dst.path.c_str(), st);
@@ -198,7 +193,7 @@ struct FileCopy {
 
     // The copy and its directory entry synced: false with the code recorded.
     bool Durable() {
-        if (fsync(dstFd) != 0) {
+        if (fsync(dstFd.Get()) != 0) {
             int code = WriteErrorCode(errno);
             QLIBC_LOG(LOG_ERR, "fsync [%s] failed, errno=%d/%m", dst.path.c_str(), errno);
             QLIBC_ERR(code != 0 ? code : DRAV_E_COPY_SYSTEM);
@@ -231,9 +226,9 @@ struct FileCopy {
             Retarget(&dst, safe);
         }
         int srcFlags = O_RDONLY | O_NONBLOCK | (fromWalk ? O_NOFOLLOW : 0);
-        srcFd = OpenRegularAt(src.dir, src.name.c_str(), src.path.c_str(), srcFlags, 0644, nullptr,
-                              &st);
-        if (srcFd < 0) {
+        srcFd.Reset(OpenRegularAt(src.dir, src.name.c_str(), src.path.c_str(), srcFlags, 0644,
+                                  nullptr, &st));
+        if (!srcFd.Ok()) {
             if (errno == EACCES) return QLIBC_FAIL(QLIBC_E_ACCESS);
             QLIBC_LOG(LOG_ERR, "failed to check [%s] [(%d)%m]", src.path.c_str(), errno);
             return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
@@ -244,11 +239,12 @@ struct FileCopy {
             return 0;
         int opened = OpenDestination();
         if (opened <= 0) return opened;
-        if (CheckRoom() != 0 || (!created && ftruncate(dstFd, 0) != 0 && Fail(errno))) {
+        if (CheckRoom() != 0 || (!created && ftruncate(dstFd.Get(), 0) != 0 && Fail(errno))) {
             RemoveDestination();
             return -1;
         }
-        if (DRAVCopyFileCopyFd(srcFd, dstFd, st.st_size, opt.pfnProgress, opt.pfnCancel) != 0) {
+        if (DRAVCopyFileCopyFd(srcFd.Get(), dstFd.Get(), st.st_size, opt.pfnProgress,
+                               opt.pfnCancel) != 0) {
             created = true;  // a truncated file of the caller's is no copy either
             RemoveDestination();
             if (QLIBCErrGet() == DRAV_E_COPY_CANCELLED) {

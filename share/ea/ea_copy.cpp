@@ -166,17 +166,18 @@ bool CarryEntry(int srcFd, int dstFd, const char *szName, int blMove) {
 }
 
 // The entries of the source's directory form (name of the "@eaDir" open as
-// srcEaFd, open itself as srcFd) into the destination's, open as dstFd; on a
-// move the form goes once every regular entry was carried. A link among them
-// is never followed (a move unlinks it). False when the form cannot be read.
-bool CarryDirForm(int srcEaFd, int srcFd, int dstFd, const std::string &from, int blMove,
+// srcEaFd, open itself as srcFd, which the read takes) into the destination's,
+// open as dstFd; on a move the form goes once every regular entry was carried.
+// A link among them is never followed (a move unlinks it). False when the form
+// cannot be read.
+bool CarryDirForm(int srcEaFd, qlibc::Fd &srcFd, int dstFd, const std::string &from, int blMove,
                   bool rawKind) {
-    qlibc::DirPtr dir(fdopendir(srcFd));
+    qlibc::DirPtr dir(fdopendir(srcFd.Get()));
     if (dir == nullptr) {
-        close(srcFd);
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason = %s.", from.c_str(), strerror(errno));
         return false;
     }
+    (void)srcFd.Release();
     bool all = true;
     while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
@@ -280,23 +281,21 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
         drav::ea::Entry holder;
         bool linked = false;
         qlibc::Fd eaFd(drav::ea::OpenEADirOf(form, &holder, &linked));
-        int formFd = -1;
+        qlibc::Fd formFd;
         if (eaFd.Ok()) {
             std::string name(drav::ea::LastPart(form));
-            formFd = drav::ea::OpenDirNoFollow(name.c_str(), eaFd.Get());
-            if (formFd < 0 && blMove &&
+            formFd.Reset(drav::ea::OpenDirNoFollow(name.c_str(), eaFd.Get()));
+            if (!formFd.Ok() && blMove &&
                 qlibc::dirs::KindAt(eaFd.Get(), name.c_str()) == qlibc::dirs::Kind::kLink)
                 (void)unlinkat(eaFd.Get(), name.c_str(), 0);
         } else if (blMove && linked) {
             (void)unlinkat(holder.dir.Get(), holder.name.c_str(), 0);
         }
-        if (formFd >= 0) {
+        if (formFd.Ok()) {
             std::string to;
             qlibc::Fd toFd;
-            if (drav::ea::PrepareEADir(DRAV_EA_PATH_DIR, szDst, &to, &toFd) != 0) {
-                close(formFd);
+            if (drav::ea::PrepareEADir(DRAV_EA_PATH_DIR, szDst, &to, &toFd) != 0)
                 return DirFormNotPrepared(szSrc, szDst, blFileIndex, blMediaIndex);
-            }
             if (!CarryDirForm(eaFd.Get(), formFd, toFd.Get(), form, blMove, rawKind)) return -1;
         }
     }

@@ -34,23 +34,19 @@ class OldDir {
   public:
     explicit OldDir(const char *szForm) : form_(szForm) {
         drav::ea::Entry holder;
-        eaFd_ = drav::ea::OpenEADirOf(form_, &holder);
-        if (eaFd_ < 0) return;
+        eaFd_.Reset(drav::ea::OpenEADirOf(form_, &holder));
+        if (!eaFd_.Ok()) return;
         name_ = drav::ea::LastPart(form_);
-        int fd = drav::ea::OpenDirNoFollow(name_.c_str(), eaFd_);
-        if (fd >= 0) dir_.reset(fdopendir(fd));
-        if (fd >= 0 && dir_ == nullptr) close(fd);
-    }
-    ~OldDir() {
-        dir_.reset();
-        if (eaFd_ >= 0) close(eaFd_);
+        qlibc::Fd fd(drav::ea::OpenDirNoFollow(name_.c_str(), eaFd_.Get()));
+        if (fd.Ok()) dir_.reset(fdopendir(fd.Get()));
+        if (dir_ != nullptr) (void)fd.Release();
     }
     OldDir(const OldDir &) = delete;
     OldDir &operator=(const OldDir &) = delete;
 
     DIR *Dir() const { return dir_.get(); }
     // The "@eaDir" that holds the form, the new streams' directory.
-    int EAFd() const { return eaFd_; }
+    int EAFd() const { return eaFd_.Get(); }
     int Fd() const { return dir_ == nullptr ? -1 : dirfd(dir_.get()); }
     // Whether the form holds a regular file of that name.
     bool HasFile(const char *szName) const {
@@ -62,12 +58,12 @@ class OldDir {
     // or -1 with 0x3900.
     int RemoveIfEmpty() {
         dir_.reset();
-        if (eaFd_ < 0) return 0;
+        if (!eaFd_.Ok()) return 0;
         struct stat st;
-        if (fstatat(eaFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+        if (fstatat(eaFd_.Get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
         int flags = S_ISLNK(st.st_mode) ? 0 : AT_REMOVEDIR;
-        if (unlinkat(eaFd_, name_.c_str(), flags) == 0 || errno == ENOTEMPTY || errno == EEXIST ||
-            errno == ENOENT)
+        if (unlinkat(eaFd_.Get(), name_.c_str(), flags) == 0 || errno == ENOTEMPTY ||
+            errno == EEXIST || errno == ENOENT)
             return 0;
         return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     }
@@ -75,8 +71,8 @@ class OldDir {
   private:
     std::string form_;
     std::string name_;
-    int eaFd_ = -1;
-    qlibc::DirPtr dir_;
+    qlibc::Fd eaFd_;
+    qlibc::DirPtr dir_;  // closed before the "@eaDir" that holds it
 };
 
 // An entry of an old directory form that holds an attribute. A directory's

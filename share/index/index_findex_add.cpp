@@ -118,14 +118,14 @@ int QueueOpen(const char *szQueue) {
 void Append(const char *szQueue, const std::string &line) {
     qlibc::Fd fd(QueueOpen(szQueue));
     if (!fd.Ok()) return;
-    if (qlibc::FlockWithin(fd.Get(), LOCK_EX, -1) != 0) {
+    auto held = qlibc::FlockGuard::Within(fd.Get(), LOCK_EX, -1);
+    if (!held.Held()) {
         QLIBC_LOG(LOG_ERR, "Failed to lock file. (%s)", strerror(errno));
         return;
     }
     if (!line.empty() && !qlibc::WriteAll(fd.Get(), line.data(), line.size()))
         QLIBC_LOG(LOG_ERR, "Failed to write data. (%s)", strerror(errno));
-    if (flock(fd.Get(), LOCK_UN) != 0)
-        QLIBC_LOG(LOG_ERR, "Failed to unlock file. (%s)", strerror(errno));
+    if (held.Unlock() != 0) QLIBC_LOG(LOG_ERR, "Failed to unlock file. (%s)", strerror(errno));
 }
 
 }  // namespace

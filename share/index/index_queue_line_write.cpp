@@ -38,16 +38,16 @@ int Attempt(const std::string &line) {
         QLIBC_LOG(LOG_ERR, "%m: failed to open %s", drav::index::kMediaQueue);
         return 0;
     }
-    if (qlibc::FlockWithin(fd.Get(), LOCK_EX, -1) != 0) {
+    auto held = qlibc::FlockGuard::Within(fd.Get(), LOCK_EX, -1);
+    if (!held.Held()) {
         QLIBC_LOG(LOG_ERR, "failed to lock: %m");
         return 0;
     }
     if (!qlibc::WriteAll(fd.Get(), line.data(), line.size())) {
         QLIBC_LOG(LOG_ERR, "%m: failed to write %s", drav::index::kMediaQueue);
-        (void)flock(fd.Get(), LOCK_UN);
         return -1;
     }
-    if (flock(fd.Get(), LOCK_UN) != 0) QLIBC_LOG(LOG_ERR, "failed to unlock: %m");
+    if (held.Unlock() != 0) QLIBC_LOG(LOG_ERR, "failed to unlock: %m");
     return 1;
 }
 

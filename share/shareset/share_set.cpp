@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
@@ -192,10 +191,6 @@ void Followers(const DRAVSHARE *pOld, const DRAVSHARE *pNew) {
     }
 }
 
-struct CtxFree {
-    void operator()(DRAV_SHARE_SET_PLUGIN_CTX *p) const { free(p); }
-};
-
 }  // namespace
 
 int DRAVShareSet(const char *szOldName, DRAVSHARE *pShare, DRAV_COPY_OPTION *pOpt) {
@@ -204,7 +199,7 @@ int DRAVShareSet(const char *szOldName, DRAVSHARE *pShare, DRAV_COPY_OPTION *pOp
     if (Checks(szOldName, pShare, &old, &index) != 0) return -1;
 
     int rc = -1;
-    std::unique_ptr<DRAV_SHARE_SET_PLUGIN_CTX, CtxFree> ctx(
+    qlibc::MallocPtr<DRAV_SHARE_SET_PLUGIN_CTX> ctx(
         static_cast<DRAV_SHARE_SET_PLUGIN_CTX *>(calloc(1, sizeof(DRAV_SHARE_SET_PLUGIN_CTX))));
     const std::string oldName = old ? old->szName : "";
     if (!ctx) {

@@ -1,5 +1,5 @@
+#include <dirent.h>
 #include <fcntl.h>
-#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,39 +15,42 @@ namespace {
 
 using DirId = std::pair<dev_t, ino_t>;
 
-// Sums the regular files of the working directory, then of each directory
+// The names of the directory open as fd that the pattern "*" matches: none
+// beginning with '.'. Read through a descriptor of its own, closed again.
+std::vector<std::string> Names(int fd) {
+    std::vector<std::string> names;
+    qlibc::Fd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    qlibc::DirPtr dir(own.Ok() ? fdopendir(own.Get()) : nullptr);
+    if (!dir) return names;
+    (void)own.Release();  // closed with the stream
+    while (const struct dirent *e = readdir(dir.get()))
+        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    return names;
+}
+
+// Sums the regular files of the directory open as fd, then of each directory
 // below it. Links are followed; a directory already on the way down (a link
-// back up) is not entered again, so a loop cannot recurse without end.
-uint64_t SumHere(const std::string &dir, std::set<DirId> *pOnPath) {
+// back up) is not entered again, so a loop cannot recurse without end. The
+// walk holds one descriptor per level.
+uint64_t SumBelow(int fd, std::set<DirId> *pOnPath) {
     uint64_t total = 0;
     std::vector<std::string> subdirs;
-    {
-        qlibc::Glob g;
-        if (g.Run("*") == 0) {
-            for (size_t i = 0; i < g.Count(); ++i) {
-                struct stat st;
-                if (stat(g.Path(i), &st) == 0 && S_ISREG(st.st_mode))
-                    total += static_cast<uint64_t>(st.st_size);
-            }
-        }
-        if (g.Run("*", GLOB_ONLYDIR) == 0) {
-            for (size_t i = 0; i < g.Count(); ++i) {
-                std::string name = g.Path(i);
-                if (name != "." && name != "..") subdirs.push_back(name);
-            }
-        }
+    for (const std::string &name : Names(fd)) {
+        struct stat st;
+        if (fstatat(fd, name.c_str(), &st, 0) != 0) continue;
+        if (S_ISREG(st.st_mode))
+            total += static_cast<uint64_t>(st.st_size);
+        else if (S_ISDIR(st.st_mode))
+            subdirs.push_back(name);
     }
     for (const auto &name : subdirs) {
-        std::string sub = dir + "/" + name;
+        qlibc::Fd sub(openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
-        if (stat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (!sub.Ok() || fstat(sub.Get(), &st) != 0) continue;
         DirId id{st.st_dev, st.st_ino};
         if (!pOnPath->insert(id).second) continue;
-        if (chdir(sub.c_str()) == 0) {
-            total += SumHere(sub, pOnPath);
-        }
+        total += SumBelow(sub.Get(), pOnPath);
         pOnPath->erase(id);
-        if (chdir(dir.c_str()) != 0) break;
     }
     return total;
 }
@@ -56,20 +59,12 @@ uint64_t SumHere(const std::string &dir, std::set<DirId> *pOnPath) {
 
 uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
     if (szDirPath == nullptr || szDirPath[0] == '\0') return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
-    qlibc::Fd saved(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!saved.Ok()) {
-        QLIBC_LOG_OP_SP(LOG_ERR, "DRAVFSGetFullDirSize", " Failed to get current directory");
-        return 0;
-    }
     struct stat st;
     if (stat(szDirPath, &st) != 0 || !S_ISDIR(st.st_mode)) {
         return QLIBC_FAIL_AS(drav::storage::kErrBadDir, 0);
     }
-    uint64_t total = 0;
-    if (chdir(szDirPath) == 0) {
-        std::set<DirId> onPath{{st.st_dev, st.st_ino}};
-        total = SumHere(szDirPath, &onPath);
-    }
-    (void)fchdir(saved.Get());
-    return total;
+    qlibc::Fd top(open(szDirPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top.Ok() || fstat(top.Get(), &st) != 0) return 0;
+    std::set<DirId> onPath{{st.st_dev, st.st_ino}};
+    return SumBelow(top.Get(), &onPath);
 }

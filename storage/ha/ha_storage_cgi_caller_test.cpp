@@ -1,8 +1,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
 
+#include "core/cxx/owners.h"
 #include "storage/ha/ha_internal.h"
 
 namespace {
@@ -13,17 +13,13 @@ constexpr const char *kStoragePrograms[] = {
     "sparehandler.cgi", "storagehandler.cgi", "volumehandler.cgi",
 };
 
-struct ProcInfoFree {
-    void operator()(QLIBPROCINFO *p) const { QLIBCProcInfoFree(p); }
-};
-
 }  // namespace
 
 int HAStorageCGICallerTest(void) {
     if (DRAVHAIsRunning() != 1) return 0;
     QLIBPROCINFO *raw = nullptr;
     if (QLIBCProcGetByPid(getpid(), &raw) != 0) return 0;
-    std::unique_ptr<QLIBPROCINFO, ProcInfoFree> info(raw);
+    const qlibc::ProcInfoPtr info(raw);
     // The kernel keeps at most 15 bytes of the command name: compare over its length.
     const size_t len = strlen(info->name);
     if (len == 0) return 0;

@@ -5,25 +5,32 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "storage/lvm/lvm_internal.h"
 
 namespace {
 
 constexpr char kMapperDir[] = "/dev/mapper";
 
-// Removes the device-mapper entries of group number ("vg<number>-...").
-void RemoveMapperEntries(int number) {
-    DIR *dir = opendir(kMapperDir);
+// The names of the device-mapper entries of group number ("vg<number>-..."),
+// the directory closed again before any is removed.
+std::vector<std::string> MapperEntries(int number) {
+    std::vector<std::string> names;
+    qlibc::DirPtr dir(opendir(kMapperDir));
     if (dir == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, errno=%m", kMapperDir);
-        return;
+        return names;
     }
     std::string prefix = "vg" + std::to_string(number) + "-";
-    std::vector<std::string> names;
-    while (struct dirent *e = readdir(dir)) {
+    while (struct dirent *e = readdir(dir.get())) {
         if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(e->d_name);
     }
-    closedir(dir);
+    return names;
+}
+
+// Removes the device-mapper entries of group number.
+void RemoveMapperEntries(int number) {
+    const std::vector<std::string> names = MapperEntries(number);
     // What the mapper says is not looked at: the entry goes either way.
     for (const std::string &name : names) {
         (void)drav::lvm::Run({"/sbin/dmsetup", "remove", drav::lvm::kEnd, name});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/owners.h"
 #include "core/platform/md_request.h"
 #include "storage/raid/raid_internal.h"
 
@@ -43,11 +44,10 @@ uint64_t RaidComponentSizeGet(int fd) {
     } else {
         snprintf(path, sizeof(path), "/sys/block/md%u/md/component_size", minor(dev));
     }
-    FILE *f = fopen(path, "re");
+    qlibc::FilePtr f(fopen(path, "re"));
     if (f == nullptr) return 0;
     char buf[51];
-    size_t n = fread(buf, 1, 50, f);
-    fclose(f);
+    size_t n = fread(buf, 1, 50, f.get());
     if (n == 50) return 0;
     buf[n] = '\0';
     return strtoull(buf, nullptr, 10) * 2;

@@ -2,9 +2,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <memory>
 
 #include "core/cxx/owners.h"
+#include "drav/storage_owners.h"
 #include "storage/space/space_internal.h"
 
 namespace {
@@ -205,8 +205,7 @@ int DRAVSpaceDiskBlockSet(const QLIBSZLIST *pDisks, const DRAV_BLOCK *pBlock) {
 }
 
 int DRAVSpaceDiskBlockRemove(const QLIBSZLIST *pDisks) {
-    std::unique_ptr<DRAV_BLOCK, void (*)(DRAV_BLOCK *)> empty(DRAVSpaceBlockAlloc(),
-                                                              DRAVSpaceBlockFree);
+    const drav::SpaceBlockPtr empty(DRAVSpaceBlockAlloc());
     if (!empty) {
         QLIBC_LOG(LOG_ERR, "Failed to alloc drav block");
         return -1;

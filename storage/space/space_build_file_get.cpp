@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/cxx/owners.h"
 #include "storage/space/space_internal.h"
 
 namespace {
@@ -92,7 +93,7 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         }
         keys.reset(k);
     }
-    DIR *dir = opendir(kSpaceDir);
+    qlibc::DirPtr dir(opendir(kSpaceDir));
     if (dir == nullptr) {
         if (errno == ENOENT) QLIBC_ERR(QLIBC_E_NOENT);
         QLIBC_LOG(LOG_ERR, "Failed to alloc open dir %s, errno=%m", kSpaceDir);
@@ -100,7 +101,7 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
     }
     drav::SpaceBuildListPtr list;
     int result = 0;
-    while (struct dirent *e = readdir(dir)) {
+    while (struct dirent *e = readdir(dir.get())) {
         int pid, number;
         if (sscanf(e->d_name, "space_building_%d_%d", &pid, &number) != 2) continue;
         std::string path = std::string(kSpaceDir) + "/" + e->d_name;
@@ -119,7 +120,6 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         DRAVSpaceBuildPush(&l, build);
         list.reset(l);
     }
-    closedir(dir);
     if (result == 0) *ppList = list.release();
     return result;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/cxx/lock.h"
+#include "core/cxx/owners.h"
 #include "storage/vspace/vspace_internal.h"
 
 int DRAVVirtualSpaceLayerLock(int mode, FILE **ppLock) {
@@ -16,21 +17,20 @@ int DRAVVirtualSpaceLayerLock(int mode, FILE **ppLock) {
     }
     // A file in a directory anyone may write: no link is followed and nothing
     // found there is emptied.
-    int fd = open(kLockFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    FILE *fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    qlibc::Fd fd(open(kLockFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    qlibc::FilePtr fp(fd.Ok() ? fdopen(fd.Get(), "w") : nullptr);
     if (fp == nullptr) {
-        if (fd >= 0) close(fd);
         QLIBC_LOG(LOG_ERR, "failed to fopen %s, errno=%m", kLockFile);
         return -1;
     }
+    (void)fd.Release();  // the stream's now
     const int op = mode == DRAV_VSPACE_LOCK_SHARED ? LOCK_SH : LOCK_EX;
-    // A holder gets about ten seconds before we give up.
-    if (qlibc::FlockWithin(fileno(fp), op, 10, [] {
+    // A holder gets about ten seconds before we give up; the caller keeps the
+    // stream, and with it the lock, until DRAVVirtualSpaceLayerUnlock.
+    if (qlibc::FlockWithin(fileno(fp.get()), op, 10, [] {
             QLIBC_LOG(LOG_ERR, "failed to lock %s, errno=%m", kLockFile);
-        }) == 0) {
-        *ppLock = fp;
-        return 0;
-    }
-    fclose(fp);
-    return -1;
+        }) != 0)
+        return -1;
+    *ppLock = fp.release();
+    return 0;
 }

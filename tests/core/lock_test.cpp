@@ -417,4 +417,31 @@ TEST(FlockTries, OneTryAndTheRetriesThenRefused) {
     EXPECT_FALSE(FreeForOthers(kFile));
 }
 
+// A guarded flock is released when the guard ends, or earlier by Unlock while
+// the descriptor stays open; a refused take holds nothing and keeps its errno.
+TEST(FlockGuard, ReleasesAtItsEndOrWhenUnlocked) {
+    constexpr const char *kFile = "/tmp/flock_guard";
+    WriteFile(kFile, "");
+    qlibc::Fd fd(open(kFile, O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.Ok());
+    {
+        const auto held = qlibc::FlockGuard::Within(fd.Get(), LOCK_EX, 0);
+        ASSERT_TRUE(held.Held());
+        EXPECT_FALSE(FreeForOthers(kFile));
+    }
+    EXPECT_TRUE(FreeForOthers(kFile)) << "released at the guard's end";
+    {
+        auto held = qlibc::FlockGuard::Tries(fd.Get(), LOCK_EX, 0, 0);
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(held.Unlock(), 0);
+        EXPECT_TRUE(FreeForOthers(kFile)) << "released by Unlock, the descriptor still open";
+        EXPECT_EQ(held.Unlock(), 0) << "nothing held is no failure";
+    }
+    testsupport::FileLockHolder other(kFile, LOCK_EX);
+    errno = 0;
+    const auto refused = qlibc::FlockGuard::Within(fd.Get(), LOCK_SH, 0);
+    EXPECT_FALSE(refused.Held());
+    EXPECT_EQ(errno, EWOULDBLOCK);
+}
+
 }  // namespace

@@ -269,7 +269,11 @@ TEST(FileSystem, DirectorySizes) {
     ASSERT_EQ(chdir("/tmp"), 0);
     EXPECT_EQ(DRAVFSGetFullDirSize("/volume1/share"), 1000u + 2000 + 30 + 1000);
     char cwd[64];
-    EXPECT_STREQ(getcwd(cwd, sizeof(cwd)), "/tmp") << "the working directory comes back";
+    EXPECT_STREQ(getcwd(cwd, sizeof(cwd)), "/tmp") << "the working directory stays";
+    // A path from the working directory: the directories below it are summed too.
+    ASSERT_EQ(chdir("/volume1"), 0);
+    EXPECT_EQ(DRAVFSGetFullDirSize("share"), 1000u + 2000 + 30 + 1000);
+    ASSERT_EQ(chdir("/tmp"), 0);
     EXPECT_EQ(DRAVFSGetFullDirSize("/volume1/share/a"), 0u);
     EXPECT_EQ(QLIBCErrGet(), 0xBE00);
     EXPECT_EQ(DRAVFSGetFullDirSize(""), 0u);

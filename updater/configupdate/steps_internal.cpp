@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/file/file_internal.h"
 
@@ -77,7 +76,7 @@ int ReplaceFile(const char *szPath, const std::string &content, int mode) {
 int ReencryptOldPassword(const char *szStored, char *szOut, int cbOut) {
     // Room for the decoded bytes and the zero that ends them as a string.
     size_t len = strlen(szStored);
-    std::unique_ptr<char, decltype(&free)> decoded(static_cast<char *>(calloc(len + 1, 1)), free);
+    qlibc::MallocPtr<> decoded(static_cast<char *>(calloc(len + 1, 1)));
     if (decoded == nullptr) return -1;
     int cbDecoded = static_cast<int>(len);
     if (!DRAVEncodingBase64Decode(szStored, static_cast<int>(len), decoded.get(), &cbDecoded)) {

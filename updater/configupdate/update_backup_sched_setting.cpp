@@ -1,6 +1,6 @@
-#include <memory>
 #include <string>
 
+#include "drav/scheduler_owners.h"
 #include "drav_scheduler.h"
 #include "dravschedsetter.h"
 #include "updater/configupdate/backup_internal.h"
@@ -25,8 +25,7 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szProgram, const ch
         if (name == nullptr) continue;
         const long id = StoredScheduleId(szFile, name);
         if (id <= 0) continue;
-        std::unique_ptr<DRAV_SCHED_TASK, decltype(&DRAVSchedTaskFree)> task(DRAVSchedTaskAlloc(),
-                                                                            DRAVSchedTaskFree);
+        drav::SchedTaskPtr task(DRAVSchedTaskAlloc());
         if (task == nullptr) {
             UPDT_LIB_LOG("Failed to malloc task");
             return -1;

@@ -1,5 +1,4 @@
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string>
 
@@ -15,8 +14,6 @@ using namespace updt::backup;
 
 namespace {
 
-using TaskPtr = std::unique_ptr<DRAV_SCHED_TASK, decltype(&DRAVSchedTaskFree)>;
-
 int SetSectionValue(const char *szFile, const char *szSection, const char *szKey,
                     const char *szValue) {
     if (QLIBCFileSetSectionValue(szFile, szSection, szKey, szValue, "\t%s=\"%s\"\n") < 0) {
@@ -29,9 +26,9 @@ int SetSectionValue(const char *szFile, const char *szSection, const char *szKey
 
 // The crontab schedule as a weekly task of the backup, not stored yet; null
 // after a log line.
-TaskPtr NewTask(const DRAVSCHEDULE &sched, const std::string &cmd, const char *szSection,
-                int kind) {
-    TaskPtr task(DRAVSchedTaskAlloc(), DRAVSchedTaskFree);
+drav::SchedTaskPtr NewTask(const DRAVSCHEDULE &sched, const std::string &cmd, const char *szSection,
+                           int kind) {
+    drav::SchedTaskPtr task(DRAVSchedTaskAlloc());
     if (task == nullptr) {
         UPDT_LIB_LOG("Failed to new task. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return task;
@@ -138,7 +135,7 @@ int UpdateBackupTaskCreate(const char *szCommand, const char *szFile, const char
         const std::string cmd = kind >= 0 && kind < kKindCount
                                     ? Command(kKinds[kind].format, kKinds[kind].program, szSection)
                                     : szCommand;
-        TaskPtr task = NewTask(sched, cmd, szSection, kind);
+        drav::SchedTaskPtr task = NewTask(sched, cmd, szSection, kind);
         if (task == nullptr) return -1;
         // A task that a run cut short saved for this backup is saved again under
         // its id, in place of a second one.

@@ -9,13 +9,13 @@ int UpdateOpenVpnPlugin(void) {
     static const char kDir[] = "/usr/drav/etc/dravvpnclient/openvpn";
     static const char kPlugin[] =
         "/lib/openvpn/openvpn-down-root.so /usr/drav/etc.defaults/dravvpnclient/scripts/ip-down";
-    DIR *dir = opendir(kDir);
+    qlibc::DirPtr dir(opendir(kDir));
     if (dir == nullptr) {
         UPDT_LIB_LOG("Fail to open folder (%s) (%m)", kDir);
         return 0;
     }
     const std::string directive = std::string("plugin ") + kPlugin;
-    while (const dirent *entry = readdir(dir)) {
+    while (const dirent *entry = readdir(dir.get())) {
         if (entry->d_type != DT_REG) continue;
         std::string_view name(entry->d_name);
         // The whole path: a cut one named another file.
@@ -28,6 +28,5 @@ int UpdateOpenVpnPlugin(void) {
                 UPDT_LIB_LOG("Failed to Set line to file %s.", path.c_str());
         }
     }
-    closedir(dir);
     return 0;
 }

@@ -8,7 +8,7 @@
 
 int UpdateRcdScripts(void) {
     static const char kDir[] = "/usr/local/etc/rc.d";
-    DIR *dir = opendir(kDir);
+    qlibc::DirPtr dir(opendir(kDir));
     // No folder, like no script, leaves nothing to do.
     if (dir == nullptr) {
         if (errno == ENOENT || errno == ENOTDIR) return 0;
@@ -18,7 +18,7 @@ int UpdateRcdScripts(void) {
     int result = 0;
     for (;;) {
         errno = 0;
-        const dirent *entry = readdir(dir);
+        const dirent *entry = readdir(dir.get());
         if (entry == nullptr) {
             if (errno != 0) {
                 UPDT_LIB_LOG("Failed to read %s (%m)", kDir);
@@ -34,6 +34,5 @@ int UpdateRcdScripts(void) {
         if (access(package.c_str(), F_OK) == 0)
             (void)unlink((std::string(kDir) + "/" + entry->d_name).c_str());
     }
-    closedir(dir);
     return result;
 }

@@ -1,12 +1,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/cxx/file.h"
+#include "drav/scheduler_owners.h"
 #include "drav/scheduler_tasks.h"
 #include "drav_disk.h"
 #include "drav_service.h"
@@ -150,8 +150,7 @@ bool ReadIntent(Intent *pIn) {
 // (saved now, or by the run the intent was written for); a task of another kind
 // under the id gives the next free id, recorded before the save. -1 logged.
 int SaveUnderIntent(DRAV_SCHED_TASK *task, Intent *pIn) {
-    std::unique_ptr<DRAV_SCHED_TASK, decltype(&DRAVSchedTaskFree)> stored(DRAVSchedTaskAlloc(),
-                                                                          DRAVSchedTaskFree);
+    drav::SchedTaskPtr stored(DRAVSchedTaskAlloc());
     for (int round = 0; stored != nullptr && round < 8; ++round) {
         int rc = drav::sched::CreateTaskAs(task, pIn->id);
         if (rc == 0) return 0;
@@ -197,8 +196,7 @@ int Convert() {
     });
     if (read == QLIBC_E_OPEN) return 0;
     if (read != 0) return -1;
-    std::unique_ptr<DRAV_SCHED_TASK, decltype(&DRAVSchedTaskFree)> task(DRAVSchedTaskAlloc(),
-                                                                        DRAVSchedTaskFree);
+    drav::SchedTaskPtr task(DRAVSchedTaskAlloc());
     if (task == nullptr) {
         UPDT_LIB_LOG("Failed to new task. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;

@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/cxx/fixed.h"
 #include "drav_service.h"
@@ -11,7 +10,7 @@ using namespace updt::steps;
 int UpdateWinsNicList(void) {
     qlibc::SzListPtr nics(QLIBCSzListAlloc(1024));
     int cbJoined = 100;
-    std::unique_ptr<char, decltype(&free)> joined(static_cast<char *>(calloc(100, 1)), free);
+    qlibc::MallocPtr<> joined(static_cast<char *>(calloc(100, 1)));
     if (nics == nullptr || joined == nullptr) return -1;
     DRAV_WIN_ADVCONF conf = {};
     if (DRAVWinAdvConfGet(&conf) < 0) return -1;

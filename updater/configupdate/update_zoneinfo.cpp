@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <memory>
 
 #include "drav_service.h"
 #include "updater/configupdate/steps_internal.h"
@@ -8,7 +7,7 @@ int UpdateZoneinfo(void) {
     char name[256] = {0};
     int length = 0;
     const char *zone = name;
-    std::unique_ptr<char, decltype(&free)> longName(nullptr, free);
+    qlibc::MallocPtr<> longName;
     if (DRAVZoneGet(name, sizeof name, &length) < 0) {
         if (QLIBCErrGet() != QLIBC_E_BUFFER || length <= 0) {
             UPDT_LIB_LOG("get timezone failed");

@@ -21,12 +21,12 @@ int UPDTStatusFileWrite(const char *szPath, const char *szText, int blRetry) {
     qlibc::Fd fd(open(szPath, O_RDWR | O_CLOEXEC));
     if (!fd.Ok()) fd.Reset(open(szPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.Ok()) return -1;
-    if (qlibc::FlockTries(fd.Get(), LOCK_EX, blRetry ? kRetries : 0, kRetryPauseUs) != 0) return -2;
+    const auto held =
+        qlibc::FlockGuard::Tries(fd.Get(), LOCK_EX, blRetry ? kRetries : 0, kRetryPauseUs);
+    if (!held.Held()) return -2;
     // Written in place from the start, never truncated: a reader that holds no
     // lock sees a whole line, the trailing blanks covering what is left of a
     // longer earlier one.
     size_t len = strlen(szText);
-    int result = qlibc::PwriteAll(fd.Get(), szText, len, 0) ? 0 : -3;
-    (void)flock(fd.Get(), LOCK_UN);
-    return result;
+    return qlibc::PwriteAll(fd.Get(), szText, len, 0) ? 0 : -3;
 }
