@@ -74,7 +74,8 @@ bool IsGroupDir(const char *szPath) {
 }
 
 bool IsVolumeName(const char *szName) {
-    return szName[0] != '\0' && strchr(szName, '/') == nullptr && strstr(szName, "..") == nullptr;
+    // "." would name the group itself: lvremove takes that as every volume of it.
+    return qlibc::names::IsComponent(szName) && strstr(szName, "..") == nullptr;
 }
 
 }  // namespace drav::lvm

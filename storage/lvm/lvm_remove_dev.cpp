@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/cxx/owners.h"
 #include "storage/lvm/lvm_internal.h"
@@ -23,7 +23,7 @@ std::vector<std::string> MapperEntries(int number) {
     }
     std::string prefix = "vg" + std::to_string(number) + "-";
     while (struct dirent *e = readdir(dir.get())) {
-        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(e->d_name);
+        if (std::string_view(e->d_name).starts_with(prefix)) names.emplace_back(e->d_name);
     }
     return names;
 }

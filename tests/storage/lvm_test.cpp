@@ -349,6 +349,8 @@ TEST(LvmOperations, CommandLinesAndFailures) {
     EXPECT_EQ(DRAVLvmVgRemove("/dev/vg1/../../etc"), -1);
     EXPECT_EQ(DRAVLvmLvRemove("/dev/vg1", "../vg2/volume_1"), -1);
     EXPECT_EQ(DRAVLvmLvExpand("/dev/vg1", "a/b", 0), -1);
+    EXPECT_EQ(DRAVLvmLvRemove("/dev/vg1", "."), -1);
+    EXPECT_EQ(DRAVLvmLvExpand("/dev/vg1", ".", 0), -1);
     EXPECT_EQ(DRAVLvmPvCreate(nullptr), -1);
     EXPECT_TRUE(Appliance::Calls().empty());
     EXPECT_TRUE(log.Has(".*Bad parameters"));
