@@ -107,6 +107,14 @@ int OpenUp(int fd, const DirId &expected);
 // goes on past it and removes what it can.
 bool RemoveTree(int dirFd, const char *szName);
 
+// A stream listing the directory open as *pFd, which it takes (*pFd is left
+// empty) and closes with itself; null with errno, *pFd kept, when none opens.
+DirPtr Listing(Fd *pFd);
+
+// A stream listing the directory open as fd through a duplicate of its own
+// (close-on-exec): fd stays open and where it was; null with errno.
+DirPtr ListingOf(int fd);
+
 // How CopyFileAt gives the copy its mode, owner and times.
 struct CopyKeep {
     // As "cp -a": the source's mode, owner, group and times. Else as "cp -f":

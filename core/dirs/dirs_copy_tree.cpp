@@ -76,7 +76,7 @@ void CopyEntries(int srcTop, int dstTop, const CopyLevel &lv, std::vector<CopyLe
         pFirst->Note(errno);
         return;
     }
-    DirPtr list(fdopendir(dup(src.Get())));
+    DirPtr list(ListingOf(src.Get()));
     if (!list) {
         pFirst->Note(errno);
         return;

@@ -47,13 +47,11 @@ void RemoveDir(int dirFd, const char *szName, FirstError *pFirst) {
 // unlinked at once, the directories kept for the walk. Nothing is read
 // again, so an entry that stays is met once.
 void List(int fd, Level *pLevel, FirstError *pFirst) {
-    Fd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    DirPtr dir(own.Ok() ? fdopendir(own.Get()) : nullptr);
+    DirPtr dir(ListingOf(fd));
     if (!dir) {
         pFirst->Note(errno);
         return;
     }
-    (void)own.Release();  // closed with the stream
     for (;;) {
         errno = 0;
         const struct dirent *e = readdir(dir.get());

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "storage/storage_internal.h"
 
@@ -19,10 +20,8 @@ using DirId = std::pair<dev_t, ino_t>;
 // beginning with '.'. Read through a descriptor of its own, closed again.
 std::vector<std::string> Names(int fd) {
     std::vector<std::string> names;
-    qlibc::Fd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    qlibc::DirPtr dir(own.Ok() ? fdopendir(own.Get()) : nullptr);
+    qlibc::DirPtr dir(qlibc::dirs::ListingOf(fd));
     if (!dir) return names;
-    (void)own.Release();  // closed with the stream
     while (const struct dirent *e = readdir(dir.get()))
         if (e->d_name[0] != '.') names.emplace_back(e->d_name);
     return names;
