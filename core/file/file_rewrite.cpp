@@ -115,7 +115,7 @@ int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuff
     if (!fd.Ok()) return QLIBC_E_OPEN;
     temp_ = temp;
     // The lock lives as long as one descriptor of the open file does: this one.
-    hold_.Reset(dup(fd.Get()));
+    hold_.Reset(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
     fp_ = hold_.Ok() ? Unlocked(fdopen(fd.Get(), "w")) : nullptr;
     if (fp_ == nullptr) {
         Abandon();
