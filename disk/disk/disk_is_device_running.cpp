@@ -15,5 +15,5 @@ int DRAVDiskIsDeviceRunning(const char *szPath) {
     std::string state = std::string("/sys/block/") + (szPath + 5) + "/device/state";
     std::string line;
     if (qlibc::FirstLine(state.c_str(), &line, 63) != qlibc::FirstLineIs::kRead) return 0;
-    return std::string_view(line.c_str()).starts_with("running") ? 1 : 0;
+    return line.starts_with("running") ? 1 : 0;
 }

@@ -2,16 +2,12 @@
 // under the task lock, in the order that leaves a task killed in the middle either
 // stored with its crontab line or not stored: the line goes in before the task is
 // stored, and goes after the task has left.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "drav/scheduler_owners.h"
 #include "scheduler/backends/dravschedule_internal.h"
-#include "service/crontab/crontab_internal.h"
 
 namespace drav::dravschedule {
 namespace {
@@ -34,7 +30,7 @@ int WriteTask(long id, const DRAV_SCHED_TASK *pTask) {
 // task stored; a task that could not be stored takes its line out again. Without a
 // crontab no line can stand: the task is stored and the sync fails, as ever.
 int StoreWithLine(DRAV_SCHED_TASK *pTask, bool keepStored) {
-    if (access(drav::crontab::kCrontab, F_OK) != 0 && errno == ENOENT) {
+    if (NoCrontab()) {
         if (WriteTask(pTask->id, pTask) < 0) return -1;
         return SyncAfterChange(Sync());
     }

@@ -39,6 +39,9 @@ Line CrontabLine(const DRAV_SCHED_TASK &task, std::string *pLine);
 // as it is and cron is not told. 0 or -1 logged.
 int SyncWith(const DRAV_SCHED_TASK *pPending, bool keepStored, bool onlyChanged);
 int Sync();
+// Whether there is no crontab at all (a crontab that cannot be looked at counts
+// as there).
+bool NoCrontab();
 // The start's sync: the crontab brought in line with the stored tasks where it is
 // not (a change killed between its two files); 0 without a crontab.
 int SyncAtStart();

@@ -17,17 +17,17 @@ bool RunArgsOk(const DRAV_SCHED_TASK *pTask, const int *pStatusCode, const char 
 
 void RunLine(const char *szLine, int *pStatusCode, char *szComment, size_t cbComment) {
     // The command is a shell line: running it is the task.
-    int status = qlibc::proc::RunShellLine(szLine);
+    const int status = qlibc::proc::RunShellLine(szLine);
+    const int code = qlibc::proc::ExitStatus(status);
     if (status == -1) {
         *pStatusCode = 4;
     } else if (WIFSIGNALED(status)) {
         *pStatusCode = 6;
         snprintf(szComment, cbComment, "%d", WTERMSIG(status));
-    } else if (qlibc::proc::ExitStatus(status) == 0) {
+    } else if (code == 0) {
         *pStatusCode = 3;
     } else {
         *pStatusCode = 7;
-        const int code = qlibc::proc::ExitStatus(status);
         snprintf(szComment, cbComment, "%d", code >= 0 ? code : status);
     }
 }

@@ -106,9 +106,13 @@ int Sync() {
     return SyncWith(nullptr, false, false);
 }
 
+bool NoCrontab() {
+    return access(drav::crontab::kCrontab, F_OK) != 0 && errno == ENOENT;
+}
+
 int SyncAtStart() {
     // No crontab yet: nothing to bring in line (the crontab's maker comes first).
-    if (access(drav::crontab::kCrontab, F_OK) != 0 && errno == ENOENT) return 0;
+    if (NoCrontab()) return 0;
     return SyncWith(nullptr, false, true);
 }
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
@@ -51,7 +51,7 @@ void RemoveLeftCopies() {
     qlibc::DirPtr d(opendir(kTempDir));
     if (d == nullptr) return;
     while (const dirent *e = readdir(d.get()))
-        if (strncmp(e->d_name, kTempPrefix, sizeof(kTempPrefix) - 1) == 0)
+        if (std::string_view(e->d_name).starts_with(kTempPrefix))
             (void)unlinkat(dirfd(d.get()), e->d_name, 0);
 }
 

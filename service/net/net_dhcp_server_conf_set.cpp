@@ -7,6 +7,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "core/cxx/names.h"
+#include "core/cxx/text.h"
 #include "service/net/net_internal.h"
 
 namespace {
@@ -53,14 +54,11 @@ bool Ipv4(std::string_view text, uint32_t *pAddr = nullptr) {
 // bytes; every name a DNS name.
 bool SearchList(std::string_view list) {
     size_t wire = 0;
-    for (;;) {
-        const size_t comma = list.find(',');
-        const std::string_view name = list.substr(0, comma);
+    for (std::string_view name : qlibc::Split(list, ',')) {
         if (!qlibc::names::IsDnsName(name, {.underscore = true})) return false;
         wire += name.size() + 2;
-        if (comma == std::string_view::npos) return wire <= 255;
-        list.remove_prefix(comma + 1);
     }
+    return wire <= 255;
 }
 
 // Names that become part of the file names; with the settings, every value as

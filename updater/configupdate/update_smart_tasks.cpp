@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "drav/scheduler_owners.h"
 #include "drav/scheduler_tasks.h"
 #include "drav_disk.h"
@@ -117,10 +118,6 @@ struct Intent {
     std::string line;  // without its newline
 };
 
-std::string WithoutNewline(const std::string &line) {
-    return line.empty() || line.back() != '\n' ? line : line.substr(0, line.size() - 1);
-}
-
 int WriteIntent(const Intent &in) {
     std::string text = std::to_string(in.id) + " " + std::to_string(in.index) + " " +
                        std::to_string(in.count) + "\n" + in.line + "\n";
@@ -205,7 +202,8 @@ int Convert() {
     // lines as then, the line in its place) is taken up; one less, it was done.
     Intent in;
     if (ReadIntent(&in) && in.count == lines.size() && in.index < lines.size() &&
-        WithoutNewline(lines[in.index]) == in.line && ConvertLine(task.get(), &lines, &in) < 0)
+        qlibc::WithoutNewline(lines[in.index]) == in.line &&
+        ConvertLine(task.get(), &lines, &in) < 0)
         return -1;
     // Lines before i are kept ones; the converted lines had stood among them.
     for (size_t i = 0, converted = 0; i < lines.size();) {
@@ -217,7 +215,7 @@ int Convert() {
         }
         in.index = i;
         in.count = lines.size();
-        in.line = WithoutNewline(lines[i]);
+        in.line = qlibc::WithoutNewline(lines[i]);
         if (drav::sched::NextTaskId(&in.id) != 0 || WriteIntent(in) != 0) return -1;
         if (ConvertLine(task.get(), &lines, &in) < 0) return -1;
         ++converted;
