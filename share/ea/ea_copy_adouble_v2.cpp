@@ -168,9 +168,7 @@ int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool
     if (mode != 0 && mode != 1) return -1;
     // Root reads the source through descriptors that follow no link: what a
     // link leads to is never converted into a file that others read.
-    qlibc::Fd src(drav::ea::OpenEntryOf(szSrc, &from)
-                      ? openat(from.dir.Get(), from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-                      : -1);
+    qlibc::Fd src(drav::ea::OpenEntryFile(szSrc, O_RDONLY));
     if (!src.Ok()) {
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "failed to open %s, reason=%s.\n", szSrc, strerror(errno));

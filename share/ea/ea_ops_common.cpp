@@ -38,6 +38,12 @@ bool drav::ea::OpenEntryOf(const char *szPath, Entry *pEntry) {
     return true;
 }
 
+int drav::ea::OpenEntryFile(const char *szPath, int flags, mode_t mode) {
+    Entry e;
+    if (!OpenEntryOf(szPath, &e)) return -1;
+    return openat(e.dir.Get(), e.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 int drav::ea::UnlinkEntry(const char *szPath) {
     Entry e;
     if (!OpenEntryOf(szPath, &e)) return -1;

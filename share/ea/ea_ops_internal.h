@@ -69,6 +69,10 @@ struct Entry {
 // False with errno: ELOOP for a link on the way, ENOENT, EINVAL for a path
 // without a last name.
 bool OpenEntryOf(const char *szPath, Entry *pEntry);
+// The entry itself opened through the directory OpenEntryOf reaches, with
+// flags (O_NOFOLLOW and O_CLOEXEC added) and mode: the descriptor, or -1 with
+// errno (ELOOP for a link at the entry).
+int OpenEntryFile(const char *szPath, int flags, mode_t mode = 0);
 // The entry unlinked (a directory never): 0, or -1 with errno; a missing one
 // gives -1 with ENOENT.
 int UnlinkEntry(const char *szPath);
