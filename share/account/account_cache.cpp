@@ -21,8 +21,8 @@ void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suf
     constexpr std::string_view kEngine = "__db.";
     while (const dirent *e = readdir(d.get())) {
         std::string_view name = e->d_name;
-        if (name.substr(0, kEngine.size()) == kEngine) name.remove_prefix(kEngine.size());
-        if (name.substr(0, prefix.size()) != prefix) continue;
+        if (name.starts_with(kEngine)) name.remove_prefix(kEngine.size());
+        if (!name.starts_with(prefix)) continue;
         name.remove_prefix(prefix.size());
         size_t digits = 0;
         while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;

@@ -70,10 +70,7 @@ int AppleDoubleToAppleDouble(const char *szSrc, const char *szDst, Carried *pCar
     if (!drav::ea::IsSideFile(from)) return 0;
     // Copied between the walked directories, renamed over the destination's
     // name: a link planted there is replaced, never written through.
-    drav::ea::Entry src, dst;
-    pCarried->ok =
-        drav::ea::OpenEntryOf(from, &src) && drav::ea::OpenEntryOf(to, &dst) &&
-        qlibc::dirs::CopyFileAt(src.dir.Get(), src.name.c_str(), dst.dir.Get(), dst.name.c_str());
+    pCarried->ok = drav::ea::CopyEntryFile(from, to);
     return 0;
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "share/ea/ea_copy_internal.h"
 #include "share/ea/eas_internal.h"
@@ -156,21 +155,11 @@ int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool
         int named = CheckName(szDst);
         if (named != 0) return named;
     }
-    // The destination written only through its walked directory.
-    drav::ea::Entry from, dst;
-    if (mode == 2 || mode == 3) {
-        return drav::ea::OpenEntryOf(szSrc, &from) && drav::ea::OpenEntryOf(szDst, &dst) &&
-                       qlibc::dirs::CopyFileAt(from.dir.Get(), from.name.c_str(), dst.dir.Get(),
-                                               dst.name.c_str())
-                   ? 0
-                   : -1;
-    }
+    if (mode == 2 || mode == 3) return drav::ea::CopyEntryFile(szSrc, szDst) ? 0 : -1;
     if (mode != 0 && mode != 1) return -1;
     // Root reads the source through descriptors that follow no link: what a
     // link leads to is never converted into a file that others read.
-    qlibc::Fd src(drav::ea::OpenEntryOf(szSrc, &from)
-                      ? openat(from.dir.Get(), from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-                      : -1);
+    qlibc::Fd src(drav::ea::OpenEntryFile(szSrc, O_RDONLY));
     if (!src.Ok()) {
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "failed to open %s, reason=%s.\n", szSrc, strerror(errno));
@@ -189,6 +178,8 @@ int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool
         return -1;
     }
     if (version != drav::eas::kVersion) return -1;
+    // The destination written only through its walked directory.
+    drav::ea::Entry dst;
     int r;
     {
         qlibc::Fd out;

@@ -223,10 +223,7 @@ int AppleDoubleToStreams(const char *szSrc, const char *szDst) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return CpFailed(szSrc, szDst);
     }
-    drav::ea::Entry e;
-    qlibc::Fd src(drav::ea::OpenEntryOf(ad, &e)
-                      ? openat(e.dir.Get(), e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-                      : -1);
+    qlibc::Fd src(drav::ea::OpenEntryFile(ad, O_RDONLY));
     if (!src.Ok() || DRAVEASEntryCountGet(src.Get()) <= 0) return 0;
     qlibc::Fd dst(DRAVEAOpen(DRAV_EA_PATH_FILE, szDst, DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT));
     if (!dst.Ok()) {

@@ -19,11 +19,8 @@ drav::ea::ForkAccess::ForkAccess(const char *szPath, const struct stat &st)
     if (st.st_mode & S_IXUSR) return;
     // The mode changed through the file's own descriptor, reached without a
     // link: what a link in its place leads to is never given another mode.
-    Entry e;
     struct stat own;
-    if (OpenEntryOf(szPath, &e))
-        fd_.Reset(
-            openat(e.dir.Get(), e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    fd_.Reset(OpenEntryFile(szPath, O_RDONLY | O_NONBLOCK));
     if (!fd_.Ok() || fstat(fd_.Get(), &own) != 0 || own.st_dev != st.st_dev ||
         own.st_ino != st.st_ino || fchmod(fd_.Get(), mode_ | S_IXUSR) != 0)
         QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");

@@ -53,10 +53,7 @@ int DRAVEATypeOpen(int type, const char *szPath, const char *szStream, int flags
         return -1;
     }
     // The AppleDouble file beside its file, reached without a link.
-    drav::ea::Entry e;
-    int fd = drav::ea::OpenEntryOf(ad, &e)
-                 ? openat(e.dir.Get(), e.name.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW | O_CLOEXEC)
-                 : -1;
+    int fd = drav::ea::OpenEntryFile(ad, flags & ~O_CREAT);
     if (fd < 0 && errno == ENOENT) {
         QLIBC_ERR(QLIBC_E_NOENT);
         errno = ENOENT;

@@ -38,6 +38,19 @@ bool drav::ea::OpenEntryOf(const char *szPath, Entry *pEntry) {
     return true;
 }
 
+int drav::ea::OpenEntryFile(const char *szPath, int flags, mode_t mode) {
+    Entry e;
+    if (!OpenEntryOf(szPath, &e)) return -1;
+    return openat(e.dir.Get(), e.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool drav::ea::CopyEntryFile(const char *szFrom, const char *szTo) {
+    Entry from, to;
+    return OpenEntryOf(szFrom, &from) && OpenEntryOf(szTo, &to) &&
+           qlibc::dirs::CopyFileAt(from.dir.Get(), from.name.c_str(), to.dir.Get(),
+                                   to.name.c_str());
+}
+
 int drav::ea::UnlinkEntry(const char *szPath) {
     Entry e;
     if (!OpenEntryOf(szPath, &e)) return -1;

@@ -69,6 +69,14 @@ struct Entry {
 // False with errno: ELOOP for a link on the way, ENOENT, EINVAL for a path
 // without a last name.
 bool OpenEntryOf(const char *szPath, Entry *pEntry);
+// The entry itself opened through the directory OpenEntryOf reaches, with
+// flags (O_NOFOLLOW and O_CLOEXEC added) and mode: the descriptor, or -1 with
+// errno (ELOOP for a link at the entry).
+int OpenEntryFile(const char *szPath, int flags, mode_t mode = 0);
+// The regular file at szFrom copied over szTo as "cp -f" copies it
+// (qlibc::dirs::CopyFileAt between the directories OpenEntryOf reaches): a
+// link at szTo is replaced, never written through. False with errno.
+bool CopyEntryFile(const char *szFrom, const char *szTo);
 // The entry unlinked (a directory never): 0, or -1 with errno; a missing one
 // gives -1 with ENOENT.
 int UnlinkEntry(const char *szPath);

@@ -184,11 +184,7 @@ int UpgradeAttributes(const char *szPath) {
                 renameat(from.dir.Get(), from.name.c_str(), eaFd.Get(), name.c_str()) != 0)
                 return QLIBC_FAIL(QLIBC_E_RENAME);
         } else {
-            drav::ea::Entry e;
-            qlibc::Fd fd(drav::ea::OpenEntryOf(target, &e)
-                             ? openat(e.dir.Get(), e.name.c_str(),
-                                      O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777)
-                             : -1);
+            qlibc::Fd fd(drav::ea::OpenEntryFile(target, O_RDWR | O_CREAT, 0777));
             if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
             drav::EAStreamPtr h(DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE));
             if (h == nullptr) return -1;
@@ -245,10 +241,7 @@ void CarryMacFlags(const char *szPath, int fd) {
     }
     // The file itself, never what a link in its place leads to: a link gets
     // neither a mode nor the hidden flag.
-    drav::ea::Entry e;
-    if (!drav::ea::OpenEntryOf(szPath, &e)) return;
-    qlibc::Fd file(
-        openat(e.dir.Get(), e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    qlibc::Fd file(drav::ea::OpenEntryFile(szPath, O_RDONLY | O_NONBLOCK));
     struct stat own;
     if (!file.Ok() || fstat(file.Get(), &own) != 0) return;
     DRAVSTAT st{};  // an attribute word the stat does not fill reads as none

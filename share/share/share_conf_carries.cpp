@@ -7,10 +7,14 @@
 
 namespace {
 
+// White space as Samba's parser knows it.
+bool IsSambaSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // Samba trims the white space around a value.
 bool SpaceAtAnEnd(std::string_view text) {
-    return !text.empty() &&
-           (drav::share::IsSambaSpace(text.front()) || drav::share::IsSambaSpace(text.back()));
+    return !text.empty() && (IsSambaSpace(text.front()) || IsSambaSpace(text.back()));
 }
 
 // A name or path that Samba reads as written: no run of white space, and
@@ -32,10 +36,6 @@ bool ReadsBackBare(std::string_view value) {
 }
 
 }  // namespace
-
-bool drav::share::IsSambaSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 std::string drav::share::SambaSqueezed(std::string_view text) {
     std::string out;

@@ -63,8 +63,6 @@ int ConfListValue(std::string_view list, std::string *pValue);
 // holds what one line of it held: TAB, ESC, VT or CR, which Samba keeps
 // inside the value.
 bool HasControlField(const DRAVSHARE &share, bool lineFeedOnly);
-// White space as Samba's parser knows it.
-bool IsSambaSpace(char c);
 // Samba reads a section name and a parameter line with every run of white
 // space as its first byte, and a value without its leading and trailing
 // blanks: the text as Samba reads it.

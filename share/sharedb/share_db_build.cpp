@@ -7,6 +7,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "drav/share_owners.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
@@ -81,9 +82,7 @@ void Open(Section *s, const std::string &line) {
 // Samba trims it: its quotes are Samba's to read.
 std::string_view RawValue(std::string_view text) {
     text.remove_prefix(text.find('=') + 1);
-    while (!text.empty() && drav::share::IsSambaSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && drav::share::IsSambaSpace(text.back())) text.remove_suffix(1);
-    return text;
+    return qlibc::TrimBlanks(text, qlibc::kSpaces);
 }
 
 // Adds a line of the open section: false when the section must be dropped.

@@ -5,16 +5,14 @@
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
 
-int drav::sharedb::Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
-    if (pDB == nullptr || pDB->pDb == nullptr || pShare == nullptr)
-        return QLIBC_FAIL(QLIBC_E_PARAM);
-    // A compact copy, so that the record's checks hold for what is stored, and
-    // only what the writer can put into smb.conf: a record it refuses would
-    // fail every later write-back.
-    drav::SharePtr copy(drav::share::AllocAsRead(pShare));
-    if (!copy || drav::share::WriterCarries(copy.get()) != 0) return -1;
+namespace drav::sharedb {
+namespace {
+
+// The checked compact copy stored under its name (the old name's record
+// replaced, else a record of the name refused).
+int StoreCopy(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy) {
     char key[kKeyMax];
-    int cbKey = UpperKey(copy->szName, key);
+    int cbKey = UpperKey(pCopy->szName, key);
     if (cbKey < 0) return -1;
     if (szOldName != nullptr) {
         char oldKey[kKeyMax];
@@ -24,11 +22,26 @@ int drav::sharedb::Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHAR
     } else if (DRAVShareDBCheckExists(pDB, key, cbKey - 1, nullptr, 0) == 1) {
         return QLIBC_FAIL(DRAV_E_SHARE_EXISTS);
     }
-    qlibc::MallocPtr<void> value(DRAVShareDBPack(copy.get()));
+    qlibc::MallocPtr<void> value(DRAVShareDBPack(pCopy));
     if (!value) return -1;
-    int cbValue = copy->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + kValueHeader;
+    int cbValue = pCopy->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + kValueHeader;
     return QLIBCBdbSet(pDB->pDb, key, cbKey, value.get(), cbValue);
 }
+
+}  // namespace
+
+int Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
+    if (pDB == nullptr || pDB->pDb == nullptr || pShare == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    // A compact copy, so that the record's checks hold for what is stored, and
+    // only what the writer can put into smb.conf: a record it refuses would
+    // fail every later write-back.
+    drav::SharePtr copy(drav::share::AllocAsRead(pShare));
+    if (!copy || drav::share::WriterCarries(copy.get()) != 0) return -1;
+    return StoreCopy(pDB, szOldName, copy.get());
+}
+
+}  // namespace drav::sharedb
 
 int DRAVShareDBSet(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
     if (pDB == nullptr || pDB->pDb == nullptr || pShare == nullptr)
@@ -40,8 +53,9 @@ int DRAVShareDBSet(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *p
         comment = drav::share::SambaSqueezed(pShare->szComment);
         t.szComment = comment.data();
     }
-    // What the caller sets: only what smb.conf carries as set.
+    // What the caller sets: only what smb.conf carries as set (ConfCarries
+    // holds the writer's checks too).
     drav::SharePtr copy(DRAVShareAlloc(&t));
     if (!copy || drav::share::ConfCarries(copy.get()) != 0) return -1;
-    return drav::sharedb::Put(pDB, szOldName, copy.get());
+    return drav::sharedb::StoreCopy(pDB, szOldName, copy.get());
 }
