@@ -135,10 +135,8 @@ class TreeCopy {
         const Place &src = lv.src;
         lv.srcFd.Reset(openat(src.dir, src.name.c_str(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC | (lv.fromWalk ? O_NOFOLLOW : 0)));
-        qlibc::Fd listing(lv.srcFd.Ok() ? fcntl(lv.srcFd.Get(), F_DUPFD_CLOEXEC, 0) : -1);
-        if (listing.Ok()) pDir->reset(fdopendir(listing.Get()));
+        if (lv.srcFd.Ok()) *pDir = qlibc::dirs::ListingOf(lv.srcFd.Get());
         if (*pDir && qlibc::dirs::IdOf(lv.srcFd.Get(), &lv.srcId)) {
-            (void)listing.Release();  // the directory stream closes it
             if (&lv == &levels_.front() || qlibc::dirs::SameMount(lv.srcId, levels_.front().srcId))
                 return 0;
             QLIBC_LOG(LOG_ERR, "skipping [%s]: another file system is mounted there",

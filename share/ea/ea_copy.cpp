@@ -169,12 +169,11 @@ bool CarryEntry(int srcFd, int dstFd, const char *szName, int blMove) {
 // cannot be read.
 bool CarryDirForm(int srcEaFd, qlibc::Fd &srcFd, int dstFd, const std::string &from, int blMove,
                   bool rawKind) {
-    qlibc::DirPtr dir(fdopendir(srcFd.Get()));
+    qlibc::DirPtr dir(qlibc::dirs::Listing(&srcFd));
     if (dir == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason = %s.", from.c_str(), strerror(errno));
         return false;
     }
-    (void)srcFd.Release();
     bool all = true;
     while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;

@@ -31,12 +31,11 @@ int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return 0;
     }
-    qlibc::DirPtr dir(fdopendir(fd.Get()));
+    qlibc::DirPtr dir(qlibc::dirs::Listing(&fd));
     if (dir == nullptr) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return 0;
     }
-    (void)fd.Release();  // the directory stream closes it
     while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
         if (unlinkat(dirfd(dir.get()), e->d_name, 0) != 0) {
@@ -75,12 +74,11 @@ int DRAVEADirRemoveIfEmpty(const char *szPath) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason=%m.\n", eaDir.c_str());
         return -1;
     }
-    qlibc::DirPtr dir(fdopendir(fd.Get()));
+    qlibc::DirPtr dir(qlibc::dirs::Listing(&fd));
     if (dir == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason=%m.\n", eaDir.c_str());
         return -1;
     }
-    (void)fd.Release();  // the directory stream closes it
     bool cover = false;
     while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;

@@ -35,9 +35,8 @@ bool MoveAcross(const drav::ea::Entry &from, const struct stat &st, int toDir,
     qlibc::Fd src(qlibc::dirs::OpenEntry(from.dir.Get(), from.name.c_str()));
     qlibc::Fd dst(qlibc::dirs::OpenEntry(toDir, toName.c_str(), &make));
     if (!src.Ok() || !dst.Ok()) return false;
-    qlibc::DirPtr dir(fdopendir(src.Get()));
+    qlibc::DirPtr dir(qlibc::dirs::Listing(&src));
     if (dir == nullptr) return false;
-    (void)src.Release();  // the directory stream closes it
     bool all = true;
     while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;

@@ -38,8 +38,7 @@ class OldDir {
         if (!eaFd_.Ok()) return;
         name_ = drav::ea::LastPart(form_);
         qlibc::Fd fd(drav::ea::OpenDirNoFollow(name_.c_str(), eaFd_.Get()));
-        if (fd.Ok()) dir_.reset(fdopendir(fd.Get()));
-        if (dir_ != nullptr) (void)fd.Release();
+        if (fd.Ok()) dir_ = qlibc::dirs::Listing(&fd);
     }
     OldDir(const OldDir &) = delete;
     OldDir &operator=(const OldDir &) = delete;
