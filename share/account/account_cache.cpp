@@ -3,12 +3,69 @@
 
 #include <dirent.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/cxx/owners.h"
 #include "share/account/account_cache.h"
 
 namespace drav::account {
+namespace {
+
+// Beside the sync time: the rest of what tells the source's version. An
+// internal key ('#'), which every enumeration skips.
+constexpr char kStampKey[] = "#DRAV@SYNC@STAT";
+
+struct Stamp {
+    int64_t sec, nsec, size, ino, dev;
+};
+
+Stamp StampOf(const struct stat &st) {
+    return {static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec),
+            static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_ino),
+            static_cast<int64_t>(st.st_dev)};
+}
+
+}  // namespace
+
+int SyncStampSet(QLIBBDB *pDB, const struct stat &source) {
+    if (QLIBCBdbConfSyncTimeSet(pDB, static_cast<int>(source.st_mtime)) != 0) return -1;
+    const Stamp stamp = StampOf(source);
+    return QLIBCBdbSet(pDB, kStampKey, sizeof(kStampKey), &stamp, sizeof(stamp));
+}
+
+int SourceChanged(QLIBBDB *pDB, const struct stat &source) {
+    int r = QLIBCBdbIsNeedToRebuild(pDB, static_cast<int>(source.st_mtime));
+    if (r != 0) return r;
+    void *pData = nullptr;
+    int cbData = 0;
+    if (QLIBCBdbGet(pDB, kStampKey, sizeof(kStampKey), &pData, &cbData) != 0) {
+        QLIBCBdbFree(pData);
+        return QLIBCErrGet() == QLIBC_E_NOTFOUND ? 1 : -1;
+    }
+    const Stamp now = StampOf(source);
+    // A record of another size is no stamp of this build: changed.
+    bool same = cbData == static_cast<int>(sizeof(Stamp));
+    if (same) {
+        Stamp stored;
+        memcpy(&stored, pData, sizeof(stored));
+        same = stored.sec == now.sec && stored.nsec == now.nsec && stored.size == now.size &&
+               stored.ino == now.ino && stored.dev == now.dev;
+    }
+    QLIBCBdbFree(pData);
+    return same ? 0 : 1;
+}
+
+int SyncToDisk(QLIBBDB *pDB, std::source_location where) {
+    if (pDB == nullptr || pDB->db == nullptr) {
+        qlibc::ErrAt(QLIBC_E_PARAM, where);
+        return -1;
+    }
+    if (pDB->db->sync(pDB->db, 0) == 0) return 0;
+    qlibc::LogAt(where, LOG_ERR, "errno=%d/%m, db->sync failed.", errno);
+    qlibc::ErrAt(QLIBC_E_WRITE, where);
+    return -1;
+}
 
 void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suffixes) {
     const std::string_view base = szTempBase;

@@ -62,6 +62,21 @@ class LockedCacheOf {
     DB *pDB_ = nullptr;
 };
 
+// The sync record of a cache file: the source's whole seconds in the sync-time
+// record (as older readers know it) and, in a record of its own, what tells a
+// change for certain within a second (nanoseconds, size, inode, device): a
+// writer that replaces the source in the same second is seen. 0 or -1.
+int SyncStampSet(QLIBBDB *pDB, const struct stat &source);
+
+// Whether the source changed since the stored stamp: 1 (also a cache without
+// the stamp record, as an older build wrote it), 0 the same, -1 (no sync
+// time, or a record that cannot be read).
+int SourceChanged(QLIBBDB *pDB, const struct stat &source);
+
+// Writes what the cache holds to its file, so that a file put beside it
+// afterwards never meets an older cache after a crash. 0 or -1 (0x0B00, logged).
+int SyncToDisk(QLIBBDB *pDB, std::source_location where = std::source_location::current());
+
 // Whether a name record exists and the stored name (the value's text up to
 // its first ':') into szOut when given: 1, or 0 (notFound recorded at the
 // caller's place when there is none; 0x4000 when the value has no ':'; a name
@@ -269,7 +284,7 @@ Decision Check(const CacheLayout<DB> &layout, DB *pDB, const std::source_locatio
                          where);
             return Decision::kFail;
         }
-        int r = QLIBCBdbIsNeedToRebuild(pDB->*(s.handle), static_cast<int>(st.st_mtime));
+        int r = SourceChanged(pDB->*(s.handle), st);
         if (r < 0) return Decision::kFail;
         if (r == 1) return Decision::kRebuild;
     }

@@ -91,10 +91,8 @@ int GroupDbConfSyncTimeSet(DRAV_GROUP_DB *pDB) {
             QLIBC_LOG(LOG_ERR, "stat [%s] failed!! errno=%d/%m", szPath, errno);
             return QLIBC_FAIL(QLIBC_E_OPEN);
         }
-    for (auto [db, t] : {std::pair{pDB->pGid, group.st_mtime},
-                         {pDB->pName, group.st_mtime},
-                         {pDB->pDesc, desc.st_mtime}})
-        if (QLIBCBdbConfSyncTimeSet(db, static_cast<int>(t)) != 0) {
+    for (auto [db, pSt] : {std::pair{pDB->pGid, &group}, {pDB->pName, &group}, {pDB->pDesc, &desc}})
+        if (drav::account::SyncStampSet(db, *pSt) != 0) {
             QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
             return -1;
         }

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
@@ -99,6 +102,9 @@ bool Install(const std::string &built, int dir, const std::string &name) {
         openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     const bool written = fd.Ok() && qlibc::WriteAll(fd.Get(), bytes.data(), bytes.size()) &&
                          fchmod(fd.Get(), 0777) == 0 && fsync(fd.Get()) == 0;
+    // The old database's journal goes just before the new one takes its
+    // place: left beside it, the next reader would roll it into the new one.
+    if (written) (void)qlibc::dirs::RemoveTree(dir, (name + "-journal").c_str());
     if (written && renameat(dir, temp.c_str(), dir, name.c_str()) == 0) return true;
     QLIBC_LOG(LOG_ERR, "Failed to put the file index database %s in place (%m)", name.c_str());
     if (fd.Ok()) (void)unlinkat(dir, temp.c_str(), 0);
@@ -106,18 +112,54 @@ bool Install(const std::string &built, int dir, const std::string &name) {
     return false;
 }
 
-// A new database from the schema.
+// The build folders ("fileindexdb.<pid>.XXXXXX" in /tmp) of builds whose
+// process is gone, and those of the form without a pid that older builds
+// left: a build killed on its way leaves its folder, which only a later build
+// can remove. Only root's own folders are taken, never a link or what another
+// account put there.
+void RemoveDeadBuildFolders() {
+    qlibc::Fd tmp(qlibc::dirs::OpenPath("/tmp"));
+    if (!tmp.Ok()) return;
+    qlibc::DirPtr list(qlibc::dirs::ListingOf(tmp.Get()));
+    if (list == nullptr) return;
+    constexpr std::string_view kPrefix = "fileindexdb.";
+    std::vector<std::string> dead;
+    while (const dirent *e = readdir(list.get())) {
+        std::string_view rest = e->d_name;
+        if (!rest.starts_with(kPrefix)) continue;
+        rest.remove_prefix(kPrefix.size());
+        const size_t dot = rest.find('.');
+        if (dot != std::string_view::npos) {
+            const std::string pid(rest.substr(0, dot));
+            if (pid.empty() || pid.size() > 9 ||
+                pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const int n = atoi(pid.c_str());
+            if (n <= 1 || n == getpid() || QLIBCProcIsPidAlive(n) != 0) continue;
+        } else if (rest.size() != 6) {
+            continue;
+        }
+        struct stat st;
+        if (fstatat(tmp.Get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != 0)
+            continue;
+        dead.emplace_back(e->d_name);
+    }
+    for (const std::string &name : dead) (void)qlibc::dirs::RemoveTree(tmp.Get(), name.c_str());
+}
+
+// A new database from the schema, built aside and renamed over the old one:
+// a build killed at any moment leaves the old database or the new one.
 int Create(const char *szName, const char *szSharePath) {
     char db[kPathRoom] = "";
     if (DRAVShareFIndexDBPathGet(szName, db, sizeof(db)) < 0) return -1;
     qlibc::Fd dir;
     std::string name;
     if (!OpenDbDir(db, &dir, &name)) return -1;
-    // The old database goes, and its journal with it: a journal left beside
-    // the new database would be rolled into it by the next reader.
-    (void)unlinkat(dir.Get(), name.c_str(), 0);
-    (void)qlibc::dirs::RemoveTree(dir.Get(), (name + "-journal").c_str());
-    char work[] = "/tmp/fileindexdb.XXXXXX";  // root's own, mode 0700
+    RemoveDeadBuildFolders();
+    // Root's own, mode 0700; the pid tells a later build whether it is in use.
+    std::string folder = "/tmp/fileindexdb." + std::to_string(getpid()) + ".XXXXXX";
+    char *work = folder.data();
     if (mkdtemp(work) == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to make a folder for the new database (%m)");
         return QLIBC_FAIL(QLIBC_E_OPEN);

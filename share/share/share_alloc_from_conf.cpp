@@ -76,11 +76,10 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
 
     const char *raw[3] = {Value(pSection, "invalid users"), Value(pSection, "write list"),
                           Value(pSection, "read list")};
-    if (const char *forbidden = Value(pSection, "forbidden"); forbidden != nullptr)
-        raw[0] = forbidden;
-    // The first list holding "@users" decides everyone's access.
-    static constexpr int kTypeOfList[3] = {DRAV_SHARE_FTYPE_NA, DRAV_SHARE_FTYPE_RW,
-                                           DRAV_SHARE_FTYPE_RO};
+    // Only the writer puts "forbidden", and only for a suspended share: its
+    // no-access list stays there while "invalid users" shuts everybody out.
+    const char *forbidden = Value(pSection, "forbidden");
+    if (forbidden != nullptr) raw[0] = forbidden;
     qlibc::MallocPtr<> valid[3];
     DRAVSHARE t = {};
     for (int i = 0; i < 3; ++i) {
@@ -93,9 +92,8 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
             continue;
         }
         valid[i].reset(pOut);
-        if (t.fType == 0 && pOut != nullptr && strstr(pOut, "@users") != nullptr)
-            t.fType = kTypeOfList[i];
     }
+    t.fType = drav::share::FTypeOfLists(valid[0].get(), valid[1].get(), valid[2].get());
     if (t.fType == 0) {
         const char *guest = Value(pSection, "guest ok");
         const char *writeable = Value(pSection, "writeable");
@@ -109,6 +107,7 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
     const char *browseable = Value(pSection, "browseable");
     t.fBrowseable = browseable != nullptr && strcmp(browseable, "no") == 0 ? 0 : 1;
     t.status = DRAVShareDefaultStatusGet(szName);
+    if (forbidden != nullptr) t.status |= DRAV_SHARE_SUSPENDED;
     t.lenEncKey = 32;
     if ((t.status & DRAV_SHARE_SERVICE) == 0) ApplyEncryption(pSection, &t);
     for (const auto &f : drav::share::kStatusKeys)

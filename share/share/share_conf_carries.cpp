@@ -111,6 +111,25 @@ int drav::share::ConfCarries(const DRAVSHARE *s) {
         QLIBC_LOG(LOG_ERR, "path [%s] of share [%s] ends in a backslash", s->szPath, s->szName);
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
+    // A rebuild from smb.conf takes everyone's access from a list holding
+    // "@users" before "guest ok" and "writeable": the record must say the same.
+    if (int listed = FTypeOfLists(s->szNoAccessList, s->szWriteList, s->szReadList);
+        listed != 0 && listed != s->fType) {
+        QLIBC_LOG(LOG_ERR, "share [%s]: fType=%d, but its lists give @users %d", s->szName,
+                  s->fType, listed);
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
+    // Samba's Unix-group ("+") and netgroup ("&") entries are not names the
+    // rebuild can find in the user and group caches: it would drop them.
+    for (const char *list : {s->szNoAccessList, s->szWriteList, s->szReadList}) {
+        if (list == nullptr) continue;
+        for (std::string_view entry : qlibc::Split(list, ','))
+            if (entry.starts_with('+') || entry.starts_with('&')) {
+                QLIBC_LOG(LOG_ERR, "share [%s]: list entry [%s] is not a user or an @group",
+                          s->szName, qlibc::Visible(entry, 64).c_str());
+                return QLIBC_FAIL(QLIBC_E_PARAM);
+            }
+    }
     if (s->szComment != nullptr && strchr(s->szComment, '"') != nullptr &&
         !ReadsBackBare(s->szComment)) {
         QLIBC_LOG(LOG_ERR, "Samba would read comment [%s] of share [%s] otherwise", s->szComment,

@@ -55,3 +55,16 @@ int drav::share::ConfListValue(std::string_view list, std::string *pValue) {
     }
     return 0;
 }
+
+int drav::share::FTypeOfLists(const char *szNoAccess, const char *szWrite, const char *szRead) {
+    static constexpr int kTypeOfList[3] = {DRAV_SHARE_FTYPE_NA, DRAV_SHARE_FTYPE_RW,
+                                           DRAV_SHARE_FTYPE_RO};
+    const char *lists[3] = {szNoAccess, szWrite, szRead};
+    for (int i = 0; i < 3; ++i) {
+        if (lists[i] == nullptr) continue;
+        // The entry itself: a group "@users2" decides nothing.
+        for (std::string_view entry : qlibc::Split(lists[i], ','))
+            if (entry == "@users") return kTypeOfList[i];
+    }
+    return 0;
+}

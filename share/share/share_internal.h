@@ -57,6 +57,11 @@ std::vector<std::string> ConfListEntries(std::string_view value);
 // can hold.
 int ConfListValue(std::string_view list, std::string *pValue);
 
+// Everyone's access as the lists decide it: the first of the no-access, write
+// and read lists (comma lists, NULL for none) with the entry "@users" gives
+// 4, 2 or 1; 0 when none has it (then "guest ok" and "writeable" decide).
+int FTypeOfLists(const char *szNoAccess, const char *szWrite, const char *szRead);
+
 // Whether a string of the record holds a control byte, which a caller never
 // sets; with lineFeedOnly, a line feed, the one byte that would start a line
 // (a key or a section) of its own in smb.conf. A record read from smb.conf

@@ -85,6 +85,24 @@ std::string_view RawValue(std::string_view text) {
     return qlibc::TrimBlanks(text, qlibc::kSpaces);
 }
 
+// A comment or path value as Samba's string parameters read it. One that
+// holds a double quote and ends in a backslash has no form that keeps it on a
+// line of its own (quotes would stay part of it, and Samba joins the next line
+// to a line ending in a backslash, whatever blanks follow): it is taken
+// without its trailing backslashes and blanks, as every write-back then
+// writes it and Samba reads it.
+std::string StringValue(std::string_view raw) {
+    std::string value = drav::share::SambaString(raw);
+    if (value.find('"') == std::string::npos || !value.ends_with('\\')) return value;
+    const std::string_view kept = qlibc::TrimEnd(value, " \t\n\v\f\r\\");
+    return drav::share::SambaString(kept);
+}
+
+// Samba's comment lines: '#' or ';' first on the line.
+bool IsCommentLine(const char *text) {
+    return *text == '#' || *text == ';';
+}
+
 // Adds a line of the open section: false when the section must be dropped.
 bool Add(Section *s, std::string *line, QLIBSZLIST **ppPair) {
     // A share's line as Samba reads it; a reserved section's lines are kept
@@ -93,7 +111,13 @@ bool Add(Section *s, std::string *line, QLIBSZLIST **ppPair) {
     if (QLIBCStrTrimSpace(line->data(), nullptr) < 0) return false;
     const char *text = line->c_str();
     if (s->type == kReserved) return QLIBCSzListPush(qlibc::InOut(s->lines), text) >= 0;
-    if (*text == '\0') return true;
+    if (*text == '\0' || IsCommentLine(text)) return true;
+    // Samba ignores a line that is no "key = value" and serves the share.
+    if (const char *eq = strchr(text, '='); eq == nullptr || eq == text) {
+        QLIBC_LOG(LOG_NOTICE, "section[%s]: line [%s] is no key = value, ignored", s->name.c_str(),
+                  qlibc::Visible(text, 64).c_str());
+        return true;
+    }
     QLIBCSzListRemoveAll(*ppPair);
     if (QLIBCStrSepPair(text, ppPair) != 0) return false;
     const char *key = QLIBCSzListGet(*ppPair, 0);
@@ -104,7 +128,7 @@ bool Add(Section *s, std::string *line, QLIBSZLIST **ppPair) {
                                    std::string(RawValue(text)).c_str()) >= 0;
     if (strcmp(key, "comment") == 0 || strcmp(key, "path") == 0)
         return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key,
-                                   drav::share::SambaString(RawValue(text)).c_str()) >= 0;
+                                   StringValue(RawValue(text)).c_str()) >= 0;
     return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key, QLIBCSzListGet(*ppPair, 1)) >= 0;
 }
 
@@ -127,6 +151,9 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
     bool opened = false;
     while (reader.Next(&view)) {
         line.assign(view);
+        // Samba reads a header after blanks too.
+        const size_t first = line.find_first_not_of(" \t\v\f\r");
+        if (first != std::string::npos && first > 0 && line[first] == '[') line.erase(0, first);
         if (QLIBCFileIsSectionLine(line.data(), static_cast<int>(line.size()))) {
             if (opened) Store(pDB, &s, groups.get(), users.get());
             opened = true;
@@ -152,7 +179,7 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
         QLIBC_LOG(LOG_ERR, "fstat() failed!! errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_FSTAT);
     }
-    if (QLIBCBdbConfSyncTimeSet(pDB->pDb, static_cast<int>(st.st_mtime)) != 0) {
+    if (drav::account::SyncStampSet(pDB->pDb, st) != 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }

@@ -176,11 +176,16 @@ int DRAVShareDBDump(DRAV_SHARE_DB *pDB) {
         QLIBC_LOG(LOG_ERR, "ShareDbConfSyncTimeSet() failed! draverr=0x%04X", QLIBCErrGet());
         return QLIBC_FAIL(QLIBC_E_FSTAT);
     }
-    if (int code = rw.Commit(); code != 0) return QLIBC_FAIL(code);
-    if (QLIBCBdbConfSyncTimeSet(pDB->pDb, static_cast<int>(st.st_mtime)) != 0) {
+    // The cache, stamped with the new file, is on disk before the file is
+    // renamed into place: a kill after the rename finds both new, one before
+    // it a stamp that no smb.conf has, so the next open rebuilds from the old
+    // file. A rename that fails leaves the same.
+    if (drav::account::SyncStampSet(pDB->pDb, st) != 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
         QLIBC_LOG(LOG_ERR, "ShareDbConfSyncTimeSet() failed! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
+    if (drav::account::SyncToDisk(pDB->pDb) != 0) return -1;
+    if (int code = rw.Commit(); code != 0) return QLIBC_FAIL(code);
     return 0;
 }

@@ -123,7 +123,7 @@ int UserDbConfSyncTimeSet(DRAV_USER_DB *pDB) {
             return QLIBC_FAIL(QLIBC_E_FSTAT);
         }
         for (QLIBBDB *DRAV_USER_DB::*h : s.handles)
-            if (QLIBCBdbConfSyncTimeSet(pDB->*h, static_cast<int>(st.st_mtime)) != 0) {
+            if (account::SyncStampSet(pDB->*h, st) != 0) {
                 QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X",
                           QLIBCErrGet());
                 return -1;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -113,10 +115,12 @@ TEST(ShareDb, BuildFromSmbConf) {
     testsupport::LogCapture log;
     drav::ShareDBPtr db(DRAVShareDBOpenDefault());
     ASSERT_TRUE(db);
-    // The section with a line that is no pair is dropped; of two names that
-    // differ in case the first stays.
-    EXPECT_EQ((Names{"after", "Docs", "public"}), CursorNames(db.get()));
-    EXPECT_TRUE(log.Has(".*Failed to set section data. section\\[broken\\], draverr=0x0D00"));
+    // A line that is no pair is ignored, as Samba ignores it, and its share
+    // kept; of two names that differ in case the first stays.
+    EXPECT_EQ((Names{"after", "broken", "Docs", "public"}), CursorNames(db.get()));
+    EXPECT_TRUE(
+        log.Has(".*section\\[broken\\]: line \\[this line has no pair\\] is no key = "
+                "value, ignored"));
     EXPECT_TRUE(log.Has(".*DRAVShareDBSet failed. draverr=0x1300"));
     EXPECT_EQ((Names{"Global", "workgroup = CORP", "", "security = user"}),
               Reserved(db.get(), "#GLOBAL"));
@@ -165,7 +169,9 @@ TEST(ShareDb, BuildFromSmbConf) {
         ASSERT_EQ(0, DRAVShareDBGet(db.get(), r.lookup, &pShare)) << r.lookup;
         testsupport::ExpectShare(r.share, pShare, r.lookup);
     }
-    EXPECT_EQ(-1, DRAVShareDBGet(db.get(), "broken", &pShare));
+    ASSERT_EQ(0, DRAVShareDBGet(db.get(), "broken", &pShare));
+    EXPECT_STREQ("/volume1/broken", pShare->szPath);
+    EXPECT_EQ(-1, DRAVShareDBGet(db.get(), "missing", &pShare));
     EXPECT_EQ(0x1400, QLIBCErrGet());
     DRAVShareFree(pShare);
 
@@ -174,7 +180,7 @@ TEST(ShareDb, BuildFromSmbConf) {
     EXPECT_STREQ("Docs", stored);
     EXPECT_EQ(0, DRAVShareDBCheckExists(db.get(), "PUBLIC", 6, stored, 6));  // no room for NUL
     EXPECT_EQ(1, DRAVShareDBCheckExists(db.get(), "PUBLIC", 6, nullptr, 0));
-    EXPECT_EQ(0, DRAVShareDBCheckExists(db.get(), "BROKEN", 6, nullptr, 0));
+    EXPECT_EQ(0, DRAVShareDBCheckExists(db.get(), "MISSING", 7, nullptr, 0));
     EXPECT_EQ(0x1400, QLIBCErrGet());
     EXPECT_EQ(0, DRAVShareDBCheckExists(db.get(), "DOCS", 4, nullptr, 4));
     EXPECT_EQ(0x0D00, QLIBCErrGet());
@@ -299,6 +305,88 @@ TEST(ShareDb, SetAndDelete) {
     EXPECT_EQ(-1, DRAVShareDBDelete(db.get(), "b"));
     EXPECT_EQ(0x2000, QLIBCErrGet());
     EXPECT_EQ(Names{}, CursorNames(db.get()));
+}
+
+// A cache opened before its source changed, checked after the change: what
+// the check gives, then what a second check gives.
+template <class DB, DB *(*kOpen)(), int (*kCheck)(DB **), void (*kClose)(DB *)>
+std::pair<int, int> CheckAfter(const std::function<void()> &change) {
+    DB *pDB = kOpen();
+    if (pDB == nullptr) return {-9, -9};
+    change();
+    const int first = kCheck(&pDB);
+    const int second = kCheck(&pDB);
+    kClose(pDB);
+    return {first, second};
+}
+
+// The source replaced by another writer within the same whole second: a new
+// file renamed over it, or the same file written over in place at its size.
+// The seconds stay; the nanoseconds, and for the new file the inode, differ.
+void ChangeInTheSameSecond(const char *path, const std::string &added, bool inPlace) {
+    struct stat before;
+    ASSERT_EQ(0, stat(path, &before)) << path;
+    std::string content = ReadFile(path);
+    if (inPlace) {
+        ASSERT_FALSE(content.empty());
+        content.back() = content.back() == '\n' ? ' ' : '\n';
+        qlibc::Fd fd(open(path, O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd.Ok());
+        ASSERT_EQ(static_cast<ssize_t>(content.size()),
+                  pwrite(fd.Get(), content.data(), content.size(), 0));
+    } else {
+        const std::string temp = std::string(path) + ".new";
+        WriteFile(temp, content + added);
+        ASSERT_EQ(0, rename(temp.c_str(), path));
+    }
+    const struct timespec times[2] = {
+        before.st_mtim, {before.st_mtim.tv_sec, (before.st_mtim.tv_nsec + 1000) % 1000000000}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path, times, 0));
+    struct stat after;
+    ASSERT_EQ(0, stat(path, &after));
+    ASSERT_EQ(before.st_mtime, after.st_mtime) << "the same second";
+}
+
+// The share, user and group caches see a change of smb.conf, /etc/passwd or
+// /etc/group that falls in the second their stored time names; an older
+// cache that holds only the seconds counts as changed once.
+TEST(ShareDb, ChangesWithinTheSameSecondAreSeen) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=OLD\n[old]\n\tpath=/volume1/old\n");
+    using Share = DRAV_SHARE_DB;
+    using User = DRAV_USER_DB;
+    using Group = DRAV_GROUP_DB;
+    const struct Row {
+        const char *what, *source, *added;
+        std::pair<int, int> (*check)(const std::function<void()> &);
+    } rows[] = {
+        {"share cache", kSmbConf, "[new]\n\tpath=/volume1/new\n",
+         CheckAfter<Share, DRAVShareDBOpenDefault, DRAVShareDBCheckAndRebuild, DRAVShareDBClose>},
+        {"user cache", "/etc/passwd", "carol:x:1040:100::/home/carol:/bin/sh\n",
+         CheckAfter<User, DRAVUserDBOpen, DRAVUserDBCheckAndRebuild, DRAVUserDBClose>},
+        {"group cache", "/etc/group", "extra:x:1041:\n",
+         CheckAfter<Group, DRAVGroupDBOpenDefault, DRAVGroupDBCheckAndRebuild, DRAVGroupDBClose>},
+    };
+    for (const Row &row : rows) {
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (inPlace ? ", written in place" : ", replaced"));
+            const std::pair<int, int> want = {1, 0};
+            EXPECT_EQ(want,
+                      row.check([&] { ChangeInTheSameSecond(row.source, row.added, inPlace); }));
+        }
+    }
+    // What the share cache holds after the change is the new file's.
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    EXPECT_EQ((Names{"new", "old"}), CursorNames(db.get()));
+
+    // A cache that an older build wrote holds the seconds alone: rebuilt once.
+    ASSERT_EQ(0, QLIBCBdbDelete(db->pDb, "#DRAV@SYNC@STAT", 16));
+    DRAV_SHARE_DB *pDB = db.release();
+    EXPECT_EQ(1, DRAVShareDBCheckAndRebuild(&pDB));
+    EXPECT_EQ(0, DRAVShareDBCheckAndRebuild(&pDB));
+    DRAVShareDBClose(pDB);
 }
 
 TEST(ShareDb, StaleAndReplacedFiles) {

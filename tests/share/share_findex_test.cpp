@@ -13,6 +13,9 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <filesystem>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "core/cxx/child.h"
@@ -20,6 +23,7 @@
 #include "support/appliance.h"
 #include "support/dir_state.h"
 #include "support/files.h"
+#include "support/kill_moments.h"
 #include "support/fork_child.h"
 #include "support/share_fixture.h"
 
@@ -232,4 +236,43 @@ TEST(ShareFileIndex, NeverMadeOrRemovedThroughALink) {
     ExpectOutsideUntouched("removed over links");
     EXPECT_FALSE(Exists(kDb));
     EXPECT_FALSE(Exists(std::string(kQueue) + ".tmp"));
+}
+
+// A build killed at random moments over its whole span (sqlite3 with it)
+// leaves the old database or the new one, never none; the folder it built in
+// is gone after the next build.
+TEST(ShareFileIndex, ABuildKilledAtAnyMomentLeavesADatabase) {
+    if (!Fixture()) GTEST_SKIP() << "cannot bind sqlite3 into the sandbox";
+    ASSERT_EQ(DRAVShareFIndexSet(1, "data"), 0);
+    auto buildFolders = [] {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator("/tmp"))
+            if (e.path().filename().string().starts_with("fileindexdb.")) names.push_back(e.path());
+        return names;
+    };
+    std::mt19937 rng(6608);
+    testsupport::KillAtRandomMoments(
+        {{.rounds = 30, .fromWholeRun = true}}, rng,
+        {.prepare =
+             [] {
+                 // The old database holds a row; a new one none.
+                 if (Sql(kDb, "SELECT count(*) FROM files;") != "1\n")
+                     Sql(kDb, "INSERT INTO files(path) VALUES('old');");
+             },
+         .start =
+             [] {
+                 return testsupport::StartChild(
+                     [] { return DRAVShareFIndexSet(1, "data") == 0 ? 0 : 1; }, true);
+             },
+         .group = true,
+         .afterKill =
+             [&](const testsupport::KilledRound &) {
+                 EXPECT_TRUE(Exists(kDb)) << "no database";
+                 EXPECT_EQ(Sql(kDb, ".tables"), "dirs   files\n");
+                 const std::string rows = Sql(kDb, "SELECT count(*) FROM files;");
+                 EXPECT_TRUE(rows == "1\n" || rows == "0\n") << rows;
+                 return !::testing::Test::HasFailure();
+             }});
+    ASSERT_EQ(DRAVShareFIndexSet(1, "data"), 0);
+    EXPECT_EQ(buildFolders(), std::vector<std::string>{});
 }

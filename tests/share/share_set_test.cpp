@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -835,6 +836,36 @@ TEST_F(ShareSet, AMoveKilledAtAnyMomentLeavesTheTreeWhole) {
                                       if (Set(nullptr, {"tree", "/volume1/tree"}) != 0) return 1;
                                       return Set("tree", {"tree", "/volume2/tree"}) == 0 ? 0 : 2;
                                   });
+}
+
+// A creation killed at random moments over its whole span leaves one state:
+// the share in smb.conf and in the cache as a later reader finds it, or in
+// neither. Each round starts from a cache built in the second smb.conf was
+// written, as on a busy appliance.
+TEST_F(ShareSet, ACreationKilledAtAnyMomentLeavesSmbConfAndTheCacheAgreeing) {
+    const std::string conf = ReadFile(kSmbConf);
+    std::mt19937 rng(6602);
+    testsupport::KillAtRandomMoments(
+        {{.rounds = 60, .fromWholeRun = true}}, rng,
+        {.prepare =
+             [&] {
+                 WriteFile(kSmbConf, conf);
+                 std::filesystem::remove_all("/volume1/fresh");
+                 ASSERT_EQ(DRAVShareDBRebuild(), 0);
+             },
+         .start =
+             [] {
+                 return testsupport::StartChild([] {
+                     return Set(nullptr, {"fresh", "/volume1/fresh"}) == 0 ? 0 : 1;
+                 });
+             },
+         .afterKill =
+             [&](const testsupport::KilledRound &) {
+                 const bool inConf = !Section("fresh").empty();
+                 const bool inCache = ShareNamed("fresh") != nullptr;
+                 EXPECT_EQ(inConf, inCache) << "smb.conf and the cache disagree";
+                 return !::testing::Test::HasFailure();
+             }});
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // lines, and a writer killed at random moments.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,8 +76,8 @@ drav::ShareDBPtr FixtureDb() {
     return db;
 }
 
-// smb.conf read back into a new cache: the records are those stored, but for
-// the suspension and the "nobody" entries. The new cache.
+// smb.conf read back into a new cache: the records are those stored, the
+// suspension with them, without the "nobody" entries. The new cache.
 drav::ShareDBPtr ExpectReadBack(std::span<const Share> shares) {
     EXPECT_EQ(0, DRAVShareDBRebuild());
     drav::ShareDBPtr back(DRAVShareDBOpenDefault());
@@ -89,9 +91,7 @@ drav::ShareDBPtr ExpectReadBack(std::span<const Share> shares) {
             ADD_FAILURE() << s.name << " is not read back";
             continue;
         }
-        Share kept = s;
-        kept.status &= ~DRAV_SHARE_SUSPENDED;
-        testsupport::ExpectShare(kept, pShare, s.name);
+        testsupport::ExpectShare(s, pShare, s.name);
     }
     DRAVShareFree(pShare);
     return back;
@@ -112,16 +112,10 @@ TEST(ShareWriter, GoldenFileAndRoundTrip) {
 
     drav::ShareDBPtr back = ExpectReadBack(kShares);
     ASSERT_TRUE(back);
-    // Written again from what was read, the file is the same but for the
-    // suspended share's two lines.
+    // Written again from what was read, the file is the same: the share
+    // suspended for a move or an encryption stays shut.
     ASSERT_EQ(0, DRAVShareDBDump(back.get()));
-    std::string expected = written;
-    const std::string suspended =
-        "\tforbidden=nobody,bob,nobody\n\tinvalid users=nobody,@users,nobody\n";
-    size_t at = expected.find(suspended);
-    ASSERT_NE(std::string::npos, at);
-    expected.replace(at, suspended.size(), "\tinvalid users=nobody,bob,nobody\n");
-    EXPECT_EQ(expected, ReadFile(kSmbConf));
+    EXPECT_EQ(written, ReadFile(kSmbConf));
 }
 
 // The entries of a record's comma list.
@@ -549,6 +543,168 @@ TEST(ShareWriter, SambaReadsEveryListEntryWhole) {
             }
             EXPECT_EQ(want, got.entries) << l.key << ": " << got.printed;
         }
+    }
+}
+
+// Shares that Samba (testparm) serves from a hand-written smb.conf stay in
+// the cache and in every write-back: a section with comment lines, a line
+// without '=', a header with blanks before '[', and a comment or path that
+// holds a double quote and ends in a backslash (which Samba joins to the next
+// line and so reads without it).
+TEST(ShareWriter, SharesSambaServesSurviveARebuild) {
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    const struct Row {
+        const char *name, *lines, *comment, *path;
+    } rows[] = {
+        {"commented", "\tpath=/volume1/c\n\t# a note\n\t; another\n\tcomment=kept\n", "kept",
+         "/volume1/c"},
+        {"loose", "\tpath=/volume1/l\n\tno equals sign here\n\tcomment=kept\n", "kept",
+         "/volume1/l"},
+        // Samba joins the empty line after each, as it joins any.
+        {"quote comment", "\tpath=/volume1/q\n\tcomment=a\"b\\\n\n", "a\"b", "/volume1/q"},
+        {"quote path", "\tcomment=p\n\tpath=/volume1/p\"q\\\n\n", "p", "/volume1/p\"q"},
+    };
+    std::string conf = "[global]\n\tworkgroup=CORP\n";
+    for (const Row &row : rows) conf += std::string("[") + row.name + "]\n" + row.lines;
+    conf += "   [indented]\n\tpath=/volume1/i\n\tcomment=kept\n";
+    WriteFile(kSmbConf, conf);
+    auto expectServed = [&](const std::string &when) {
+        SCOPED_TRACE(when);
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        std::vector<Row> all(std::begin(rows), std::end(rows));
+        all.push_back({"indented", "", "kept", "/volume1/i"});
+        for (const Row &row : all) {
+            SCOPED_TRACE(row.name);
+            DRAVSHARE *pShare = nullptr;
+            ASSERT_EQ(0, DRAVShareDBGet(db.get(), row.name, &pShare)) << "not in the cache";
+            drav::SharePtr share(pShare);
+            EXPECT_STREQ(row.comment, share->szComment);
+            EXPECT_STREQ(row.path, share->szPath);
+            for (const char *key : {"comment", "path"}) {
+                testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, row.name, key);
+                ASSERT_TRUE(samba.ok) << samba.why;
+                EXPECT_EQ(strcmp(key, "path") == 0 ? row.path : row.comment, samba.value) << key;
+            }
+        }
+    };
+    expectServed("as written by hand");
+    {
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+    }
+    expectServed("as the writer wrote it");
+    ASSERT_EQ(0, DRAVShareDBRebuild());
+    expectServed("read back into a new cache");
+}
+
+// What a setter stores reads back the same after a rebuild from smb.conf;
+// what a rebuild would read otherwise is refused (0x0D00, nothing stored):
+// an access type that a list holding "@users" contradicts, and Samba's
+// Unix-group ("+") and netgroup ("&") entries, which the caches cannot find.
+TEST(ShareWriter, SetRecordsReadBackOrAreRefused) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=CORP\n");
+    const struct Row {
+        const char *what, *noAccess, *write, *read;
+        int fType;
+        bool stored;
+    } rows[] = {
+        {"read-write guests, users read-only", "", "", "@users", 2, false},
+        {"read-only guests, users read-write", "", "Alice,@users", "", 1, false},
+        {"no access, users read-only", "", "", "@users", 4, false},
+        {"read-write, users shut out", "@users", "", "", 2, false},
+        {"a Unix group", "", "", "+staff", 1, false},
+        {"a netgroup", "", "&admins", "", 1, false},
+        {"a Unix netgroup", "&+admins", "", "", 1, false},
+        {"users read-only", "", "", "@users,bob", 1, true},
+        {"users read-write", "", "Alice,@users", "@users", 2, true},
+        {"users shut out", "@users", "Alice", "", 4, true},
+        {"a group named alike", "", "", "@staff", 2, true},
+        {"guests read-write", "", "Alice", "bob", 2, true},
+    };
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    std::vector<Share> stored;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = "s" + std::to_string(&row - rows);
+        const std::string path = "/volume1/" + name;
+        const Share s = {name.c_str(),
+                         "",
+                         path.c_str(),
+                         row.noAccess,
+                         row.write,
+                         row.read,
+                         row.fType,
+                         1,
+                         0,
+                         0,
+                         32};
+        DRAVSHARE t = testsupport::ShareTemplate(s);
+        QLIBCErrSet(0);
+        EXPECT_EQ(row.stored ? 0 : -1, DRAVShareDBSet(db.get(), nullptr, &t));
+        if (!row.stored) {
+            EXPECT_EQ(0x0D00, QLIBCErrGet());
+            DRAVSHARE *pShare = nullptr;
+            EXPECT_EQ(-1, DRAVShareDBGet(db.get(), name.c_str(), &pShare)) << "stored";
+            DRAVShareFree(pShare);
+        }
+    }
+    ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+    db.reset();
+    ASSERT_EQ(0, DRAVShareDBRebuild());
+    drav::ShareDBPtr back(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(back);
+    for (const Row &row : rows) {
+        if (!row.stored) continue;
+        SCOPED_TRACE(row.what);
+        const std::string name = "s" + std::to_string(&row - rows);
+        DRAVSHARE *pShare = nullptr;
+        ASSERT_EQ(0, DRAVShareDBGet(back.get(), name.c_str(), &pShare));
+        drav::SharePtr share(pShare);
+        EXPECT_EQ(row.fType, share->fType);
+        EXPECT_STREQ(row.noAccess, share->szNoAccessList);
+        EXPECT_STREQ(row.write, share->szWriteList);
+        EXPECT_STREQ(row.read, share->szReadList);
+    }
+}
+
+// Another writer that changes smb.conf's [global] in the second of the
+// cache's stored time: the next share write keeps its change (Samba reads
+// the new workgroup), and the shares it added are in the cache.
+TEST(ShareWriter, AnOutsideChangeInTheSameSecondIsKept) {
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=OLD\n[a]\n\tpath=/volume1/a\n");
+    {
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+    }
+    struct stat before;
+    ASSERT_EQ(0, stat(kSmbConf, &before));
+    WriteFile("/usr/drav/etc/smb.conf.other",
+              "[global]\n\tworkgroup=NEW\n\tadmin users=@staff\n[a]\n\tpath=/volume1/a\n");
+    ASSERT_EQ(0, rename("/usr/drav/etc/smb.conf.other", kSmbConf));
+    const struct timespec times[2] = {before.st_mtim, before.st_mtim};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, kSmbConf, times, 0));
+    {
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        DRAVSHARE t =
+            testsupport::ShareTemplate({"b", "", "/volume1/b", "", "", "bob", 1, 1, 0, 0, 32});
+        ASSERT_EQ(0, DRAVShareDBSet(db.get(), nullptr, &t));
+        ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+    }
+    for (const char *key : {"workgroup", "admin users"}) {
+        testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, "global", key);
+        ASSERT_TRUE(samba.ok) << samba.why;
+        EXPECT_EQ(strcmp(key, "workgroup") == 0 ? "NEW" : "@staff", samba.value) << key;
     }
 }
 
