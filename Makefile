@@ -29,9 +29,10 @@ family-check: deps
 	./scripts/family-calls
 	./scripts/family-calls --self-test
 
-# No by-path write below a volume outside core's walk, no cp, mv or rm there
-# (scripts/path-check.allow names the sites that stay and why), and the
-# check's own self-test on a planted call.
+# No by-path step outside core's walk, no program run on a path (scripts/path-check
+# reads the families' code as tokens; scripts/path-check.allow names each site that
+# stays, one a line under its reason), and the check's own self-test on a planted
+# step of every kind.
 path-check: deps
 	./scripts/path-check
 	./scripts/path-check --self-test

@@ -13,23 +13,23 @@ bool SetKeys(QLIBSZHASH **ppHash, const DRAV_WIN_JOIN_INFO &work, bool ads, bool
     auto set = [&](const char *szKey, const char *szValue) {
         return QLIBCSzHashSetValue(ppHash, szKey, szValue) >= 0;
     };
-    auto remove = [&](const char *szKey) { (void)QLIBCSzHashRemoveKey(*ppHash, szKey); };
+    auto drop = [&](const char *szKey) { (void)QLIBCSzHashRemoveKey(*ppHash, szKey); };
     bool ok = true;
     if (work.iMode != 0 && ads) {
         ok = set("realm", work.szRealm) && set("security", "ads");
-        remove("client NTLMv2 auth");
+        drop("client NTLMv2 auth");
     } else if (work.iMode != 0) {
         ok = set("realm", "*") && set("security", "domain") && set("client NTLMv2 auth", "no");
     } else if (member) {
         if (DRAVWinSecurityIsADS() == 1) ok = set("realm", "*");
         ok = ok && set("security", "user");
-        remove("password server");
-        remove("client NTLMv2 auth");
+        drop("password server");
+        drop("client NTLMv2 auth");
     }
     if (sign)
         ok = ok && set("client ldap sasl wrapping", "sign");
     else
-        remove("client ldap sasl wrapping");
+        drop("client ldap sasl wrapping");
     char szWorkgroup[64] = {};
     const char *szGroup = work.szNetbiosDomain;
     if (szGroup[0] == '\0' && ads) {
@@ -43,7 +43,7 @@ bool SetKeys(QLIBSZHASH **ppHash, const DRAV_WIN_JOIN_INFO &work, bool ads, bool
     if (work.szDCList[0] != '\0')
         ok = ok && set("password server", work.szDCList);
     else
-        remove("password server");
+        drop("password server");
     return ok;
 }
 
