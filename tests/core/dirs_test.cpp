@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/kill_moments.h"
 #include "support/link_swapper.h"
 #include "support/mounts.h"
 #include "support/tree.h"
@@ -833,4 +835,69 @@ TEST(DirsNoLink, ThePlaceOfAPath) {
     }
     ASSERT_EQ(chdir("/"), 0);
     outside.ExpectUntouched();
+}
+
+// Copies over a file killed at random moments: what one left (a temporary
+// whose copy no longer runs) goes with the next copy into the directory.
+TEST(DirsCopyFile, WhatAKilledCopyLeftGoesWithTheNextCopy) {
+    WriteFile("/tmp/src/big", std::string(4 << 20, 'b'));
+    WriteFile("/tmp/src/small", "s");
+    MakeDirs("/tmp/dst");
+    std::mt19937 rng(65);
+    int left = 0;
+    const auto copy = [](const char *from, const char *to) {
+        qlibc::Fd src(qlibc::dirs::OpenPath("/tmp/src")), dst(qlibc::dirs::OpenPath("/tmp/dst"));
+        return qlibc::dirs::CopyFileAt(src.Get(), from, dst.Get(), to);
+    };
+    testsupport::KillAtRandomMoments(
+        30, rng, [] { WriteFile("/tmp/dst/over", "old"); },
+        [&] {
+            for (int i = 0; i < 10; ++i)
+                if (!copy("big", "over")) return 1;
+            return 0;
+        },
+        [] {},
+        [&] {
+            left += ListTree("/tmp/dst").size() > 1;
+            ASSERT_TRUE(copy("small", "next"));
+            EXPECT_EQ(ListTree("/tmp/dst"), (std::vector<std::string>{"next", "over"}));
+            ASSERT_EQ(unlink("/tmp/dst/next"), 0);
+        });
+    EXPECT_GT(left, 0) << "some kill came inside a copy";
+}
+
+// A second process exchanges a directory of the source with a link to a
+// directory outside while the tree is copied: nothing of the outside is
+// copied, and it stays as it was.
+TEST(DirsCopyTree, ALinkSwappedInDuringACopyIsNotFollowed) {
+    const Outside outside;
+    int copied = 0;
+    const int rounds = testsupport::RunSwapRace({
+        .dir = "/tmp/race/top/mid",
+        .link = "/tmp/race/top/swap",
+        .prepare =
+            [] {
+                std::filesystem::remove_all("/tmp/race");
+                std::filesystem::remove_all("/tmp/copy");
+                MakeDirs("/tmp/copy");
+                for (int i = 0; i < 20; ++i)
+                    WriteFile("/tmp/race/top/mid/f" + std::to_string(i), "x");
+                PlantLink("/tmp/outside", "/tmp/race/top/swap");
+            },
+        .work =
+            [] {
+                qlibc::Fd race(qlibc::dirs::OpenPath("/tmp/race"));
+                qlibc::Fd copy(qlibc::dirs::OpenPath("/tmp/copy"));
+                return qlibc::dirs::CopyTreeAt(race.Get(), "top", copy.Get(), "top") ? 0 : -1;
+            },
+        .check =
+            [&](int result) {
+                outside.ExpectUntouched();
+                for (const std::string &rel : ListTree("/tmp/copy"))
+                    EXPECT_EQ(rel.find("kept"), std::string::npos) << rel;
+                copied += result == 0;
+            },
+    });
+    EXPECT_GT(rounds, 0);
+    RecordProperty("copied", copied);
 }
