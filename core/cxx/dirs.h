@@ -10,11 +10,14 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/cxx/function_ref.h"
 #include "core/cxx/owners.h"
 
 #pragma GCC visibility push(default)
@@ -60,6 +63,19 @@ int OpenPath(std::string_view path, const Make *make = nullptr);
 // path ending in "." or "..".
 bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make = nullptr);
 
+// A directory, open, and the name of an entry in it: where a path leads, for
+// *at calls on the entry itself.
+struct Place {
+    Fd dir;
+    std::string name;
+};
+
+// The place of a path: its parent opened as by OpenPath (an absolute path) or
+// as by OpenBelow from the working directory (a relative one), its missing
+// parts made with make, and its last component. False with errno as those
+// give it; EINVAL for an empty path, "/" or one ending in "." or "..".
+bool PlaceOf(std::string_view path, Place *pPlace, const Make *make = nullptr);
+
 // Opens the entry at an absolute path with flags (O_NOFOLLOW and O_CLOEXEC
 // added), its parent as by OpenParent: a link on the path or at the entry
 // is never followed. The descriptor, or -1 with errno (ELOOP for a link at
@@ -91,20 +107,126 @@ inline bool SameMount(const DirId &a, const DirId &b) {
 // was moved to another place meanwhile, else with open's errno.
 int OpenUp(int fd, const DirId &expected);
 
+// The first failure of work that goes on past it: its errno is the one the
+// caller gets.
+struct FirstError {
+    int err = 0;
+    void Note(int e) {
+        if (err == 0) err = e;
+    }
+};
+
+// The directories a walk stands in below its top, the deepest last. It holds
+// one descriptor, the deepest directory's, and each level's name and DirId, so
+// that it climbs back through ".." checked against what it recorded (OpenUp)
+// and, where that fails, goes down again from the top by the names, each
+// directory checked to be the one met before: a trail of any depth holds few
+// descriptors, and a directory moved meanwhile never leads it elsewhere.
+class Trail {
+  public:
+    // top: the directory the trail starts in, which the caller keeps open.
+    // follow: levels entered through links too (only for a walk that reads).
+    explicit Trail(int top, bool follow = false) : top_(top), follow_(follow) {}
+    Trail(const Trail &) = delete;
+    Trail &operator=(const Trail &) = delete;
+
+    // The deepest directory (the top while no level is entered).
+    int Cur() const { return cur_.Ok() ? cur_.Get() : top_; }
+    size_t Depth() const { return levels_.size(); }
+    // The DirId of the level at depth (1 for the first level below the top).
+    const DirId &IdAt(size_t depth) const { return levels_[depth - 1].id; }
+    const std::string &NameAt(size_t depth) const { return levels_[depth - 1].name; }
+
+    // Opens the entry of the deepest directory as a directory: as OpenEntry,
+    // or with follow through a link too. The descriptor, or -1 with errno.
+    int Open(const char *szName) const;
+    // The directory open as *pFd, the entry szName of the deepest one with the
+    // DirId id, becomes the deepest (the trail takes the descriptor).
+    void Push(Fd *pFd, const char *szName, const DirId &id);
+    // Open, IdOf and Push: false with errno.
+    bool Down(const char *szName);
+    // The deepest level given up (its descriptor into *pLeft when given) and
+    // its parent made the deepest: true. False with errno (ESTALE) when it
+    // was no longer below the parent as recorded; the levels from the first
+    // one that is not where it was are given up with it (Depth() says where
+    // the trail stands then).
+    bool Up(Fd *pLeft = nullptr);
+
+  private:
+    struct Level {
+        std::string name;
+        DirId id;
+    };
+    void Reenter();
+
+    int top_;
+    bool follow_;
+    std::vector<Level> levels_;
+    Fd cur_;
+};
+
+// An entry a walk meets: the directory it is in (open) and its name, its kind
+// as the listing gives it (DT_UNKNOWN where the file system gives none, and for
+// the walk's top), and its depth (0 for the top, 1 for the entries in it).
+struct Met {
+    int dir;
+    const char *name;
+    unsigned char type;
+    size_t depth;
+};
+
+// What a walk does with what it meets; a hook notes a failure in *pFirst,
+// and the walk goes on past it.
+struct WalkJob {
+    // Each entry of a directory listed (never "." or ".."), and the walk's top:
+    // true when the walk is to enter it as a directory.
+    FunctionRef<bool(const Met &m, FirstError *pFirst)> entry;
+    // An entry to enter that did not open as a directory, with open's errno
+    // (ELOOP for a link): noted as a failure where there is no hook.
+    FunctionRef<void(const Met &m, int err, FirstError *pFirst)> unopened;
+    // A directory entered, open as fd, before its listing: false, and its
+    // entries are not read (left follows at once).
+    FunctionRef<bool(const Met &m, int fd, FirstError *pFirst)> entered;
+    // Each directory entered, once its entries are done: met.dir is the
+    // directory above it and fd its own, both still open; both -1 (and the
+    // name empty for the levels above it) when it was moved away meanwhile and
+    // the walk, its errno noted, went on higher up.
+    FunctionRef<void(const Met &m, int fd, FirstError *pFirst)> left;
+};
+
+// How a walk goes.
+struct WalkPlan {
+    // Through links to directories too, a directory met again on the way down
+    // not entered again (only for a walk that reads, as the directory-size sum).
+    bool follow = false;
+    // Directories at this depth are not entered (1: only the top's entries).
+    size_t maxDepth = static_cast<size_t>(-1);
+};
+
+// Walks the entry szName of the directory dirFd and, where the job enters it,
+// everything below, through a Trail: a directory is listed whole through a
+// descriptor of its own before anything below it is entered, so that the walk
+// holds a few descriptors at any depth and no stack per level. The mount rule
+// of every tree job: a directory on another mount than the top (another disk,
+// a folder bound there) is never entered, noted with EXDEV, so that a removal
+// leaves it whole and a copy fails; a walk that follows links (a reading)
+// goes where they lead. A listing that fails (readdir's end with an errno) is
+// a failure, never the directory's end. False with the first failure noted.
+bool Walk(int dirFd, const char *szName, const WalkJob &job, const WalkPlan &plan = {});
+
+// Walks the entries of the directory open as fd (depth 1) as Walk does below
+// its top; fd stays where it was.
+bool WalkIn(int fd, const WalkJob &job, const WalkPlan &plan = {});
+
 // Removes the entry of the directory dirFd and, when it is a directory,
 // everything below it, as "rm -Rf --one-file-system" does, but never through
-// a link: each directory is entered as by OpenEntry, read through its own
-// descriptor and emptied with unlinkat, and a link, wherever it is met (also
-// one swapped in during the walk), is removed as the entry it is. The walk
-// holds at most three descriptors at any depth and no stack per level: it
-// lists a directory's subdirectories into memory, and climbs back through
-// ".." (OpenUp), or, when a directory was moved meanwhile, from dirFd through
-// the names it came down by, each checked against what it recorded there; the
-// moved branch ends with ESTALE, and the walk never goes on in the directory
-// it was moved into. A directory on another mount than the entry's is left
-// whole with EXDEV. A missing entry is no failure. False with the errno of
-// the first entry that stayed (EINVAL for a name OpenEntry refuses); the walk
-// goes on past it and removes what it can.
+// a link: it drives Walk, each directory emptied with unlinkat, and a link,
+// wherever it is met (also one swapped in during the walk), removed as the
+// entry it is. A directory moved meanwhile ends its branch with ESTALE, and
+// the walk never goes on in the directory it was moved into. A directory on
+// another mount is left whole with EXDEV. A missing entry is no failure.
+// False with the errno of the first entry that stayed (EINVAL for a name
+// OpenEntry refuses); the walk goes on past it and removes what it can.
 bool RemoveTree(int dirFd, const char *szName);
 
 // A stream listing the directory open as *pFd, which it takes (*pFd is left
@@ -124,30 +246,40 @@ struct CopyKeep {
     bool all = false;
     // Exactly this mode in place of either (-1: as above).
     mode_t mode = static_cast<mode_t>(-1);
+    // With all: the ACLs and the user attributes too, as "cp -a" keeps them
+    // (security.* and trusted.* are not copied).
+    bool attributes = false;
 };
 
 // Copies the regular file srcName of the directory srcDir to dstName of the
 // directory dstDir, both directories open as the walk opened them, so that no
 // link anywhere is followed: the source opened O_NOFOLLOW and taken only as a
-// regular file, the copy written into a fresh entry of dstDir (O_CREAT|O_EXCL,
-// mode 0600 until its data, mode, owner and times are set through its
-// descriptor) and renamed over dstName, so whatever was there (a link too) is
-// replaced as the entry it is, never written through. On failure nothing is
-// left of the copy and dstName is as it was; false with errno (ELOOP for a
-// link as the source, EISDIR for a directory at either name, EINVAL for
-// another non-regular source or a name OpenEntry refuses).
+// regular file, its data copied with its holes kept (CopyFd), into a file of
+// dstDir that has no name until its data, mode, owner and times are set
+// through its descriptor (O_TMPFILE, linked in), or, where the file system
+// has none, a temporary ".copy.XXXXXX" of MakeTempAt, mode 0600, renamed over
+// dstName; whatever was at dstName (a link too) is replaced as the entry it
+// is, never written through, and the temporaries a killed copy left in dstDir
+// are removed by the next copy into it. On failure nothing is left of the
+// copy and dstName is as it was; false with errno (ELOOP for a link as the
+// source, EISDIR for a directory at either name, EINVAL for another
+// non-regular source or a name OpenEntry refuses).
 bool CopyFileAt(int srcDir, const char *srcName, int dstDir, const char *dstName,
                 const CopyKeep &keep = {});
 
 // Copies the entry srcName of srcDir, and for a directory everything below
-// it, to the new entry dstName of dstDir, as "cp -a" does: each file by
-// CopyFileAt with keep.all, links as links, other kinds (FIFOs, sockets,
-// devices) made anew, and every entry given the source's owner, mode and
-// times (a directory's once its entries are in). Each directory is opened from
-// the two tops as OpenBelow opens it, one level at a time, so no link is
-// followed and few descriptors are held at any depth. Nothing may be at
-// dstName (EEXIST). The copy goes on past an entry that fails; false with the
-// first errno then (what was copied stays, for the caller to remove).
+// it, to the new entry dstName of dstDir, as "cp -a" does: it drives Walk over
+// the source and a Trail of its own through the copy, each file copied as by
+// CopyFileAt with keep.all and keep.attributes (its holes kept), files linked
+// to each other inside the tree linked as well, links as links, other kinds
+// (FIFOs, sockets, devices) made anew, and every entry given the source's
+// owner, mode and times, a directory also its ACLs and user attributes once
+// its entries are in. No link is followed. A folder on another mount inside
+// the source is not copied and fails the copy (EXDEV), as does a listing that
+// fails: a caller that removes the source once the copy is done never loses
+// what the copy left out. Nothing may be at dstName (EEXIST). The copy goes on
+// past an entry that fails; false with the first errno then (what was copied
+// stays, for the caller to remove).
 bool CopyTreeAt(int srcDir, const char *srcName, int dstDir, const char *dstName);
 
 }  // namespace qlibc::dirs

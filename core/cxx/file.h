@@ -174,6 +174,10 @@ FileOwner NewFileOwner();
 // (the caller records 0x0900). A writer that renames other files over the name
 // holds the lock of the first only: it takes a lock of its own around the sweeps.
 int MakeTemp(const char *szTemplate, std::string *pName);
+// MakeTemp in the directory open as dirFd, szTemplate a name of it ("XXXXXX" at
+// its end, no '/'): the descriptor (the name into *pName), or -1 with errno
+// (EINVAL for a template that is not such a name).
+int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName);
 
 // The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made by
 // MakeTemp), written by the caller, flushed, given the owner and mode, synced, renamed

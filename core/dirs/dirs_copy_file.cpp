@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,33 +6,18 @@
 #include <string>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/file.h"
 #include "core/cxx/io.h"
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
+#include "core/dirs/dirs_internal.h"
+#include "core/file/file_internal.h"
 
 namespace qlibc::dirs {
 namespace {
 
-// A fresh entry of dir for the copy, made O_EXCL with mode 0600: its
-// descriptor and name, or -1 with errno.
-int OpenFresh(int dir, std::string *pName) {
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int tries = 0; tries < 100; ++tries) {
-        unsigned char rnd[8];
-        if (getrandom(rnd, sizeof(rnd), 0) != static_cast<ssize_t>(sizeof(rnd))) return -1;
-        std::string name = ".copy.";
-        for (unsigned char c : rnd) name += kChars[c % (sizeof(kChars) - 1)];
-        const int fd =
-            openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            *pName = name;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
+constexpr char kTempTemplate[] = ".copy.XXXXXX";
+constexpr char kTempPrefix[] = ".copy.";
 
 bool CopyData(int src, int dst) {
     const CopyEnd end = CopyFd(src, dst);
@@ -48,30 +32,79 @@ mode_t Umask() {
     return mask;
 }
 
-// Mode, owner and times of the copy open as fd, from the source's status and
-// the destination's (dst null when none was a regular file). An owner that
-// the file system cannot take is no failure, as cp has it.
-bool Finish(int fd, const struct stat &src, const struct stat *dst, const CopyKeep &keep) {
+// Mode, owner, attributes and times of the copy open as fd, from the source
+// open as src, its status and the destination's (dst null when none was a
+// regular file). An owner that the file system cannot take is no failure, as
+// cp has it.
+bool Finish(int src, int fd, const struct stat &st, const struct stat *dst, const CopyKeep &keep) {
     mode_t mode;
     if (keep.all) {
-        if (fchown(fd, src.st_uid, src.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+        if (fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM && errno != EINVAL)
             return false;
-        mode = src.st_mode & 07777;
+        mode = st.st_mode & 07777;
     } else if (dst != nullptr) {
         if (fchown(fd, dst->st_uid, dst->st_gid) != 0 && errno != EPERM && errno != EINVAL)
             return false;
         mode = dst->st_mode & 07777;
     } else {
-        mode = src.st_mode & 0777 & ~Umask();
+        mode = st.st_mode & 0777 & ~Umask();
     }
     if (keep.mode != static_cast<mode_t>(-1)) mode = keep.mode;
-    // After the owner: a change of owner drops the set-id bits.
+    // After the owner: a change of owner drops the set-id bits. Before the
+    // ACL, which the mode's group bits would otherwise narrow.
     if (fchmod(fd, mode) != 0) return false;
+    if (keep.all && keep.attributes && !CopyAttributes(src, fd)) return false;
     if (keep.all) {
-        const struct timespec times[2] = {src.st_atim, src.st_mtim};
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (futimens(fd, times) != 0) return false;
     }
     return true;
+}
+
+// The source, a regular file, opened without following a link: its status into *pSt.
+int OpenSource(int dir, const char *szName, struct stat *pSt) {
+    Fd src(openat(dir, szName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!src.Ok() || fstat(src.Get(), pSt) != 0) return -1;
+    if (!S_ISREG(pSt->st_mode)) {
+        errno = S_ISDIR(pSt->st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return src.Release();
+}
+
+// A file of dir without a name (O_TMPFILE, mode 0600), or -1 where the file
+// system makes none.
+int OpenUnnamed(int dir) {
+    return openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// The file open as fd, made by OpenUnnamed, given the name szName in dir,
+// where nothing may be (EEXIST). Root links a descriptor itself; without
+// that right (ENOENT) the kernel's link to it does.
+bool LinkIn(int fd, int dir, const char *szName) {
+    if (linkat(fd, "", dir, szName, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), dir, szName, AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool Fill(int src, int out, const struct stat &st, const struct stat *dst, const CopyKeep &keep) {
+    return CopyData(src, out) && Finish(src, out, st, dst, keep);
+}
+
+// The copy through a temporary of MakeTempAt renamed over szName.
+bool CopyByRename(int src, int dir, const char *szName, const struct stat &st,
+                  const struct stat *dst, const CopyKeep &keep) {
+    std::string temp;
+    Fd out(file::MakeTempAt(dir, kTempTemplate, &temp));
+    if (!out.Ok()) return false;
+    const bool done = Fill(src, out.Get(), st, dst, keep) && close(out.Release()) == 0 &&
+                      renameat(dir, temp.c_str(), dir, szName) == 0;
+    if (done) return true;
+    const int err = errno;
+    (void)unlinkat(dir, temp.c_str(), 0);
+    errno = err;
+    return false;
 }
 
 }  // namespace
@@ -83,35 +116,53 @@ bool CopyFileAt(int srcDir, const char *srcName, int dstDir, const char *dstName
         errno = EINVAL;
         return false;
     }
-    Fd src(openat(srcDir, srcName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!src.Ok()) return false;
     struct stat srcSt;
-    if (fstat(src.Get(), &srcSt) != 0) return false;
-    if (!S_ISREG(srcSt.st_mode)) {
-        errno = S_ISDIR(srcSt.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
+    const Fd src(OpenSource(srcDir, srcName, &srcSt));
+    if (!src.Ok()) return false;
     struct stat dstSt;
-    bool dstRegular = false;
+    bool dstThere = false, dstRegular = false;
     if (fstatat(dstDir, dstName, &dstSt, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(dstSt.st_mode)) {
             errno = EISDIR;
             return false;
         }
+        dstThere = true;
         dstRegular = S_ISREG(dstSt.st_mode);
     } else if (errno != ENOENT) {
         return false;
     }
-    std::string temp;
-    Fd out(OpenFresh(dstDir, &temp));
+    // What a killed copy left: its lock is free.
+    file::SweepDeadTemps(dstDir, kTempPrefix);
+    const struct stat *dst = dstRegular ? &dstSt : nullptr;
+    // A new name takes the copy in one link once it is whole; a name in use
+    // is replaced by a rename, which needs a name to rename.
+    if (!dstThere) {
+        Fd out(OpenUnnamed(dstDir));
+        if (out.Ok()) {
+            if (!Fill(src.Get(), out.Get(), srcSt, dst, keep)) return false;
+            if (LinkIn(out.Get(), dstDir, dstName)) return true;
+            if (errno != EEXIST) return false;
+            // Made meanwhile: replaced as any name in use is.
+            if (lseek(src.Get(), 0, SEEK_SET) != 0) return false;
+        }
+    }
+    return CopyByRename(src.Get(), dstDir, dstName, srcSt, dst, keep);
+}
+
+bool CopyFileNew(int srcDir, const char *srcName, int dstDir, const char *dstName,
+                 struct stat *pSt) {
+    const Fd src(OpenSource(srcDir, srcName, pSt));
+    if (!src.Ok()) return false;
+    const CopyKeep keep{.all = true, .attributes = true};
+    Fd out(OpenUnnamed(dstDir));
+    if (out.Ok())
+        return Fill(src.Get(), out.Get(), *pSt, nullptr, keep) &&
+               LinkIn(out.Get(), dstDir, dstName);
+    out.Reset(openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.Ok()) return false;
-    const bool done = CopyData(src.Get(), out.Get()) &&
-                      Finish(out.Get(), srcSt, dstRegular ? &dstSt : nullptr, keep) &&
-                      close(out.Release()) == 0 &&
-                      renameat(dstDir, temp.c_str(), dstDir, dstName) == 0;
-    if (done) return true;
+    if (Fill(src.Get(), out.Get(), *pSt, nullptr, keep) && close(out.Release()) == 0) return true;
     const int err = errno;
-    (void)unlinkat(dstDir, temp.c_str(), 0);
+    (void)unlinkat(dstDir, dstName, 0);
     errno = err;
     return false;
 }

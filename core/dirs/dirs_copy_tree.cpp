@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cxx/dirs.h"
@@ -16,17 +17,9 @@
 namespace qlibc::dirs {
 namespace {
 
-// A directory of the copy: its place below both tops, the source's status,
-// and whether its entries were handed out already.
-struct CopyLevel {
-    std::string rel;
-    struct stat st;
-    bool listed = false;
-};
-
 // The owner and times of the entry just made (never through a link: it is
 // itself one, or what this copy made), and the mode of one that is no link.
-void KeepAttributes(int dir, const char *szName, const struct stat &st, FirstError *pFirst) {
+void KeepOwnerModeTimes(int dir, const char *szName, const struct stat &st, FirstError *pFirst) {
     if (fchownat(dir, szName, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0 && errno != EPERM &&
         errno != EINVAL)
         pFirst->Note(errno);
@@ -36,81 +29,142 @@ void KeepAttributes(int dir, const char *szName, const struct stat &st, FirstErr
     if (utimensat(dir, szName, times, AT_SYMLINK_NOFOLLOW) != 0) pFirst->Note(errno);
 }
 
-// One entry that is no directory, szFrom of the open directory src as szTo of dst.
-void CopyLeaf(int src, const char *szFrom, int dst, const char *szTo, const struct stat &st,
-              FirstError *pFirst) {
-    if (S_ISREG(st.st_mode)) {
-        if (!CopyFileAt(src, szFrom, dst, szTo, {.all = true})) pFirst->Note(errno);
-        return;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-        const ssize_t n = readlinkat(src, szFrom, target.data(), target.size());
-        if (n < 0 || static_cast<size_t>(n) >= target.size()) {
-            pFirst->Note(n < 0 ? errno : ENAMETOOLONG);
-            return;
+// Where the first copy of a file with more than one link went: its directory
+// below the copy's top, its name and its inode.
+struct FirstCopy {
+    std::string dir, name;
+    ino_t ino;
+};
+
+// The copy's side of the walk: the directory that matches the source's
+// deepest, each directory's source status until its entries are in, and the
+// copies of the files linked more than once.
+class TreeCopy {
+  public:
+    TreeCopy(int dstDir, const char *szDstName) : dst_(dstDir), dstDir_(dstDir), top_(szDstName) {}
+
+    bool Entry(const Met &m, FirstError *pFirst) {
+        const char *szTo = m.depth == 0 ? top_.c_str() : m.name;
+        struct stat st;
+        if (fstatat(m.dir, m.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            pFirst->Note(errno);
+            return false;
         }
-        target.resize(static_cast<size_t>(n));
-        if (symlinkat(target.c_str(), dst, szTo) != 0) {
+        if (S_ISDIR(st.st_mode)) {
+            if (mkdirat(dst_.Cur(), szTo, 0700) == 0) return true;
+            pFirst->Note(errno);
+            return false;
+        }
+        if (S_ISREG(st.st_mode))
+            CopyFile(m, szTo, pFirst);
+        else
+            CopySpecial(m, szTo, st, pFirst);
+        return false;
+    }
+
+    bool Entered(const Met &m, int fd, FirstError *pFirst) {
+        const char *szTo = m.depth == 0 ? top_.c_str() : m.name;
+        // Before the listing changes its access time.
+        struct stat st {};
+        const bool stated = fstat(fd, &st) == 0;
+        if (!stated) pFirst->Note(errno);
+        const bool down = stated && dst_.Down(szTo);
+        if (stated && !down) pFirst->Note(errno);
+        levels_.push_back({st, down});
+        if (down) rel_.push_back(szTo);
+        return down;
+    }
+
+    void Left(const Met &, int fd, FirstError *pFirst) {
+        const auto [st, down] = levels_.back();
+        levels_.pop_back();
+        if (!down) return;
+        rel_.pop_back();
+        const int out = dst_.Cur();
+        if (fchown(out, st.st_uid, st.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+            pFirst->Note(errno);
+        if (fchmod(out, st.st_mode & 07777) != 0) pFirst->Note(errno);
+        if (fd >= 0 && !CopyAttributes(fd, out)) pFirst->Note(errno);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (futimens(out, times) != 0) pFirst->Note(errno);
+        if (!dst_.Up()) pFirst->Note(errno);
+    }
+
+  private:
+    // A regular file; a second name of a file met before becomes a link to
+    // its copy, as cp -a keeps it.
+    void CopyFile(const Met &m, const char *szTo, FirstError *pFirst) {
+        struct stat st;
+        if (fstatat(m.dir, m.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink > 1) {
+            const auto seen = copies_.find({st.st_dev, st.st_ino});
+            if (seen != copies_.end()) {
+                if (!LinkTo(seen->second, szTo)) pFirst->Note(errno);
+                return;
+            }
+        }
+        if (!CopyFileNew(m.dir, m.name, dst_.Cur(), szTo, &st)) {
             pFirst->Note(errno);
             return;
         }
-    } else if (mknodat(dst, szTo, st.st_mode & (S_IFMT | 0700), st.st_rdev) != 0) {
-        pFirst->Note(errno);
-        return;
-    }
-    KeepAttributes(dst, szTo, st, pFirst);
-}
-
-// The directory at rel below top (top itself for an empty rel).
-int OpenLevel(int top, const std::string &rel) {
-    return rel.empty() ? openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : OpenBelow(top, rel);
-}
-
-// The entries of one listed level copied; the directories among it made
-// (mode 0700 until they are done) and put on the walk.
-void CopyEntries(int srcTop, int dstTop, const CopyLevel &lv, std::vector<CopyLevel> *pWalk,
-                 FirstError *pFirst) {
-    Fd src(OpenLevel(srcTop, lv.rel)), dst(OpenLevel(dstTop, lv.rel));
-    if (!src.Ok() || !dst.Ok()) {
-        pFirst->Note(errno);
-        return;
-    }
-    DirPtr list(ListingOf(src.Get()));
-    if (!list) {
-        pFirst->Note(errno);
-        return;
-    }
-    std::vector<CopyLevel> below;
-    for (const struct dirent *e; (e = readdir(list.get())) != nullptr;) {
-        if (!names::IsComponent(e->d_name)) continue;
-        CopyLevel next{lv.rel.empty() ? e->d_name : lv.rel + "/" + e->d_name, {}};
-        if (fstatat(src.Get(), e->d_name, &next.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (st.st_nlink <= 1) return;
+        struct stat made;
+        if (fstatat(dst_.Cur(), szTo, &made, AT_SYMLINK_NOFOLLOW) != 0) {
             pFirst->Note(errno);
-        } else if (!S_ISDIR(next.st.st_mode)) {
-            CopyLeaf(src.Get(), e->d_name, dst.Get(), e->d_name, next.st, pFirst);
-        } else if (mkdirat(dst.Get(), e->d_name, 0700) != 0) {
-            pFirst->Note(errno);
-        } else {
-            below.push_back(std::move(next));
+            return;
         }
+        copies_[{st.st_dev, st.st_ino}] = {Rel(), szTo, made.st_ino};
     }
-    for (CopyLevel &b : below) pWalk->push_back(std::move(b));
-}
 
-// A directory whose entries are all in: its owner, mode and times.
-void FinishLevel(int dstTop, const CopyLevel &lv, FirstError *pFirst) {
-    const Fd dst(OpenLevel(dstTop, lv.rel));
-    if (!dst.Ok()) {
-        pFirst->Note(errno);
-        return;
+    // A link to the copy made first, checked to be that file still.
+    bool LinkTo(const FirstCopy &first, const char *szTo) {
+        const Fd dir(OpenBelow(dstDir_, first.dir));
+        if (!dir.Ok()) return false;
+        const Fd file(openat(dir.Get(), first.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (!file.Ok() || fstat(file.Get(), &st) != 0) return false;
+        if (st.st_ino != first.ino) {
+            errno = ESTALE;
+            return false;
+        }
+        return linkat(file.Get(), "", dst_.Cur(), szTo, AT_EMPTY_PATH) == 0 ||
+               (errno == ENOENT && linkat(dir.Get(), first.name.c_str(), dst_.Cur(), szTo, 0) == 0);
     }
-    if (fchown(dst.Get(), lv.st.st_uid, lv.st.st_gid) != 0 && errno != EPERM && errno != EINVAL)
-        pFirst->Note(errno);
-    if (fchmod(dst.Get(), lv.st.st_mode & 07777) != 0) pFirst->Note(errno);
-    const struct timespec times[2] = {lv.st.st_atim, lv.st.st_mtim};
-    if (futimens(dst.Get(), times) != 0) pFirst->Note(errno);
-}
+
+    // A link as a link, another kind (FIFO, socket, device) made anew.
+    void CopySpecial(const Met &m, const char *szTo, const struct stat &st, FirstError *pFirst) {
+        if (S_ISLNK(st.st_mode)) {
+            std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+            const ssize_t n = readlinkat(m.dir, m.name, target.data(), target.size());
+            if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+                pFirst->Note(n < 0 ? errno : ENAMETOOLONG);
+                return;
+            }
+            target.resize(static_cast<size_t>(n));
+            if (symlinkat(target.c_str(), dst_.Cur(), szTo) != 0) {
+                pFirst->Note(errno);
+                return;
+            }
+        } else if (mknodat(dst_.Cur(), szTo, st.st_mode & (S_IFMT | 0700), st.st_rdev) != 0) {
+            pFirst->Note(errno);
+            return;
+        }
+        KeepOwnerModeTimes(dst_.Cur(), szTo, st, pFirst);
+    }
+
+    // The deepest directory of the copy, as a path below dstDir.
+    std::string Rel() const {
+        std::string rel;
+        for (const std::string &part : rel_) rel += (rel.empty() ? "" : "/") + part;
+        return rel;
+    }
+
+    Trail dst_;
+    int dstDir_;
+    std::string top_;
+    std::vector<std::pair<struct stat, bool>> levels_;
+    std::vector<std::string> rel_;
+    std::map<std::pair<dev_t, ino_t>, FirstCopy> copies_;
+};
 
 }  // namespace
 
@@ -125,31 +179,15 @@ bool CopyTreeAt(int srcDir, const char *srcName, int dstDir, const char *dstName
         errno = EEXIST;
         return false;
     }
-    if (errno != ENOENT || fstatat(srcDir, srcName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    FirstError first;
-    if (!S_ISDIR(st.st_mode)) {
-        CopyLeaf(srcDir, srcName, dstDir, dstName, st, &first);
-        errno = first.err;
-        return first.err == 0;
-    }
-    const Fd srcTop(OpenEntry(srcDir, srcName));
-    if (!srcTop.Ok()) return false;
-    if (mkdirat(dstDir, dstName, 0700) != 0) return false;
-    const Fd dstTop(OpenEntry(dstDir, dstName));
-    if (!dstTop.Ok()) return false;
-    std::vector<CopyLevel> walk{{"", st}};
-    while (!walk.empty()) {
-        if (walk.back().listed) {
-            FinishLevel(dstTop.Get(), walk.back(), &first);
-            walk.pop_back();
-            continue;
-        }
-        walk.back().listed = true;
-        const CopyLevel lv = walk.back();
-        CopyEntries(srcTop.Get(), dstTop.Get(), lv, &walk, &first);
-    }
-    errno = first.err;
-    return first.err == 0;
+    if (errno != ENOENT) return false;
+    TreeCopy copy(dstDir, dstName);
+    const auto entry = [&](const Met &m, FirstError *pFirst) { return copy.Entry(m, pFirst); };
+    const auto entered = [&](const Met &m, int fd, FirstError *pFirst) {
+        return copy.Entered(m, fd, pFirst);
+    };
+    const auto left = [&](const Met &m, int fd, FirstError *pFirst) { copy.Left(m, fd, pFirst); };
+    return Walk(srcDir, srcName,
+                {.entry = entry, .unopened = {}, .entered = entered, .left = left});
 }
 
 }  // namespace qlibc::dirs

@@ -1,15 +1,24 @@
-// What the walks of core/dirs share and no caller sees.
+// What the jobs of core/dirs share and no caller sees.
 #pragma once
+
+#include <sys/stat.h>
 
 namespace qlibc::dirs {
 
-// The first failure of a walk that goes on past it: its errno is the one the
-// caller gets.
-struct FirstError {
-    int err = 0;
-    void Note(int e) {
-        if (err == 0) err = e;
-    }
-};
+// The ACLs and user attributes of the open file from given to the open file
+// to (system.posix_acl_* and user.*; security.* and trusted.* stay behind),
+// through the descriptors. A destination without attributes is no failure,
+// as cp -a has it. False with errno.
+bool CopyAttributes(int from, int to);
+
+// The regular file srcName of srcDir copied as CopyFileAt does with keep.all
+// (and keep.attributes), to dstName of dstDir, a directory of a tree copy
+// where nothing is at dstName yet: the copy is linked in once it is whole
+// (O_TMPFILE), or, where the file system has none, written at its name,
+// mode 0600 until it is whole and removed when it fails (a killed copy
+// leaves it inside the tree it was making, which its caller removes). The
+// source's status into *pSt; false with errno.
+bool CopyFileNew(int srcDir, const char *srcName, int dstDir, const char *dstName,
+                 struct stat *pSt);
 
 }  // namespace qlibc::dirs

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
+#include <utility>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
@@ -135,26 +137,41 @@ int OpenPath(std::string_view path, const Make *make) {
     return OpenBelow(root.Get(), path, make);
 }
 
-bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+bool PlaceOf(std::string_view path, Place *pPlace, const Make *make) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const size_t slash = path.rfind('/');
-    if (path.empty() || path[0] != '/' || slash == std::string_view::npos ||
-        !names::IsComponent(path.substr(slash + 1))) {
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (path.empty() || !names::IsComponent(name)) {
         errno = EINVAL;
         return false;
     }
-    const int fd = OpenPath(slash == 0 ? std::string_view("/") : path.substr(0, slash), make);
+    const std::string_view parent =
+        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    const int fd = path[0] != '/'   ? OpenBelow(AT_FDCWD, parent, make)
+                   : parent.empty() ? OpenPath("/", make)
+                                    : OpenPath(parent, make);
     if (fd < 0) return false;
-    pDir->Reset(fd);
-    pName->assign(path.substr(slash + 1));
+    pPlace->dir.Reset(fd);
+    pPlace->name.assign(name);
+    return true;
+}
+
+bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+    if (path.empty() || path[0] != '/') {
+        errno = EINVAL;
+        return false;
+    }
+    Place place;
+    if (!PlaceOf(path, &place, make)) return false;
+    pDir->Reset(place.dir.Release());
+    *pName = std::move(place.name);
     return true;
 }
 
 int OpenFile(std::string_view path, int flags) {
-    Fd dir;
-    std::string name;
-    if (!OpenParent(path, &dir, &name)) return -1;
-    return openat(dir.Get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    Place place;
+    if (!OpenParent(path, &place.dir, &place.name)) return -1;
+    return openat(place.dir.Get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 }  // namespace qlibc::dirs

@@ -26,6 +26,12 @@ namespace qlibc::file {
 // section, -1 with the reader's code (or 0x0200).
 int LoadSection(const char *szFile, const char *szSection, SzHashPtr *hash);
 
+// Removes the temporaries of MakeTempAt's prefix (its template less "XXXXXX") in
+// the directory open as dirFd that belong to a writer no longer running: for a
+// writer that places its file without one, so that what a killed run of it
+// left still goes.
+void SweepDeadTemps(int dirFd, std::string_view prefix);
+
 // ---- line rules ----
 
 // TrimBlanks, then one pair of enclosing double quotes when at least two bytes remain.

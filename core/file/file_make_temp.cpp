@@ -14,8 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/file/file_internal.h"
 
 namespace qlibc::file {
 namespace {
@@ -44,25 +46,6 @@ bool IsTempOf(std::string_view name, std::string_view prefix) {
     return name.substr(prefix.size() + kRandom) == std::string_view(check, sizeof(check));
 }
 
-// Removes the temporaries of the prefix in the directory whose lock nobody holds:
-// their writers have gone. The name is checked to be the file locked before it goes.
-void SweepDead(const std::string &dir, std::string_view prefix) {
-    DirPtr d(opendir(dir.c_str()));
-    if (d == nullptr) return;
-    const int dfd = dirfd(d.get());
-    while (const dirent *e = readdir(d.get())) {
-        if (!IsTempOf(e->d_name, prefix)) continue;
-        Fd fd(openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat held, named;
-        if (!fd.Ok() || fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-            flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            (void)unlinkat(dfd, e->d_name, 0);
-    }
-}
-
 void RandomPart(char *out) {
     unsigned char bytes[kRandom];
     if (getrandom(bytes, sizeof(bytes), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bytes))) {
@@ -79,24 +62,40 @@ void RandomPart(char *out) {
 
 }  // namespace
 
-int MakeTemp(const char *szTemplate, std::string *pName) {
+// A temporary whose lock nobody holds: its writer has gone. The name is checked
+// to be the file locked before it goes.
+void SweepDeadTemps(int dfd, std::string_view prefix) {
+    DirPtr d(dirs::ListingOf(dfd));
+    if (d == nullptr) return;
+    while (const dirent *e = readdir(d.get())) {
+        if (!IsTempOf(e->d_name, prefix)) continue;
+        Fd fd(openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held, named;
+        if (!fd.Ok() || fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            (void)unlinkat(dfd, e->d_name, 0);
+    }
+}
+
+int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
     const std::string_view tmpl = szTemplate;
-    if (tmpl.size() < kPlaces.size() || tmpl.substr(tmpl.size() - kPlaces.size()) != kPlaces) {
+    if (tmpl.size() < kPlaces.size() || tmpl.substr(tmpl.size() - kPlaces.size()) != kPlaces ||
+        tmpl.find('/') != std::string_view::npos) {
         errno = EINVAL;
         return -1;
     }
-    const std::string head(tmpl.substr(0, tmpl.size() - kPlaces.size()));
-    const size_t slash = head.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : head.substr(0, slash + 1);
-    const std::string_view prefix = std::string_view(head).substr(slash + 1);
-    SweepDead(dir, prefix);
+    const std::string_view prefix = tmpl.substr(0, tmpl.size() - kPlaces.size());
+    SweepDeadTemps(dirFd, prefix);
     std::string name(tmpl);
-    char *places = name.data() + head.size();
+    char *places = name.data() + prefix.size();
     for (int attempt = 0; attempt < 100; ++attempt) {
         RandomPart(places);
-        CheckPart(std::string_view(name).substr(slash + 1, prefix.size() + kRandom),
-                  places + kRandom);
-        Fd fd(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        CheckPart(std::string_view(name).substr(0, prefix.size() + kRandom), places + kRandom);
+        Fd fd(
+            openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.Ok()) {
             if (errno == EEXIST) continue;
             return -1;
@@ -112,6 +111,18 @@ int MakeTemp(const char *szTemplate, std::string *pName) {
     }
     errno = EEXIST;
     return -1;
+}
+
+int MakeTemp(const char *szTemplate, std::string *pName) {
+    const std::string_view tmpl = szTemplate;
+    const size_t slash = tmpl.rfind('/');
+    const std::string dir(slash == std::string_view::npos ? "." : tmpl.substr(0, slash + 1));
+    const Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd.Ok()) return -1;
+    std::string name;
+    const int fd = MakeTempAt(dirFd.Get(), szTemplate + (slash + 1), &name);
+    if (fd >= 0) *pName = std::string(tmpl.substr(0, slash + 1)) + name;
+    return fd;
 }
 
 }  // namespace qlibc::file

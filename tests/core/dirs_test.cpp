@@ -7,24 +7,32 @@
 // descriptors: the data byte-exact, mode, owner and times as "cp -f" and
 // "cp -a" give them, a link at either name never followed, and a failed copy
 // leaving nothing behind.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
+#include "support/child.h"
 #include "support/deep_tree.h"
+#include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/kill_moments.h"
 #include "support/link_swapper.h"
 #include "support/mounts.h"
 #include "support/tree.h"
@@ -539,4 +547,357 @@ TEST(DirsCopyFile, RefusalsAndFailuresLeaveTheDestinationAsItWas) {
     }
     EXPECT_EQ(ListTree("/tmp/dst"), (std::vector<std::string>{"dir", "kept"}));
     EXPECT_EQ(ReadFile("/tmp/dst/kept"), "kept");
+}
+
+namespace {
+
+// The entries a walk met, each as "DEPTH NAME", and the directories it left.
+struct WalkLog {
+    std::vector<std::string> met, left;
+};
+
+}  // namespace
+
+// The one walk every tree job drives: each entry met once with its depth,
+// only the directories the job enters listed, a depth limit kept, each
+// directory left once its entries are done, with the directory above it and
+// its own still open.
+TEST(DirsWalk, MeetsEachEntryOnceAndLeavesEachDirectoryEntered) {
+    WriteFile("/tmp/w/top/a", "a");
+    WriteFile("/tmp/w/top/sub/b", "b");
+    WriteFile("/tmp/w/top/sub/deeper/c", "c");
+    WriteFile("/tmp/w/top/skipped/d", "d");
+    qlibc::Fd w(qlibc::dirs::OpenPath("/tmp/w"));
+    struct Case {
+        const char *what;
+        size_t maxDepth;
+        std::vector<std::string> met, left;
+    };
+    const std::vector<Case> cases = {
+        {"the whole tree",
+         static_cast<size_t>(-1),
+         {"0 top", "1 a", "1 skipped", "1 sub", "2 b", "2 deeper", "3 c"},
+         {"deeper in sub", "sub in top", "top in w"}},
+        {"the top's entries only", 1, {"0 top", "1 a", "1 skipped", "1 sub"}, {"top in w"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WalkLog log;
+        const auto entry = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+            log.met.push_back(std::to_string(m.depth) + " " + m.name);
+            return strcmp(m.name, "skipped") != 0 && (m.type == DT_DIR || m.depth == 0);
+        };
+        const auto left = [&](const qlibc::dirs::Met &m, int fd, qlibc::dirs::FirstError *) {
+            const std::string above = PathOf(m.dir);
+            log.left.push_back(PathOf(fd).substr(above.size() + 1) + " in " +
+                               above.substr(above.rfind('/') + 1));
+        };
+        EXPECT_TRUE(qlibc::dirs::Walk(w.Get(), "top",
+                                      {.entry = entry, .unopened = {}, .entered = {}, .left = left},
+                                      {.follow = false, .maxDepth = c.maxDepth}));
+        std::sort(log.met.begin(), log.met.end());
+        EXPECT_EQ(log.met, c.met);
+        EXPECT_EQ(log.left, c.left);
+    }
+}
+
+// A listing that fails part way (readdir's end with EIO) fails the job that
+// read it, never passes for the directory's end: a copy that a move rests on
+// reports it, and a removal too.
+TEST(DirsWalk, AFailedListingFailsTheJob) {
+    struct Case {
+        const char *what;
+        bool (*job)();
+    };
+    const std::vector<Case> cases = {
+        {"a tree copy",
+         [] {
+             qlibc::Fd src(qlibc::dirs::OpenPath("/tmp/src")),
+                 dst(qlibc::dirs::OpenPath("/tmp/dst"));
+             return qlibc::dirs::CopyTreeAt(src.Get(), "t", dst.Get(), "t");
+         }},
+        {"a tree removal",
+         [] {
+             qlibc::Fd src(qlibc::dirs::OpenPath("/tmp/src"));
+             return qlibc::dirs::RemoveTree(src.Get(), "t");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("/tmp/src");
+        std::filesystem::remove_all("/tmp/dst");
+        MakeDirs("/tmp/dst");
+        WriteFile("/tmp/src/t/a", "a");
+        for (int i = 0; i < 6; ++i) WriteFile("/tmp/src/t/six/f" + std::to_string(i), "x");
+        const testsupport::FailingListing failing("/tmp/src/t/six");
+        errno = 0;
+        EXPECT_FALSE(c.job());
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(testsupport::FailingListing::Failed(), 1);
+    }
+}
+
+// A folder bound inside the source (or another disk mounted there) is not
+// copied, and the copy fails, so that a move resting on it keeps its source.
+TEST(DirsCopyTree, AMountInsideTheSourceFailsTheCopy) {
+    const Outside outside;
+    WriteFile("/tmp/src/t/a", "a");
+    MakeDirs("/tmp/src/t/sub/bound");
+    MakeDirs("/tmp/dst");
+    ASSERT_EQ(mount("/tmp/outside", "/tmp/src/t/sub/bound", nullptr, MS_BIND, nullptr), 0);
+    qlibc::Fd src(qlibc::dirs::OpenPath("/tmp/src")), dst(qlibc::dirs::OpenPath("/tmp/dst"));
+    errno = 0;
+    EXPECT_FALSE(qlibc::dirs::CopyTreeAt(src.Get(), "t", dst.Get(), "t"));
+    EXPECT_EQ(errno, EXDEV);
+    EXPECT_FALSE(Exists("/tmp/dst/t/sub/bound/kept")) << "nothing of the bound folder copied";
+    ASSERT_EQ(umount("/tmp/src/t/sub/bound"), 0);
+    outside.ExpectUntouched();
+}
+
+// Trees deeper than the descriptors a process may hold (the common limit of
+// 1,024) are copied whole.
+TEST(DirsCopyTree, TreesDeeperThanTheDescriptorLimitAreCopied) {
+    testsupport::MakeDeepTree("/tmp/deep/top", 2000);
+    MakeDirs("/tmp/copy");
+    EXPECT_EQ(testsupport::InChild([] {
+                  if (!testsupport::LimitDescriptors(1024)) return 2;
+                  qlibc::Fd deep(qlibc::dirs::OpenPath("/tmp/deep"));
+                  qlibc::Fd copy(qlibc::dirs::OpenPath("/tmp/copy"));
+                  return qlibc::dirs::CopyTreeAt(deep.Get(), "top", copy.Get(), "top") ? 0 : 1;
+              }),
+              0);
+    bool leaf = false;
+    EXPECT_EQ(testsupport::DeepTreeLevels("/tmp/copy/top", &leaf), 2000);
+    EXPECT_TRUE(leaf);
+}
+
+namespace {
+
+// An ACL as the kernel stores it in system.posix_acl_access: the owner rw-,
+// the group r--, a named group r--, the mask rw-, others nothing. Its mode
+// is 0660 and its group reads only.
+std::string Acl() {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const Entry entries[] = {
+        {0x01, 6, 0xFFFFFFFF}, {0x04, 4, 0xFFFFFFFF}, {0x08, 4, 100},
+        {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF},
+    };
+    std::string acl(4, '\0');
+    acl[0] = 2;  // the version, little-endian
+    for (const Entry &e : entries) acl.append(reinterpret_cast<const char *>(&e), sizeof(e));
+    return acl;
+}
+
+// Every attribute of the entry (never through a link), "NAME=VALUE" each.
+std::vector<std::string> AttributesOf(const std::string &path) {
+    std::vector<std::string> out;
+    char names[4096];
+    const ssize_t n = llistxattr(path.c_str(), names, sizeof(names));
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t v = lgetxattr(path.c_str(), names + at, value, sizeof(value));
+        out.push_back(std::string(names + at) + "=" +
+                      std::string(value, static_cast<size_t>(std::max<ssize_t>(v, 0))));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A tree as a service's database holds it: a file with an ACL, attributes of
+// the user's, two names of one file, and a file of 20 MB with one block
+// written (the rest a hole).
+void MakeRichTree(const std::string &top) {
+    WriteFile(top + "/db", "rows", 0660);
+    const std::string acl = Acl();
+    ASSERT_EQ(setxattr((top + "/db").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
+              0)
+        << strerror(errno);
+    ASSERT_EQ(setxattr((top + "/db").c_str(), "user.note", "kept", 4, 0), 0) << strerror(errno);
+    ASSERT_EQ(setxattr(top.c_str(), "user.dir", "d", 1, 0), 0);
+    WriteFile(top + "/one", "linked");
+    MakeDirs(top + "/sub");
+    ASSERT_EQ(link((top + "/one").c_str(), (top + "/sub/two").c_str()), 0);
+    qlibc::Fd sparse(open((top + "/sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(pwrite(sparse.Get(), std::string(4096, 's').data(), 4096, 8 << 20), 4096);
+    ASSERT_EQ(ftruncate(sparse.Get(), 20 << 20), 0);
+}
+
+}  // namespace
+
+// A tree copied by CopyTreeAt as cp -a copies it: the ACL (without it the
+// file's group could write), the user attributes, the two names of one file
+// still one file, the holes of a sparse file kept (as few blocks used as cp
+// --sparse=always uses).
+TEST(DirsCopyTree, KeepsAclsAttributesLinksAndHolesAsCpA) {
+    MakeRichTree("/tmp/src/t");
+    MakeDirs("/tmp/ours");
+    MakeDirs("/tmp/cp");
+    ASSERT_EQ(testsupport::RunChild({"/bin/cp", "-a", "/tmp/src/t", "/tmp/cp/t"}).status, 0);
+    qlibc::Fd src(qlibc::dirs::OpenPath("/tmp/src")), ours(qlibc::dirs::OpenPath("/tmp/ours"));
+    ASSERT_TRUE(qlibc::dirs::CopyTreeAt(src.Get(), "t", ours.Get(), "t")) << strerror(errno);
+    EXPECT_EQ(AttributesOf("/tmp/ours/t/db"), AttributesOf("/tmp/src/t/db"));
+    EXPECT_EQ(AttributesOf("/tmp/ours/t/db").size(), 2u);
+    for (const char *rel : {"", "/db", "/one", "/sub", "/sub/two", "/sparse"}) {
+        SCOPED_TRACE(rel);
+        const struct stat mine = CopyStatOf(std::string("/tmp/ours/t") + rel);
+        const struct stat theirs = CopyStatOf(std::string("/tmp/cp/t") + rel);
+        EXPECT_EQ(AttributesOf(std::string("/tmp/ours/t") + rel),
+                  AttributesOf(std::string("/tmp/cp/t") + rel));
+        EXPECT_EQ(mine.st_mode, theirs.st_mode);
+        EXPECT_EQ(mine.st_nlink, theirs.st_nlink);
+        EXPECT_EQ(mine.st_blocks, theirs.st_blocks);
+        EXPECT_EQ(mine.st_size, theirs.st_size);
+    }
+    EXPECT_EQ(CopyStatOf("/tmp/ours/t/one").st_ino, CopyStatOf("/tmp/ours/t/sub/two").st_ino);
+    EXPECT_EQ(ReadFile("/tmp/ours/t/sparse"), ReadFile("/tmp/src/t/sparse"));
+}
+
+// A sparse file of 20 MB with one block written takes at the destination
+// the blocks cp --sparse=always gives it, copied by each copy of the core.
+TEST(DirsCopyFile, HolesAreKeptByEveryCopy) {
+    MakeRichTree("/tmp/src/t");
+    MakeDirs("/tmp/dst");
+    ASSERT_EQ(testsupport::RunChild({"/bin/cp", "--sparse=always", "/tmp/src/t/sparse", "/tmp/cp"})
+                  .status,
+              0);
+    const blkcnt_t blocks = CopyStatOf("/tmp/cp").st_blocks;
+    ASSERT_LT(blocks, 100) << "cp keeps the hole";
+    qlibc::Fd src(qlibc::dirs::OpenPath("/tmp/src/t")), dst(qlibc::dirs::OpenPath("/tmp/dst"));
+    struct Case {
+        const char *what, *name;
+        bool (*copy)(int src, int dst, const char *name);
+    };
+    const std::vector<Case> cases = {
+        {"CopyFileAt to a new name", "new",
+         [](int s, int d, const char *n) { return qlibc::dirs::CopyFileAt(s, "sparse", d, n); }},
+        {"CopyFileAt over a file", "over",
+         [](int s, int d, const char *n) {
+             WriteFile(std::string("/tmp/dst/") + n, "old");
+             return qlibc::dirs::CopyFileAt(s, "sparse", d, n);
+         }},
+        {"CopyTreeAt", "tree",
+         [](int s, int d, const char *n) { return qlibc::dirs::CopyTreeAt(s, "sparse", d, n); }},
+        {"CopyFd", "fd",
+         [](int s, int d, const char *n) {
+             qlibc::Fd in(openat(s, "sparse", O_RDONLY | O_CLOEXEC));
+             qlibc::Fd out(openat(d, n, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+             return qlibc::CopyFd(in.Get(), out.Get()) == qlibc::CopyEnd::kDone;
+         }},
+    };
+    const std::string data = ReadFile("/tmp/src/t/sparse");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.copy(src.Get(), dst.Get(), c.name)) << strerror(errno);
+        const std::string path = std::string("/tmp/dst/") + c.name;
+        EXPECT_EQ(CopyStatOf(path).st_blocks, blocks);
+        EXPECT_EQ(ReadFile(path), data);
+    }
+    EXPECT_EQ(ListTree("/tmp/dst"), (std::vector<std::string>{"fd", "new", "over", "tree"}))
+        << "no temporary left";
+}
+
+// The place of a path: its parent entered without a link, from "/" or from
+// the working directory, and its last component.
+TEST(DirsNoLink, ThePlaceOfAPath) {
+    const Outside outside;
+    MakeDirs("/tmp/place/a/b");
+    PlantLink("/tmp/outside", "/tmp/place/lnk");
+    ASSERT_EQ(chdir("/tmp/place"), 0);
+    struct Case {
+        const char *what, *path, *dir, *name;
+        int err;
+    };
+    const std::vector<Case> cases = {
+        {"absolute", "/tmp/place/a/b", "/tmp/place/a", "b", 0},
+        {"a trailing slash", "/tmp/place/a/", "/tmp/place", "a", 0},
+        {"below the root", "/tmp", "/", "tmp", 0},
+        {"relative", "a/b", "/tmp/place/a", "b", 0},
+        {"one relative name", "a", "/tmp/place", "a", 0},
+        {"a link on the way", "/tmp/place/lnk/kept", nullptr, nullptr, ELOOP},
+        {"the root", "/", nullptr, nullptr, EINVAL},
+        {"empty", "", nullptr, nullptr, EINVAL},
+        {"a dot-dot end", "a/..", nullptr, nullptr, EINVAL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        qlibc::dirs::Place place;
+        errno = 0;
+        ASSERT_EQ(qlibc::dirs::PlaceOf(c.path, &place), c.err == 0);
+        if (c.err != 0) {
+            EXPECT_EQ(errno, c.err);
+            continue;
+        }
+        EXPECT_EQ(PathOf(place.dir.Get()), c.dir);
+        EXPECT_EQ(place.name, c.name);
+    }
+    ASSERT_EQ(chdir("/"), 0);
+    outside.ExpectUntouched();
+}
+
+// Copies over a file killed at random moments: what one left (a temporary
+// whose copy no longer runs) goes with the next copy into the directory.
+TEST(DirsCopyFile, WhatAKilledCopyLeftGoesWithTheNextCopy) {
+    WriteFile("/tmp/src/big", std::string(4 << 20, 'b'));
+    WriteFile("/tmp/src/small", "s");
+    MakeDirs("/tmp/dst");
+    std::mt19937 rng(65);
+    int left = 0;
+    const auto copy = [](const char *from, const char *to) {
+        qlibc::Fd src(qlibc::dirs::OpenPath("/tmp/src")), dst(qlibc::dirs::OpenPath("/tmp/dst"));
+        return qlibc::dirs::CopyFileAt(src.Get(), from, dst.Get(), to);
+    };
+    testsupport::KillAtRandomMoments(
+        30, rng, [] { WriteFile("/tmp/dst/over", "old"); },
+        [&] {
+            for (int i = 0; i < 10; ++i)
+                if (!copy("big", "over")) return 1;
+            return 0;
+        },
+        [] {},
+        [&] {
+            left += ListTree("/tmp/dst").size() > 1;
+            ASSERT_TRUE(copy("small", "next"));
+            EXPECT_EQ(ListTree("/tmp/dst"), (std::vector<std::string>{"next", "over"}));
+            ASSERT_EQ(unlink("/tmp/dst/next"), 0);
+        });
+    EXPECT_GT(left, 0) << "some kill came inside a copy";
+}
+
+// A second process exchanges a directory of the source with a link to a
+// directory outside while the tree is copied: nothing of the outside is
+// copied, and it stays as it was.
+TEST(DirsCopyTree, ALinkSwappedInDuringACopyIsNotFollowed) {
+    const Outside outside;
+    int copied = 0;
+    const int rounds = testsupport::RunSwapRace({
+        .dir = "/tmp/race/top/mid",
+        .link = "/tmp/race/top/swap",
+        .prepare =
+            [] {
+                std::filesystem::remove_all("/tmp/race");
+                std::filesystem::remove_all("/tmp/copy");
+                MakeDirs("/tmp/copy");
+                for (int i = 0; i < 20; ++i)
+                    WriteFile("/tmp/race/top/mid/f" + std::to_string(i), "x");
+                PlantLink("/tmp/outside", "/tmp/race/top/swap");
+            },
+        .work =
+            [] {
+                qlibc::Fd race(qlibc::dirs::OpenPath("/tmp/race"));
+                qlibc::Fd copy(qlibc::dirs::OpenPath("/tmp/copy"));
+                return qlibc::dirs::CopyTreeAt(race.Get(), "top", copy.Get(), "top") ? 0 : -1;
+            },
+        .check =
+            [&](int result) {
+                outside.ExpectUntouched();
+                for (const std::string &rel : ListTree("/tmp/copy"))
+                    EXPECT_EQ(rel.find("kept"), std::string::npos) << rel;
+                copied += result == 0;
+            },
+    });
+    EXPECT_GT(rounds, 0);
+    RecordProperty("copied", copied);
 }

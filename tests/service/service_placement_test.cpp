@@ -4,6 +4,7 @@
 // "/volumeUSB1/usbshare1") the service put on a volume with its data moved and
 // its link re-pointed, and a service's own folder removed.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "drav_storage.h"
 #include "support/appliance.h"
 #include "support/copy_tree.h"
+#include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/kill_moments.h"
@@ -698,3 +700,49 @@ TEST_F(Placement, AServiceShareIsMadeThroughTheShareSet) {
 }
 
 }  // namespace
+
+// A database folder that the copy cannot take whole, for a listing that
+// fails part way or a folder bound inside it, is not moved: the move fails
+// and the old folder keeps every file.
+TEST_F(Placement, ADatabaseMoveThatCannotCopyAllKeepsTheOldFolder) {
+    MakeDirs("/outside");
+    WriteFile("/outside/kept", "outside");
+    struct Case {
+        const char *what;
+        bool failListing, bindFolder;
+    };
+    const Case cases[] = {
+        {"a listing that fails", true, false},
+        {"a folder bound inside", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::PlantTree("/volume1/@database/mysql");
+        ASSERT_EQ(0, unlink("/volume1/@database/mysql/link"));
+        for (int i = 0; i < 6; ++i)
+            WriteFile("/volume1/@database/mysql/six/f" + std::to_string(i), "row");
+        MakeDirs("/volume1/@database/mysql/bound");
+        const Tree before = RelativeTree("/volume1/@database/mysql");
+        PlantLink("/volume1/@database/mysql", "/var/services/mysql");
+        DRAV_SERVICE_INFO serv = Setting(7);
+        if (c.bindFolder) {
+            ASSERT_EQ(
+                0, mount("/outside", "/volume1/@database/mysql/bound", nullptr, MS_BIND, nullptr));
+        }
+        {
+            std::unique_ptr<testsupport::FailingListing> failing;
+            if (c.failListing)
+                failing =
+                    std::make_unique<testsupport::FailingListing>("/volume1/@database/mysql/six");
+            EXPECT_EQ(-1, DRAVServiceVolumeChange(&serv, "/volume2"));
+        }
+        if (c.bindFolder) {
+            ASSERT_EQ(0, umount("/volume1/@database/mysql/bound"));
+        }
+        EXPECT_EQ("", testsupport::TreeDiff(before, RelativeTree("/volume1/@database/mysql")));
+        EXPECT_EQ(std::vector<std::string>{"kept"}, ListTree("/outside"));
+        std::filesystem::remove_all("/volume1/@database/mysql");
+        std::filesystem::remove_all("/volume2/@database");
+        (void)unlink("/var/services/mysql");
+    }
+}

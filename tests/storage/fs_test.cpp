@@ -15,6 +15,7 @@
 #include "support/containers.h"
 #include "support/dir_state.h"
 #include "support/drav_fixture.h"
+#include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
@@ -282,6 +283,19 @@ TEST(FileSystem, DirectorySizes) {
     EXPECT_EQ(CheckTargetFolderSize("big", nullptr, "/volume1", "/volume2"), 1);
     EXPECT_EQ(CheckTargetFolderSize("sub", "share", "/volume1", "/volume2"), 0);
     EXPECT_EQ(CheckTargetFolderSize(nullptr, nullptr, "/volume1", "/volume2"), -1);
+}
+
+// A listing that fails part way leaves the sum short: it is a failure, never
+// a smaller size.
+TEST(FileSystem, ADirectorySizeWithAFailedListingIsAFailure) {
+    WriteFile("/volume1/share/a", std::string(1000, 'a'));
+    for (int i = 0; i < 6; ++i) WriteFile("/volume1/share/six/f" + std::to_string(i), "x");
+    const testsupport::FailingListing failing("/volume1/share/six");
+    testsupport::LogCapture log;
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVFSGetFullDirSize("/volume1/share"), 0u);
+    EXPECT_EQ(QLIBCErrGet(), 0x0A00);
+    EXPECT_TRUE(log.Has(".*Failed to read the folders of /volume1/share, Input/output error"));
 }
 
 TEST(FileSystem, MkdirP) {

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/appliance.h"
 #include "support/child.h"
 #include "support/dir_state.h"
+#include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/update_fixture.h"
@@ -145,4 +147,46 @@ TEST_F(Staging, TheSystemPatchFileList) {
     testsupport::LogCapture log;
     EXPECT_EQ(DRAVSystemPatchFileGet(nullptr, 0, &count), -1);
     EXPECT_TRUE(log.Has("updater:[0-9]+ parameter cannot be NULL"));
+}
+
+// The packages moved to the volume across file systems (a copy, then the
+// source removed) stay whole in the patch when the copy cannot take all of
+// them: a listing that fails part way, a folder bound inside.
+TEST_F(Staging, PackagesTheCopyCannotTakeWholeStayInThePatch) {
+    struct Case {
+        const char *what;
+        bool failListing, bindFolder;
+    };
+    const Case cases[] = {
+        {"a listing that fails", true, false},
+        {"a folder bound inside", false, true},
+    };
+    WriteFile("/tmp/outside/kept", "outside");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (int i = 0; i < 6; ++i)
+            WriteFile(kPatch + "/packages/six/p" + std::to_string(i) + ".spk", "pkg");
+        testsupport::MakeDirs(kPatch + "/packages/bound");
+        const std::vector<std::string> before = testsupport::ListTree(kPatch + "/packages");
+        if (c.bindFolder) {
+            ASSERT_EQ(mount("/tmp/outside", (kPatch + "/packages/bound").c_str(), nullptr, MS_BIND,
+                            nullptr),
+                      0);
+        }
+        testsupport::LogCapture log;
+        {
+            std::unique_ptr<testsupport::FailingListing> failing;
+            if (c.failListing)
+                failing = std::make_unique<testsupport::FailingListing>(kPatch + "/packages/six");
+            EXPECT_EQ(Stage({100, 10, 10}, 0), 0);
+        }
+        if (c.bindFolder) {
+            ASSERT_EQ(umount((kPatch + "/packages/bound").c_str()), 0);
+        }
+        EXPECT_TRUE(log.Has("updater:[0-9]+ mv packages to /volume1/DravUpgradePackages fail\\."));
+        EXPECT_EQ(testsupport::ListTree(kPatch + "/packages"), before);
+        EXPECT_EQ(testsupport::ListTree("/tmp/outside"), std::vector<std::string>{"kept"});
+        ASSERT_EQ(umount("/volume1"), 0);
+    }
 }

@@ -1,0 +1,22 @@
+// A listing that fails part way, as a disk with a bad block gives it: the
+// test program that links this reads directories through its own readdir
+// (the library's calls come here first), which passes every call on, except
+// that, while a FailingListing lives, each listing of its directory gives
+// the end with errno EIO at its third call.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+class FailingListing {
+  public:
+    explicit FailingListing(const std::string &dir);
+    ~FailingListing();
+    FailingListing(const FailingListing &) = delete;
+    FailingListing &operator=(const FailingListing &) = delete;
+    // How many listings of the directory failed so far.
+    static int Failed();
+};
+
+}  // namespace testsupport
