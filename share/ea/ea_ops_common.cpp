@@ -124,7 +124,9 @@ int drav::ea::OpenSideFileAt(int dir, const char *szName, int flags, mode_t mode
                 if (errno == ENOENT) continue;  // gone meanwhile
                 return -1;
             }
-            if (fd.Ok() && IsOwnSideFile(dir, fd.Get(), anyOwner)) {
+            // Whose file it is counts only where root is to write it.
+            const bool reads = (flags & O_ACCMODE) == O_RDONLY && (flags & O_TRUNC) == 0;
+            if (fd.Ok() && IsOwnSideFile(dir, fd.Get(), anyOwner || reads)) {
                 if (flags & O_EXCL) {
                     errno = EEXIST;
                     return -1;

@@ -104,8 +104,8 @@ bool IsUserAttrName(const char *szName);
 // opened with flags (O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC added; O_NONBLOCK
 // taken off again once it opened) and mode, as root opens it in a folder every
 // account may write: only a regular file of one link, owned by the folder's
-// owner or by the process (any owner with anyOwner: an AppleDouble file beside
-// its file is its writer's), is taken, and only such a file is truncated
+// owner or by the process where it is to be written (any owner with anyOwner:
+// an AppleDouble file beside its file is its writer's), is taken, and only such a file is truncated
 // (O_TRUNC after the check). Another one found (a pipe, a device, a hard link
 // of a file elsewhere, a file another account planted) is never opened for
 // writing: with O_CREAT it is replaced by a new empty file, else refused
