@@ -78,6 +78,10 @@ struct ChildPlan {
     int errFd = -1;               // standard error here instead of the null device
     bool errToOut = false;        // standard error there too
     bool keepStdio = false;       // the caller's standard descriptors (a shell's)
+    // Descriptors of the caller (above 2) that the program keeps under their
+    // numbers, so that it can be given a file the caller opened as
+    // "/proc/self/fd/N" in place of a path that could be changed meanwhile.
+    std::vector<int> keepFds;
     // Files in place of outFd and errFd (errToOut puts standard error in the
     // output's file too), honoured by Spawn, Start, Run and RunFeeding; a
     // kReplace only by Run and RunFeeding, which wait for the end. Fork and
@@ -85,6 +89,10 @@ struct ChildPlan {
     OutFile outTo;
     OutFile errTo;
 };
+
+// "/proc/self/fd/N" of the descriptor: how a program kept it (keepFds) names
+// the file, and how a call by name reaches exactly the file open there.
+std::string FdPath(int fd);
 
 // Forks; the child, prepared by plan (standard descriptors, session), goes on
 // in the caller's code. fork's result (-1 with EINVAL for a plan with files).

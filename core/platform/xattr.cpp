@@ -1,10 +1,13 @@
 #include "core/platform/xattr.h"
 
+#include <fcntl.h>
 #include <sys/xattr.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "core/cxx/child.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -14,18 +17,22 @@ constexpr std::string_view kUser = "user.";
 constexpr const char *kNamespaces[] = {"user.", "trusted.", "security.", "system."};
 // The names the fixture keeps under "user." and gives back without it.
 constexpr std::string_view kApple = "com.apple.";
+constexpr int kForkFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-ssize_t RealList(const char *szPath, char *pList, size_t cbList) {
-    return listxattr(szPath, pList, cbList);
+ssize_t RealList(int fd, char *pList, size_t cbList) {
+    return flistxattr(fd, pList, cbList);
 }
-ssize_t RealGet(const char *szPath, const char *szName, void *pValue, size_t cbValue) {
-    return getxattr(szPath, szName, pValue, cbValue);
+ssize_t RealGet(int fd, const char *szName, void *pValue, size_t cbValue) {
+    return fgetxattr(fd, szName, pValue, cbValue);
 }
-int RealSet(const char *szPath, const char *szName, const void *pValue, size_t cbValue, int flags) {
-    return setxattr(szPath, szName, pValue, cbValue, flags);
+int RealSet(int fd, const char *szName, const void *pValue, size_t cbValue, int flags) {
+    return fsetxattr(fd, szName, pValue, cbValue, flags);
 }
-std::string RealForkPath(const char *szPath) {
-    return std::string(szPath) + "/rsrc";
+// The driver names the fork below the file itself: reached through the
+// descriptor's own entry, so no name on the way is looked up again.
+int RealOpenFork(int, const char *, int fd, int flags) {
+    const std::string fork = qlibc::proc::FdPath(fd) + "/rsrc";
+    return open(fork.c_str(), flags | kForkFlags);
 }
 
 std::string FixtureName(const char *szName) {
@@ -34,8 +41,8 @@ std::string FixtureName(const char *szName) {
     return std::string(kUser) + szName;
 }
 
-ssize_t FixtureList(const char *szPath, char *pList, size_t cbList) {
-    ssize_t n = listxattr(szPath, pList, cbList);
+ssize_t FixtureList(int fd, char *pList, size_t cbList) {
+    ssize_t n = flistxattr(fd, pList, cbList);
     if (n <= 0 || cbList == 0) return n;
     // Gives "user.com.apple.X" back as "com.apple.X": only shorter, so in place.
     std::string out;
@@ -50,19 +57,18 @@ ssize_t FixtureList(const char *szPath, char *pList, size_t cbList) {
     memcpy(pList, out.data(), out.size());
     return static_cast<ssize_t>(out.size());
 }
-ssize_t FixtureGet(const char *szPath, const char *szName, void *pValue, size_t cbValue) {
-    return getxattr(szPath, FixtureName(szName).c_str(), pValue, cbValue);
+ssize_t FixtureGet(int fd, const char *szName, void *pValue, size_t cbValue) {
+    return fgetxattr(fd, FixtureName(szName).c_str(), pValue, cbValue);
 }
-int FixtureSet(const char *szPath, const char *szName, const void *pValue, size_t cbValue,
-               int flags) {
-    return setxattr(szPath, FixtureName(szName).c_str(), pValue, cbValue, flags);
+int FixtureSet(int fd, const char *szName, const void *pValue, size_t cbValue, int flags) {
+    return fsetxattr(fd, FixtureName(szName).c_str(), pValue, cbValue, flags);
 }
-std::string FixtureForkPath(const char *szPath) {
-    return std::string(szPath) + ".rsrc";
+int FixtureOpenFork(int dirFd, const char *szName, int, int flags) {
+    return openat(dirFd, (std::string(szName) + ".rsrc").c_str(), flags | kForkFlags);
 }
 
-const XattrOps kReal = {RealList, RealGet, RealSet, RealForkPath};
-const XattrOps kFixture = {FixtureList, FixtureGet, FixtureSet, FixtureForkPath};
+const XattrOps kReal = {RealList, RealGet, RealSet, RealOpenFork};
+const XattrOps kFixture = {FixtureList, FixtureGet, FixtureSet, FixtureOpenFork};
 constinit Seam<XattrOps> g_seam(kReal, &kFixture);
 
 }  // namespace

@@ -1,15 +1,14 @@
-// The system's extended-attribute calls and the place of a file's resource
-// fork, as a table of operation functions. The real table calls the kernel and
-// names the fork file "%s/rsrc", as the HFS+ driver shows it. The fixture's
-// table lets a test volume of another kind play HFS+: a name without a
-// namespace ("com.apple.FinderInfo") is kept as "user." and the name (and
-// listed back without the "user."), and the fork file is the sibling file
-// "%s.rsrc".
+// The system's extended-attribute calls on an open descriptor and the open of
+// a file's resource fork, as a table of operation functions. The real table
+// calls the kernel and reaches the fork as the file's "rsrc", as the HFS+
+// driver shows it ("FILE/rsrc"), through the file's own descriptor. The
+// fixture's table lets a test volume of another kind play HFS+: a name
+// without a namespace ("com.apple.FinderInfo") is kept as "user." and the
+// name (and listed back without the "user."), and the fork file is the
+// sibling file "FILE.rsrc".
 #pragma once
 
 #include <sys/types.h>
-
-#include <string>
 
 #pragma GCC visibility push(default)
 
@@ -17,12 +16,13 @@ namespace qlibc::platform {
 
 // As the kernel calls: -1 with errno set on failure.
 struct XattrOps {
-    ssize_t (*list)(const char *szPath, char *pList, size_t cbList);
-    ssize_t (*get)(const char *szPath, const char *szName, void *pValue, size_t cbValue);
-    int (*set)(const char *szPath, const char *szName, const void *pValue, size_t cbValue,
-               int flags);
-    // The fork file of a file's path.
-    std::string (*forkPath)(const char *szPath);
+    ssize_t (*list)(int fd, char *pList, size_t cbList);
+    ssize_t (*get)(int fd, const char *szName, void *pValue, size_t cbValue);
+    int (*set)(int fd, const char *szName, const void *pValue, size_t cbValue, int flags);
+    // The fork file of the file open as fd, which is the entry szName of the
+    // directory open as dirFd, opened with flags (O_NOFOLLOW, O_NONBLOCK and
+    // O_CLOEXEC added): the descriptor, or -1 with errno.
+    int (*openFork)(int dirFd, const char *szName, int fd, int flags);
 };
 
 // The table in force (see core/platform/seam.h).

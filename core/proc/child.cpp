@@ -221,6 +221,10 @@ void NullStdio() {
     if (fd > 2) (void)close(fd);
 }
 
+std::string FdPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 Child::~Child() {
     CloseFd(report_[0]);
     CloseFd(report_[1]);
@@ -275,6 +279,8 @@ bool Child::Spawn(const char *szPath, char *const argv[], const ChildPlan &plan)
     // Named-lock files and every other descriptor of the caller stay behind:
     // the program gets the standard descriptors only.
     (void)close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    for (int fd : plan.keepFds)
+        if (fd > 2) (void)fcntl(fd, F_SETFD, 0);
     if (plan.envp != nullptr)
         execve(szPath, argv, plan.envp);
     else

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
 #include "drav_storage.h"
@@ -159,21 +160,35 @@ void SetSmbBits(int fd, const char *szPath, const DRAVSTAT &src, int priority,
     }
 }
 
-void SetTimes(const char *szPath, const DRAVSTAT &src, std::source_location where) {
+void SetTimes(int fd, const char *szPath, const DRAVSTAT &src, std::source_location where) {
     struct timespec times[3] = {
         {src.st_atime_sec, static_cast<long>(src.st_atime_nsec)},
         {src.st_mtime_sec, static_cast<long>(src.st_mtime_nsec)},
         {src.st_crtime_sec, static_cast<long>(src.st_crtime_nsec)},
     };
-    if (QLIBCFileUTime(szPath, QLIBC_UTIME_ATIME_MTIME | QLIBC_UTIME_CRTIME | QLIBC_UTIME_NOFOLLOW,
-                       times) != 0)
+    // Through the copy's own descriptor: a directory on its path exchanged for
+    // a link meanwhile leads nowhere. The creation time has a call by path
+    // only, given the descriptor's own entry.
+    if (futimens(fd, times) != 0 ||
+        QLIBCFileUTime(qlibc::proc::FdPath(fd).c_str(), QLIBC_UTIME_CRTIME, times) != 0)
         qlibc::LogAt(where, LOG_ERR, "QLIBCFileUTime(%s) (errno:%d %m)", szPath, errno);
 }
 
-void CopyAcl(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst,
-             std::source_location where) {
+bool RunAclTool(std::initializer_list<int> fds, const qlibc::proc::Args &head) {
+    qlibc::proc::ChildPlan plan;
+    plan.keepFds = fds;
+    qlibc::proc::Args args = head;
+    for (int fd : fds) args.push_back(qlibc::proc::FdPath(fd));
+    int status = 0;
+    // Only a tool that could not run is a failure: what it does with the
+    // rights is its own, as it always was.
+    return qlibc::proc::Run(args, plan, &status);
+}
+
+void CopyAcl(const DRAV_COPY_OPTION &opt, int srcFd, int dstFd, const char *szSrc,
+             const char *szDst, std::source_location where) {
     if (opt.copyAcl != 1) return;
-    if (QLIBCExec(kAclTool, "-copy", szSrc, szDst, nullptr) < 0)
+    if (!RunAclTool({srcFd, dstFd}, {kAclTool, "-copy"}))
         qlibc::LogAt(where, LOG_ERR, "Failed to copy ACL from [%s] to [%s]", szSrc, szDst);
 }
 

@@ -379,7 +379,7 @@ class TreeCopy {
             return QLIBC_FAIL(code);
         }
         SetSmbBits(lv.dstFd.Get(), lv.dst.path.c_str(), now, LOG_ERR);
-        CopyAcl(opt, lv.src.path.c_str(), lv.dst.path.c_str());
+        CopyAcl(opt, lv.srcFd.Get(), lv.dstFd.Get(), lv.src.path.c_str(), lv.dst.path.c_str());
         CopySideFiles(opt, lv.src.path.c_str(), lv.dst.path.c_str(), srcFs, dstFs, inShare);
         uid_t uid = 0;
         gid_t gid = 0;
@@ -387,7 +387,7 @@ class TreeCopy {
             fchown(lv.dstFd.Get(), uid, gid) != 0)
             QLIBC_LOG(LOG_ERR, "failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid,
                       gid, errno);
-        SetTimes(lv.dst.path.c_str(), lv.st);
+        SetTimes(lv.dstFd.Get(), lv.dst.path.c_str(), lv.st);
         return 0;
     }
 

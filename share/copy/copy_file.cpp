@@ -184,9 +184,9 @@ struct FileCopy {
         SetSmbBits(dstFd.Get(), dst.path.c_str(), st, LOG_DEBUG);
         {
             qlibc::RootEuid root(true, LogTimesEuid);
-            SetTimes(dst.path.c_str(), st);
+            SetTimes(dstFd.Get(), dst.path.c_str(), st);
         }
-        CopyAcl(opt, src.path.c_str(), dst.path.c_str());
+        CopyAcl(opt, srcFd.Get(), dstFd.Get(), src.path.c_str(), dst.path.c_str());
         if (opt.move == 1 && !Durable()) return -1;
         return 0;
     }

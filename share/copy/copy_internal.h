@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include "core/cxx/log.h"
 #include "drav_share.h"
@@ -123,13 +125,18 @@ bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, uid_t *pUid, gid
 // at priority, at the caller's place.
 void SetSmbBits(int fd, const char *szPath, const DRAVSTAT &src, int priority,
                 std::source_location where = std::source_location::current());
-// Access, modification and creation time of src on szPath (not following a
-// final link); a failure logged at the caller's place.
-void SetTimes(const char *szPath, const DRAVSTAT &src,
+// Access, modification and creation time of src on the copy open as fd
+// (szPath for the log); a failure logged at the caller's place.
+void SetTimes(int fd, const char *szPath, const DRAVSTAT &src,
               std::source_location where = std::source_location::current());
-// The ACL tool's "-copy" from szSrc to szDst, when the options ask for it.
-void CopyAcl(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst,
-             std::source_location where = std::source_location::current());
+// Runs the ACL tool with the words of head and then each descriptor as
+// "/proc/self/fd/N", which it keeps: never a path a share user can lead
+// elsewhere. False when it could not be run.
+bool RunAclTool(std::initializer_list<int> fds, const std::vector<std::string> &head);
+// The ACL tool's "-copy" from the source open as srcFd to the copy open as
+// dstFd, when the options ask for it (szSrc and szDst for the log).
+void CopyAcl(const DRAV_COPY_OPTION &opt, int srcFd, int dstFd, const char *szSrc,
+             const char *szDst, std::source_location where = std::source_location::current());
 // The side files of szSrc carried to szDst in the destination's form; the
 // result is not looked at by the copy.
 void CopySideFiles(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst, int srcFs,

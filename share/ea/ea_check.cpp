@@ -28,7 +28,8 @@ int DRAVEACheckADFile(const char *szPath) {
     std::string dir(drav::ea::DirPart(path));
     std::string name(drav::ea::LastPart(path));
     if (name.compare(0, 2, "._") != 0) return -2;
-    qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    // A share user's file: neither a link nor a pipe planted at its name is read.
+    qlibc::Fd fd(drav::ea::OpenSideFile(szPath, O_RDONLY, 0, true));
     unsigned char magic[4];
     if (!fd.Ok() || !qlibc::ReadExactly(fd.Get(), magic, sizeof(magic))) return -3;
     if (drav::eas::Get32(magic) != drav::eas::kMagic) return -3;

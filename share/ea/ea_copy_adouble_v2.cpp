@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "share/ea/ea_copy_internal.h"
 #include "share/ea/eas_internal.h"
@@ -159,7 +160,7 @@ int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool
     if (mode != 0 && mode != 1) return -1;
     // Root reads the source through descriptors that follow no link: what a
     // link leads to is never converted into a file that others read.
-    qlibc::Fd src(drav::ea::OpenEntryFile(szSrc, O_RDONLY));
+    qlibc::Fd src(drav::ea::OpenSideFile(szSrc, O_RDONLY, 0, true));
     if (!src.Ok()) {
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "failed to open %s, reason=%s.\n", szSrc, strerror(errno));
@@ -185,8 +186,12 @@ int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool
         qlibc::Fd out;
         if (drav::ea::OpenEntryOf(szDst, &dst)) {
             if (dropLink) drav::ea::DropLinkAt(dst.dir.Get(), dst.name.c_str());
-            out.Reset(openat(dst.dir.Get(), dst.name.c_str(),
-                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0777));
+            if (!dropLink &&
+                qlibc::dirs::KindAt(dst.dir.Get(), dst.name.c_str()) == qlibc::dirs::Kind::kLink)
+                errno = ELOOP;
+            else
+                out.Reset(drav::ea::OpenSideFileAt(dst.dir.Get(), dst.name.c_str(),
+                                                   O_WRONLY | O_CREAT, 0777, szDst, true));
         }
         if (!out.Ok()) {
             QLIBC_LOG(LOG_ERR, "(%s) failed to open %s, reason=%s.\n", "EACopyAdoubleV2", szDst,

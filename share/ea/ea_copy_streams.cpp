@@ -52,9 +52,34 @@ void UnlinkStream(const char *szPath, const char *szStream) {
         QLIBC_ERR(QLIBC_E_CHILD);
 }
 
+// The destination of a copy into native attributes, open for them (its
+// attributes set through it, never by name again); its open failure logged.
+struct NativeDst {
+    explicit NativeDst(const char *szDst) : path(szDst), fd(drav::ea::OpenForAttrs(szDst, &e)) {
+        if (!fd.Ok()) QLIBC_LOG(LOG_ERR, "Fail to open(%s). %m", szDst);
+    }
+    // An attribute set from what a share user wrote: only a user's name is.
+    bool Set(const char *szName, const void *pValue, int cbValue) const {
+        if (!drav::ea::IsUserAttrName(szName)) {
+            QLIBC_LOG(LOG_ERR, "Refused to set EA(%s, %s): not a user attribute.", path, szName);
+            QLIBC_ERR(QLIBC_E_PARAM);
+            return false;
+        }
+        return Put(szName, pValue, cbValue);
+    }
+    // The system's own names (the resource fork, the Finder information).
+    bool Put(const char *szName, const void *pValue, int cbValue) const {
+        return fd.Ok() && drav::ea::XattrSetAt(e, fd.Get(), path, szName, pValue, cbValue, 0) == 0;
+    }
+
+    const char *path;
+    drav::ea::Entry e;
+    qlibc::Fd fd;
+};
+
 // The attributes of the source's attribute stream as native attributes: the
-// failures counted.
-int StreamAttrsToNative(const char *szSrc, const char *szDst, int blMove) {
+// failures counted (a name refused among them, so that a move keeps the stream).
+int StreamAttrsToNative(const char *szSrc, const NativeDst &dst, int blMove) {
     int failed = 0;
     {
         qlibc::Fd fd(OpenSourceStream(szSrc, DRAV_EA_STREAM_NAME));
@@ -80,8 +105,8 @@ int StreamAttrsToNative(const char *szSrc, const char *szDst, int blMove) {
                 ++failed;
                 continue;
             }
-            if (DRAVEAXattrSet(szDst, e.szName, buf.data(), static_cast<int>(e.length), 0) != 0) {
-                QLIBC_ERR(QLIBC_E_WRITE);
+            if (!dst.Set(e.szName, buf.data(), static_cast<int>(e.length))) {
+                if (drav::ea::IsUserAttrName(e.szName)) QLIBC_ERR(QLIBC_E_WRITE);
                 ++failed;
             }
         }
@@ -92,7 +117,7 @@ int StreamAttrsToNative(const char *szSrc, const char *szDst, int blMove) {
 
 // The Finder information and the resource fork of the source's resource
 // stream set as native attributes: the failures counted.
-int ResourceValuesToNative(const char *szSrc, const char *szDst) {
+int ResourceValuesToNative(const char *szSrc, const NativeDst &dst) {
     qlibc::Fd fd(OpenSourceStream(szSrc, DRAV_EA_RESOURCE));
     if (!fd.Ok()) return 0;
     unsigned char head[kResourceHeader];
@@ -137,8 +162,7 @@ int ResourceValuesToNative(const char *szSrc, const char *szDst) {
             QLIBC_ERR(QLIBC_E_READ);
             return 1;
         }
-        if (DRAVEAXattrSet(szDst, drav::ea::kResourceForkName, fork.data(),
-                           static_cast<int>(fork.size()), 0) != 0) {
+        if (!dst.Put(drav::ea::kResourceForkName, fork.data(), static_cast<int>(fork.size()))) {
             QLIBC_ERR(QLIBC_E_WRITE);
             ++failed;
         }
@@ -147,7 +171,7 @@ int ResourceValuesToNative(const char *szSrc, const char *szDst) {
     if (!drav::eas::ReadWholeAt(fd.Get(), finderAt, info, sizeof(info))) {
         QLIBC_ERR(QLIBC_E_READ);
         ++failed;
-    } else if (DRAVEAXattrSet(szDst, drav::ea::kFinderInfoName, info, sizeof(info), 0) != 0) {
+    } else if (!dst.Put(drav::ea::kFinderInfoName, info, sizeof(info))) {
         QLIBC_ERR(QLIBC_E_WRITE);
         ++failed;
     }
@@ -155,15 +179,16 @@ int ResourceValuesToNative(const char *szSrc, const char *szDst) {
 }
 
 // The same, the resource stream removed on a move once all was set.
-int ResourceToNative(const char *szSrc, const char *szDst, int blMove) {
-    int failed = ResourceValuesToNative(szSrc, szDst);
+int ResourceToNative(const char *szSrc, const NativeDst &dst, int blMove) {
+    int failed = ResourceValuesToNative(szSrc, dst);
     if (blMove && failed == 0) UnlinkStream(szSrc, DRAV_EA_RESOURCE);
     return failed;
 }
 
 int StreamsToNative(const char *szSrc, const char *szDst, int blMove) {
-    int failed = StreamAttrsToNative(szSrc, szDst, blMove);
-    failed += ResourceToNative(szSrc, szDst, blMove);
+    const NativeDst dst(szDst);
+    int failed = StreamAttrsToNative(szSrc, dst, blMove);
+    failed += ResourceToNative(szSrc, dst, blMove);
     if (failed != 0) return CpFailed(szSrc, szDst);
     sync();
     return 0;
@@ -187,24 +212,18 @@ int StreamsToAppleDouble(const char *szSrc, const char *szDst) {
     // The same FAT-safe name as the resource side gave the file.
     if (CopyStrReplaceFATReservedChar(name, ad, sizeof(ad)) != 0)
         (void)qlibc::CopyCut(ad, sizeof(ad), name);
-    // Root writes it, through the walked directory: a link in its place or on
-    // the way is never written through.
-    drav::ea::Entry e;
-    qlibc::Fd dst;
-    if (drav::ea::OpenEntryOf(ad, &e)) {
-        drav::ea::DropLinkAt(e.dir.Get(), e.name.c_str());
-        dst.Reset(openat(e.dir.Get(), e.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-        if (!dst.Ok())
-            dst.Reset(openat(e.dir.Get(), e.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                             0777));
-    }
+    // Root writes it, through the walked directory: a link, a pipe or a hard
+    // link in its place is replaced, never written through.
+    qlibc::Fd dst(drav::ea::OpenSideFile(ad, O_RDWR | O_CREAT, 0777, true));
     if (!dst.Ok() || DRAVEASWriteToFd(src.Get(), dst.Get()) != 0) return CpFailed(szSrc, szDst);
     return 0;
 }
 
 int NativeToNative(const char *szSrc, const char *szDst) {
+    const NativeDst dst(szDst);
     int failed = drav::ea::ForEachXattr(szSrc, [&](const char *szName, const char *pValue, int cb) {
-        if (DRAVEAXattrSet(szDst, szName, pValue, cb, 0) == 0) return true;
+        if (dst.Set(szName, pValue, cb)) return true;
+        if (!drav::ea::IsUserAttrName(szName)) return false;  // logged as refused
         QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Fail to set EA(%s, %s). %m", QLIBC_ERR_STATE_ARGS,
                   szDst, szName);
         return false;
@@ -223,7 +242,7 @@ int AppleDoubleToStreams(const char *szSrc, const char *szDst) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return CpFailed(szSrc, szDst);
     }
-    qlibc::Fd src(drav::ea::OpenEntryFile(ad, O_RDONLY));
+    qlibc::Fd src(drav::ea::OpenSideFile(ad, O_RDONLY, 0, true));
     if (!src.Ok() || DRAVEASEntryCountGet(src.Get()) <= 0) return 0;
     qlibc::Fd dst(DRAVEAOpen(DRAV_EA_PATH_FILE, szDst, DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT));
     if (!dst.Ok()) {

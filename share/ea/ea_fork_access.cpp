@@ -14,15 +14,12 @@ void LogEuid(qlibc::EuidStep step, uid_t /*uid*/, int /*err*/) {
 
 }  // namespace
 
-drav::ea::ForkAccess::ForkAccess(const char *szPath, const struct stat &st)
-    : mode_(st.st_mode & 07777), root_((st.st_mode & S_IXUSR) == 0, LogEuid) {
+drav::ea::ForkAccess::ForkAccess(int fd, const struct stat &st)
+    : fd_(fd), mode_(st.st_mode & 07777), root_((st.st_mode & S_IXUSR) == 0, LogEuid) {
     if (st.st_mode & S_IXUSR) return;
-    // The mode changed through the file's own descriptor, reached without a
-    // link: what a link in its place leads to is never given another mode.
-    struct stat own;
-    fd_.Reset(OpenEntryFile(szPath, O_RDONLY | O_NONBLOCK));
-    if (!fd_.Ok() || fstat(fd_.Get(), &own) != 0 || own.st_dev != st.st_dev ||
-        own.st_ino != st.st_ino || fchmod(fd_.Get(), mode_ | S_IXUSR) != 0)
+    // The mode changed through the file's own descriptor: what a link in its
+    // place leads to is never given another mode.
+    if (fchmod(fd_, mode_ | S_IXUSR) != 0)
         QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");
     else
         chmodded_ = true;
@@ -30,6 +27,6 @@ drav::ea::ForkAccess::ForkAccess(const char *szPath, const struct stat &st)
 
 drav::ea::ForkAccess::~ForkAccess() {
     int e = errno;
-    if (chmodded_ && fchmod(fd_.Get(), mode_) != 0) QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");
+    if (chmodded_ && fchmod(fd_, mode_) != 0) QLIBC_LOG(LOG_ERR, "Fail to chmod. %m");
     errno = e;  // root_ then puts the effective uid back, errno kept
 }

@@ -10,8 +10,10 @@
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "core/platform/xattr.h"
 #include "drav_storage.h"
 #include "share/ea/ea_ops_internal.h"
+#include "storage/storage_internal.h"
 
 namespace {
 
@@ -34,14 +36,21 @@ int EAMkdirOne(int parent, const std::string &name, const std::string &path, qli
     if (!pDir->Ok()) return QLIBC_FAIL(DRAV_E_MKDIR);
     if (!made) return 0;
     if (fchmod(pDir->Get(), 0777) != 0) return QLIBC_FAIL(QLIBC_E_CHILD);
-    char *const argv[] = {const_cast<char *>(kAclTool), const_cast<char *>("-set-eadir-acl"),
-                          const_cast<char *>(path.c_str()), nullptr};
-    if (QLIBCExecv(kAclTool, argv, 1) < 0) return QLIBC_FAIL(QLIBC_E_CHILD);
-    if (DRAVGetFSType(path.c_str(), 0) == drav::ea::kHfsPlus) {
+    // The tool is given the directory made here as its descriptor, never its
+    // path, which a share user can lead elsewhere meanwhile. Its exit status
+    // is not looked at: the directory stands either way.
+    qlibc::proc::ChildPlan plan;
+    plan.keepFds = {pDir->Get()};
+    int status = 0;
+    if (!qlibc::proc::Run({kAclTool, "-set-eadir-acl", qlibc::proc::FdPath(pDir->Get())}, plan,
+                          &status))
+        return QLIBC_FAIL(QLIBC_E_CHILD);
+    if (drav::storage::FsTypeOfOpen(pDir->Get(), path.c_str()) == drav::ea::kHfsPlus) {
         // The Finder information of an invisible folder: the flag 0x4000 at 8.
         unsigned char info[32] = {};
         info[8] = 0x40;
-        if (DRAVEAXattrSet(path.c_str(), drav::ea::kFinderInfoName, info, sizeof(info), 0) != 0)
+        if (qlibc::platform::Xattr().set(pDir->Get(), drav::ea::kFinderInfoName, info, sizeof(info),
+                                         0) != 0)
             return QLIBC_FAIL(QLIBC_E_CHILD);
     }
     return 0;

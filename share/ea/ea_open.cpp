@@ -9,7 +9,8 @@ namespace {
 // Opens the stream file through the descriptor of its walked directory: with
 // O_CREAT that directory is made first (and replaces a link in its place),
 // without it the walk is only entered. A link planted or swapped in on the way
-// is never followed, only the last name is opened as the caller asks.
+// is never followed; the last name is opened as a side file of its own
+// (OpenSideFileAt: no link, pipe or hard link is read or written).
 int OpenStream(int type, const char *szPath, const char *szStreamPath, int flags) {
     drav::ea::Entry e;
     if (flags & O_CREAT) {
@@ -20,7 +21,7 @@ int OpenStream(int type, const char *szPath, const char *szStreamPath, int flags
     } else if (!drav::ea::OpenEntryOf(szStreamPath, &e)) {
         return -1;
     }
-    return openat(e.dir.Get(), e.name.c_str(), flags, 0777);
+    return drav::ea::OpenSideFileAt(e.dir.Get(), e.name.c_str(), flags, 0777, szStreamPath);
 }
 
 }  // namespace
@@ -32,11 +33,10 @@ int DRAVEAOpen(int type, const char *szPath, const char *szStream, int flags) {
     }
     char stream[drav::ea::kPathMax];
     if (DRAVEAPathGet(type, szPath, szStream, stream, sizeof(stream)) != 0) return -1;
-    // Root opens these: a link planted at a stream's place is never followed.
-    flags |= O_NOFOLLOW | O_CLOEXEC;
     if (type == DRAV_EA_PATH_DIR) return OpenStream(type, szPath, stream, flags);
     int fd = OpenStream(type, szPath, stream, flags & ~O_CREAT);
-    if (fd >= 0 || errno != ENOENT) return fd;
+    // A stream that is no side file of its own is replaced when the caller creates.
+    if (fd >= 0 || (errno != ENOENT && (errno != EINVAL || (flags & O_CREAT) == 0))) return fd;
     (void)DRAVEAUpgrade(szPath, szStream);
     return OpenStream(type, szPath, stream, flags);
 }
@@ -53,7 +53,7 @@ int DRAVEATypeOpen(int type, const char *szPath, const char *szStream, int flags
         return -1;
     }
     // The AppleDouble file beside its file, reached without a link.
-    int fd = drav::ea::OpenEntryFile(ad, flags & ~O_CREAT);
+    int fd = drav::ea::OpenSideFile(ad, flags & ~O_CREAT, 0, true);
     if (fd < 0 && errno == ENOENT) {
         QLIBC_ERR(QLIBC_E_NOENT);
         errno = ENOENT;

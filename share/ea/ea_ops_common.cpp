@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
+#include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
 #include "share/ea/ea_ops_internal.h"
@@ -55,6 +57,115 @@ int drav::ea::UnlinkEntry(const char *szPath) {
     Entry e;
     if (!OpenEntryOf(szPath, &e)) return -1;
     return unlinkat(e.dir.Get(), e.name.c_str(), 0);
+}
+
+int drav::ea::OpenForAttrs(const char *szPath, Entry *pEntry) {
+    if (!OpenEntryOf(szPath, pEntry)) return -1;
+    qlibc::Fd fd(openat(pEntry->dir.Get(), pEntry->name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.Ok() || fstat(fd.Get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return fd.Release();
+}
+
+bool drav::ea::IsUserAttrName(const char *szName) {
+    static constexpr std::string_view kUser = "user.";
+    static constexpr std::string_view kRoots[] = {"security.", "system.", "trusted.", "osx."};
+    const std::string_view name(szName);
+    if (name.starts_with(kUser)) return name.size() > kUser.size();
+    for (std::string_view ns : kRoots)
+        if (name.starts_with(ns)) return false;
+    return !name.empty();
+}
+
+namespace {
+
+constexpr int kSideFileTries = 16;
+
+// Whether an open side file is one root may write: a regular file of one link,
+// whose owner (unless any will do) is the folder's or the process's. One link
+// is not enough alone: a hard link planted there and removed again after the
+// open leaves the other file with one link, its own. So the name it was opened
+// by must still be there afterwards (the kernel marks the open entry
+// " (deleted)" once that name is gone): then that name was its one link.
+bool IsOwnSideFile(int dir, int fd, bool anyOwner) {
+    struct stat st, ds;
+    if (fstat(fd, &st) != 0 || fstat(dir, &ds) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        (!anyOwner && st.st_uid != ds.st_uid && st.st_uid != geteuid()))
+        return false;
+    char target[drav::ea::kPathMax + 16];
+    const ssize_t n = readlink(qlibc::proc::FdPath(fd).c_str(), target, sizeof(target));
+    static constexpr std::string_view kDeleted = " (deleted)";
+    return n > 0 && !std::string_view(target, static_cast<size_t>(n)).ends_with(kDeleted);
+}
+
+// The side file's descriptor handed out with the caller's own status flags.
+int Handed(qlibc::Fd *pFd, int flags) {
+    (void)fcntl(pFd->Get(), F_SETFL, flags & (O_APPEND | O_NONBLOCK | O_DIRECT | O_NOATIME));
+    return pFd->Release();
+}
+
+}  // namespace
+
+int drav::ea::OpenSideFileAt(int dir, const char *szName, int flags, mode_t mode,
+                             const char *szShown, bool anyOwner) {
+    const int base = (flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) & ~(O_CREAT | O_EXCL | O_TRUNC);
+    for (int tries = 0; tries < kSideFileTries; ++tries) {
+        qlibc::Fd fd;
+        struct stat ls;
+        if (fstatat(dir, szName, &ls, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Only a regular file is opened at all: a pipe or a device never is.
+            if (S_ISREG(ls.st_mode)) fd.Reset(openat(dir, szName, base));
+            if (!fd.Ok() && S_ISREG(ls.st_mode) && errno != ELOOP) {
+                if (errno == ENOENT) continue;  // gone meanwhile
+                return -1;
+            }
+            // Whose file it is counts only where root is to write it.
+            const bool reads = (flags & O_ACCMODE) == O_RDONLY && (flags & O_TRUNC) == 0;
+            if (fd.Ok() && IsOwnSideFile(dir, fd.Get(), anyOwner || reads)) {
+                if (flags & O_EXCL) {
+                    errno = EEXIST;
+                    return -1;
+                }
+                if ((flags & O_TRUNC) && ftruncate(fd.Get(), 0) != 0) return -1;
+                return Handed(&fd, flags);
+            }
+            fd.Reset();
+            const bool replace = (flags & O_CREAT) != 0;
+            QLIBC_LOG(LOG_ERR, "%s is no side file of its own: %s.", szShown,
+                      replace ? "replaced" : "refused");
+            if (!replace) {
+                QLIBC_ERR(QLIBC_E_OPEN);
+                errno = EINVAL;
+                return -1;
+            }
+            // A directory stays (EISDIR): nothing is made in its place.
+            if (unlinkat(dir, szName, 0) != 0 && errno != ENOENT) return -1;
+        } else if (errno != ENOENT) {
+            return -1;
+        }
+        if ((flags & O_CREAT) == 0) {
+            errno = ENOENT;
+            return -1;
+        }
+        // Made new, never opened where another entry appeared meanwhile.
+        fd.Reset(openat(dir, szName, base | O_CREAT | O_EXCL, mode));
+        if (fd.Ok()) return Handed(&fd, flags);
+        if (errno != EEXIST) return -1;
+    }
+    QLIBC_ERR(QLIBC_E_OPEN);
+    errno = EAGAIN;
+    return -1;
+}
+
+int drav::ea::OpenSideFile(const char *szPath, int flags, mode_t mode, bool anyOwner) {
+    Entry e;
+    if (!OpenEntryOf(szPath, &e)) return -1;
+    return OpenSideFileAt(e.dir.Get(), e.name.c_str(), flags, mode, szPath, anyOwner);
 }
 
 void drav::ea::DropLinkAt(int dir, const char *szName) {

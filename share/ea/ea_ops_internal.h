@@ -27,13 +27,14 @@ inline constexpr const char kFinderInfoName[] = "com.apple.FinderInfo";
 // the process runs as root. Failures to change or restore are only logged.
 class ForkAccess {
   public:
-    ForkAccess(const char *szPath, const struct stat &st);
+    // fd: the file itself, opened through its walked directory; st its status.
+    ForkAccess(int fd, const struct stat &st);
     ~ForkAccess();
     ForkAccess(const ForkAccess &) = delete;
     ForkAccess &operator=(const ForkAccess &) = delete;
 
   private:
-    qlibc::Fd fd_;  // the file itself, reached without a link
+    int fd_;  // the caller's, open while this lives
     mode_t mode_ = 0;
     qlibc::RootEuid root_;
     bool chmodded_ = false;
@@ -82,6 +83,38 @@ bool CopyEntryFile(const char *szFrom, const char *szTo);
 int UnlinkEntry(const char *szPath);
 // A link at the entry name of dir is unlinked: root is about to write there.
 void DropLinkAt(int dir, const char *szName);
+// The file or directory at szPath opened for its attributes through the
+// directory OpenEntryOf reaches (into *pEntry): O_RDONLY, O_NOFOLLOW and
+// O_NONBLOCK, so that neither a link nor a pipe planted there is taken; what
+// opened must be a regular file or a directory. The descriptor, or -1 with
+// errno (ELOOP for a link, EINVAL for another kind).
+int OpenForAttrs(const char *szPath, Entry *pEntry);
+// DRAVEAXattrSet on the file or directory open as fd (by OpenForAttrs, its
+// entry e), szShown its path for the log: the attribute set through the
+// descriptor, the resource fork written through the fork opened from it.
+int XattrSetAt(const Entry &e, int fd, const char *szShown, const char *szName, const void *pValue,
+               int cbValue, int flags);
+// Whether root may set an attribute of this name taken from what a share user
+// wrote (a stream file, a file's own attributes): a name of the user namespace,
+// or one of no namespace of the kernel's, which the system keeps as a user
+// attribute (an HFS+ name such as "com.apple.FinderInfo"). "security.",
+// "system." (ACLs), "trusted." and "osx." are root's to give, never a user's.
+bool IsUserAttrName(const char *szName);
+// A side file (a stream, an AppleDouble file) of the directory open as dir
+// opened with flags (O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC added; O_NONBLOCK
+// taken off again once it opened) and mode, as root opens it in a folder every
+// account may write: only a regular file of one link, owned by the folder's
+// owner or by the process where it is to be written (any owner with anyOwner:
+// an AppleDouble file beside its file is its writer's), is taken, and only such a file is truncated
+// (O_TRUNC after the check). Another one found (a pipe, a device, a hard link
+// of a file elsewhere, a file another account planted) is never opened for
+// writing: with O_CREAT it is replaced by a new empty file, else refused
+// (EINVAL, 0x0900 recorded); both are logged, as szShown. The descriptor, or
+// -1 with errno.
+int OpenSideFileAt(int dir, const char *szName, int flags, mode_t mode, const char *szShown,
+                   bool anyOwner = false);
+// The same for the side file at szPath, in the directory OpenEntryOf reaches.
+int OpenSideFile(const char *szPath, int flags, mode_t mode, bool anyOwner = false);
 // Gives the entry of dir, opened O_NOFOLLOW (a link refused), the mode: 0 or
 // -1 with errno.
 int ChmodAt(int dir, const char *szName, mode_t mode);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cxx/owners.h"
 #include "core/platform/xattr.h"
 #include "share/ea/ea_ops_internal.h"
 
@@ -10,7 +11,9 @@ int DRAVEAXattrEnum(const char *szPath, QLIBSZLIST **ppList) {
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
     if (!QLIBC_CHECK_ARG(*ppList != nullptr, "NULL != *ppList")) return -1;
     const auto &ops = qlibc::platform::Xattr();
-    ssize_t size = ops.list(szPath, nullptr, 0);
+    drav::ea::Entry e;
+    qlibc::Fd fd(drav::ea::OpenForAttrs(szPath, &e));
+    ssize_t size = fd.Ok() ? ops.list(fd.Get(), nullptr, 0) : -1;
     if (size == 0 || (size < 0 && (errno == ENOENT || errno == ENODATA))) {
         (*ppList)->nItem = 0;
         return 0;
@@ -23,7 +26,7 @@ int DRAVEAXattrEnum(const char *szPath, QLIBSZLIST **ppList) {
         return QLIBC_FAIL(QLIBC_E_BUFFER);
     }
     // The list may have grown since its size was asked: the call then fails.
-    ssize_t got = ops.list(szPath, names.data(), static_cast<size_t>(size));
+    ssize_t got = ops.list(fd.Get(), names.data(), static_cast<size_t>(size));
     if (got < 0) return QLIBC_FAIL(QLIBC_E_CHILD);
     for (ssize_t at = 0; at < got;) {
         const char *name = names.data() + at;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,16 +11,22 @@
 
 namespace {
 
-int ForkGet(const char *szPath, void *pValue, int cbValue) {
+// The resource fork read through the file's own descriptor (as ForkSet writes it).
+int ForkGet(const drav::ea::Entry &e, int fd, const char *szPath, void *pValue, int cbValue) {
     struct stat st;
-    if (stat(szPath, &st) != 0) return QLIBC_FAIL(errno == ENOENT ? QLIBC_E_NOENT : QLIBC_E_FSTAT);
+    if (fstat(fd, &st) != 0) return QLIBC_FAIL(QLIBC_E_FSTAT);
     if (S_ISDIR(st.st_mode)) return QLIBC_FAIL(QLIBC_E_NOENT);
-    drav::ea::ForkAccess access(szPath, st);
-    std::string fork = qlibc::platform::Xattr().forkPath(szPath);
+    drav::ea::ForkAccess access(fd, st);
+    qlibc::Fd fork(qlibc::platform::Xattr().openFork(e.dir.Get(), e.name.c_str(), fd, O_RDONLY));
     struct stat fst;
-    if (stat(fork.c_str(), &fst) != 0) {
+    if (!fork.Ok()) {
         if (errno == ENOENT) return -1;
-        QLIBC_LOG(LOG_ERR, "Fail to stat(%s). %m", fork.c_str());
+        QLIBC_LOG(LOG_ERR, "Fail to open(%s/rsrc). %m", szPath);
+        return -1;
+    }
+    if (fstat(fork.Get(), &fst) != 0 || !S_ISREG(fst.st_mode)) {
+        errno = EINVAL;
+        QLIBC_LOG(LOG_ERR, "Fail to stat(%s/rsrc). %m", szPath);
         return -1;
     }
     if (fst.st_size == 0) {
@@ -35,14 +42,9 @@ int ForkGet(const char *szPath, void *pValue, int cbValue) {
         errno = ERANGE;
         return -1;
     }
-    qlibc::Fd fd(open(fork.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to open(%s). %m", fork.c_str());
-        return -1;
-    }
-    ssize_t n = read(fd.Get(), pValue, static_cast<size_t>(length));
+    ssize_t n = read(fork.Get(), pValue, static_cast<size_t>(length));
     if (n != length) {
-        QLIBC_LOG(LOG_ERR, "Fail to read(%s). %m", fork.c_str());
+        QLIBC_LOG(LOG_ERR, "Fail to read(%s/rsrc). %m", szPath);
         return -1;
     }
     return length;
@@ -56,7 +58,14 @@ int DRAVEAXattrGet(const char *szPath, const char *szName, void *pValue, int cbV
     if (!QLIBC_CHECK_ARG((cbValue > 0 && pValue != nullptr) || cbValue == 0,
                          "((0 < cbValue && NULL != szValue) || 0 == cbValue)"))
         return -1;
-    if (strcmp(szName, drav::ea::kResourceForkName) == 0) return ForkGet(szPath, pValue, cbValue);
+    const bool fork = strcmp(szName, drav::ea::kResourceForkName) == 0;
+    drav::ea::Entry e;
+    qlibc::Fd fd(drav::ea::OpenForAttrs(szPath, &e));
+    if (!fd.Ok()) {
+        if (!fork) return -1;
+        return QLIBC_FAIL(errno == ENOENT ? QLIBC_E_NOENT : QLIBC_E_FSTAT);
+    }
+    if (fork) return ForkGet(e, fd.Get(), szPath, pValue, cbValue);
     return static_cast<int>(
-        qlibc::platform::Xattr().get(szPath, szName, pValue, static_cast<size_t>(cbValue)));
+        qlibc::platform::Xattr().get(fd.Get(), szName, pValue, static_cast<size_t>(cbValue)));
 }

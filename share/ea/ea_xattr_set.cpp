@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -12,18 +13,24 @@
 
 namespace {
 
-int ForkSet(const char *szPath, const void *pValue, int cbValue, int flags) {
+// The resource fork written through the file's own descriptor: its fork is
+// opened from it, never looked up by name again, and only a regular fork of
+// one link is written (the fixture's fork is a file beside it, where a hard
+// link could be planted).
+int ForkSet(const drav::ea::Entry &e, int fd, const char *szShown, const void *pValue, int cbValue,
+            int flags) {
     struct stat st;
-    if (stat(szPath, &st) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to stat(%s). %m", szPath);
+    if (fstat(fd, &st) != 0) {
+        QLIBC_LOG(LOG_ERR, "Fail to stat(%s). %m", szShown);
         return -1;
     }
     if (S_ISDIR(st.st_mode)) return QLIBC_FAIL(QLIBC_E_NOENT);
-    drav::ea::ForkAccess access(szPath, st);
-    std::string fork = qlibc::platform::Xattr().forkPath(szPath);
+    drav::ea::ForkAccess access(fd, st);
+    qlibc::Fd fork(qlibc::platform::Xattr().openFork(e.dir.Get(), e.name.c_str(), fd, O_WRONLY));
     struct stat fst;
-    if (stat(fork.c_str(), &fst) != 0) {
-        QLIBC_LOG(LOG_ERR, "Fail to stat(%s). %m", fork.c_str());
+    if (!fork.Ok() || fstat(fork.Get(), &fst) != 0 || !S_ISREG(fst.st_mode) || fst.st_nlink != 1) {
+        if (fork.Ok()) errno = EINVAL;
+        QLIBC_LOG(LOG_ERR, "Fail to open(%s/rsrc). %m", szShown);
         return -1;
     }
     if (flags == XATTR_REPLACE && fst.st_size == 0) {
@@ -34,16 +41,10 @@ int ForkSet(const char *szPath, const void *pValue, int cbValue, int flags) {
         errno = EEXIST;
         return -1;
     }
-    {
-        qlibc::Fd fd(open(fork.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (!fd.Ok()) {
-            QLIBC_LOG(LOG_ERR, "Fail to open(%s). %m", fork.c_str());
-            return -1;
-        }
-        if (!qlibc::WriteAll(fd.Get(), pValue, static_cast<size_t>(cbValue))) {
-            QLIBC_LOG(LOG_ERR, "Fail to write(%s). %m", fork.c_str());
-            return -1;
-        }
+    if (ftruncate(fork.Get(), 0) != 0 ||
+        !qlibc::WriteAll(fork.Get(), pValue, static_cast<size_t>(cbValue))) {
+        QLIBC_LOG(LOG_ERR, "Fail to write(%s/rsrc). %m", szShown);
+        return -1;
     }
     sync();
     return 0;
@@ -51,14 +52,24 @@ int ForkSet(const char *szPath, const void *pValue, int cbValue, int flags) {
 
 }  // namespace
 
+int drav::ea::XattrSetAt(const Entry &e, int fd, const char *szShown, const char *szName,
+                         const void *pValue, int cbValue, int flags) {
+    if (strcmp(szName, kResourceForkName) == 0)
+        return ForkSet(e, fd, szShown, pValue, cbValue, flags);
+    return qlibc::platform::Xattr().set(fd, szName, pValue, static_cast<size_t>(cbValue), flags);
+}
+
 int DRAVEAXattrSet(const char *szPath, const char *szName, const void *pValue, int cbValue,
                    int flags) {
     if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath")) return -1;
     if (!QLIBC_CHECK_ARG(szName != nullptr, "((void *)0) != szName")) return -1;
     if (!QLIBC_CHECK_ARG(pValue != nullptr, "((void *)0) != szValue")) return -1;
     if (!QLIBC_CHECK_ARG(cbValue >= 0, "0 <= cbValue")) return -1;
-    if (strcmp(szName, drav::ea::kResourceForkName) == 0)
-        return ForkSet(szPath, pValue, cbValue, flags);
-    return qlibc::platform::Xattr().set(szPath, szName, pValue, static_cast<size_t>(cbValue),
-                                        flags);
+    drav::ea::Entry e;
+    qlibc::Fd fd(drav::ea::OpenForAttrs(szPath, &e));
+    if (!fd.Ok()) {
+        QLIBC_LOG(LOG_ERR, "Fail to open(%s). %m", szPath);
+        return -1;
+    }
+    return drav::ea::XattrSetAt(e, fd.Get(), szPath, szName, pValue, cbValue, flags);
 }

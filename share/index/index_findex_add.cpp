@@ -92,7 +92,9 @@ int QueueOpen(const char *szQueue) {
         qlibc::Fd fd(openat(dir.Get(), name.c_str(), kFlags));
         if (fd.Ok()) {
             struct stat st;
-            if (fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode)) return fd.Release();
+            // A hard link planted there would carry the lines into another file.
+            if (fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
+                return fd.Release();
             QLIBC_LOG(LOG_ERR, "Failed to open %s (not a regular file).", szQueue);
             return -1;
         }

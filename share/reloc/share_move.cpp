@@ -83,12 +83,18 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath) {
     // The side-file folder the staged copy leaves behind in "@tmp".
     (void)DRAVEADirRemoveIfEmpty((dir + "/@eaDir").c_str());
     qlibc::Fd movedDir;
-    if (drav::share::OpenShareDir(szNewPath, nullptr, &movedDir) == drav::share::DirOpen::kDone)
-        (void)fchmod(movedDir.Get(), database ? 0700 : 0777);
+    const bool opened =
+        drav::share::OpenShareDir(szNewPath, nullptr, &movedDir) == drav::share::DirOpen::kDone;
+    if (opened) (void)fchmod(movedDir.Get(), database ? 0700 : 0777);
     if (!database) {
+        // Both directories as walked without links: the tool gets their descriptors.
+        const qlibc::Fd oldDir(qlibc::dirs::OpenPath(szOldPath));
         DRAV_COPY_OPTION acl{};
         acl.copyAcl = 1;
-        drav::copy::CopyAcl(acl, szOldPath, szNewPath);
+        if (opened && oldDir.Ok())
+            drav::copy::CopyAcl(acl, oldDir.Get(), movedDir.Get(), szOldPath, szNewPath);
+        else
+            QLIBC_LOG(LOG_ERR, "Failed to copy ACL from [%s] to [%s]", szOldPath, szNewPath);
     }
     QLIBC_LOG(LOG_DEBUG, "[%s][%s]", szOldPath, szNewPath);
     if (strcmp(szOldPath, szNewPath) == 0) return 0;

@@ -94,6 +94,28 @@ TEST(ChildFromWords, AQuietRunPrintsToTheNullDeviceAndGivesTheExitStatus) {
     EXPECT_EQ(ReadFile(kOut), "/dev/null\n/dev/null\n");
 }
 
+// A descriptor the plan keeps reaches the program under its number, so the
+// program reads the very file the caller opened through "/proc/self/fd/N";
+// every other descriptor of the caller stays behind.
+TEST(ChildFromWords, AKeptDescriptorIsTheProgramsUnderItsNumber) {
+    testsupport::WriteFile("/tmp/kept", "the opened file");
+    testsupport::WriteFile("/tmp/other", "not given");
+    const qlibc::Fd kept(open("/tmp/kept", O_RDONLY | O_CLOEXEC));
+    const qlibc::Fd other(open("/tmp/other", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(kept.Ok() && other.Ok());
+    ASSERT_EQ(unlink("/tmp/kept"), 0);  // reached through the descriptor alone
+    qlibc::proc::ChildPlan plan;
+    plan.keepFds = {kept.Get()};
+    plan.outTo = {.how = qlibc::proc::OutFile::How::kTruncate, .szPath = "/tmp/out"};
+    int status = 0;
+    ASSERT_TRUE(
+        qlibc::proc::Run({"/bin/sh", "-c", "cat \"$0\"; cat \"$1\" 2>/dev/null || echo gone",
+                          qlibc::proc::FdPath(kept.Get()), qlibc::proc::FdPath(other.Get())},
+                         plan, &status));
+    EXPECT_TRUE(qlibc::proc::Succeeded(true, status));
+    EXPECT_EQ(ReadFile("/tmp/out"), "the opened filegone\n");
+}
+
 TEST(ProgramResult, OnlyAStartedProgramThatExitedWithZeroSucceeded) {
     struct Case {
         const char *what;

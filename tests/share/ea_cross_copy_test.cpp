@@ -10,16 +10,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cxx/owners.h"
+#include "drav/share_owners.h"
 #include "drav_share.h"
 #include "share/ea_test_files.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/share_fixture.h"
 #include "support/tree.h"
 
@@ -221,6 +226,138 @@ TEST(EACrossCopy, NativeAttributesOfHfs) {
               0);
     EXPECT_EQ(Xattr(At(kHfs, "/t/a"), "user.author"), "Ann");
     EXPECT_EQ(Xattr(At(kHfs, "/t/a"), "user.com.apple.FinderInfo"), kFinder);
+}
+
+namespace {
+
+std::string Le16(uint16_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string Le32(uint32_t v) {
+    return Le16(static_cast<uint16_t>(v & 0xFFFF)) + Le16(static_cast<uint16_t>(v >> 16));
+}
+
+// An access ACL as the kernel takes it: user::rw-, user:65534:rw-, group::r--,
+// mask::rw-, other::---, which lets nobody read and write the file.
+std::string AclForNobody() {
+    std::string acl = Le32(2);
+    const struct {
+        uint16_t tag, perm;
+        uint32_t id;
+    } entries[] = {{0x01, 6, 0xFFFFFFFF},
+                   {0x02, 6, 65534},
+                   {0x04, 4, 0xFFFFFFFF},
+                   {0x10, 6, 0xFFFFFFFF},
+                   {0x20, 0, 0xFFFFFFFF}};
+    for (const auto &e : entries) acl += Le16(e.tag) + Le16(e.perm) + Le32(e.id);
+    return acl;
+}
+
+using Attrs = std::vector<std::pair<std::string, std::string>>;
+
+// The attribute stream of file written through the library's own writer.
+void WriteStream(const std::string &file, const Attrs &attrs) {
+    qlibc::Fd fd(DRAVEAOpen(DRAV_EA_PATH_FILE, file.c_str(), DRAV_EA_STREAM_NAME,
+                            O_RDWR | O_CREAT | O_TRUNC));
+    ASSERT_TRUE(fd.Ok());
+    drav::EAStreamPtr h(DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE));
+    ASSERT_NE(h, nullptr);
+    for (const auto &[name, value] : attrs)
+        ASSERT_GE(DRAVEASWrite(h.get(), name.c_str(), value.data(),
+                               static_cast<uint32_t>(value.size()), 0, 0),
+                  0)
+            << name;
+}
+
+// What a share user may write: a user attribute, one of no namespace, and the
+// names only root may give (an ACL, a trusted and a security attribute).
+const Attrs kWritten = {{"user.kept", "yes"},
+                        {"author", "Ann"},
+                        {"system.posix_acl_access", AclForNobody()},
+                        {"trusted.x", "t"},
+                        {"security.x", "s"}};
+
+}  // namespace
+
+// Names from a stream file or a file's own attributes are data: root sets only
+// the user's, the others are refused with a log line (and a move keeps the
+// stream that still holds them).
+TEST(EACrossCopy, OnlyUserAttributesAreSetFromWhatAUserWrote) {
+    const struct {
+        const char *what;
+        bool native;  // the source an HFS+ file with these attributes, else an ext stream
+        int move;
+    } cases[] = {
+        {"a stream copied", false, 0},
+        {"a stream moved", false, 1},
+        {"native attributes copied", true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Volumes();
+        const std::string src = At(c.native ? kHfs : kExt, "/s/a"), dst = At(kHfs, "/t/a");
+        WriteFile(src, "");
+        WriteFile(dst, "", 0600);
+        if (c.native) {
+            for (const auto &[name, value] : kWritten) {
+                const std::string as = name.find('.') == std::string::npos ? "user." + name : name;
+                ASSERT_EQ(setxattr(src.c_str(), as.c_str(), value.data(), value.size(), 0), 0)
+                    << as << ": " << strerror(errno);
+            }
+        } else {
+            WriteStream(src, kWritten);
+        }
+        testsupport::LogCapture log;
+        EXPECT_EQ(DRAVEACopy(src.c_str(), dst.c_str(), c.move, 0, -1, -1, 0, 0), 0);
+        EXPECT_EQ(Xattr(dst, "user.kept"), "yes");
+        EXPECT_EQ(Xattr(dst, "user.author"), "Ann");
+        for (const char *name : {"system.posix_acl_access", "trusted.x", "security.x"})
+            EXPECT_EQ(Xattr(dst, name), "(none)") << name;
+        log.ExpectHasAll(
+            {".*Refused to set EA\\(/volume3/t/a, trusted\\.x\\): not a user attribute\\.",
+             ".*Refused to set EA\\(/volume3/t/a, security\\.x\\).*",
+             ".*Refused to set EA\\(/volume3/t/a, system\\.posix_acl_access\\).*"});
+        if (!c.native) {
+            EXPECT_TRUE(Exists(At(kExt, "/s/@eaDir/a@DravEAStream"))) << "kept by a move too";
+        }
+        umount(kExt);
+        umount(kFat);
+        umount(kHfs);
+    }
+}
+
+// An attribute or the resource fork is set through the file opened without a
+// link: a link at the file or at the fork file (the fixture's "FILE.rsrc")
+// leads nowhere, and nothing outside gains an attribute or a byte.
+TEST(EACrossCopy, AnAttributeSetNeverFollowsALink) {
+    const struct {
+        const char *what;
+        const char *name;
+        const char *link;    // below the HFS+ volume
+        const char *target;  // outside
+    } cases[] = {
+        {"an attribute, a link at the file", "user.evil", "/s/a", "/outside/f"},
+        {"the fork, a link at the file", "com.apple.ResourceFork", "/s/a", "/outside/f"},
+        {"the fork, a link at its file", "com.apple.ResourceFork", "/s/a.rsrc", "/outside/f.rsrc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Volumes();
+        std::filesystem::remove_all("/outside");
+        WriteFile("/outside/f", "root's", 0600);
+        WriteFile("/outside/f.rsrc", "root's fork", 0600);
+        WriteFile(At(kHfs, "/s/a"), "");
+        WriteFile(At(kHfs, "/s/a.rsrc"), "");
+        const auto before = testsupport::SnapshotTree({"/outside"});
+        ASSERT_EQ(unlink(At(kHfs, c.link).c_str()), 0);
+        ASSERT_EQ(symlink(c.target, At(kHfs, c.link).c_str()), 0);
+        EXPECT_EQ(DRAVEAXattrSet(At(kHfs, "/s/a").c_str(), c.name, "evil", 4, 0), -1);
+        EXPECT_EQ(testsupport::TreeDiff(before, testsupport::SnapshotTree({"/outside"})), "");
+        EXPECT_EQ(listxattr("/outside/f", nullptr, 0), 0);
+        umount(kExt);
+        umount(kFat);
+        umount(kHfs);
+    }
 }
 
 TEST(EACrossCopy, PlantedLinksAreNeverEntered) {

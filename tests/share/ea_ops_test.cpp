@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 
 using testsupport::Exists;
@@ -254,6 +256,120 @@ TEST(EAOps, OpensOfStreamFiles) {
         EXPECT_EQ(QLIBCErrGet(), 0x0D00) << c.kind;
         EXPECT_EQ(errno, ENOENT) << c.kind;
     }
+}
+
+namespace {
+
+constexpr const char *kRootFile = "/volume1/private/secret";  // another share's, root's only
+constexpr const char *kStream = "/volume1/s/@eaDir/a@DravEAStream";
+constexpr int kHung = 128 + SIGALRM;
+
+// What a side-file open gave, as a child's exit status: 2 refused, 0 a
+// regular file of its own (written one byte, for a write through it to show),
+// 1 anything else.
+int Opened(int fd) {
+    if (fd < 0) return 2;
+    struct stat st, root;
+    const bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && stat(kRootFile, &root) == 0 &&
+                     st.st_ino != root.st_ino;
+    const bool wrote =
+        own && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY ? pwrite(fd, "x", 1, 0) == 1 : own;
+    close(fd);
+    return own && wrote ? 0 : 1;
+}
+
+int OpenStream(const char *szStream, int flags) {
+    return Opened(DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/a", szStream, flags));
+}
+
+}  // namespace
+
+// What a share user can plant in the side-file folder (mode 0777) or beside a
+// file: a named pipe, a hard link of another file of the volume (which only
+// protected_hardlinks, not set on every appliance, keeps an account from), a
+// file of its own. Root neither blocks on a pipe nor takes it for a file, and
+// never writes a file it did not make: one found is replaced when the open
+// creates, refused otherwise. Each call runs in a child that an alarm ends
+// should it hang.
+TEST(EAOps, NoPipeOrForeignFileIsTakenForASideFile) {
+    const struct {
+        const char *what;
+        const char *at;
+        char kind;  // 'p' a named pipe, 'h' a hard link of the root file, 'n' nobody's file
+        std::function<int()> call;
+        int want;
+    } cases[] = {
+        {"a pipe at the stream, read", kStream, 'p',
+         [] { return OpenStream(DRAV_EA_STREAM_NAME, O_RDONLY); }, 2},
+        {"a pipe at the resource, read", "/volume1/s/@eaDir/a@DravResource", 'p',
+         [] { return OpenStream(DRAV_EA_RESOURCE, O_RDONLY); }, 2},
+        {"a pipe at the stream, read and written", kStream, 'p',
+         [] { return OpenStream(DRAV_EA_STREAM_NAME, O_RDWR); }, 2},
+        {"a pipe at the stream, created", kStream, 'p',
+         [] { return OpenStream(DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT); }, 0},
+        {"a pipe as the AppleDouble file checked", "/volume1/s/._a", 'p',
+         [] { return -DRAVEACheckADFile("/volume1/s/._a"); }, 3},
+        {"a hard link at the stream, truncated", kStream, 'h',
+         [] { return OpenStream(DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT | O_TRUNC); }, 0},
+        {"a hard link at the stream, written", kStream, 'h',
+         [] { return OpenStream(DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT); }, 0},
+        {"a hard link at the stream, read", kStream, 'h',
+         [] { return OpenStream(DRAV_EA_STREAM_NAME, O_RDONLY); }, 2},
+        {"nobody's file at the stream, written", kStream, 'n',
+         [] { return OpenStream(DRAV_EA_STREAM_NAME, O_WRONLY | O_CREAT); }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Volume(-1);
+        WriteFile(kRootFile, "root::0:0", 0600);
+        WriteFile("/volume1/s/a", "file");
+        MakeDirs("/volume1/s/@eaDir");
+        switch (c.kind) {
+            case 'p':
+                ASSERT_EQ(mkfifo(c.at, 0666), 0);
+                break;
+            case 'h':
+                ASSERT_EQ(link(kRootFile, c.at), 0);
+                break;
+            default:
+                WriteFile(c.at, "nobody's");
+                ASSERT_EQ(chown(c.at, 65534, 65534), 0);
+        }
+        EXPECT_EQ(testsupport::InChild([&] {
+                      alarm(30);  // only a hang ever meets it
+                      return c.call();
+                  }),
+                  c.want)
+            << kHung << " is a call that hung";
+        EXPECT_EQ(ReadFile(kRootFile), "root::0:0");
+        struct stat st;
+        ASSERT_EQ(stat(kRootFile, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (c.want == 0) {
+            ASSERT_EQ(lstat(c.at, &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_nlink, 1u);
+            EXPECT_EQ(st.st_uid, 0u);
+        }
+        umount("/volume1");
+    }
+}
+
+// The ACL tool is given the folder it is to mark as the descriptor the walk
+// made it through ("/proc/self/fd/N"), never as a path another account could
+// lead elsewhere before the tool runs.
+TEST(EAOps, TheAclToolIsGivenTheMadeFolderItself) {
+    Volume(-1);
+    testsupport::Appliance().StandIn("/usr/drav/bin/dravacltool",
+                                     "printf '%s\\n' \"$2\" >> /tmp/acl-given");
+    ASSERT_EQ(DRAVEAMkdir(1, "/volume1/s/d/@eaDir"), 0);
+    const std::vector<std::string> given = testsupport::ReadLines("/tmp/acl-given");
+    ASSERT_EQ(given.size(), 2u);
+    for (const std::string &arg : given) EXPECT_TRUE(arg.starts_with("/proc/self/fd/")) << arg;
+    EXPECT_EQ(testsupport::CallsOf("/usr/drav/bin/dravacltool"),
+              (std::vector<std::vector<std::string>>{
+                  {"/usr/drav/bin/dravacltool", "-set-eadir-acl", "/volume1/s/d"},
+                  {"/usr/drav/bin/dravacltool", "-set-eadir-acl", "/volume1/s/d/@eaDir"}}));
 }
 
 TEST(EAOps, MkdirArgumentsAndTheInvisibleFolderOnHfs) {

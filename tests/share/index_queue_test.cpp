@@ -371,6 +371,47 @@ TEST(IndexQueue, FileIndexLines) {
     EXPECT_EQ("(none)", DataQueue());
 }
 
+// The file-index queue and its companion lie in the share's side-file folder,
+// which every account may write: a named pipe there holds no call (each runs
+// in a child that an alarm ends should it hang) and is not taken for a queue,
+// and a link there is not read through.
+TEST(IndexQueue, APlantedPipeOrLinkIsNoQueue) {
+    const std::string tmp = std::string(kDataQueue) + ".tmp";
+    const struct {
+        const char *what;
+        std::string at;
+        bool pipe;    // else a link to a file holding a queued "R:"
+        bool queued;  // the "R:" line is in the queue afterwards
+    } cases[] = {
+        {"a pipe as the queue", kDataQueue, true, false},
+        {"a pipe as its companion", tmp, true, true},
+        {"a link as the queue", kDataQueue, false, true},
+        {"a link as its companion", tmp, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture();
+        WriteFile("/srv/queued", "R:\n");
+        (void)unlink(kDataQueue);
+        (void)unlink(tmp.c_str());
+        if (c.pipe)
+            ASSERT_EQ(mkfifo(c.at.c_str(), 0666), 0);
+        else
+            ASSERT_EQ(symlink("/srv/queued", c.at.c_str()), 0);
+        EXPECT_EQ(testsupport::InChild([] {
+                      alarm(30);  // only a hang ever meets it
+                      IndexFIndexAdd("/volume1/data/f.txt", nullptr, 8);
+                      return 0;
+                  }),
+                  0)
+            << "142 is a call that hung";
+        struct stat st;
+        const bool regular = lstat(kDataQueue, &st) == 0 && S_ISREG(st.st_mode);
+        EXPECT_EQ(regular && ReadFile(kDataQueue) == "R:\n", c.queued);
+        EXPECT_EQ(ReadFile("/srv/queued"), "R:\n");
+    }
+}
+
 TEST(IndexQueue, FileIndexPaths) {
     const struct {
         const char *path;

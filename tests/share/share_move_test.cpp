@@ -3,14 +3,17 @@
 // the moves of each mode, the removal guard's path table, the move into a
 // volume's "@tmp", a directory moved onto a tmpfs at "/volumeUSB1/usbshare1",
 // links planted on the paths or swapped in by a second process while a call
-// runs (also at every side file the moves, copies and attribute calls write),
-// and moves killed at random moments.
+// runs (also at every side file the moves, copies and attribute calls write;
+// links, named pipes and hard links planted by a process of nobody's), and
+// moves killed at random moments.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -687,12 +690,23 @@ TEST_F(Relocation, AMoveToAnExternalVolumeKilledAtAnyMomentLeavesTheTreeWhole) {
 // process plants a link to a root file again and again at each stream file
 // the call writes and exchanges each directory it writes into with a link to
 // a directory outside the volumes: whether a call works or fails, nothing
-// outside is created, truncated, rewritten, given another mode or owner, or
-// removed.
+// outside is created, truncated, rewritten, given another mode, owner, time
+// or attribute, or removed; no path given to the ACL tool leads outside, and
+// no call hangs (each runs in a child that an alarm ends). The rows of the
+// attribute, ACL, time and pipe calls run the second process as nobody, as a
+// share user would, in share folders every account may write, and plant in
+// turn a link, a named pipe and a hard link of a root file of the volume at
+// each name the call touches.
 
 constexpr const char *kOutside = "/srv/outside";
 constexpr const char *kSecret = "/srv/outside/secret";
 constexpr const char *kOutDir = "/srv/outside/dir";
+
+// A root file of each volume, which only a hard link can reach from a share.
+constexpr const char *kHeld[] = {"/volume1/@root/secret", "/volume2/@root/secret"};
+constexpr const char *kHeldBytes = "root's own";
+constexpr const char *kAclLed = "/tmp/acl-led";  // where each path given to the ACL tool led
+constexpr uid_t kNobody = 65534;
 
 // What a victim's directory holds under the names the calls work on.
 void LayOutside() {
@@ -701,9 +715,14 @@ void LayOutside() {
     for (const char *name :
          {"a.txt@DravEAStream", "a.txt@DravResource", "b.txt@DravEAStream", "sub@DravEAStream",
           "sub/.cover", "a.txt/DRAV:Resource", "._a.txt", "@eaDir/a.txt@DravEAStream",
-          "@eaDir/a.txt@DravResource", "@eaDir/a.txt/DRAV:Resource", "@eaDir/sub/.cover"})
+          "@eaDir/a.txt@DravResource", "@eaDir/a.txt/DRAV:Resource", "@eaDir/sub/.cover",
+          "a.txt.rsrc", "rsrc", "sub/a.txt", "sub/@eaDir/a.txt@DravEAStream"})
         WriteFile(std::string(kOutDir) + "/" + name, "kept", 0640);
     ASSERT_EQ(chmod(kOutDir, 0750), 0);
+    for (const char *held : kHeld) {
+        WriteFile(held, kHeldBytes, 0600);
+        ASSERT_EQ(chmod(std::filesystem::path(held).parent_path().c_str(), 0700), 0);
+    }
 }
 
 // A share folder with a file and a directory, their streams and forms.
@@ -717,15 +736,69 @@ void LayShare(const std::string &top) {
     WriteFile(top + "/@eaDir/sub/.cover", "cover");
 }
 
+// The attributes of every entry outside (links not followed), ACLs among them.
+std::map<std::string, std::string> AttrsOutside() {
+    std::map<std::string, std::string> out;
+    std::vector<std::string> paths{kOutside};
+    for (const auto &e : std::filesystem::recursive_directory_iterator(kOutside))
+        paths.push_back(e.path());
+    for (const std::string &path : paths) {
+        char names[4096], value[4096];
+        const ssize_t n = llistxattr(path.c_str(), names, sizeof(names));
+        std::string &all = out[path];
+        for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(strlen(names + at)) + 1) {
+            const ssize_t v = lgetxattr(path.c_str(), names + at, value, sizeof(value));
+            all += std::string(names + at) + "=" + std::string(value, v < 0 ? 0 : v) + ";";
+        }
+    }
+    return out;
+}
+
+// Share folders (and a share) that every account may write, as a share user
+// finds them: the folders made, and given mode 0777.
+void OpenToAll(std::initializer_list<const char *> dirs) {
+    for (const char *dir : dirs) {
+        MakeDirs(dir);
+        ASSERT_EQ(chmod(dir, 0777), 0) << dir;
+    }
+}
+
+// A folder "w" of a share "s" on the volume with a file, a directory and
+// their side files, all of it open to every account.
+void LayWork(const std::string &volume) {
+    LayShare(volume + "/s/w");
+    for (const std::string &dir : {volume + "/s", volume + "/s/w", volume + "/s/w/sub",
+                                   volume + "/s/w/@eaDir", volume + "/s/w/@eaDir/sub"})
+        ASSERT_EQ(chmod(dir.c_str(), 0777), 0) << dir;
+}
+
+// What a side-file open handed back, as a row's result: 0 a regular file of
+// one link (written one byte, so that a write through it would show), -1 none,
+// -9 anything else (a pipe, a hard link). No link at all is the second
+// process's unlink of the name after the open.
+int WriteOpened(int raw) {
+    qlibc::Fd fd(raw);
+    if (!fd.Ok()) return -1;
+    struct stat st;
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) return -9;
+    if ((fcntl(fd.Get(), F_GETFL) & O_ACCMODE) != O_RDONLY && pwrite(fd.Get(), "x", 1, 0) != 1)
+        return -9;
+    return 0;
+}
+
 struct RaceRow {
     const char *what;
     std::function<void()> prepare;
     std::function<int()> call;
-    std::vector<std::string> plants;  // a link to the secret planted here again and again
-    std::vector<std::string> swaps;   // exchanged with a link to the outside directory
+    std::vector<std::string> plants = {};  // a link to the secret planted here again and again
+    std::vector<std::string> swaps = {};   // exchanged with a link to the outside directory
     int rounds = 40;
     bool external = false;  // a tmpfs at "/volumeUSB1/usbshare1"
     int lowest = -1;        // the lowest failure result of the call
+    // Planted in turn, again and again: a link to the secret, a named pipe,
+    // a hard link of the root file of the name's volume.
+    std::vector<std::string> traps = {};
+    bool asNobody = false;  // the second process runs as nobody
 };
 
 void PrintTo(const RaceRow &row, std::ostream *os) {
@@ -750,9 +823,30 @@ std::string SwapOf(const std::string &dir) {
 // following a link (one swapped in leads it nowhere). Ready after its first
 // pass, so that even a short call meets it.
 int Attack(const RaceRow &row, testsupport::ChildSteps &steps) {
-    for (bool first = true;; first = false) {
+    // Nobody's, but for the hard links, which this host's protected_hardlinks
+    // keeps an account from making (an appliance may not set it): root's
+    // user id stays saved for those.
+    if (row.asNobody && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                         setresuid(kNobody, kNobody, 0) != 0))
+        return 2;
+    for (unsigned pass = 0;; ++pass) {
+        const bool first = pass == 0;
         qlibc::Fd dir;
         std::string name;
+        for (const std::string &at : row.traps) {
+            if (!qlibc::dirs::OpenParent(at, &dir, &name)) continue;
+            (void)unlinkat(dir.Get(), name.c_str(), 0);
+            if (pass % 3 == 0) {
+                (void)symlinkat(kSecret, dir.Get(), name.c_str());
+            } else if (pass % 3 == 1) {
+                (void)mkfifoat(dir.Get(), name.c_str(), 0666);
+            } else {
+                const char *held = kHeld[at.starts_with("/volume2/") ? 1 : 0];
+                if (row.asNobody) (void)seteuid(0);
+                (void)linkat(AT_FDCWD, held, dir.Get(), name.c_str(), 0);
+                if (row.asNobody) (void)seteuid(kNobody);
+            }
+        }
         for (const std::string &at : row.plants) {
             if (!qlibc::dirs::OpenParent(at, &dir, &name)) continue;
             (void)unlinkat(dir.Get(), name.c_str(), 0);
@@ -786,23 +880,40 @@ TEST_P(EALinkRace, NothingOutsideTheVolumesIsWritten) {
     LayOutside();
     const testsupport::Stamps stamps = OwnersAndMtimes();
     const testsupport::Tree led = testsupport::RelativeTree(kOutside);
+    const std::map<std::string, std::string> attrs = AttrsOutside();
+    testsupport::Appliance().StandIn(
+        "/usr/drav/bin/dravacltool",
+        // A descriptor's own entry is where its file is; a path is followed to its end.
+        std::string("for a in \"$@\"; do case \"$a\" in /proc/self/fd/*) readlink \"$a\";; "
+                    "/*) readlink -f \"$a\";; esac; done >> ") +
+            kAclLed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
     int round = 0;
     for (; round < row.rounds && std::chrono::steady_clock::now() < end; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         row.prepare();
-        int result;
+        (void)unlink(kAclLed);
+        int status;
         {
             testsupport::RunningChild attacker(
                 [&row](testsupport::ChildSteps &steps) { return Attack(row, steps); });
             ASSERT_TRUE(attacker.Ready());
-            result = row.call();
+            status = testsupport::InChild([&row] {
+                alarm(30);  // only a hang ever meets it
+                const int result = row.call();
+                return result <= 0 && result > -100 ? -result : 100;
+            });
             attacker.Kill();
         }
         Restore(row);
-        EXPECT_TRUE(result <= 0 && result >= row.lowest) << result;
+        EXPECT_TRUE(status >= 0 && status <= -row.lowest)
+            << "the call's result -" << status << " (" << 128 + SIGALRM << ": it hung)";
         EXPECT_EQ(testsupport::StampsDiff(stamps, OwnersAndMtimes()), "");
         EXPECT_EQ(testsupport::TreeDiff(led, testsupport::RelativeTree(kOutside)), "");
+        EXPECT_EQ(AttrsOutside(), attrs);
+        for (const char *held : kHeld) EXPECT_EQ(ReadFile(held), kHeldBytes) << held;
+        for (const std::string &path : testsupport::ReadLines(kAclLed))
+            EXPECT_TRUE(path.starts_with("/volume")) << "the ACL tool was led to " << path;
         if (HasFailure()) break;
     }
     RecordProperty("rounds", round);
@@ -941,7 +1052,158 @@ INSTANTIATE_TEST_SUITE_P(
             .call = [] { return DRAVEAUpgrade("/volume1/s/a.txt", DRAV_EA_RESOURCE) < 0 ? -1 : 0; },
             .plants = {"/volume1/s/@eaDir/a.txt@DravResource"},
             .swaps = {"/volume1/s/@eaDir", "/volume1/s"},
-            .rounds = 400}),
+            .rounds = 400},
+        RaceRow{.what = "stream attributes set as native ones",
+                .prepare =
+                    [] {
+                        LayWork("/volume2");
+                        std::filesystem::remove_all("/volume1/d");
+                        OpenToAll({"/volume1/d", "/volume1/d/w"});
+                        WriteFile("/volume1/d/w/a.txt", "");
+                        WriteFile("/volume1/d/w/a.txt.rsrc", "");
+                    },
+                .call =
+                    [] {
+                        return DRAVEACopy("/volume2/s/w/a.txt", "/volume1/d/w/a.txt", 0, 0, 2, 6, 0,
+                                          0);
+                    },
+                .swaps = {"/volume1/d/w"},
+                .traps = {"/volume1/d/w/a.txt", "/volume1/d/w/a.txt.rsrc"},
+                .asNobody = true},
+        RaceRow{.what = "native attributes copied",
+                .prepare =
+                    [] {
+                        LayWork("/volume2");
+                        ASSERT_EQ(setxattr("/volume2/s/w/a.txt", "user.author", "Ann", 3, 0), 0);
+                        std::filesystem::remove_all("/volume1/d");
+                        OpenToAll({"/volume1/d", "/volume1/d/w"});
+                        WriteFile("/volume1/d/w/a.txt", "");
+                    },
+                .call =
+                    [] {
+                        return DRAVEACopy("/volume2/s/w/a.txt", "/volume1/d/w/a.txt", 0, 0, 6, 6, 0,
+                                          0);
+                    },
+                .swaps = {"/volume1/d/w"},
+                .traps = {"/volume1/d/w/a.txt"},
+                .asNobody = true},
+        RaceRow{.what = "attribute set",
+                .prepare =
+                    [] {
+                        std::filesystem::remove_all("/volume1/d");
+                        OpenToAll({"/volume1/d", "/volume1/d/w"});
+                        WriteFile("/volume1/d/w/a.txt", "");
+                    },
+                .call = [] { return DRAVEAXattrSet("/volume1/d/w/a.txt", "user.evil", "x", 1, 0); },
+                .swaps = {"/volume1/d/w"},
+                .traps = {"/volume1/d/w/a.txt"},
+                .asNobody = true},
+        RaceRow{.what = "resource fork set",
+                .prepare =
+                    [] {
+                        std::filesystem::remove_all("/volume1/d");
+                        OpenToAll({"/volume1/d", "/volume1/d/w"});
+                        WriteFile("/volume1/d/w/a.txt", "");
+                        WriteFile("/volume1/d/w/a.txt.rsrc", "");
+                    },
+                .call =
+                    [] {
+                        return DRAVEAXattrSet("/volume1/d/w/a.txt", "com.apple.ResourceFork",
+                                              "fork", 4, 0);
+                    },
+                .swaps = {"/volume1/d/w"},
+                .traps = {"/volume1/d/w/a.txt", "/volume1/d/w/a.txt.rsrc"},
+                .asNobody = true},
+        RaceRow{.what = "side-file folder made",
+                .prepare =
+                    [] {
+                        LayWork("/volume1");
+                        std::filesystem::remove_all("/volume1/s/w/sub/@eaDir");
+                    },
+                .call = [] { return DRAVEAMkdir(1, "/volume1/s/w/sub/@eaDir"); },
+                .swaps = {"/volume1/s/w", "/volume1/s/w/sub"},
+                .traps = {"/volume1/s/w/sub/@eaDir"},
+                .asNobody = true},
+        RaceRow{.what = "directory copied with its ACLs and times",
+                .prepare =
+                    [] {
+                        LayWork("/volume1");
+                        std::filesystem::remove_all("/volume2/d");
+                        OpenToAll({"/volume2/d"});
+                    },
+                .call =
+                    [] {
+                        DRAV_COPY_OPTION opt{};
+                        opt.copyAcl = 1;
+                        return DRAVCopyFileCopyDirectory("/volume1/s/w", "/volume2/d/w", &opt);
+                    },
+                .swaps = {"/volume2/d/w", "/volume2/d/w/sub", "/volume1/s/w/sub"},
+                .traps = {"/volume2/d/w/a.txt", "/volume2/d/w/sub/@eaDir"},
+                .asNobody = true},
+        RaceRow{.what = "stream opened to be read",
+                .prepare = [] { LayWork("/volume1"); },
+                .call =
+                    [] {
+                        return WriteOpened(DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/w/a.txt",
+                                                      DRAV_EA_STREAM_NAME, O_RDONLY));
+                    },
+                .swaps = {"/volume1/s/w/@eaDir", "/volume1/s/w"},
+                .traps = {"/volume1/s/w/@eaDir/a.txt@DravEAStream"},
+                .asNobody = true},
+        RaceRow{.what = "resource opened to be read",
+                .prepare = [] { LayWork("/volume1"); },
+                .call =
+                    [] {
+                        return WriteOpened(DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/w/a.txt",
+                                                      DRAV_EA_RESOURCE, O_RDONLY));
+                    },
+                .swaps = {"/volume1/s/w/@eaDir", "/volume1/s/w"},
+                .traps = {"/volume1/s/w/@eaDir/a.txt@DravResource"},
+                .asNobody = true},
+        RaceRow{.what = "AppleDouble file checked",
+                .prepare = [] { LayWork("/volume1"); },
+                .call = [] { return DRAVEACheckADFile("/volume1/s/w/._a.txt"); },
+                .swaps = {"/volume1/s/w"},
+                .lowest = -4,
+                .traps = {"/volume1/s/w/._a.txt"},
+                .asNobody = true},
+        RaceRow{.what = "stream opened to be written",
+                .prepare = [] { LayWork("/volume1"); },
+                .call =
+                    [] {
+                        return WriteOpened(DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/w/a.txt",
+                                                      DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT));
+                    },
+                .swaps = {"/volume1/s/w/@eaDir", "/volume1/s/w"},
+                .traps = {"/volume1/s/w/@eaDir/a.txt@DravEAStream"},
+                .asNobody = true},
+        RaceRow{
+            .what = "stream opened to be emptied",
+            .prepare = [] { LayWork("/volume1"); },
+            .call =
+                [] {
+                    return WriteOpened(DRAVEAOpen(DRAV_EA_PATH_FILE, "/volume1/s/w/a.txt",
+                                                  DRAV_EA_STREAM_NAME, O_RDWR | O_CREAT | O_TRUNC));
+                },
+            .swaps = {"/volume1/s/w/@eaDir", "/volume1/s/w"},
+            .traps = {"/volume1/s/w/@eaDir/a.txt@DravEAStream"},
+            .asNobody = true},
+        RaceRow{
+            .what = "stream attributes written into an AppleDouble file",
+            .prepare =
+                [] {
+                    LayWork("/volume2");
+                    std::filesystem::remove_all("/volume1/d");
+                    OpenToAll({"/volume1/d", "/volume1/d/w"});
+                    WriteFile("/volume1/d/w/a.txt", "");
+                },
+            .call =
+                [] {
+                    return DRAVEACopy("/volume2/s/w/a.txt", "/volume1/d/w/a.txt", 0, 0, 2, 1, 0, 0);
+                },
+            .swaps = {"/volume1/d/w"},
+            .traps = {"/volume1/d/w/._a.txt"},
+            .asNobody = true}),
     [](const ::testing::TestParamInfo<RaceRow> &info) {
         std::string name;
         for (const char *c = info.param.what; *c != '\0'; ++c)

@@ -34,7 +34,9 @@ class Appliance {
     Appliance &Patch(const std::string &dir, const KeyValues &version);
     Appliance &PatchFile(const std::string &dir, const std::string &name,
                          const std::string &content, unsigned mode = 0644);
-    // A stand-in program at path: logs its call, then runs the shell body.
+    // A stand-in program at path: logs its call, then runs the shell body. An
+    // argument "/proc/self/fd/N" (a descriptor the caller kept open for it) is
+    // logged as the file it leads to when the stand-in runs.
     Appliance &StandIn(const std::string &path, const std::string &body = "exit 0");
 
     // The calls logged by the stand-ins, one vector (path, args...) per call.
