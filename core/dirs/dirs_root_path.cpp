@@ -132,14 +132,13 @@ int OpenRootDir(std::string_view path, const Make *make) {
         const bool replace = last && make != nullptr && make->replacePlanted;
         // Only a last directory is made or replaced: a way that is not there
         // is not root's to lay.
-        int fd = -1;
-        for (int attempt = 0; fd < 0 && attempt < kTries; ++attempt) {
-            fd = openat(dir.Get(), name, kRootDirFlags);
+        Fd next;
+        for (int attempt = 0; !next.Ok() && attempt < kTries; ++attempt) {
+            next.Reset(openat(dir.Get(), name, kRootDirFlags));
             const int err = errno;
-            if (fd >= 0) {
-                if (fstat(fd, &st) == 0 && OnlyRootChanges(st)) break;
-                (void)close(fd);
-                fd = -1;
+            if (next.Ok()) {
+                if (fstat(next.Get(), &st) == 0 && OnlyRootChanges(st)) break;
+                next.Reset();
             } else if (err == ENOENT) {
                 if (!last || make == nullptr) {
                     QLIBC_LOG(LOG_ERR, "%.*s: %s is missing", static_cast<int>(path.size()),
@@ -147,8 +146,8 @@ int OpenRootDir(std::string_view path, const Make *make) {
                     errno = ENOENT;
                     return -1;
                 }
-                fd = MakeDirAt(dir.Get(), name, *make);
-                if (fd < 0 && errno != EEXIST) return -1;
+                next.Reset(MakeDirAt(dir.Get(), name, *make));
+                if (!next.Ok() && errno != EEXIST) return -1;
                 continue;
             } else if (err != ELOOP && err != ENOTDIR) {
                 return -1;
@@ -156,8 +155,8 @@ int OpenRootDir(std::string_view path, const Make *make) {
             if (!replace) return Refuse(path, dir.Get(), name);
             if (!RemovePlanted(path, dir.Get(), name)) return Refuse(path, dir.Get(), name);
         }
-        if (fd < 0) return Refuse(path, dir.Get(), name);
-        dir.Reset(fd);
+        if (!next.Ok()) return Refuse(path, dir.Get(), name);
+        dir.Reset(next.Release());
         // One made here is checked as well: a process that is not root makes no folder of root's.
         if (fstat(dir.Get(), &st) != 0) return -1;
         if (!OnlyRootChanges(st)) return Refuse(path, dir.Get(), ".");

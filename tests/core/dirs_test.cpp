@@ -32,6 +32,7 @@
 #include "support/tree.h"
 
 using testsupport::Exists;
+using testsupport::kPlants;
 using testsupport::ListTree;
 using testsupport::MakeDirs;
 using testsupport::ModeOf;
@@ -555,9 +556,6 @@ TEST(DirsCopyFile, RefusalsAndFailuresLeaveTheDestinationAsItWas) {
 // refused; a clean name is made with exactly the mode asked, and a file of
 // root's found there is used as it is.
 namespace {
-
-constexpr Plant kPlants[] = {Plant::kLink,     Plant::kDanglingLink, Plant::kFifo,
-                             Plant::kHardLink, Plant::kDir,          Plant::kFile};
 
 // The entry itself: a regular file (or folder) of root's, one link, mode as given.
 void ExpectRootsOwn(const std::string &path, mode_t type, mode_t mode) {

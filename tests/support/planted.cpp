@@ -76,6 +76,15 @@ void PlantAt(Plant plant, const std::string &path, const std::string &victim) {
     ASSERT_EQ(rc, 0) << "could not plant " << NameOf(plant) << " at " << path;
 }
 
+void ExpectRootsOwnFile(const std::string &path) {
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+    EXPECT_EQ(st.st_uid, 0u) << path;
+    EXPECT_EQ(st.st_nlink, 1u) << path;
+    EXPECT_EQ(st.st_mode & 022, 0u) << path;
+}
+
 Victim::Victim(std::string path) : path_(std::move(path)) {
     WriteFile(path_, kVictimBytes, 0600);
     EXPECT_EQ(chown(path_.c_str(), 0, 0), 0);

@@ -27,12 +27,19 @@ enum class Plant {
     kFile,          // a regular file of the account's, its own bytes
 };
 const char *NameOf(Plant plant);
+// Every kind, for a table of cases.
+inline constexpr Plant kPlants[] = {Plant::kLink,     Plant::kDanglingLink, Plant::kFifo,
+                                    Plant::kHardLink, Plant::kDir,          Plant::kFile};
 // Where a dangling link leads: it must stay missing.
 constexpr const char *kAimed = "/etc/planted-aim";
 
 // Plants at path (whose parent the account can write) what plant names, aimed
 // at victim; a gtest failure when it cannot.
 void PlantAt(Plant plant, const std::string &path, const std::string &victim);
+
+// What root made at a fixed name: a regular file of root's with one link that
+// no one else can write.
+void ExpectRootsOwnFile(const std::string &path);
 
 // A file of root's outside the place under test: known bytes, mode 0600. In
 // /tmp by default, so that a hard link of it can be made there.
