@@ -65,7 +65,11 @@ struct OutFile {
     How how = How::kNone;
     const char *szPath = nullptr;
     mode_t mode = 0644;
-    bool noLink = false;  // kTruncate, kAppend: a link at the path is refused (ELOOP)
+    // kTruncate and kAppend open the path as qlibc::dirs::OpenRootFile does:
+    // never through a link, and in a folder others can write, whatever an
+    // account left at the name (a link, a fifo, a hard link, a file of its
+    // own) is replaced by a file of root's; with noLink it is refused (EPERM).
+    bool noLink = false;
 };
 
 // How a child is prepared before the program replaces it.

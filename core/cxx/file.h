@@ -164,8 +164,10 @@ FileOwner OwnerOf(const struct stat &st);
 FileOwner NewFileOwner();
 
 // A writer's temporary file, made from a template whose last six characters are
-// "XXXXXX": three random characters and three that a hash of the name and those
-// three gives, so that the writers' temporaries are told from other files of that
+// "XXXXXX": six random characters in their place (62^6 names, as mkstemp draws,
+// so that no account can fill a template in a folder it can write and make
+// every later rewrite fail) and three more after them that a hash of the name
+// gives, so that the writers' temporaries are told from other files of that
 // shape ("smb.conf.backup"). It is created new (O_EXCL, mode 0600, close-on-exec)
 // and held under an exclusive flock for as long as its open file lives: a
 // temporary of the template whose lock is free belongs to a writer that no longer
@@ -179,11 +181,11 @@ int MakeTemp(const char *szTemplate, std::string *pName);
 // (EINVAL for a template that is not such a name).
 int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName);
 
-// The rewrite of a stored file: a temporary file beside it ("<path>.XXXXXX", made by
-// MakeTemp), written by the caller, flushed, given the owner and mode, synced, renamed
-// over the file; then the directory is synced. Until Commit succeeds the file is
-// untouched; a temporary file that is not committed is removed, and one that a killed
-// writer left is removed by the next rewrite of the file.
+// The rewrite of a stored file: a temporary file beside it ("<path>." and nine
+// characters, made by MakeTemp), written by the caller, flushed, given the owner and mode, synced,
+// renamed over the file; then the directory is synced. Until Commit succeeds the file is untouched;
+// a temporary file that is not committed is removed, and one that a killed writer left is removed
+// by the next rewrite of the file.
 class Rewrite {
   public:
     Rewrite() = default;

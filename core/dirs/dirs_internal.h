@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 namespace qlibc::dirs {
 
 // The ACLs and user attributes of the open file from given to the open file
@@ -20,5 +22,10 @@ bool CopyAttributes(int from, int to);
 // source's status into *pSt; false with errno.
 bool CopyFileNew(int srcDir, const char *srcName, int dstDir, const char *dstName,
                  struct stat *pSt);
+
+// An absolute path's parent ("/" for a top entry) and last component, trailing
+// '/' skipped; false (errno EINVAL) for a relative path, "/" or a last part
+// that is not a component.
+bool SplitLast(std::string_view path, std::string_view *pParent, std::string_view *pName);
 
 }  // namespace qlibc::dirs

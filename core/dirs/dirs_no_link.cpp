@@ -11,6 +11,7 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
+#include "core/dirs/dirs_internal.h"
 
 namespace qlibc::dirs {
 namespace {
@@ -135,6 +136,19 @@ int OpenPath(std::string_view path, const Make *make) {
     if (!root.Ok()) return -1;
     while (!path.empty() && path[0] == '/') path.remove_prefix(1);
     return OpenBelow(root.Get(), path, make);
+}
+
+bool SplitLast(std::string_view path, std::string_view *pParent, std::string_view *pName) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    if (path.empty() || path[0] != '/' || slash == std::string_view::npos ||
+        !names::IsComponent(path.substr(slash + 1))) {
+        errno = EINVAL;
+        return false;
+    }
+    *pParent = slash == 0 ? std::string_view("/") : path.substr(0, slash);
+    *pName = path.substr(slash + 1);
+    return true;
 }
 
 bool PlaceOf(std::string_view path, Place *pPlace, const Make *make) {

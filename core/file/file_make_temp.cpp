@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,39 +24,48 @@ namespace {
 constexpr std::string_view kPlaces = "XXXXXX";
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr unsigned kBase = sizeof(kAlphabet) - 1;  // 62
-constexpr size_t kRandom = 3;                      // then three characters of the hash
+constexpr size_t kRandom = kPlaces.size();         // every place drawn
+constexpr size_t kCheck = 3;                       // then three characters of the hash
 
 // The three characters that the name before them (file name and random part) gives.
 void CheckPart(std::string_view head, char *out) {
     uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
     for (unsigned char c : head) h = (h ^ c) * 0x100000001b3ULL;
-    for (size_t i = 0; i < kPlaces.size() - kRandom; ++i, h /= kBase) out[i] = kAlphabet[h % kBase];
+    for (size_t i = 0; i < kCheck; ++i, h /= kBase) out[i] = kAlphabet[h % kBase];
 }
 
-// Whether a directory entry is a temporary of the prefix: the prefix, six
+// Whether a directory entry is a temporary of the prefix: the prefix, nine
 // characters of the alphabet, the last three the hash of the rest.
 bool IsTempOf(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + kPlaces.size() || name.substr(0, prefix.size()) != prefix)
+    if (name.size() != prefix.size() + kRandom + kCheck || name.substr(0, prefix.size()) != prefix)
         return false;
     for (char c : name.substr(prefix.size()))
         if (strchr(kAlphabet, c) == nullptr || c == '\0') return false;
-    char check[kPlaces.size() - kRandom];
+    char check[kCheck];
     CheckPart(name.substr(0, prefix.size() + kRandom), check);
     return name.substr(prefix.size() + kRandom) == std::string_view(check, sizeof(check));
 }
 
-void RandomPart(char *out) {
+// Six characters from the kernel's random source. Without entropy yet (early
+// boot), getrandom waits for it rather than give names that can be foretold.
+bool RandomPart(char *out) {
     unsigned char bytes[kRandom];
-    if (getrandom(bytes, sizeof(bytes), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bytes))) {
-        // Without entropy yet: the clock and the pid differ between tries and writers.
-        struct timespec ts;
-        (void)clock_gettime(CLOCK_MONOTONIC, &ts);
-        const uint64_t mix = static_cast<uint64_t>(ts.tv_nsec) * 2654435761u ^
-                             static_cast<uint64_t>(getpid()) << 20 ^
-                             static_cast<uint64_t>(ts.tv_sec);
-        for (size_t i = 0; i < kRandom; ++i) bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
+    size_t got = 0;
+    while (got < sizeof(bytes)) {
+        const ssize_t n = getrandom(bytes + got, sizeof(bytes) - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
     }
-    for (size_t i = 0; i < kRandom; ++i) out[i] = kAlphabet[bytes[i] % kBase];
+    // 62 does not divide 256: the first 248 values give each character four
+    // times; the rest are drawn again, one byte at a time.
+    for (size_t i = 0; i < kRandom; ++i) {
+        unsigned char b = bytes[i];
+        while (b >= 4 * kBase)
+            if (getrandom(&b, 1, 0) != 1) return false;
+        out[i] = kAlphabet[b % kBase];
+    }
+    return true;
 }
 
 }  // namespace
@@ -89,10 +97,10 @@ int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
     }
     const std::string_view prefix = tmpl.substr(0, tmpl.size() - kPlaces.size());
     SweepDeadTemps(dirFd, prefix);
-    std::string name(tmpl);
+    std::string name = std::string(prefix) + std::string(kRandom + kCheck, 'X');
     char *places = name.data() + prefix.size();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        RandomPart(places);
+        if (!RandomPart(places)) return -1;
         CheckPart(std::string_view(name).substr(0, prefix.size() + kRandom), places + kRandom);
         Fd fd(
             openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -14,10 +14,13 @@ int QLIBCINFOCopyKeyValueToTmp(const char *szKey) {
         return -1;
 
     // The copy is written whole beside its name and renamed over it, so that its
-    // readers never see it empty or half written.
+    // readers never see it empty or half written. /tmp is every account's: only
+    // a copy of root's own keeps its owner and mode, never one an account put
+    // there first, which would then own the value root reads back.
     struct stat st;
-    FileOwner owner =
-        lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? OwnerOf(st) : NewFileOwner();
+    const bool roots =
+        lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1;
+    FileOwner owner = roots ? OwnerOf(st) : NewFileOwner();
     Rewrite rw;
     if (int code = rw.Open(path.c_str(), owner)) {
         QLIBC_LOG(LOG_ERR, "failed to create/truncate file %s", (path + ".XXXXXX").c_str());

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
@@ -134,9 +135,14 @@ class Files {
             case OutFile::How::kAppend:
                 break;
         }
-        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (file.noLink ? O_NOFOLLOW : 0) |
-                    (file.how == OutFile::How::kAppend ? O_APPEND : O_TRUNC);
-        pFd->Reset(open(file.szPath, flags, file.mode));
+        // The files lie in /tmp and other folders that accounts may write:
+        // never opened through a link, a fifo or a file that an account left
+        // at the name, which is replaced by root's own unless noLink asks for
+        // a refusal.
+        const int flags =
+            O_WRONLY | O_CREAT | (file.how == OutFile::How::kAppend ? O_APPEND : O_TRUNC);
+        pFd->Reset(qlibc::dirs::OpenRootFile(file.szPath, flags,
+                                             {.mode = file.mode, .replacePlanted = !file.noLink}));
         *pPlanFd = pFd->Get();
         return pFd->Ok();
     }

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "core/cxx/child.h"
 #include "support/files.h"
+#include "support/planted.h"
 
 using How = qlibc::proc::OutFile::How;
 using testsupport::Exists;
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .link = true,
                          .noLink = true,
                          .ran = false,
-                         .err = ELOOP,
+                         .err = EPERM,
                          .after = "elsewhere",
                          .started = false},
                     Case{.what = "standard error in the output's file",
@@ -156,6 +158,36 @@ INSTANTIATE_TEST_SUITE_P(
                          .after = nullptr,
                          .started = false}),
     [](const testing::TestParamInfo<Case> &info) { return std::to_string(info.index); });
+
+// What an account left at the output's name in /tmp before root runs a
+// program into it: replaced by a file of root's, never written through, the
+// program's output the only bytes in it; with noLink refused.
+TEST(ChildOutputPlanted, TruncateAndAppendNeverWriteThroughWhatAnAccountLeft) {
+    const testsupport::Victim victim;
+    using testsupport::Plant;
+    for (How how : {How::kTruncate, How::kAppend}) {
+        for (Plant plant : testsupport::kPlants) {
+            for (bool noLink : {false, true}) {
+                SCOPED_TRACE(std::string(how == How::kTruncate ? "truncate, " : "append, ") +
+                             testsupport::NameOf(plant) + (noLink ? ", noLink" : ""));
+                std::filesystem::remove_all(kOutFile);
+                testsupport::PlantAt(plant, kOutFile, victim.Path());
+                qlibc::proc::ChildPlan plan;
+                plan.outTo = {how, kOutFile, 0644, noLink};
+                int status = -1;
+                const bool ran = qlibc::proc::Run({"/bin/echo", "new"}, plan, &status);
+                victim.ExpectKept();
+                if (noLink) {
+                    EXPECT_FALSE(ran);
+                    continue;
+                }
+                EXPECT_TRUE(qlibc::proc::Succeeded(ran, status));
+                testsupport::ExpectRootsOwnFile(kOutFile);
+                EXPECT_EQ(ReadFile(kOutFile), "new\n");
+            }
+        }
+    }
+}
 
 // A directory at the path: the rename fails after the program ran.
 TEST(ChildOutputFiles, AReplacementThatCannotBePutInPlaceFailsTheRun) {

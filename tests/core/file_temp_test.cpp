@@ -3,18 +3,24 @@
 // a temporary whose writer still runs and files that only look like temporaries
 // stay.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <random>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cxx/file.h"
+#include "core/cxx/owners.h"
 #include "core/qlibc.h"
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/kill_moments.h"
+#include "support/planted.h"
 
 using testsupport::DirNames;
 using testsupport::WriteFile;
@@ -24,8 +30,8 @@ namespace {
 constexpr const char *kTempDir = "/tmp/tempconf";
 constexpr const char *kTempConf = "/tmp/tempconf/test.conf";
 // Names of the temporaries' shape that a person or another program gave.
-const std::vector<std::string> kLookAlikes = {"test.conf", "test.conf.Ab3xyz", "test.conf.backup",
-                                              "test.confXYZabc"};
+const std::vector<std::string> kLookAlikes = {
+    "test.conf", "test.conf.Ab3xyz", "test.conf.Ab3xyzQQQ", "test.conf.backup", "test.confXYZabc"};
 
 }  // namespace
 
@@ -74,4 +80,42 @@ TEST(FileTemp, ATemporaryInUseStays) {
     EXPECT_EQ(DirNames(kTempDir), std::vector<std::string>{"test.conf"}) << "its writer has gone";
     close(pipeFds[0]);
     close(pipeFds[1]);
+}
+
+// An account that can write the folder plants a link at every name a template
+// had when only three of its characters were drawn (the rest a hash of them,
+// which anyone can compute): root's rewrite still makes a temporary of its
+// own, of six drawn characters, and writes through none of the links.
+TEST(FileTemp, AnAccountCannotFillATemplate) {
+    const testsupport::Victim victim;
+    WriteFile("/tmp/filled.conf", "a=0\n");
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const int planted = testsupport::AsAccount([&] {
+        std::string name = "/tmp/filled.conf.XXXXXX";
+        const size_t at = name.size() - 6;
+        for (const char a : std::string_view(kAlphabet))
+            for (const char b : std::string_view(kAlphabet))
+                for (const char c : std::string_view(kAlphabet)) {
+                    name[at] = a;
+                    name[at + 1] = b;
+                    name[at + 2] = c;
+                    // FNV-1a of the file name and the three, as the old names had it.
+                    uint64_t h = 0xcbf29ce484222325ULL;
+                    for (unsigned char ch : std::string_view(name).substr(5, name.size() - 8))
+                        h = (h ^ ch) * 0x100000001b3ULL;
+                    for (size_t i = 3; i < 6; ++i, h /= 62) name[at + i] = kAlphabet[h % 62];
+                    if (symlink(victim.Path().c_str(), name.c_str()) != 0) return 1;
+                }
+        return 0;
+    });
+    ASSERT_EQ(planted, 0);
+    EXPECT_EQ(QLIBCFileSetKeyValue("/tmp/filled.conf", "a", "1", nullptr), 1);
+    EXPECT_EQ(testsupport::ReadFile("/tmp/filled.conf"), "a=1\n");
+    victim.ExpectKept();
+
+    std::string name;
+    qlibc::Fd fd(qlibc::file::MakeTemp("/tmp/filled.conf.XXXXXX", &name));
+    ASSERT_TRUE(fd.Ok());
+    EXPECT_TRUE(std::regex_match(name, std::regex("/tmp/filled\\.conf\\.[A-Za-z0-9]{9}"))) << name;
 }

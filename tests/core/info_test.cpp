@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "support/files.h"
 #include "support/lock_holder.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/wait.h"
 
 using testsupport::Appliance;
@@ -207,6 +209,33 @@ TEST(InfoCopyKeyValueToTmp, WholeCopyWithoutNewlineAndReadBack) {
     EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp("absent", buf, sizeof(buf)), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
     EXPECT_EQ(QLIBCINFOGetKeyValueFromTmp("swap_disks", buf, 0), -1);
+}
+
+// The copy in /tmp, where every account can write: whatever an account left
+// at its name first is replaced by a file of root's, never written through,
+// and keeps none of that account's owner or mode.
+TEST(InfoCopyKeyValueToTmp, WhatAnAccountPlantedNeitherLeadsNorOwnsTheCopy) {
+    Appliance().Info({{"swap_disks", "sda,sdb"}});
+    const testsupport::Victim victim;
+    using testsupport::Plant;
+    struct Row {
+        Plant plant;
+        int result;
+    } rows[] = {
+        {Plant::kFile, 0}, {Plant::kLink, 0}, {Plant::kDanglingLink, 0}, {Plant::kHardLink, 0},
+        {Plant::kFifo, 0}, {Plant::kDir, -1},  // a folder is never replaced by a rename
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testsupport::NameOf(row.plant));
+        std::filesystem::remove_all("/tmp/swap_disks");
+        testsupport::PlantAt(row.plant, "/tmp/swap_disks", victim.Path());
+        EXPECT_EQ(QLIBCINFOCopyKeyValueToTmp("swap_disks"), row.result);
+        victim.ExpectKept();
+        if (row.result != 0) continue;
+        EXPECT_EQ(ReadFile("/tmp/swap_disks"), "sda,sdb");
+        testsupport::ExpectRootsOwnFile("/tmp/swap_disks");
+        EXPECT_EQ(testsupport::StatFile("/tmp/swap_disks").mode, 0644u);
+    }
 }
 
 // Key names become file names under /tmp: a name that reaches elsewhere is refused.

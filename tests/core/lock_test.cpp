@@ -20,6 +20,7 @@
 #include "core/qlibc.h"
 #include "support/dir_state.h"
 #include "support/files.h"
+#include "support/planted.h"
 #include "support/fork_child.h"
 #include "support/lock_holder.h"
 #include "support/wait.h"
@@ -162,13 +163,14 @@ TEST(FileLockCheckDir, MakesTheDirectoryAndEveryFile) {
     }
     EXPECT_TRUE(testsupport::Exists("/tmp/lock/lock_sshd_refernce"));
 
-    // Existing lock files are never truncated; an existing directory keeps its mode.
+    // Existing lock files are never truncated; an existing directory of root's
+    // that no one else can write keeps its mode.
     WriteFile(kInfoLock, "keep");
-    chmod("/tmp/lock", 0775);
+    chmod("/tmp/lock", 0750);
     EXPECT_EQ(QLIBCFileLockCheckDir(), 0);
     EXPECT_EQ(ReadFile(kInfoLock), "keep");
     ASSERT_EQ(stat("/tmp/lock", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0775u);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
 
 TEST(FileLockCheckDir, RefusesLinksAndFilesInTheWay) {
@@ -181,11 +183,42 @@ TEST(FileLockCheckDir, RefusesLinksAndFilesInTheWay) {
     EXPECT_FALSE(testsupport::Exists("/tmp/elsewhere")) << "nothing is made through the link";
     EXPECT_EQ(QLIBCFileLock(0x806, 0), -1);
 
+    // A /tmp that every account can write without the sticky bit lets any of
+    // them rename root's folder away: no lock folder is used there.
     std::filesystem::remove_all("/tmp/lock");
-    WriteFile("/tmp/lock", "not a directory");
+    ASSERT_EQ(chmod("/tmp", 0777), 0);
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCFileLock(0x806, 0), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_LOCKDIR);
+    EXPECT_FALSE(testsupport::Exists("/tmp/lock"));
+    ASSERT_EQ(chmod("/tmp", 01777), 0);
+}
+
+// What an account made at "/tmp/lock" before root: taken away, and the lock
+// files made in a folder of root's own, never where a link leads.
+TEST(FileLockCheckDir, WhatAnAccountPlantedIsReplaced) {
+    const testsupport::Victim victim;
+    testsupport::MakeDirs("/etc/lockaim");
+    for (testsupport::Plant plant :
+         {testsupport::Plant::kLink, testsupport::Plant::kDanglingLink, testsupport::Plant::kFifo,
+          testsupport::Plant::kDir, testsupport::Plant::kFile}) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::filesystem::remove_all("/tmp/lock");
+        // A link to a folder of root's, for the lock files to land in.
+        testsupport::PlantAt(plant, "/tmp/lock",
+                             plant == testsupport::Plant::kLink ? "/etc/lockaim" : victim.Path());
+        QLIBCErrSet(0);
+        ASSERT_EQ(QLIBCFileLock(0x806, 0), 0);
+        EXPECT_EQ(QLIBCFileUnlock(0x806), 0);
+        struct stat st;
+        ASSERT_EQ(lstat("/tmp/lock", &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        EXPECT_EQ(testsupport::DirNames("/tmp/lock").size(), 28u);
+        EXPECT_TRUE(testsupport::DirNames("/etc/lockaim").empty());
+        victim.ExpectKept();
+    }
 }
 
 // A forked child drops its copies of the lock files: it neither holds the parent's

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/processes.h"
 #include "support/wait.h"
 
@@ -233,6 +235,22 @@ TEST(ProcPidFile, OwnPidChildAndStaleFile) {
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_SYSCALL);
 
     EXPECT_EQ(QLIBCProcPidFileWrite("/tmp/no/such/dir.pid"), -1);
+}
+
+// A pid file in /tmp, where any account may have put something at its name
+// first: root's own file holds the pid, and what was planted led nowhere.
+TEST(ProcPidFile, WhatAnAccountPlantedIsReplacedNeverWrittenThrough) {
+    const testsupport::Victim victim;
+    using testsupport::Plant;
+    for (Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::filesystem::remove_all("/tmp/planted.pid");
+        testsupport::PlantAt(plant, "/tmp/planted.pid", victim.Path());
+        ASSERT_EQ(QLIBCProcPidFileWrite("/tmp/planted.pid"), 0);
+        victim.ExpectKept();
+        EXPECT_EQ(ReadFile("/tmp/planted.pid"), std::to_string(getpid()) + "\n");
+        testsupport::ExpectRootsOwnFile("/tmp/planted.pid");
+    }
 }
 
 TEST(ProcPidFile, FilesThatNameNoProcess) {

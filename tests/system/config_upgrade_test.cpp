@@ -212,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(Builds, ConfigUpgrade, ::testing::ValuesIn(InstalledBui
 namespace {
 
 // The tree without the temporary files a killed rewrite leaves beside its file
-// ("<name>.XXXXXX"): files of that form that the uninterrupted run does not have,
-// beside a file of the name, or of the static resolver list, which goes once it
-// has been applied.
+// ("<name>." and nine characters, as MakeTemp names them): files of that form
+// that the uninterrupted run does not have, beside a file of the name, or of
+// the static resolver list, which goes once it has been applied.
 testsupport::Tree WithoutTemporaryFiles(testsupport::Tree tree, const testsupport::Tree &once) {
-    static const std::regex kTemp("(.*)\\.[A-Za-z0-9]{6}");
+    static const std::regex kTemp("(.*)\\.[A-Za-z0-9]{9}");
     std::smatch m;
     for (auto it = tree.begin(); it != tree.end();) {
         bool temp = it->second.kind == 'f' && once.count(it->first) == 0 &&

@@ -5,11 +5,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
+#include "support/appliance.h"
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/update_fixture.h"
 #include "updater/boot/boot.h"
 #include "updater/road/boot_steps.h"
@@ -156,6 +159,57 @@ TEST_F(BootImages, ChecksumLineReplace) {
     EXPECT_TRUE(log.Has("updater:[0-9]+ Failed to read /tmp/bootmnt/target \\[.*\\]"));
     EXPECT_TRUE(testsupport::DirNames("/tmp/bootmnt/target").empty());
     EXPECT_FALSE(testsupport::Exists("/tmp/bootmnt/target.tmp." + std::to_string(getpid())));
+}
+
+// The checksum file's work file in /tmp, and the temporaries beside it, where
+// any account may put a link, a folder or a file of its own first (the line
+// replacement's names are foretold by the pid): the boot partition receives
+// only the patch's lines, nothing is written through what was planted, and the
+// work file is root's own, which no account can write or put another in place
+// of.
+TEST_F(BootImages, TheBootPartitionReceivesOnlyThePatchsLines) {
+    const testsupport::KeyValues version = {
+        {"majorversion", "4"}, {"minorversion", "1"}, {"buildphase", "2"}, {"buildnumber", "1100"}};
+    testsupport::KeyValues patch = version;
+    for (const auto &kv : testsupport::KeyValues{{"unique", "kvx_x86"},
+                                                 {"extractsize", "20000"},
+                                                 {"packageextractsize", "1000"},
+                                                 {"indexdbextractsize", "30"}})
+        patch.push_back(kv);
+    testsupport::Appliance()
+        .Defaults({{"unique", "kvx_x86"}})
+        .SystemVersion(version)
+        .Patch(kPatch, patch);
+    WriteFile(kPatch + "/checksum.drav",
+              "1 1 zImage 1 1\n2 2 rd.gz 2 2\n3 3 grub_cksum.drav 3 3\n4 4 updater 4 4\n"
+              "5 5 VERSION 5 5\n");
+    const std::string work = "/tmp/checksum.drav.tmp";
+    const std::string names[] = {
+        work, work + ".tmp." + std::to_string(getpid()),
+        std::string("/tmp/") + UPDT_IMAGE_TEMP_PREFIX + "checksum.drav.tmp"};
+    const testsupport::Victim victim;
+    using testsupport::Plant;
+    for (int reinstall : {0, 1}) {
+        for (Plant plant : testsupport::kPlants) {
+            SCOPED_TRACE(std::string(reinstall ? "re-install, " : "install, ") +
+                         testsupport::NameOf(plant));
+            WriteFile("/tmp/bootmnt/checksum.drav",
+                      "9 9 zImage 9 9\n9 9 rd.gz 9 9\n0 0 other 0 0\n");
+            for (const std::string &name : names) {
+                std::filesystem::remove_all(name);
+                testsupport::PlantAt(plant, name, victim.Path());
+            }
+            UPDTImageTableLoad();
+            ASSERT_EQ(DRAVBootInitPatch(), 0);
+            EXPECT_EQ(UPDTInstallImages(kPatch.c_str(), reinstall), 0);
+            victim.ExpectKept();
+            EXPECT_EQ(ReadFile("/tmp/bootmnt/checksum.drav"),
+                      std::string(reinstall ? "0 0 other 0 0\n" : "") +
+                          "1 1 zImage 1 1\n2 2 rd.gz 2 2\n3 3 grub_cksum.drav 3 3\n"
+                          "4 4 updater 4 4\n5 5 VERSION 5 5\n");
+            testsupport::ExpectRootsOwnFile(work);
+        }
+    }
 }
 
 // A copy that finds no room beside the old file is written over it, as a plain

@@ -4,15 +4,18 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/sem.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/update_fixture.h"
 #include "updater/boot/boot.h"
 
@@ -51,6 +54,50 @@ TEST_F(BootLock, TakesAndReleasesAllThree) {
     EXPECT_EQ(boot_->Files().at("zImage"), "kernel");
     EXPECT_EQ(DRAVBootPartLock(), 0) << "also when nothing is mounted";
     EXPECT_EQ(testsupport::BootSemaphoreValue(), 1) << "and it never frees more than it took";
+}
+
+// /tmp/bootmnt in /tmp, which every account can write: whatever an account put
+// at the name first is taken away, the partition is mounted on a folder of
+// root's own and never over where a link leads, and the unmount unmounts
+// nothing else.
+TEST_F(BootLock, MountsOnlyOnAFolderOfRootsOwn) {
+    const testsupport::Victim victim;
+    testsupport::MakeDirs("/tmp/aimed");
+    testsupport::WriteFile("/tmp/aimed/kept", "kept");
+    const auto mountedAt = [](const std::string &dir) {
+        std::ifstream in("/proc/self/mounts");
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" " + dir + " ") != std::string::npos) return true;
+        return false;
+    };
+    using testsupport::Plant;
+    for (Plant plant :
+         {Plant::kLink, Plant::kDanglingLink, Plant::kFifo, Plant::kDir, Plant::kFile}) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::filesystem::remove_all("/tmp/bootmnt");
+        // The link leads to a folder, where a mount would hide what it holds.
+        testsupport::PlantAt(plant, "/tmp/bootmnt",
+                             plant == Plant::kLink ? "/tmp/aimed" : victim.Path());
+        EXPECT_EQ(DRAVBootPartUnlock(), 0);
+        EXPECT_TRUE(Mounted());
+        EXPECT_FALSE(mountedAt("/tmp/aimed"));
+        EXPECT_EQ(testsupport::ReadFile("/tmp/aimed/kept"), "kept");
+        EXPECT_EQ(DRAVBootPartLock(), 0);
+        EXPECT_FALSE(Mounted());
+        struct stat st;
+        ASSERT_EQ(lstat("/tmp/bootmnt", &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 022, 0u);
+        victim.ExpectKept();
+    }
+    // A link put there later is never what the lock's end unmounts.
+    ASSERT_EQ(mount("tmpfs", "/tmp/aimed", "tmpfs", 0, nullptr), 0);
+    std::filesystem::remove_all("/tmp/bootmnt");
+    testsupport::PlantAt(Plant::kLink, "/tmp/bootmnt", "/tmp/aimed");
+    EXPECT_EQ(DRAVBootPartLock(), 0);
+    EXPECT_TRUE(mountedAt("/tmp/aimed"));
+    (void)umount("/tmp/aimed");
 }
 
 TEST_F(BootLock, AlreadyMountedFailsSilentlyAndGivesEverythingBack) {

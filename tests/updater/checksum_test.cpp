@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/child.h"
 #include "support/files.h"
+#include "support/planted.h"
 #include "support/update_fixture.h"
 #include "updater/checksum/checksum.h"
 
@@ -121,5 +123,21 @@ TEST_F(Checksum, SampleOfEachKindOfFile) {
         EXPECT_EQ(offset, c.offset) << c.file;
         EXPECT_EQ(sum, expectedSum) << c.file;
         EXPECT_EQ(size, c.size) << c.file;
+    }
+}
+
+// The tool's answer goes to /tmp/cksum.tmp, where any account may have put
+// something at the name first: the answer lands in root's own file, never
+// through a link or into a file another account can change.
+TEST_F(Checksum, TheToolsAnswerNeverGoesThroughWhatAnAccountPlanted) {
+    const testsupport::Victim victim;
+    using testsupport::Plant;
+    for (Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::filesystem::remove_all(DRAV_CHECKSUM_WORK_FILE);
+        testsupport::PlantAt(plant, DRAV_CHECKSUM_WORK_FILE, victim.Path());
+        EXPECT_EQ(Verify(a_), 0);
+        victim.ExpectKept();
+        testsupport::ExpectRootsOwnFile(DRAV_CHECKSUM_WORK_FILE);
     }
 }

@@ -2,15 +2,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <regex>
 
 #include "support/files.h"
 #include "support/lock_holder.h"
+#include "support/mounts.h"
+#include "support/planted.h"
 #include "updater/updater.h"
 
 using testsupport::Exists;
@@ -36,10 +40,44 @@ TEST(Progress, RewrittenInPlaceNeverGrowingPastOneLine) {
 
 TEST(Progress, StatusFileResults) {
     EXPECT_EQ(UPDTStatusFileWrite("/tmp/no/such/dir/f", "x", 1), -1);
-    EXPECT_EQ(UPDTStatusFileWrite("/dev/full", "x", 0), -3);
+    // Only a regular file is a status file.
+    EXPECT_EQ(UPDTStatusFileWrite("/dev/full", "x", 0), -1);
     WriteFile("/tmp/status", "0123456789");
     EXPECT_EQ(UPDTStatusFileWrite("/tmp/status", "ab", 0), 0);
     EXPECT_EQ(ReadFile("/tmp/status"), "ab23456789");
+    {
+        SCOPED_TRACE("a full file system: the write fails");
+        testsupport::Mounts mounts;
+        mounts.Tmpfs("tiny", "/tmp/tiny", 1);
+        WriteFile("/tmp/tiny/status", "");
+        const int fill = open("/tmp/tiny/fill", O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fill, 0);
+        const std::string block(4096, 'f');
+        while (write(fill, block.data(), block.size()) > 0) {
+        }
+        close(fill);
+        EXPECT_EQ(UPDTStatusFileWrite("/tmp/tiny/status", "x", 0), -3);
+    }
+}
+
+// The progress file lies in /tmp, which every account can write: whatever an
+// account put at its name before the updater's first write (a link to a file
+// of root's, a dangling link, a fifo, a hard link, a folder or a file of its
+// own) is replaced by root's own file, which the displays can read; nothing is
+// written through it, nothing made where it leads, and no write waits on it.
+TEST(Progress, WhatAnAccountPlantedIsReplacedNeverWrittenThrough) {
+    const testsupport::Victim victim;
+    using testsupport::Plant;
+    for (Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::filesystem::remove_all(UPDT_PROGRESS_FILE);
+        testsupport::PlantAt(plant, UPDT_PROGRESS_FILE, victim.Path());
+        EXPECT_EQ(UPDTProgressSet('A', 0), 0);
+        victim.ExpectKept();
+        EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "A:0:      ");
+        testsupport::ExpectRootsOwnFile(UPDT_PROGRESS_FILE);
+        EXPECT_EQ(testsupport::ModeOf(UPDT_PROGRESS_FILE), 0644u);
+    }
 }
 
 // Another process of the appliance holds the file's lock.

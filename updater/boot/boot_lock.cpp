@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
@@ -71,7 +73,8 @@ int DRAVBootRelease(void) {
 
 int DRAVBootPartMountSet(const char *szDevice, int mode) {
     if (mode == 0) {
-        (void)umount(DRAV_BOOT_MOUNT);
+        // Never the target of a link that an account put in /tmp.
+        (void)umount2(DRAV_BOOT_MOUNT, UMOUNT_NOFOLLOW);
         (void)DRAVBootRelease();
         return 0;
     }
@@ -90,15 +93,22 @@ int DRAVBootPartMountSet(const char *szDevice, int mode) {
         if (!WriteInstallFlag('1', "inc")) (void)DRAVBootSemSignal();
     }
 
-    if (mkdir(DRAV_BOOT_MOUNT, 0777) != 0 && errno != EEXIST) {
+    // /tmp is every account's: the mount point is used only as root's own
+    // folder (whatever an account put at the name first is taken away), and
+    // the partition is mounted on the folder the walk opened, so that a link
+    // swapped in meanwhile leads it nowhere else.
+    const qlibc::dirs::Make make{.mode = 0755, .replacePlanted = true};
+    const qlibc::Fd dir(qlibc::dirs::OpenRootDir(DRAV_BOOT_MOUNT, &make));
+    if (!dir.Ok()) {
         DRAV_BOOT_LOG("failed to mkdir.");
         (void)DRAVBootRelease();
         return -1;
     }
-    if (mount(device, DRAV_BOOT_MOUNT, "ext2", MS_SILENT, nullptr) == 0) return 0;
+    const std::string at = "/proc/self/fd/" + std::to_string(dir.Get());
+    if (mount(device, at.c_str(), "ext2", MS_SILENT, nullptr) == 0) return 0;
     // Busy: mounted already (or in use); vfat would fail the same way.
     if (errno != EBUSY) {
-        if (mount(device, DRAV_BOOT_MOUNT, "vfat", MS_SILENT, nullptr) == 0) return 0;
+        if (mount(device, at.c_str(), "vfat", MS_SILENT, nullptr) == 0) return 0;
         int e = errno;
         if (e != EBUSY)
             DRAV_BOOT_LOG("failed to mount boot device %s %s (errno:%d)", device, DRAV_BOOT_MOUNT,

@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
@@ -11,6 +15,11 @@
 namespace {
 
 using qlibc::file::Visit;
+
+// The temporary's name beside the target's: "<name>.tmp.<pid>".
+std::string TempName(std::string_view target) {
+    return std::string(target) + ".tmp." + std::to_string(getpid());
+}
 
 int Replace(const char *szSource, const char *szTarget, const char *szPattern,
             const std::string &tmp) {
@@ -31,11 +40,16 @@ int Replace(const char *szSource, const char *szTarget, const char *szPattern,
         UPDT_LOG("Pattern [%s] doesn't present in [%s]", szPattern, szSource);
         return -1;
     }
-    qlibc::FilePtr out(fopen(tmp.c_str(), "we"));
+    // The target may lie in /tmp, where any account could have put a link or a
+    // file of its own at the temporary's name, foretold by the pid: whatever is
+    // there is replaced by a file of root's, never written through.
+    qlibc::Fd fd(qlibc::dirs::OpenRootFile(tmp, O_WRONLY | O_CREAT | O_TRUNC, {.mode = 0644}));
+    qlibc::FilePtr out(fd.Ok() ? fdopen(fd.Get(), "w") : nullptr);
     if (!out) {
         UPDT_LOG("Failed to open %s [%m]", szTarget);
         return -1;
     }
+    (void)fd.Release();  // closed with the stream
     bool ok = true;
     rc = qlibc::file::ReadLines(szTarget, [&](std::string_view line) {
         if (line.find(szPattern) != std::string_view::npos) return Visit::kNext;
@@ -61,9 +75,16 @@ int Replace(const char *szSource, const char *szTarget, const char *szPattern,
         UPDT_LOG("Failed to open %s [%m]", tmp.c_str());
         return -1;
     }
-    std::string cmd = "mv -f " + tmp + " " + szTarget;
-    if (UPDTExecute(cmd.c_str()) != 0) return -1;
-    qlibc::file::SyncParentDir(szTarget);
+    // Renamed within the walked folder, by no program given the paths: the
+    // folder may be one that other accounts write.
+    qlibc::Fd dir;
+    std::string name;
+    if (!qlibc::dirs::OpenRootParent(szTarget, &dir, &name) ||
+        renameat(dir.Get(), TempName(name).c_str(), dir.Get(), name.c_str()) != 0) {
+        UPDT_LOG("Failed to move %s over %s [%m]", tmp.c_str(), szTarget);
+        return -1;
+    }
+    (void)fsync(dir.Get());
     return 0;
 }
 
@@ -74,8 +95,14 @@ int UPDTChecksumLineReplace(const char *szSource, const char *szTarget, const ch
         UPDT_LOG("Bad parameter");
         return -1;
     }
-    std::string tmp = std::string(szTarget) + ".tmp." + std::to_string(getpid());
-    int rc = Replace(szSource, szTarget, szPattern, tmp);
-    (void)unlink(tmp.c_str());
+    const std::string tmp = TempName(szTarget);
+    const int rc = Replace(szSource, szTarget, szPattern, tmp);
+    if (rc != 0) {
+        // Only a temporary of root's own is taken away: the way to it was checked.
+        qlibc::Fd dir;
+        std::string name;
+        if (qlibc::dirs::OpenRootParent(tmp, &dir, &name))
+            (void)unlinkat(dir.Get(), name.c_str(), 0);
+    }
     return rc;
 }

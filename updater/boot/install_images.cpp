@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -9,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
+#include "core/cxx/io.h"
+#include "core/cxx/owners.h"
 #include "updater/analysis/analysis.h"
 #include "updater/boot/boot.h"
 #include "updater/programs/programs.h"
@@ -44,12 +49,29 @@ bool RoomForBoth(const std::vector<Placed> &files) {
     return need <= static_cast<unsigned long long>(vfs.f_bavail) * block;
 }
 
+// The work file lies in /tmp, which every account can write: it is made
+// fresh as root's own (whatever an account left at its name replaced), so
+// that no account can write it, rename it or put another file in its place
+// before it goes onto the boot partition.
+int MakeWorkFile() {
+    const int fd =
+        qlibc::dirs::OpenRootFile(kWorkFile, O_WRONLY | O_CREAT | O_TRUNC, {.mode = 0644});
+    if (fd < 0) UPDT_LOG("Failed to open %s [%m]", kWorkFile);
+    return fd;
+}
+
 // The image names are the table's own and the patch is the working
-// directory, so these command lines carry nothing from outside.
+// directory: grep takes them as its words, and its output goes to the end of
+// the work file, opened as root's own (never through a link).
 int AppendChecksumLines(const char *szFile) {
-    std::string grep =
+    const std::string grep =
         std::string("/bin/grep -i ") + szFile + " " + UPDT_CHECKSUM_FILE + " >> " + kWorkFile;
-    if (UPDTSystem(grep.c_str()) != 0) {
+    qlibc::proc::ChildPlan plan;
+    plan.outTo = {qlibc::proc::OutFile::How::kAppend, kWorkFile, 0644, true};
+    int status = 0;
+    const bool ran =
+        qlibc::proc::Run({"/bin/grep", "-i", szFile, UPDT_CHECKSUM_FILE}, plan, &status);
+    if (!qlibc::proc::Succeeded(ran, status)) {
         UPDT_LOG("Fail to get checksum. [%s]", grep.c_str());
         return -1;
     }
@@ -57,10 +79,13 @@ int AppendChecksumLines(const char *szFile) {
 }
 
 // The boot partition's checksum file as the re-install changes it, line by
-// line, before it goes back in place of the old one.
+// line, before it goes back in place of the old one: copied into the work
+// file made fresh.
 int SeedFromBoot() {
-    constexpr const char *kName = kWorkFile + sizeof("/tmp/") - 1;
-    if (UPDTImageStage(kBootChecksum, "/tmp", kName) != 0 || UPDTImageCommit("/tmp", kName) != 0) {
+    qlibc::Fd in(open(kBootChecksum, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    qlibc::Fd out(in.Ok() ? MakeWorkFile() : -1);
+    if (!out.Ok() || qlibc::CopyFd(in.Get(), out.Get()) != qlibc::CopyEnd::kDone ||
+        fsync(out.Get()) != 0) {
         UPDT_LOG("Failed to open %s [%m]", kBootChecksum);
         return -1;
     }
@@ -81,11 +106,11 @@ struct Install {
     // 0, -1 (logged), or kNoRoom when a copy made beside the old files found
     // the partition full after all.
     int Run() const {
-        (void)unlink(kWorkFile);
         if (replaceLines && SeedFromBoot() != 0) {
             UPDT_LOG("Fail to get update [%s] to checksum.drav.", images.front().file);
             return -1;
         }
+        if (rebuild && !qlibc::Fd(MakeWorkFile()).Ok()) return -1;
         for (const Placed &f : images) {
             if (rebuild && AppendChecksumLines(f.file) != 0) return -1;
             if (replaceLines &&

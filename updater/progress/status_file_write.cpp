@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/io.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
@@ -18,8 +19,11 @@ constexpr unsigned long kRetryPauseUs = 337;
 }  // namespace
 
 int UPDTStatusFileWrite(const char *szPath, const char *szText, int blRetry) {
-    qlibc::Fd fd(open(szPath, O_RDWR | O_CLOEXEC));
-    if (!fd.Ok()) fd.Reset(open(szPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    // The file lies in /tmp, which every account can write: never opened
+    // through what an account left at its name, which is replaced by a file of
+    // root's that the displays can read.
+    if (szPath == nullptr) return -1;
+    qlibc::Fd fd(qlibc::dirs::OpenRootFile(szPath, O_RDWR | O_CREAT, {.mode = 0644}));
     if (!fd.Ok()) return -1;
     const auto held =
         qlibc::FlockGuard::Tries(fd.Get(), LOCK_EX, blRetry ? kRetries : 0, kRetryPauseUs);
