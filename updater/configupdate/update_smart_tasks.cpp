@@ -146,9 +146,9 @@ bool ReadIntent(Intent *pIn) {
     return true;
 }
 
-// Saves the task under the intent's id: 0 once a task of the line is stored under it
-// (saved now, or by the run the intent was written for); a task of another kind
-// under the id gives the next free id, recorded before the save. -1 logged.
+// Saves the task under the intent's id, one the scheduler gave: 0 once a task of the
+// line is stored under it; a task of another kind under the id (stored since it was
+// given) gives the next free id, recorded before the save. -1 logged.
 int SaveUnderIntent(DRAV_SCHED_TASK *task, Intent *pIn) {
     drav::SchedTaskPtr stored(DRAVSchedTaskAlloc());
     for (int round = 0; stored != nullptr && round < 8; ++round) {
