@@ -1,4 +1,25 @@
+#include <cstdio>
+#include <string>
+
 #include "core/file/file_internal.h"
+
+namespace {
+
+// Whether the pair, as the format writes it, leaves a line whose last byte before
+// any white space is a backslash: Samba's readers (smb.conf, smbinfo.conf) join the
+// next line to it, so the next pair or section header would become part of the value.
+bool PairJoinsNextLine(const char *szFormat, const char *szKey, const char *szValue) {
+    const int cb = snprintf(nullptr, 0, szFormat, szKey, szValue);
+    if (cb < 0) return false;
+    std::string text(static_cast<size_t>(cb) + 1, '\0');
+    (void)snprintf(text.data(), text.size(), szFormat, szKey, szValue);
+    text.resize(static_cast<size_t>(cb));
+    for (std::string_view line : qlibc::Split(text, '\n'))
+        if (qlibc::TrimEnd(line, qlibc::kSpaces).ends_with('\\')) return true;
+    return false;
+}
+
+}  // namespace
 
 int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
                              const char *szValue, const char *szFormat) {
@@ -7,6 +28,12 @@ int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const ch
         !QLIBC_CHECK_ARG(szKey != nullptr, "((void *)0) != szKey") ||
         !QLIBC_CHECK_ARG(szValue != nullptr, "((void *)0) != szValue") ||
         !QLIBC_CHECK_ARG(szFormat != nullptr, "NULL != szFormat"))
+        return -1;
+    // A format the section writer refuses is its to report; the pair's line is only
+    // looked at in one it takes. A value in quotes ends its line in the quote.
+    if (QLIBCFileCheckFormat(szFormat) == 1 &&
+        !QLIBC_CHECK_ARG(!PairJoinsNextLine(szFormat, szKey, szValue),
+                         "the pair's line does not end in \"\\\\\""))
         return -1;
     qlibc::SzHashPtr hash;
     int n = qlibc::file::LoadSection(szFile, szSection, &hash);

@@ -9,6 +9,16 @@ namespace drav::dravschedule {
 using drav::sched::DatedByDay;
 using drav::sched::DatedByMonth;
 
+namespace {
+
+// Whether some year has the day in the month (1 to 12): 29 February does.
+bool SomeYearHas(unsigned long month, unsigned long day) {
+    static constexpr unsigned long kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return day <= kDays[month - 1];
+}
+
+}  // namespace
+
 bool Storable(const DRAV_SCHED_TASK &t) {
     return QLIBC_CHECK_ARG(t.runHour <= 23, "23 >= pTask->runHour") &&
            QLIBC_CHECK_ARG(t.runMin <= 59, "59 >= pTask->runMin") &&
@@ -18,6 +28,9 @@ bool Storable(const DRAV_SCHED_TASK &t) {
                            "1 <= pTask->startDay && 31 >= pTask->startDay") &&
            QLIBC_CHECK_ARG(!DatedByMonth(t.type) || (t.startMonth >= 1 && t.startMonth <= 12),
                            "1 <= pTask->startMonth && 12 >= pTask->startMonth") &&
+           // A line on 30 February or 31 April never fires: such a task would never run.
+           QLIBC_CHECK_ARG(!DatedByMonth(t.type) || SomeYearHas(t.startMonth, t.startDay),
+                           "pTask->startDay within the days of pTask->startMonth") &&
            // A task whose date is not looked at still has to read back.
            QLIBC_CHECK_ARG(t.startDay <= 31, "31 >= pTask->startDay") &&
            QLIBC_CHECK_ARG(t.startMonth <= 12, "12 >= pTask->startMonth");

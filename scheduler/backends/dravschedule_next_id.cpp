@@ -29,18 +29,12 @@ int NextId(long *pID) {
     int n = 0;
     for (DRAV_SCHED_TASK *p = head; p != nullptr && n < count; p = p->next) a[n++] = p->id;
     std::sort(a, a + n);
-    if (a[0] >= 2) {
-        *pID = 1;
-        return 0;
-    }
-    // One more than the first id followed by a gap; else one more than the largest.
-    *pID = a[n - 1] + 1;
-    for (int i = 0; i + 1 < n; ++i) {
-        if (a[i + 1] - a[i] >= 2) {
-            *pID = a[i] + 1;
-            break;
-        }
-    }
+    // The lowest positive id not stored. It grows by one per stored id at most, so it
+    // stays within count + 1 whatever ids the file holds (one near LONG_MAX included).
+    long next = 1;
+    for (int i = 0; i < n && a[i] <= next; ++i)
+        if (a[i] == next) ++next;
+    *pID = next;
     return 0;
 }
 

@@ -4,7 +4,9 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/fixed.h"
 #include "core/cxx/text.h"
+#include "share/share/share_internal.h"
 #include "service/win/win_adv_conf.h"
 
 namespace {
@@ -84,6 +86,11 @@ void LeaveOutKeysThatReadBackOtherwise(QLIBSZHASH *pHash) {
     }
 }
 
+// Samba joins the next line, and the key on it, to a line that ends in a backslash.
+bool EndsInBackslash(std::string_view value) {
+    return qlibc::TrimEnd(value, qlibc::kSpaces).ends_with('\\');
+}
+
 // The section alone, through a temporary file renamed over smbinfo.conf.
 int WriteSection(const QLIBSZHASH *pHash) {
     struct stat st;
@@ -109,6 +116,15 @@ int DRAVWinAdvConfSet(DRAV_WIN_ADVCONF conf, int part) {
     if (((part & 1) != 0 && qlibc::HasControl(conf.szVetoFiles)) ||
         ((part & 2) != 0 && qlibc::HasControl(conf.szRegisterNic)))
         return QLIBC_FAIL(QLIBC_E_PARAM);
+    if ((part & 1) != 0) {
+        if (EndsInBackslash(conf.szVetoFiles)) {
+            QLIBC_LOG(LOG_ERR, "veto files [%s] ends in a backslash: [%s] not written",
+                      qlibc::Visible(conf.szVetoFiles, 64).c_str(), drav::win::kSmbInfoConf);
+            return QLIBC_FAIL(QLIBC_E_PARAM);
+        }
+        // Stored as Samba reads it, each run of blanks as one; never longer, so it fits.
+        (void)qlibc::CopyWhole(conf.szVetoFiles, drav::share::SambaSqueezed(conf.szVetoFiles));
+    }
     qlibc::SzHashPtr global(QLIBCSzHashAlloc(1024));
     if (!global) return -1;
     if (QLIBCFileGetSection(drav::win::kSmbInfoConf, drav::win::kAdvSection, qlibc::InOut(global)) <

@@ -21,8 +21,10 @@ struct HostPort {
 HostPort SplitHostPort(std::string_view entry);
 
 // A NetBIOS name, realm or DC list holding a line end or another control byte
-// would add lines of its own to the files the join writes: refused (0x0D00 at
-// the caller's place, state "Error System." under szStep) before any is opened.
+// would add lines of its own to the files the join writes, and one ending in a
+// backslash (blanks after it aside) would take the next line into its value in
+// Samba's syntax: refused (0x0D00 at the caller's place, state "Error System."
+// under szStep) before any is opened.
 bool JoinFieldsClean(const DRAV_WIN_JOIN_INFO &work, const char *szStep,
                      const std::source_location &where = std::source_location::current());
 

@@ -31,8 +31,10 @@ bool JoinFieldsClean(const DRAV_WIN_JOIN_INFO &work, const char *szStep,
         {work.szNetbiosDomain, strnlen(work.szNetbiosDomain, sizeof(work.szNetbiosDomain))},
         {work.szRealm, strnlen(work.szRealm, sizeof(work.szRealm))},
         {work.szDCList, strnlen(work.szDCList, sizeof(work.szDCList))}};
+    // Each goes into files of Samba's syntax (smb.ads, smb.conf), where a line whose
+    // last byte before blanks is a backslash takes the next line into its value.
     for (std::string_view field : fields) {
-        if (!qlibc::HasControl(field)) continue;
+        if (!qlibc::HasControl(field) && !qlibc::TrimEnd(field, " ").ends_with('\\')) continue;
         (void)DRAVWinState1Set(szStep, "Error System.");
         qlibc::ErrAt(QLIBC_E_PARAM, where);
         return false;

@@ -22,6 +22,19 @@ bool KdcHostPlain(std::string_view host) {
     return true;
 }
 
+// What a realm may hold: the bytes of a DNS name, as a domain's realm has them.
+// Any other one (a blank, '=', '{', '}', '[', ']', '#', ';', a quote) is the
+// profile's own syntax: the file would not read, or would read as another realm.
+bool RealmPlain(std::string_view realm) {
+    if (realm.empty()) return false;
+    for (char c : realm) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blFirst) {
@@ -36,6 +49,11 @@ int DRAVWinKrb5ConfCreate(const DRAV_WIN_JOIN_INFO *pWork, int blWithIP, int blF
         return -1;
     }
     const std::string realm(pWork->szRealm, strnlen(pWork->szRealm, sizeof(pWork->szRealm)));
+    if (!RealmPlain(realm)) {
+        QLIBC_LOG(LOG_ERR, "no realm in [%s]: krb5.conf not written",
+                  qlibc::Visible(realm, 64).c_str());
+        return QLIBC_FAIL(QLIBC_E_PARAM);
+    }
     std::string conf = "[libdefaults]\n\tdefault_realm = " + realm +
                        "\n\tdns_lookup_realm = true\n\tdns_lookup_kdc = " +
                        (addresses.empty() || blFirst == 1 ? "true" : "false") + "\n\n[realms]\n\t" +

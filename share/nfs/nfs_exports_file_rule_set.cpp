@@ -1,3 +1,5 @@
+#include <strings.h>
+
 #include <cerrno>
 
 #include "core/cxx/names.h"
@@ -20,19 +22,30 @@ bool SamePath(const char *a, const char *b) {
 
 // Whether a host may be written into a client: not empty, not beginning with "-"
 // (default options), without white space, a control byte, "(", ")" or "#" (any of
-// them would add options, clients or lines).
+// them would add options, clients or lines), and ASCII only: the NFS server
+// resolves a name of other bytes to nothing and never exports to it.
 bool HostIsPlain(std::string_view host) {
     if (host.empty() || host.size() >= sizeof(DRAV_NFS_EXT_CLIENT{}.host)) return false;
     if (host[0] == '-') return false;
     for (char c : host)
-        if (qlibc::IsControl(c) || c == ' ' || c == '(' || c == ')' || c == '#') return false;
+        if (qlibc::IsControl(c) || c == ' ' || c == '(' || c == ')' || c == '#' ||
+            static_cast<unsigned char>(c) >= 0x80)
+            return false;
     return true;
 }
 
+// Whether a host of the rule stands before the client, in any case: the NFS server
+// takes one of the two and fails every reload on the other.
+bool NamedBefore(const DRAV_NFS_EXT_RULE &rule, const DRAV_NFS_EXT_CLIENT *client) {
+    for (const DRAV_NFS_EXT_CLIENT *c = rule.first; c != client; c = c->next)
+        if (strcasecmp(c->host, client->host) == 0) return true;
+    return false;
+}
+
 // Whether the line of a rule may be written: the path under a volume (or a map
-// key), every host plain, every squash value one of the three. Written raw, a host
-// with white space or parentheses would add clients or options (no_root_squash)
-// and one with "#" or a line end would add lines.
+// key), every host plain and named once, every squash value one of the three.
+// Written raw, a host with white space or parentheses would add clients or options
+// (no_root_squash) and one with "#" or a line end would add lines.
 bool RuleIsWritable(const char *szLinePath, bool fOwnPath, const DRAV_NFS_EXT_RULE &rule) {
     if (strnlen(rule.path, sizeof(rule.path)) == sizeof(rule.path) || szLinePath[0] == '\0')
         return false;
@@ -40,7 +53,8 @@ bool RuleIsWritable(const char *szLinePath, bool fOwnPath, const DRAV_NFS_EXT_RU
                      !qlibc::names::PartsArePlain(szLinePath, {.empty = true, .dot = true})))
         return false;
     for (const DRAV_NFS_EXT_CLIENT *c = rule.first; c != nullptr; c = c->next) {
-        if (strnlen(c->host, sizeof(c->host)) == sizeof(c->host) || !HostIsPlain(c->host))
+        if (strnlen(c->host, sizeof(c->host)) == sizeof(c->host) || !HostIsPlain(c->host) ||
+            NamedBefore(rule, c))
             return false;
         if (c->squash < 0 || c->squash > 2) return false;
     }

@@ -13,6 +13,7 @@
 #include "support/dir_state.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/testparm.h"
 
 using testsupport::ReadFile;
 using testsupport::StatFile;
@@ -283,6 +284,55 @@ TEST(FileSetSectionValue, RewritesTheSectionOnceWithoutDuplicates) {
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCFileSetSectionValue(kConf, "empty", "k", "v", nullptr), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+}
+
+// Samba joins the next line to one whose last byte before white space is a
+// backslash: a value that would end its line so is refused (the file stays), one
+// that ends in its quote is written. Samba's own reader judges the file.
+TEST(FileSetSectionValue, NoValueJoinsTheNextLineForSamba) {
+    const std::string smb =
+        "[global]\n\tworkgroup=HOME\n\tserver string=nas\n[share]\n\tpath=/volume1/share\n";
+    const struct Row {
+        const char *what, *value, *format;
+        bool written;
+        const char *read;  // what Samba reads of "server string" after the change
+    } rows[] = {
+        {"a backslash alone", "\\", "\t%s=%s\n", false, "nas"},
+        {"a backslash at the end", "my nas\\", "\t%s=%s\n", false, "nas"},
+        {"blanks after the backslash", "my nas\\  ", "\t%s=%s\n", false, "nas"},
+        {"a tab after the backslash", "my nas\\\t", "%s = %s \n", false, "nas"},
+        {"a backslash inside", "\\\\nas\\x", "\t%s=%s\n", true, "\\\\nas\\x"},
+        {"a backslash before the closing quote", "my nas\\", "\t%s=\"%s\"\n", true, "my nas\\"},
+    };
+    const std::string missing = testsupport::TestparmMissing();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(kConf, smb);
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        if (row.written) {
+            EXPECT_EQ(
+                QLIBCFileSetSectionValue(kConf, "global", "server string", row.value, row.format),
+                0);
+            EXPECT_NE(ReadFile(kConf), smb);
+        } else {
+            EXPECT_EQ(
+                QLIBCFileSetSectionValue(kConf, "global", "server string", row.value, row.format),
+                -1);
+            EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+            EXPECT_EQ(ReadFile(kConf), smb);
+            EXPECT_TRUE(log.Has(".*Invaild Argument \\(the pair's line does not end in.*"));
+        }
+        if (!missing.empty()) continue;
+        const testsupport::SambaValue value =
+            testsupport::TestparmValue(kConf, "global", "server string");
+        EXPECT_TRUE(value.ok) << value.why;
+        EXPECT_EQ(value.value, row.read);
+        const testsupport::SambaValue path = testsupport::TestparmValue(kConf, "share", "path");
+        EXPECT_TRUE(path.ok) << path.why;
+        EXPECT_EQ(path.value, "/volume1/share");
+    }
+    if (!missing.empty()) GTEST_SKIP() << "not judged by Samba: " << missing;
 }
 
 TEST(FileSzHashToFile, HeaderAndPairs) {

@@ -190,7 +190,14 @@ TEST_F(SchedBackend, RefusedValuesWriteNothing) {
                 {.what = "monthly day 32", .type = 3, .day = 32, .month = 1},
                 {.what = "once day 0", .month = 5},
                 {.what = "once month 13", .day = 5, .month = 13},
-                {.what = "yearly month 0", .type = 4, .day = 5}};
+                {.what = "yearly month 0", .type = 4, .day = 5},
+                // Dates that no year has: cron would never run the line.
+                {.what = "yearly 30 February", .type = 4, .day = 30, .month = 2},
+                {.what = "yearly 31 April", .type = 4, .day = 31, .month = 4},
+                {.what = "yearly 31 June", .type = 4, .day = 31, .month = 6},
+                {.what = "once 31 February", .day = 31, .month = 2},
+                {.what = "once 31 September", .day = 31, .month = 9},
+                {.what = "once 31 November", .day = 31, .month = 11}};
     Task ok = DailyTask(1, 1);
     Create(ok.get(), 1);
     std::string crontab = ReadFile(kCrontab), tasks = ReadFile(kTaskFile);
@@ -242,7 +249,18 @@ TEST_F(SchedBackend, NextIds) {
     struct {
         std::vector<long> ids;
         long next;
-    } cases[] = {{{}, 1}, {{1, 2, 4}, 3}, {{2, 3}, 1}, {{1, 2}, 3}, {{4, 1, 2, 3, 7}, 5}};
+    } cases[] = {{{}, 1},
+                 {{1, 2, 4}, 3},
+                 {{2, 3}, 1},
+                 {{1, 2}, 3},
+                 {{4, 1, 2, 3, 7}, 5},
+                 // The largest id a file can hold is no reason to count past it.
+                 {{1, 9223372036854775807L}, 2},
+                 {{2, 1, 9223372036854775807L, 3}, 4},
+                 {{9223372036854775807L}, 1},
+                 // Ids below 1 are none that a task gets.
+                 {{-5, 1}, 2},
+                 {{-3, 0, 1, 2}, 3}};
     for (const auto &c : cases) {
         std::vector<Task> tasks;
         std::vector<const DRAV_SCHED_TASK *> ptrs;
@@ -647,7 +665,6 @@ TEST_F(SchedBackend, NextTriggerTimeIsWhenTheCrontabLineFires) {
         {.type = 3, .start = "2013-01-29"},
         {.type = 3, .start = "2013-01-01", .repeat = 6, .last = 23},
         {.type = 4, .start = "2012-02-29", .hour = 10},
-        {.type = 4, .start = "2012-02-30", .hour = 10},
         {.type = 4, .start = "2012-12-31", .hour = 23, .min = 45},
         {.type = 4, .start = "2014-06-30", .hour = 7},
         {.start = "2016-02-29", .hour = 9, .min = 30},

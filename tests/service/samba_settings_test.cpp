@@ -14,6 +14,7 @@
 #include "support/child.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/testparm.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
@@ -329,6 +330,17 @@ TEST(SambaAdvConf, RefusedWritesLeaveTheFile) {
          .code = 0x0D00},
         {.name = "veto files with a tab", .part = 3, .veto = "/a/\t", .nics = "", .code = 0x0D00},
         {.name = "register nic with CR", .part = 2, .veto = "", .nics = "eth0\r", .code = 0x0D00},
+        // Samba would join the next line, and its key, to the list.
+        {.name = "veto files ending in a backslash",
+         .part = 1,
+         .veto = "/a/\\",
+         .nics = "",
+         .code = 0x0D00},
+        {.name = "veto files with blanks after a backslash",
+         .part = 3,
+         .veto = "/a/b\\  ",
+         .nics = "",
+         .code = 0x0D00},
     };
     const std::string file = Global({"veto files=/x/", "workgroup=HOME"});
     for (const auto &c : cases) {
@@ -356,6 +368,43 @@ TEST(SambaAdvConf, RefusedWritesLeaveTheFile) {
     (void)unlink(kSmbInfo);
     EXPECT_EQ(-1, DRAVWinAdvConfSet(conf, 2));
     EXPECT_FALSE(Exists(kSmbInfo));
+}
+
+// The veto list is stored as Samba reads it (each run of blanks as one), so that
+// what is read back is what Samba uses; Samba's own reader judges the file.
+TEST(SambaAdvConf, VetoFilesReadBackAsSambaReadsThem) {
+    const struct {
+        const char *veto, *read;
+    } rows[] = {
+        {"/a   b/  c/", "/a b/ c/"},
+        {"/*.tmp/ /x/", "/*.tmp/ /x/"},
+        {"/a\\b/", "/a\\b/"},
+        {"  /lead/", "/lead/"},
+    };
+    const std::string missing = testsupport::TestparmMissing();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.veto);
+        testsupport::Appliance appliance;
+        testsupport::MakeDirs("/usr/drav/etc");
+        WriteFile(kSmbInfo, Global({"veto files=/x/", "workgroup=HOME"}));
+        DRAV_WIN_ADVCONF conf;
+        memset(&conf, 0, sizeof(conf));
+        conf.blEnableVetoFiles = 1;
+        strcpy(conf.szVetoFiles, row.veto);
+        ASSERT_EQ(0, DRAVWinAdvConfSet(conf, 1));
+        DRAV_WIN_ADVCONF back;
+        ASSERT_EQ(0, DRAVWinAdvConfGet(&back));
+        EXPECT_STREQ(row.read, back.szVetoFiles);
+        if (!missing.empty()) continue;
+        const testsupport::SambaValue samba =
+            testsupport::TestparmValue(kSmbInfo, "global", "veto files");
+        EXPECT_TRUE(samba.ok) << samba.why;
+        EXPECT_EQ(row.read, samba.value);
+        const testsupport::SambaValue workgroup =
+            testsupport::TestparmValue(kSmbInfo, "global", "workgroup");
+        EXPECT_EQ("HOME", workgroup.value);
+    }
+    if (!missing.empty()) GTEST_SKIP() << "not judged by Samba: " << missing;
 }
 
 // Read, write back, read again gives the same settings: a key that the reader

@@ -14,6 +14,7 @@
 
 #include "drav_service.h"
 #include "support/appliance.h"
+#include "support/child.h"
 #include "support/files.h"
 #include "support/hermetic.h"
 #include "support/kerberos.h"
@@ -123,17 +124,25 @@ TEST(WinJoin, FailedJoinsRecordTheirState) {
     EXPECT_EQ(2u, CallsOf("/usr/drav/bin/net").size());
 }
 
+// A control byte, or a backslash at a field's end (which joins the next line of
+// smb.ads or smb.conf to the value), is refused before any file is written.
 TEST(WinJoin, ControlBytesInTheRequestAreRefusedBeforeAnyFile) {
     // Debian's krb5-config writes a krb5.conf of its own.
     testsupport::HermeticRoots{{}, {"/etc/krb5.conf"}}.Lay();
     Appliance appliance;
     InstallTools(appliance);
-    for (int i = 0; i < 3; ++i) {
-        DRAV_WIN_JOIN_INFO work = Work("dc1");
-        if (i == 0) strcpy(work.szNetbiosDomain, "CORP\nsecurity=user");
-        if (i == 1) strcpy(work.szRealm, "CORP.LOCAL\r");
-        if (i == 2) strcpy(work.szDCList, "dc1\n\tkdc = evil");
-        SCOPED_TRACE(i);
+    const struct {
+        const char *netbios = "CORP", *realm = "CORP.LOCAL", *dcs = "dc1";
+    } rows[] = {
+        {.netbios = "CORP\nsecurity=user"}, {.realm = "CORP.LOCAL\r"},
+        {.dcs = "dc1\n\tkdc = evil"},       {.netbios = "CORP\\"},
+        {.realm = "CORP.LOCAL\\ "},         {.dcs = "dc1,dc2\\"},
+    };
+    for (const auto &row : rows) {
+        DRAV_WIN_JOIN_INFO work = Work(row.dcs);
+        strcpy(work.szNetbiosDomain, row.netbios);
+        strcpy(work.szRealm, row.realm);
+        SCOPED_TRACE(std::string(row.netbios) + " " + row.realm + " " + row.dcs);
         EXPECT_EQ(-1, WINICheckAndJoinDomain(&work, 1, 0));
         EXPECT_EQ(0x0D00, QLIBCErrGet());
         EXPECT_EQ(-1, WINIDoKrb5Login(&work, 1));
@@ -257,6 +266,69 @@ TEST(WinJoin, Krb5ConfRefusesEntriesThatAreNoController) {
     if (std::string why = testsupport::KinitMissing(); !why.empty()) GTEST_SKIP() << why;
     EXPECT_EQ(std::set<std::string>{"127.0.0.1"},
               testsupport::KinitAsks("admin@CORP.LOCAL").reached);
+}
+
+// A realm is written only where the Kerberos library reads it back as that realm:
+// one that holds the profile's own syntax, or none at all, is refused before
+// krb5.conf changes. The library itself (krb5_init_context and the profile, on the
+// file as KRB5_CONFIG names it) judges what was written.
+TEST(WinJoin, Krb5ConfHoldsOnlyRealmsTheLibraryReadsBack) {
+#ifndef KRB5_READ
+    GTEST_SKIP() << "the Kerberos library's reader is not built (Debian package libkrb5-dev)";
+#else
+    testsupport::HermeticRoots{{}, {"/etc/krb5.conf"}}.Lay();
+    auto read = [] {
+        return testsupport::RunChild({"/usr/bin/env", "KRB5_CONFIG=/etc/krb5.conf", KRB5_READ});
+    };
+    struct Row {
+        const char *realm;
+        bool written;
+    } rows[] = {
+        {"CORP.LOCAL", true},
+        {"corp-2.example_lab", true},
+        {"A", true},
+        {"", false},
+        {"CORP LOCAL", false},
+        {" CORP.LOCAL", false},
+        {"CORP.LOCAL ", false},
+        {"CORP=LOCAL", false},
+        {"CORP{", false},
+        {"}", false},
+        {"[realms]", false},
+        {"CORP]", false},
+        {"#CORP", false},
+        {";CORP", false},
+        {"\"CORP\"", false},
+        {"CO\\RP", false},
+        {"C\xC3\x96RP", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.realm);
+        DRAV_WIN_JOIN_INFO good = Work("127.0.0.1");
+        ASSERT_EQ(1, DRAVWinKrb5ConfCreate(&good, 1, 0));
+        const std::string before = ReadFile("/etc/krb5.conf");
+        DRAV_WIN_JOIN_INFO work = Work("127.0.0.1");
+        strcpy(work.szRealm, row.realm);
+        testsupport::LogCapture log;
+        QLIBCErrSet(0);
+        if (row.written) {
+            ASSERT_EQ(1, DRAVWinKrb5ConfCreate(&work, 1, 0));
+            const testsupport::ChildResult r = read();
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_EQ("default_realm=" + std::string(row.realm) + "\nrealm=" + row.realm +
+                          "\nkdc=127.0.0.1\n",
+                      r.out);
+        } else {
+            EXPECT_EQ(-1, DRAVWinKrb5ConfCreate(&work, 1, 0));
+            EXPECT_EQ(0x0D00, QLIBCErrGet());
+            EXPECT_EQ(before, ReadFile("/etc/krb5.conf"));
+            EXPECT_TRUE(log.Has(".*no realm in \\[.*\\]: krb5.conf not written"));
+            const testsupport::ChildResult r = read();
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_EQ("default_realm=CORP.LOCAL\nrealm=CORP.LOCAL\nkdc=127.0.0.1\n", r.out);
+        }
+    }
+#endif
 }
 
 // The Kerberos library itself reads each loopback controller of krb5.conf and

@@ -381,6 +381,71 @@ TEST_F(NfsRules, OutsidePathsAndHostileHostsLeaveTheFileAlone) {
     EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
+// The NFS server takes one entry of a host named twice in a line (in any case) and
+// fails every later reload, and resolves a name with bytes outside ASCII to
+// nothing: such a rule is refused, the file stays. Hosts that differ are written,
+// and the server reads every one of them.
+TEST_F(NfsRules, ClientsTheServerCannotTakeLeaveTheFileAlone) {
+    const std::string before =
+        "\n/volume1/a\t10.0.0.9(rw,sync,no_wdelay,root_squash,anonuid=65534,anongid=65534)";
+    const struct Row {
+        const char *what;
+        std::vector<Client> clients;
+        const char *written;  // nullptr: refused
+    } rows[] = {
+        {"a host read-write, then read-only",
+         {{.host = "10.0.0.1", .writable = 1, .sys = 1}, {.host = "10.0.0.1", .sys = 1}},
+         nullptr},
+        {"a host twice alike",
+         {{.host = "10.0.0.1", .writable = 1, .sys = 1},
+          {.host = "10.0.0.2", .sys = 1},
+          {.host = "10.0.0.1", .writable = 1, .sys = 1}},
+         nullptr},
+        {"a name in another case",
+         {{.host = "localhost", .writable = 1, .sys = 1}, {.host = "LocalHost", .sys = 1}},
+         nullptr},
+        {"everyone twice",
+         {{.host = "*", .writable = 1, .sys = 1}, {.host = "*", .sys = 1}},
+         nullptr},
+        {"a name with bytes outside ASCII", {{.host = "h\xC3\xA9st", .sys = 1}}, nullptr},
+        {"a byte outside ASCII after a good host",
+         {{.host = "10.0.0.1", .sys = 1}, {.host = "nas\x80", .sys = 1}},
+         nullptr},
+        {"an address and its network of one",
+         {{.host = "10.0.0.1", .writable = 1, .sys = 1},
+          {.host = "10.0.0.1/32", .sys = 1},
+          {.host = "localhost", .sys = 1}},
+         "\n/volume1/x\t10.0.0.1(rw,async,no_wdelay,no_root_squash,insecure_locks,sec=sys,"
+         "anonuid=1025,anongid=100)\t10.0.0.1/32(ro,async,no_wdelay,no_root_squash,"
+         "insecure_locks,sec=sys,anonuid=1025,anongid=100)\tlocalhost(ro,async,no_wdelay,"
+         "no_root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100)"},
+    };
+    const std::string exportfsMissing = testsupport::ExportfsMissing();
+    testsupport::MakeDirs("/volume1/a");
+    testsupport::MakeDirs("/volume1/x");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(kExports, before);
+        ExtRule rule("/volume1/x", row.clients);
+        QLIBCErrSet(0);
+        if (row.written == nullptr) {
+            EXPECT_EQ(-1, DRAVNFSExtRuleSetAll("/volume1/x", rule.p));
+            EXPECT_EQ(0x0D00, QLIBCErrGet());
+            EXPECT_EQ(before, ReadFile(kExports));
+        } else {
+            ASSERT_EQ(0, DRAVNFSExtRuleSetAll("/volume1/x", rule.p)) << std::hex << QLIBCErrGet();
+            EXPECT_EQ(before + row.written, ReadFile(kExports));
+        }
+        EXPECT_TRUE(TempFiles().empty());
+        if (!exportfsMissing.empty()) continue;
+        testsupport::ExportfsRead server = testsupport::ExportfsReadExports();
+        EXPECT_TRUE(server.ok) << server.why;
+        EXPECT_EQ(1 + (row.written != nullptr ? row.clients.size() : 0), server.etab.size());
+    }
+    if (!exportfsMissing.empty())
+        GTEST_SKIP() << "not judged by the NFS server: " << exportfsMissing;
+}
+
 TEST_F(NfsRules, AHandWrittenFileIsReadAndRewrittenWithItsEntriesKept) {
     WriteFile(kExports,
               "# exports, by hand\n"

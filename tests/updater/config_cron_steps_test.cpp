@@ -17,12 +17,14 @@ namespace {
 
 constexpr const char kCrontab[] = "/etc/crontab";
 constexpr const char kSmart[] = "/usr/drav/etc/smarttasks.info";
+constexpr const char kIntent[] = "/usr/drav/etc/smarttasks.intent";
 constexpr const char kHead[] = "#minute\thour\tmdays\tmonth\twdays\twho\tcommand\n";
 
 struct CronCase {
     const char *name;
     int (*step)(void);
     std::string crontab = {}, smart = {};  // before ("" for smart: no file)
+    std::string intent = {};               // what a cut run left ("": no file)
     std::string crontabAfter = {};         // "" unchanged
     std::string smartAfter = {};           // the lines kept ("": the file goes)
     bool hup;  // the cron daemon was told (signals sent close together count once)
@@ -85,6 +87,28 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
                          "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n" +
                          "45\t4\t*\t*\t1\troot\t/tmp/dravschedtask --run id=3\n",
          .hup = true},
+        // An intent is only asked about: the id it names is not one the scheduler
+        // gave, and the tasks get the ids it gives.
+        {.name = "SmartTasksAfterAnIntentOfTheLargestId",
+         .step = UpdateSmartTasks,
+         .crontab = std::string(kHead),
+         .smart = "sda\tquick\t7f\t3:30\nsdb\textend\t41\t1:05\n",
+         .intent = "9223372036854775807 0 2\nsda\tquick\t7f\t3:30\n",
+         .crontabAfter = std::string(kHead) +
+                         "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
+                         "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n",
+         .hup = true},
+        // A time no task has stays in the file, and the lines after it are converted.
+        {.name = "SmartTasksWithATimeNoTaskHas",
+         .step = UpdateSmartTasks,
+         .crontab = std::string(kHead),
+         .smart = "sda\tquick\t7f\t25:30\nsdb\textend\t41\t1:05\nsdc\tquick\t7f\t3:60\n"
+                  "sdd\tquick\t7f\t-1:00\n",
+         .crontabAfter =
+             std::string(kHead) + "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=1\n",
+         .smartAfter = "sda\tquick\t7f\t25:30\nsdc\tquick\t7f\t3:60\nsdd\tquick\t7f\t-1:00\n",
+         .hup = true,
+         .log = "updater_lib:[0-9]+ Skip bad line in /usr/drav/etc/smarttasks.info: 1"},
         {.name = "SmartTasksWithoutFile",
          .step = UpdateSmartTasks,
          .crontab = std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n",
@@ -101,6 +125,8 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
         (void)unlink(schedtest::kWorkingCopy);
         if (!c.crontab.empty()) testsupport::WriteFile(kCrontab, c.crontab);
         if (!c.smart.empty()) testsupport::WriteFile(kSmart, c.smart);
+        (void)unlink(kIntent);
+        if (!c.intent.empty()) testsupport::WriteFile(kIntent, c.intent);
         {
             testsupport::LogCapture log;
             EXPECT_EQ(c.step(), c.rc);
@@ -111,7 +137,7 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
         const std::string want = c.crontabAfter.empty() ? c.crontab : c.crontabAfter;
         EXPECT_EQ(testsupport::Exists(kCrontab) ? testsupport::ReadFile(kCrontab) : "", want);
         EXPECT_EQ(testsupport::Exists(kSmart) ? testsupport::ReadFile(kSmart) : "", c.smartAfter);
-        EXPECT_FALSE(testsupport::Exists("/usr/drav/etc/smarttasks.intent"));
+        EXPECT_FALSE(testsupport::Exists(kIntent));
         const std::string tasks = testsupport::Exists(schedtest::kTaskFile)
                                       ? testsupport::ReadFile(schedtest::kTaskFile)
                                       : "";

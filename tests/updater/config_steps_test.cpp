@@ -595,6 +595,17 @@ std::vector<StepCase> SubsystemCases() {
                       "# the servers of the pool\n;server old.pool\n#prefer the local clock\n"
                       "restrict default\nserver a.pool prefer\n"),
                  File(crontab, "")}},
+        // ntpd reads a comment from any '#' on: an indented one, or one after a
+        // server, holds no "prefer", and the servers keep one of theirs.
+        {.name = "NtpConfIndentedComments",
+         .step = UpdateNtpConf,
+         .in = {File(ntp,
+                     "server a.pool\n  # prefer the pool\nserver b.pool iburst # prefer\n"
+                     "\t#server old.pool\nrestrict default\n")},
+         .out = {File(ntp,
+                      "  # prefer the pool\n\t#server old.pool\nrestrict default\n"
+                      "server a.pool prefer\n"),
+                 File(crontab, "")}},
         {.name = "NtpConfWithoutServer",
          .step = UpdateNtpConf,
          .in = {File(ntp, "restrict default\n")},

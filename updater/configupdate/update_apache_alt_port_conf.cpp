@@ -15,8 +15,20 @@ constexpr std::string_view kInherit = "\nRewriteOptions Inherit";
 
 bool g_failed = false;
 
-// Every "RewriteEngine on" gains the line "RewriteOptions Inherit" after it,
-// unless that line already follows.
+// The end of the line that holds the byte at: its newline, or the content's end.
+// A line ending in a backslash goes on in the next, as the web server reads it.
+size_t LineEnd(const std::string &content, size_t at) {
+    for (size_t eol = content.find('\n', at);; eol = content.find('\n', eol + 1)) {
+        if (eol == std::string::npos) return content.size();
+        size_t last = eol;
+        if (last > at && content[last - 1] == '\r') --last;
+        if (last == at || content[last - 1] != '\\') return eol;
+    }
+}
+
+// Every line with "RewriteEngine on" gains the line "RewriteOptions Inherit" after
+// it, unless that line already follows. The new line goes after the whole line: put
+// right after the words, it would take what follows them (a comment) as options.
 int EditSiteFile(const char *path, const struct stat *sb, int type, struct FTW *where) {
     // Regular files only, links not followed; a pipe is never opened.
     if (type != FTW_F || !S_ISREG(sb->st_mode) ||
@@ -32,7 +44,7 @@ int EditSiteFile(const char *path, const struct stat *sb, int type, struct FTW *
     size_t from = 0;
     for (size_t at = content.find(kEngine); at != std::string::npos;
          at = content.find(kEngine, from)) {
-        size_t end = at + kEngine.size();
+        size_t end = LineEnd(content, at + kEngine.size());
         edited.append(content, from, end - from);
         if (std::string_view(content).substr(end, kInherit.size()) != kInherit)
             edited.append(kInherit);

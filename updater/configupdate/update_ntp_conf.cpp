@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/cxx/file.h"
+#include "core/cxx/text.h"
 #include "drav_service.h"
 #include "updater/configupdate/steps_internal.h"
 
@@ -12,18 +13,42 @@ namespace {
 
 constexpr const char kNtpConf[] = "/etc/ntp.conf";
 
+// Whether the line holds the text as ntpd reads it: not in a comment, which runs from
+// any '#' to the line's end (indented too), nor in a line the line writers take for
+// one.
+bool Holds(std::string_view line, const char *szText) {
+    const std::string read(line.substr(0, line.find('#')));
+    return QLIBCFileLineMatch(read.c_str(), szText, 0) == 1;
+}
+
+// The first line that holds the text, without its newline: 1, 0 without one, -1
+// recorded (0x0100 for one past the 127 characters a line always had here).
+int FirstLineHolding(const char *szText, std::string *pLine) {
+    bool found = false;
+    int code = qlibc::file::ReadLinesHolding(kNtpConf, szText, [&](std::string_view line) {
+        if (!Holds(line, szText)) return qlibc::file::Visit::kNext;
+        pLine->assign(qlibc::WithoutNewline(line));
+        found = true;
+        return qlibc::file::Visit::kStop;
+    });
+    if (code != 0) return QLIBC_FAIL(code);
+    if (!found) return 0;
+    if (pLine->size() > 127) return QLIBC_FAIL(QLIBC_E_BUFFER);
+    return 1;
+}
+
 // The preferred-server line: the first "prefer" line, else the first server line
 // marked as preferred, else the local clock; empty when the file cannot be searched.
 std::string PreferLine() {
-    char line[128] = {0};
-    int got = QLIBCFileGetLine(kNtpConf, "prefer", line, sizeof line, 0);
+    std::string line;
+    int got = FirstLineHolding("prefer", &line);
     if (got > 0) return line;
     if (got < 0) {
         UPDT_LIB_LOG("Failed to get prefer line in /etc/ntp.conf." QLIBC_ERR_STATE_FMT,
                      QLIBC_ERR_STATE_ARGS);
         return "";
     }
-    got = QLIBCFileGetLine(kNtpConf, "server", line, sizeof line, 0);
+    got = FirstLineHolding("server", &line);
     if (got == 0) return "server 127.127.1.0 prefer";
     if (got < 0) {
         UPDT_LIB_LOG("Failed to get server line in /etc/ntp.conf." QLIBC_ERR_STATE_FMT,
@@ -31,12 +56,7 @@ std::string PreferLine() {
         return "";
     }
     // Cut to the 127 characters the line always had.
-    return (std::string(line) + " prefer").substr(0, 127);
-}
-
-// Whether the line holds the text as the line writers match it: never a comment.
-bool Holds(std::string_view line, const char *szText) {
-    return QLIBCFileLineMatch(std::string(line).c_str(), szText, 0) == 1;
+    return (line + " prefer").substr(0, 127);
 }
 
 // Every server line out and the preferred one in, in one rewrite: in place of a

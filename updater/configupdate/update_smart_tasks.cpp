@@ -31,14 +31,17 @@ struct SmartLine {
 };
 
 // The five fields of a line, each text within its 15 characters; what follows the
-// minute is not read, as the line's format ("%s\t%s\t%x\t%d:%d") has it.
+// minute is not read, as the line's format ("%s\t%s\t%x\t%d:%d") has it. A time
+// that no task can have (hour 24 on, minute 60 on) is no schedule: the scheduler
+// would refuse its task at every run.
 bool ParseLine(const std::string &line, SmartLine *out) {
     // Each text field ends at its tab: a longer one is no field cut short.
     int diskEnd = 0;
     char after = 0;
     int n = sscanf(line.c_str(), "%15[^\t\n]%n\t%15[^\t\n]%c%x\t%d:%d", out->disk, &diskEnd,
                    out->type, &after, &out->weekdays, &out->hour, &out->minute);
-    return n == 6 && line[static_cast<size_t>(diskEnd)] == '\t' && after == '\t';
+    return n == 6 && line[static_cast<size_t>(diskEnd)] == '\t' && after == '\t' &&
+           out->hour >= 0 && out->hour <= 23 && out->minute >= 0 && out->minute <= 59;
 }
 
 std::string TaskName(const SmartLine &s) {
@@ -143,9 +146,9 @@ bool ReadIntent(Intent *pIn) {
     return true;
 }
 
-// Saves the task under the intent's id: 0 once a task of the line is stored under it
-// (saved now, or by the run the intent was written for); a task of another kind
-// under the id gives the next free id, recorded before the save. -1 logged.
+// Saves the task under the intent's id, one the scheduler gave: 0 once a task of the
+// line is stored under it; a task of another kind under the id (stored since it was
+// given) gives the next free id, recorded before the save. -1 logged.
 int SaveUnderIntent(DRAV_SCHED_TASK *task, Intent *pIn) {
     drav::SchedTaskPtr stored(DRAVSchedTaskAlloc());
     for (int round = 0; stored != nullptr && round < 8; ++round) {
@@ -159,17 +162,43 @@ int SaveUnderIntent(DRAV_SCHED_TASK *task, Intent *pIn) {
     return -1;
 }
 
+// The line at the index out of the file: 0, or -1 logged.
+int DropLine(std::vector<std::string> *pLines, size_t index) {
+    pLines->erase(pLines->begin() + static_cast<std::ptrdiff_t>(index));
+    std::string rest;
+    for (const std::string &line : *pLines) rest += line;
+    if (ReplaceFile(kTasks, rest) == 0) return 0;
+    UPDT_LIB_LOG("Failed to write %s", kTasks);
+    return -1;
+}
+
 // The line at the index converted: the intent recorded, the task saved under its id,
 // then the line out of the file. 0, or -1 logged.
 int ConvertLine(DRAV_SCHED_TASK *task, std::vector<std::string> *pLines, Intent *pIn) {
     SmartLine s;
     if (!ParseLine((*pLines)[pIn->index], &s) || FillTask(task, s) < 0) return -1;
     if (SaveUnderIntent(task, pIn) < 0) return -1;
-    pLines->erase(pLines->begin() + static_cast<std::ptrdiff_t>(pIn->index));
-    std::string rest;
-    for (const std::string &line : *pLines) rest += line;
-    if (ReplaceFile(kTasks, rest) == 0) return 0;
-    UPDT_LIB_LOG("Failed to write %s", kTasks);
+    return DropLine(pLines, pIn->index);
+}
+
+// The line a cut run was converting: out of the file when the task the run saved is
+// stored under the intent's id. Else the line is converted as any other, under an id
+// the scheduler gives now: the id read back is only asked, never stored, so that an
+// intent naming any number cannot place a task there. -1 logged when the scheduler
+// cannot tell.
+int FinishCutLine(DRAV_SCHED_TASK *task, std::vector<std::string> *pLines, const Intent &in) {
+    SmartLine s;
+    if (!ParseLine((*pLines)[in.index], &s)) return 0;
+    if (FillTask(task, s) < 0) return -1;
+    drav::SchedTaskPtr stored(DRAVSchedTaskAlloc());
+    if (stored == nullptr) {
+        UPDT_LIB_LOG("Failed to new task. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
+        return -1;
+    }
+    if (DRAVSchedTaskGetById(in.id, stored.get()) == 0)
+        return SameTask(*stored, *task) ? DropLine(pLines, in.index) : 0;
+    if (QLIBCErrGet() == QLIBC_E_NOTFOUND) return 0;
+    UPDT_LIB_LOG("Get task %ld failed. " QLIBC_ERR_STATE_FMT, in.id, QLIBC_ERR_STATE_ARGS);
     return -1;
 }
 
@@ -203,7 +232,7 @@ int Convert() {
     Intent in;
     if (ReadIntent(&in) && in.count == lines.size() && in.index < lines.size() &&
         qlibc::WithoutNewline(lines[in.index]) == in.line &&
-        ConvertLine(task.get(), &lines, &in) < 0)
+        FinishCutLine(task.get(), &lines, in) < 0)
         return -1;
     // Lines before i are kept ones; the converted lines had stood among them.
     for (size_t i = 0, converted = 0; i < lines.size();) {
