@@ -18,8 +18,8 @@ int UPDTSystem(const char *szCommand);
 int UPDTRunScript(const char *szScript);
 
 // Starts argv[0] (an absolute path) with argv, without a shell, its standard
-// output on szOut (created or emptied) and its other streams on the null
-// device: the child's pid, or -1.
+// output on szOut (created or emptied; a link at it is refused) and its other
+// streams on the null device: the child's pid, or -1.
 pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut);
 // The same run to its end: the exit status, or -1 when it could not run or
 // was ended by a signal.

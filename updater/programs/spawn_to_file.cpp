@@ -3,7 +3,7 @@
 
 pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut) {
     qlibc::proc::ChildPlan plan;
-    plan.outTo = {qlibc::proc::OutFile::How::kTruncate, szOut};
+    plan.outTo = {qlibc::proc::OutFile::How::kTruncate, szOut, 0644, true};
     qlibc::proc::Child child;
     return child.Start(argv[0], const_cast<char *const *>(argv), plan);
 }
