@@ -86,6 +86,11 @@ struct ChildPlan {
     // numbers, so that it can be given a file the caller opened as
     // "/proc/self/fd/N" in place of a path that could be changed meanwhile.
     std::vector<int> keepFds;
+    // The working directory the program starts in, the directory open here
+    // (after detach's "/"): a folder a walk entered, so that the program is
+    // never given a path through a place that others can change. A child
+    // that cannot enter it exits with 127 before its program runs.
+    int dirFd = -1;
     // Files in place of outFd and errFd (errToOut puts standard error in the
     // output's file too), honoured by Spawn, Start, Run and RunFeeding; a
     // kReplace only by Run and RunFeeding, which wait for the end. Fork and
@@ -97,6 +102,10 @@ struct ChildPlan {
 // "/proc/self/fd/N" of the descriptor: how a program kept it (keepFds) names
 // the file, and how a call by name reaches exactly the file open there.
 std::string FdPath(int fd);
+// "/proc/<pid>/fd/<fd>" of this process: how a program it runs (and waits
+// for) or a by-path call of its own reaches exactly what fd holds, a folder a
+// walk entered, however its path has changed meanwhile.
+std::string DescriptorPath(int fd);
 
 // Forks; the child, prepared by plan (standard descriptors, session), goes on
 // in the caller's code. fork's result (-1 with EINVAL for a plan with files).

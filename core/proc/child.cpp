@@ -61,6 +61,7 @@ void Prepare(const ChildPlan &plan) {
         (void)setsid();
         (void)chdir("/");
     }
+    if (plan.dirFd >= 0 && fchdir(plan.dirFd) != 0) _exit(127);
 }
 
 // Reads a pipe to its end, so that the writer never blocks on it; about
@@ -234,6 +235,10 @@ std::string FdPath(int fd) {
 Child::~Child() {
     CloseFd(report_[0]);
     CloseFd(report_[1]);
+}
+
+std::string DescriptorPath(int fd) {
+    return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
 }
 
 pid_t Fork(const ChildPlan &plan) {

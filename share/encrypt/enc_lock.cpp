@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "drav/share_services.h"
 #include "drav_storage.h"
 #include "share/encrypt/enc_internal.h"
@@ -73,9 +74,17 @@ int Lock(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
         QLIBC_LOG(LOG_INFO, "[%s] is not a decrypted share.", pArg->name);
         return 0;
     }
-    // Forced, so that an unreachable lower file system does not keep the data mounted.
-    if (QLIBCExec("/bin/umount", "-f", pShare->szPath, nullptr, nullptr) < 0)
-        QLIBC_LOG(LOG_ERR, "umount(%s) failed. errno=%d/%m", pShare->szPath, errno);
+    // Forced, so that an unreachable lower file system does not keep the data
+    // mounted. The mount point is named through its walked parent, which this
+    // process holds open (the mount itself must not be held): a link planted on
+    // the share's path is refused rather than followed to another mount.
+    drav::share::DirPlace place;
+    if (drav::share::PlaceOf(pShare->szPath, &place)) {
+        const std::string point =
+            qlibc::proc::DescriptorPath(place.parent.Get()) + "/" + place.name;
+        if (QLIBCExec("/bin/umount", "-f", point.c_str(), nullptr, nullptr) < 0)
+            QLIBC_LOG(LOG_ERR, "umount(%s) failed. errno=%d/%m", pShare->szPath, errno);
+    }
     if (QLIBCExec(kKeyctl, "clear", "@u", nullptr, nullptr) < 0)
         QLIBC_LOG(LOG_ERR, "encrypt(%s) failed. errno=%d/%m", pArg->name, errno);
     (void)MountPointClean(pShare->szPath, pArg->name);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cxx/child.h"
@@ -13,12 +14,12 @@ namespace {
 
 // The lower directory and the mount point, each made with mode 0777 when
 // missing (a file of its name removed first), never through a link: the
-// mount would land wherever one led.
-bool MountDirsEnsure(const char *szLower, const char *szPath) {
+// mount would land wherever one led. Both stay open for the mount.
+bool MountDirsEnsure(const char *szLower, const char *szPath, qlibc::Fd *pLower,
+                     qlibc::Fd *pPoint) {
     const qlibc::dirs::Make make{.mode = 0777, .replaceFile = true};
-    for (const char *dir : {szLower, szPath}) {
-        qlibc::Fd fd;
-        const drav::share::DirOpen r = drav::share::OpenShareDir(dir, &make, &fd);
+    for (auto [dir, fd] : {std::pair{szLower, pLower}, std::pair{szPath, pPoint}}) {
+        const drav::share::DirOpen r = drav::share::OpenShareDir(dir, &make, fd);
         if (r == drav::share::DirOpen::kDone) continue;
         if (r != drav::share::DirOpen::kRefused) {
             QLIBC_ERR(QLIBC_E_WRITE);
@@ -30,15 +31,20 @@ bool MountDirsEnsure(const char *szLower, const char *szPath) {
 }
 
 // The passphrase reaches the mount program on its standard input, a pipe that
-// its options name, never in its arguments. False when it cannot be run or
-// fails: a share reported unlocked without its mount would take plain data.
-bool Mount(const char *szLower, const char *szPath, int keyBytes, const char *szPassword) {
+// its options name, never in its arguments. The program is given the two
+// walked folders through this process's descriptors, so that a link swapped in
+// on either path after the walk cannot move the mount onto its target. False
+// when it cannot be run or fails: a share reported unlocked without its mount
+// would take plain data.
+bool Mount(const char *szLower, const char *szPath, const qlibc::Fd &lower, const qlibc::Fd &point,
+           int keyBytes, const char *szPassword) {
     char szOptions[256];
     snprintf(szOptions, sizeof(szOptions),
              "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=%d,"
              "ecryptfs_passthrough=n,no_sig_cache,ecryptfs_enable_filename_crypto=y",
              keyBytes);
-    const qlibc::proc::Args args = {kMountTool, szLower, szPath, "-o", szOptions};
+    const qlibc::proc::Args args = {kMountTool, qlibc::proc::DescriptorPath(lower.Get()),
+                                    qlibc::proc::DescriptorPath(point.Get()), "-o", szOptions};
     std::string input;
     input.reserve(kSecretRoom + 32);
     input.append("passphrase_passwd=").append(szPassword).append("\n");
@@ -70,9 +76,10 @@ int Unlock(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
         QLIBC_LOG(LOG_ERR, "get EncPath failed.");
         return -1;
     }
-    if (!MountDirsEnsure(pArg->lowerPath, pShare->szPath)) return -1;
+    qlibc::Fd lower, point;
+    if (!MountDirsEnsure(pArg->lowerPath, pShare->szPath, &lower, &point)) return -1;
     if (pShare->lenEncKey != 16) pShare->lenEncKey = 32;
-    if (!Mount(pArg->lowerPath, pShare->szPath, pShare->lenEncKey, pArg->password)) {
+    if (!Mount(pArg->lowerPath, pShare->szPath, lower, point, pShare->lenEncKey, pArg->password)) {
         QLIBC_LOG(LOG_ERR, "decrypt(%s) failed.", pArg->name);
         return QLIBC_FAIL(QLIBC_E_CHILD);
     }

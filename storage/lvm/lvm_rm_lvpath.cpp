@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "storage/lvm/lvm_internal.h"
 #include "storage/storage_internal.h"
@@ -43,9 +47,21 @@ int DRAVLvmRmLvpath(const char *szPvPath) {
         return -1;
     }
     for (const Mounted &s : snapshots) {
-        Step({"/bin/umount", "-f", "-k", drav::lvm::kEnd, s.dir});
-        (void)qlibc::platform::Machine().wait(-1, 1);
-        if (rmdir(s.dir.c_str()) != 0) QLIBC_LOG(LOG_ERR, "Failed to rmdir(%s)", s.dir.c_str());
+        // The mount point is reached through its parent, walked from "/"
+        // without a link and held open (the mount itself must not be held), so
+        // that a link planted on its way neither aims the forced unmount at
+        // another mount nor the removal at another folder.
+        qlibc::Fd parent;
+        std::string name;
+        if (qlibc::dirs::OpenParent(s.dir, &parent, &name)) {
+            Step({"/bin/umount", "-f", "-k", drav::lvm::kEnd,
+                  qlibc::proc::DescriptorPath(parent.Get()) + "/" + name});
+            (void)qlibc::platform::Machine().wait(-1, 1);
+            if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
+                QLIBC_LOG(LOG_ERR, "Failed to rmdir(%s)", s.dir.c_str());
+        } else {
+            QLIBC_LOG(LOG_ERR, "Failed to enter the folder of %s [%m]", s.dir.c_str());
+        }
         Step({"/sbin/lvremove", "-f", drav::lvm::kEnd, s.device});
     }
 

@@ -186,4 +186,34 @@ TEST(ChildNotWaitedFor, ADetachedCallRunsInASessionOfItsOwn) {
     EXPECT_EQ(ReadFile(kOut), "own");
 }
 
+// A program started in a walked folder works there even after the folder's
+// path has gone to another place, and reaches it through the caller's
+// descriptor path; a folder it cannot enter keeps the program from running.
+TEST(ChildFromWords, TheProgramStartsInTheFolderThePlanHolds) {
+    testsupport::MakeDirs("/tmp/child_args.dir");
+    const qlibc::Fd dir(open("/tmp/child_args.dir", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_EQ(rename("/tmp/child_args.dir", "/tmp/child_args.moved"), 0);
+    qlibc::proc::ChildPlan plan;
+    plan.dirFd = dir.Get();
+    plan.outTo = {qlibc::proc::OutFile::How::kTruncate, kOut};
+    int status = -1;
+    ASSERT_TRUE(qlibc::proc::Run({"/bin/pwd", "-P"}, plan, &status));
+    EXPECT_EQ(qlibc::proc::ExitStatus(status), 0);
+    EXPECT_EQ(ReadFile(kOut), "/tmp/child_args.moved\n");
+
+    plan.dirFd = -1;
+    const std::string through = qlibc::proc::DescriptorPath(dir.Get()) + "/made";
+    ASSERT_TRUE(qlibc::proc::Run({"/usr/bin/touch", through}, plan, &status));
+    EXPECT_EQ(qlibc::proc::ExitStatus(status), 0);
+    EXPECT_TRUE(testsupport::Exists("/tmp/child_args.moved/made"));
+
+    const qlibc::Fd file(open(kOut, O_RDONLY | O_CLOEXEC));
+    plan.dirFd = file.Get();
+    plan.outTo = {};
+    ASSERT_TRUE(qlibc::proc::Run({"/usr/bin/touch", "/tmp/child_args.ran"}, plan, &status));
+    EXPECT_EQ(qlibc::proc::ExitStatus(status), 127);
+    EXPECT_FALSE(testsupport::Exists("/tmp/child_args.ran"));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -167,8 +168,10 @@ TEST_F(ShareEncryption, FirstUnlockWritesTheKeyAndItsBackupAndMountsThroughAPipe
     auto mounts = CallsOf("/usr/drav/sbin/mount.ecryptfs");
     ASSERT_EQ(mounts.size(), 1u);
     ASSERT_EQ(mounts[0].size(), 5u);
-    EXPECT_EQ(mounts[0][1], "/volume1/@s@");
-    EXPECT_EQ(mounts[0][2], "/volume1/s");
+    // The lower directory and the share path, as the walk opened them.
+    const std::regex walked("/proc/[0-9]+/fd/[0-9]+");
+    EXPECT_TRUE(std::regex_match(mounts[0][1], walked)) << mounts[0][1];
+    EXPECT_TRUE(std::regex_match(mounts[0][2], walked)) << mounts[0][2];
     EXPECT_EQ(mounts[0][3], "-o");
     EXPECT_EQ(mounts[0][4],
               "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=32,"
@@ -276,6 +279,38 @@ TEST_F(ShareEncryption, AMountThroughALinkIsRefused) {
         EXPECT_EQ(share_->status & 3, unsigned(DRAV_SHARE_ENCRYPTED | DRAV_SHARE_LOCKED));
         ASSERT_EQ(unlink(link), 0);
     }
+}
+
+// A link put on the share's path after the walk, as another account could
+// while the mount program starts, does not move the mount onto its target,
+// nor does a link at an unmounted share's path aim the lock's forced unmount at
+// another mount.
+TEST_F(ShareEncryption, ALinkSwappedInMountsAndUnmountsNothingElsewhere) {
+    testsupport::MountTmpfs("outside", "/srv/outside", 1);
+    const testsupport::Victim victim("/srv/outside/victim");
+    ASSERT_EQ(chmod("/volume1", 0777), 0);
+    // The swap at the mount program's start, by another account.
+    testsupport::Appliance().StandIn(
+        "/usr/drav/sbin/mount.ecryptfs",
+        "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c "
+        "'mv /volume1/s /volume1/s.moved && ln -s /srv/outside /volume1/s' || exit 9\n"
+        "exec /bin/mount --bind \"$1\" \"$2\"");
+    DRAV_SHARE_ENC_ACTION_ARG a = Arg("s", 3);
+    (void)DRAVShareEncryptionAction(DRAV_SHARE_ENC_UNLOCK, &a);
+    EXPECT_EQ(testsupport::LinkOf("/volume1/s"), "/srv/outside");
+    EXPECT_FALSE(testsupport::IsMounted("/volume1/s"));
+    EXPECT_TRUE(testsupport::IsMounted("/volume1/s.moved")) << "on the folder that was walked";
+    EXPECT_EQ(testsupport::ListTree("/srv/outside"), std::vector<std::string>{"victim"});
+    EXPECT_TRUE(victim.Kept());
+    (void)system("/bin/umount /volume1/s.moved");
+
+    share_->status = DRAV_SHARE_ENCRYPTED;  // unlocked, its path now the link
+    DRAV_SHARE_ENC_ACTION_ARG l = Arg("s", 0, "");
+    (void)DRAVShareEncryptionAction(DRAV_SHARE_ENC_LOCK, &l);
+    EXPECT_TRUE(testsupport::IsMounted("/srv/outside"));
+    EXPECT_EQ(testsupport::LinkOf("/volume1/s"), "/srv/outside");
+    EXPECT_TRUE(victim.Kept());
+    (void)system("/bin/umount /srv/outside");
 }
 
 // Which stored key each mode writes and how each mode verifies a password.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -760,8 +761,10 @@ TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
     ASSERT_EQ(Set("docs", enc), 0) << std::hex << QLIBCErrGet();
     auto mounts = CallsOf("/usr/drav/sbin/mount.ecryptfs");
     ASSERT_EQ(mounts.size(), 1u);
-    EXPECT_EQ(mounts[0][1], "/volume1/@docs@");
-    EXPECT_EQ(mounts[0][2], "/volume1/docs");
+    // The lower folder and the share, as the walk opened them.
+    const std::regex walked("/proc/[0-9]+/fd/[0-9]+");
+    EXPECT_TRUE(std::regex_match(mounts[0][1], walked)) << mounts[0][1];
+    EXPECT_TRUE(std::regex_match(mounts[0][2], walked)) << mounts[0][2];
     EXPECT_TRUE(testsupport::IsMounted("/volume1/docs"));
     Tree got = WithoutSideFiles(RelativeTree("/volume1/@docs@"));
     Tree want = before;

@@ -3,8 +3,10 @@
 // without a shell.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <regex>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -431,9 +433,15 @@ TEST(LvmOperations, TearsDownTheVolumeOnOnePv) {
     EXPECT_EQ(DRAVLvmRmLvpath("/dev/md1"), 0);
     Calls calls;
     for (auto &c : Appliance::Calls()) calls.push_back(c);
+    // The mount point named through its walked parent, which the library holds.
+    ASSERT_GE(calls.size(), 2u);
+    ASSERT_EQ(calls[1].size(), 5u);
+    EXPECT_TRUE(std::regex_match(calls[1][4], std::regex("/proc/[0-9]+/fd/[0-9]+/snap1")))
+        << calls[1][4];
+    calls[1][4] = "(walked)/snap1";
     EXPECT_EQ(calls, (Calls{{"/sbin/pvs", "-o", "pv_name,vg_name,lv_name,origin", "--noheading",
                              "--separator", ":"},
-                            {"/bin/umount", "-f", "-k", "--", "/tmp/snap1"},
+                            {"/bin/umount", "-f", "-k", "--", "(walked)/snap1"},
                             {"/sbin/lvremove", "-f", "--", "/dev/vg1/volume_1s1"},
                             {"/sbin/lvremove", "-f", "--", "/dev/vg1/volume_1"},
                             {"/sbin/vgremove", "-f", "--", "/dev/vg1"},
@@ -446,6 +454,39 @@ TEST(LvmOperations, TearsDownTheVolumeOnOnePv) {
     unlink(testsupport::kCallLog);
     EXPECT_EQ(DRAVLvmRmLvpath("/dev/md3"), 0);
     EXPECT_EQ(Appliance::Calls().size(), 1u);
+}
+
+// The snapshots' mount points are read from the mount table first and
+// removed one after the other: a link that another account puts on a later
+// one's way meanwhile (here while the first one is unmounted) aims neither the
+// forced unmount at another mount nor the removal at another folder.
+TEST(LvmOperations, ALinkOnASnapshotsWayLeavesWhereItLeadsAlone) {
+    Appliance appliance = RaidModel();
+    testsupport::MakeDirs("/.machine-fixture");  // short waits
+    setenv("PATH", "/sbin:/bin:/usr/bin", 1);
+    testsupport::WriteFile("/tmp/lvm/map", "  /dev/md1:vg1:volume_1:\n");
+    testsupport::MakeDirs("/tmp/ways/real");
+    ASSERT_EQ(chown("/tmp/ways", 65534, 65534), 0);
+    ASSERT_EQ(chown("/tmp/ways/real", 65534, 65534), 0);
+    testsupport::MountTmpfs("/dev/vg1/volume_1s1", "/tmp/snapA", 1);
+    testsupport::MountTmpfs("/dev/vg1/volume_1s2", "/tmp/ways/real/snapB", 1);
+    testsupport::MountTmpfs("other", "/tmp/victims/snapB", 1);
+    const testsupport::Victim victim("/tmp/victims/snapB/victim");
+    testsupport::WriteFile("/tmp/umount.real", testsupport::ReadFile("/bin/umount"), 0755);
+    appliance.StandIn("/bin/umount",
+                      "case $4 in */snapA) /usr/bin/setpriv --reuid=65534 --regid=65534 "
+                      "--clear-groups /bin/sh -c 'mv /tmp/ways/real /tmp/ways/moved && "
+                      "ln -s /tmp/victims /tmp/ways/real' || exit 9;; esac\n"
+                      "exec /tmp/umount.real \"$4\"");
+    testsupport::LogCapture log;
+    EXPECT_EQ(DRAVLvmRmLvpath("/dev/md1"), 0);
+    EXPECT_EQ(testsupport::LinkOf("/tmp/ways/real"), "/tmp/victims");
+    EXPECT_FALSE(testsupport::IsMounted("/tmp/snapA"));
+    EXPECT_TRUE(testsupport::IsMounted("/tmp/victims/snapB"));
+    EXPECT_TRUE(victim.Kept());
+    EXPECT_TRUE(log.Has(".*Failed to enter the folder of /tmp/ways/real/snapB.*"));
+    for (const char *m : {"/tmp/victims/snapB", "/tmp/ways/moved/snapB"})
+        (void)umount2(m, MNT_DETACH);
 }
 
 TEST(LvmOperations, RemovesEveryPvOnTheAppliancesDisks) {

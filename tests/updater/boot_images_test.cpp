@@ -1,5 +1,6 @@
 // The image table, backup, install and restore on a real boot partition, and
 // the rollback's care for the only copy of an image.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -7,10 +8,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/appliance.h"
 #include "support/dir_state.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/planted.h"
 #include "support/update_fixture.h"
@@ -236,6 +239,55 @@ TEST_F(BootImages, CopiesBesideTheFileOrInPlaceWithoutRoom) {
     UPDTImageTempsRemove("/tmp/bootmnt");
     EXPECT_EQ(Dir("/tmp/bootmnt", {".dravnew.rd.gz", ".dravnew.checksum.drav", "rd.gz", "vender"}),
               (FileMap{{"rd.gz", "old ramdisk"}, {"vender", "old vendor"}}));
+}
+
+// The backup lies in a volume, which other accounts may write: a link planted
+// at its name, another's folder there, or the backup swapped for a link to
+// another's images never takes the images elsewhere nor puts another's on the
+// boot partition.
+TEST_F(BootImages, TheBackupIsRootsOwnFolder) {
+    ASSERT_EQ(DRAVBootInitPatch(), 0);
+    ASSERT_EQ(chmod("/volume1", 0777), 0);
+    testsupport::MakeDirs("/tmp/outside");
+    const testsupport::Victim victim("/tmp/outside/zImage");
+
+    ASSERT_EQ(testsupport::AsAnotherAccount(
+                  [] { return symlink("/tmp/outside", "/volume1/dravb@ckup") == 0 ? 0 : 1; }),
+              0);
+    EXPECT_EQ(UPDTBackupImages("/volume1"), -1);
+    EXPECT_TRUE(victim.Kept());
+    EXPECT_EQ(testsupport::ListTree("/tmp/outside"), std::vector<std::string>{"zImage"});
+    ASSERT_EQ(unlink("/volume1/dravb@ckup"), 0);
+
+    ASSERT_EQ(testsupport::AsAnotherAccount([] {
+                  return mkdir("/volume1/dravb@ckup", 0777) == 0 &&
+                                 symlink("/tmp/outside/zImage", "/volume1/dravb@ckup/zImage") == 0
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_EQ(UPDTBackupImages("/volume1"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat("/volume1/dravb@ckup", &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(testsupport::LinkOf("/volume1/dravb@ckup/zImage"), "(none)");
+    EXPECT_EQ(ReadFile("/volume1/dravb@ckup/zImage"), "old kernel");
+    EXPECT_TRUE(victim.Kept());
+
+    CopyImages();
+    ASSERT_EQ(testsupport::AsAnotherAccount([] {
+                  if (rename("/volume1/dravb@ckup", "/volume1/moved") != 0 ||
+                      mkdir("/tmp/theirs", 0755) != 0)
+                      return 1;
+                  const int fd = open("/tmp/theirs/zImage", O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  if (fd < 0 || write(fd, "their kernel", 12) != 12 || close(fd) != 0) return 2;
+                  return symlink("/tmp/theirs", "/volume1/dravb@ckup") == 0 ? 0 : 3;
+              }),
+              0);
+    EXPECT_EQ(UPDTRestoreImages("/volume1"), -1);
+    EXPECT_EQ(ReadFile("/tmp/bootmnt/zImage"), "new zImage");
+    EXPECT_TRUE(victim.Kept());
 }
 
 // The boot backup lies in a volume, where a share user could put a link on its

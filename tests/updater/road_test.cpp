@@ -2,6 +2,7 @@
 // the places of the real ones: order, progress values, rollback decisions and
 // exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "updater/road/update_steps.h"
 
@@ -273,15 +275,26 @@ TEST_F(Road, PatchDirectoryFromTheProgramPath) {
         const char *argv0;
         int exitStatus;
         const char *patchDir;
+        // "upd@te" a link to /opt/patch, planted by another account in a
+        // volume that others can write: the patch's scripts would run from
+        // wherever it led.
+        bool linked = false;
     } cases[] = {
-        {"./patch/updater", 0, "/opt/patch"},
-        {"/opt/patch/updater", 0, "/opt/patch"},
+        {"./patch/updater", 0, "/opt/patch"}, {"/opt/patch/updater", 0, "/opt/patch"},
         {"updater", 0, "/volume1/upd@te"},  // bare name: "upd@te" on the target volume
-        {"/no/such/dir/updater", 3, ""},
+        {"/no/such/dir/updater", 3, ""},      {"updater", 3, "", true},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.argv0);
         g_events.clear();
         g_patchDir.clear();
+        if (c.linked) {
+            ASSERT_EQ(rmdir("/volume1/upd@te"), 0);
+            ASSERT_EQ(chmod("/volume1", 0777), 0);
+            ASSERT_EQ(testsupport::AsAnotherAccount(
+                          [] { return symlink("/opt/patch", "/volume1/upd@te") == 0 ? 0 : 1; }),
+                      0);
+        }
         EXPECT_EQ(RunUpdater({c.argv0, "-g"}), c.exitStatus) << c.argv0;
         EXPECT_EQ(g_patchDir, c.patchDir) << c.argv0;
         if (c.exitStatus == 3) {

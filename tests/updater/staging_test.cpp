@@ -1,5 +1,6 @@
 // Staging of the system archive with the real xz and tar: the choice between
 // decompressing and moving, the patch without an archive, the group-install tools.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "support/dir_state.h"
 #include "support/failing_listing.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/update_fixture.h"
 #include "updater/staging/staging.h"
@@ -35,8 +37,9 @@ class Staging : public ::testing::Test {
         WriteFile("/tmp/root/sbin/lvm", "lvm tool");
         WriteFile("/tmp/root/usr/drav/bin/spacetool", "space tool");
         WriteFile("/tmp/root/etc/release", "new");
-        ASSERT_EQ(testsupport::RunChild(
-                      {"/bin/tar", "-cf", "/tmp/sys.tar", "-C", "/tmp/root", "sbin", "usr", "etc"})
+        WriteFile("/tmp/root/lib/modules/dm-mod.ko", "module");
+        ASSERT_EQ(testsupport::RunChild({"/bin/tar", "-cf", "/tmp/sys.tar", "-C", "/tmp/root",
+                                         "sbin", "usr", "etc", "lib"})
                       .status,
                   0);
         ASSERT_EQ(testsupport::RunChild({"/usr/bin/xz", "-k", "-f", "/tmp/sys.tar"}).status, 0);
@@ -133,7 +136,92 @@ TEST_F(Staging, AGroupInstallTakesItsToolsFromTheNewSystem) {
     EXPECT_TRUE(log.Has("updater:[0-9]+ Get tools for group install"));
     EXPECT_EQ(ReadFile("/volume1/sbin/lvm"), "lvm tool");
     EXPECT_EQ(ReadFile("/volume1/usr/drav/bin/spacetool"), "space tool");
+    EXPECT_EQ(ReadFile("/volume1/lib/modules/dm-mod.ko"), "module");
     EXPECT_FALSE(Exists("/volume1/etc/release"));
+}
+
+// Every place below a volume is others' to write: the decompressor's output,
+// the folders the group install's tools go to and the marker that asks for
+// them may hold what another account planted first. Root's staging writes
+// nothing through it and honours no marker of another's.
+TEST_F(Staging, NothingPlantedOnTheVolumeOrInTmpTakesTheStagingElsewhere) {
+    struct Case {
+        const char *what;
+        const char *link = nullptr;  // planted to /tmp/outside (or its victim)
+        bool toVictim = false;
+        bool marker = true;                  // root's own /tmp/lock.grinst
+        const char *othersMarker = nullptr;  // planted at /tmp/lock.grinst instead
+        int result = 0;
+        bool lvmStaged = true;  // the first tool, and the others when the result is 0
+    } cases[] = {
+        {.what = "a link at the archive's name",
+         .link = "/volume1/DravUpgrade.tar",
+         .toVictim = true,
+         .marker = false,
+         .lvmStaged = false},
+        {.what = "a link at sbin", .link = "/volume1/sbin", .result = -1, .lvmStaged = false},
+        {.what = "a link at usr", .link = "/volume1/usr", .result = -1},
+        {.what = "a link at lib", .link = "/volume1/lib"},
+        {.what = "another's folder at sbin, a link at the tool's name in it",
+         .link = "/volume1/sbin/lvm",
+         .toVictim = true,
+         .result = -1,
+         .lvmStaged = false},
+        {.what = "another's marker", .marker = false, .othersMarker = "file", .lvmStaged = false},
+        {.what = "another's link as the marker",
+         .marker = false,
+         .othersMarker = "link",
+         .lvmStaged = false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        testsupport::MakeDirs("/tmp/outside");
+        const testsupport::Victim victim("/tmp/outside/victim");
+        (void)unlink("/tmp/lock.grinst");
+        if (c.marker) WriteFile("/tmp/lock.grinst", "");
+        ASSERT_EQ(chmod("/volume1", 0777), 0);
+        if (c.link != nullptr) {
+            const std::string link = c.link;
+            const std::string target = c.toVictim ? victim.path : "/tmp/outside";
+            ASSERT_EQ(testsupport::AsAnotherAccount([&] {
+                          const std::string dir = link.substr(0, link.rfind('/'));
+                          if (dir != "/volume1" && mkdir(dir.c_str(), 0777) != 0) return 1;
+                          return symlink(target.c_str(), link.c_str()) == 0 ? 0 : 2;
+                      }),
+                      0);
+        }
+        if (c.othersMarker != nullptr) {
+            const bool asLink = std::string(c.othersMarker) == "link";
+            ASSERT_EQ(testsupport::AsAnotherAccount([&] {
+                          if (asLink)
+                              return symlink(victim.path.c_str(), "/tmp/lock.grinst") == 0 ? 0 : 1;
+                          return creat("/tmp/lock.grinst", 0644) >= 0 ? 0 : 1;
+                      }),
+                      0);
+        }
+
+        EXPECT_EQ(Stage({100, 10, 10}, 0), c.result);
+        EXPECT_TRUE(victim.Kept());
+        EXPECT_EQ(testsupport::ListTree("/tmp/outside"), std::vector<std::string>{"victim"});
+        if (c.result == 0) {
+            EXPECT_TRUE(ReadFile("/volume1/DravUpgrade.tar") == ReadFile("/tmp/sys.tar"));
+            EXPECT_EQ(testsupport::LinkOf("/volume1/DravUpgrade.tar"), "(none)");
+        }
+        EXPECT_EQ(
+            Exists("/volume1/sbin/lvm") && testsupport::LinkOf("/volume1/sbin/lvm") == "(none)",
+            c.lvmStaged);
+        if (c.lvmStaged) {
+            EXPECT_EQ(ReadFile("/volume1/sbin/lvm"), "lvm tool");
+        }
+        if (c.lvmStaged && c.result == 0) {
+            EXPECT_EQ(ReadFile("/volume1/usr/drav/bin/spacetool"), "space tool");
+        }
+        EXPECT_FALSE(Exists("/volume1/.DravUpgradeTools"));
+        (void)unlink("/tmp/lock.grinst");
+        ASSERT_EQ(umount("/volume1"), 0);
+        ASSERT_EQ(testsupport::RunChild({"/bin/rm", "-rf", "/tmp/outside"}).status, 0);
+    }
 }
 
 TEST_F(Staging, TheSystemPatchFileList) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
 #include "updater/checksum/checksum.h"
 
@@ -26,12 +28,39 @@ bool KeepsUnfinishedBackup(const std::string &dir) {
     return true;
 }
 
+bool IsRootsOwn(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_uid == 0 && (st.st_mode & 022) == 0;
+}
+
 }  // namespace
+
+int UPDTBackupDirOpen(const char *szVolume, int blMake) {
+    const qlibc::dirs::Make make{.mode = 0755, .uid = 0, .gid = 0, .umasked = true};
+    const qlibc::Fd volume(qlibc::dirs::OpenPath(szVolume, blMake ? &make : nullptr));
+    if (!volume.Ok()) return -1;
+    qlibc::Fd dir(qlibc::dirs::OpenEntry(volume.Get(), UPDT_BACKUP_DIR, blMake ? &make : nullptr));
+    if (dir.Ok() && IsRootsOwn(dir.Get())) return dir.Release();
+    if (!dir.Ok() || !blMake) {
+        if (dir.Ok()) errno = EPERM;
+        return -1;
+    }
+    UPDT_LOG("%s/%s is not root's own: made anew", szVolume, UPDT_BACKUP_DIR);
+    dir.Reset();
+    if (!qlibc::dirs::RemoveTree(volume.Get(), UPDT_BACKUP_DIR)) return -1;
+    bool made = false;
+    dir.Reset(qlibc::dirs::OpenEntry(volume.Get(), UPDT_BACKUP_DIR, &make, &made));
+    if (dir.Ok() && made && IsRootsOwn(dir.Get())) return dir.Release();
+    errno = EPERM;  // planted again meanwhile
+    return -1;
+}
 
 int UPDTBackupImages(const char *szVolume) {
     std::string dir = std::string(szVolume) + "/" + UPDT_BACKUP_DIR;
-    // The volume comes from the command line: no shell sees it.
-    if (QLIBCExec("/bin/mkdir", "-p", dir.c_str(), nullptr, nullptr) != 0) {
+    // Made as "mkdir -p" makes it, but never through a link on the way or at
+    // the backup's name: the images would be written wherever one led.
+    const qlibc::Fd backup(UPDTBackupDirOpen(szVolume, 1));
+    if (!backup.Ok()) {
         UPDT_LOG("fail to create %s.", UPDT_BACKUP_DIR);
         return -1;
     }

@@ -81,6 +81,12 @@ void UPDTImageTempsRemove(const char *szDir);
 int DRAVBootInitPatch(void);
 // Copies the present images to "<volume>/dravb@ckup": 0 or -1.
 int UPDTBackupImages(const char *szVolume);
+// "<volume>/dravb@ckup" entered from "/" without a link on the way, and only
+// when it is root's and writable by no one else: another's folder could
+// hand the rollback other images. With blMake a missing one is made, and one
+// that is not root's removed and made anew. The descriptor, or -1 with errno
+// (EPERM for a folder that is not root's).
+int UPDTBackupDirOpen(const char *szVolume, int blMake);
 // Copies the patch's images to the boot partition and rebuilds its checksum
 // file: 0, -1, or the run code of an unreadable version.
 int UPDTInstallImages(const char *szPatchDir, int blReinstall);

@@ -4,20 +4,29 @@
 #include <cerrno>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/cxx/file.h"
+#include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
 
 int UPDTRestoreImages(const char *szVolume) {
     int result = 0;
+    // The backup read through the folder the walk entered, so that a link
+    // planted at it or on the way never puts another file on the boot
+    // partition.
+    const std::string backupDir = std::string(szVolume) + "/" + UPDT_BACKUP_DIR;
+    const qlibc::Fd backupFd(UPDTBackupDirOpen(szVolume, 0));
+    const std::string walked = qlibc::proc::DescriptorPath(backupFd.Get());
     for (int i = 0; i < g_patchInfoCount; ++i) {
         const PATCHINFO &row = g_patchInfo[i];
         if (!row.fneedupdate) continue;
-        std::string backup = std::string(szVolume) + "/" + UPDT_BACKUP_DIR + "/" + row.file;
+        std::string backup = walked + "/" + row.file;
         std::string dest = std::string(DRAV_BOOT_MOUNT) + "/" + row.file;
         bool ok;
         if (g_imageState[i].blBackedUp) {
+            if (!backupFd.Ok()) UPDT_LOG("fail to enter %s [%m]", backupDir.c_str());
             // Whole at every instant: a rollback that dies leaves no image cut short.
-            ok = UPDTImageCopy(backup.c_str(), DRAV_BOOT_MOUNT, row.file) == 0;
+            ok = backupFd.Ok() && UPDTImageCopy(backup.c_str(), DRAV_BOOT_MOUNT, row.file) == 0;
         } else if (!g_imageState[i].blOnBoot) {
             // New with this patch: it goes again (the install may not have reached it).
             ok = unlink(dest.c_str()) == 0 || errno == ENOENT;

@@ -17,12 +17,9 @@ int UPDTSystem(const char *szCommand);
 // status, or -1 when no shell ran.
 int UPDTRunScript(const char *szScript);
 
-// Starts argv[0] (an absolute path) with argv, without a shell, its standard
-// output on szOut (created or emptied) and its other streams on the null
-// device: the child's pid, or -1.
-pid_t UPDTSpawnToFile(const char *const argv[], const char *szOut);
-// The same run to its end: the exit status, or -1 when it could not run or
-// was ended by a signal.
+// Runs argv[0] (an absolute path) with argv, without a shell, to its end, its
+// standard output on szOut and its other streams on the null device: the
+// exit status, or -1 when it could not run or was ended by a signal.
 int UPDTRunToFile(const char *const argv[], const char *szOut);
 
 // The place the runners' diagnostics carry.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "updater/programs/programs.h"
 #include "updater/road/update_steps.h"
 
@@ -35,7 +37,17 @@ int UPDTStepEnterPatchDir(UPDT_RUN *pRun) {
         dir = std::string(pRun->szVolume) + "/upd@te";
     else
         dir = slash == 0 ? "/" : argv0.substr(0, slash);
-    if (chdir(dir.c_str()) != 0) {
+    // The volume's folder is entered by the walk, never through a link on the
+    // way: the patch's scripts run as root from there and its images go onto
+    // the boot partition. The program's own folder is the one root started.
+    bool entered;
+    if (slash == std::string::npos) {
+        const qlibc::Fd walked(qlibc::dirs::OpenPath(dir));
+        entered = walked.Ok() && fchdir(walked.Get()) == 0;
+    } else {
+        entered = chdir(dir.c_str()) == 0;
+    }
+    if (!entered) {
         int e = errno;
         UPDT_LOG("fail to chdir, errno = %d, %s", e, strerror(e));
         return UPDT_ERR_CHDIR_PATCH;

@@ -1,3 +1,5 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -5,16 +7,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
+#include "core/cxx/names.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 #include "core/platform/machine.h"
 #include "updater/programs/programs.h"
 #include "updater/staging/staging.h"
 
 namespace {
+
+constexpr const char *kGroupInstallMarker = "/tmp/lock.grinst";
+// The group install's tools are extracted here first, in the volume.
+constexpr const char *kToolsDir = ".DravUpgradeTools";
 
 bool Exists(const std::string &path) {
     struct stat st;
@@ -67,13 +77,29 @@ bool Move(const std::string &from, const std::string &to) {
 
 // The decompressor runs as a child, without a shell (both paths come from
 // outside), while this process reports its progress once a second: C with 0.7
-// times the share of extractsize written so far.
-bool Decompress(const std::string &src, const std::string &tgt, int64_t extractsize) {
+// times the share of extractsize written so far. Its output is a new file in
+// the walked volume: whatever was planted at the name goes first, and a link
+// put there meanwhile is refused, never written through.
+bool Decompress(const std::string &src, int volumeFd, const std::string &tgt, int64_t extractsize) {
     UPDT_LOG("Decompress hda1.tgz to DravUpgrade.tar");
     std::string command = "/usr/bin/xz -cd " + src + " > " + tgt;
+    if (unlinkat(volumeFd, UPDT_STAGED_TAR, 0) != 0 && errno != ENOENT) {
+        UPDT_LOG("unlink %s fail [%m]", tgt.c_str());
+        return false;
+    }
     const char *argv[] = {"/usr/bin/xz", "-cd", src.c_str(), nullptr};
+    const qlibc::Fd out(openat(volumeFd, UPDT_STAGED_TAR,
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                               0644));
+    if (!out.Ok()) {
+        UPDT_LOG("open %s fail [%m]", tgt.c_str());
+        return false;
+    }
     qlibc::proc::SigchldGuard guard;
-    pid_t pid = UPDTSpawnToFile(argv, tgt.c_str());
+    qlibc::proc::ChildPlan plan;
+    plan.outFd = out.Get();
+    qlibc::proc::Child child;
+    pid_t pid = child.Start(argv[0], const_cast<char *const *>(argv), plan);
     if (pid < 0) {
         UPDT_LOG("UPDTExecute(%s) fail.", command.c_str());
         return false;
@@ -92,30 +118,115 @@ bool Decompress(const std::string &src, const std::string &tgt, int64_t extracts
             return ok;
         }
         struct stat st;
-        if (stat(tgt.c_str(), &st) == 0) lastSize = st.st_size;
+        if (fstatat(volumeFd, UPDT_STAGED_TAR, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            lastSize = st.st_size;
         long long percent = extractsize > 0 ? (lastSize / 1024) * 100 / extractsize : 0;
         (void)UPDTProgressSet('C', static_cast<int>(percent * 7 / 10));
         (void)machine.wait(pidFd.Get(), 1);
     }
 }
 
+// The marker of a pending group install counts only as root's own file: /tmp
+// is open to every account, and one made by another would have root extract
+// into the volume.
+bool GroupInstallPending() {
+    struct stat st;
+    return lstat(kGroupInstallMarker, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0;
+}
+
+// The folder tar extracts into: root's own, made here and empty, so that no
+// link that another account planted on a member's way (the volume's "sbin",
+// "usr" or "lib") can take the extraction elsewhere. What a killed run left
+// goes first. The descriptor, or -1.
+int ToolsDir(int volumeFd) {
+    if (!qlibc::dirs::RemoveTree(volumeFd, kToolsDir)) return -1;
+    const qlibc::dirs::Make make{.mode = 0700, .uid = 0, .gid = 0};
+    bool made = false;
+    qlibc::Fd dir(qlibc::dirs::OpenEntry(volumeFd, kToolsDir, &make, &made));
+    if (!dir.Ok() || !made) return -1;
+    struct stat st;
+    qlibc::DirPtr listing(qlibc::dirs::ListingOf(dir.Get()));
+    if (fstat(dir.Get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 077) != 0 || !listing)
+        return -1;
+    while (const struct dirent *e = readdir(listing.get())) {
+        if (qlibc::names::IsComponent(e->d_name)) return -1;  // swapped for another's folder
+    }
+    return dir.Release();
+}
+
+// The members extracted from the archive (read as tar's standard input) into
+// the folder dirFd, tar working there.
+bool Extract(int archiveFd, int dirFd, std::initializer_list<const char *> members) {
+    if (lseek(archiveFd, 0, SEEK_SET) != 0) return false;
+    qlibc::proc::Args args = {"/bin/tar", "-xf", "-"};
+    args.insert(args.end(), members.begin(), members.end());
+    qlibc::proc::ChildPlan plan;
+    plan.inFd = archiveFd;
+    plan.dirFd = dirFd;
+    int status = 0;
+    const bool ran = qlibc::proc::Run(args, plan, &status);
+    return qlibc::proc::Succeeded(ran, status);
+}
+
+// The folder at the relative path dir below the volume, each level entered
+// without following a link (missing ones made 0755, as tar makes them) and
+// taken only when it is root's and writable by no one else: the tools placed
+// there run as root. The descriptor, or -1.
+int RootsFolderBelow(int volumeFd, std::string_view dir) {
+    const qlibc::dirs::Make make{.mode = 0755, .uid = 0, .gid = 0};
+    qlibc::Fd at(fcntl(volumeFd, F_DUPFD_CLOEXEC, 0));
+    for (std::string_view part : qlibc::Fields(dir, "/")) {
+        qlibc::Fd next(qlibc::dirs::OpenEntry(at.Get(), std::string(part).c_str(), &make));
+        struct stat st;
+        if (!next.Ok() || fstat(next.Get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 022) != 0)
+            return -1;
+        at.Reset(next.Release());
+    }
+    return at.Release();
+}
+
+// The extracted regular file member moved from the tools folder to its place
+// in the volume; whatever is at the member's name there (a link too) is
+// replaced, never written through.
+bool Place(int toolsFd, int volumeFd, std::string_view member) {
+    const size_t slash = member.rfind('/');
+    const std::string_view dir = member.substr(0, slash);
+    const std::string name(member.substr(slash + 1));
+    const qlibc::Fd from(qlibc::dirs::OpenBelow(toolsFd, dir));
+    const qlibc::Fd to(RootsFolderBelow(volumeFd, dir));
+    struct stat st;
+    return from.Ok() && to.Ok() &&
+           fstatat(from.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && renameat(from.Get(), name.c_str(), to.Get(), name.c_str()) == 0;
+}
+
+bool ExtractAndPlace(int archiveFd, int toolsFd, int volumeFd,
+                     std::initializer_list<const char *> members) {
+    if (!Extract(archiveFd, toolsFd, members)) return false;
+    for (const char *m : members)
+        if (!Place(toolsFd, volumeFd, m)) return false;
+    return true;
+}
+
 // With a group install pending, its tools come out of the new system.
-bool GroupInstallTools(const std::string &tgt, const char *szVolume) {
-    if (!Exists("/tmp/lock.grinst")) return true;
+bool GroupInstallTools(const std::string &tgt, int volumeFd, const char *szVolume) {
+    if (!GroupInstallPending()) return true;
     UPDT_LOG("Get tools for group install");
-    const char *tools[] = {
-        "/bin/tar", "-xf", tgt.c_str(), "-C", szVolume, "sbin/lvm", "usr/drav/bin/spacetool",
-        nullptr};
-    if (QLIBCExecv("/bin/tar", const_cast<char *const *>(tools), 1) != 0) {
+    const qlibc::Fd archive(
+        openat(volumeFd, UPDT_STAGED_TAR, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const qlibc::Fd tools(ToolsDir(volumeFd));
+    const bool ok = archive.Ok() && tools.Ok() &&
+                    ExtractAndPlace(archive.Get(), tools.Get(), volumeFd,
+                                    {"sbin/lvm", "usr/drav/bin/spacetool"});
+    if (ok) {
+        (void)ExtractAndPlace(archive.Get(), tools.Get(), volumeFd, {"lib/modules/dm-mod.ko"});
+    } else {
         UPDT_LOG("UPDTExecute(%s) fail.",
                  ("/bin/tar -xf " + tgt + " -C " + szVolume + " sbin/lvm usr/drav/bin/spacetool")
                      .c_str());
-        return false;
     }
-    const char *module[] = {"/bin/tar", "-xf", tgt.c_str(), "-C", szVolume, "lib/modules/dm-mod.ko",
-                            nullptr};
-    (void)QLIBCExecv("/bin/tar", const_cast<char *const *>(module), 1);
-    return true;
+    if (tools.Ok()) (void)qlibc::dirs::RemoveTree(volumeFd, kToolsDir);
+    return ok;
 }
 
 // The staged packages removed from the volume, never through a link; true
@@ -143,7 +254,13 @@ bool StageArchive(const char *szPatchDir, const char *szVolume, const UPDT_STAGI
     if (!Exists(src)) return true;
     if (ShouldDecompress(szVolume, sizes, blDecompress)) {
         std::string tgt = std::string(szVolume) + "/" + UPDT_STAGED_TAR;
-        return Decompress(src, tgt, sizes.extractsize) && GroupInstallTools(tgt, szVolume);
+        const qlibc::Fd volume(qlibc::dirs::OpenPath(szVolume));
+        if (!volume.Ok()) {
+            UPDT_LOG("Failed to enter %s [%m]", szVolume);
+            return false;
+        }
+        return Decompress(src, volume.Get(), tgt, sizes.extractsize) &&
+               GroupInstallTools(tgt, volume.Get(), szVolume);
     }
     UPDT_LOG("Move hda1.tgz to DravUpgrade.tar.gz");
     std::string tgt = std::string(szVolume) + "/" + UPDT_STAGED_TGZ;
