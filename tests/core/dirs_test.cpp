@@ -31,10 +31,10 @@
 #include "support/deep_tree.h"
 #include "support/failing_listing.h"
 #include "support/files.h"
-#include "support/log_capture.h"
 #include "support/fork_child.h"
 #include "support/kill_moments.h"
 #include "support/link_swapper.h"
+#include "support/log_capture.h"
 #include "support/mounts.h"
 #include "support/planted.h"
 #include "support/tree.h"
@@ -730,31 +730,6 @@ void MakeRichTree(const std::string &top) {
     qlibc::Fd sparse(open((top + "/sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     ASSERT_EQ(pwrite(sparse.Get(), std::string(4096, 's').data(), 4096, 8 << 20), 4096);
     ASSERT_EQ(ftruncate(sparse.Get(), 20 << 20), 0);
-// Fixed paths of root's in /tmp, which every account can write: whatever an
-// account planted at the name (a link, a dangling link, a fifo, a hard link of
-// a file of root's, a folder or a file of its own) is never written through,
-// and is either taken away for a fresh file or folder of root's or refused; a
-// way through a folder that others can write, or that is not root's, is
-// refused; a clean name is made with exactly the mode asked, and a file of
-// root's found there is used as it is.
-namespace {
-
-// The entry itself: a regular file (or folder) of root's, one link, mode as given.
-void ExpectRootsOwn(const std::string &path, mode_t type, mode_t mode) {
-    struct stat st;
-    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
-    EXPECT_EQ(st.st_mode & S_IFMT, type) << path;
-    EXPECT_EQ(st.st_mode & 07777, mode) << path;
-    EXPECT_EQ(st.st_uid, 0u) << path;
-    if (type == S_IFREG) {
-        EXPECT_EQ(st.st_nlink, 1u) << path;
-    }
-}
-
-void Clear(const std::string &path) {
-    (void)unlink(path.c_str());
-    (void)unlink((path + "/inside").c_str());
-    (void)rmdir(path.c_str());
 }
 
 }  // namespace
@@ -932,6 +907,37 @@ TEST(DirsCopyTree, ALinkSwappedInDuringACopyIsNotFollowed) {
     });
     EXPECT_GT(rounds, 0);
     RecordProperty("copied", copied);
+}
+
+// Fixed paths of root's in /tmp, which every account can write: whatever an
+// account planted at the name (a link, a dangling link, a fifo, a hard link of
+// a file of root's, a folder or a file of its own) is never written through,
+// and is either taken away for a fresh file or folder of root's or refused; a
+// way through a folder that others can write, or that is not root's, is
+// refused; a clean name is made with exactly the mode asked, and a file of
+// root's found there is used as it is.
+namespace {
+
+// The entry itself: a regular file (or folder) of root's, one link, mode as given.
+void ExpectRootsOwn(const std::string &path, mode_t type, mode_t mode) {
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & S_IFMT, type) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    EXPECT_EQ(st.st_uid, 0u) << path;
+    if (type == S_IFREG) {
+        EXPECT_EQ(st.st_nlink, 1u) << path;
+    }
+}
+
+void Clear(const std::string &path) {
+    (void)unlink(path.c_str());
+    (void)unlink((path + "/inside").c_str());
+    (void)rmdir(path.c_str());
+}
+
+}  // namespace
+
 TEST(DirsRootFile, WhatAnAccountPlantedIsReplacedNeverWrittenThrough) {
     const Victim victim;
     const std::string path = "/tmp/fixed.file";

@@ -24,6 +24,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/share_fixture.h"
 #include "support/two_volumes.h"
 

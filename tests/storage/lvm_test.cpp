@@ -18,6 +18,7 @@
 #include "support/drav_fixture.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 
 using testsupport::Appliance;
 using testsupport::Items;

@@ -42,23 +42,6 @@ std::string ReadFile(const std::string &path) {
     return s.str();
 }
 
-namespace {
-constexpr const char kVictimBytes[] = "root's own bytes\n";
-}  // namespace
-
-Victim::Victim(std::string where) : path(std::move(where)) {
-    WriteFile(path, kVictimBytes, 0600);
-    EXPECT_EQ(chown(path.c_str(), 0, 0), 0) << path;
-    EXPECT_EQ(chmod(path.c_str(), 0600), 0) << path;
-}
-
-bool Victim::Kept() const {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return (st.st_mode & 07777) == 0600 && st.st_uid == 0 && st.st_gid == 0 &&
-           ReadFile(path) == kVictimBytes;
-}
-
 bool Exists(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;

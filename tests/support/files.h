@@ -28,15 +28,6 @@ std::vector<std::string> ListTree(const std::string &root);
 std::string LinkOf(const std::string &path);
 // A symbolic link at path to target in place of what is there, parents made.
 void PlantLink(const std::string &target, const std::string &path);
-// A root file outside the place a test attacks (mode 0600, known bytes),
-// where a planted link points: Kept() is true while its bytes, mode and owner
-// are as they were made.
-struct Victim {
-    explicit Victim(std::string where);
-    bool Kept() const;
-    std::string path;
-};
-
 // The bytes of a golden file written as hex pairs with "#" comments.
 std::string ReadHexFile(const std::string &path);
 

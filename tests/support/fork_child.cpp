@@ -1,7 +1,6 @@
 #include "support/fork_child.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,13 +41,6 @@ int InChild(const std::function<int()> &body) {
     pid_t pid = StartChild(body);
     if (pid < 0) return -1;
     return StatusOf(pid);
-}
-
-int AsAnotherAccount(const std::function<int()> &body) {
-    return InChild([&] {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 126;
-        return body();
-    });
 }
 
 std::vector<int> InChildrenAtOnce(int count, const std::function<int(int)> &body) {

@@ -14,10 +14,6 @@ namespace testsupport {
 // ended it; -1 when it could not be started or collected.
 int InChild(const std::function<int()> &body);
 
-// InChild as another account than root (uid and gid 65534, no other groups):
-// what it plants is what any local account could plant.
-int AsAnotherAccount(const std::function<int()> &body);
-
 // Forks count children that start body(i) together, once all of them are there, and
 // waits for every one; their exit statuses in the order of i, as InChild gives them.
 std::vector<int> InChildrenAtOnce(int count, const std::function<int(int)> &body);

@@ -102,4 +102,11 @@ void Victim::ExpectKept() const {
     EXPECT_FALSE(Exists(kAimed)) << "made through a dangling link: " << kAimed;
 }
 
+bool Victim::Kept() const {
+    struct stat st;
+    if (lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return (st.st_mode & 07777) == 0600 && st.st_uid == 0 && st.st_gid == 0 &&
+           ReadFile(path_) == kVictimBytes;
+}
+
 }  // namespace testsupport

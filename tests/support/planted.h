@@ -49,6 +49,8 @@ class Victim {
     const std::string &Path() const { return path_; }
     // Bytes, mode and owner as made; nothing made at kAimed.
     void ExpectKept() const;
+    // Whether its bytes, mode and owner are as made (for an EXPECT_TRUE).
+    bool Kept() const;
 
   private:
     std::string path_;

@@ -251,7 +251,7 @@ TEST_F(BootImages, TheBackupIsRootsOwnFolder) {
     testsupport::MakeDirs("/tmp/outside");
     const testsupport::Victim victim("/tmp/outside/zImage");
 
-    ASSERT_EQ(testsupport::AsAnotherAccount(
+    ASSERT_EQ(testsupport::AsAccount(
                   [] { return symlink("/tmp/outside", "/volume1/dravb@ckup") == 0 ? 0 : 1; }),
               0);
     EXPECT_EQ(UPDTBackupImages("/volume1"), -1);
@@ -259,7 +259,7 @@ TEST_F(BootImages, TheBackupIsRootsOwnFolder) {
     EXPECT_EQ(testsupport::ListTree("/tmp/outside"), std::vector<std::string>{"zImage"});
     ASSERT_EQ(unlink("/volume1/dravb@ckup"), 0);
 
-    ASSERT_EQ(testsupport::AsAnotherAccount([] {
+    ASSERT_EQ(testsupport::AsAccount([] {
                   return mkdir("/volume1/dravb@ckup", 0777) == 0 &&
                                  symlink("/tmp/outside/zImage", "/volume1/dravb@ckup/zImage") == 0
                              ? 0
@@ -276,7 +276,7 @@ TEST_F(BootImages, TheBackupIsRootsOwnFolder) {
     EXPECT_TRUE(victim.Kept());
 
     CopyImages();
-    ASSERT_EQ(testsupport::AsAnotherAccount([] {
+    ASSERT_EQ(testsupport::AsAccount([] {
                   if (rename("/volume1/dravb@ckup", "/volume1/moved") != 0 ||
                       mkdir("/tmp/theirs", 0755) != 0)
                       return 1;

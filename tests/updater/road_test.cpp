@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "updater/road/update_steps.h"
 
 using testsupport::ReadFile;
@@ -291,7 +292,7 @@ TEST_F(Road, PatchDirectoryFromTheProgramPath) {
         if (c.linked) {
             ASSERT_EQ(rmdir("/volume1/upd@te"), 0);
             ASSERT_EQ(chmod("/volume1", 0777), 0);
-            ASSERT_EQ(testsupport::AsAnotherAccount(
+            ASSERT_EQ(testsupport::AsAccount(
                           [] { return symlink("/opt/patch", "/volume1/upd@te") == 0 ? 0 : 1; }),
                       0);
         }

@@ -17,6 +17,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/update_fixture.h"
 #include "updater/staging/staging.h"
 
@@ -183,8 +184,8 @@ TEST_F(Staging, NothingPlantedOnTheVolumeOrInTmpTakesTheStagingElsewhere) {
         ASSERT_EQ(chmod("/volume1", 0777), 0);
         if (c.link != nullptr) {
             const std::string link = c.link;
-            const std::string target = c.toVictim ? victim.path : "/tmp/outside";
-            ASSERT_EQ(testsupport::AsAnotherAccount([&] {
+            const std::string target = c.toVictim ? victim.Path() : "/tmp/outside";
+            ASSERT_EQ(testsupport::AsAccount([&] {
                           const std::string dir = link.substr(0, link.rfind('/'));
                           if (dir != "/volume1" && mkdir(dir.c_str(), 0777) != 0) return 1;
                           return symlink(target.c_str(), link.c_str()) == 0 ? 0 : 2;
@@ -193,9 +194,10 @@ TEST_F(Staging, NothingPlantedOnTheVolumeOrInTmpTakesTheStagingElsewhere) {
         }
         if (c.othersMarker != nullptr) {
             const bool asLink = std::string(c.othersMarker) == "link";
-            ASSERT_EQ(testsupport::AsAnotherAccount([&] {
+            ASSERT_EQ(testsupport::AsAccount([&] {
                           if (asLink)
-                              return symlink(victim.path.c_str(), "/tmp/lock.grinst") == 0 ? 0 : 1;
+                              return symlink(victim.Path().c_str(), "/tmp/lock.grinst") == 0 ? 0
+                                                                                             : 1;
                           return creat("/tmp/lock.grinst", 0644) >= 0 ? 0 : 1;
                       }),
                       0);
