@@ -28,6 +28,10 @@ struct Make {
     gid_t gid = static_cast<gid_t>(-1);
     bool replaceFile = false;  // a non-directory in the way is unlinked first (a link never is)
     bool umasked = false;      // the process's umask applies, as mkdir(2) alone gives it
+    // For OpenRootDir: whatever an account left at the last directory's name
+    // (a link, a file, a fifo, a folder of its own) is taken away and the
+    // directory made fresh, where readers need the name.
+    bool replacePlanted = false;
 };
 
 // What an entry of a directory is, the entry itself: a link is not followed.
@@ -65,6 +69,53 @@ bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make 
 // is never followed. The descriptor, or -1 with errno (ELOOP for a link at
 // the entry).
 int OpenFile(std::string_view path, int flags);
+
+// Fixed paths of root's (/tmp/lock, /tmp/update.progress, ...): a name the
+// code spells out is trusted only when no account but root can change what it
+// leads to. Every directory from "/" down is entered without following a
+// link and must be root's and writable by no one else, except that a sticky
+// directory (like /tmp) may be on the way, since only root can then rename or
+// remove the entry of root's below it. Anything else on the way is refused
+// with EPERM and a log line naming the path and what was found there.
+
+// Opens (with make: makes) the directory at an absolute fixed path for root's
+// use. A missing last directory is made (mode exactly make->mode); an entry
+// there that is not a directory only root changes (a link, a file, a fifo, a
+// folder an account made, one of root's that others can write) is taken away
+// (unlinked, a folder renamed out of the way and removed with RemoveTree,
+// never followed; a file system mounted there never) and made fresh when
+// make->replacePlanted is set; otherwise -1. The
+// descriptor, or -1 with errno: EPERM for an unsafe way, ENOENT for a missing
+// directory not made, EINVAL for a path that is not absolute or has a ".."
+// or "." part.
+int OpenRootDir(std::string_view path, const Make *make = nullptr);
+
+// The parent of a fixed path opened as by OpenRootDir (made only with make)
+// and the path's last component. False with errno as OpenRootDir gives it;
+// EINVAL for "/" or a last part that is not a component.
+bool OpenRootParent(std::string_view path, Fd *pDir, std::string *pName,
+                    const Make *make = nullptr);
+
+// How OpenRootFile makes a fixed file.
+struct RootFile {
+    mode_t mode = 0600;  // of a file made, exactly, whatever the umask
+    // With O_CREAT: whatever an account planted at the name is unlinked and
+    // the file made fresh; else -1 with EPERM.
+    bool replacePlanted = true;
+};
+
+// Opens a fixed file for root: the parent as by OpenRootParent, the entry
+// never through a link (O_NOFOLLOW|O_CLOEXEC; O_NONBLOCK while it is opened,
+// so that a fifo or a lease cannot hold root). In a parent that others can
+// write (a sticky one), the file is either made fresh (O_CREAT|O_EXCL, owner
+// root) or found to be a regular file of root's with exactly one link;
+// anything else there (a link, a fifo, a directory, a hard link, another
+// owner's file) is planted: with O_CREAT and how.replacePlanted it is removed
+// and the file made fresh, else -1 with EPERM. In a parent of root's alone an
+// existing entry must still be a regular file. O_TRUNC is applied only after
+// every check passed; O_EXCL fails with EEXIST on any entry. The descriptor,
+// or -1 with errno.
+int OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
 
 // Which directory a descriptor holds and on which mount it lies, so that a
 // walk that gave up a descriptor knows the one it gets back, and stays on the

@@ -9,6 +9,7 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
+#include "core/dirs/dirs_internal.h"
 
 namespace qlibc::dirs {
 namespace {
@@ -135,7 +136,7 @@ int OpenPath(std::string_view path, const Make *make) {
     return OpenBelow(root.Get(), path, make);
 }
 
-bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+bool SplitLast(std::string_view path, std::string_view *pParent, std::string_view *pName) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const size_t slash = path.rfind('/');
     if (path.empty() || path[0] != '/' || slash == std::string_view::npos ||
@@ -143,10 +144,18 @@ bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make 
         errno = EINVAL;
         return false;
     }
-    const int fd = OpenPath(slash == 0 ? std::string_view("/") : path.substr(0, slash), make);
+    *pParent = slash == 0 ? std::string_view("/") : path.substr(0, slash);
+    *pName = path.substr(slash + 1);
+    return true;
+}
+
+bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+    std::string_view parent, name;
+    if (!SplitLast(path, &parent, &name)) return false;
+    const int fd = OpenPath(parent, make);
     if (fd < 0) return false;
     pDir->Reset(fd);
-    pName->assign(path.substr(slash + 1));
+    pName->assign(name);
     return true;
 }
 

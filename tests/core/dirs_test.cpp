@@ -24,16 +24,22 @@
 #include "core/cxx/owners.h"
 #include "support/deep_tree.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/fork_child.h"
 #include "support/link_swapper.h"
 #include "support/mounts.h"
+#include "support/planted.h"
 #include "support/tree.h"
 
 using testsupport::Exists;
 using testsupport::ListTree;
 using testsupport::MakeDirs;
 using testsupport::ModeOf;
+using testsupport::Plant;
+using testsupport::PlantAt;
 using testsupport::PlantLink;
+using testsupport::ReadFile;
+using testsupport::Victim;
 using testsupport::WriteFile;
 
 namespace {
@@ -539,4 +545,207 @@ TEST(DirsCopyFile, RefusalsAndFailuresLeaveTheDestinationAsItWas) {
     }
     EXPECT_EQ(ListTree("/tmp/dst"), (std::vector<std::string>{"dir", "kept"}));
     EXPECT_EQ(ReadFile("/tmp/dst/kept"), "kept");
+}
+
+// Fixed paths of root's in /tmp, which every account can write: whatever an
+// account planted at the name (a link, a dangling link, a fifo, a hard link of
+// a file of root's, a folder or a file of its own) is never written through,
+// and is either taken away for a fresh file or folder of root's or refused; a
+// way through a folder that others can write, or that is not root's, is
+// refused; a clean name is made with exactly the mode asked, and a file of
+// root's found there is used as it is.
+namespace {
+
+constexpr Plant kPlants[] = {Plant::kLink,     Plant::kDanglingLink, Plant::kFifo,
+                             Plant::kHardLink, Plant::kDir,          Plant::kFile};
+
+// The entry itself: a regular file (or folder) of root's, one link, mode as given.
+void ExpectRootsOwn(const std::string &path, mode_t type, mode_t mode) {
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & S_IFMT, type) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    EXPECT_EQ(st.st_uid, 0u) << path;
+    if (type == S_IFREG) {
+        EXPECT_EQ(st.st_nlink, 1u) << path;
+    }
+}
+
+void Clear(const std::string &path) {
+    (void)unlink(path.c_str());
+    (void)unlink((path + "/inside").c_str());
+    (void)rmdir(path.c_str());
+}
+
+}  // namespace
+
+TEST(DirsRootFile, WhatAnAccountPlantedIsReplacedNeverWrittenThrough) {
+    const Victim victim;
+    const std::string path = "/tmp/fixed.file";
+    for (Plant plant : kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        Clear(path);
+        PlantAt(plant, path, victim.Path());
+        qlibc::Fd fd(qlibc::dirs::OpenRootFile(path, O_WRONLY | O_CREAT | O_TRUNC, {.mode = 0640}));
+        ASSERT_TRUE(fd.Ok()) << strerror(errno);
+        ASSERT_EQ(write(fd.Get(), "root's\n", 7), 7);
+        victim.ExpectKept();
+        ExpectRootsOwn(path, S_IFREG, 0640);
+        EXPECT_EQ(ReadFile(path), "root's\n");
+    }
+}
+
+TEST(DirsRootFile, WhatAnAccountPlantedIsRefusedWhenNotToBeReplaced) {
+    const Victim victim;
+    const std::string path = "/tmp/fixed.file";
+    struct Row {
+        const char *what;
+        int flags;
+        qlibc::dirs::RootFile how;
+    } rows[] = {
+        {"made, planted left", O_WRONLY | O_CREAT | O_TRUNC, {.replacePlanted = false}},
+        {"only opened for writing", O_WRONLY | O_TRUNC, {}},
+        {"only opened for reading", O_RDONLY, {}},
+    };
+    for (const Row &row : rows) {
+        for (Plant plant : kPlants) {
+            SCOPED_TRACE(std::string(row.what) + ": " + testsupport::NameOf(plant));
+            Clear(path);
+            PlantAt(plant, path, victim.Path());
+            testsupport::LogCapture log;
+            errno = 0;
+            EXPECT_EQ(qlibc::dirs::OpenRootFile(path, row.flags, row.how), -1);
+            EXPECT_EQ(errno, EPERM);
+            EXPECT_TRUE(log.Has(
+                "dirs_root_path.cpp:[0-9]+ refused /tmp/fixed.file: .* of uid [0-9]+.* found at "
+                "fixed.file"))
+                << testing::PrintToString(log.Texts());
+            victim.ExpectKept();
+        }
+    }
+    Clear(path);
+}
+
+TEST(DirsRootFile, AFileOfRootsIsUsedAsItIsAndAMissingOneMade) {
+    const std::string path = "/tmp/fixed.file";
+    {
+        SCOPED_TRACE("missing: made with exactly the mode, whatever the umask");
+        const mode_t old = umask(0077);
+        qlibc::Fd fd(qlibc::dirs::OpenRootFile(path, O_WRONLY | O_CREAT, {.mode = 0644}));
+        umask(old);
+        ASSERT_TRUE(fd.Ok());
+        ExpectRootsOwn(path, S_IFREG, 0644);
+        EXPECT_EQ(fcntl(fd.Get(), F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_NE(fcntl(fd.Get(), F_GETFD) & FD_CLOEXEC, 0);
+    }
+    {
+        SCOPED_TRACE("root's own: the same file, truncated only when asked");
+        WriteFile(path, "kept", 0600);
+        const ino_t before = testsupport::Inode(path);
+        qlibc::Fd keep(qlibc::dirs::OpenRootFile(path, O_RDWR | O_CREAT));
+        ASSERT_TRUE(keep.Ok());
+        EXPECT_EQ(ReadFile(path), "kept");
+        qlibc::Fd cut(qlibc::dirs::OpenRootFile(path, O_RDWR | O_CREAT | O_TRUNC));
+        ASSERT_TRUE(cut.Ok());
+        EXPECT_EQ(ReadFile(path), "");
+        EXPECT_EQ(testsupport::Inode(path), before);
+        ExpectRootsOwn(path, S_IFREG, 0600);
+    }
+    {
+        SCOPED_TRACE("O_EXCL: any entry there refused");
+        errno = 0;
+        EXPECT_EQ(qlibc::dirs::OpenRootFile(path, O_WRONLY | O_CREAT | O_EXCL), -1);
+        EXPECT_EQ(errno, EEXIST);
+    }
+    {
+        SCOPED_TRACE("a fifo in a folder of root's alone: refused, never waited on");
+        ASSERT_EQ(mkfifo("/etc/fixed.fifo", 0600), 0);
+        errno = 0;
+        EXPECT_EQ(qlibc::dirs::OpenRootFile("/etc/fixed.fifo", O_WRONLY), -1);
+        EXPECT_EQ(errno, EPERM);
+    }
+}
+
+TEST(DirsRootDir, WhatAnAccountPlantedIsReplacedOrRefused) {
+    const Victim victim;
+    const std::string path = "/tmp/fixed.dir";
+    const qlibc::dirs::Make replace{.mode = 0755, .replacePlanted = true};
+    const qlibc::dirs::Make keep{.mode = 0755};
+    for (Plant plant : kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        Clear(path);
+        PlantAt(plant, path, victim.Path());
+        errno = 0;
+        EXPECT_EQ(qlibc::dirs::OpenRootDir(path, &keep), -1);
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_EQ(qlibc::dirs::OpenRootDir(path), -1);
+        qlibc::Fd dir(qlibc::dirs::OpenRootDir(path, &replace));
+        ASSERT_TRUE(dir.Ok()) << strerror(errno);
+        ExpectRootsOwn(path, S_IFDIR, 0755);
+        // What root then makes inside lands in its own folder.
+        qlibc::Fd inside(openat(dir.Get(), "inside", O_WRONLY | O_CREAT | O_NOFOLLOW, 0600));
+        EXPECT_TRUE(inside.Ok());
+        victim.ExpectKept();
+        EXPECT_EQ(testsupport::ListTree(path), std::vector<std::string>{"inside"});
+    }
+    // A folder taken away leaves nothing of the account's in /tmp.
+    for (const std::string &name : testsupport::ListTree("/tmp"))
+        EXPECT_EQ(name.find(".planted"), std::string::npos) << name;
+}
+
+TEST(DirsRootDir, AWayOthersCanChangeIsRefused) {
+    const Victim victim;
+    MakeDirs("/tmp/open/sub");
+    ASSERT_EQ(chmod("/tmp/open", 0777), 0);  // writable by all, not sticky
+    MakeDirs("/tmp/theirs");
+    ASSERT_EQ(chown("/tmp/theirs", testsupport::kAccount, testsupport::kAccount), 0);
+    testsupport::PlantLink("/etc", "/tmp/via");
+    MakeDirs("/tmp/group");
+    ASSERT_EQ(chmod("/tmp/group", 0775), 0);
+    const qlibc::dirs::Make make{.mode = 0755, .replacePlanted = true};
+    struct Row {
+        const char *what;
+        const char *path;
+        int err;
+    } rows[] = {
+        {"below a folder all can write", "/tmp/open/sub/made", EPERM},
+        {"below a folder of the account's", "/tmp/theirs/made", EPERM},
+        {"through a link on the way", "/tmp/via/made", EPERM},
+        {"below a folder its group can write", "/tmp/group/made", EPERM},
+        {"a way that is not there is not laid", "/tmp/none/made", ENOENT},
+        {"a '..' part", "/tmp/../etc/made", EINVAL},
+        {"a relative path", "tmp/made", EINVAL},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        errno = 0;
+        EXPECT_EQ(qlibc::dirs::OpenRootDir(row.path, &make), -1);
+        EXPECT_EQ(errno, row.err);
+        const std::string file = std::string(row.path) + "/file";
+        errno = 0;
+        EXPECT_EQ(qlibc::dirs::OpenRootFile(file, O_WRONLY | O_CREAT | O_TRUNC), -1);
+        EXPECT_EQ(errno, row.err);
+        EXPECT_FALSE(Exists(row.path)) << row.path;
+    }
+    EXPECT_FALSE(Exists("/etc/made"));
+    EXPECT_FALSE(Exists("/tmp/open/sub/made"));
+    victim.ExpectKept();
+}
+
+TEST(DirsRootDir, AMissingFolderIsMadeAndRootsOwnIsKept) {
+    const qlibc::dirs::Make make{.mode = 0750, .replacePlanted = true};
+    const mode_t old = umask(0077);
+    qlibc::Fd made(qlibc::dirs::OpenRootDir("/tmp/fixed.dir", &make));
+    umask(old);
+    ASSERT_TRUE(made.Ok());
+    ExpectRootsOwn("/tmp/fixed.dir", S_IFDIR, 0750);
+    WriteFile("/tmp/fixed.dir/kept", "kept");
+    qlibc::Fd again(qlibc::dirs::OpenRootDir("/tmp/fixed.dir", &make));
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(ReadFile("/tmp/fixed.dir/kept"), "kept");
+    // The sticky /tmp itself is a way, and so a parent.
+    qlibc::Fd parent;
+    std::string name;
+    ASSERT_TRUE(qlibc::dirs::OpenRootParent("/tmp/fixed.dir/kept", &parent, &name));
+    EXPECT_EQ(name, "kept");
 }

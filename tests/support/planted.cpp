@@ -1,0 +1,96 @@
+#include "support/planted.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/files.h"
+#include "support/fork_child.h"
+
+namespace testsupport {
+namespace {
+
+constexpr const char *kVictimBytes = "root's own bytes\n";
+
+}  // namespace
+
+int AsAccount(const std::function<int()> &body, uid_t uid) {
+    return InChild([&] {
+        if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+            setresuid(uid, uid, uid) != 0)
+            return 125;
+        return body();
+    });
+}
+
+const char *NameOf(Plant plant) {
+    switch (plant) {
+        case Plant::kLink:
+            return "a link to a file of root's";
+        case Plant::kDanglingLink:
+            return "a dangling link";
+        case Plant::kFifo:
+            return "a fifo";
+        case Plant::kHardLink:
+            return "a hard link of a file of root's";
+        case Plant::kDir:
+            return "a folder of the account's";
+        case Plant::kFile:
+            return "a file of the account's";
+    }
+    return "?";
+}
+
+void PlantAt(Plant plant, const std::string &path, const std::string &victim) {
+    (void)unlink(path.c_str());
+    if (plant == Plant::kHardLink) {
+        // Made as root: the kernel here may refuse an account a hard link of
+        // a file it cannot read, and the name is the same either way.
+        ASSERT_EQ(link(victim.c_str(), path.c_str()), 0) << path;
+        return;
+    }
+    const int rc = AsAccount([&] {
+        switch (plant) {
+            case Plant::kLink:
+                return symlink(victim.c_str(), path.c_str()) == 0 ? 0 : 1;
+            case Plant::kDanglingLink:
+                return symlink(kAimed, path.c_str()) == 0 ? 0 : 1;
+            case Plant::kFifo:
+                return mkfifo(path.c_str(), 0666) == 0 ? 0 : 1;
+            case Plant::kDir:
+                if (mkdir(path.c_str(), 0777) != 0 || chmod(path.c_str(), 0777) != 0) return 1;
+                return symlink(victim.c_str(), (path + "/inside").c_str()) == 0 ? 0 : 1;
+            case Plant::kFile: {
+                const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                if (fd < 0) return 1;
+                const bool wrote = write(fd, "the account's\n", 14) == 14;
+                return close(fd) == 0 && wrote ? 0 : 1;
+            }
+            case Plant::kHardLink:
+                break;
+        }
+        return 2;
+    });
+    ASSERT_EQ(rc, 0) << "could not plant " << NameOf(plant) << " at " << path;
+}
+
+Victim::Victim(std::string path) : path_(std::move(path)) {
+    WriteFile(path_, kVictimBytes, 0600);
+    EXPECT_EQ(chown(path_.c_str(), 0, 0), 0);
+    EXPECT_EQ(chmod(path_.c_str(), 0600), 0);
+    (void)unlink(kAimed);
+}
+
+void Victim::ExpectKept() const {
+    struct stat st;
+    ASSERT_EQ(lstat(path_.c_str(), &st), 0) << path_;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << path_;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << path_;
+    EXPECT_EQ(st.st_uid, 0u) << path_;
+    EXPECT_EQ(ReadFile(path_), kVictimBytes) << path_;
+    EXPECT_FALSE(Exists(kAimed)) << "made through a dangling link: " << kAimed;
+}
+
+}  // namespace testsupport

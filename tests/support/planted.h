@@ -1,0 +1,50 @@
+// What an account other than root leaves where root later writes: a link, a
+// fifo, a folder or a file of its own, made by a forked child that drops to
+// that account; and a file of root's that such a plant may aim root at.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// The account that plants (nobody).
+constexpr uid_t kAccount = 65534;
+
+// Runs body in a forked child as the account (its groups dropped): the exit
+// status as InChild gives it, 125 when the account could not be taken.
+int AsAccount(const std::function<int()> &body, uid_t uid = kAccount);
+
+// What is planted at a fixed name.
+enum class Plant {
+    kLink,          // a link to the victim
+    kDanglingLink,  // a link to a missing file of the machine (kAimed)
+    kFifo,          // a fifo nobody reads
+    kHardLink,      // a second name of the victim (root's, one more link)
+    kDir,           // a folder of the account's, a link to the victim inside
+    kFile,          // a regular file of the account's, its own bytes
+};
+const char *NameOf(Plant plant);
+// Where a dangling link leads: it must stay missing.
+constexpr const char *kAimed = "/etc/planted-aim";
+
+// Plants at path (whose parent the account can write) what plant names, aimed
+// at victim; a gtest failure when it cannot.
+void PlantAt(Plant plant, const std::string &path, const std::string &victim);
+
+// A file of root's outside the place under test: known bytes, mode 0600. In
+// /tmp by default, so that a hard link of it can be made there.
+class Victim {
+  public:
+    explicit Victim(std::string path = "/tmp/victim");
+    const std::string &Path() const { return path_; }
+    // Bytes, mode and owner as made; nothing made at kAimed.
+    void ExpectKept() const;
+
+  private:
+    std::string path_;
+};
+
+}  // namespace testsupport
