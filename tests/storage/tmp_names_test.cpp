@@ -88,9 +88,13 @@ std::vector<FileCase> FileCases() {
          .call =
              [] {
                  FILE *lock = nullptr;
-                 EXPECT_EQ(DRAVVirtualSpaceLayerOpen(&lock, "r"), nullptr);
+                 FILE *fp = DRAVVirtualSpaceLayerOpen(&lock, "r");
+                 EXPECT_EQ(fp, nullptr);
                  EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
                  EXPECT_EQ(lock, nullptr) << "the lock given back";
+                 // A stream opened all the same gives its lock back, so that
+                 // the next rows do not wait for it.
+                 if (fp != nullptr) DRAVVirtualSpaceLayerClose(fp, &lock);
              }},
         {.what = "the status file written anew takes the place of the plant",
          .at = kStatus,
