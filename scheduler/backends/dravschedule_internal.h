@@ -10,7 +10,11 @@ namespace drav::dravschedule {
 inline constexpr long kBackendId = DRAV_SCHED_BACKEND_GENERAL;
 inline constexpr const char kTaskFile[] = "/usr/drav/etc/scheduled_tasks";
 inline constexpr const char kWorkingCopy[] = "/tmp/scheduled_tasks";
-inline constexpr const char kRunner[] = "/tmp/dravschedtask";
+// The task runner that cron starts as root, where only root can write.
+inline constexpr const char kRunner[] = "/usr/drav/bin/dravschedtask";
+// Where the lines of earlier releases start it: still this back-end's lines,
+// written anew at the next synchronisation.
+inline constexpr const char kOldRunner[] = "/tmp/dravschedtask";
 
 // Makes the working copy from the task file when it is missing or cannot be
 // trusted (not a regular file, not root's, writable by others) and the task

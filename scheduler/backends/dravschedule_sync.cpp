@@ -77,8 +77,10 @@ int SyncWith(const DRAV_SCHED_TASK *pPending, bool keepStored, bool onlyChanged)
     int code = qlibc::file::RewriteFile(
         drav::crontab::kCrontab, QLIBC_E_WRITE,
         [&](std::string_view text, FILE *out) {
-            // Every line that starts the runner is ours and is written anew.
-            if (text.find(kRunner) != std::string_view::npos) {
+            // Every line that starts the runner, at its place or where earlier
+            // releases had it, is ours and is written anew.
+            if (text.find(kRunner) != std::string_view::npos ||
+                text.find(kOldRunner) != std::string_view::npos) {
                 had += text;
                 return 0;
             }

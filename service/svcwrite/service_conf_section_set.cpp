@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 #include "core/cxx/names.h"
@@ -185,9 +186,10 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
             (pReq->dirBits & 1) ? drav::svcconf::kSystemDir : drav::svcconf::kPackageDir;
         path = std::string(dir) + "/" + pReq->szFileName;
         if (QLIBCFileIsRegular(path.c_str()) != 1) {
-            int status = 0;
-            const bool ran = qlibc::proc::Run({"/bin/mkdir", "-p", dir}, {}, &status);
-            if (!qlibc::proc::Succeeded(ran, status)) {
+            // Each folder made is root's 0755 whatever the caller's umask: the
+            // services' files in it are later replaced and removed by path.
+            const qlibc::dirs::Make make{.mode = 0755};
+            if (!qlibc::Fd(qlibc::dirs::OpenPath(dir, &make)).Ok()) {
                 QLIBC_LOG(LOG_ERR, "%s failed.(errno:%d/%m)",
                           ("/bin/mkdir -p " + std::string(dir)).c_str(), errno);
                 return Fail(errno);

@@ -1,5 +1,4 @@
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "storage/space/space_internal.h"
 
@@ -77,11 +77,13 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         QLIBC_LOG(LOG_DEBUG, "Parameter error");
         return -1;
     }
-    struct stat st;
-    if (stat(kSpaceDir, &st) != 0) {
+    // The folder lies in /tmp: its files are read and removed only in root's
+    // own folder, through the descriptor the walk opened.
+    qlibc::Fd spaceDir(qlibc::dirs::OpenRootDir(kSpaceDir));
+    if (!spaceDir.Ok()) {
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "Failed to access /tmp/space, errno=%m");
-        return -1;
+        return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     qlibc::SzListPtr keys(QLIBCSzListAlloc(512));
     for (const char *key : kKeys) {
@@ -93,9 +95,8 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         }
         keys.reset(k);
     }
-    qlibc::DirPtr dir(opendir(kSpaceDir));
+    qlibc::DirPtr dir(qlibc::dirs::ListingOf(spaceDir.Get()));
     if (dir == nullptr) {
-        if (errno == ENOENT) QLIBC_ERR(QLIBC_E_NOENT);
         QLIBC_LOG(LOG_ERR, "Failed to alloc open dir %s, errno=%m", kSpaceDir);
         return -1;
     }
@@ -107,7 +108,7 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         std::string path = std::string(kSpaceDir) + "/" + e->d_name;
         if (pid <= 0 || !QLIBCProcIsPidAlive(pid)) {
             // Left behind by a builder that is gone: nobody else removes it.
-            (void)unlink(path.c_str());
+            (void)unlinkat(spaceDir.Get(), e->d_name, 0);
             continue;
         }
         SPACE_BUILD *build = nullptr;

@@ -123,10 +123,11 @@ inline int ListCount(const QLIBSZLIST *pList) {
     return pList != nullptr ? pList->nItem : 0;
 }
 
-// A folder of root's under a directory anyone may write: made with mode, or
-// found as root's own folder (not a link), its mode set back when others may
-// write it. false with errno set.
-bool RootDir(const char *szDir, mode_t mode);
+// A folder of root's whose name readers need, under a directory anyone may
+// write or below root's own: opened as root's own folder (each directory on
+// the way root's, no link followed), or made with mode in place of whatever
+// an account left there. The descriptor, or -1 with errno (logged).
+int RootDir(const char *szDir, mode_t mode);
 
 }  // namespace drav::space
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/sem.h"
 #include "storage/space/space_internal.h"
 
@@ -28,6 +30,8 @@ constexpr struct {
     {0x400, "/tmp/space/lock/action_iscsi_snapshot_progress.lock"},
 };
 
+constexpr char kLockDir[] = "/tmp/space/lock";
+
 // Only root's programs take the storage locks.
 constexpr int kSemMode = 0600;
 
@@ -35,17 +39,12 @@ constexpr int kSemMode = 0600;
 
 namespace drav::space {
 
-bool RootDir(const char *szDir, mode_t mode) {
-    if (mkdir(szDir, mode) == 0) return chmod(szDir, mode) == 0;
-    if (errno != EEXIST) return false;
-    // A folder under "/tmp" that someone else made first is not ours to use.
-    struct stat st;
-    if (lstat(szDir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0) {
-        errno = EPERM;
-        return false;
-    }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return chmod(szDir, mode) == 0;
-    return true;
+int RootDir(const char *szDir, mode_t mode) {
+    // Every program finds its locks and the space files by these names: what
+    // an account made there first (a link, a folder of its own) is taken away
+    // and the folder made as root's own.
+    const qlibc::dirs::Make make{.mode = mode, .replacePlanted = true};
+    return qlibc::dirs::OpenRootDir(szDir, &make);
 }
 
 }  // namespace drav::space
@@ -57,7 +56,8 @@ const char *DRAVSpaceLockPathGet(int bit) {
 }
 
 int DRAVSpaceTmpFolderCreate(void) {
-    if (!drav::space::RootDir("/tmp/space", 0755)) {
+    const qlibc::Fd dir(drav::space::RootDir(drav::space::kSpaceDir, 0755));
+    if (!dir.Ok()) {
         QLIBC_LOG(LOG_ERR, "Failed to mkdir : /tmp/space , errno=%m");
         return -1;
     }
@@ -65,11 +65,19 @@ int DRAVSpaceTmpFolderCreate(void) {
 }
 
 int DRAVSpaceLock(int bit, int timeoutSec) {
-    (void)(DRAVSpaceTmpFolderCreate() == 0 && drav::space::RootDir("/tmp/space/lock", 0755));
+    const qlibc::Fd dir(DRAVSpaceTmpFolderCreate() == 0 ? drav::space::RootDir(kLockDir, 0755)
+                                                        : -1);
+    if (!dir.Ok()) {
+        QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , errno=%m", kLockDir);
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
     const char *file = DRAVSpaceLockPathGet(bit);
     if (file == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (access(file, F_OK) != 0) {
-        qlibc::Fd fd(open(file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    // Made in the folder the walk opened, never through a link; the path is
+    // then root's alone from "/" down, so the key names the same file.
+    const char *name = strrchr(file, '/') + 1;
+    if (faccessat(dir.Get(), name, F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+        qlibc::Fd fd(openat(dir.Get(), name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!fd.Ok()) {
             QLIBC_LOG(LOG_ERR, "failed to fopen(%s), errno=%m", file);
             QLIBC_LOG(LOG_ERR, "failed to ftok(%s), errno=%m", file);

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/qlibc.h"
 #include "storage/space/space_snapshot_origin.h"
 
@@ -125,11 +127,20 @@ int SnapshotOriginUnload(SPACE_INFO *pSpace) {
 }
 
 int SnapshotOriginInit(void) {
-    struct stat st;
-    if (stat(kMarker, &st) == 0 || errno != ENOENT) return 0;
+    // The marker lies in /tmp, where anyone may plant its name: a way there
+    // that an account could change cannot be examined, and nothing is done.
+    qlibc::Fd dir;
+    std::string name;
+    if (!qlibc::dirs::OpenRootParent(kMarker, &dir, &name)) return 0;
+    // Only root's own file marks this start; anything else at the name is
+    // no marker, and is replaced by root's.
+    if (qlibc::Fd(qlibc::dirs::OpenRootFile(kMarker, O_RDONLY)).Ok() ||
+        (errno != ENOENT && errno != EPERM))
+        return 0;
     // Targets of an earlier start are stale: the shell's pattern is the job.
     if (qlibc::proc::RunShellLine("rm -rf /dev/mapper/vol*-origin") != 0) return 0;
-    qlibc::Fd fd(open(kMarker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (!qlibc::Fd(qlibc::dirs::OpenRootFile(kMarker, O_WRONLY | O_CREAT, {.mode = 0644})).Ok())
+        QLIBC_LOG(LOG_ERR, "failed to make %s, errno=%m", kMarker);
     return 0;
 }
 

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!fuzz::WriteInput("/etc/crontab", data, size)) return 0;
     DRAVSCHEDULE sched{};
-    for (const char *cmd : {"/bin/c", "/tmp/dravschedtask", "/usr/bin/foreign"})
+    for (const char *cmd :
+         {"/bin/c", "/usr/drav/bin/dravschedtask", "/tmp/dravschedtask", "/usr/bin/foreign"})
         (void)DRAVScheduleGet(cmd, &sched);
     (void)g_backend.fnSync();
     DRAVSCHEDULE job{};

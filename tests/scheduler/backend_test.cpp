@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <random>
@@ -66,7 +67,7 @@ class SchedBackend : public ::testing::Test {
 };
 
 std::string Line(const char *fields) {
-    return std::string(fields) + "\troot\t/tmp/dravschedtask --run id=";
+    return std::string(fields) + "\troot\t/usr/drav/bin/dravschedtask --run id=";
 }
 
 }  // namespace
@@ -243,6 +244,40 @@ TEST_F(SchedBackend, StoredBadTaskIsSkippedByTheSync) {
     log.ExpectHasAll({".* parm_table\\[15\\]\\.fnFromHashStr failed\\.",
                       ".* Init task from hash failed\\. \\[0x4000 .*",
                       ".* task \\[3\\] has no valid crontab line; skipped"});
+}
+
+// Cron runs the runner as root: its lines name it where only root can write. The
+// lines that earlier releases wrote with the runner under /tmp are still ours:
+// the start and every sync write them anew at the runner's place, and drop the
+// line of a task that is not stored.
+TEST_F(SchedBackend, RunnerLinesOfTmpMoveToTheRunnersPlace) {
+    Task daily = DailyTask(3, 30);
+    daily->id = 1;
+    Task weekly = DailyTask(1, 5);
+    weekly->id = 2;
+    weekly->type = DRAV_SCHED_TYPE_WEEKLY;
+    strcpy(weekly->szWeek, "1000001");
+    WriteTaskFile(kWorkingCopy, {daily.get(), weekly.get()});
+    WriteTaskFile(kTaskFile, {daily.get(), weekly.get()});
+    const std::string old = std::string(kForeign) +
+                            "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n"
+                            "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n";
+    const std::string want = std::string(kForeignKept) +
+                             "30\t3\t*\t*\t*\troot\t/usr/drav/bin/dravschedtask --run id=1\n"
+                             "5\t1\t*\t*\t0,6\troot\t/usr/drav/bin/dravschedtask --run id=2\n";
+    const struct {
+        const char *what;
+        std::function<int()> sync;
+    } rows[] = {
+        {"the start", [] { return testsupport::InChild([] { return DRAVSchedBackendInit(); }); }},
+        {"a sync", [this] { return be_.fnSync(); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(kCrontab, old);
+        ASSERT_EQ(row.sync(), 0);
+        EXPECT_EQ(ReadFile(kCrontab), want);
+    }
 }
 
 TEST_F(SchedBackend, NextIds) {
@@ -498,10 +533,10 @@ TEST_F(SchedBackend, CrashLeavesWholeFiles) {
                            1u);
                  std::regex ours(
                      "[0-9]+\t[0-9,]+\t(\\*|[0-9]+)\t(\\*|[0-9]+)\t(\\*|[0-9,]+)\troot\t"
-                     "/tmp/dravschedtask --run id=[0-9]+");
+                     "/usr/drav/bin/dravschedtask --run id=[0-9]+");
                  std::string foreign = kForeignKept;
                  for (const std::string &line : testsupport::ReadLines(kCrontab)) {
-                     if (line.find("/tmp/dravschedtask") == std::string::npos)
+                     if (line.find("/usr/drav/bin/dravschedtask") == std::string::npos)
                          EXPECT_NE(foreign.find(line + "\n"), std::string::npos) << line;
                      else
                          EXPECT_TRUE(std::regex_match(line, ours)) << line;
@@ -515,7 +550,7 @@ namespace {
 // The ids that the runner lines of the crontab start.
 std::vector<long> LineIds() {
     std::vector<long> ids;
-    const std::string mark = "/tmp/dravschedtask --run id=";
+    const std::string mark = "/usr/drav/bin/dravschedtask --run id=";
     for (const std::string &line : testsupport::ReadLines(kCrontab)) {
         size_t at = line.find(mark);
         if (at != std::string::npos) ids.push_back(std::stol(line.substr(at + mark.size())));

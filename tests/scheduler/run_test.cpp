@@ -22,13 +22,14 @@ namespace {
 void Appliance(const char *now) {
     testsupport::MakeDirs("/usr/drav/etc");
     testsupport::WriteFile("/etc/crontab", "SHELL=/bin/sh\n");
-    testsupport::WriteFile("/tmp/dravschedtask", ReadFile(RUNNER_BINARY), 0755);
+    testsupport::MakeDirs("/usr/drav/bin");
+    testsupport::WriteFile("/usr/drav/bin/dravschedtask", ReadFile(RUNNER_BINARY), 0755);
     schedtest::SetNow("UTC", now);
 }
 
 // The command of a task's crontab line, as cron would run it.
 std::string CronCommand(long id) {
-    std::string tail = "/tmp/dravschedtask --run id=" + std::to_string(id);
+    std::string tail = "/usr/drav/bin/dravschedtask --run id=" + std::to_string(id);
     for (const std::string &line : testsupport::ReadLines("/etc/crontab")) {
         size_t at = line.find("\troot\t");
         if (at != std::string::npos && line.substr(at + 6) == tail) return line.substr(at + 6);
@@ -91,10 +92,10 @@ TEST(SchedRunner, TheSyncsLineRunsTheTask) {
 
     r = testsupport::RunChild({"/bin/sh", "-c", CronCommand(failing->id)});
     EXPECT_EQ(r.status, 1) << "code 7";
-    r = testsupport::RunChild({"/tmp/dravschedtask", "--run", "id=77"});
+    r = testsupport::RunChild({"/usr/drav/bin/dravschedtask", "--run", "id=77"});
     EXPECT_EQ(r.status, 1) << "unknown id";
     for (const char *bad : {"id=", "id=1x", "3", "--run"}) {
-        r = testsupport::RunChild({"/tmp/dravschedtask", "--run", bad});
+        r = testsupport::RunChild({"/usr/drav/bin/dravschedtask", "--run", bad});
         EXPECT_EQ(r.status, 1) << bad;
     }
 }

@@ -264,8 +264,8 @@ TEST_F(TaskOps, ChangesOfSeveralProcessesAtOnceKeepEveryTask) {
     for (const std::string &line : testsupport::ReadLines(schedtest::kCrontab)) {
         long id = 0;
         int min = 0, hour = 0;
-        if (sscanf(line.c_str(), "%*s %*s %*s %*s %*s root /tmp/dravschedtask --run id=%ld", &id) ==
-            1)
+        if (sscanf(line.c_str(),
+                   "%*s %*s %*s %*s %*s root /usr/drav/bin/dravschedtask --run id=%ld", &id) == 1)
             ++runnerLines[id];
         else if (line.find("drav_poweroff_feasible_check") != std::string::npos &&
                  sscanf(line.c_str(), "%d %d", &min, &hour) == 2)

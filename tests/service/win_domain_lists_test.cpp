@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "drav_service.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/planted.h"
 #include "support/wait.h"
 
 using testsupport::Appliance;
@@ -229,6 +232,41 @@ TEST(WinDomainLists, NavixCacheLosesDomainShareFilesByTheirWholeName) {
     EXPECT_FALSE(Exists("/tmp/navix/a.navix.domain.validshare"));
     EXPECT_TRUE(Exists(cut));
     EXPECT_TRUE(Exists("/tmp/navix/navix.local.validshare"));
+}
+
+// The cache lies in /tmp: a folder that an account made there, or a link it
+// put at the name, is not the cache, and nothing is removed through it.
+TEST(WinDomainLists, NavixCacheOnlyInRootsOwnFolder) {
+    Appliance appliance;
+    const struct {
+        const char *what;
+        std::function<int()> plant;
+        const char *left;  // the account's entry that stays, if any
+    } rows[] = {
+        {"a link", [] { return symlink("/etc/outside", "/tmp/navix"); }, nullptr},
+        {"a folder of the account's",
+         [] {
+             return mkdir("/tmp/navix", 0777) == 0 && chmod("/tmp/navix", 0777) == 0
+                        ? symlink("/etc/outside/a.navix.domain.validshare",
+                                  "/tmp/navix/b.navix.domain.validshare")
+                        : 1;
+         },
+         "/tmp/navix/b.navix.domain.validshare"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all("/tmp/navix");
+        // Each row's own file outside, so that no row leans on an earlier one.
+        testsupport::MakeDirs("/etc/outside");
+        WriteFile("/etc/outside/a.navix.domain.validshare", "root's\n", 0600);
+        ASSERT_EQ(testsupport::AsAccount(row.plant), 0);
+        EXPECT_EQ(-1, DRAVWinNavixCacheClear());
+        EXPECT_EQ(testsupport::ListTree("/etc/outside"),
+                  std::vector<std::string>{"a.navix.domain.validshare"});
+        if (row.left != nullptr) {
+            EXPECT_TRUE(Exists(row.left)) << "not the cache: left alone";
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "drav_space.h"
 #include "support/appliance.h"
@@ -62,12 +64,21 @@ TEST(SpaceLock, WorkingFolder) {
     ASSERT_EQ(DRAVSpaceTmpFolderCreate(), 0);
     ASSERT_EQ(stat("/tmp/space", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u) << "others may not write it";
+    // What is not root's own folder is taken away and the folder made anew:
+    // every program finds the locks by these names.
     ASSERT_EQ(chown("/tmp/space", 1000, 1000), 0);
-    EXPECT_EQ(DRAVSpaceTmpFolderCreate(), -1) << "not root's";
+    EXPECT_EQ(DRAVSpaceTmpFolderCreate(), 0) << "not root's";
+    ASSERT_EQ(lstat("/tmp/space", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
     ASSERT_EQ(rmdir("/tmp/space"), 0);
-    testsupport::MakeDirs("/tmp/elsewhere");
+    testsupport::MakeDirs("/tmp/elsewhere/lock");
     ASSERT_EQ(symlink("/tmp/elsewhere", "/tmp/space"), 0);
-    EXPECT_EQ(DRAVSpaceTmpFolderCreate(), -1) << "a link";
-    EXPECT_EQ(DRAVSpaceLock(0x2, 1), -1) << "no lock under a link";
-    unlink("/tmp/space");
+    int id = DRAVSpaceLock(0x2, 1);
+    EXPECT_GE(id, 0) << "a link: the lock in root's own folder";
+    DRAVSpaceUnlock(id);
+    ASSERT_EQ(lstat("/tmp/space", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(testsupport::ListTree("/tmp/elsewhere"), std::vector<std::string>{"lock"})
+        << "nothing made where the link led";
 }

@@ -71,8 +71,8 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
          .smart = "sda\tquick\t7f\t3:30\nsdb\textend\t41\t1:05\nnot a schedule\n"
                   "sdaaaaaaaaaaaaaaaaaaaaaa\tquick\t7f\t3:30\n",
          .crontabAfter = std::string(kHead) + "0\t4\t*\t*\t*\troot\t/bin/true\n" +
-                         "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
-                         "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n",
+                         "30\t3\t*\t*\t*\troot\t/usr/drav/bin/dravschedtask --run id=1\n" +
+                         "5\t1\t*\t*\t0,6\troot\t/usr/drav/bin/dravschedtask --run id=2\n",
          .smartAfter = "not a schedule\nsdaaaaaaaaaaaaaaaaaaaaaa\tquick\t7f\t3:30\n",
          .hup = true,
          .log = "updater_lib:[0-9]+ Skip bad line in /usr/drav/etc/smarttasks.info: 3"},
@@ -83,9 +83,9 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
          .smart = "sda\tquick\t7f\t3:30 \nsdb\textend\t41\t1:05\r\n"
                   "sdc\tquick\t2\t4:45\tnext field\n",
          .crontabAfter = std::string(kHead) +
-                         "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
-                         "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n" +
-                         "45\t4\t*\t*\t1\troot\t/tmp/dravschedtask --run id=3\n",
+                         "30\t3\t*\t*\t*\troot\t/usr/drav/bin/dravschedtask --run id=1\n" +
+                         "5\t1\t*\t*\t0,6\troot\t/usr/drav/bin/dravschedtask --run id=2\n" +
+                         "45\t4\t*\t*\t1\troot\t/usr/drav/bin/dravschedtask --run id=3\n",
          .hup = true},
         // An intent is only asked about: the id it names is not one the scheduler
         // gave, and the tasks get the ids it gives.

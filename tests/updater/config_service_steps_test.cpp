@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -363,4 +364,24 @@ TEST(ServiceStepUnsafe, ArchiveRowsMarkOnlyInsideTheDestination) {
          "\\(/volume1/photo/bk/linked/sub/.MetaUpdate\\) \\(40\\)\\(.*\\)",
          "updater_lib:[0-9]+ Fail to invoke QLIBCFileTouch\\(\\) "
          "\\(/volume1/photo/bk/docs/in/.MetaUpdate\\) \\(40\\)\\(.*\\)"});
+}
+
+// The services' folders that the TFTP step makes are root's 0755 whatever the
+// caller's umask: the files in them are later replaced and removed by path.
+TEST(ServiceStepUnsafe, TftpFoldersAreRootsOwnWhateverTheUmask) {
+    testsupport::Appliance appliance;
+    const struct {
+        const char *what;
+        bool etcThere;
+    } rows[] = {{"the settings folder there", true}, {"no settings folder", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all("/usr/drav/etc");
+        if (row.etcThere) testsupport::MakeDirs("/usr/drav/etc");
+        const mode_t old = umask(0);
+        EXPECT_EQ(UpdateTftpServiceConf(), 0);
+        (void)umask(old);
+        for (const char *dir : {"/usr/drav/etc", "/usr/drav/etc/services.d"})
+            EXPECT_EQ(testsupport::ModeOf(dir), 0755u) << dir;
+    }
 }

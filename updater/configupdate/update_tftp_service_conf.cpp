@@ -1,8 +1,7 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/fixed.h"
 #include "drav_service.h"
 #include "updater/configupdate/steps_internal.h"
@@ -22,8 +21,11 @@ struct Lists {
 
 int UpdateTftpServiceConf(void) {
     static const char kDir[] = "/usr/drav/etc/services.d/";
-    struct stat st;
-    if (stat(kDir, &st) != 0 && mkdir(kDir, 0777) != 0) UPDT_LIB_LOG("failed to mkdir %s", kDir);
+    // Root's own folder of 0755 whatever the caller's umask: its entries are
+    // later replaced and removed by their paths.
+    const qlibc::dirs::Make make{.mode = 0755};
+    if (!qlibc::Fd(qlibc::dirs::OpenRootDir(kDir, &make)).Ok())
+        UPDT_LIB_LOG("failed to mkdir %s", kDir);
 
     Lists lists;
     DRAV_SERVICE_CONF_PORT port = {};

@@ -1,0 +1,220 @@
+// The storage files and folders that root keeps under /tmp, with what an
+// account left at their names first: nothing of root's outside is read,
+// written, made or removed through it, and root's readers find root's own
+// file or folder there afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drav_space.h"
+#include "drav_vspace.h"
+#include "support/appliance.h"
+#include "support/files.h"
+#include "support/planted.h"
+
+using testsupport::Plant;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char *kStatus = "/tmp/vspace_layer.status";
+constexpr const char *kArchive = "/etc/space/vspace_layer.conf";
+constexpr const char *kMarker = "/tmp/snap-origin-module-init";
+constexpr const char *kStaleTarget = "/dev/mapper/vol1-origin";
+
+// A regular file of root's with one link and the mode.
+void ExpectRootsFile(const char *path, mode_t mode) {
+    struct stat st;
+    ASSERT_EQ(lstat(path, &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+    EXPECT_EQ(st.st_uid, 0u) << path;
+    EXPECT_EQ(st.st_nlink, 1u) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+}
+
+// A folder of root's, no link, that no one else may write.
+void ExpectRootsDir(const char *path) {
+    struct stat st;
+    ASSERT_EQ(lstat(path, &st), 0) << path;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << path;
+    EXPECT_EQ(st.st_uid, 0u) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << path;
+}
+
+// The status file written through the layer's own open, then closed.
+void WriteThroughOpen(const char *mode) {
+    FILE *lock = nullptr;
+    FILE *fp = DRAVVirtualSpaceLayerOpen(&lock, mode);
+    ASSERT_NE(fp, nullptr) << mode;
+    EXPECT_GT(fputs("u1=\"SPACE:/dev/md1\"\n", fp), 0);
+    DRAVVirtualSpaceLayerClose(fp, &lock);
+    EXPECT_EQ(lock, nullptr);
+    ExpectRootsFile(kStatus, 0644);
+    EXPECT_EQ(ReadFile(kStatus), "u1=\"SPACE:/dev/md1\"\n");
+    EXPECT_EQ(ReadFile(kArchive), "u1=\"SPACE:/dev/md1\"\n") << "archived from root's file";
+}
+
+struct FileCase {
+    const char *what;
+    const char *at;  // the fixed name that the account takes first
+    std::vector<Plant> plants;
+    std::function<void()> call;  // the public call and what it must leave
+};
+
+std::vector<FileCase> FileCases() {
+    const std::vector<Plant> all = {Plant::kLink,     Plant::kDanglingLink, Plant::kFifo,
+                                    Plant::kHardLink, Plant::kDir,          Plant::kFile};
+    return {
+        {.what = "the layer archive copies only root's status file",
+         .at = kStatus,
+         .plants = all,
+         .call =
+             [] {
+                 EXPECT_EQ(DRAVVirtualSpaceLayerConfArchive(), -1);
+                 EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+                 EXPECT_EQ(ReadFile(kArchive), "the old archive\n");
+             }},
+        {.what = "the status file is read only as root's own",
+         .at = kStatus,
+         .plants = all,
+         .call =
+             [] {
+                 FILE *lock = nullptr;
+                 FILE *fp = DRAVVirtualSpaceLayerOpen(&lock, "r");
+                 EXPECT_EQ(fp, nullptr);
+                 EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+                 EXPECT_EQ(lock, nullptr) << "the lock given back";
+                 // A stream opened all the same gives its lock back, so that
+                 // the next rows do not wait for it.
+                 if (fp != nullptr) DRAVVirtualSpaceLayerClose(fp, &lock);
+             }},
+        {.what = "the status file written anew takes the place of the plant",
+         .at = kStatus,
+         .plants = all,
+         .call = [] { WriteThroughOpen("w"); }},
+        {.what = "the status file appended to takes the place of the plant",
+         .at = kStatus,
+         .plants = all,
+         .call = [] { WriteThroughOpen("a+"); }},
+        {.what = "the snapshot marker is root's own, and only root's marks the start",
+         .at = kMarker,
+         .plants = all,
+         .call =
+             [] {
+                 EXPECT_EQ(SnapshotOriginInit(), 0);
+                 EXPECT_FALSE(testsupport::Exists(kStaleTarget)) << "no marker of root's yet";
+                 ExpectRootsFile(kMarker, 0644);
+             }},
+    };
+}
+
+}  // namespace
+
+TEST(TmpNames, FilesThatAnAccountPlantedFirst) {
+    testsupport::Appliance appliance;
+    for (const FileCase &c : FileCases()) {
+        for (Plant plant : c.plants) {
+            SCOPED_TRACE(std::string(c.what) + ", " + testsupport::NameOf(plant));
+            testsupport::MakeDirs("/etc/space");
+            WriteFile(kArchive, "the old archive\n");
+            testsupport::MakeDirs("/dev/mapper");
+            WriteFile(kStaleTarget, "");
+            const testsupport::Victim victim;
+            std::filesystem::remove_all(c.at);
+            testsupport::PlantAt(plant, c.at, victim.Path());
+            c.call();
+            victim.ExpectKept();
+            // What the row planted or made goes with it, for the next row.
+            std::filesystem::remove_all(c.at);
+        }
+    }
+}
+
+namespace {
+
+constexpr const char *kOutside = "/etc/outside";
+
+struct FolderCase {
+    const char *what;
+    bool link;  // /tmp/space a link to the folder outside, else a folder of the account's
+    std::function<void()> call;
+};
+
+// /tmp/space taken by the account first: a link to a folder of root's outside
+// that holds a lock folder and a stale build file, or a folder of its own
+// that holds the same.
+void PlantSpaceFolder(bool link) {
+    testsupport::MakeDirs(std::string(kOutside) + "/lock");
+    WriteFile(std::string(kOutside) + "/space_building_999999_1", "step=1\n", 0600);
+    if (link) {
+        ASSERT_EQ(testsupport::AsAccount([] { return symlink(kOutside, "/tmp/space"); }), 0);
+        return;
+    }
+    ASSERT_EQ(testsupport::AsAccount([] {
+                  return mkdir("/tmp/space", 0777) == 0 && chmod("/tmp/space", 0777) == 0 &&
+                                 mkdir("/tmp/space/lock", 0777) == 0 &&
+                                 symlink("/etc/outside/space_building_999999_1",
+                                         "/tmp/space/space_building_999999_2") == 0
+                             ? 0
+                             : 1;
+              }),
+              0);
+}
+
+}  // namespace
+
+TEST(TmpNames, SpaceFolderThatAnAccountTookFirst) {
+    const FolderCase cases[] = {
+        {"the storage lock through a link", true,
+         [] {
+             const int id = DRAVSpaceLock(0x1, 1);
+             ASSERT_GE(id, 0);
+             ExpectRootsDir("/tmp/space");
+             ExpectRootsDir("/tmp/space/lock");
+             ExpectRootsFile("/tmp/space/lock/action_batch.lock", 0644);
+             DRAVSpaceUnlock(id);
+         }},
+        {"the storage lock in the account's folder", false,
+         [] {
+             const int id = DRAVSpaceLock(0x1, 1);
+             ASSERT_GE(id, 0);
+             ExpectRootsDir("/tmp/space");
+             ExpectRootsDir("/tmp/space/lock");
+             EXPECT_EQ(testsupport::ListTree("/tmp/space"),
+                       (std::vector<std::string>{"lock", "lock/action_batch.lock"}));
+             DRAVSpaceUnlock(id);
+         }},
+        {"the build files through a link", true,
+         [] {
+             SPACE_BUILD *list = nullptr;
+             EXPECT_EQ(DRAVSpaceBuildFileGet(&list), -1);
+             EXPECT_EQ(list, nullptr);
+         }},
+        {"the build files in the account's folder", false,
+         [] {
+             SPACE_BUILD *list = nullptr;
+             EXPECT_EQ(DRAVSpaceBuildFileGet(&list), -1);
+             EXPECT_EQ(list, nullptr);
+         }},
+    };
+    testsupport::Appliance appliance;
+    for (const FolderCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("/tmp/space");
+        std::filesystem::remove_all(kOutside);
+        PlantSpaceFolder(c.link);
+        c.call();
+        EXPECT_EQ(testsupport::ListTree(kOutside),
+                  (std::vector<std::string>{"lock", "space_building_999999_1"}))
+            << "nothing made or removed outside";
+        EXPECT_EQ(ReadFile(std::string(kOutside) + "/space_building_999999_1"), "step=1\n");
+    }
+}
