@@ -95,8 +95,8 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
          .smart = "sda\tquick\t7f\t3:30\nsdb\textend\t41\t1:05\n",
          .intent = "9223372036854775807 0 2\nsda\tquick\t7f\t3:30\n",
          .crontabAfter = std::string(kHead) +
-                         "30\t3\t*\t*\t*\troot\t/tmp/dravschedtask --run id=1\n" +
-                         "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=2\n",
+                         "30\t3\t*\t*\t*\troot\t/usr/drav/bin/dravschedtask --run id=1\n" +
+                         "5\t1\t*\t*\t0,6\troot\t/usr/drav/bin/dravschedtask --run id=2\n",
          .hup = true},
         // A time no task has stays in the file, and the lines after it are converted.
         {.name = "SmartTasksWithATimeNoTaskHas",
@@ -105,7 +105,7 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
          .smart = "sda\tquick\t7f\t25:30\nsdb\textend\t41\t1:05\nsdc\tquick\t7f\t3:60\n"
                   "sdd\tquick\t7f\t-1:00\n",
          .crontabAfter =
-             std::string(kHead) + "5\t1\t*\t*\t0,6\troot\t/tmp/dravschedtask --run id=1\n",
+             std::string(kHead) + "5\t1\t*\t*\t0,6\troot\t/usr/drav/bin/dravschedtask --run id=1\n",
          .smartAfter = "sda\tquick\t7f\t25:30\nsdc\tquick\t7f\t3:60\nsdd\tquick\t7f\t-1:00\n",
          .hup = true,
          .log = "updater_lib:[0-9]+ Skip bad line in /usr/drav/etc/smarttasks.info: 1"},
