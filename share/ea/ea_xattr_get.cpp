@@ -17,14 +17,14 @@ int ForkGet(const drav::ea::Entry &e, int fd, const char *szPath, void *pValue, 
     if (fstat(fd, &st) != 0) return QLIBC_FAIL(QLIBC_E_FSTAT);
     if (S_ISDIR(st.st_mode)) return QLIBC_FAIL(QLIBC_E_NOENT);
     drav::ea::ForkAccess access(fd, st);
-    qlibc::Fd fork(qlibc::platform::Xattr().openFork(e.dir.Get(), e.name.c_str(), fd, O_RDONLY));
+    qlibc::Fd rsrc(qlibc::platform::Xattr().openFork(e.dir.Get(), e.name.c_str(), fd, O_RDONLY));
     struct stat fst;
-    if (!fork.Ok()) {
+    if (!rsrc.Ok()) {
         if (errno == ENOENT) return -1;
         QLIBC_LOG(LOG_ERR, "Fail to open(%s/rsrc). %m", szPath);
         return -1;
     }
-    if (fstat(fork.Get(), &fst) != 0 || !S_ISREG(fst.st_mode)) {
+    if (fstat(rsrc.Get(), &fst) != 0 || !S_ISREG(fst.st_mode)) {
         errno = EINVAL;
         QLIBC_LOG(LOG_ERR, "Fail to stat(%s/rsrc). %m", szPath);
         return -1;
@@ -42,7 +42,7 @@ int ForkGet(const drav::ea::Entry &e, int fd, const char *szPath, void *pValue, 
         errno = ERANGE;
         return -1;
     }
-    ssize_t n = read(fork.Get(), pValue, static_cast<size_t>(length));
+    ssize_t n = read(rsrc.Get(), pValue, static_cast<size_t>(length));
     if (n != length) {
         QLIBC_LOG(LOG_ERR, "Fail to read(%s/rsrc). %m", szPath);
         return -1;

@@ -26,10 +26,10 @@ int ForkSet(const drav::ea::Entry &e, int fd, const char *szShown, const void *p
     }
     if (S_ISDIR(st.st_mode)) return QLIBC_FAIL(QLIBC_E_NOENT);
     drav::ea::ForkAccess access(fd, st);
-    qlibc::Fd fork(qlibc::platform::Xattr().openFork(e.dir.Get(), e.name.c_str(), fd, O_WRONLY));
+    qlibc::Fd rsrc(qlibc::platform::Xattr().openFork(e.dir.Get(), e.name.c_str(), fd, O_WRONLY));
     struct stat fst;
-    if (!fork.Ok() || fstat(fork.Get(), &fst) != 0 || !S_ISREG(fst.st_mode) || fst.st_nlink != 1) {
-        if (fork.Ok()) errno = EINVAL;
+    if (!rsrc.Ok() || fstat(rsrc.Get(), &fst) != 0 || !S_ISREG(fst.st_mode) || fst.st_nlink != 1) {
+        if (rsrc.Ok()) errno = EINVAL;
         QLIBC_LOG(LOG_ERR, "Fail to open(%s/rsrc). %m", szShown);
         return -1;
     }
@@ -41,8 +41,8 @@ int ForkSet(const drav::ea::Entry &e, int fd, const char *szShown, const void *p
         errno = EEXIST;
         return -1;
     }
-    if (ftruncate(fork.Get(), 0) != 0 ||
-        !qlibc::WriteAll(fork.Get(), pValue, static_cast<size_t>(cbValue))) {
+    if (ftruncate(rsrc.Get(), 0) != 0 ||
+        !qlibc::WriteAll(rsrc.Get(), pValue, static_cast<size_t>(cbValue))) {
         QLIBC_LOG(LOG_ERR, "Fail to write(%s/rsrc). %m", szShown);
         return -1;
     }
