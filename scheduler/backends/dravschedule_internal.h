@@ -12,8 +12,9 @@ inline constexpr const char kTaskFile[] = "/usr/drav/etc/scheduled_tasks";
 inline constexpr const char kWorkingCopy[] = "/tmp/scheduled_tasks";
 // The task runner that cron starts as root, where only root can write.
 inline constexpr const char kRunner[] = "/usr/drav/bin/dravschedtask";
-// Where the lines of earlier releases start it: still this back-end's lines,
-// written anew at the next synchronisation.
+// The words with which the lines of earlier releases start it: text matched
+// in /etc/crontab to know those lines as this back-end's (written anew at the
+// next synchronisation), never a file the library opens, runs or names.
 inline constexpr const char kOldRunner[] = "/tmp/dravschedtask";
 
 // Makes the working copy from the task file when it is missing or cannot be

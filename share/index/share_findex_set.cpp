@@ -117,10 +117,8 @@ bool Install(const std::string &built, int dir, const std::string &name) {
 // left: a build killed on its way leaves its folder, which only a later build
 // can remove. Only root's own folders are taken, never a link or what another
 // account put there.
-void RemoveDeadBuildFolders() {
-    qlibc::Fd tmp(qlibc::dirs::OpenPath("/tmp"));
-    if (!tmp.Ok()) return;
-    qlibc::DirPtr list(qlibc::dirs::ListingOf(tmp.Get()));
+void RemoveDeadBuildFolders(int tmp) {
+    qlibc::DirPtr list(qlibc::dirs::ListingOf(tmp));
     if (list == nullptr) return;
     constexpr std::string_view kPrefix = "fileindexdb.";
     std::vector<std::string> dead;
@@ -140,12 +138,12 @@ void RemoveDeadBuildFolders() {
             continue;
         }
         struct stat st;
-        if (fstatat(tmp.Get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        if (fstatat(tmp, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != 0)
             continue;
         dead.emplace_back(e->d_name);
     }
-    for (const std::string &name : dead) (void)qlibc::dirs::RemoveTree(tmp.Get(), name.c_str());
+    for (const std::string &name : dead) (void)qlibc::dirs::RemoveTree(tmp, name.c_str());
 }
 
 // A new database from the schema, built aside and renamed over the old one:
@@ -156,20 +154,24 @@ int Create(const char *szName, const char *szSharePath) {
     qlibc::Fd dir;
     std::string name;
     if (!OpenDbDir(db, &dir, &name)) return -1;
-    RemoveDeadBuildFolders();
-    // Root's own, mode 0700; the pid tells a later build whether it is in use.
+    // /tmp is every account's: it is used only when the way to it is root's
+    // (sticky), and the build folder only once the same check finds it root's
+    // own, mode 0700 (mkdtemp makes it new; the pid tells a later build
+    // whether it is in use).
+    const qlibc::Fd tmp(qlibc::dirs::OpenRootDir("/tmp"));
     std::string folder = "/tmp/fileindexdb." + std::to_string(getpid()) + ".XXXXXX";
     char *work = folder.data();
-    if (mkdtemp(work) == nullptr) {
+    if (!tmp.Ok() || mkdtemp(work) == nullptr) {
         QLIBC_LOG(LOG_ERR, "Failed to make a folder for the new database (%m)");
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
-    const std::string built = std::string(work) + "/" + name;
-    const bool made = Build(built) && Install(built, dir.Get(), name);
-    qlibc::Fd tmp;
-    std::string base;
-    if (qlibc::dirs::OpenParent(work, &tmp, &base))
-        (void)qlibc::dirs::RemoveTree(tmp.Get(), base.c_str());
+    RemoveDeadBuildFolders(tmp.Get());
+    const std::string base = folder.substr(folder.rfind('/') + 1);
+    const qlibc::Fd checked(qlibc::dirs::OpenRootDir(folder));
+    const std::string built = folder + "/" + name;
+    const bool made = checked.Ok() && Build(built) && Install(built, dir.Get(), name);
+    if (!checked.Ok()) QLIBC_LOG(LOG_ERR, "The folder %s is not root's own (%m)", work);
+    (void)qlibc::dirs::RemoveTree(tmp.Get(), base.c_str());
     if (!made) return -1;
     // The indexer learns of the new database; what it answers changes nothing here.
     IndexFIndexAdd(szSharePath, nullptr, DRAV_FINDEX_REINDEX);
