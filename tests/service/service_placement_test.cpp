@@ -707,15 +707,7 @@ TEST_F(Placement, AServiceShareIsMadeThroughTheShareSet) {
 TEST_F(Placement, ADatabaseMoveThatCannotCopyAllKeepsTheOldFolder) {
     MakeDirs("/outside");
     WriteFile("/outside/kept", "outside");
-    struct Case {
-        const char *what;
-        bool failListing, bindFolder;
-    };
-    const Case cases[] = {
-        {"a listing that fails", true, false},
-        {"a folder bound inside", false, true},
-    };
-    for (const Case &c : cases) {
+    for (const testsupport::UncopyableCase &c : testsupport::kUncopyable) {
         SCOPED_TRACE(c.what);
         testsupport::PlantTree("/volume1/@database/mysql");
         ASSERT_EQ(0, unlink("/volume1/@database/mysql/link"));

@@ -19,4 +19,15 @@ class FailingListing {
     static int Failed();
 };
 
+// The two ways a tree copy cannot take a source whole, for the tables of the
+// moves that rest on it: a listing that fails part way, a folder bound inside.
+struct UncopyableCase {
+    const char *what;
+    bool failListing, bindFolder;
+};
+inline constexpr UncopyableCase kUncopyable[] = {
+    {"a listing that fails", true, false},
+    {"a folder bound inside", false, true},
+};
+
 }  // namespace testsupport

@@ -243,16 +243,8 @@ TEST_F(Staging, TheSystemPatchFileList) {
 // source removed) stay whole in the patch when the copy cannot take all of
 // them: a listing that fails part way, a folder bound inside.
 TEST_F(Staging, PackagesTheCopyCannotTakeWholeStayInThePatch) {
-    struct Case {
-        const char *what;
-        bool failListing, bindFolder;
-    };
-    const Case cases[] = {
-        {"a listing that fails", true, false},
-        {"a folder bound inside", false, true},
-    };
     WriteFile("/tmp/outside/kept", "outside");
-    for (const Case &c : cases) {
+    for (const testsupport::UncopyableCase &c : testsupport::kUncopyable) {
         SCOPED_TRACE(c.what);
         SetUp();
         for (int i = 0; i < 6; ++i)
