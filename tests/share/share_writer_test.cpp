@@ -36,6 +36,28 @@ const std::string kGolden = PROJECT_SOURCE_DIR "/tests/share/golden/smb.conf.dum
 
 using Share = testsupport::ShareFields;
 
+// The share as the cache holds it, its comment and path checked there and as
+// Samba reads them (testparm): nullptr, with a failure, when it is not there.
+drav::SharePtr ExpectCommentAndPath(DRAV_SHARE_DB *pDB, const char *szName, const char *szComment,
+                                    const char *szPath) {
+    DRAVSHARE *pShare = nullptr;
+    if (DRAVShareDBGet(pDB, szName, &pShare) != 0) {
+        ADD_FAILURE() << "not in the cache";
+        return drav::SharePtr();
+    }
+    drav::SharePtr share(pShare);
+    EXPECT_STREQ(szComment, share->szComment);
+    EXPECT_STREQ(szPath, share->szPath);
+    for (const char *key : {"comment", "path"}) {
+        testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, szName, key);
+        EXPECT_TRUE(samba.ok) << samba.why;
+        if (samba.ok) {
+            EXPECT_EQ(strcmp(key, "path") == 0 ? szPath : szComment, samba.value) << key;
+        }
+    }
+    return share;
+}
+
 // Plain, suspended, locked and listed, unlocked and hidden, and one whose read
 // and write lists share a user.
 const Share kShares[] = {
@@ -397,16 +419,9 @@ TEST(ShareWriter, SharesReadFromSmbConfAreKeptAsSambaReadsThem) {
         ASSERT_TRUE(db);
         for (const Row &row : rows) {
             SCOPED_TRACE(row.name);
-            DRAVSHARE *pShare = nullptr;
-            ASSERT_EQ(0, DRAVShareDBGet(db.get(), row.name, &pShare)) << "not in the cache";
-            drav::SharePtr share(pShare);
-            EXPECT_STREQ(row.comment, share->szComment);
-            EXPECT_STREQ(row.path, share->szPath);
-            EXPECT_EQ(row.entries, Entries(share->szReadList));
-            for (const char *key : {"comment", "path"}) {
-                testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, row.name, key);
-                ASSERT_TRUE(samba.ok) << samba.why;
-                EXPECT_EQ(strcmp(key, "path") == 0 ? row.path : row.comment, samba.value) << key;
+            drav::SharePtr share = ExpectCommentAndPath(db.get(), row.name, row.comment, row.path);
+            if (share) {
+                EXPECT_EQ(row.entries, Entries(share->szReadList));
             }
             testsupport::SambaList list =
                 testsupport::TestparmList(kSmbConf, row.name, "read list");
@@ -578,16 +593,7 @@ TEST(ShareWriter, SharesSambaServesSurviveARebuild) {
         all.push_back({"indented", "", "kept", "/volume1/i"});
         for (const Row &row : all) {
             SCOPED_TRACE(row.name);
-            DRAVSHARE *pShare = nullptr;
-            ASSERT_EQ(0, DRAVShareDBGet(db.get(), row.name, &pShare)) << "not in the cache";
-            drav::SharePtr share(pShare);
-            EXPECT_STREQ(row.comment, share->szComment);
-            EXPECT_STREQ(row.path, share->szPath);
-            for (const char *key : {"comment", "path"}) {
-                testsupport::SambaValue samba = testsupport::TestparmValue(kSmbConf, row.name, key);
-                ASSERT_TRUE(samba.ok) << samba.why;
-                EXPECT_EQ(strcmp(key, "path") == 0 ? row.path : row.comment, samba.value) << key;
-            }
+            (void)ExpectCommentAndPath(db.get(), row.name, row.comment, row.path);
         }
     };
     expectServed("as written by hand");
