@@ -603,8 +603,11 @@ TEST_F(SchedBackend, AKilledChangeLeavesEachTaskWithItsLineOrNotStored) {
                     EXPECT_TRUE(std::binary_search(lines.begin(), lines.end(), id))
                         << "task " << id << " of " << file << " is stored without its line";
             }
+            // What the tasks are: the working copy, or the stored file that a killed
+            // first change left without one (the next reader copies it over).
+            const char *tasks = testsupport::Exists(kWorkingCopy) ? kWorkingCopy : kTaskFile;
             std::vector<long> stored =
-                testsupport::Exists(kWorkingCopy) ? StoredIds(kWorkingCopy) : std::vector<long>{};
+                testsupport::Exists(tasks) ? StoredIds(tasks) : std::vector<long>{};
             std::sort(stored.begin(), stored.end());
             unaligned += lines != stored;
             EXPECT_EQ(testsupport::InChild([] { return DRAVSchedBackendInit(); }), 0);
