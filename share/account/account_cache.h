@@ -379,6 +379,11 @@ template <class DB>
 class KeptCache final : public KeptCacheBase {
   public:
     explicit KeptCache(const CacheLayout<DB> &layout) : layout_(layout) {}
+    // Closed at the process's end, as a query's own handle was closed; a
+    // forked child that ends leaves the parent's copy alone.
+    ~KeptCache() {
+        if (pid_ == getpid()) Forget();
+    }
 
     // The cache for one query, checked; NULL when it cannot be opened. A
     // query within a query (the lock taken again) gets the same handle
