@@ -260,5 +260,6 @@ int main(int argc, char **argv) {
          {"BM_ShareDBGetByName", "BM_UnorderedMap"},
          {"BM_ShareDBGetByPath", "BM_VectorWalkByPath"},
          {"BM_ShareEnum207", "BM_CursorWalk"},
-         {"BM_ShareGetWhole", "BM_RawBdbGet"}});
+         {"BM_ShareGetWhole", "BM_RawBdbGet"},
+         {"BM_ShareGetWhole", "BM_ShareDBGetByName"}});
 }

@@ -1,8 +1,8 @@
 // 100,000 local users: the lookup by name through an open user cache
 // (DRAVUserDBGet) beside the raw record-database reads it makes and a
-// std::unordered_map, the lookup by uid, the whole DRAVUserGet (lock, open,
-// check, read), and the rebuild of the cache beside QLIBCBdbSet of the same
-// records. Writes the account files: run it in the sandbox
+// std::unordered_map, the lookup by uid, the whole DRAVUserGet (lock, check
+// of the kept cache, read), and the rebuild of the cache beside QLIBCBdbSet
+// of the same records. Writes the account files: run it in the sandbox
 // (tests/sandbox --bind-ro SRC --bind-ro BUILD -- bench/user_bench).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "drav_share.h"
 
 namespace {
@@ -221,4 +222,10 @@ BENCHMARK(BM_BdbSetSameRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return bench::RunWithRatios(argc, argv, "100,000 users: time against the baseline",
+                                {{"BM_UserGetWhole", "BM_UserDBGetByName"},
+                                 {"BM_UserGetByUid", "BM_UidLookupOnOpenCache"},
+                                 {"BM_UserDBGetByName", "BM_RawBdbReadsOfALookup"},
+                                 {"BM_Rebuild/iterations:3", "BM_BdbSetSameRecords/iterations:3"}});
+}

@@ -35,6 +35,12 @@ const DRAV_SCHED_BACKEND *RegisteredBackend(long id);
 int RegisterBackend(const DRAV_SCHED_BACKEND &backend);
 }  // namespace drav::sched
 
+namespace drav::account {
+// Closes the user and share caches that the queries keep open, so that the
+// next query opens them afresh.
+void ResetKeptCaches();
+}  // namespace drav::account
+
 namespace drav::sharedel {
 // How one share leaves the database: DRAVShareDBDelete, or a test's stand-in.
 using DbDeleteFn = int (*)(DRAV_SHARE_DB *pDB, const char *szName);

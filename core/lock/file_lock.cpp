@@ -71,7 +71,7 @@ Attempt Retry(int timeout, const qlibc::FunctionRef<Attempt()> &once) {
 }
 
 int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout) {
-    if (CheckDir(table) != 0) return -1;
+    if (CheckDirForTake(table) != 0) return -1;
     int op = static_cast<int>(bitsAndOp & 0xF);
     uint32_t bits = bitsAndOp & ~0xFu;
     if (timeout < -1) return QLIBC_FAIL(QLIBC_E_LOCK);

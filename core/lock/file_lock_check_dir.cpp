@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cstring>
 
 #include "core/cxx/dirs.h"
@@ -12,9 +14,55 @@ namespace {
 
 constexpr const char *kLockDir = "/tmp/lock";
 
+// The lock directory as a whole check of a table last found it, untouched
+// through that check and older than the clock's tick when it began: an entry
+// made, removed or renamed since then stamps the directory anew, so the same
+// stat proves every lock file of the table still there.
+struct CheckedDir {
+    const QLIBLOCKENTRY *table = nullptr;
+    struct stat dir = {};
+};
+CheckedDir g_checkedDirs[2];
+
+bool SameDir(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool Before(const struct timespec &t, const struct timespec &tick) {
+    return t.tv_sec < tick.tv_sec || (t.tv_sec == tick.tv_sec && t.tv_nsec < tick.tv_nsec);
+}
+
+CheckedDir *SlotOf(const QLIBLOCKENTRY *table) {
+    for (CheckedDir &c : g_checkedDirs)
+        if (c.table == table) return &c;
+    return nullptr;
+}
+
 }  // namespace
 
 namespace qlibc::lock {
+
+int CheckDirForTake(const QLIBLOCKENTRY *table) {
+    struct stat first;
+    // The name itself, never what a link there leads to: a link is never the folder.
+    const bool seen = lstat(kLockDir, &first) == 0 && S_ISDIR(first.st_mode);
+    CheckedDir *slot = SlotOf(table);
+    if (seen && slot != nullptr && SameDir(first, slot->dir)) return 0;
+    struct timespec tick;
+    const bool timed = clock_gettime(CLOCK_REALTIME_COARSE, &tick) == 0;
+    if (seen && !timed) return CheckDir(table);
+    if (seen) (void)lstat(kLockDir, &first);
+    if (int rc = CheckDir(table)) return rc;
+    struct stat after;
+    if (!seen || lstat(kLockDir, &after) != 0 || !SameDir(first, after) ||
+        !Before(first.st_mtim, tick) || !Before(first.st_ctim, tick))
+        return 0;
+    if (slot == nullptr) slot = SlotOf(nullptr);
+    if (slot != nullptr) *slot = {table, first};
+    return 0;
+}
 
 int CheckDir(const QLIBLOCKENTRY *table) {
     // /tmp is every account's: the folder is used only as root's own, and

@@ -24,6 +24,9 @@ Attempt Retry(int timeout, const qlibc::FunctionRef<Attempt()> &once);
 // The lock directory and the lock files of one table, made where missing; 0 or -1
 // with 0x0C00 or 0x0900.
 int CheckDir(const QLIBLOCKENTRY *table);
+// The same check before a take: skipped while the directory is as a whole
+// check last found it.
+int CheckDirForTake(const QLIBLOCKENTRY *table);
 // A take of bits of one table as QLIBCFileLock describes it; 0 or -1 with 0x0400.
 int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout);
 // Drops one take of every held row of the table whose bit is asked; 0, or -1 with

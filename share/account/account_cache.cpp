@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/cxx/owners.h"
+#include "drav/inside.h"
 #include "share/account/account_cache.h"
 
 namespace drav::account {
@@ -54,6 +55,43 @@ int SourceChanged(QLIBBDB *pDB, const struct stat &source) {
     }
     QLIBCBdbFree(pData);
     return same ? 0 : 1;
+}
+
+bool SameStamp(const struct stat &a, const struct stat &b) {
+    const Stamp x = StampOf(a), y = StampOf(b);
+    return x.sec == y.sec && x.nsec == y.nsec && x.size == y.size && x.ino == y.ino &&
+           x.dev == y.dev;
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return SameStamp(a, b);
+}
+
+bool OlderThan(const struct stat &st, const struct timespec &before) {
+    return st.st_mtim.tv_sec < before.tv_sec ||
+           (st.st_mtim.tv_sec == before.tv_sec && st.st_mtim.tv_nsec < before.tv_nsec);
+}
+
+int HeldFileStat(QLIBBDB *pDB, struct stat *pSt) {
+    if (pDB == nullptr || pDB->db == nullptr) return -1;
+    return fstat(pDB->db->fd(pDB->db), pSt);
+}
+
+namespace {
+// Every kept cache of the library, for ForgetAll.
+KeptCacheBase *g_keptCaches = nullptr;
+}  // namespace
+
+KeptCacheBase::KeptCacheBase() : next_(g_keptCaches) {
+    g_keptCaches = this;
+}
+
+void KeptCacheBase::ForgetAll() {
+    for (KeptCacheBase *k = g_keptCaches; k != nullptr; k = k->next_) k->Forget();
+}
+
+void ResetKeptCaches() {
+    KeptCacheBase::ForgetAll();
 }
 
 int SyncToDisk(QLIBBDB *pDB, std::source_location where) {

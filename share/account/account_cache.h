@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,39 +30,6 @@ namespace drav::account {
 // write it; a file of secrets with the effective uid raised to 0 and made
 // root-only.
 QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags);
-
-// A default cache opened for one read under its named lock taken shared: Get() is
-// NULL when the lock (0x0400) or the open (0x0900) failed, recorded at the caller's
-// place. Finish closes it and releases the lock: false (0x0500) when the release
-// fails.
-template <class DB, unsigned int kLock, DB *(*kOpen)(), void (*kClose)(DB *)>
-class LockedCacheOf {
-  public:
-    explicit LockedCacheOf(std::source_location where = std::source_location::current())
-        : lock_(kLock, qlibc::LockMode::kShared, 5) {
-        if (!lock_.Held()) {
-            qlibc::ErrAt(QLIBC_E_LOCK, where);
-            return;
-        }
-        pDB_ = kOpen();
-        if (pDB_ == nullptr) qlibc::ErrAt(QLIBC_E_OPEN, where);
-    }
-    ~LockedCacheOf() { (void)Finish(); }
-    LockedCacheOf(const LockedCacheOf &) = delete;
-    LockedCacheOf &operator=(const LockedCacheOf &) = delete;
-    DB *Get() const { return pDB_; }
-    bool Finish(std::source_location where = std::source_location::current()) {
-        if (pDB_ != nullptr) kClose(pDB_);
-        pDB_ = nullptr;
-        if (lock_.Release() == 0) return true;
-        qlibc::ErrAt(QLIBC_E_UNLOCK, where);
-        return false;
-    }
-
-  private:
-    qlibc::NamedLock lock_;
-    DB *pDB_ = nullptr;
-};
 
 // The sync record of a cache file: the source's whole seconds in the sync-time
 // record (as older readers know it) and, in a record of its own, what tells a
@@ -358,5 +327,180 @@ DB *OpenDefault(const CacheLayout<DB> &layout,
     if (rc == 0) (void)CheckAndRebuild(layout, &pDB, where);
     return pDB;
 }
+
+}  // namespace drav::account
+
+namespace drav::account {
+
+// Whether a source is as its stored stamp tells (SourceChanged's compare:
+// the same modification time to the nanosecond, size, inode and device).
+bool SameStamp(const struct stat &a, const struct stat &b);
+
+// fstat of the file an open cache file holds: 0 or -1.
+int HeldFileStat(QLIBBDB *pDB, struct stat *pSt);
+
+// Whether a stat shows the very file, unchanged, that an earlier one showed:
+// device, inode, size and modification time. The change time is not
+// compared: every open of a cache of secrets sets its mode again.
+bool SameFile(const struct stat &a, const struct stat &b);
+
+// Whether a file's modification time is older than the coarse clock's tick
+// `before`: a later write then stamps a time of its own, so an unchanged
+// stat proves the file unchanged. A file written within the tick may be
+// written again with the same time.
+bool OlderThan(const struct stat &st, const struct timespec &before);
+
+// The default cache of one layout kept open in the process between queries
+// (the library serves single-threaded processes). A query takes it under the
+// cache's named lock and checks only what tells a change for certain: each
+// cache file at its path still the file the handle holds, unchanged since it
+// was checked whole, and each source as its stored stamp. Anything else (a
+// rebuild renamed into place, a write into the file, a source replaced, a
+// file too small, a deprecated mark, another process after a fork) closes
+// it and opens the default cache again with its whole check, as every query
+// did before.
+class KeptCacheBase {
+  public:
+    // Closes every kept cache, so that the next query opens afresh.
+    static void ForgetAll();
+
+  protected:
+    KeptCacheBase();
+    ~KeptCacheBase() = default;
+    KeptCacheBase(const KeptCacheBase &) = delete;
+    KeptCacheBase &operator=(const KeptCacheBase &) = delete;
+    virtual void Forget() = 0;
+
+  private:
+    KeptCacheBase *next_;
+};
+
+template <class DB>
+class KeptCache final : public KeptCacheBase {
+  public:
+    explicit KeptCache(const CacheLayout<DB> &layout) : layout_(layout) {}
+    // Closed at the process's end, as a query's own handle was closed; a
+    // forked child that ends leaves the parent's copy alone.
+    ~KeptCache() {
+        if (pid_ == getpid()) Forget();
+    }
+
+    // The cache for one query, checked; NULL when it cannot be opened. A
+    // query within a query (the lock taken again) gets the same handle
+    // unchecked: it was checked under the lock still held.
+    DB *Acquire(const std::source_location &where) {
+        const pid_t pid = getpid();
+        if (pid != pid_) {
+            // A forked child: the parent's handle is never used here. Its
+            // pages are all on disk (a query only reads), so closing the
+            // copy touches nothing of the parent's.
+            Forget();
+            pid_ = pid;
+        } else if (users_ > 0) {
+            ++users_;
+            return pDB_;
+        }
+        if (pDB_ == nullptr || !sure_ || !Unchanged()) Reopen(where);
+        if (pDB_ != nullptr) ++users_;
+        return pDB_;
+    }
+    void Release() {
+        if (users_ > 0) --users_;
+    }
+
+  private:
+    static constexpr size_t kMaxFiles = 8;
+
+    void Forget() override {
+        Close(layout_, pDB_);
+        pDB_ = nullptr;
+        sure_ = false;
+        users_ = 0;
+    }
+
+    bool Unchanged() const {
+        struct stat st;
+        for (size_t i = 0; i < layout_.files.size(); ++i)
+            if (stat(paths_[i].c_str(), &st) != 0 || !SameFile(st, files_[i])) return false;
+        for (size_t i = 0; i < layout_.sources.size(); ++i)
+            if (stat(layout_.sources[i].szPath, &st) != 0 || !SameStamp(st, sources_[i]))
+                return false;
+        return true;
+    }
+
+    void Reopen(const std::source_location &where) {
+        Close(layout_, pDB_);
+        sure_ = false;
+        pDB_ = OpenDefault(layout_, where);
+        if (pDB_ != nullptr) sure_ = Note();
+    }
+
+    // Notes what the handle holds; true when the next query may trust an
+    // unchanged stat: every file whole, current and not marked, every source
+    // as its stamp.
+    bool Note() {
+        if (layout_.files.size() > kMaxFiles || layout_.sources.size() > kMaxFiles) return false;
+        struct timespec before;
+        if (clock_gettime(CLOCK_REALTIME_COARSE, &before) != 0) return false;
+        if (paths_[0].empty())
+            for (size_t i = 0; i < layout_.files.size(); ++i)
+                paths_[i] = std::string(layout_.szDefaultBase) + layout_.files[i].szSuffix;
+        for (size_t i = 0; i < layout_.files.size(); ++i) {
+            QLIBBDB *db = pDB_->*(layout_.files[i].handle);
+            if (db == nullptr || HeldFileStat(db, &files_[i]) != 0 || files_[i].st_size <= 8191 ||
+                !OlderThan(files_[i], before) || QLIBCBdbDeprecatedGet(db) != 0)
+                return false;
+        }
+        for (size_t i = 0; i < layout_.sources.size(); ++i) {
+            const Source<DB> &s = layout_.sources[i];
+            if (stat(s.szPath, &sources_[i]) != 0 ||
+                SourceChanged(pDB_->*(s.handle), sources_[i]) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    const CacheLayout<DB> &layout_;
+    DB *pDB_ = nullptr;
+    pid_t pid_ = 0;
+    bool sure_ = false;
+    int users_ = 0;
+    std::string paths_[kMaxFiles];
+    struct stat files_[kMaxFiles] = {};
+    struct stat sources_[kMaxFiles] = {};
+};
+
+// The kept default cache of a layout, taken for one query under its named
+// lock held shared: Get() is NULL when the lock (0x0400) or the open (0x0900)
+// failed, recorded at the caller's place. Finish gives the cache back (it
+// stays open) and releases the lock: false (0x0500) when the release fails.
+template <class DB, unsigned int kLock, KeptCache<DB> &(*kKept)()>
+class LockedCacheOf {
+  public:
+    explicit LockedCacheOf(std::source_location where = std::source_location::current())
+        : lock_(kLock, qlibc::LockMode::kShared, 5) {
+        if (!lock_.Held()) {
+            qlibc::ErrAt(QLIBC_E_LOCK, where);
+            return;
+        }
+        pDB_ = kKept().Acquire(where);
+        if (pDB_ == nullptr) qlibc::ErrAt(QLIBC_E_OPEN, where);
+    }
+    ~LockedCacheOf() { (void)Finish(); }
+    LockedCacheOf(const LockedCacheOf &) = delete;
+    LockedCacheOf &operator=(const LockedCacheOf &) = delete;
+    DB *Get() const { return pDB_; }
+    bool Finish(std::source_location where = std::source_location::current()) {
+        if (pDB_ != nullptr) kKept().Release();
+        pDB_ = nullptr;
+        if (lock_.Release() == 0) return true;
+        qlibc::ErrAt(QLIBC_E_UNLOCK, where);
+        return false;
+    }
+
+  private:
+    qlibc::NamedLock lock_;
+    DB *pDB_ = nullptr;
+};
 
 }  // namespace drav::account

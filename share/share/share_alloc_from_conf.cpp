@@ -44,8 +44,8 @@ void ApplyEncryption(const QLIBSZHASH *pSection, DRAVSHARE *pShare) {
 // The existing entries of an smb.conf list, quoted ones taken whole. An
 // entry holding a comma (quoted in smb.conf) is left out: the record's comma
 // list would hold it as two entries, which the writer would put back as two.
-int ValidConfList(const char *szValue, char **ppOut, int *pcbOut, DRAV_GROUP_DB *pGroups,
-                  DRAV_USER_DB *pUsers) {
+int ValidConfList(const char *szValue, char **ppOut, int *pcbOut,
+                  const drav::validuser::Against &against) {
     if (szValue == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::vector<std::string> entries = drav::share::ConfListEntries(szValue);
     std::erase_if(entries, [](const std::string &e) {
@@ -53,7 +53,7 @@ int ValidConfList(const char *szValue, char **ppOut, int *pcbOut, DRAV_GROUP_DB 
         QLIBC_LOG(LOG_NOTICE, "list entry [%s] holds a comma, left out", e.c_str());
         return true;
     });
-    return drav::validuser::ValidListOf(entries, ppOut, pcbOut, pGroups, pUsers);
+    return drav::validuser::ValidListOf(entries, ppOut, pcbOut, against);
 }
 
 }  // namespace
@@ -65,14 +65,16 @@ DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
     if (!groups) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
     drav::UserDBPtr users(DRAVUserDBOpen());
     if (!users) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
-    return drav::share::AllocFromSection(szName, pSection, groups.get(), users.get());
+    return drav::share::AllocFromSection(szName, pSection,
+                                         drav::validuser::AgainstOf(groups.get(), users.get()));
 }
 
 DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
-                                         DRAV_GROUP_DB *pGroups, DRAV_USER_DB *pUsers) {
+                                         const validuser::Against &against) {
     if (szName == nullptr || pSection == nullptr || pSection->nItem <= 0)
         return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
-    if (pGroups == nullptr || pUsers == nullptr) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+    if (against.groups == nullptr || against.users == nullptr)
+        return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
 
     const char *raw[3] = {Value(pSection, "invalid users"), Value(pSection, "write list"),
                           Value(pSection, "read list")};
@@ -85,7 +87,7 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
     for (int i = 0; i < 3; ++i) {
         char *pOut = nullptr;
         int cbOut = 0;
-        if (ValidConfList(raw[i], &pOut, &cbOut, pGroups, pUsers) < 0) {
+        if (ValidConfList(raw[i], &pOut, &cbOut, against) < 0) {
             QLIBC_LOG(LOG_NOTICE, "DRAVUserGetValidUserList2 error. sz[%d]=[%s]", i,
                       OrNull(raw[i]));
             free(pOut);

@@ -12,6 +12,10 @@
 #include "core/cxx/owners.h"
 #include "drav_share.h"
 
+namespace drav::validuser {
+struct Against;
+}  // namespace drav::validuser
+
 namespace drav::share {
 
 // The model's capability keys.
@@ -36,10 +40,11 @@ inline constexpr KeyBit kFtpKeys[] = {{"ftp disable list", DRAV_SHARE_FTP_NO_LIS
 // Caseless (ASCII) equality with one of the reserved section names.
 bool IsReservedSection(const char *szName);
 
-// ShareAllocFromConf with the group and user caches already open, so that a
-// build of every section opens them once; a NULL cache fails with 0x0900.
-DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection, DRAV_GROUP_DB *pGroups,
-                            DRAV_USER_DB *pUsers);
+// ShareAllocFromConf against caches already open and asked about
+// (drav::validuser::AgainstOf), so that a build of every section opens and
+// asks them once; a NULL cache fails with 0x0900.
+DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
+                            const validuser::Against &against);
 
 // Lists in smb.conf. Samba splits a list value at blanks, tabs, commas and
 // semicolons outside double quotes and drops the quotes; this system joins

@@ -11,6 +11,7 @@
 #include "drav/share_owners.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
+#include "share/validuser/valid_user_internal.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct Section {
 };
 
 // Stores the section read: -1 for an empty or dropped one.
-int SetOne(DRAV_SHARE_DB *pDB, const Section &s, DRAV_GROUP_DB *pGroups, DRAV_USER_DB *pUsers) {
+int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const drav::validuser::Against &against) {
     if (s.type == kReserved) {
         if (s.lines->nItem <= 0) return -1;
         if (QLIBCListDBSet(pDB->pDb, s.name.c_str(), s.lines.get()) == 0) return 0;
@@ -37,8 +38,7 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, DRAV_GROUP_DB *pGroups, DRAV_US
     }
     if (s.type == kShare) {
         if (s.pairs->nItem <= 0) return -1;
-        drav::SharePtr share(
-            drav::share::AllocFromSection(s.name.c_str(), s.pairs.get(), pGroups, pUsers));
+        drav::SharePtr share(drav::share::AllocFromSection(s.name.c_str(), s.pairs.get(), against));
         if (!share) {
             QLIBC_LOG(LOG_ERR, "ShareAllocFromConf [%s] failed. draverr=0x%04X", s.name.c_str(),
                       QLIBCErrGet());
@@ -53,8 +53,8 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, DRAV_GROUP_DB *pGroups, DRAV_US
     return QLIBC_FAIL(QLIBC_E_SECTION);
 }
 
-void Store(DRAV_SHARE_DB *pDB, Section *s, DRAV_GROUP_DB *pGroups, DRAV_USER_DB *pUsers) {
-    if (SetOne(pDB, *s, pGroups, pUsers) != 0)
+void Store(DRAV_SHARE_DB *pDB, Section *s, const drav::validuser::Against &against) {
+    if (SetOne(pDB, *s, against) != 0)
         QLIBC_LOG(LOG_ERR, "ShareDBSetOne() failed! draverr=0x%04X", QLIBCErrGet());
     QLIBCSzHashRemoveAll(s->pairs.get());
     QLIBCSzListRemoveAll(s->lines.get());
@@ -141,9 +141,10 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
     s.pairs.reset(QLIBCSzHashAlloc(1024));
     qlibc::SzListPtr pair(QLIBCSzListAlloc(512));
     if (!s.lines || !s.pairs || !pair) return QLIBC_FAIL(QLIBC_E_NOMEM);
-    // Opened once for every section's user lists.
+    // Opened and asked once for every section's user lists.
     drav::GroupDBPtr groups(DRAVGroupDBOpenDefault());
     drav::UserDBPtr users(DRAVUserDBOpen());
+    const drav::validuser::Against against = drav::validuser::AgainstOf(groups.get(), users.get());
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
@@ -155,7 +156,7 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
         const size_t first = line.find_first_not_of(" \t\v\f\r");
         if (first != std::string::npos && first > 0 && line[first] == '[') line.erase(0, first);
         if (QLIBCFileIsSectionLine(line.data(), static_cast<int>(line.size()))) {
-            if (opened) Store(pDB, &s, groups.get(), users.get());
+            if (opened) Store(pDB, &s, against);
             opened = true;
             Open(&s, line);
             continue;
@@ -169,7 +170,7 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
             s.type = kOutside;
         }
     }
-    if (opened) Store(pDB, &s, groups.get(), users.get());
+    if (opened) Store(pDB, &s, against);
     if (reader.Failed()) {
         QLIBC_LOG(LOG_ERR, "Fail to read the end of the file. errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_READ);

@@ -35,6 +35,11 @@ const account::CacheLayout<DRAV_SHARE_DB> kShareCache = {
     kSources,   false,     BuildFromSmbConf, "share", "DRAVShareDBRebuild",
     false,      false};
 
+account::KeptCache<DRAV_SHARE_DB> &KeptShares() {
+    static account::KeptCache<DRAV_SHARE_DB> kept(kShareCache);
+    return kept;
+}
+
 int UpperKey(const char *szName, char *szKey, std::source_location where) {
     int n = QLIBCUnicodeUTF8StrUpper(szName, szKey, kKeyMax);
     if (n >= 0 && n < kKeyMax) return n + 1;

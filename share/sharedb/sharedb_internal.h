@@ -58,10 +58,12 @@ int StreamPathGet(const char *szName, const char *szStream, char *szOut, int cbO
 // Whether the path is the prefix of the attribute at a component boundary.
 bool HoldsPath(std::string_view path, std::string_view attr);
 
-// The default share cache opened for one query under the Samba-configuration
+// The default share cache the queries keep open.
+account::KeptCache<DRAV_SHARE_DB> &KeptShares();
+
+// The kept share cache taken for one query under the Samba-configuration
 // lock (qlibc::kSmbLock).
-using LockedShareDB = account::LockedCacheOf<DRAV_SHARE_DB, qlibc::kSmbLock, DRAVShareDBOpenDefault,
-                                             DRAVShareDBClose>;
+using LockedShareDB = account::LockedCacheOf<DRAV_SHARE_DB, qlibc::kSmbLock, KeptShares>;
 
 // A query run on the locked default cache: its result (a failed release is
 // recorded and changes nothing), or -1 when the lock or the open failed.

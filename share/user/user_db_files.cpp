@@ -27,6 +27,11 @@ const account::CacheLayout<DRAV_USER_DB> kUserCache = {
     kDefaultBase, kTempBase,           kOrder, kOrder, kMarks, kSources, true, DRAVUserDBBuild,
     "user",       "DRAVUserDBRebuild", true,   true};
 
+account::KeptCache<DRAV_USER_DB> &KeptUsers() {
+    static account::KeptCache<DRAV_USER_DB> kept(kUserCache);
+    return kept;
+}
+
 bool UpperName(const char *szName, char *szOut, int cbOut) {
     if (QLIBCUnicodeUTF8StrUpper(szName, szOut, cbOut) >= 0) return true;
     QLIBC_LOG(LOG_ERR, "QLIBCUnicodeUTF8StrUpper failed, str=%s", szName);

@@ -25,9 +25,11 @@ inline constexpr const char kDomainUserDb[] = "/usr/drav/etc/private/.db.domain_
 // The user cache's files and how it is kept.
 extern const account::CacheLayout<DRAV_USER_DB> kUserCache;
 
-// The user cache opened for one read under the account lock (qlibc::kPwLock).
-using LockedCache =
-    account::LockedCacheOf<DRAV_USER_DB, qlibc::kPwLock, DRAVUserDBOpen, DRAVUserDBClose>;
+// The default user cache the queries keep open.
+account::KeptCache<DRAV_USER_DB> &KeptUsers();
+
+// The kept user cache taken for one read under the account lock (qlibc::kPwLock).
+using LockedCache = account::LockedCacheOf<DRAV_USER_DB, qlibc::kPwLock, KeptUsers>;
 
 // Fills a record from the fields of a C library or cache entry.
 int FillFromSystem(DRAVUSER **ppUser, const char *szName);

@@ -4,7 +4,8 @@ int DRAVUserGetValidUserList(const char **pNames, char **ppOut, int *pcbOut) {
     if (pNames == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     DRAV_USER_DB *pUserDB = DRAVUserDBOpen();
     if (pUserDB == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
-    int rc = drav::validuser::UserValidListBuild(pNames, ppOut, pcbOut, nullptr, pUserDB);
+    int rc = drav::validuser::UserValidListBuild(pNames, ppOut, pcbOut,
+                                                 drav::validuser::AgainstOf(nullptr, pUserDB));
     DRAVUserDBClose(pUserDB);
     return rc;
 }

@@ -7,25 +7,34 @@
 
 namespace drav::validuser {
 
-int UserValidListBuild(const char *const *pNames, char **ppOut, int *pcbOut,
-                       DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB) {
-    if (pNames == nullptr || pUserDB == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    qlibc::SzListPtr out(QLIBCSzListAlloc(512));
-    qlibc::SzHashPtr seen(QLIBCSzHashAlloc(512));
-    if (!out || !seen) return QLIBC_FAIL(QLIBC_E_NOMEM);
-    bool groupsUnchecked = pGroupDB != nullptr &&
-                           drav::services::ForShares().winsBdbIsNeedToRebuild(pGroupDB->pName) == 1;
-    bool usersUnchecked = drav::services::ForShares().winsBdbIsNeedToRebuild(pUserDB->pName) == 1;
+Against AgainstOf(DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB) {
+    Against a{.groups = pGroupDB, .users = pUserDB};
+    if (pUserDB == nullptr) return a;
+    a.groupsUnchecked = pGroupDB != nullptr &&
+                        drav::services::ForShares().winsBdbIsNeedToRebuild(pGroupDB->pName) == 1;
+    a.usersUnchecked = drav::services::ForShares().winsBdbIsNeedToRebuild(pUserDB->pName) == 1;
     char szDomain[1024];
     int member = 0, samba = 0;
     if (drav::services::ForShares().winiQuery1(szDomain, sizeof(szDomain), &member, &samba) != 0)
         member = samba = 0;
+    a.domainNames = member != 0 && samba != 0;
+    return a;
+}
+
+int UserValidListBuild(const char *const *pNames, char **ppOut, int *pcbOut,
+                       const Against &against) {
+    DRAV_GROUP_DB *pGroupDB = against.groups;
+    DRAV_USER_DB *pUserDB = against.users;
+    if (pNames == nullptr || pUserDB == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    qlibc::SzListPtr out(QLIBCSzListAlloc(512));
+    qlibc::SzHashPtr seen(QLIBCSzHashAlloc(512));
+    if (!out || !seen) return QLIBC_FAIL(QLIBC_E_NOMEM);
     int total = 0;
     for (const char *const *p = pNames; *p != nullptr; ++p) {
         const char *szName = *p;
         if (QLIBCUnicodeUTF8StrCaseCmp(szName, "nobody") == 0) continue;
         bool domain = UserTypeGet(szName) == DRAV_USER_TYPE_DOMAIN;
-        if (domain && !(member && samba)) continue;
+        if (domain && !against.domainNames) continue;
         char szUpper[493];
         if (QLIBCUnicodeUTF8StrUpper(szName, szUpper, sizeof(szUpper)) < 0) {
             QLIBC_LOG(LOG_ERR, "QLIBCUnicodeUTF8StrUpper failed, str=%s", szName);
@@ -37,7 +46,7 @@ int UserValidListBuild(const char *const *pNames, char **ppOut, int *pcbOut,
         if (szName[0] == '@') {
             if (pGroupDB == nullptr) return QLIBC_FAIL(QLIBC_E_BADTEXT);
             char szStored[492];
-            if (domain && groupsUnchecked)
+            if (domain && against.groupsUnchecked)
                 valid = szName;
             else if (DRAVGroupDBCheckExists(pGroupDB, szUpper + 1,
                                             static_cast<int>(strlen(szUpper + 1)), szStored,
@@ -45,7 +54,7 @@ int UserValidListBuild(const char *const *pNames, char **ppOut, int *pcbOut,
                 valid = std::string("@") + szStored;
         } else {
             char szStored[493];
-            if (domain && usersUnchecked)
+            if (domain && against.usersUnchecked)
                 valid = szName;
             else if (DRAVUserDBCheckExists(pUserDB, szUpper, static_cast<int>(strlen(szUpper)),
                                            szStored, sizeof(szStored)) == 1)

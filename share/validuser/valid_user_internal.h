@@ -9,13 +9,25 @@
 
 namespace drav::validuser {
 
+// What a list is cleaned against: the caches, and the answers about the
+// domain and the caches' freshness that every name of every list shares
+// while nothing is written. Asked once, they serve every list of a build.
+struct Against {
+    DRAV_GROUP_DB *groups = nullptr;
+    DRAV_USER_DB *users = nullptr;
+    bool groupsUnchecked = false;
+    bool usersUnchecked = false;
+    bool domainNames = false;  // a domain member with Samba enabled
+};
+Against AgainstOf(DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
+
 // Cleans a NULL-ended array of names against the caches into the caller's
 // growable buffer; 0 or -1.
 int UserValidListBuild(const char *const *pNames, char **ppOut, int *pcbOut,
-                       DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
+                       const Against &against);
 
 // The same for names already split out of their list.
 int ValidListOf(const std::vector<std::string> &names, char **ppOut, int *pcbOut,
-                DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
+                const Against &against);
 
 }  // namespace drav::validuser

@@ -687,3 +687,125 @@ TEST(ShareQueries, WriterHoldsTheLock) {
 }
 
 }  // namespace
+
+namespace {
+
+bool ShareFound(const char *szName) {
+    DRAVSHARE *pShare = nullptr;
+    const bool found = DRAVShareGet(szName, &pShare) == 0;
+    DRAVShareFree(pShare);
+    return found;
+}
+
+std::string StoredUser(const char *szName) {
+    char szOut[128] = "";
+    (void)USERGetRealUsername(szName, szOut, sizeof(szOut));
+    return szOut;
+}
+
+// A file written over in place with text of the same length, its time put
+// back into its whole second: only the nanoseconds differ.
+void SameSizeInTheSameSecond(const char *path, const std::string &from, const std::string &to) {
+    ASSERT_EQ(from.size(), to.size());
+    struct stat before;
+    ASSERT_EQ(0, stat(path, &before));
+    std::string content = ReadFile(path);
+    const size_t at = content.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    content.replace(at, from.size(), to);
+    qlibc::Fd fd(open(path, O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.Ok());
+    ASSERT_EQ(static_cast<ssize_t>(content.size()),
+              pwrite(fd.Get(), content.data(), content.size(), 0));
+    const struct timespec times[2] = {
+        before.st_mtim, {before.st_mtim.tv_sec, (before.st_mtim.tv_nsec + 1000) % 1000000000}};
+    ASSERT_EQ(0, futimens(fd.Get(), times));
+}
+
+// Another process adds a share record to the default cache, leaving smb.conf
+// alone: through the file in place, or through a copy renamed over it.
+int AddRecordElsewhere(const char *szName, bool replaceFile) {
+    const std::string copy = std::string(kDb) + ".copy";
+    if (replaceFile) WriteFile(copy, ReadFile(kDb));
+    DRAV_SHARE_DB *pDB = nullptr;
+    if (replaceFile ? DRAVShareDBOpen(&pDB, copy.c_str()) != 0
+                    : (pDB = DRAVShareDBOpenDefault()) == nullptr)
+        return 1;
+    DRAVSHARE t = {};
+    t.szName = const_cast<char *>(szName);
+    t.szPath = const_cast<char *>("/volume1/elsewhere");
+    t.szComment = t.szNoAccessList = t.szWriteList = t.szReadList = const_cast<char *>("");
+    t.fType = DRAV_SHARE_FTYPE_RO;
+    const int rc = DRAVShareDBSet(pDB, nullptr, &t);
+    DRAVShareDBClose(pDB);
+    if (rc != 0) return 2;
+    return replaceFile && rename(copy.c_str(), kDb) != 0 ? 3 : 0;
+}
+
+}  // namespace
+
+// The share and user queries keep their caches open between calls: each call
+// still sees every change that another process or writer made since the last
+// one, as a query that opened the cache afresh would.
+TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=OLD\n[old]\n\tpath=/volume1/old\n");
+    const struct Row {
+        const char *what;
+        std::function<bool()> seen;
+        std::function<void()> change;
+    } rows[] = {
+        {"a record written into the cache file in place by another process",
+         [] { return ShareFound("inplace"); },
+         [] {
+             ASSERT_EQ(0,
+                       testsupport::InChild([] { return AddRecordElsewhere("inplace", false); }));
+         }},
+        {"the cache file replaced by another process", [] { return ShareFound("swapped"); },
+         [] {
+             ASSERT_EQ(0, testsupport::InChild([] { return AddRecordElsewhere("swapped", true); }));
+         }},
+        {"smb.conf replaced within the same second", [] { return ShareFound("new"); },
+         [] { ChangeInTheSameSecond(kSmbConf, "[new]\n\tpath=/volume1/new\n", false); }},
+        {"smb.conf written over in place within the same second", [] { return ShareFound("odd"); },
+         [] {
+             SameSizeInTheSameSecond(kSmbConf, "[old]\n\tpath=/volume1/old",
+                                     "[odd]\n\tpath=/volume1/odd");
+         }},
+        {"/etc/passwd replaced within the same second",
+         [] { return StoredUser("CAROL") == "carol"; },
+         [] {
+             ChangeInTheSameSecond("/etc/passwd", "carol:x:1040:100::/home/carol:/bin/sh\n", false);
+         }},
+        {"/etc/passwd written over in place within the same second",
+         [] { return StoredUser("BOB") == "Bob"; },
+         [] { SameSizeInTheSameSecond("/etc/passwd", "bob:x:1027", "Bob:x:1027"); }},
+        {"the user cache rebuilt by another process after a change of /etc/passwd",
+         [] { return StoredUser("DAN") == "dan"; },
+         [] {
+             ASSERT_EQ(0, testsupport::InChild([] {
+                           WriteFile("/etc/passwd", ReadFile("/etc/passwd") +
+                                                        "dan:x:1041:100::/home/dan:/bin/sh\n");
+                           return DRAVUserDBRebuild() == 0 ? 0 : 1;
+                       }));
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // The query before the change keeps the caches open.
+        (void)ShareFound("old");
+        EXPECT_EQ("Alice", StoredUser("ALICE"));
+        EXPECT_FALSE(row.seen());
+        row.change();
+        EXPECT_TRUE(row.seen());
+    }
+
+    // A forked child queries with the parent's caches open, and the parent
+    // goes on with them afterwards.
+    ASSERT_TRUE(ShareFound("new"));
+    EXPECT_EQ(0, testsupport::InChild(
+                     [] { return ShareFound("new") && StoredUser("CAROL") == "carol" ? 0 : 1; }));
+    EXPECT_TRUE(ShareFound("new"));
+    EXPECT_EQ("carol", StoredUser("CAROL"));
+}
