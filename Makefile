@@ -38,8 +38,9 @@ path-check: deps
 	./scripts/path-check --self-test
 
 # No second way beside a house idiom of docs/ARCHITECTURE.md (a "never ..." row:
-# scripts/idiom-check names the rows, scripts/idiom-check.allow the sites that
-# stay and why, and what is not folded yet), and the check's own self-test.
+# scripts/idiom-check names the rows, scripts/idiom-check.allow each site that
+# stays, one a line under its reason), and the check's own self-test on each
+# row's planted cases.
 idiom-check: deps
 	./scripts/idiom-check
 	./scripts/idiom-check --self-test
