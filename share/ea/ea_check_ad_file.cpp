@@ -10,7 +10,7 @@
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 #include "share/ea/eas_internal.h"
 
 int DRAVEAArchiveBitSet(const char *szPath) {
