@@ -233,7 +233,8 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
     if (rawKind) srcType = 0;
     if (srcType == -1 && (srcType = KindOf(szSrc, false)) < 0) return -1;
     if (dstType == -1 && (dstType = KindOf(szDst, true)) < 0) return -1;
-    bool neitherAD = !drav::ea::IsAppleDoubleKind(srcType) && !drav::ea::IsAppleDoubleKind(dstType);
+    bool neitherAppleDouble =
+        !drav::ea::IsAppleDoubleKind(srcType) && !drav::ea::IsAppleDoubleKind(dstType);
 
     Carried carried;
     int step = 0;
@@ -243,7 +244,7 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
         step = AppleDoubleToResource(szSrc, szDst, &carried);
     else if (srcType == 2 && drav::ea::IsAppleDoubleKind(dstType))
         step = ResourceToAppleDouble(szSrc, szDst, &carried);
-    else if (neitherAD)
+    else if (neitherAppleDouble)
         blWithDirForm = 1;
     if (step != 0) return step == 1 ? 0 : -1;
 
@@ -252,7 +253,7 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
     if (blMove) {
         if (srcType == 2 && drav::ea::IsAppleDoubleKind(dstType))
             RemoveExtSideFiles(szSrc, streamsOk, blWithDirForm);
-        if (!neitherAD && !carried.path.empty() && carried.ok && streamsOk &&
+        if (!neitherAppleDouble && !carried.path.empty() && carried.ok && streamsOk &&
             drav::ea::UnlinkSideFile(carried.path.c_str()) != 0 && errno != ENOENT)
             QLIBC_ERR(QLIBC_E_CHILD);
     }

@@ -22,15 +22,15 @@ bool SameFile(const struct stat &a, const struct stat &b) {
 // mv does: copied with its mode, owner and times, then the source removed;
 // the form holds plain files, the only entries carried. All through the
 // walked descriptors; a form whose listing failed part way stays whole.
-bool MoveAcross(const qlibc::dirs::Place &from, const struct stat &st, int toDir,
+bool MoveAcross(const qlibc::dirs::Place &fromPlace, const struct stat &st, int toDir,
                 const std::string &toName) {
     if (!S_ISDIR(st.st_mode)) {
-        return qlibc::dirs::CopyFileAt(from.dir.Get(), from.name.c_str(), toDir, toName.c_str(),
-                                       {.all = true}) &&
-               unlinkat(from.dir.Get(), from.name.c_str(), 0) == 0;
+        return qlibc::dirs::CopyFileAt(fromPlace.dir.Get(), fromPlace.name.c_str(), toDir,
+                                       toName.c_str(), {.all = true}) &&
+               unlinkat(fromPlace.dir.Get(), fromPlace.name.c_str(), 0) == 0;
     }
     const qlibc::dirs::Make make{.mode = static_cast<mode_t>(st.st_mode & 07777)};
-    qlibc::Fd src(qlibc::dirs::OpenEntry(from.dir.Get(), from.name.c_str()));
+    qlibc::Fd src(qlibc::dirs::OpenEntry(fromPlace.dir.Get(), fromPlace.name.c_str()));
     qlibc::Fd dst(qlibc::dirs::OpenEntry(toDir, toName.c_str(), &make));
     if (!src.Ok() || !dst.Ok()) return false;
     const auto copy = [&dst](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *pFirst) {
@@ -40,7 +40,7 @@ bool MoveAcross(const qlibc::dirs::Place &from, const struct stat &st, int toDir
     };
     return qlibc::dirs::WalkIn(src.Get(),
                                {.entry = copy, .unopened = {}, .entered = {}, .left = {}}) &&
-           qlibc::dirs::RemoveTree(from.dir.Get(), from.name.c_str());
+           qlibc::dirs::RemoveTree(fromPlace.dir.Get(), fromPlace.name.c_str());
 }
 
 // Moves one side file (type 1 with a stream) or the directory form (type 0).
