@@ -29,7 +29,7 @@ int CpFailed(const char *szSrc, const char *szDst) {
     return -1;
 }
 
-// The stream file of the path, opened read-only when it is one: a missing
+// The stream of the path, opened read-only when it is one: a missing
 // stream, or one reached through a link, gives -1 with errno ENOENT.
 int OpenSourceStream(const char *szPath, const char *szStream) {
     char stream[kPathMax];

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Opens the stream file through the descriptor of its walked directory: with
+// Opens the stream through the descriptor of its walked directory: with
 // O_CREAT that directory is made first (and replaces a link in its place),
 // without it the walk is only entered. A link planted or swapped in on the way
 // is never followed; the last name is opened as a side file of its own

@@ -34,7 +34,7 @@ int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
         return 0;
     }
     bool stayed = false;  // the first entry that stays ends the removal
-    const auto unlink = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *pFirst) {
+    const auto clear = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *pFirst) {
         if (!stayed && unlinkat(m.dir, m.name, 0) != 0) {
             QLIBC_LOG(LOG_ERR, "Fail to remove %s. %m", (shown + "/" + m.name).c_str());
             pFirst->Note(errno);
@@ -43,7 +43,7 @@ int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
         return false;
     };
     if (!qlibc::dirs::WalkIn(fd.Get(),
-                             {.entry = unlink, .unopened = {}, .entered = {}, .left = {}})) {
+                             {.entry = clear, .unopened = {}, .entered = {}, .left = {}})) {
         if (stayed) return -1;
         QLIBC_LOG(LOG_ERR, "Fail to read %s. %m", shown.c_str());
         return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);

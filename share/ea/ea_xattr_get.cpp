@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/platform/xattr.h"
 #include "share/ea/ea_internal.h"
@@ -44,8 +45,7 @@ int ForkGet(const qlibc::dirs::Place &place, int fd, const char *szPath, void *p
         errno = ERANGE;
         return -1;
     }
-    ssize_t n = read(rsrc.Get(), pValue, static_cast<size_t>(length));
-    if (n != length) {
+    if (!qlibc::ReadExactly(rsrc.Get(), pValue, static_cast<size_t>(length))) {
         QLIBC_LOG(LOG_ERR, "Fail to read(%s/rsrc). %m", szPath);
         return -1;
     }
