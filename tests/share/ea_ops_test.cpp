@@ -24,6 +24,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/mounts.h"
 
 using testsupport::Exists;
 using testsupport::MakeDirs;
@@ -143,10 +144,10 @@ TEST(EAOps, AFailedListingOfTheFormKeepsItWhole) {
     const std::vector<std::string> form{"f0", "f1", "f2", "f3", "f4", "f5"};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (testsupport::IsMounted("/volume1/t")) umount("/volume1/t");
         if (testsupport::IsMounted("/volume1")) umount("/volume1");
         Volume(-1);
-        testsupport::MountTmpfs("other", "/volume1/t", 4);
+        testsupport::Mounts mounts;
+        mounts.Tmpfs("other", "/volume1/t", 4);
         WriteFile("/volume1/s/a", "file");
         for (const std::string &name : form) WriteFile("/volume1/s/@eaDir/a/" + name, name);
         if (c.streams) {
