@@ -17,16 +17,17 @@ using namespace drav::svcshare;
 // A folder or file gone through the walk, never through a link (a link at
 // the path goes as the entry it is): false when something is still there.
 bool Cleared(const std::string &path) {
-    drav::share::DirPlace place;
-    if (!drav::share::PlaceOf(path.c_str(), &place)) return false;
-    if (place.kind == qlibc::dirs::Kind::kMissing) return true;
-    if (place.kind == qlibc::dirs::Kind::kDir) {
+    qlibc::dirs::Place place;
+    qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
+    if (drav::share::PlaceOf(path.c_str(), &place, &kind) != drav::share::DirOpen::kDone)
+        return false;
+    if (kind == qlibc::dirs::Kind::kMissing) return true;
+    if (kind == qlibc::dirs::Kind::kDir) {
         (void)SHAREIRemoveDir(path.c_str(), 0);
     } else {
-        (void)qlibc::dirs::RemoveTree(place.parent.Get(), place.name.c_str());
+        (void)qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str());
     }
-    return qlibc::dirs::KindAt(place.parent.Get(), place.name.c_str()) ==
-           qlibc::dirs::Kind::kMissing;
+    return qlibc::dirs::KindAt(place.dir.Get(), place.name.c_str()) == qlibc::dirs::Kind::kMissing;
 }
 
 // The staging folder of one move in the volume's "@tmp" (mode 0777, where
@@ -66,18 +67,19 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
     const std::string stagingName = "." + name + ".moving";
     const std::string staged = tmpDir + "/" + stagingName + "/" + name;
     qlibc::Fd staging;
-    drav::share::DirPlace from, to;
+    qlibc::dirs::Place from, to;
     bool ok = false;
     if (!OpenStaging(tmp.Get(), stagingName, &staging)) {
         QLIBC_LOG(LOG_ERR, "Failed to prepare the staging folder in %s, %m", tmpDir.c_str());
-    } else if (!drav::share::PlaceOf(oldPath.c_str(), &from) ||
-               !qlibc::dirs::CopyTreeAt(from.parent.Get(), from.name.c_str(), staging.Get(),
+    } else if (drav::share::PlaceOf(oldPath.c_str(), &from) != drav::share::DirOpen::kDone ||
+               !qlibc::dirs::CopyTreeAt(from.dir.Get(), from.name.c_str(), staging.Get(),
                                         name.c_str())) {
         QLIBC_LOG(LOG_ERR, "Execute [cp -a %s %s] failed, %m", oldPath.c_str(), staged.c_str());
-    } else if (!drav::share::PlaceOf(newPath.c_str(), &to)) {
-        if (!to.refused)
+    } else if (const drav::share::DirOpen placed = drav::share::PlaceOf(newPath.c_str(), &to);
+               placed != drav::share::DirOpen::kDone) {
+        if (placed != drav::share::DirOpen::kRefused)
             QLIBC_LOG(LOG_ERR, "Failed to enter the folder of %s, %m", newPath.c_str());
-    } else if (renameat(staging.Get(), name.c_str(), to.parent.Get(), to.name.c_str()) != 0) {
+    } else if (renameat(staging.Get(), name.c_str(), to.dir.Get(), to.name.c_str()) != 0) {
         QLIBC_LOG(LOG_ERR, "Rename from %s to %s failed, %m", staged.c_str(), newPath.c_str());
     } else {
         // The copy on its disk before the old data goes.

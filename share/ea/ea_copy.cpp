@@ -10,15 +10,11 @@
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "drav_storage.h"
-#include "share/ea/ea_copy_internal.h"
+#include "share/ea/ea_internal.h"
 
 namespace {
 
 using drav::ea::kPathMax;
-
-bool IsAD(int type) {
-    return drav::ea::IsAppleDoubleKind(type);
-}
 
 // A side file carried to the destination: removed at the source on a move
 // once its copy or conversion ended well.
@@ -70,7 +66,7 @@ int AppleDoubleToAppleDouble(const char *szSrc, const char *szDst, Carried *pCar
     if (!drav::ea::IsSideFile(from)) return 0;
     // Copied between the walked directories, renamed over the destination's
     // name: a link planted there is replaced, never written through.
-    pCarried->ok = drav::ea::CopyEntryFile(from, to);
+    pCarried->ok = drav::ea::CopySideFile(from, to);
     return 0;
 }
 
@@ -131,15 +127,15 @@ void RemoveExtSideFiles(const char *szSrc, bool streamsOk, bool withDirForm) {
     if (streamsOk && (upgraded == 0 || upgraded == 1) &&
         DRAVEAPathGet(DRAV_EA_PATH_FILE, szSrc, DRAV_EA_STREAM_NAME, stream, sizeof(stream)) == 0 &&
         drav::ea::IsSideFile(stream))
-        (void)drav::ea::UnlinkEntry(stream);
+        (void)drav::ea::UnlinkSideFile(stream);
     if (withDirForm) return;
     char form[kPathMax];
     if (DRAVEADirPathGet(DRAV_EA_PATH_DIR, szSrc, form, sizeof(form)) != 0) return;
     // A link as "@eaDir" or as the form is removed itself, never entered.
-    drav::ea::Entry holder;
+    qlibc::dirs::Place eaDirPlace;
     bool linked = false;
-    qlibc::Fd eaFd(drav::ea::OpenEADirOf(form, &holder, &linked));
-    if (linked) (void)unlinkat(holder.dir.Get(), holder.name.c_str(), 0);
+    qlibc::Fd eaFd(drav::ea::OpenEADirOf(form, &eaDirPlace, &linked));
+    if (linked) (void)unlinkat(eaDirPlace.dir.Get(), eaDirPlace.name.c_str(), 0);
     if (!eaFd.Ok()) return;
     const std::string name(drav::ea::LastPart(drav::ea::WithoutSlash(form)));
     if (qlibc::dirs::KindAt(eaFd.Get(), name.c_str()) != qlibc::dirs::Kind::kMissing)
@@ -163,48 +159,41 @@ bool CarryEntry(int srcFd, int dstFd, const char *szName, int blMove) {
 }
 
 // The entries of the source's directory form (name of the "@eaDir" open as
-// srcEaFd, open itself as srcFd, which the read takes) into the destination's,
-// open as dstFd; on a move the form goes once every regular entry was carried.
-// A link among them is never followed (a move unlinks it). False when the form
-// cannot be read.
-bool CarryDirForm(int srcEaFd, qlibc::Fd &srcFd, int dstFd, const std::string &from, int blMove,
+// srcEaFd, open itself as srcFd) into the destination's, open as dstFd; on a
+// move the form goes once every regular entry was carried. A link among them
+// is never followed (a move unlinks it). False when the form cannot be read,
+// also part way: then it stays whole at the source.
+bool CarryDirForm(int srcEaFd, int srcFd, int dstFd, const std::string &from, int blMove,
                   bool rawKind) {
-    qlibc::DirPtr dir(qlibc::dirs::Listing(&srcFd));
-    if (dir == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason = %s.", from.c_str(), strerror(errno));
-        return false;
-    }
     bool all = true;
-    while (struct dirent *e = readdir(dir.get())) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        unsigned char kind = e->d_type;
+    const auto carry = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        unsigned char kind = m.type;
         if (rawKind || kind == DT_UNKNOWN) {
             struct stat st;
-            if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (fstatat(m.dir, m.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (rawKind)
                     QLIBC_LOG(LOG_ERR, "failed to stat src path = %s, reason=%s",
-                              (from + "/" + e->d_name).c_str(), strerror(errno));
+                              (from + "/" + m.name).c_str(), strerror(errno));
                 all = false;
-                continue;
+                return false;
             }
             kind = S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_DIR;
         }
         if (kind == DT_LNK) {
-            if (blMove) (void)unlinkat(dirfd(dir.get()), e->d_name, 0);
-            continue;
-        }
-        if (kind != DT_REG) {
+            if (blMove) (void)unlinkat(m.dir, m.name, 0);
+        } else if (kind != DT_REG) {
             // Not carried: on a move it stays at the source, and so does the form.
             all = false;
-            continue;
-        }
-        if (!CarryEntry(dirfd(dir.get()), dstFd, e->d_name, blMove)) {
-            if (blMove)
-                QLIBC_LOG(LOG_ERR, "Failed to cp -f %s. %m", (from + "/" + e->d_name).c_str());
+        } else if (!CarryEntry(m.dir, dstFd, m.name, blMove)) {
+            if (blMove) QLIBC_LOG(LOG_ERR, "Failed to cp -f %s. %m", (from + "/" + m.name).c_str());
             all = false;
         }
+        return false;
+    };
+    if (!qlibc::dirs::WalkIn(srcFd, {.entry = carry, .unopened = {}, .entered = {}, .left = {}})) {
+        QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason = %s.", from.c_str(), strerror(errno));
+        return false;
     }
-    dir.reset();
     if (blMove && all) RemoveForm(srcEaFd, std::string(drav::ea::LastPart(from)).c_str(), from);
     return true;
 }
@@ -244,26 +233,28 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
     if (rawKind) srcType = 0;
     if (srcType == -1 && (srcType = KindOf(szSrc, false)) < 0) return -1;
     if (dstType == -1 && (dstType = KindOf(szDst, true)) < 0) return -1;
-    bool neitherAD = !IsAD(srcType) && !IsAD(dstType);
+    bool neitherAppleDouble =
+        !drav::ea::IsAppleDoubleKind(srcType) && !drav::ea::IsAppleDoubleKind(dstType);
 
     Carried carried;
     int step = 0;
-    if (IsAD(srcType) && IsAD(dstType))
+    if (drav::ea::IsAppleDoubleKind(srcType) && drav::ea::IsAppleDoubleKind(dstType))
         step = AppleDoubleToAppleDouble(szSrc, szDst, &carried);
-    else if (IsAD(srcType) && dstType == 2)
+    else if (drav::ea::IsAppleDoubleKind(srcType) && dstType == 2)
         step = AppleDoubleToResource(szSrc, szDst, &carried);
-    else if (srcType == 2 && IsAD(dstType))
+    else if (srcType == 2 && drav::ea::IsAppleDoubleKind(dstType))
         step = ResourceToAppleDouble(szSrc, szDst, &carried);
-    else if (neitherAD)
+    else if (neitherAppleDouble)
         blWithDirForm = 1;
     if (step != 0) return step == 1 ? 0 : -1;
 
     bool streamsOk = EACopyStreams(szSrc, szDst, blMove, srcType, dstType) >= 0;
 
     if (blMove) {
-        if (srcType == 2 && IsAD(dstType)) RemoveExtSideFiles(szSrc, streamsOk, blWithDirForm);
-        if (!neitherAD && !carried.path.empty() && carried.ok && streamsOk &&
-            drav::ea::UnlinkEntry(carried.path.c_str()) != 0 && errno != ENOENT)
+        if (srcType == 2 && drav::ea::IsAppleDoubleKind(dstType))
+            RemoveExtSideFiles(szSrc, streamsOk, blWithDirForm);
+        if (!neitherAppleDouble && !carried.path.empty() && carried.ok && streamsOk &&
+            drav::ea::UnlinkSideFile(carried.path.c_str()) != 0 && errno != ENOENT)
             QLIBC_ERR(QLIBC_E_CHILD);
     }
 
@@ -274,25 +265,26 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
         form = from;
         // The form entered only through descriptors that follow no link: a
         // link as "@eaDir" or as the form counts as none (a move unlinks it).
-        drav::ea::Entry holder;
+        qlibc::dirs::Place eaDirPlace;
         bool linked = false;
-        qlibc::Fd eaFd(drav::ea::OpenEADirOf(form, &holder, &linked));
+        qlibc::Fd eaFd(drav::ea::OpenEADirOf(form, &eaDirPlace, &linked));
         qlibc::Fd formFd;
         if (eaFd.Ok()) {
             std::string name(drav::ea::LastPart(form));
-            formFd.Reset(drav::ea::OpenDirNoFollow(name.c_str(), eaFd.Get()));
+            formFd.Reset(qlibc::dirs::OpenEntry(eaFd.Get(), name.c_str()));
             if (!formFd.Ok() && blMove &&
                 qlibc::dirs::KindAt(eaFd.Get(), name.c_str()) == qlibc::dirs::Kind::kLink)
                 (void)unlinkat(eaFd.Get(), name.c_str(), 0);
         } else if (blMove && linked) {
-            (void)unlinkat(holder.dir.Get(), holder.name.c_str(), 0);
+            (void)unlinkat(eaDirPlace.dir.Get(), eaDirPlace.name.c_str(), 0);
         }
         if (formFd.Ok()) {
             std::string to;
             qlibc::Fd toFd;
             if (drav::ea::PrepareEADir(DRAV_EA_PATH_DIR, szDst, &to, &toFd) != 0)
                 return DirFormNotPrepared(szSrc, szDst, blFileIndex, blMediaIndex);
-            if (!CarryDirForm(eaFd.Get(), formFd, toFd.Get(), form, blMove, rawKind)) return -1;
+            if (!CarryDirForm(eaFd.Get(), formFd.Get(), toFd.Get(), form, blMove, rawKind))
+                return -1;
         }
     }
     if (form.empty()) form = carried.path;

@@ -10,7 +10,7 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
-#include "share/ea/ea_copy_internal.h"
+#include "share/ea/ea_internal.h"
 #include "share/ea/eas_internal.h"
 
 namespace {
@@ -156,7 +156,7 @@ int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool
         int named = CheckName(szDst);
         if (named != 0) return named;
     }
-    if (mode == 2 || mode == 3) return drav::ea::CopyEntryFile(szSrc, szDst) ? 0 : -1;
+    if (mode == 2 || mode == 3) return drav::ea::CopySideFile(szSrc, szDst) ? 0 : -1;
     if (mode != 0 && mode != 1) return -1;
     // Root reads the source through descriptors that follow no link: what a
     // link leads to is never converted into a file that others read.
@@ -180,17 +180,17 @@ int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool
     }
     if (version != drav::eas::kVersion) return -1;
     // The destination written only through its walked directory.
-    drav::ea::Entry dst;
+    qlibc::dirs::Place dstPlace;
     int r;
     {
         qlibc::Fd out;
-        if (drav::ea::OpenEntryOf(szDst, &dst)) {
-            if (dropLink) drav::ea::DropLinkAt(dst.dir.Get(), dst.name.c_str());
-            if (!dropLink &&
-                qlibc::dirs::KindAt(dst.dir.Get(), dst.name.c_str()) == qlibc::dirs::Kind::kLink)
+        if (qlibc::dirs::PlaceOf(szDst, &dstPlace)) {
+            if (dropLink) drav::ea::DropLinkAt(dstPlace.dir.Get(), dstPlace.name.c_str());
+            if (!dropLink && qlibc::dirs::KindAt(dstPlace.dir.Get(), dstPlace.name.c_str()) ==
+                                 qlibc::dirs::Kind::kLink)
                 errno = ELOOP;
             else
-                out.Reset(drav::ea::OpenSideFileAt(dst.dir.Get(), dst.name.c_str(),
+                out.Reset(drav::ea::OpenSideFileAt(dstPlace.dir.Get(), dstPlace.name.c_str(),
                                                    O_WRONLY | O_CREAT, 0777, szDst, true));
         }
         if (!out.Ok()) {
@@ -200,7 +200,7 @@ int drav::ea::CopyAdoubleV2(const char *szSrc, const char *szDst, int mode, bool
         }
         r = Convert(src.Get(), out.Get(), szSrc, szDst);
     }
-    if (r < 0) (void)unlinkat(dst.dir.Get(), dst.name.c_str(), 0);
+    if (r < 0) (void)unlinkat(dstPlace.dir.Get(), dstPlace.name.c_str(), 0);
     return r;
 }
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "share/ea/ea_copy_internal.h"
+#include "share/ea/ea_internal.h"
 
 bool drav::ea::IsFatReserved(char c) {
     return c != '\0' && strchr("\n\r\"*/:<>?\\|", c) != nullptr;

@@ -5,17 +5,9 @@
 #include <string>
 
 #include "core/cxx/dirs.h"
-
-#include "share/ea/ea_copy_internal.h"
+#include "share/ea/ea_internal.h"
 
 using drav::ea::kPathMax;
-
-bool drav::ea::IsSideFile(const char *szPath) {
-    std::string eaDir = EADirOf(szPath);
-    struct stat st;
-    if (!eaDir.empty() && (lstat(eaDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return false;
-    return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode);
-}
 
 int drav::ea::PrepareEADir(int type, const char *szDst, std::string *pDir, qlibc::Fd *pFd) {
     char dir[kPathMax];
@@ -49,14 +41,16 @@ int EACopyStreamFile(const char *szSrc, const char *szDst, const char *szStream,
     if (drav::ea::PrepareEADir(DRAV_EA_PATH_FILE, szDst, &eaDir, &eaFd) != 0) return -1;
     // Without a stream there is nothing to carry; a link in a stream's place,
     // or on the way to it, is no stream.
-    drav::ea::Entry source;
-    if (!drav::ea::IsSideFile(from) || !drav::ea::OpenEntryOf(from, &source)) return 0;
+    qlibc::dirs::Place sourcePlace;
+    if (!drav::ea::IsSideFile(from) || !qlibc::dirs::PlaceOf(from, &sourcePlace)) return 0;
     // Into the walked "@eaDir" under a fresh name, then renamed over the
     // stream's: whatever is planted there is replaced, never written through.
     const std::string name(drav::ea::LastPart(to));
-    if (!qlibc::dirs::CopyFileAt(source.dir.Get(), source.name.c_str(), eaFd.Get(), name.c_str()))
+    if (!qlibc::dirs::CopyFileAt(sourcePlace.dir.Get(), sourcePlace.name.c_str(), eaFd.Get(),
+                                 name.c_str()))
         return 0;  // as cp's own failure: the stream stays at the source
-    if (blMove && unlinkat(source.dir.Get(), source.name.c_str(), 0) != 0 && errno != ENOENT)
+    if (blMove && unlinkat(sourcePlace.dir.Get(), sourcePlace.name.c_str(), 0) != 0 &&
+        errno != ENOENT)
         return QLIBC_FAIL(QLIBC_E_CHILD);
     return 0;
 }

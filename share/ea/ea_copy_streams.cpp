@@ -11,7 +11,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
 #include "drav/share_owners.h"
-#include "share/ea/ea_copy_internal.h"
+#include "share/ea/ea_internal.h"
 #include "share/ea/eas_internal.h"
 
 namespace {
@@ -23,17 +23,13 @@ constexpr size_t kFirstBuffer = 1024;
 constexpr size_t kResourceHeader = 26;
 constexpr unsigned kMacDescriptors = 9;
 
-bool IsAppleDouble(int type) {
-    return drav::ea::IsAppleDoubleKind(type);
-}
-
 int CpFailed(const char *szSrc, const char *szDst) {
     QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Failed to cp [%s]->[%s]. %m", QLIBC_ERR_STATE_ARGS,
               szSrc, szDst);
     return -1;
 }
 
-// The stream file of the path, opened read-only when it is one: a missing
+// The stream of the path, opened read-only when it is one: a missing
 // stream, or one reached through a link, gives -1 with errno ENOENT.
 int OpenSourceStream(const char *szPath, const char *szStream) {
     char stream[kPathMax];
@@ -48,19 +44,20 @@ int OpenSourceStream(const char *szPath, const char *szStream) {
 void UnlinkStream(const char *szPath, const char *szStream) {
     char stream[kPathMax];
     if (DRAVEAPathGet(DRAV_EA_PATH_FILE, szPath, szStream, stream, sizeof(stream)) == 0 &&
-        drav::ea::IsSideFile(stream) && drav::ea::UnlinkEntry(stream) != 0)
+        drav::ea::IsSideFile(stream) && drav::ea::UnlinkSideFile(stream) != 0)
         QLIBC_ERR(QLIBC_E_CHILD);
 }
 
 // The destination of a copy into native attributes, open for them (its
 // attributes set through it, never by name again); its open failure logged.
 struct NativeDst {
-    explicit NativeDst(const char *szDst) : path(szDst), fd(drav::ea::OpenForAttrs(szDst, &e)) {
+    explicit NativeDst(const char *szDst)
+        : path(szDst), fd(drav::ea::OpenForXattrs(szDst, &place)) {
         if (!fd.Ok()) QLIBC_LOG(LOG_ERR, "Fail to open(%s). %m", szDst);
     }
     // An attribute set from what a share user wrote: only a user's name is.
     bool Set(const char *szName, const void *pValue, int cbValue) const {
-        if (!drav::ea::IsUserAttrName(szName)) {
+        if (!drav::ea::IsUserXattrName(szName)) {
             QLIBC_LOG(LOG_ERR, "Refused to set EA(%s, %s): not a user attribute.", path, szName);
             QLIBC_ERR(QLIBC_E_PARAM);
             return false;
@@ -69,11 +66,12 @@ struct NativeDst {
     }
     // The system's own names (the resource fork, the Finder information).
     bool Put(const char *szName, const void *pValue, int cbValue) const {
-        return fd.Ok() && drav::ea::XattrSetAt(e, fd.Get(), path, szName, pValue, cbValue, 0) == 0;
+        return fd.Ok() &&
+               drav::ea::XattrSetAt(place, fd.Get(), path, szName, pValue, cbValue, 0) == 0;
     }
 
     const char *path;
-    drav::ea::Entry e;
+    qlibc::dirs::Place place;
     qlibc::Fd fd;
 };
 
@@ -106,7 +104,7 @@ int StreamAttrsToNative(const char *szSrc, const NativeDst &dst, int blMove) {
                 continue;
             }
             if (!dst.Set(e.szName, buf.data(), static_cast<int>(e.length))) {
-                if (drav::ea::IsUserAttrName(e.szName)) QLIBC_ERR(QLIBC_E_WRITE);
+                if (drav::ea::IsUserXattrName(e.szName)) QLIBC_ERR(QLIBC_E_WRITE);
                 ++failed;
             }
         }
@@ -223,7 +221,7 @@ int NativeToNative(const char *szSrc, const char *szDst) {
     const NativeDst dst(szDst);
     int failed = drav::ea::ForEachXattr(szSrc, [&](const char *szName, const char *pValue, int cb) {
         if (dst.Set(szName, pValue, cb)) return true;
-        if (!drav::ea::IsUserAttrName(szName)) return false;  // logged as refused
+        if (!drav::ea::IsUserXattrName(szName)) return false;  // logged as refused
         QLIBC_LOG(LOG_ERR, QLIBC_ERR_STATE_FMT "Fail to set EA(%s, %s). %m", QLIBC_ERR_STATE_ARGS,
                   szDst, szName);
         return false;
@@ -311,13 +309,15 @@ int EACopyStreams(const char *szSrc, const char *szDst, int blMove, int srcType,
         return result;
     }
     if (srcType == 2 && dstType == drav::ea::kHfsPlus) return StreamsToNative(szSrc, szDst, blMove);
-    if (srcType == 2 && IsAppleDouble(dstType)) return StreamsToAppleDouble(szSrc, szDst);
+    if (srcType == 2 && drav::ea::IsAppleDoubleKind(dstType))
+        return StreamsToAppleDouble(szSrc, szDst);
     if (srcType == drav::ea::kHfsPlus && dstType == drav::ea::kHfsPlus)
         return NativeToNative(szSrc, szDst);
     if (srcType == drav::ea::kHfsPlus && dstType == 2) {
         if (EACopyXattrToStream(szSrc, szDst) != 0) return CpFailed(szSrc, szDst);
         return 0;
     }
-    if (IsAppleDouble(srcType) && dstType == 2) return AppleDoubleToStreams(szSrc, szDst);
+    if (drav::ea::IsAppleDoubleKind(srcType) && dstType == 2)
+        return AppleDoubleToStreams(szSrc, szDst);
     return 0;
 }

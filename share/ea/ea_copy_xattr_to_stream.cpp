@@ -9,7 +9,7 @@
 
 #include "core/cxx/owners.h"
 #include "drav/share_owners.h"
-#include "share/ea/ea_copy_internal.h"
+#include "share/ea/ea_internal.h"
 #include "share/ea/eas_internal.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/cxx/owners.h"
 #include "core/platform/xattr.h"
 #include "drav_storage.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 #include "storage/storage_internal.h"
 
 namespace {
@@ -56,19 +56,6 @@ int EAMkdirOne(int parent, const std::string &name, const std::string &path, qli
     return 0;
 }
 
-// The directory that holds the path, entered from "/" (or, for a relative
-// path, from the working directory) without following a link: the EA
-// directories are made as root with mode 0777, so a link on the way, planted
-// or swapped in, must not take them anywhere else.
-bool OpenBase(const std::string &path, qlibc::Fd *pDir) {
-    const size_t slash = path.rfind('/');
-    const std::string_view base =
-        slash == std::string::npos ? "" : std::string_view(path).substr(0, slash == 0 ? 1 : slash);
-    pDir->Reset(path[0] == '/' ? qlibc::dirs::OpenPath(base)
-                               : qlibc::dirs::OpenBelow(AT_FDCWD, base));
-    return pDir->Ok();
-}
-
 }  // namespace
 
 int drav::ea::MakeEADir(bool withParent, const char *szEADirPath, qlibc::Fd *pDir, bool fresh) {
@@ -89,11 +76,16 @@ int drav::ea::MakeEADir(bool withParent, const char *szEADirPath, qlibc::Fd *pDi
     // parent, the one above ("/" itself is never made).
     std::vector<std::string> levels{path};
     if (withParent && slash > 0) levels.insert(levels.begin(), path.substr(0, slash));
-    qlibc::Fd dir;
-    if (!OpenBase(levels.front(), &dir)) return QLIBC_FAIL(DRAV_E_MKDIR);
+    // The place of the first level, entered from "/" (or, for a relative path,
+    // from the working directory) without following a link: the EA
+    // directories are made as root with mode 0777, so a link on the way,
+    // planted or swapped in, must not take them anywhere else.
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::PlaceOf(levels.front(), &place)) return QLIBC_FAIL(DRAV_E_MKDIR);
+    qlibc::Fd &dir = place.dir;
     for (size_t i = 0; i < levels.size(); ++i) {
         const std::string &level = levels[i];
-        const std::string name = level.substr(level.rfind('/') + 1);
+        const std::string name = i == 0 ? place.name : level.substr(level.rfind('/') + 1);
         // Emptied through the walk's descriptors: a link inside is removed,
         // never entered.
         if (fresh && i + 1 == levels.size() &&

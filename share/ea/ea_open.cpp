@@ -2,26 +2,26 @@
 
 #include <cerrno>
 
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 
 namespace {
 
-// Opens the stream file through the descriptor of its walked directory: with
+// Opens the stream through the descriptor of its walked directory: with
 // O_CREAT that directory is made first (and replaces a link in its place),
 // without it the walk is only entered. A link planted or swapped in on the way
 // is never followed; the last name is opened as a side file of its own
 // (OpenSideFileAt: no link, pipe or hard link is read or written).
 int OpenStream(int type, const char *szPath, const char *szStreamPath, int flags) {
-    drav::ea::Entry e;
+    qlibc::dirs::Place place;
     if (flags & O_CREAT) {
         char dir[drav::ea::kPathMax];
         if (DRAVEADirPathGet(type, szPath, dir, sizeof(dir)) != 0) return -1;
-        if (drav::ea::MakeEADir(type == DRAV_EA_PATH_DIR, dir, &e.dir) != 0) return -1;
-        e.name.assign(drav::ea::LastPart(szStreamPath));
-    } else if (!drav::ea::OpenEntryOf(szStreamPath, &e)) {
+        if (drav::ea::MakeEADir(type == DRAV_EA_PATH_DIR, dir, &place.dir) != 0) return -1;
+        place.name.assign(drav::ea::LastPart(szStreamPath));
+    } else if (!qlibc::dirs::PlaceOf(szStreamPath, &place)) {
         return -1;
     }
-    return drav::ea::OpenSideFileAt(e.dir.Get(), e.name.c_str(), flags, 0777, szStreamPath);
+    return drav::ea::OpenSideFileAt(place.dir.Get(), place.name.c_str(), flags, 0777, szStreamPath);
 }
 
 }  // namespace

@@ -26,3 +26,9 @@ int drav::ea::Give(const std::string &result, char *szOut, int cbOut, size_t lim
     memcpy(szOut, result.c_str(), result.size() + 1);
     return 0;
 }
+
+std::string drav::ea::EADirOf(const std::string &path) {
+    static constexpr std::string_view kEADir = "@eaDir";
+    size_t at = path.find(kEADir);
+    return at == std::string::npos ? std::string() : path.substr(0, at + kEADir.size());
+}

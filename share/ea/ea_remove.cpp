@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,9 @@
 
 #include "core/cxx/owners.h"
 #include "drav_storage.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
+
+bool drav::ea::g_keepStream = false;
 
 namespace {
 
@@ -19,6 +20,7 @@ using drav::ea::LastPart;
 
 // Unlinks every entry of the directory form name under the "@eaDir" open as
 // eaFd, then the directory itself; a link there is unlinked, never entered.
+// A listing that fails part way leaves the form, as a failure.
 int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
     struct stat st;
     if (fstatat(eaFd, szName, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
@@ -26,24 +28,27 @@ int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
         if (unlinkat(eaFd, szName, 0) != 0) return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
         return 0;
     }
-    qlibc::Fd fd(drav::ea::OpenDirNoFollow(szName, eaFd));
+    qlibc::Fd fd(qlibc::dirs::OpenEntry(eaFd, szName));
     if (!fd.Ok()) {
         QLIBC_ERR(QLIBC_E_OPEN);
         return 0;
     }
-    qlibc::DirPtr dir(qlibc::dirs::Listing(&fd));
-    if (dir == nullptr) {
-        QLIBC_ERR(QLIBC_E_OPEN);
-        return 0;
-    }
-    while (struct dirent *e = readdir(dir.get())) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        if (unlinkat(dirfd(dir.get()), e->d_name, 0) != 0) {
-            QLIBC_LOG(LOG_ERR, "Fail to remove %s. %m", (shown + "/" + e->d_name).c_str());
-            return -1;
+    bool stayed = false;  // the first entry that stays ends the removal
+    const auto clear = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *pFirst) {
+        if (!stayed && unlinkat(m.dir, m.name, 0) != 0) {
+            QLIBC_LOG(LOG_ERR, "Fail to remove %s. %m", (shown + "/" + m.name).c_str());
+            pFirst->Note(errno);
+            stayed = true;
         }
+        return false;
+    };
+    if (!qlibc::dirs::WalkIn(fd.Get(),
+                             {.entry = clear, .unopened = {}, .entered = {}, .left = {}})) {
+        if (stayed) return -1;
+        QLIBC_LOG(LOG_ERR, "Fail to read %s. %m", shown.c_str());
+        return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     }
-    dir.reset();
+    fd.Reset();
     if (unlinkat(eaFd, szName, AT_REMOVEDIR) != 0) return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     return 0;
 }
@@ -65,33 +70,36 @@ int DRAVEADirRemoveIfEmpty(const char *szPath) {
     if (eaDir.empty()) return -1;
     // Read and removed through the walk's descriptors; a link as the "@eaDir"
     // goes itself, one on the way to it leads nowhere.
-    drav::ea::Entry holder;
+    qlibc::dirs::Place eaDirPlace;
     bool linked = false;
-    qlibc::Fd fd(drav::ea::OpenEADirOf(szPath, &holder, &linked));
-    if (linked) return unlinkat(holder.dir.Get(), holder.name.c_str(), 0) == 0 ? 0 : -1;
+    qlibc::Fd fd(drav::ea::OpenEADirOf(szPath, &eaDirPlace, &linked));
+    if (linked) return unlinkat(eaDirPlace.dir.Get(), eaDirPlace.name.c_str(), 0) == 0 ? 0 : -1;
     if (!fd.Ok()) {
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason=%m.\n", eaDir.c_str());
         return -1;
     }
-    qlibc::DirPtr dir(qlibc::dirs::Listing(&fd));
-    if (dir == nullptr) {
+    bool cover = false, other = false;
+    const auto look = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        struct stat st;
+        if (strcmp(m.name, ".cover") == 0 &&
+            fstatat(m.dir, m.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            cover = true;
+        else
+            other = true;
+        return false;
+    };
+    // A listing that fails part way may have hidden another entry: the
+    // "@eaDir" stays.
+    if (!qlibc::dirs::WalkIn(fd.Get(),
+                             {.entry = look, .unopened = {}, .entered = {}, .left = {}})) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason=%m.\n", eaDir.c_str());
         return -1;
     }
-    bool cover = false;
-    while (struct dirent *e = readdir(dir.get())) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        struct stat st;
-        if (strcmp(e->d_name, ".cover") != 0 ||
-            fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
-            return -1;
-        cover = true;
-    }
-    if (cover) (void)unlinkat(dirfd(dir.get()), ".cover", 0);
-    dir.reset();
-    return unlinkat(holder.dir.Get(), holder.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : -1;
+    if (other) return -1;
+    if (cover) (void)unlinkat(fd.Get(), ".cover", 0);
+    fd.Reset();
+    return unlinkat(eaDirPlace.dir.Get(), eaDirPlace.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : -1;
 }
 
 int DRAVEARemoveByType(int type, const char *szPath) {
@@ -99,10 +107,10 @@ int DRAVEARemoveByType(int type, const char *szPath) {
     char form[kPathMax];
     if (DRAVEADirPathGet(type, szPath, form, sizeof(form)) != 0) return -1;
     // The "@eaDir" itself: a link there counts as none and goes.
-    drav::ea::Entry holder;
+    qlibc::dirs::Place eaDirPlace;
     bool linked = false;
-    int fd = drav::ea::OpenEADirOf(form, &holder, &linked);
-    if (linked) return unlinkat(holder.dir.Get(), holder.name.c_str(), 0) == 0 ? 0 : -1;
+    int fd = drav::ea::OpenEADirOf(form, &eaDirPlace, &linked);
+    if (linked) return unlinkat(eaDirPlace.dir.Get(), eaDirPlace.name.c_str(), 0) == 0 ? 0 : -1;
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : QLIBC_FAIL(QLIBC_E_OPEN);
     qlibc::Fd eaFd(fd);
     if (type == DRAV_EA_PATH_DIR) {
@@ -143,7 +151,7 @@ int DRAVEARemove(const char *szPath, int fsType, const DRAV_EA_INDEX_OPT *pOpt) 
         if (DRAVEAADPathGet(szPath, ad, sizeof(ad)) != 0) {
             return QLIBCErrGet() == DRAV_E_EA_NAMELEN ? 0 : -1;
         }
-        if (drav::ea::UnlinkEntry(ad) != 0 && errno != ENOENT) {
+        if (drav::ea::UnlinkSideFile(ad) != 0 && errno != ENOENT) {
             QLIBC_ERR(DRAV_E_SHARE_NOT_REMOVED);
             result = -1;
         } else {

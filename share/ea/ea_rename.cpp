@@ -1,16 +1,14 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "core/cxx/dirs.h"
 #include "drav_storage.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 
 namespace {
 
@@ -23,29 +21,26 @@ bool SameFile(const struct stat &a, const struct stat &b) {
 // A side file (or the directory form) moved where rename cannot take it, as
 // mv does: copied with its mode, owner and times, then the source removed;
 // the form holds plain files, the only entries carried. All through the
-// walked descriptors.
-bool MoveAcross(const drav::ea::Entry &from, const struct stat &st, int toDir,
+// walked descriptors; a form whose listing failed part way stays whole.
+bool MoveAcross(const qlibc::dirs::Place &fromPlace, const struct stat &st, int toDir,
                 const std::string &toName) {
     if (!S_ISDIR(st.st_mode)) {
-        return qlibc::dirs::CopyFileAt(from.dir.Get(), from.name.c_str(), toDir, toName.c_str(),
-                                       {.all = true}) &&
-               unlinkat(from.dir.Get(), from.name.c_str(), 0) == 0;
+        return qlibc::dirs::CopyFileAt(fromPlace.dir.Get(), fromPlace.name.c_str(), toDir,
+                                       toName.c_str(), {.all = true}) &&
+               unlinkat(fromPlace.dir.Get(), fromPlace.name.c_str(), 0) == 0;
     }
     const qlibc::dirs::Make make{.mode = static_cast<mode_t>(st.st_mode & 07777)};
-    qlibc::Fd src(qlibc::dirs::OpenEntry(from.dir.Get(), from.name.c_str()));
+    qlibc::Fd src(qlibc::dirs::OpenEntry(fromPlace.dir.Get(), fromPlace.name.c_str()));
     qlibc::Fd dst(qlibc::dirs::OpenEntry(toDir, toName.c_str(), &make));
     if (!src.Ok() || !dst.Ok()) return false;
-    qlibc::DirPtr dir(qlibc::dirs::Listing(&src));
-    if (dir == nullptr) return false;
-    bool all = true;
-    while (struct dirent *e = readdir(dir.get())) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        all = qlibc::dirs::CopyFileAt(dirfd(dir.get()), e->d_name, dst.Get(), e->d_name,
-                                      {.all = true}) &&
-              all;
-    }
-    dir.reset();
-    return all && qlibc::dirs::RemoveTree(from.dir.Get(), from.name.c_str());
+    const auto copy = [&dst](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *pFirst) {
+        if (!qlibc::dirs::CopyFileAt(m.dir, m.name, dst.Get(), m.name, {.all = true}))
+            pFirst->Note(errno);
+        return false;
+    };
+    return qlibc::dirs::WalkIn(src.Get(),
+                               {.entry = copy, .unopened = {}, .entered = {}, .left = {}}) &&
+           qlibc::dirs::RemoveTree(fromPlace.dir.Get(), fromPlace.name.c_str());
 }
 
 // Moves one side file (type 1 with a stream) or the directory form (type 0).
@@ -67,10 +62,10 @@ int EAStreamRename(int type, const char *szOld, const char *szNew, const char *s
     } else {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    drav::ea::Entry old;
+    qlibc::dirs::Place oldPlace;
     struct stat oldSt;
-    if (!drav::ea::OpenEntryOf(from, &old) ||
-        fstatat(old.dir.Get(), old.name.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!qlibc::dirs::PlaceOf(from, &oldPlace) ||
+        fstatat(oldPlace.dir.Get(), oldPlace.name.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     if (type == DRAV_EA_PATH_DIR && !S_ISDIR(oldSt.st_mode)) return 0;
     std::string parent(drav::ea::WithoutSlash(to));
@@ -88,8 +83,8 @@ int EAStreamRename(int type, const char *szOld, const char *szNew, const char *s
         // Not the same directory (a change of letter case on a caseless volume).
         if (DRAVEARemoveByType(DRAV_EA_PATH_DIR, szNew) != 0) return -1;
     }
-    if (renameat(old.dir.Get(), old.name.c_str(), toDir.Get(), toName.c_str()) != 0) {
-        if (errno != EXDEV || !MoveAcross(old, oldSt, toDir.Get(), toName))
+    if (renameat(oldPlace.dir.Get(), oldPlace.name.c_str(), toDir.Get(), toName.c_str()) != 0) {
+        if (errno != EXDEV || !MoveAcross(oldPlace, oldSt, toDir.Get(), toName))
             return QLIBC_FAIL(QLIBC_E_RENAME);
     }
     (void)DRAVEADirRemoveIfEmpty(from);
@@ -113,14 +108,16 @@ int DRAVEARename(const char *szOldPath, const char *szNewPath, int fsType,
         // follow stays under its old name.
         char from[kPathMax], to[kPathMax];
         struct stat oldSt, newSt;
-        drav::ea::Entry f, t;
+        qlibc::dirs::Place fromPlace, toPlace;
         if (DRAVEAADPathGet(szOldPath, from, sizeof(from)) == 0 &&
-            drav::ea::OpenEntryOf(from, &f) &&
-            fstatat(f.dir.Get(), f.name.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) == 0 &&
-            DRAVEAADPathGet(szNewPath, to, sizeof(to)) == 0 && drav::ea::OpenEntryOf(to, &t) &&
-            (fstatat(t.dir.Get(), t.name.c_str(), &newSt, AT_SYMLINK_NOFOLLOW) != 0 ||
-             SameFile(oldSt, newSt) || unlinkat(t.dir.Get(), t.name.c_str(), 0) == 0) &&
-            renameat(f.dir.Get(), f.name.c_str(), t.dir.Get(), t.name.c_str()) == 0)
+            qlibc::dirs::PlaceOf(from, &fromPlace) &&
+            fstatat(fromPlace.dir.Get(), fromPlace.name.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
+            DRAVEAADPathGet(szNewPath, to, sizeof(to)) == 0 && qlibc::dirs::PlaceOf(to, &toPlace) &&
+            (fstatat(toPlace.dir.Get(), toPlace.name.c_str(), &newSt, AT_SYMLINK_NOFOLLOW) != 0 ||
+             SameFile(oldSt, newSt) || unlinkat(toPlace.dir.Get(), toPlace.name.c_str(), 0) == 0) &&
+            renameat(fromPlace.dir.Get(), fromPlace.name.c_str(), toPlace.dir.Get(),
+                     toPlace.name.c_str()) == 0)
             (void)EAStreamRename(DRAV_EA_PATH_DIR, szOldPath, szNewPath, nullptr);
         drav::ea::NotifyIndex(pOpt, szNewPath, szOldPath, 4, 4);
         return 0;

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@
 #include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
 #include "drav/share_owners.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 #include "share/ea/eas_internal.h"
 
 namespace {
@@ -33,20 +32,32 @@ constexpr size_t kDescriptor = 12;
 class OldDir {
   public:
     explicit OldDir(const char *szForm) : form_(szForm) {
-        drav::ea::Entry holder;
-        eaFd_.Reset(drav::ea::OpenEADirOf(form_, &holder));
+        qlibc::dirs::Place eaDirPlace;
+        eaFd_.Reset(drav::ea::OpenEADirOf(form_, &eaDirPlace));
         if (!eaFd_.Ok()) return;
         name_ = drav::ea::LastPart(form_);
-        qlibc::Fd fd(drav::ea::OpenDirNoFollow(name_.c_str(), eaFd_.Get()));
-        if (fd.Ok()) dir_ = qlibc::dirs::Listing(&fd);
+        formFd_.Reset(qlibc::dirs::OpenEntry(eaFd_.Get(), name_.c_str()));
     }
     OldDir(const OldDir &) = delete;
     OldDir &operator=(const OldDir &) = delete;
 
-    DIR *Dir() const { return dir_.get(); }
     // The "@eaDir" that holds the form, the new streams' directory.
     int EAFd() const { return eaFd_.Get(); }
-    int Fd() const { return dir_ == nullptr ? -1 : dirfd(dir_.get()); }
+    // The form, open, or -1 when there is none.
+    int Fd() const { return formFd_.Ok() ? formFd_.Get() : -1; }
+    // Each entry of the form from its start, its listing read whole: false
+    // (0x0A00) when it failed, also part way.
+    bool Each(const qlibc::FunctionRef<void(const char *)> &visit) const {
+        const auto entry = [&visit](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+            visit(m.name);
+            return false;
+        };
+        // The listing reads through a descriptor that shares the form's offset.
+        if (lseek(Fd(), 0, SEEK_SET) != 0 ||
+            !qlibc::dirs::WalkIn(Fd(), {.entry = entry, .unopened = {}, .entered = {}, .left = {}}))
+            return QLIBC_FAIL_AS(QLIBC_E_READ, false);
+        return true;
+    }
     // Whether the form holds a regular file of that name.
     bool HasFile(const char *szName) const {
         struct stat st;
@@ -56,7 +67,7 @@ class OldDir {
     // Removes the form when it is empty (a link in its place is unlinked): 0,
     // or -1 with 0x3900.
     int RemoveIfEmpty() {
-        dir_.reset();
+        formFd_.Reset();
         if (!eaFd_.Ok()) return 0;
         struct stat st;
         if (fstatat(eaFd_.Get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
@@ -71,7 +82,7 @@ class OldDir {
     std::string form_;
     std::string name_;
     qlibc::Fd eaFd_;
-    qlibc::DirPtr dir_;  // closed before the "@eaDir" that holds it
+    qlibc::Fd formFd_;  // closed before the "@eaDir" that holds it
 };
 
 // An entry of an old directory form that holds an attribute. A directory's
@@ -90,51 +101,50 @@ bool CurrentExists(const char *szStream) {
 }
 
 // Every attribute file of the old form written into the stream open as h;
-// each one written is removed.
-void ConvertEntries(const char *szPath, OldDir &old, DRAV_EA_STREAM *h) {
-    rewinddir(old.Dir());
+// each one written is removed. False when the form's listing failed.
+bool ConvertEntries(const char *szPath, const OldDir &old, DRAV_EA_STREAM *h) {
     std::vector<char> buf;
-    while (struct dirent *e = readdir(old.Dir())) {
-        if (!IsAttrEntry(e->d_name)) continue;
+    return old.Each([&](const char *szName) {
+        if (!IsAttrEntry(szName)) return;
         char entry[kPathMax];
-        if (DRAVEAPathGet(DRAV_EA_PATH_DIR, szPath, e->d_name, entry, sizeof(entry)) != 0) {
-            QLIBC_LOG(LOG_ERR, "cannot EAPath[%s][%s] DravErr=" QLIBC_ERR_STATE_FMT, szPath,
-                      e->d_name, QLIBC_ERR_STATE_ARGS);
-            continue;
+        if (DRAVEAPathGet(DRAV_EA_PATH_DIR, szPath, szName, entry, sizeof(entry)) != 0) {
+            QLIBC_LOG(LOG_ERR, "cannot EAPath[%s][%s] DravErr=" QLIBC_ERR_STATE_FMT, szPath, szName,
+                      QLIBC_ERR_STATE_ARGS);
+            return;
         }
         struct stat st;
-        if (fstatat(old.Fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        if (fstatat(old.Fd(), szName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
             QLIBC_ERR(QLIBC_E_CHILD);
-            continue;
+            return;
         }
-        qlibc::Fd fd(openat(old.Fd(), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        qlibc::Fd fd(openat(old.Fd(), szName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.Ok()) {
             QLIBC_ERR(QLIBC_E_OPEN);
-            continue;
+            return;
         }
         if (st.st_size > INT32_MAX) {
             QLIBC_ERR(QLIBC_E_BUFFER);
-            continue;
+            return;
         }
         size_t size = static_cast<size_t>(st.st_size);
         try {
             if (size > buf.size()) buf.resize(size);
         } catch (const std::bad_alloc &) {
             QLIBC_ERR(QLIBC_E_BUFFER);
-            continue;
+            return;
         }
         if (!qlibc::ReadExactly(fd.Get(), buf.data(), size)) {
             QLIBC_ERR(QLIBC_E_READ);
-            continue;
+            return;
         }
-        if (DRAVEASWrite(h, e->d_name, buf.data(), static_cast<uint32_t>(size), 0,
-                         DRAV_EAS_REPLACE) < 0) {
+        if (DRAVEASWrite(h, szName, buf.data(), static_cast<uint32_t>(size), 0, DRAV_EAS_REPLACE) <
+            0) {
             QLIBC_LOG(LOG_ERR, "DRAVEASWrite error, DravErr=" QLIBC_ERR_STATE_FMT,
                       QLIBC_ERR_STATE_ARGS);
-            continue;
+            return;
         }
-        (void)unlinkat(old.Fd(), e->d_name, 0);
-    }
+        (void)unlinkat(old.Fd(), szName, 0);
+    });
 }
 
 // The attribute stream from the old attribute files or the AppleDouble file,
@@ -148,15 +158,13 @@ int UpgradeAttributes(const char *szPath) {
     if (CurrentExists(target)) return 1;
     OldDir old(form);
     time_t attrTime = 0;
-    if (old.Dir() != nullptr) {
-        while (struct dirent *e = readdir(old.Dir())) {
+    if (old.Fd() >= 0 && !old.Each([&](const char *szName) {
             struct stat st;
-            if (IsAttrEntry(e->d_name) &&
-                fstatat(old.Fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (IsAttrEntry(szName) && fstatat(old.Fd(), szName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(st.st_mode) && st.st_atime > attrTime)
                 attrTime = st.st_atime;
-        }
-    }
+        }))
+        return -1;
     int result = 0;
     char ad[kPathMax];
     if (DRAVEAADPathGet(szPath, ad, sizeof(ad)) != 0) {
@@ -174,20 +182,21 @@ int UpgradeAttributes(const char *szPath) {
             // either side leads nowhere.
             char eaDir[kPathMax];
             qlibc::Fd eaFd;
-            drav::ea::Entry from;
+            qlibc::dirs::Place adPlace;
             if (DRAVEADirPathGet(DRAV_EA_PATH_FILE, szPath, eaDir, sizeof(eaDir)) != 0 ||
                 drav::ea::MakeEADir(false, eaDir, &eaFd) != 0)
                 return -1;
             const std::string name(drav::ea::LastPart(target));
-            if (!drav::ea::OpenEntryOf(ad, &from) ||
-                renameat(from.dir.Get(), from.name.c_str(), eaFd.Get(), name.c_str()) != 0)
+            if (!qlibc::dirs::PlaceOf(ad, &adPlace) ||
+                renameat(adPlace.dir.Get(), adPlace.name.c_str(), eaFd.Get(), name.c_str()) != 0)
                 return QLIBC_FAIL(QLIBC_E_RENAME);
         } else {
-            qlibc::Fd fd(drav::ea::OpenEntryFile(target, O_RDWR | O_CREAT, 0777));
+            // A stream of its own only: nothing planted there is written through.
+            qlibc::Fd fd(drav::ea::OpenSideFile(target, O_RDWR | O_CREAT, 0777));
             if (!fd.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
             drav::EAStreamPtr h(DRAVEASOpen(fd.Get(), DRAV_EAS_LOCK_WRITE));
             if (h == nullptr) return -1;
-            ConvertEntries(szPath, old, h.get());
+            if (!ConvertEntries(szPath, old, h.get())) return -1;
         }
     }
     if (old.RemoveIfEmpty() != 0) return -1;
@@ -240,7 +249,8 @@ void CarryMacFlags(const char *szPath, int fd) {
     }
     // The file itself, never what a link in its place leads to: a link gets
     // neither a mode nor the hidden flag.
-    qlibc::Fd file(drav::ea::OpenEntryFile(szPath, O_RDONLY | O_NONBLOCK));
+    qlibc::dirs::Place place;
+    qlibc::Fd file(drav::ea::OpenForXattrs(szPath, &place));
     struct stat own;
     if (!file.Ok() || fstat(file.Get(), &own) != 0) return;
     DRAVSTAT st{};  // an attribute word the stat does not fill reads as none

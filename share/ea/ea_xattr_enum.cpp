@@ -4,15 +4,15 @@
 
 #include "core/cxx/owners.h"
 #include "core/platform/xattr.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 
 int DRAVEAXattrEnum(const char *szPath, QLIBSZLIST **ppList) {
     if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath")) return -1;
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
     if (!QLIBC_CHECK_ARG(*ppList != nullptr, "NULL != *ppList")) return -1;
     const auto &ops = qlibc::platform::Xattr();
-    drav::ea::Entry e;
-    qlibc::Fd fd(drav::ea::OpenForAttrs(szPath, &e));
+    qlibc::dirs::Place place;
+    qlibc::Fd fd(drav::ea::OpenForXattrs(szPath, &place));
     ssize_t size = fd.Ok() ? ops.list(fd.Get(), nullptr, 0) : -1;
     if (size == 0 || (size < 0 && (errno == ENOENT || errno == ENODATA))) {
         (*ppList)->nItem = 0;

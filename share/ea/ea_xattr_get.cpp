@@ -5,19 +5,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/platform/xattr.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 
 namespace {
 
 // The resource fork read through the file's own descriptor (as ForkSet writes it).
-int ForkGet(const drav::ea::Entry &e, int fd, const char *szPath, void *pValue, int cbValue) {
+int ForkGet(const qlibc::dirs::Place &place, int fd, const char *szPath, void *pValue,
+            int cbValue) {
     struct stat st;
     if (fstat(fd, &st) != 0) return QLIBC_FAIL(QLIBC_E_FSTAT);
     if (S_ISDIR(st.st_mode)) return QLIBC_FAIL(QLIBC_E_NOENT);
     drav::ea::ForkAccess access(fd, st);
-    qlibc::Fd rsrc(qlibc::platform::Xattr().openFork(e.dir.Get(), e.name.c_str(), fd, O_RDONLY));
+    qlibc::Fd rsrc(
+        qlibc::platform::Xattr().openFork(place.dir.Get(), place.name.c_str(), fd, O_RDONLY));
     struct stat fst;
     if (!rsrc.Ok()) {
         if (errno == ENOENT) return -1;
@@ -42,8 +45,7 @@ int ForkGet(const drav::ea::Entry &e, int fd, const char *szPath, void *pValue, 
         errno = ERANGE;
         return -1;
     }
-    ssize_t n = read(rsrc.Get(), pValue, static_cast<size_t>(length));
-    if (n != length) {
+    if (!qlibc::ReadExactly(rsrc.Get(), pValue, static_cast<size_t>(length))) {
         QLIBC_LOG(LOG_ERR, "Fail to read(%s/rsrc). %m", szPath);
         return -1;
     }
@@ -59,13 +61,13 @@ int DRAVEAXattrGet(const char *szPath, const char *szName, void *pValue, int cbV
                          "((0 < cbValue && NULL != szValue) || 0 == cbValue)"))
         return -1;
     const bool fork = strcmp(szName, drav::ea::kResourceForkName) == 0;
-    drav::ea::Entry e;
-    qlibc::Fd fd(drav::ea::OpenForAttrs(szPath, &e));
+    qlibc::dirs::Place place;
+    qlibc::Fd fd(drav::ea::OpenForXattrs(szPath, &place));
     if (!fd.Ok()) {
         if (!fork) return -1;
         return QLIBC_FAIL(errno == ENOENT ? QLIBC_E_NOENT : QLIBC_E_FSTAT);
     }
-    if (fork) return ForkGet(e, fd.Get(), szPath, pValue, cbValue);
+    if (fork) return ForkGet(place, fd.Get(), szPath, pValue, cbValue);
     return static_cast<int>(
         qlibc::platform::Xattr().get(fd.Get(), szName, pValue, static_cast<size_t>(cbValue)));
 }

@@ -9,7 +9,7 @@
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/platform/xattr.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ namespace {
 // opened from it, never looked up by name again, and only a regular fork of
 // one link is written (the fixture's fork is a file beside it, where a hard
 // link could be planted).
-int ForkSet(const drav::ea::Entry &e, int fd, const char *szShown, const void *pValue, int cbValue,
-            int flags) {
+int ForkSet(const qlibc::dirs::Place &place, int fd, const char *szShown, const void *pValue,
+            int cbValue, int flags) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         QLIBC_LOG(LOG_ERR, "Fail to stat(%s). %m", szShown);
@@ -26,7 +26,8 @@ int ForkSet(const drav::ea::Entry &e, int fd, const char *szShown, const void *p
     }
     if (S_ISDIR(st.st_mode)) return QLIBC_FAIL(QLIBC_E_NOENT);
     drav::ea::ForkAccess access(fd, st);
-    qlibc::Fd rsrc(qlibc::platform::Xattr().openFork(e.dir.Get(), e.name.c_str(), fd, O_WRONLY));
+    qlibc::Fd rsrc(
+        qlibc::platform::Xattr().openFork(place.dir.Get(), place.name.c_str(), fd, O_WRONLY));
     struct stat fst;
     if (!rsrc.Ok() || fstat(rsrc.Get(), &fst) != 0 || !S_ISREG(fst.st_mode) || fst.st_nlink != 1) {
         if (rsrc.Ok()) errno = EINVAL;
@@ -52,10 +53,10 @@ int ForkSet(const drav::ea::Entry &e, int fd, const char *szShown, const void *p
 
 }  // namespace
 
-int drav::ea::XattrSetAt(const Entry &e, int fd, const char *szShown, const char *szName,
-                         const void *pValue, int cbValue, int flags) {
+int drav::ea::XattrSetAt(const qlibc::dirs::Place &place, int fd, const char *szShown,
+                         const char *szName, const void *pValue, int cbValue, int flags) {
     if (strcmp(szName, kResourceForkName) == 0)
-        return ForkSet(e, fd, szShown, pValue, cbValue, flags);
+        return ForkSet(place, fd, szShown, pValue, cbValue, flags);
     return qlibc::platform::Xattr().set(fd, szName, pValue, static_cast<size_t>(cbValue), flags);
 }
 
@@ -65,11 +66,11 @@ int DRAVEAXattrSet(const char *szPath, const char *szName, const void *pValue, i
     if (!QLIBC_CHECK_ARG(szName != nullptr, "((void *)0) != szName")) return -1;
     if (!QLIBC_CHECK_ARG(pValue != nullptr, "((void *)0) != szValue")) return -1;
     if (!QLIBC_CHECK_ARG(cbValue >= 0, "0 <= cbValue")) return -1;
-    drav::ea::Entry e;
-    qlibc::Fd fd(drav::ea::OpenForAttrs(szPath, &e));
+    qlibc::dirs::Place place;
+    qlibc::Fd fd(drav::ea::OpenForXattrs(szPath, &place));
     if (!fd.Ok()) {
         QLIBC_LOG(LOG_ERR, "Fail to open(%s). %m", szPath);
         return -1;
     }
-    return drav::ea::XattrSetAt(e, fd.Get(), szPath, szName, pValue, cbValue, flags);
+    return drav::ea::XattrSetAt(place, fd.Get(), szPath, szName, pValue, cbValue, flags);
 }

@@ -35,10 +35,13 @@ bool UniqueName(const std::string &dir, const char *szName, std::string *pOut) {
 }  // namespace
 
 bool MountPointClean(const char *szPath, const char *szName) {
-    drav::share::DirPlace place;
-    if (!drav::share::PlaceOf(szPath, &place)) return !place.refused && errno == ENOENT;
-    if (place.kind == qlibc::dirs::Kind::kMissing ||
-        unlinkat(place.parent.Get(), place.name.c_str(), AT_REMOVEDIR) == 0)
+    qlibc::dirs::Place place;
+    qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
+    const drav::share::DirOpen placed = drav::share::PlaceOf(szPath, &place, &kind);
+    if (placed != drav::share::DirOpen::kDone)
+        return placed == drav::share::DirOpen::kFailed && errno == ENOENT;
+    if (kind == qlibc::dirs::Kind::kMissing ||
+        unlinkat(place.dir.Get(), place.name.c_str(), AT_REMOVEDIR) == 0)
         return true;
     QLIBC_LOG(LOG_ERR, "failed to clean target path %s [%m]", szPath);
     DRAV_VOLUME_PATH vol;

@@ -6,22 +6,31 @@
 
 namespace drav::share {
 
-bool PlaceOf(const char *szPath, DirPlace *pOut, std::source_location where) {
+DirOpen PlaceOf(const char *szPath, qlibc::dirs::Place *pOut, qlibc::dirs::Kind *pKind,
+                std::source_location where) {
     using qlibc::dirs::Kind;
-    pOut->refused = false;
-    bool placed = szPath != nullptr && qlibc::dirs::OpenParent(szPath, &pOut->parent, &pOut->name);
+    bool placed = szPath != nullptr && qlibc::dirs::OpenParent(szPath, &pOut->dir, &pOut->name);
     if (placed) {
-        pOut->kind = qlibc::dirs::KindAt(pOut->parent.Get(), pOut->name.c_str());
-        if (pOut->kind == Kind::kLink) {
+        const Kind kind = qlibc::dirs::KindAt(pOut->dir.Get(), pOut->name.c_str());
+        if (pKind != nullptr) *pKind = kind;
+        if (kind == Kind::kLink) {
             errno = ELOOP;
             placed = false;
         }
     }
-    if (placed) return true;
-    if (szPath != nullptr && errno != ELOOP && errno != EINVAL) return false;
-    pOut->refused = true;
+    if (placed) return DirOpen::kDone;
+    if (szPath != nullptr && errno != ELOOP && errno != EINVAL) return DirOpen::kFailed;
     RefusePath(szPath, where);
-    return false;
+    return DirOpen::kRefused;
+}
+
+bool PlaceOf(const char *szPath, DirPlace *pOut, std::source_location where) {
+    qlibc::dirs::Place place;
+    const DirOpen placed = PlaceOf(szPath, &place, &pOut->kind, where);
+    pOut->parent.Reset(place.dir.Release());
+    pOut->name = std::move(place.name);
+    pOut->refused = placed == DirOpen::kRefused;
+    return placed == DirOpen::kDone;
 }
 
 void RefusePath(const char *szPath, std::source_location where) {
@@ -35,12 +44,14 @@ void RefusePath(const char *szPath, std::source_location where) {
 DirOpen OpenShareDir(const char *szPath, const qlibc::dirs::Make *make, qlibc::Fd *pDir,
                      std::source_location where) {
     using qlibc::dirs::Kind;
-    DirPlace place;
-    const bool placed = PlaceOf(szPath, &place, where);
-    if (place.refused) return DirOpen::kRefused;
-    if (placed && place.kind != Kind::kDir && make == nullptr) return DirOpen::kNone;
-    if (!placed) return make == nullptr && errno == ENOENT ? DirOpen::kNone : DirOpen::kFailed;
-    pDir->Reset(qlibc::dirs::OpenEntry(place.parent.Get(), place.name.c_str(), make));
+    qlibc::dirs::Place place;
+    Kind kind = Kind::kMissing;
+    const DirOpen placed = PlaceOf(szPath, &place, &kind, where);
+    if (placed == DirOpen::kRefused) return placed;
+    if (placed == DirOpen::kDone && kind != Kind::kDir && make == nullptr) return DirOpen::kNone;
+    if (placed != DirOpen::kDone)
+        return make == nullptr && errno == ENOENT ? DirOpen::kNone : DirOpen::kFailed;
+    pDir->Reset(qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), make));
     if (pDir->Ok()) return DirOpen::kDone;
     if (errno != ELOOP) return DirOpen::kFailed;
     // A link planted between the look and the open.
@@ -49,11 +60,14 @@ DirOpen OpenShareDir(const char *szPath, const qlibc::dirs::Make *make, qlibc::F
 }
 
 DirOpen RenamePath(const char *szFrom, const char *szTo, std::source_location where) {
-    DirPlace from, to;
-    if (PlaceOf(szFrom, &from, where) && PlaceOf(szTo, &to, where) &&
-        renameat(from.parent.Get(), from.name.c_str(), to.parent.Get(), to.name.c_str()) == 0)
-        return DirOpen::kDone;
-    return from.refused || to.refused ? DirOpen::kRefused : DirOpen::kFailed;
+    qlibc::dirs::Place from, to;
+    const DirOpen placed = PlaceOf(szFrom, &from, nullptr, where);
+    if (placed != DirOpen::kDone) return placed;
+    const DirOpen placedTo = PlaceOf(szTo, &to, nullptr, where);
+    if (placedTo != DirOpen::kDone) return placedTo;
+    return renameat(from.dir.Get(), from.name.c_str(), to.dir.Get(), to.name.c_str()) == 0
+               ? DirOpen::kDone
+               : DirOpen::kFailed;
 }
 
 }  // namespace drav::share

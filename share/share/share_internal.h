@@ -110,32 +110,36 @@ inline bool OnExternalDisk(const char *szPath) {
            std::string_view(szPath).starts_with("/volumeSATA");
 }
 
-// A share directory's place, reached from "/" without following a link
-// (qlibc::dirs): its parent open and its last name, for *at calls on the
-// directory itself. Shares are made, changed and moved only through places,
-// so that a link planted inside a share never aims root elsewhere.
+// What PlaceOf, OpenShareDir and RenamePath found.
+enum class DirOpen {
+    kDone,  // the place found, the directory open (made when missing and asked), or the rename done
+    kNone,  // no directory there (missing, or a file in the way) and none asked for
+    kRefused,  // a link or a dot part on the path: logged, DRAV_E_SHARE_PATH recorded
+    kFailed,   // not entered or not made: errno kept, nothing recorded
+};
+// A share directory's place (qlibc::dirs::Place: its parent open and its last
+// name, for *at calls on the directory itself), reached from "/" without
+// following a link. Shares are made, changed and moved only through places,
+// so that a link planted inside a share never aims root elsewhere. kDone, the
+// entry's kind into *pKind when given (never a link); kRefused when a link on
+// the way or at the path itself, a "." or ".." part or a relative path
+// refuses it; kFailed when the parent cannot be entered (a missing one: errno
+// kept, nothing recorded).
+DirOpen PlaceOf(const char *szPath, qlibc::dirs::Place *pOut, qlibc::dirs::Kind *pKind = nullptr,
+                std::source_location where = std::source_location::current());
+// The form of a place that share/reloc's moves still take: PlaceOf's place,
+// the entry's kind and whether it was refused, its result true for kDone.
 struct DirPlace {
     qlibc::Fd parent;
     std::string name;
-    qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;  // the entry itself, never a link
-    bool refused = false;  // a link or a "." or ".." part on the path
+    qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
+    bool refused = false;
 };
-// The place of an absolute path: false when a link on the way or at the path
-// itself, or a "." or ".." part, refuses it (pOut->refused, DRAV_E_SHARE_PATH
-// recorded and logged at the caller's place), or when the parent cannot be
-// entered (a missing one: errno kept, nothing recorded).
 bool PlaceOf(const char *szPath, DirPlace *pOut,
              std::source_location where = std::source_location::current());
 // A path refused for a link or a "." or ".." part: the log line and
 // DRAV_E_SHARE_PATH at the caller's place; errno kept.
 void RefusePath(const char *szPath, std::source_location where = std::source_location::current());
-// What OpenShareDir found.
-enum class DirOpen {
-    kDone,     // the directory is open (made when missing and asked), or the rename done
-    kNone,     // no directory there (missing, or a file in the way) and none asked for
-    kRefused,  // a link or a dot part on the path: logged, DRAV_E_SHARE_PATH recorded
-    kFailed,   // not entered or not made: errno kept, nothing recorded
-};
 // The directory at a share path opened through its place, never through a
 // link; with make, a missing one is made (a file in the way unlinked first
 // when make asks for it).

@@ -46,8 +46,8 @@ int Checks(const char *szOld, DRAVSHARE *pNew, drav::SharePtr *pOld, IndexState 
     // Nor does a path through a link get that far: whoever can write inside a
     // share could plant one to aim the directory's making, mode or move
     // outside the volume (the steps that make or move go through places too).
-    drav::share::DirPlace place;
-    if (!drav::share::PlaceOf(pNew->szPath, &place) && place.refused) return -1;
+    qlibc::dirs::Place place;
+    if (drav::share::PlaceOf(pNew->szPath, &place) == drav::share::DirOpen::kRefused) return -1;
     if (szOld != nullptr) {
         DRAVSHARE *p = nullptr;
         int rc = DRAVShareGet(szOld, &p);

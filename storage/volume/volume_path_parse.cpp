@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string_view>
 
 #include "core/cxx/paths.h"
 #include "storage/storage_internal.h"

@@ -20,9 +20,11 @@
 #include "drav_storage.h"
 #include "support/appliance.h"
 #include "support/drav_fixture.h"
+#include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/mounts.h"
 
 using testsupport::Exists;
 using testsupport::MakeDirs;
@@ -120,6 +122,49 @@ TEST(EAOps, RenameRefusalsAndAnUnknownKind) {
     WriteFile("/tmp/file", "");
     EXPECT_EQ(DRAVEARename("/tmp/file/a", "/tmp/file/b", -1, nullptr), -1);
     EXPECT_TRUE(log.Has(".*Fail to detect FileSystem type\\. Need ABSOLUTE PATH\\."));
+}
+
+// A listing of a directory form that fails part way (a read error that a
+// second listing gets past) fails the call that carries or converts the
+// form, and the form stays whole where it was: a move never removes what it
+// did not carry, and an upgrade never takes a form for none.
+TEST(EAOps, AFailedListingOfTheFormKeepsItWhole) {
+    const struct {
+        const char *what;
+        std::function<int()> call;
+        bool streams;  // the file's streams there: its form is no old one
+    } cases[] = {
+        {"a rename onto another file system",
+         [] { return DRAVEARename("/volume1/s/a", "/volume1/t/a", 2, nullptr); }, true},
+        {"a copy's move onto another file system",
+         [] { return DRAVEACopy("/volume1/s/a", "/volume1/t/a", 1, 1, 2, 2, 0, 0); }, true},
+        {"an upgrade of the old form",
+         [] { return DRAVEAUpgrade("/volume1/s/a", DRAV_EA_STREAM_NAME); }, false},
+    };
+    const std::vector<std::string> form{"f0", "f1", "f2", "f3", "f4", "f5"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (testsupport::IsMounted("/volume1")) umount("/volume1");
+        Volume(-1);
+        testsupport::Mounts mounts;
+        mounts.Tmpfs("other", "/volume1/t", 4);
+        WriteFile("/volume1/s/a", "file");
+        for (const std::string &name : form) WriteFile("/volume1/s/@eaDir/a/" + name, name);
+        if (c.streams) {
+            WriteFile("/volume1/s/@eaDir/a@DravResource", "resource");
+            WriteFile("/volume1/s/@eaDir/a@DravEAStream", "stream");
+        }
+        int r;
+        {
+            const testsupport::FailingListing failing("/volume1/s/@eaDir/a", 1);
+            r = c.call();
+            EXPECT_EQ(testsupport::FailingListing::Failed(), 1);
+        }
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(testsupport::ListTree("/volume1/s/@eaDir/a"), form);
+        for (const std::string &name : form)
+            EXPECT_EQ(ReadFile("/volume1/s/@eaDir/a/" + name), name);
+    }
 }
 
 TEST(EAOps, RemoveTakesTheSideFilesOfEachKind) {

@@ -17,6 +17,7 @@ struct Armed {
     dev_t dev = 0;
     ino_t ino = 0;
     int failed = 0;
+    int left = -1;               // listings still to fail (-1: each)
     std::map<DIR *, int> calls;  // per stream of the directory
 };
 
@@ -45,7 +46,8 @@ bool FailsNow(DIR *dir) {
     if (!a.on) return false;
     struct stat st;
     if (fstat(dirfd(dir), &st) != 0 || st.st_dev != a.dev || st.st_ino != a.ino) return false;
-    if (++a.calls[dir] != 3) return false;
+    if (++a.calls[dir] != 3 || a.left == 0) return false;
+    if (a.left > 0) --a.left;
     ++a.failed;
     return true;
 }
@@ -71,7 +73,7 @@ extern "C" int closedir(DIR *dir) {
 
 namespace testsupport {
 
-FailingListing::FailingListing(const std::string &dir) {
+FailingListing::FailingListing(const std::string &dir, int listings) {
     struct stat st;
     EXPECT_EQ(stat(dir.c_str(), &st), 0) << dir;
     Armed &a = State();
@@ -80,6 +82,7 @@ FailingListing::FailingListing(const std::string &dir) {
     a.dev = st.st_dev;
     a.ino = st.st_ino;
     a.failed = 0;
+    a.left = listings;
     a.calls.clear();
 }
 

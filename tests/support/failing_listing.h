@@ -2,7 +2,8 @@
 // test program that links this reads directories through its own readdir
 // (the library's calls come here first), which passes every call on, except
 // that, while a FailingListing lives, each listing of its directory gives
-// the end with errno EIO at its third call.
+// the end with errno EIO at its third call (only the first ones, when their
+// number is given: a read error that a second listing gets past).
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@ namespace testsupport {
 
 class FailingListing {
   public:
-    explicit FailingListing(const std::string &dir);
+    explicit FailingListing(const std::string &dir, int listings = -1);
     ~FailingListing();
     FailingListing(const FailingListing &) = delete;
     FailingListing &operator=(const FailingListing &) = delete;

@@ -9,59 +9,31 @@
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
-#include "share/ea/ea_ops_internal.h"
+#include "share/ea/ea_internal.h"
 
-bool drav::ea::g_keepStream = false;
-
-int drav::ea::OpenDirNoFollow(const char *szDir, int dirFd) {
-    return openat(dirFd, szDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-bool drav::ea::IsLink(const char *szPath) {
+bool drav::ea::IsSideFile(const char *szPath) {
+    std::string eaDir = EADirOf(szPath);
     struct stat st;
-    return lstat(szPath, &st) == 0 && S_ISLNK(st.st_mode);
+    if (!eaDir.empty() && (lstat(eaDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return false;
+    return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool drav::ea::OpenEntryOf(const char *szPath, Entry *pEntry) {
-    std::string_view path(szPath);
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (!qlibc::names::IsComponent(name)) {
-        errno = EINVAL;
-        return false;
-    }
-    const std::string_view base =
-        slash == std::string_view::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-    pEntry->dir.Reset(!base.empty() && base[0] == '/' ? qlibc::dirs::OpenPath(base)
-                                                      : qlibc::dirs::OpenBelow(AT_FDCWD, base));
-    if (!pEntry->dir.Ok()) return false;
-    pEntry->name.assign(name);
-    return true;
-}
-
-int drav::ea::OpenEntryFile(const char *szPath, int flags, mode_t mode) {
-    Entry e;
-    if (!OpenEntryOf(szPath, &e)) return -1;
-    return openat(e.dir.Get(), e.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-}
-
-bool drav::ea::CopyEntryFile(const char *szFrom, const char *szTo) {
-    Entry from, to;
-    return OpenEntryOf(szFrom, &from) && OpenEntryOf(szTo, &to) &&
+bool drav::ea::CopySideFile(const char *szFrom, const char *szTo) {
+    qlibc::dirs::Place from, to;
+    return qlibc::dirs::PlaceOf(szFrom, &from) && qlibc::dirs::PlaceOf(szTo, &to) &&
            qlibc::dirs::CopyFileAt(from.dir.Get(), from.name.c_str(), to.dir.Get(),
                                    to.name.c_str());
 }
 
-int drav::ea::UnlinkEntry(const char *szPath) {
-    Entry e;
-    if (!OpenEntryOf(szPath, &e)) return -1;
-    return unlinkat(e.dir.Get(), e.name.c_str(), 0);
+int drav::ea::UnlinkSideFile(const char *szPath) {
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::PlaceOf(szPath, &place)) return -1;
+    return unlinkat(place.dir.Get(), place.name.c_str(), 0);
 }
 
-int drav::ea::OpenForAttrs(const char *szPath, Entry *pEntry) {
-    if (!OpenEntryOf(szPath, pEntry)) return -1;
-    qlibc::Fd fd(openat(pEntry->dir.Get(), pEntry->name.c_str(),
+int drav::ea::OpenForXattrs(const char *szPath, qlibc::dirs::Place *pPlace) {
+    if (!qlibc::dirs::PlaceOf(szPath, pPlace)) return -1;
+    qlibc::Fd fd(openat(pPlace->dir.Get(), pPlace->name.c_str(),
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd.Ok() || fstat(fd.Get(), &st) != 0) return -1;
@@ -72,7 +44,7 @@ int drav::ea::OpenForAttrs(const char *szPath, Entry *pEntry) {
     return fd.Release();
 }
 
-bool drav::ea::IsUserAttrName(const char *szName) {
+bool drav::ea::IsUserXattrName(const char *szName) {
     static constexpr std::string_view kUser = "user.";
     static constexpr std::string_view kRoots[] = {"security.", "system.", "trusted.", "osx."};
     const std::string_view name(szName);
@@ -163,9 +135,9 @@ int drav::ea::OpenSideFileAt(int dir, const char *szName, int flags, mode_t mode
 }
 
 int drav::ea::OpenSideFile(const char *szPath, int flags, mode_t mode, bool anyOwner) {
-    Entry e;
-    if (!OpenEntryOf(szPath, &e)) return -1;
-    return OpenSideFileAt(e.dir.Get(), e.name.c_str(), flags, mode, szPath, anyOwner);
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::PlaceOf(szPath, &place)) return -1;
+    return OpenSideFileAt(place.dir.Get(), place.name.c_str(), flags, mode, szPath, anyOwner);
 }
 
 void drav::ea::DropLinkAt(int dir, const char *szName) {
@@ -178,23 +150,17 @@ int drav::ea::ChmodAt(int dir, const char *szName, mode_t mode) {
     return fd.Ok() ? fchmod(fd.Get(), mode) : -1;
 }
 
-int drav::ea::OpenEADirOf(const std::string &path, Entry *pHolder, bool *pLinked) {
+int drav::ea::OpenEADirOf(const std::string &path, qlibc::dirs::Place *pPlace, bool *pLinked) {
     if (pLinked != nullptr) *pLinked = false;
     const std::string eaDir = EADirOf(path);
     if (eaDir.empty()) {
         errno = ENOENT;
         return -1;
     }
-    if (!OpenEntryOf(eaDir.c_str(), pHolder)) return -1;
-    const int fd = qlibc::dirs::OpenEntry(pHolder->dir.Get(), pHolder->name.c_str());
+    if (!qlibc::dirs::PlaceOf(eaDir, pPlace)) return -1;
+    const int fd = qlibc::dirs::OpenEntry(pPlace->dir.Get(), pPlace->name.c_str());
     if (fd < 0 && errno == ELOOP && pLinked != nullptr) *pLinked = true;
     return fd;
-}
-
-std::string drav::ea::EADirOf(const std::string &path) {
-    static constexpr std::string_view kEADir = "@eaDir";
-    size_t at = path.find(kEADir);
-    return at == std::string::npos ? std::string() : path.substr(0, at + kEADir.size());
 }
 
 void drav::ea::NotifyIndex(const DRAV_EA_INDEX_OPT *pOpt, const char *szPath, const char *szOld,
