@@ -600,7 +600,12 @@ TEST(DirsWalk, MeetsEachEntryOnceAndLeavesEachDirectoryEntered) {
                                above.substr(above.rfind('/') + 1));
         };
         EXPECT_TRUE(qlibc::dirs::Walk(w.Get(), "top",
-                                      {.entry = entry, .unopened = {}, .entered = {}, .left = left},
+                                      {.entry = entry,
+                                       .unopened = {},
+                                       .entered = {},
+                                       .left = left,
+                                       .elsewhere = {},
+                                       .unlisted = {}},
                                       {.follow = false, .maxDepth = c.maxDepth}));
         std::sort(log.met.begin(), log.met.end());
         EXPECT_EQ(log.met, c.met);
