@@ -1,6 +1,8 @@
 // DRAVCopyFileCopyDirectory of a tree of one 512 MiB file and 5,000 files of
 // 4 KiB (no side files) from an ext4 to an ext2 loop volume, beside `cp -a` of
-// the same tree in the same run. Attaches loop devices and mounts them: run it
+// the same tree in the same run, each with the 512-byte blocks its copy takes
+// (counter "blocks": the same for both when holes and data are kept alike).
+// Attaches loop devices and mounts them: run it
 // in the sandbox (tests/sandbox --bind-ro SRC --bind-ro BUILD -- bench/file_copy_bench).
 #include <benchmark/benchmark.h>
 #include <sys/mount.h>
@@ -65,6 +67,17 @@ bool Fixture() {
     return true;
 }
 
+// The 512-byte blocks of every entry below top, top's own included.
+long long BlocksOf(const char *top) {
+    long long blocks = 0;
+    struct stat st;
+    if (lstat(top, &st) == 0) blocks += st.st_blocks;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(top, ec))
+        if (lstat(e.path().c_str(), &st) == 0) blocks += st.st_blocks;
+    return blocks;
+}
+
 // One copy per iteration into an emptied destination.
 template <typename Copy>
 void Each(benchmark::State &state, Copy copy) {
@@ -84,6 +97,7 @@ void Each(benchmark::State &state, Copy copy) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(kBig + 4096u * kDirs * kFilesPerDir));
+    state.counters["blocks"] = static_cast<double>(BlocksOf(kDst));
 }
 
 void BM_DRAVCopyFileCopyDirectory(benchmark::State &state) {

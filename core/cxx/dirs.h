@@ -243,6 +243,15 @@ struct WalkJob {
     // name empty for the levels above it) when it was moved away meanwhile and
     // the walk, its errno noted, went on higher up.
     FunctionRef<void(const Met &m, int fd, FirstError *pFirst)> left;
+    // A directory to enter that lies on another mount than the top, not
+    // entered: noted as a failure (EXDEV) where there is no hook.
+    FunctionRef<void(const Met &m, FirstError *pFirst)> elsewhere;
+    // The directory entered, open as fd (at depth: 0 for the top, or the
+    // directory WalkIn was given), whose listing failed with err (its stream
+    // did not open, or readdir's end came with an errno): the entries read
+    // before were handed out, the rest never are. Noted as a failure where
+    // there is no hook.
+    FunctionRef<void(int fd, size_t depth, int err, FirstError *pFirst)> unlisted;
 };
 
 // How a walk goes.

@@ -187,7 +187,12 @@ bool CopyTreeAt(int srcDir, const char *srcName, int dstDir, const char *dstName
     };
     const auto left = [&](const Met &m, int fd, FirstError *pFirst) { copy.Left(m, fd, pFirst); };
     return Walk(srcDir, srcName,
-                {.entry = entry, .unopened = {}, .entered = entered, .left = left});
+                {.entry = entry,
+                 .unopened = {},
+                 .entered = entered,
+                 .left = left,
+                 .elsewhere = {},
+                 .unlisted = {}});
 }
 
 }  // namespace qlibc::dirs

@@ -53,7 +53,12 @@ bool RemoveTree(int dirFd, const char *szName) {
         RemoveNonDir(m, err, pFirst);
     };
     return Walk(dirFd, szName,
-                {.entry = kRemoveEntry, .unopened = unopened, .entered = {}, .left = kRemoveDir});
+                {.entry = kRemoveEntry,
+                 .unopened = unopened,
+                 .entered = {},
+                 .left = kRemoveDir,
+                 .elsewhere = {},
+                 .unlisted = {}});
 }
 
 }  // namespace qlibc::dirs

@@ -79,7 +79,10 @@ class Walker {
         if (plan_.follow && OnTheWay(id)) return;
         if (!plan_.follow && (hasTopId_ || trail_.Depth() > 0) &&
             !SameMount(id, hasTopId_ ? topId_ : trail_.IdAt(1))) {
-            first_.Note(EXDEV);
+            if (job_.elsewhere)
+                job_.elsewhere(m, &first_);
+            else
+                first_.Note(EXDEV);
             return;
         }
         trail_.Push(&fd, m.name, id);
@@ -97,18 +100,18 @@ class Walker {
     // The deepest directory read whole, through a descriptor of its own, each
     // entry handed to the job; readdir's end with an errno is a failed listing.
     void List() {
+        const size_t depth = trail_.Depth() + below_;
         DirPtr dir(ListingOf(trail_.Cur()));
         if (!dir) {
-            first_.Note(errno);
+            Unlisted(depth - 1, errno);
             return;
         }
-        const size_t depth = trail_.Depth() + below_;
         std::vector<std::string> dirs;
         for (;;) {
             errno = 0;
             const struct dirent *e = readdir(dir.get());
             if (e == nullptr) {
-                if (errno != 0) first_.Note(errno);
+                if (errno != 0) Unlisted(depth - 1, errno);
                 break;
             }
             if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
@@ -116,6 +119,13 @@ class Walker {
                 dirs.emplace_back(e->d_name);
         }
         pending_.back().dirs = std::move(dirs);
+    }
+
+    void Unlisted(size_t depth, int err) {
+        if (job_.unlisted)
+            job_.unlisted(trail_.Cur(), depth, err, &first_);
+        else
+            first_.Note(err);
     }
 
     // Out of the deepest directory, into the one above.

@@ -59,16 +59,16 @@ bool FsTypeOf(const char *szPath, int *pId, std::source_location where) {
     return true;
 }
 
-bool FsTypeOf(const Place &place, bool ofParent, int *pId, std::source_location where) {
-    if (place.dir == AT_FDCWD)
-        return ofParent ? ParentFsTypeOf(place.path.c_str(), pId, where)
-                        : FsTypeOf(place.path.c_str(), pId, where);
-    const std::string shown = ofParent ? place.path.substr(0, place.path.rfind('/')) : place.path;
+bool FsTypeOf(const At &at, bool ofParent, int *pId, std::source_location where) {
+    if (at.dir == AT_FDCWD)
+        return ofParent ? ParentFsTypeOf(at.path.c_str(), pId, where)
+                        : FsTypeOf(at.path.c_str(), pId, where);
+    const std::string shown = ofParent ? at.path.substr(0, at.path.rfind('/')) : at.path;
     qlibc::Fd entry;
     if (!ofParent)
         entry.Reset(
-            openat(place.dir, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const int fd = ofParent ? place.dir : entry.Get();
+            openat(at.dir, at.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int fd = ofParent ? at.dir : entry.Get();
     struct statfs st;
     if (fd < 0 || fstatfs(fd, &st) != 0) return StatfsFailed(shown.c_str(), where);
     *pId = drav::storage::FsTypeOfOpen(fd, shown.c_str());
@@ -94,23 +94,23 @@ bool SyncParentOf(const std::string &path, std::source_location where) {
     return ok;
 }
 
-bool SyncParentOf(const Place &place, std::source_location where) {
-    if (place.dir == AT_FDCWD) return SyncParentOf(place.path, where);
-    if (fsync(place.dir) == 0) return true;
+bool SyncParentOf(const At &at, std::source_location where) {
+    if (at.dir == AT_FDCWD) return SyncParentOf(at.path, where);
+    if (fsync(at.dir) == 0) return true;
     const int err = errno;
-    const std::string dir = place.path.substr(0, place.path.rfind('/'));
+    const std::string dir = at.path.substr(0, at.path.rfind('/'));
     qlibc::LogAt(where, LOG_ERR, "fsync [%s] failed, errno=%d/%m", dir.c_str(), err);
     errno = err;
     return false;
 }
 
-void Retarget(Place *pPlace, const std::string &path) {
-    const size_t oldSlash = pPlace->path.rfind('/'), slash = path.rfind('/');
-    const bool beside = pPlace->dir != AT_FDCWD && oldSlash != std::string::npos &&
-                        slash == oldSlash && path.compare(0, slash, pPlace->path, 0, slash) == 0;
-    pPlace->name = beside ? path.substr(slash + 1) : path;
-    if (!beside) pPlace->dir = AT_FDCWD;
-    pPlace->path = path;
+void Retarget(At *pAt, const std::string &path) {
+    const size_t oldSlash = pAt->path.rfind('/'), slash = path.rfind('/');
+    const bool beside = pAt->dir != AT_FDCWD && oldSlash != std::string::npos &&
+                        slash == oldSlash && path.compare(0, slash, pAt->path, 0, slash) == 0;
+    pAt->name = beside ? path.substr(slash + 1) : path;
+    if (!beside) pAt->dir = AT_FDCWD;
+    pAt->path = path;
 }
 
 int WriteErrorCode(int err) {

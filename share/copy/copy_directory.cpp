@@ -1,20 +1,22 @@
 // The directory copy or move: at each level, rename first when moving, else
 // the destination directory made or merged into, the entries walked, the
-// directory finished and, for a move, the emptied source removed. Each level
-// is reached from the descriptors of the level above, so a link swapped into
-// either tree, or above it, during the copy never leads it elsewhere; the
-// levels are walked one after the other, not by recursion, so that a tree as
-// deep as paths allow takes neither a stack nor descriptors per level.
+// directory finished and, for a move, the emptied source removed. The source
+// is walked by the one walker of the tree jobs (qlibc::dirs::WalkIn): each
+// level is reached from the descriptors of the level above, a link swapped
+// into either tree, or above it, during the copy never leads it elsewhere, a
+// tree as deep as paths allow takes neither a stack nor descriptors per
+// level, a folder on another mount is never entered and a listing that fails
+// is a failing entry: a move that rests on the copy never loses what it left
+// out.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -32,67 +34,78 @@ int StatCode(int err, int other) {
     return err == EACCES ? QLIBC_E_ACCESS : err == ENOENT ? QLIBC_E_NOENT : other;
 }
 
-// Whether the walk leaves a name out: "." and "..", the hidden side-file
-// directories and AppleDouble files, which the side-file copy carries.
+// Whether the walk leaves a name out: the hidden side-file directories and
+// AppleDouble files, which the side-file copy carries.
 bool Skipped(const char *szName) {
-    return strcmp(szName, ".") == 0 || strcmp(szName, "..") == 0 ||
-           DRAVEAIsHiddenDir(szName) == 1 || std::string_view(szName).starts_with("._");
+    return DRAVEAIsHiddenDir(szName) == 1 || std::string_view(szName).starts_with("._");
 }
 
-// One entry of a listed source directory.
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
-// One directory level of the walk. Only the deepest level holds its
-// descriptors; a level above gives them up while the walk is below it and
-// gets them back through ".." of the level below, checked to be the same
-// directories, so that a tree of any depth takes a bounded number.
+// One directory of the copy: where its source and its copy are, the source's
+// status as it was entered, and what the walk learnt below it.
 struct Level {
-    Place src, dst;  // their dir: the level above's descriptors, -1 while closed
-    bool fromWalk;
-    qlibc::Fd srcFd{}, dstFd{};  // the source directory, and the destination once made or found
-    qlibc::dirs::DirId srcId{}, dstId{};
+    At src, dst;
     DRAVSTAT st{};
-    bool created = false;          // the destination directory was made here
-    bool entryFailed = false;      // an entry was left out after a failure
-    std::vector<Entry> entries{};  // read at once, so that no stream stays open below
-    size_t next = 0;
+    bool created = false;      // the destination directory was made here
+    bool down = false;         // its copy is open as the deepest of the copy's trail
+    bool entryFailed = false;  // an entry was left out after a failure
+    bool unlisted = false;     // its listing failed: entries were never met
 };
-
-// The result of a step that leaves the level to go on with.
-constexpr int kWalk = 1;
-// The walk lost its place: the copy ends at once.
-constexpr int kLost = 2;
 
 class TreeCopy {
   public:
     TreeCopy(Run &run, int srcFs, int dstFs, int inShare)
         : run(run), opt(run.opt), srcFs(srcFs), dstFs(dstFs), inShare(inShare) {}
 
-    // The directory copied, its levels walked one after the other.
-    int Copy(const Place &src, const Place &dst, bool fromWalk) {
-        levels_.emplace_back(src, dst, fromWalk);
-        int r = Enter(levels_.back());
-        for (;;) {
-            if (r == kWalk) {
-                r = Step();
-                continue;
-            }
-            if (r == kLost) return -1;
-            // The deepest level ended with r: the one above goes on.
-            if (levels_.size() > 1 && !ReopenAbove()) return -1;
-            levels_.pop_back();
-            if (levels_.empty()) return r;
-            r = AfterEntry(levels_.back(), r);
+    // The directory copied: its top entered here, everything below through
+    // the walker, the copy's levels through a trail of their own.
+    int Copy(const At &src, const At &dst, bool fromWalk) {
+        Level top{src, dst};
+        if (opt.move == 1) {
+            const int r = Rename(top.src, top.dst);
+            if (r < 0) return -1;
+            if (r == 1) return Renamed(top.src, top.dst);
         }
+        const qlibc::Fd srcFd(
+            openat(src.dir, src.name.c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC | (fromWalk ? O_NOFOLLOW : 0)));
+        if (!srcFd.Ok()) return Unopened(top.src, errno);
+        qlibc::Fd dstFd;
+        qlibc::dirs::DirId dstId;
+        if (Begin(top, srcFd.Get(), &dstFd, &dstId) != 0) return -1;
+        trail_.emplace(dstFd.Get());
+        levels_.push_back(std::move(top));
+        const auto entry = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+            return Entry(m);
+        };
+        const auto unopened = [&](const qlibc::dirs::Met &m, int err, qlibc::dirs::FirstError *) {
+            if (!stop_) After(levels_.back(), Unopened({m.dir, m.name, Path(m.name)}, err));
+        };
+        const auto entered = [&](const qlibc::dirs::Met &m, int fd, qlibc::dirs::FirstError *) {
+            return Entered(m, fd);
+        };
+        const auto left = [&](const qlibc::dirs::Met &m, int fd, qlibc::dirs::FirstError *) {
+            Left(m, fd);
+        };
+        const auto elsewhere = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+            if (!stop_) After(levels_.back(), Elsewhere(Path(m.name)));
+        };
+        const auto unlisted = [&](int, size_t, int err, qlibc::dirs::FirstError *) {
+            if (!stop_) Unlisted(levels_.back(), err);
+        };
+        const bool walked = qlibc::dirs::WalkIn(srcFd.Get(), {.entry = entry,
+                                                              .unopened = unopened,
+                                                              .entered = entered,
+                                                              .left = left,
+                                                              .elsewhere = elsewhere,
+                                                              .unlisted = unlisted});
+        if (!walked && !stop_) Unlisted(levels_.front(), errno);
+        if (stop_) return stopResult_;
+        return End(levels_.front(), srcFd.Get(), dstFd.Get());
     }
 
   private:
     // The rename: 1 renamed, 0 go on copying, -1.
-    int Rename(Level &lv) {
-        const Place &src = lv.src, &dst = lv.dst;
+    static int Rename(const At &src, const At &dst) {
         if (renameat(src.dir, src.name.c_str(), dst.dir, dst.name.c_str()) == 0) return 1;
         int err = errno;
         switch (err) {
@@ -115,40 +128,22 @@ class TreeCopy {
         }
     }
 
-    int Renamed(Level &lv) {
+    int Renamed(const At &src, const At &dst) {
         struct stat ds;
-        if (fstatat(lv.dst.dir, lv.dst.name.c_str(), &ds, AT_SYMLINK_NOFOLLOW) != 0) {
-            QLIBC_LOG(LOG_ERR, "failed to get size of [%s], reason=[(%d)%m]", lv.dst.path.c_str(),
+        if (fstatat(dst.dir, dst.name.c_str(), &ds, AT_SYMLINK_NOFOLLOW) != 0) {
+            QLIBC_LOG(LOG_ERR, "failed to get size of [%s], reason=[(%d)%m]", dst.path.c_str(),
                       errno);
             return -1;
         }
         if (opt.pfnProgress != nullptr)
-            opt.pfnProgress(static_cast<int64_t>(DRAVFSGetFullDirSize(lv.dst.path.c_str())), 0);
-        CopySideFiles(opt, lv.src.path.c_str(), lv.dst.path.c_str(), srcFs, dstFs, inShare);
+            opt.pfnProgress(static_cast<int64_t>(DRAVFSGetFullDirSize(dst.path.c_str())), 0);
+        CopySideFiles(opt, src.path.c_str(), dst.path.c_str(), srcFs, dstFs, inShare);
         return 0;
     }
 
-    // The source directory open (not through a link found by the walk), on
-    // the file system of the tree's top: a directory mounted below is left
-    // out, as a failing entry.
-    int OpenSource(Level &lv, qlibc::DirPtr *pDir) {
-        const Place &src = lv.src;
-        lv.srcFd.Reset(openat(src.dir, src.name.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | (lv.fromWalk ? O_NOFOLLOW : 0)));
-        if (lv.srcFd.Ok()) *pDir = qlibc::dirs::ListingOf(lv.srcFd.Get());
-        if (*pDir && qlibc::dirs::IdOf(lv.srcFd.Get(), &lv.srcId)) {
-            if (&lv == &levels_.front() || qlibc::dirs::SameMount(lv.srcId, levels_.front().srcId))
-                return 0;
-            QLIBC_LOG(LOG_ERR, "skipping [%s]: another file system is mounted there",
-                      src.path.c_str());
-            QLIBC_ERR(DRAV_E_COPY_SYSTEM);
-            run.Failed(src.path.c_str(), DRAV_E_COPY_SYSTEM);
-            return -1;
-        }
-        int err = errno;
-        pDir->reset();
-        lv.srcFd.Reset();
-        int code = StatCode(err, DRAV_E_COPY_SYSTEM);
+    // A source directory that did not open (err): -1 with its code.
+    int Unopened(const At &src, int err) {
+        const int code = StatCode(err, DRAV_E_COPY_SYSTEM);
         if (code == DRAV_E_COPY_SYSTEM) {
             errno = err;
             QLIBC_LOG(LOG_ERR, "failed to opendir: source dir name = %s, reason=[(%d)%m]",
@@ -159,15 +154,39 @@ class TreeCopy {
         return -1;
     }
 
+    // A source directory on another file system than the tree's top: left out.
+    int Elsewhere(const std::string &path) {
+        QLIBC_LOG(LOG_ERR, "skipping [%s]: another file system is mounted there", path.c_str());
+        QLIBC_ERR(DRAV_E_COPY_SYSTEM);
+        run.Failed(path.c_str(), DRAV_E_COPY_SYSTEM);
+        return -1;
+    }
+
+    // The listing of lv's source failed part way, or the walk failed where
+    // no step of the copy saw it (err): the entries not met are left out,
+    // and the directory with them.
+    void Unlisted(Level &lv, int err) {
+        errno = err;
+        QLIBC_LOG(LOG_ERR, "failed to read source dir = %s, reason=[(%d)%m]", lv.src.path.c_str(),
+                  err);
+        QLIBC_ERR(DRAV_E_COPY_SYSTEM);
+        run.Failed(lv.src.path.c_str(), DRAV_E_COPY_SYSTEM);
+        lv.unlisted = true;
+        LeftOut(lv, -1);
+    }
+
+    // The entry name of the deepest source directory, as a path.
+    std::string Path(const char *szName) const { return levels_.back().src.path + "/" + szName; }
+
     // The destination made with the source's mode, or an existing
     // directory (never a link) merged into; then open for the level below.
-    int MakeDestination(Level &lv) {
-        const Place &dst = lv.dst;
+    int MakeDestination(Level &lv, qlibc::Fd *pFd, qlibc::dirs::DirId *pId) {
+        const At &dst = lv.dst;
         if (mkdirat(dst.dir, dst.name.c_str(), lv.st.st_mode & 07777) == 0) {
             lv.created = true;
             // A move removes sources below only once this name lasts too.
             if (opt.move == 1) (void)SyncParentOf(dst);
-            return OpenDestination(lv);
+            return OpenDestination(dst, pFd, pId);
         }
         int err = errno, code;
         if (err == EEXIST) {
@@ -181,7 +200,7 @@ class TreeCopy {
                     code = QLIBC_E_FSTAT;
                 }
             } else if (S_ISDIR(ds.st_mode)) {
-                return OpenDestination(lv);
+                return OpenDestination(dst, pFd, pId);
             } else {
                 code = DRAV_E_COPY_NOTDIR;
             }
@@ -219,13 +238,12 @@ class TreeCopy {
 
     // The destination directory open, never through a link (one swapped in
     // since it was made or found fails the level).
-    int OpenDestination(Level &lv) {
-        const Place &dst = lv.dst;
-        lv.dstFd.Reset(
+    static int OpenDestination(const At &dst, qlibc::Fd *pFd, qlibc::dirs::DirId *pId) {
+        pFd->Reset(
             openat(dst.dir, dst.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (lv.dstFd.Ok() && qlibc::dirs::IdOf(lv.dstFd.Get(), &lv.dstId)) return 0;
+        if (pFd->Ok() && qlibc::dirs::IdOf(pFd->Get(), pId)) return 0;
         int err = errno;
-        lv.dstFd.Reset();
+        pFd->Reset();
         int code = err == EACCES ? QLIBC_E_ACCESS : err == ENOENT ? DRAV_E_COPY_NOSRC : 0;
         if (code == 0) {
             QLIBC_LOG(LOG_ERR, "failed to open dest path = %s, reason=[(%d)%m]", dst.path.c_str(),
@@ -235,46 +253,31 @@ class TreeCopy {
         return QLIBC_FAIL(code);
     }
 
-    // The entries of the source, in directory order, into memory.
-    static void List(DIR *dir, Level *pLevel) {
-        while (const struct dirent *e = readdir(dir))
-            if (!Skipped(e->d_name)) pLevel->entries.push_back({e->d_name, e->d_type});
-    }
-
-    // A level begun: renamed when moving, else opened, its destination
-    // made or found and its entries read. kWalk, or the level's result.
-    int Enter(Level &lv) {
-        if (opt.move == 1) {
-            int r = Rename(lv);
-            if (r < 0) return -1;
-            if (r == 1) return Renamed(lv);
-        }
-        qlibc::DirPtr dir;
-        if (OpenSource(lv, &dir) != 0) return -1;
+    // A level begun on its source open as fd: its destination's FAT-safe
+    // name, the source's status, the destination made or found and opened.
+    int Begin(Level &lv, int fd, qlibc::Fd *pOut, qlibc::dirs::DirId *pId) {
         if (dstFs == kFat) {
             char safe[kPathMax];
             if (!FatSafeName(lv.dst.path.c_str(), safe, false)) return -1;
             Retarget(&lv.dst, safe);
         }
-        if (QLIBCFileFStat(lv.srcFd.Get(), DRAVST_BASIC | DRAVST_CRTIME, &lv.st) != 0) {
+        if (QLIBCFileFStat(fd, DRAVST_BASIC | DRAVST_CRTIME, &lv.st) != 0) {
             int err = errno, code = StatCode(err, QLIBC_E_FSTAT);
             QLIBC_LOG(LOG_ERR, "QLIBCFileStat: (%s), %s, draverr=%x.", lv.src.path.c_str(),
                       strerror(err), code);
             return QLIBC_FAIL(code);
         }
-        if (MakeDestination(lv) != 0) return -1;
-        List(dir.get(), &lv);
-        return kWalk;
+        return MakeDestination(lv, pOut, pId);
     }
 
     // An entry's kind ('f', 'd', or 0 for anything else); false
     // when its lstat failed (recorded only when the walk stops on errors).
-    bool KindOf(const Level &lv, const Entry &e, char *pKind) {
-        unsigned char type = e.type;
+    bool KindOf(const Level &lv, const qlibc::dirs::Met &m, char *pKind) {
+        unsigned char type = m.type;
         // Listings of that file system carry unreliable kinds.
         if (type == DT_UNKNOWN || srcFs == 0) {
             struct stat es;
-            if (fstatat(lv.srcFd.Get(), e.name.c_str(), &es, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (fstatat(m.dir, m.name, &es, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (opt.stopOnError != 1) return false;
                 int err = errno, code = StatCode(err, DRAV_E_COPY_SYSTEM);
                 if (code == DRAV_E_COPY_SYSTEM)
@@ -289,133 +292,177 @@ class TreeCopy {
         return true;
     }
 
-    // The deepest level's next entry: kWalk to go on (a file copied, a level
-    // below entered), else the level's result.
-    int Step() {
-        const size_t at = levels_.size() - 1;
-        Level &lv = levels_[at];
-        if (lv.next == lv.entries.size()) {
-            if (at > 0 && !ReopenAbove()) return kLost;
-            return End(lv);
+    // An entry of the deepest source directory: a file copied, a directory
+    // renamed when moving, else to be entered (true).
+    bool Entry(const qlibc::dirs::Met &m) {
+        if (stop_ || Skipped(m.name)) return false;
+        if (run.AskCancel()) {
+            Stop(0);
+            return false;
         }
-        if (run.AskCancel()) return 0;
-        const Entry &e = lv.entries[lv.next++];
-        Place from = PlaceIn(lv.srcFd.Get(), e.name.c_str(), lv.src.path);
-        Place to = PlaceIn(lv.dstFd.Get(), e.name.c_str(), lv.dst.path);
-        char kind = 0;
+        Level &lv = levels_.back();
+        const At from = AtIn(m.dir, m.name, lv.src.path);
+        const At to = AtIn(trail_->Cur(), m.name, lv.dst.path);
         if (from.path.size() >= kPathMax || to.path.size() >= kPathMax) {
             QLIBC_ERR(DRAV_E_EA_NAMELEN);
             run.Failed(from.path.c_str(), DRAV_E_EA_NAMELEN);
-            return AfterEntry(lv, -1);
+            After(lv, -1);
+            return false;
         }
-        if (!KindOf(lv, e, &kind)) {
-            if (opt.stopOnError == 1) return -1;
-            lv.entryFailed = run.partial = true;
-            return kWalk;
+        char kind = 0;
+        if (!KindOf(lv, m, &kind)) {
+            LeftOut(lv, -1);
+            return false;
         }
-        if (kind == 'f')
-            return AfterEntry(lv, CopyFile(run, from, to, srcFs, dstFs, inShare, true));
-        if (kind != 'd') return kWalk;
-        levels_.emplace_back(std::move(from), std::move(to), true);
-        const int r = Enter(levels_.back());
-        if (r == kWalk) {
-            // Below it now: the level above gives its descriptors up.
-            Level &above = levels_[at];
-            above.srcFd.Reset();
-            above.dstFd.Reset();
-            levels_.back().src.dir = levels_.back().dst.dir = -1;
-            return kWalk;
+        if (kind == 'f') {
+            After(lv, CopyFile(run, from, to, srcFs, dstFs, inShare, true));
+            return false;
         }
+        if (kind != 'd') return false;
+        if (opt.move == 1) {
+            const int r = Rename(from, to);
+            if (r != 0) {
+                After(lv, r < 0 ? -1 : Renamed(from, to));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A source directory entered, open as fd: its level begun, its copy the
+    // deepest of the trail; false when it failed (its entries are not read).
+    bool Entered(const qlibc::dirs::Met &m, int fd) {
+        const Level &above = levels_.back();
+        levels_.push_back(
+            {AtIn(m.dir, m.name, above.src.path), AtIn(trail_->Cur(), m.name, above.dst.path)});
+        if (stop_) return false;
+        Level &lv = levels_.back();
+        qlibc::Fd out;
+        qlibc::dirs::DirId id;
+        if (Begin(lv, fd, &out, &id) != 0) return false;
+        trail_->Push(&out, lv.dst.name.c_str(), id);
+        lv.down = true;
+        return true;
+    }
+
+    // A source directory done (m.dir the one above, fd its own): the level
+    // finished and the trail back in the copy of the directory above.
+    void Left(const qlibc::dirs::Met &m, int fd) {
+        Level lv = std::move(levels_.back());
         levels_.pop_back();
-        return AfterEntry(levels_[at], r);
+        if (stop_) {
+            if (lv.down) (void)trail_->Up();
+            return;
+        }
+        if (m.dir < 0) {
+            Lost(levels_.empty() ? lv.src.path : levels_.back().src.path, errno);
+            return;
+        }
+        int r = -1;
+        if (lv.down) {
+            lv.src.dir = m.dir;
+            r = End(lv, fd, trail_->Cur());
+            if (lv.unlisted) r = -1;
+            if (!trail_->Up()) {
+                Lost(levels_.back().dst.path, errno);
+                return;
+            }
+        }
+        After(levels_.back(), r);
+    }
+
+    // The walk lost its place (a directory was moved): the copy ends at once.
+    void Lost(const std::string &path, int err) {
+        errno = err;
+        QLIBC_LOG(LOG_ERR, "failed to return to [%s] during the copy, reason=[(%d)%m]",
+                  path.c_str(), err);
+        QLIBC_ERR(DRAV_E_COPY_SYSTEM);
+        run.Failed(path.c_str(), DRAV_E_COPY_SYSTEM);
+        Stop(-1);
+    }
+
+    // Nothing more is done or removed; the copy's result is r.
+    void Stop(int r) {
+        stop_ = true;
+        stopResult_ = r;
+    }
+
+    // An entry of lv that failed with r left out, or the copy ended with it.
+    void LeftOut(Level &lv, int r) {
+        if (opt.stopOnError == 1) {
+            Stop(r);
+            return;
+        }
+        lv.entryFailed = run.partial = true;
     }
 
     // What follows an entry of lv whose copy gave r.
-    int AfterEntry(Level &lv, int r) {
-        if (run.cancelled) return 0;
+    void After(Level &lv, int r) {
+        if (run.cancelled) {
+            Stop(0);
+            return;
+        }
         if (r != 0) {
-            if (opt.stopOnError == 1) return r;
-            lv.entryFailed = run.partial = true;
-            return kWalk;
+            LeftOut(lv, r);
+            return;
         }
         if (opt.clearArchiveBit == 1 && DRAVBackupCleanDirArchiveBit(lv.src.path.c_str()) != 0)
             QLIBC_LOG(LOG_ERR,
                       "DRAVBackupCleanDirArchiveBit() failed!! szDir=[%s], "
                       "draverr=[0x%04X]",
                       lv.src.path.c_str(), QLIBCErrGet());
-        return kWalk;
     }
 
-    // The descriptors of the level above the deepest one back, through ".."
-    // of the deepest one's, when they are still the directories the walk came
-    // down from; else the copy ends there, since a directory was moved.
-    bool ReopenAbove() {
-        Level &lv = levels_.back(), &above = levels_[levels_.size() - 2];
-        if (above.srcFd.Ok()) return true;
-        above.srcFd.Reset(qlibc::dirs::OpenUp(lv.srcFd.Get(), above.srcId));
-        if (above.srcFd.Ok()) above.dstFd.Reset(qlibc::dirs::OpenUp(lv.dstFd.Get(), above.dstId));
-        if (!above.srcFd.Ok() || !above.dstFd.Ok()) {
-            const int err = errno;
-            const std::string &path = above.srcFd.Ok() ? above.dst.path : above.src.path;
-            QLIBC_LOG(LOG_ERR, "failed to return to [%s] during the copy, reason=[(%d)%m]",
-                      path.c_str(), err);
-            QLIBC_ERR(DRAV_E_COPY_SYSTEM);
-            run.Failed(path.c_str(), DRAV_E_COPY_SYSTEM);
-            levels_.clear();
-            return false;
-        }
-        lv.src.dir = above.srcFd.Get();
-        lv.dst.dir = above.dstFd.Get();
-        return true;
-    }
-
-    // Attributes, ACL, side files, owner and times of the directory.
-    int Finish(Level &lv) {
+    // Attributes, ACL, side files, owner and times of the directory, its
+    // source open as srcFd and its copy as dstFd.
+    int Finish(const Level &lv, int srcFd, int dstFd) {
         DRAVSTAT now{};
-        if (QLIBCFileFStat(lv.srcFd.Get(), DRAVST_BASIC | DRAVST_CRTIME, &now) != 0) {
+        if (QLIBCFileFStat(srcFd, DRAVST_BASIC | DRAVST_CRTIME, &now) != 0) {
             int err = errno, code = StatCode(err, QLIBC_E_FSTAT);
             QLIBC_LOG(LOG_ERR, "failed to stat source path = %s, reason=[(%d)%m]",
                       lv.src.path.c_str(), err);
             return QLIBC_FAIL(code);
         }
-        SetSmbBits(lv.dstFd.Get(), lv.dst.path.c_str(), now, LOG_ERR);
-        CopyAcl(opt, lv.srcFd.Get(), lv.dstFd.Get(), lv.src.path.c_str(), lv.dst.path.c_str());
+        SetSmbBits(dstFd, lv.dst.path.c_str(), now, LOG_ERR);
+        CopyAcl(opt, srcFd, dstFd, lv.src.path.c_str(), lv.dst.path.c_str());
         CopySideFiles(opt, lv.src.path.c_str(), lv.dst.path.c_str(), srcFs, dstFs, inShare);
         uid_t uid = 0;
         gid_t gid = 0;
-        if (dstFs != kFat && OwnerFor(opt, lv.st, &uid, &gid) &&
-            fchown(lv.dstFd.Get(), uid, gid) != 0)
+        if (dstFs != kFat && OwnerFor(opt, lv.st, &uid, &gid) && fchown(dstFd, uid, gid) != 0)
             QLIBC_LOG(LOG_ERR, "failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid,
                       gid, errno);
-        SetTimes(lv.dstFd.Get(), lv.dst.path.c_str(), lv.st);
+        SetTimes(dstFd, lv.dst.path.c_str(), lv.st);
         return 0;
     }
 
     // The emptied source and its side-file directory removed.
-    void RemoveSource(Level &lv) {
-        (void)qlibc::dirs::RemoveTree(lv.srcFd.Get(), "@eaDir");
+    static void RemoveSource(const Level &lv, int srcFd) {
+        (void)qlibc::dirs::RemoveTree(srcFd, "@eaDir");
         if (unlinkat(lv.src.dir, lv.src.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT &&
             errno != EBUSY)
             QLIBC_LOG(LOG_ERR, "failed to remove(%s), reason=[(%d)%m]", lv.src.path.c_str(), errno);
     }
 
     // The walked level finished, and for a move its source removed.
-    int End(Level &lv) {
-        if (Finish(lv) != 0) return -1;
+    int End(const Level &lv, int srcFd, int dstFd) {
+        if (Finish(lv, srcFd, dstFd) != 0) return -1;
         if (opt.move == 1 && !lv.entryFailed && (lv.created || opt.overwrite == 1))
-            RemoveSource(lv);
+            RemoveSource(lv, srcFd);
         return 0;
     }
 
     Run &run;
     const DRAV_COPY_OPTION &opt;
     int srcFs, dstFs, inShare;
-    std::deque<Level> levels_;  // its levels never move: they hold descriptors
+    std::optional<qlibc::dirs::Trail> trail_;  // the copy's levels, its top the copy's top
+    std::vector<Level> levels_;                // the top first, the deepest source last
+    bool stop_ = false;
+    int stopResult_ = 0;
 };
 
 }  // namespace
 
-int CopyDirectory(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs, int inShare,
+int CopyDirectory(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
                   bool fromWalk) {
     return TreeCopy(run, srcFs, dstFs, inShare).Copy(src, dst, fromWalk);
 }

@@ -49,7 +49,7 @@ int DestinationOpenCode(int err, const char *szDst) {
 struct FileCopy {
     Run &run;
     const DRAV_COPY_OPTION &opt;
-    Place src, dst;
+    At src, dst;
     int srcFs, dstFs, inShare;
     bool fromWalk;
     qlibc::Fd srcFd{-1}, dstFd{-1};
@@ -274,7 +274,7 @@ struct FileCopy {
 
 }  // namespace
 
-int CopyFile(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs, int inShare,
+int CopyFile(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
              bool fromWalk) {
     FileCopy copy{run, run.opt, src, dst, srcFs, dstFs, inShare, fromWalk};
     int result = copy.Copy();

@@ -11,9 +11,8 @@ int DRAVCopyFileCopy(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOp
     int result;
     {
         drav::copy::UmaskCleared cleared;
-        result =
-            drav::copy::CopyFile(run, drav::copy::PathPlace(szSrc), drav::copy::PathPlace(szDst),
-                                 drav::copy::kUnknownFs, drav::copy::kUnknownFs, 1);
+        result = drav::copy::CopyFile(run, drav::copy::PathAt(szSrc), drav::copy::PathAt(szDst),
+                                      drav::copy::kUnknownFs, drav::copy::kUnknownFs, 1);
     }
     if (result != 0 || pOpt == nullptr) return result;
     if (pOpt->clearArchiveBit == 1) (void)DRAVBackupCleanFileArchiveBit(szSrc);

@@ -21,21 +21,28 @@ int InShare(const char *szPath) {
     return parts >= 3 ? 1 : 0;
 }
 
-}  // namespace
-
-namespace drav::copy {
-
-int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt, bool *pWhole) {
+// The copy from one entry to another, the source followed only when the
+// caller gave it as a path (fromWalk false).
+int CopyBetween(const drav::copy::At &src, const drav::copy::At &dst, DRAV_COPY_OPTION *pOpt,
+                bool fromWalk, bool *pWhole) {
+    using namespace drav::copy;
     int srcFs = kUnknownFs, dstFs = kUnknownFs;
     if (!FsTypeOf(src, false, &srcFs) || !FsTypeOf(dst, true, &dstFs)) return -1;
     Run run{OptionsOf(pOpt), pOpt != nullptr};
     UmaskCleared cleared;
-    // A place in an open directory came from a walk without links: its entry
-    // is not followed either.
-    const int r =
-        CopyDirectory(run, src, dst, srcFs, dstFs, InShare(src.path.c_str()), src.dir != AT_FDCWD);
+    const int r = CopyDirectory(run, src, dst, srcFs, dstFs, InShare(src.path.c_str()), fromWalk);
     if (pWhole != nullptr) *pWhole = r == 0 && !run.partial && !run.cancelled;
     return r;
+}
+
+}  // namespace
+
+namespace drav::copy {
+
+int CopyDirectoryAt(const qlibc::dirs::Place &src, const char *szSrc, const qlibc::dirs::Place &dst,
+                    const char *szDst, DRAV_COPY_OPTION *pOpt, bool *pWhole) {
+    return CopyBetween({src.dir.Get(), src.name, szSrc}, {dst.dir.Get(), dst.name, szDst}, pOpt,
+                       true, pWhole);
 }
 
 }  // namespace drav::copy
@@ -44,6 +51,5 @@ int DRAVCopyFileCopyDirectory(const char *szSrc, const char *szDst, DRAV_COPY_OP
     if (!QLIBC_CHECK_ARG(nullptr != szSrc, "((void *)0) != szSrc") ||
         !QLIBC_CHECK_ARG(nullptr != szDst, "((void *)0) != szDst"))
         return -1;
-    return drav::copy::CopyDirectoryAt(drav::copy::PathPlace(szSrc), drav::copy::PathPlace(szDst),
-                                       pOpt);
+    return CopyBetween(drav::copy::PathAt(szSrc), drav::copy::PathAt(szDst), pOpt, false, nullptr);
 }

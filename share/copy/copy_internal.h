@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 
@@ -59,49 +60,53 @@ bool FsTypeOf(const char *szPath, int *pId,
 bool ParentFsTypeOf(const char *szPath, int *pId,
                     std::source_location where = std::source_location::current());
 
-// Where a copy reads or writes an entry: the directory holding it, open, and
-// its name there, so that every level below a place opened without links is
-// reached through descriptors alone; path is how the entry reads, for log
-// lines, callbacks, side files and the ACL tool. A path as a caller gives it
-// is the place AT_FDCWD with the whole path as its name (PathPlace).
-struct Place {
+// Where a copy reads or writes an entry: a directory someone else holds open
+// (the walk's, or a caller's qlibc::dirs::Place) and the entry's name there,
+// so that every level below a directory opened without links is reached
+// through descriptors alone; path is how the entry reads, for log lines,
+// callbacks, side files and the ACL tool. A path as a caller gives it is the
+// directory AT_FDCWD with the whole path as its name (PathAt). It owns no
+// descriptor: the walk's directories outlive each entry met in them.
+struct At {
     int dir = AT_FDCWD;
     std::string name;
     std::string path;
 };
-inline Place PathPlace(const char *szPath) {
+inline At PathAt(const char *szPath) {
     return {AT_FDCWD, szPath, szPath};
 }
 // The entry name of the directory open as dir, below the directory path.
-inline Place PlaceIn(int dir, const char *szName, const std::string &dirPath) {
+inline At AtIn(int dir, const char *szName, const std::string &dirPath) {
     return {dir, szName, dirPath + "/" + szName};
 }
-// FsTypeOf of a place's entry (ofParent: of the directory that holds it);
-// a place in an open directory is asked through descriptors, never its path.
-bool FsTypeOf(const Place &place, bool ofParent, int *pId,
+// FsTypeOf of an entry (ofParent: of the directory that holds it); an entry
+// of an open directory is asked through descriptors, never its path.
+bool FsTypeOf(const At &at, bool ofParent, int *pId,
               std::source_location where = std::source_location::current());
-// The place now named path: the same directory when path lies beside the
+// The entry now named path: the same directory when path lies beside the
 // old one (a new name asked for, a FAT-safe name), else the path as given.
-void Retarget(Place *pPlace, const std::string &path);
+void Retarget(At *pAt, const std::string &path);
 
-// One directory level (recursive); srcFs and dstFs are known ids. fromWalk: the
-// walk found the entry a directory, or the caller walked to it without links,
-// so a link in its place now is not entered.
-int CopyDirectory(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs, int inShare,
+// A directory and everything below it, copied or moved: it drives the
+// walker over the source (qlibc::dirs::WalkIn, its mount rule and its checked
+// climb) and a Trail of its own through the copy; srcFs and dstFs are known
+// ids. fromWalk: the caller reached the entry without links, so a link in its
+// place now is not entered. A folder on another mount inside the source and a
+// listing that fails are failing entries, never the end of a directory.
+int CopyDirectory(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
                   bool fromWalk = false);
 // One regular file; srcFs and dstFs may be kUnknownFs. fromWalk: the walk found
 // the entry a regular file, so a link in its place now is not followed.
-int CopyFile(Run &run, const Place &src, const Place &dst, int srcFs, int dstFs, int inShare,
+int CopyFile(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
              bool fromWalk = false);
-// DRAVCopyFileCopyDirectory from one place to another that the caller entered
-// without links (drav::share::PlaceOf): the source is not followed when it is
-// a link, and every directory and file of the copy is opened, made, renamed
-// and removed relative to the descriptors of the level above. The levels are
-// kept on the heap with only the deepest one's descriptors open, the walk
-// climbing back through ".." checked against the level above
-// (qlibc::dirs::OpenUp); a file system mounted below the source is left out.
-int CopyDirectoryAt(const Place &src, const Place &dst, DRAV_COPY_OPTION *pOpt,
-                    bool *pWhole = nullptr);
+// DRAVCopyFileCopyDirectory from the entry of one directory to that of
+// another, both of which the caller entered without links
+// (drav::share::PlaceOf), szSrc and szDst how they read: the source is not
+// followed when it is a link, and every directory and file of the copy is
+// opened, made, renamed and removed through descriptors. *pWhole, when given:
+// the copy took every entry (none left out, nothing cancelled).
+int CopyDirectoryAt(const qlibc::dirs::Place &src, const char *szSrc, const qlibc::dirs::Place &dst,
+                    const char *szDst, DRAV_COPY_OPTION *pOpt, bool *pWhole = nullptr);
 // DRAVCopyOpenAndCheckIsRegular of the entry name of the directory dir (path
 // is how it reads in the log lines).
 int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, int mode,
@@ -114,8 +119,8 @@ int WriteErrorCode(int err);
 // after logging at the caller's place.
 bool SyncParentOf(const std::string &path,
                   std::source_location where = std::source_location::current());
-// The same for the directory that holds a place's entry.
-bool SyncParentOf(const Place &place, std::source_location where = std::source_location::current());
+// The same for the directory that holds an entry.
+bool SyncParentOf(const At &at, std::source_location where = std::source_location::current());
 
 // The finishing steps of a copy on its open descriptor.
 // The owner: the source's with keepOwner, else as root uid/gid (1024/100 for 0).

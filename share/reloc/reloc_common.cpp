@@ -104,13 +104,14 @@ drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OP
         return from.refused ? DirOpen::kRefused : DirOpen::kFailed;
     if (!drav::share::PlaceOf(szDst, &to, where))
         return to.refused ? DirOpen::kRefused : DirOpen::kFailed;
-    const drav::copy::Place src{from.parent.Get(), from.name, szSrc};
-    const drav::copy::Place dst{to.parent.Get(), to.name, szDst};
+    const qlibc::dirs::Place src{qlibc::Fd(from.parent.Release()), from.name};
+    const qlibc::dirs::Place dst{qlibc::Fd(to.parent.Release()), to.name};
     // A move gives its source up after the copy: one that left an entry out
     // or was cancelled has not copied the tree, whatever the options let the
     // copy go on past.
     bool whole = false;
-    if (drav::copy::CopyDirectoryAt(src, dst, pOpt, &whole) != 0) return DirOpen::kFailed;
+    if (drav::copy::CopyDirectoryAt(src, szSrc, dst, szDst, pOpt, &whole) != 0)
+        return DirOpen::kFailed;
     if (whole) return DirOpen::kDone;
     qlibc::LogAt(where, LOG_ERR, "The copy of %s left entries out: it stays in place", szSrc);
     return DirOpen::kFailed;

@@ -27,7 +27,12 @@ uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
     // A directory gone or closed to the walk is not summed, as the pattern
     // would not have found it.
     const auto unopened = [](const qlibc::dirs::Met &, int, qlibc::dirs::FirstError *) {};
-    const qlibc::dirs::WalkJob job{.entry = entry, .unopened = unopened, .entered = {}, .left = {}};
+    const qlibc::dirs::WalkJob job{.entry = entry,
+                                   .unopened = unopened,
+                                   .entered = {},
+                                   .left = {},
+                                   .elsewhere = {},
+                                   .unlisted = {}};
     if (!qlibc::dirs::WalkIn(top.Get(), job,
                              {.follow = true, .maxDepth = static_cast<size_t>(-1)})) {
         QLIBC_LOG(LOG_ERR, "Failed to read the folders of %s, %m", szDirPath);

@@ -600,12 +600,56 @@ TEST(DirsWalk, MeetsEachEntryOnceAndLeavesEachDirectoryEntered) {
                                above.substr(above.rfind('/') + 1));
         };
         EXPECT_TRUE(qlibc::dirs::Walk(w.Get(), "top",
-                                      {.entry = entry, .unopened = {}, .entered = {}, .left = left},
+                                      {.entry = entry,
+                                       .unopened = {},
+                                       .entered = {},
+                                       .left = left,
+                                       .elsewhere = {},
+                                       .unlisted = {}},
                                       {.follow = false, .maxDepth = c.maxDepth}));
         std::sort(log.met.begin(), log.met.end());
         EXPECT_EQ(log.met, c.met);
         EXPECT_EQ(log.left, c.left);
     }
+}
+
+// A job that names what it left out gets the directory whose listing failed
+// (at its depth, the entries read before it still met) and the folder on
+// another mount, each once; the walk itself then notes nothing.
+TEST(DirsWalk, HandsAFailedListingAndAMountBelowToTheirHooks) {
+    const Outside outside;
+    WriteFile("/tmp/w/top/a", "a");
+    for (int i = 0; i < 6; ++i) WriteFile("/tmp/w/top/six/f" + std::to_string(i), "x");
+    MakeDirs("/tmp/w/top/sub/bound");
+    ASSERT_EQ(mount("/tmp/outside", "/tmp/w/top/sub/bound", nullptr, MS_BIND, nullptr), 0);
+    std::vector<std::string> noted;
+    const auto entry = [](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        return m.type == DT_DIR;
+    };
+    const auto elsewhere = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        noted.push_back("elsewhere " + std::to_string(m.depth) + " " + m.name);
+    };
+    const auto unlisted = [&](int fd, size_t depth, int err, qlibc::dirs::FirstError *) {
+        noted.push_back("unlisted " + std::to_string(depth) + " " + PathOf(fd) + " " +
+                        std::to_string(err));
+    };
+    {
+        const testsupport::FailingListing failing("/tmp/w/top/six");
+        qlibc::Fd top(qlibc::dirs::OpenPath("/tmp/w/top"));
+        errno = 0;
+        EXPECT_TRUE(qlibc::dirs::WalkIn(top.Get(), {.entry = entry,
+                                                    .unopened = {},
+                                                    .entered = {},
+                                                    .left = {},
+                                                    .elsewhere = elsewhere,
+                                                    .unlisted = unlisted}));
+        EXPECT_EQ(testsupport::FailingListing::Failed(), 1);
+    }
+    ASSERT_EQ(umount("/tmp/w/top/sub/bound"), 0);
+    std::sort(noted.begin(), noted.end());
+    EXPECT_EQ(noted, (std::vector<std::string>{
+                         "elsewhere 2 bound", "unlisted 1 /tmp/w/top/six " + std::to_string(EIO)}));
+    outside.ExpectUntouched();
 }
 
 // A listing that fails part way (readdir's end with EIO) fails the job that

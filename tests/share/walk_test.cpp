@@ -1,15 +1,21 @@
 // The walk of the copies and moves on real volumes (an ext4 image at
 // "/volume1", an ext2 image at "/volume2"): trees as deep as paths allow are
 // copied, moved and removed under the common limit of 1,024 descriptors, a
-// tree deeper than paths allow ends with a recorded error, and a folder bound
-// into a tree from outside the volumes is neither copied nor emptied.
+// tree deeper than paths allow ends with a recorded error, a folder bound into
+// a tree from outside the volumes is neither copied nor emptied, a move whose
+// copy cannot take the tree whole (a listing that fails, a folder bound
+// inside) keeps its source, and every copy keeps the holes of sparse files as
+// `cp -a` of the same tree does.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -17,10 +23,13 @@
 
 #include "core/qlibc.h"
 #include "drav_share.h"
+#include "support/child.h"
 #include "support/deep_tree.h"
+#include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/tree.h"
 #include "support/two_volumes.h"
 
 using testsupport::Exists;
@@ -244,3 +253,118 @@ TEST_F(ShortCopy, ItsLogLineNamesTheCopysCode) {
         std::filesystem::remove_all("/volume2/deep");
     }
 }
+
+// A move whose copy cannot take the tree whole, for a listing that fails part
+// way or a folder bound inside it, fails and keeps every file of its source;
+// nothing stays staged and nothing bound is emptied.
+TEST_F(ShortCopy, AMoveThatCannotCopyAllKeepsItsSource) {
+    WriteFile("/srv/outside/kept", "not the share's");
+    for (const auto &move : kMoves) {
+        for (const testsupport::UncopyableCase &c : testsupport::kUncopyable) {
+            SCOPED_TRACE(std::string(move.what) + ", " + c.what);
+            WriteFile("/volume1/deep/a.txt", "alpha");
+            for (int i = 0; i < 6; ++i) WriteFile("/volume1/deep/six/f" + std::to_string(i), "row");
+            testsupport::MakeDirs("/volume1/deep/bound");
+            const testsupport::Tree before = testsupport::RelativeTree("/volume1/deep");
+            if (c.bindFolder) {
+                ASSERT_EQ(mount("/srv/outside", "/volume1/deep/bound", nullptr, MS_BIND, nullptr),
+                          0);
+            }
+            {
+                std::unique_ptr<testsupport::FailingListing> failing;
+                if (c.failListing)
+                    failing = std::make_unique<testsupport::FailingListing>("/volume1/deep/six");
+                EXPECT_EQ(move.call(), -1);
+                if (c.failListing) {
+                    EXPECT_GE(testsupport::FailingListing::Failed(), 1);
+                }
+            }
+            if (c.bindFolder) UnbindBelowVolumes();
+            EXPECT_EQ(testsupport::TreeDiff(before, testsupport::RelativeTree("/volume1/deep")),
+                      "");
+            EXPECT_EQ(ListTree("/srv/outside"), std::vector<std::string>{"kept"});
+            EXPECT_FALSE(Exists("/volume2/@tmp/deep")) << "no staged copy stays";
+            std::filesystem::remove_all("/volume1/deep");
+            std::filesystem::remove_all("/volume2/deep");
+        }
+    }
+}
+
+// A listing that fails part way is a failing entry of the plain copy: the
+// directory goes to pfnError, and a copy that stops on errors ends with it.
+TEST_F(ShortCopy, AFailedListingIsAFailingEntryOfTheCopy) {
+    for (int i = 0; i < 6; ++i) WriteFile("/volume1/deep/six/f" + std::to_string(i), "row");
+    for (const int stop : {0, 1}) {
+        SCOPED_TRACE(stop == 1 ? "stopping on errors" : "going on past errors");
+        DRAV_COPY_OPTION opt{};
+        opt.stopOnError = stop;
+        opt.pfnError = NoteFailure;
+        g_failed.clear();
+        QLIBCErrSet(0);
+        const testsupport::FailingListing failing("/volume1/deep/six");
+        EXPECT_EQ(DRAVCopyFileCopyDirectory("/volume1/deep", "/volume2/deep", &opt),
+                  stop == 1 ? -1 : 0);
+        if (stop == 1) {
+            EXPECT_EQ(QLIBCErrGet(), DRAV_E_COPY_SYSTEM);
+        }
+        EXPECT_EQ(g_failed, std::vector<std::string>{"/volume1/deep/six 32768"});
+        std::filesystem::remove_all("/volume2/deep");
+    }
+}
+
+namespace {
+
+// A file of 20 MB with one block of data written 8 MiB in.
+void WriteSparse(const std::string &path) {
+    WriteFile(path, "");
+    ASSERT_EQ(truncate(path.c_str(), 20 << 20), 0);
+    FILE *f = fopen(path.c_str(), "r+e");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fseek(f, 8 << 20, SEEK_SET), 0);
+    const std::string block(4096, 'x');
+    EXPECT_EQ(fwrite(block.data(), 1, block.size(), f), block.size());
+    EXPECT_EQ(fclose(f), 0);
+}
+
+struct stat StatOf(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// The calls that leave a copy of the tree.
+std::vector<Walked> Copies() {
+    std::vector<Walked> out;
+    for (const Walked &row : kWalks)
+        if (row.arrived != nullptr) out.push_back(row);
+    return out;
+}
+
+}  // namespace
+
+class BesideCp : public testsupport::TwoVolumes, public ::testing::WithParamInterface<Walked> {};
+
+// Each copy of a tree with a sparse file and a file of two names, beside `cp
+// -a` of the same tree onto the same volume: the same bytes and the same
+// blocks used, holes kept. What cp -a keeps besides, the copies do not: the
+// two names become two files, and ACLs are the appliance's ACL tool's to copy.
+TEST_P(BesideCp, EveryFileTakesTheBlocksCpATakes) {
+    const Walked &row = GetParam();
+    WriteSparse("/volume1/deep/disk.img");
+    WriteSparse("/volume1/deep/sub/other.img");
+    WriteFile("/volume1/deep/sub/one", "linked");
+    ASSERT_EQ(link("/volume1/deep/sub/one", "/volume1/deep/sub/two"), 0);
+    ASSERT_EQ(testsupport::RunChild({"/bin/cp", "-a", "/volume1/deep", "/volume2/cp"}).status, 0);
+    ASSERT_EQ(row.call(), 0);
+    for (const char *file : {"disk.img", "sub/other.img", "sub/one", "sub/two"}) {
+        SCOPED_TRACE(file);
+        const std::string ours = std::string(row.arrived) + "/" + file;
+        const std::string cp = std::string("/volume2/cp/") + file;
+        EXPECT_EQ(ReadFile(ours), ReadFile(cp));
+        EXPECT_EQ(StatOf(ours).st_size, StatOf(cp).st_size);
+        EXPECT_EQ(StatOf(ours).st_blocks, StatOf(cp).st_blocks);
+    }
+    EXPECT_LE(StatOf("/volume2/cp/disk.img").st_blocks, 64) << "cp -a keeps the holes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, BesideCp, ::testing::ValuesIn(Copies()));
