@@ -99,13 +99,13 @@ DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt) {
 drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt,
                               std::source_location where) {
     using drav::share::DirOpen;
-    drav::share::DirPlace from, to;
-    if (!drav::share::PlaceOf(szSrc, &from, where))
-        return from.refused ? DirOpen::kRefused : DirOpen::kFailed;
-    if (!drav::share::PlaceOf(szDst, &to, where))
-        return to.refused ? DirOpen::kRefused : DirOpen::kFailed;
-    const qlibc::dirs::Place src{qlibc::Fd(from.parent.Release()), from.name};
-    const qlibc::dirs::Place dst{qlibc::Fd(to.parent.Release()), to.name};
+    qlibc::dirs::Place src, dst;
+    if (const DirOpen placed = drav::share::PlaceOf(szSrc, &src, nullptr, where);
+        placed != DirOpen::kDone)
+        return placed;
+    if (const DirOpen placed = drav::share::PlaceOf(szDst, &dst, nullptr, where);
+        placed != DirOpen::kDone)
+        return placed;
     // A move gives its source up after the copy: one that left an entry out
     // or was cancelled has not copied the tree, whatever the options let the
     // copy go on past.

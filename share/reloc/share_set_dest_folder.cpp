@@ -18,27 +18,27 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
     // Entered without a link: the folder is removed, made and given its mode
     // through the descriptor of its parent, where the path read when it was
     // walked, never where a link planted then or later leads.
-    drav::share::DirPlace place;
-    if (!drav::share::PlaceOf(szPath, &place) && place.refused) return -1;
-    if (place.parent.Ok() && place.kind == qlibc::dirs::Kind::kDir) {
+    qlibc::dirs::Place place;
+    qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
+    if (drav::share::PlaceOf(szPath, &place, &kind) == drav::share::DirOpen::kRefused) return -1;
+    if (place.dir.Ok() && kind == qlibc::dirs::Kind::kDir) {
         if (keep != 0) return 0;
-        if (!qlibc::dirs::RemoveTree(place.parent.Get(), place.name.c_str())) {
+        if (!qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str())) {
             QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s", szPath);
             return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
         }
     }
     // The mode exactly as asked, whatever the process's umask.
     const qlibc::dirs::Make make{.mode = static_cast<mode_t>(mode)};
-    qlibc::Fd dir(place.parent.Ok()
-                      ? qlibc::dirs::OpenEntry(place.parent.Get(), place.name.c_str(), &make)
-                      : -1);
+    qlibc::Fd dir(
+        place.dir.Ok() ? qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), &make) : -1);
     if (!dir.Ok()) {
         if (errno == ELOOP) {
             drav::share::RefusePath(szPath);
             return -1;
         }
         // A file in the way, as mkdir(2) names it.
-        const int err = place.parent.Ok() && errno == ENOTDIR ? EEXIST : errno;
+        const int err = place.dir.Ok() && errno == ENOTDIR ? EEXIST : errno;
         QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , reason=%s", szPath, strerror(err));
         return QLIBC_FAIL(err == ENOSPC ? QLIBC_E_NOSPACE : DRAV_E_MKDIR);
     }
