@@ -150,19 +150,13 @@ int OpenWithBuild(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, 
     if (rc < 0) return -1;
     if (rc == 1) {
         bool ok = layout.build(pNew) == 0;
-        // Closed and opened again, so that everything written is on disk.
+        // Everything written on disk. The handles stay: a file this process
+        // made and filled needs no check by an open of its own (the next open
+        // of another process, or of the renamed file, checks it).
         for (const CacheFile<DB> &f : layout.files) {
             if (!ok) break;
-            QLIBBDB *&db = pNew->*(f.handle);
-            if (db == nullptr) continue;
-            (void)QLIBCBdbClose(db);
-            std::string path = std::string(szBase) + f.szSuffix;
-            db = OpenCacheFile(path, f.dup, f.secret, O_RDWR);
-            if (db == nullptr) {
-                qlibc::LogAt(where, LOG_ERR, "QLIBCBdbOpen [%s] failed. draverr=0x%04X",
-                             path.c_str(), QLIBCErrGet());
-                ok = false;
-            }
+            QLIBBDB *db = pNew->*(f.handle);
+            if (db != nullptr && SyncToDisk(db, where) != 0) ok = false;
         }
         if (!ok) {
             Close(layout, pNew);

@@ -66,11 +66,12 @@ DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
     drav::UserDBPtr users(DRAVUserDBOpen());
     if (!users) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
     return drav::share::AllocFromSection(szName, pSection,
-                                         drav::validuser::AgainstOf(groups.get(), users.get()));
+                                         drav::validuser::AgainstOf(groups.get(), users.get()),
+                                         QLIBCINFODefaultIsYes("support_usb_volume") == 1);
 }
 
 DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
-                                         const validuser::Against &against) {
+                                         const validuser::Against &against, bool usbVolumes) {
     if (szName == nullptr || pSection == nullptr || pSection->nItem <= 0)
         return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     if (against.groups == nullptr || against.users == nullptr)
@@ -108,7 +109,7 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
     }
     const char *browseable = Value(pSection, "browseable");
     t.fBrowseable = browseable != nullptr && strcmp(browseable, "no") == 0 ? 0 : 1;
-    t.status = DRAVShareDefaultStatusGet(szName);
+    t.status = drav::share::DefaultStatusOf(szName, usbVolumes);
     if (forbidden != nullptr) t.status |= DRAV_SHARE_SUSPENDED;
     t.lenEncKey = 32;
     if ((t.status & DRAV_SHARE_SERVICE) == 0) ApplyEncryption(pSection, &t);
