@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <string>
@@ -772,6 +773,16 @@ TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
          [] {
              SameSizeInTheSameSecond(kSmbConf, "[old]\n\tpath=/volume1/old",
                                      "[odd]\n\tpath=/volume1/odd");
+         }},
+        {"the folder of smb.conf's folder replaced by another", [] { return ShareFound("moved"); },
+         [] {
+             std::filesystem::copy("/usr/drav", "/usr/drav.new",
+                                   std::filesystem::copy_options::recursive);
+             WriteFile("/usr/drav.new/etc/smb.conf",
+                       ReadFile(kSmbConf) + "[moved]\n\tpath=/volume1/moved\n");
+             ASSERT_EQ(0, rename("/usr/drav", "/usr/drav.old"));
+             ASSERT_EQ(0, rename("/usr/drav.new", "/usr/drav"));
+             std::filesystem::remove_all("/usr/drav.old");
          }},
         {"/etc/passwd replaced within the same second",
          [] { return StoredUser("CAROL") == "carol"; },
