@@ -781,8 +781,8 @@ TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
              WriteFile("/usr/drav.new/etc/smb.conf",
                        ReadFile(kSmbConf) + "[moved]\n\tpath=/volume1/moved\n");
              ASSERT_EQ(0, rename("/usr/drav", "/usr/drav.old"));
+             // The old folder stays, and with it the files the caches read.
              ASSERT_EQ(0, rename("/usr/drav.new", "/usr/drav"));
-             std::filesystem::remove_all("/usr/drav.old");
          }},
         {"/etc/passwd replaced within the same second",
          [] { return StoredUser("CAROL") == "carol"; },
