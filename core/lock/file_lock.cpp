@@ -26,10 +26,7 @@ std::map<const QLIBLOCKENTRY *, KeptFile> g_kept;
 // parent's. It closes them (a close takes no lock away while the parent
 // holds the file open).
 void CloseKeptInChild() {
-    for (auto &[row, kept] : g_kept) {
-        if (kept.fp != nullptr) (void)fclose(kept.fp);
-        kept = KeptFile{};
-    }
+    for (auto &[row, kept] : g_kept) kept = KeptFile{};
 }
 
 // The kept files of every asked row locked, the notices read then: the take
@@ -46,12 +43,12 @@ bool TryKept(QLIBLOCKENTRY *table, uint32_t bits, int op, unsigned long *pNotice
     }
     auto unlockTaken = [&](const QLIBLOCKENTRY *upTo) {
         for (QLIBLOCKENTRY *row = table; row != upTo; ++row)
-            if ((bits & row->bit) != 0) (void)flock(fileno(g_kept[row].fp), LOCK_UN);
+            if ((bits & row->bit) != 0) (void)flock(fileno(g_kept[row].fp.get()), LOCK_UN);
     };
     QLIBLOCKENTRY *row = table;
     for (; row->bit != 0; ++row) {
         if ((bits & row->bit) == 0) continue;
-        if (flock(fileno(g_kept[row].fp), op) != 0) {
+        if (flock(fileno(g_kept[row].fp.get()), op) != 0) {
             unlockTaken(row);
             return false;
         }
@@ -67,8 +64,7 @@ bool TryKept(QLIBLOCKENTRY *table, uint32_t bits, int op, unsigned long *pNotice
     for (QLIBLOCKENTRY *r = table; r->bit != 0; ++r) {
         if ((bits & r->bit) == 0) continue;
         KeptFile &kept = g_kept[r];
-        r->fp = kept.fp;  // the row's while it is held
-        kept.fp = nullptr;
+        r->fp = kept.fp.release();  // the row's while it is held
         r->refcount = 1;
         r->op = op;
     }
@@ -136,9 +132,7 @@ KeptFile &KeptOf(const QLIBLOCKENTRY *row) {
 
 void DropKept(const QLIBLOCKENTRY *row) {
     auto it = g_kept.find(row);
-    if (it == g_kept.end() || it->second.fp == nullptr) return;
-    (void)fclose(it->second.fp);
-    it->second.fp = nullptr;
+    if (it != g_kept.end()) it->second.fp.reset();
 }
 
 Attempt Retry(int timeout, const qlibc::FunctionRef<Attempt()> &once) {

@@ -4,6 +4,7 @@
 #include "core/cxx/function_ref.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 
 namespace qlibc {
 
@@ -51,7 +52,7 @@ int ReleaseRow(QLIBLOCKENTRY *row);
 // since, the path still names the file and a take needs neither open nor
 // stat. `fp` while the row is free; while it is held the row's own.
 struct KeptFile {
-    FILE *fp = nullptr;
+    FilePtr fp;
     bool watched = false;
     unsigned long mark = 0;
 };

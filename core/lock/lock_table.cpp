@@ -45,7 +45,7 @@ int ReleaseRow(QLIBLOCKENTRY *row) {
     int code = flock(fileno(row->fp), LOCK_UN) != 0 ? QLIBC_E_UNLOCK : 0;
     KeptFile &kept = KeptOf(row);
     if (code == 0 && kept.watched && kept.fp == nullptr)
-        kept.fp = row->fp;
+        kept.fp.reset(row->fp);
     else if (fclose(row->fp) != 0)
         code = QLIBC_E_UNLOCK;
     row->fp = nullptr;

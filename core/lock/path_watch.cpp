@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/owners.h"
 #include "core/cxx/watch.h"
 
 namespace {
@@ -26,35 +27,34 @@ struct Watched {
 constexpr uint32_t kEntries = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kSelf = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
-int g_fd = -1;
+qlibc::Fd g_fd;
 bool g_failed = false;
 unsigned long g_count = 1;  // never 0: a lock's Notices() of 0 means none read
 std::map<int, Watched> g_watched;
 
 // A forked child shares the parent's queue: it reads none of it.
 void ForgetInChild() {
-    if (g_fd >= 0) (void)close(g_fd);
-    g_fd = -1;
+    g_fd.Reset();
     g_failed = false;
     g_watched.clear();
     ++g_count;
 }
 
 bool Ready() {
-    if (g_fd >= 0) return true;
+    if (g_fd.Ok()) return true;
     if (g_failed) return false;
     static const bool registered = pthread_atfork(nullptr, nullptr, ForgetInChild) == 0;
     if (!registered) {
         g_failed = true;
         return false;
     }
-    g_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    g_failed = g_fd < 0;
+    g_fd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    g_failed = !g_fd.Ok();
     return !g_failed;
 }
 
 bool Watch(const std::string &path, uint32_t mask, std::string_view name, bool all) {
-    const int wd = inotify_add_watch(g_fd, path.c_str(), mask | IN_DONT_FOLLOW | IN_MASK_ADD);
+    const int wd = inotify_add_watch(g_fd.Get(), path.c_str(), mask | IN_DONT_FOLLOW | IN_MASK_ADD);
     if (wd < 0) return false;
     Watched &w = g_watched[wd];
     if (all) w.all = true;
@@ -101,7 +101,7 @@ unsigned long Now() {
     // Room for a full notice of any name: a shorter read leaves the queue empty.
     alignas(struct inotify_event) char buf[16 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
     for (;;) {
-        const ssize_t n = read(g_fd, buf, sizeof(buf));
+        const ssize_t n = read(g_fd.Get(), buf, sizeof(buf));
         if (n < 0) {
             if (errno == EAGAIN) return g_count;
             if (errno == EINTR) continue;

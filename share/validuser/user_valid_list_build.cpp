@@ -8,7 +8,7 @@
 namespace drav::validuser {
 
 Against AgainstOf(DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB) {
-    Against a{.groups = pGroupDB, .users = pUserDB, .stored = {}};
+    Against a{.groups = pGroupDB, .users = pUserDB, .stored = {}, .lists = {}};
     if (pUserDB == nullptr) return a;
     a.groupsUnchecked = pGroupDB != nullptr &&
                         drav::services::ForShares().winsBdbIsNeedToRebuild(pGroupDB->pName) == 1;

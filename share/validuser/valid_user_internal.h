@@ -23,6 +23,9 @@ struct Against {
     // group) and its stored form, empty for none: the names of a build's
     // lists repeat from section to section, and the caches stay as asked.
     mutable std::unordered_map<std::string, std::string> stored;
+    // Each list text of smb.conf cleaned so far and its cleaned form, for
+    // the lists that shares repeat (drav::share::AllocFromSection).
+    mutable std::unordered_map<std::string, std::string> lists;
 };
 Against AgainstOf(DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
 
