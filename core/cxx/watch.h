@@ -14,8 +14,9 @@ namespace qlibc::watch {
 bool Add(const char *path);
 
 // The notices read so far, the queue read first: a mark of this moment.
-// Every notice about a watched path, a lost notice, a failed read and a fork
-// move it on; a process that cannot be told moves it at every call.
+// Every notice about a watched path, a lost notice, a failed read, any
+// change of the process's mounts and a fork move it on; a process that cannot be told moves it at
+// every call.
 unsigned long Now();
 
 }  // namespace qlibc::watch

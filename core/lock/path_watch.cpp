@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -28,6 +29,10 @@ constexpr uint32_t kEntries = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_T
 constexpr uint32_t kSelf = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
 qlibc::Fd g_fd;
+// The process's mount table: a file system mounted on a watched path or a
+// folder on its way changes what the path names and gives no notice; the
+// table's poll tells every mount and unmount.
+qlibc::Fd g_mounts;
 bool g_failed = false;
 unsigned long g_count = 1;  // never 0: a lock's Notices() of 0 means none read
 std::map<int, Watched> g_watched;
@@ -35,6 +40,7 @@ std::map<int, Watched> g_watched;
 // A forked child shares the parent's queue: it reads none of it.
 void ForgetInChild() {
     g_fd.Reset();
+    g_mounts.Reset();
     g_failed = false;
     g_watched.clear();
     ++g_count;
@@ -48,8 +54,10 @@ bool Ready() {
         g_failed = true;
         return false;
     }
-    g_fd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    g_mounts.Reset(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (g_mounts.Ok()) g_fd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     g_failed = !g_fd.Ok();
+    if (g_failed) g_mounts.Reset();
     return !g_failed;
 }
 
@@ -98,6 +106,8 @@ bool Add(const char *path) {
 
 unsigned long Now() {
     if (!Ready()) return ++g_count;
+    struct pollfd mounts = {.fd = g_mounts.Get(), .events = POLLPRI, .revents = 0};
+    if (poll(&mounts, 1, 0) != 0) ++g_count;  // a mount changed, or no answer
     // Room for a full notice of any name: a shorter read leaves the queue empty.
     alignas(struct inotify_event) char buf[16 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
     for (;;) {

@@ -4,6 +4,7 @@
 // that another process sees; and the share queries on volumes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -800,6 +801,13 @@ TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
                                                         "dan:x:1041:100::/home/dan:/bin/sh\n");
                            return DRAVUserDBRebuild() == 0 ? 0 : 1;
                        }));
+         }},
+        // No notice tells a mount: the cache must see it all the same.
+        {"another file mounted over /etc/passwd", [] { return StoredUser("ERIN") == "erin"; },
+         [] {
+             WriteFile("/tmp/passwd.bound",
+                       ReadFile("/etc/passwd") + "erin:x:1042:100::/home/erin:/bin/sh\n");
+             ASSERT_EQ(0, mount("/tmp/passwd.bound", "/etc/passwd", nullptr, MS_BIND, nullptr));
          }},
     };
     for (const Row &row : rows) {
