@@ -42,8 +42,9 @@ bool WriteAll(const char *path, const std::string &text) {
     return fclose(f) == 0 && ok;
 }
 
-// smb.conf of 10,000 shares and the accounts their lists name, written once;
-// the default cache built from them.
+// smb.conf of 10,000 shares, each section with the lines the writer puts
+// (an empty no-access list too), and the accounts their lists name, written
+// once; the default cache built from them.
 bool Fixture() {
     static int done = -1;
     if (done >= 0) return done == 1;
@@ -53,7 +54,8 @@ bool Fixture() {
     std::string conf = "[global]\n\tworkgroup = CORP\n";
     for (int i = 0; i < kShares; ++i)
         conf += "[" + Name(i) + "]\n\tpath=" + Path(i) +
-                "\n\tcomment=\"Share\"\n\tread list=nobody,alice,nobody\n"
+                "\n\tcomment=\"Share\"\n\tinvalid users=nobody,nobody\n"
+                "\tread list=nobody,alice,nobody\n"
                 "\twrite list=nobody,@staff,nobody\n\tguest ok=yes\n\twriteable=no\n"
                 "\tbrowseable=yes\n\tfileindex=no\n";
     bool ok = WriteAll("/etc/passwd", "root:x:0:0::/root:/bin/sh\nalice:x:1026:100::/:/bin/sh\n") &&

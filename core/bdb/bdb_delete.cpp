@@ -9,6 +9,7 @@ int QLIBCBdbDelete(QLIBBDB *pDb, const void *pKey, int cbKey) {
         return -1;
     DBT key;
     (void)QLIBCBdbDbtSet(&key, pKey, cbKey);
+    qlibc::bdb::NoteWrite();
     errno = 0;
     int r = pDb->db->del(pDb->db, &key, 0);
     return qlibc::bdb::EngineResult(r, errno, "del", QLIBC_E_NOTFOUND, QLIBC_E_DBDEL);

@@ -11,8 +11,17 @@ namespace {
 
 bool g_scramblerReady = false;
 cipher::Rotor g_scrambler;
+unsigned long g_writesAsked = 0;
 
 }  // namespace
+
+void NoteWrite() {
+    ++g_writesAsked;
+}
+
+unsigned long WritesAsked() {
+    return g_writesAsked;
+}
 
 int EngineCode(int err, int other) {
     switch (err) {

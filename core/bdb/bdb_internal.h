@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/cxx/bdb.h"
 #include "core/cxx/caches.h"
 #include "core/cxx/log.h"
 
@@ -29,6 +30,9 @@ int EngineResult(int r, int err, const char *szOp, int notFound, int other,
 // The value scrambler: the rotor under the record database's own key, set up at
 // the first use of the process and kept. false when the key cannot be derived.
 bool Scramble(const void *pIn, void *pOut, size_t n);
+
+// Counts a write or deletion for WritesAsked, before it is made.
+void NoteWrite();
 
 // Internal records that hold one int. Set: 0 or -1. Get: 0, or -1 (absent: 0x2000).
 int IntRecordSet(QLIBBDB *pDb, const char *szKey, int cbKey, int value);

@@ -20,6 +20,7 @@ int QLIBCBdbSet(QLIBBDB *pDb, const void *pKey, int cbKey, const void *pData, in
     int result = -1;
     if (QLIBCBdbDbtEncode(&value, pScrambled, &room) == 0) {
         (void)QLIBCBdbDbtSet(&value, pScrambled, room);
+        qlibc::bdb::NoteWrite();
         errno = 0;
         // An internal record stays unique, also where duplicates are allowed.
         if (qlibc::bdb::IsInternalKey(pKey, static_cast<size_t>(cbKey)) &&

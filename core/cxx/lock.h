@@ -74,10 +74,14 @@ class NamedLock {
     NamedLock &operator=(const NamedLock &) = delete;
     bool Held() const { return held_; }
     int Release();
+    // qlibc::watch::Now() as read by the take while it held the lock; 0 when
+    // it read none (a take the process held already, or not watched).
+    unsigned long Notices() const { return notices_; }
 
   private:
     unsigned int bit_;
     bool library_;
+    unsigned long notices_ = 0;
     bool held_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/watch.h"
 #include "core/lock/lock_internal.h"
 
 namespace {
@@ -18,9 +19,12 @@ constexpr const char *kLockDir = "/tmp/lock";
 // through that check and older than the clock's tick when it began: an entry
 // made, removed or renamed since then stamps the directory anew, so the same
 // stat proves every lock file of the table still there.
+// While no notice came since `mark`, the directory is as found without a stat.
 struct CheckedDir {
     const QLIBLOCKENTRY *table = nullptr;
     struct stat dir = {};
+    bool watched = false;
+    unsigned long mark = 0;
 };
 CheckedDir g_checkedDirs[2];
 
@@ -44,12 +48,25 @@ CheckedDir *SlotOf(const QLIBLOCKENTRY *table) {
 
 namespace qlibc::lock {
 
+bool DirQuietAt(const QLIBLOCKENTRY *table, unsigned long now) {
+    const CheckedDir *slot = SlotOf(table);
+    return slot != nullptr && slot->watched && slot->mark == now;
+}
+
 int CheckDirForTake(const QLIBLOCKENTRY *table) {
+    // Watched before the look: a change after it is told.
+    const bool watched = watch::Add(kLockDir);
+    const unsigned long mark = watch::Now();
     struct stat first;
     // The name itself, never what a link there leads to: a link is never the folder.
     const bool seen = lstat(kLockDir, &first) == 0 && S_ISDIR(first.st_mode);
     CheckedDir *slot = SlotOf(table);
-    if (seen && slot != nullptr && SameDir(first, slot->dir)) return 0;
+    if (seen && slot != nullptr && SameDir(first, slot->dir)) {
+        slot->watched = watched;
+        slot->mark = mark;
+        return 0;
+    }
+    if (slot != nullptr) slot->watched = false;
     struct timespec tick;
     const bool timed = clock_gettime(CLOCK_REALTIME_COARSE, &tick) == 0;
     if (seen && !timed) return CheckDir(table);
@@ -60,7 +77,7 @@ int CheckDirForTake(const QLIBLOCKENTRY *table) {
         !Before(first.st_mtim, tick) || !Before(first.st_ctim, tick))
         return 0;
     if (slot == nullptr) slot = SlotOf(nullptr);
-    if (slot != nullptr) *slot = {table, first};
+    if (slot != nullptr) *slot = {table, first, watched, mark};
     return 0;
 }
 

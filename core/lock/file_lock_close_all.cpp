@@ -7,6 +7,8 @@ int CloseTable(QLIBLOCKENTRY *table) {
     // No LOCK_UN: after a fork the lock belongs to the open file that the parent
     // shares, and unlocking here would take it from the parent.
     for (QLIBLOCKENTRY *row = table; row->bit != 0; ++row) {
+        DropKept(row);
+        KeptOf(row).watched = false;
         row->refcount = 0;
         row->op = 0;
         if (row->fp == nullptr) continue;

@@ -43,7 +43,11 @@ int ReleaseRow(QLIBLOCKENTRY *row) {
         return 0;
     }
     int code = flock(fileno(row->fp), LOCK_UN) != 0 ? QLIBC_E_UNLOCK : 0;
-    if (fclose(row->fp) != 0) code = QLIBC_E_UNLOCK;
+    KeptFile &kept = KeptOf(row);
+    if (code == 0 && kept.watched && kept.fp == nullptr)
+        kept.fp.reset(row->fp);
+    else if (fclose(row->fp) != 0)
+        code = QLIBC_E_UNLOCK;
     row->fp = nullptr;
     row->refcount = 0;
     row->op = 0;

@@ -18,10 +18,14 @@ constexpr unsigned int OpOf(LockMode mode) {
 }  // namespace
 
 NamedLock::NamedLock(unsigned int bit, LockMode mode, int seconds)
-    : bit_(bit), library_(false), held_(QLIBCFileLock(bit | OpOf(mode), seconds) == 0) {}
+    : bit_(bit),
+      library_(false),
+      held_(lock::Take(lock::g_table, bit | OpOf(mode), seconds, &notices_) == 0) {}
 
 NamedLock::NamedLock(LibraryLockBit bit, LockMode mode, int seconds)
-    : bit_(bit.bit), library_(true), held_(TakeLibraryLock(bit.bit | OpOf(mode), seconds) == 0) {}
+    : bit_(bit.bit),
+      library_(true),
+      held_(lock::Take(lock::g_libraryTable, bit.bit | OpOf(mode), seconds, &notices_) == 0) {}
 
 int NamedLock::Release() {
     if (!held_) return 0;

@@ -22,6 +22,7 @@
 #include "core/cxx/euid.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
+#include "core/cxx/watch.h"
 #include "drav_share.h"
 
 namespace drav::account {
@@ -150,19 +151,13 @@ int OpenWithBuild(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, 
     if (rc < 0) return -1;
     if (rc == 1) {
         bool ok = layout.build(pNew) == 0;
-        // Closed and opened again, so that everything written is on disk.
+        // Everything written on disk. The handles stay: a file this process
+        // made and filled needs no check by an open of its own (the next open
+        // of another process, or of the renamed file, checks it).
         for (const CacheFile<DB> &f : layout.files) {
             if (!ok) break;
-            QLIBBDB *&db = pNew->*(f.handle);
-            if (db == nullptr) continue;
-            (void)QLIBCBdbClose(db);
-            std::string path = std::string(szBase) + f.szSuffix;
-            db = OpenCacheFile(path, f.dup, f.secret, O_RDWR);
-            if (db == nullptr) {
-                qlibc::LogAt(where, LOG_ERR, "QLIBCBdbOpen [%s] failed. draverr=0x%04X",
-                             path.c_str(), QLIBCErrGet());
-                ok = false;
-            }
+            QLIBBDB *db = pNew->*(f.handle);
+            if (db != nullptr && SyncToDisk(db, where) != 0) ok = false;
         }
         if (!ok) {
             Close(layout, pNew);
@@ -354,7 +349,9 @@ bool OlderThan(const struct stat &st, const struct timespec &before);
 // (the library serves single-threaded processes). A query takes it under the
 // cache's named lock and checks only what tells a change for certain: each
 // cache file at its path still the file the handle holds, unchanged since it
-// was checked whole, and each source as its stored stamp. Anything else (a
+// was checked whole, and each source as its stored stamp; while the kernel
+// tells of no change to any of those paths since that check (core/cxx/watch.h),
+// no stat at all. Anything else (a
 // rebuild renamed into place, a write into the file, a source replaced, a
 // file too small, a deprecated mark, another process after a fork) closes
 // it and opens the default cache again with its whole check, as every query
@@ -388,7 +385,16 @@ class KeptCache final : public KeptCacheBase {
     // The cache for one query, checked; NULL when it cannot be opened. A
     // query within a query (the lock taken again) gets the same handle
     // unchecked: it was checked under the lock still held.
-    DB *Acquire(const std::source_location &where) {
+    // notices: qlibc::watch::Now() as read under the lock held for the
+    // query, 0 to read it here.
+    DB *Acquire(const std::source_location &where, unsigned long notices = 0) {
+        // Nothing watched changed since the last whole check (a fork moves
+        // the mark too): the handle stands.
+        if (users_ == 0 && pDB_ != nullptr && sure_ && watched_ &&
+            (notices != 0 ? notices : qlibc::watch::Now()) == mark_) {
+            ++users_;
+            return pDB_;
+        }
         const pid_t pid = getpid();
         if (pid != pid_) {
             // A forked child: the parent's handle is never used here. Its
@@ -400,7 +406,17 @@ class KeptCache final : public KeptCacheBase {
             ++users_;
             return pDB_;
         }
-        if (pDB_ == nullptr || !sure_ || !Unchanged()) Reopen(where);
+        // Watched before the check: a change after it is told, one before
+        // it is seen by it.
+        const bool watched = WatchAll();
+        const unsigned long mark = qlibc::watch::Now();
+        watched_ = false;
+        if (pDB_ == nullptr || !sure_ || !Unchanged()) {
+            Reopen(where);
+        } else {
+            watched_ = watched;
+            mark_ = mark;
+        }
         if (pDB_ != nullptr) ++users_;
         return pDB_;
     }
@@ -415,6 +431,7 @@ class KeptCache final : public KeptCacheBase {
         Close(layout_, pDB_);
         pDB_ = nullptr;
         sure_ = false;
+        watched_ = false;
         users_ = 0;
     }
 
@@ -425,6 +442,16 @@ class KeptCache final : public KeptCacheBase {
         for (size_t i = 0; i < layout_.sources.size(); ++i)
             if (stat(layout_.sources[i].szPath, &st) != 0 || !SameStamp(st, sources_[i]))
                 return false;
+        return true;
+    }
+
+    // Every path the check stats, watched; false when one cannot be.
+    bool WatchAll() const {
+        if (paths_[0].empty()) return false;
+        for (size_t i = 0; i < layout_.files.size(); ++i)
+            if (!qlibc::watch::Add(paths_[i].c_str())) return false;
+        for (const Source<DB> &s : layout_.sources)
+            if (!qlibc::watch::Add(s.szPath)) return false;
         return true;
     }
 
@@ -464,6 +491,8 @@ class KeptCache final : public KeptCacheBase {
     DB *pDB_ = nullptr;
     pid_t pid_ = 0;
     bool sure_ = false;
+    bool watched_ = false;    // every path watched since mark_
+    unsigned long mark_ = 0;  // qlibc::watch::Now() before the last whole check
     int users_ = 0;
     std::string paths_[kMaxFiles];
     struct stat files_[kMaxFiles] = {};
@@ -483,7 +512,7 @@ class LockedCacheOf {
             qlibc::ErrAt(QLIBC_E_LOCK, where);
             return;
         }
-        pDB_ = kKept().Acquire(where);
+        pDB_ = kKept().Acquire(where, lock_.Notices());
         if (pDB_ == nullptr) qlibc::ErrAt(QLIBC_E_OPEN, where);
     }
     ~LockedCacheOf() { (void)Finish(); }

@@ -47,13 +47,28 @@ void ApplyEncryption(const QLIBSZHASH *pSection, DRAVSHARE *pShare) {
 int ValidConfList(const char *szValue, char **ppOut, int *pcbOut,
                   const drav::validuser::Against &against) {
     if (szValue == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    if (auto known = against.lists.find(szValue); known != against.lists.end()) {
+        // The cleaned list into the buffer as the cleaning fills it.
+        const std::string &list = known->second;
+        void *block = *ppOut;
+        if (QLIBCCheckAndRealloc(&block, pcbOut, static_cast<int>(list.size()) + 1) != 0) return -1;
+        *ppOut = static_cast<char *>(block);
+        memset(*ppOut, 0, static_cast<size_t>(*pcbOut));
+        memcpy(*ppOut, list.data(), list.size());
+        return 0;
+    }
     std::vector<std::string> entries = drav::share::ConfListEntries(szValue);
-    std::erase_if(entries, [](const std::string &e) {
+    bool cut = false;
+    std::erase_if(entries, [&cut](const std::string &e) {
         if (e.find(',') == std::string::npos) return false;
         QLIBC_LOG(LOG_NOTICE, "list entry [%s] holds a comma, left out", e.c_str());
+        cut = true;
         return true;
     });
-    return drav::validuser::ValidListOf(entries, ppOut, pcbOut, against);
+    const int rc = drav::validuser::ValidListOf(entries, ppOut, pcbOut, against);
+    // A list whose entries were cut logs so for every share that holds it.
+    if (rc == 0 && !cut) against.lists.emplace(szValue, *ppOut);
+    return rc;
 }
 
 }  // namespace
@@ -66,11 +81,12 @@ DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
     drav::UserDBPtr users(DRAVUserDBOpen());
     if (!users) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
     return drav::share::AllocFromSection(szName, pSection,
-                                         drav::validuser::AgainstOf(groups.get(), users.get()));
+                                         drav::validuser::AgainstOf(groups.get(), users.get()),
+                                         QLIBCINFODefaultIsYes("support_usb_volume") == 1);
 }
 
 DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
-                                         const validuser::Against &against) {
+                                         const validuser::Against &against, bool usbVolumes) {
     if (szName == nullptr || pSection == nullptr || pSection->nItem <= 0)
         return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     if (against.groups == nullptr || against.users == nullptr)
@@ -108,7 +124,7 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
     }
     const char *browseable = Value(pSection, "browseable");
     t.fBrowseable = browseable != nullptr && strcmp(browseable, "no") == 0 ? 0 : 1;
-    t.status = DRAVShareDefaultStatusGet(szName);
+    t.status = drav::share::DefaultStatusOf(szName, usbVolumes);
     if (forbidden != nullptr) t.status |= DRAV_SHARE_SUSPENDED;
     t.lenEncKey = 32;
     if ((t.status & DRAV_SHARE_SERVICE) == 0) ApplyEncryption(pSection, &t);

@@ -5,8 +5,12 @@
 #include "share/share/share_internal.h"
 
 unsigned int DRAVShareDefaultStatusGet(const char *szName) {
+    return drav::share::DefaultStatusOf(szName, QLIBCINFODefaultIsYes("support_usb_volume") == 1);
+}
+
+unsigned int drav::share::DefaultStatusOf(const char *szName, bool usbVolumes) {
     unsigned int status = 0;
-    if (QLIBCINFODefaultIsYes("support_usb_volume") == 1) status |= DRAV_SHARE_EDIT_ACL;
+    if (usbVolumes) status |= DRAV_SHARE_EDIT_ACL;
     if (drav::services::ForShares().serviceIdGet(szName) > 0) status |= DRAV_SHARE_SERVICE;
     if (szName != nullptr)
         for (const drav::services::BuiltinService &s : drav::services::All())

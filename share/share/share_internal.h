@@ -40,11 +40,16 @@ inline constexpr KeyBit kFtpKeys[] = {{"ftp disable list", DRAV_SHARE_FTP_NO_LIS
 // Caseless (ASCII) equality with one of the reserved section names.
 bool IsReservedSection(const char *szName);
 
+// DRAVShareDefaultStatusGet with the defaults file's "support_usb_volume"
+// answer given, so that a build asks the file once for every section.
+unsigned int DefaultStatusOf(const char *szName, bool usbVolumes);
+
 // ShareAllocFromConf against caches already open and asked about
-// (drav::validuser::AgainstOf), so that a build of every section opens and
-// asks them once; a NULL cache fails with 0x0900.
+// (drav::validuser::AgainstOf) and the defaults file's answer, so that a
+// build of every section opens and asks them once; a NULL cache fails with
+// 0x0900.
 DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
-                            const validuser::Against &against);
+                            const validuser::Against &against, bool usbVolumes);
 
 // Lists in smb.conf. Samba splits a list value at blanks, tabs, commas and
 // semicolons outside double quotes and drops the quotes; this system joins

@@ -27,8 +27,14 @@ struct Section {
     qlibc::SzHashPtr pairs;
 };
 
+// What every section of one build is read against, asked once.
+struct Reading {
+    drav::validuser::Against against;
+    bool usbVolumes = false;  // the defaults file's "support_usb_volume"
+};
+
 // Stores the section read: -1 for an empty or dropped one.
-int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const drav::validuser::Against &against) {
+int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
     if (s.type == kReserved) {
         if (s.lines->nItem <= 0) return -1;
         if (QLIBCListDBSet(pDB->pDb, s.name.c_str(), s.lines.get()) == 0) return 0;
@@ -38,7 +44,8 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const drav::validuser::Against 
     }
     if (s.type == kShare) {
         if (s.pairs->nItem <= 0) return -1;
-        drav::SharePtr share(drav::share::AllocFromSection(s.name.c_str(), s.pairs.get(), against));
+        drav::SharePtr share(drav::share::AllocFromSection(s.name.c_str(), s.pairs.get(),
+                                                           reading.against, reading.usbVolumes));
         if (!share) {
             QLIBC_LOG(LOG_ERR, "ShareAllocFromConf [%s] failed. draverr=0x%04X", s.name.c_str(),
                       QLIBCErrGet());
@@ -53,8 +60,8 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const drav::validuser::Against 
     return QLIBC_FAIL(QLIBC_E_SECTION);
 }
 
-void Store(DRAV_SHARE_DB *pDB, Section *s, const drav::validuser::Against &against) {
-    if (SetOne(pDB, *s, against) != 0)
+void Store(DRAV_SHARE_DB *pDB, Section *s, const Reading &reading) {
+    if (SetOne(pDB, *s, reading) != 0)
         QLIBC_LOG(LOG_ERR, "ShareDBSetOne() failed! draverr=0x%04X", QLIBCErrGet());
     QLIBCSzHashRemoveAll(s->pairs.get());
     QLIBCSzListRemoveAll(s->lines.get());
@@ -141,10 +148,11 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
     s.pairs.reset(QLIBCSzHashAlloc(1024));
     qlibc::SzListPtr pair(QLIBCSzListAlloc(512));
     if (!s.lines || !s.pairs || !pair) return QLIBC_FAIL(QLIBC_E_NOMEM);
-    // Opened and asked once for every section's user lists.
+    // Opened and asked once for every section's user lists and status.
     drav::GroupDBPtr groups(DRAVGroupDBOpenDefault());
     drav::UserDBPtr users(DRAVUserDBOpen());
-    const drav::validuser::Against against = drav::validuser::AgainstOf(groups.get(), users.get());
+    const Reading reading{drav::validuser::AgainstOf(groups.get(), users.get()),
+                          QLIBCINFODefaultIsYes("support_usb_volume") == 1};
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
@@ -156,7 +164,7 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
         const size_t first = line.find_first_not_of(" \t\v\f\r");
         if (first != std::string::npos && first > 0 && line[first] == '[') line.erase(0, first);
         if (QLIBCFileIsSectionLine(line.data(), static_cast<int>(line.size()))) {
-            if (opened) Store(pDB, &s, against);
+            if (opened) Store(pDB, &s, reading);
             opened = true;
             Open(&s, line);
             continue;
@@ -170,7 +178,7 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
             s.type = kOutside;
         }
     }
-    if (opened) Store(pDB, &s, against);
+    if (opened) Store(pDB, &s, reading);
     if (reader.Failed()) {
         QLIBC_LOG(LOG_ERR, "Fail to read the end of the file. errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_READ);

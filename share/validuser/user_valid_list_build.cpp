@@ -8,7 +8,7 @@
 namespace drav::validuser {
 
 Against AgainstOf(DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB) {
-    Against a{.groups = pGroupDB, .users = pUserDB};
+    Against a{.groups = pGroupDB, .users = pUserDB, .stored = {}, .lists = {}};
     if (pUserDB == nullptr) return a;
     a.groupsUnchecked = pGroupDB != nullptr &&
                         drav::services::ForShares().winsBdbIsNeedToRebuild(pGroupDB->pName) == 1;
@@ -43,22 +43,24 @@ int UserValidListBuild(const char *const *pNames, char **ppOut, int *pcbOut,
         if (QLIBCSzHashGetValue(seen.get(), szUpper) != nullptr) continue;
         if (QLIBCSzHashSetValue(qlibc::InOut(seen), szUpper, "") < 0) return -1;
         std::string valid;
-        if (szName[0] == '@') {
-            if (pGroupDB == nullptr) return QLIBC_FAIL(QLIBC_E_BADTEXT);
-            char szStored[492];
-            if (domain && against.groupsUnchecked)
-                valid = szName;
-            else if (DRAVGroupDBCheckExists(pGroupDB, szUpper + 1,
-                                            static_cast<int>(strlen(szUpper + 1)), szStored,
-                                            sizeof(szStored)) == 1)
-                valid = std::string("@") + szStored;
+        const bool group = szName[0] == '@';
+        if (group && pGroupDB == nullptr) return QLIBC_FAIL(QLIBC_E_BADTEXT);
+        if (domain && (group ? against.groupsUnchecked : against.usersUnchecked)) {
+            valid = szName;
+        } else if (auto known = against.stored.find(szUpper); known != against.stored.end()) {
+            valid = known->second;
         } else {
+            // A stored group name has room for 491 bytes, a user name for 492.
             char szStored[493];
-            if (domain && against.usersUnchecked)
-                valid = szName;
-            else if (DRAVUserDBCheckExists(pUserDB, szUpper, static_cast<int>(strlen(szUpper)),
+            if (group &&
+                DRAVGroupDBCheckExists(pGroupDB, szUpper + 1, static_cast<int>(strlen(szUpper + 1)),
+                                       szStored, sizeof(szStored) - 1) == 1)
+                valid = std::string("@") + szStored;
+            else if (!group &&
+                     DRAVUserDBCheckExists(pUserDB, szUpper, static_cast<int>(strlen(szUpper)),
                                            szStored, sizeof(szStored)) == 1)
                 valid = szStored;
+            against.stored.emplace(szUpper, valid);
         }
         if (valid.empty()) continue;
         if (QLIBCSzListPush(qlibc::InOut(out), valid.c_str()) < 0) return -1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/cxx/log.h"
@@ -18,6 +19,13 @@ struct Against {
     bool groupsUnchecked = false;
     bool usersUnchecked = false;
     bool domainNames = false;  // a domain member with Samba enabled
+    // Each upper-cased name looked up in the caches so far ("@" first for a
+    // group) and its stored form, empty for none: the names of a build's
+    // lists repeat from section to section, and the caches stay as asked.
+    mutable std::unordered_map<std::string, std::string> stored;
+    // Each list text of smb.conf cleaned so far and its cleaned form, for
+    // the lists that shares repeat (drav::share::AllocFromSection).
+    mutable std::unordered_map<std::string, std::string> lists;
 };
 Against AgainstOf(DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
 

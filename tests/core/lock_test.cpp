@@ -370,6 +370,77 @@ TEST(NamedLock, NotObtainedAgainstAnotherHolder) {
     }
 }
 
+// A take after a release locks the file that the path names then, whatever
+// another process did to the path in between.
+TEST(NamedLock, ATakeLocksTheFileNowAtThePath) {
+    const struct {
+        const char *what;
+        void (*change)();
+    } rows[] = {
+        {"nothing changed", [] {}},
+        {"the file removed and made again",
+         [] {
+             ASSERT_EQ(0, unlink(kSpaceLock));
+             WriteFile(kSpaceLock, "");
+         }},
+        {"another file renamed over it",
+         [] {
+             WriteFile("/tmp/lock/lock_space.new", "");
+             ASSERT_EQ(0, rename("/tmp/lock/lock_space.new", kSpaceLock));
+         }},
+        {"the lock folder replaced",
+         [] {
+             // The old folder stays, and with it the file the take opened.
+             ASSERT_EQ(0, rename("/tmp/lock", "/tmp/lock.old"));
+             ASSERT_EQ(0, QLIBCFileLockCheckDir());
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        {
+            qlibc::NamedLock lock(qlibc::kSpaceLock, qlibc::LockMode::kShared, 0);
+            ASSERT_TRUE(lock.Held());
+        }
+        row.change();
+        testsupport::FileLockHolder other(InLockDir(kSpaceLock), LOCK_EX);
+        qlibc::NamedLock lock(qlibc::kSpaceLock, qlibc::LockMode::kShared, 0);
+        EXPECT_FALSE(lock.Held());
+    }
+}
+
+// A forked child's take never shares the open file of a take of its parent:
+// the two exclude each other, and the child's takes and releases leave the
+// parent's lock alone, whichever of the two took it first.
+TEST(NamedLock, AForkedChildLocksAFileOfItsOwn) {
+    {
+        qlibc::NamedLock lock(qlibc::kSpaceLock, qlibc::LockMode::kExclusive, 0);
+        ASSERT_TRUE(lock.Held());
+    }
+    {
+        testsupport::NamedLockHolder child(qlibc::kSpaceLock | LOCK_EX | LOCK_NB);
+        ASSERT_TRUE(child.Held());
+        qlibc::NamedLock lock(qlibc::kSpaceLock, qlibc::LockMode::kShared, 0);
+        EXPECT_FALSE(lock.Held());
+    }
+    // Forked while the lock is free, the child takes after the parent did.
+    {
+        qlibc::NamedLock lock(qlibc::kSpaceLock, qlibc::LockMode::kExclusive, 0);
+        ASSERT_TRUE(lock.Held());
+    }
+    testsupport::RunningChild child([](testsupport::ChildSteps &steps) {
+        steps.Ready();
+        steps.AwaitGo();
+        qlibc::NamedLock lock(qlibc::kSpaceLock, qlibc::LockMode::kShared, 0);
+        return lock.Held() ? 1 : 0;
+    });
+    ASSERT_TRUE(child.Ready());
+    qlibc::NamedLock lock(qlibc::kSpaceLock, qlibc::LockMode::kExclusive, 0);
+    ASSERT_TRUE(lock.Held());
+    child.Go();
+    EXPECT_EQ(0, child.Wait());
+    EXPECT_FALSE(FreeForOthers(kSpaceLock)) << "the parent still holds it";
+}
+
 // A library bit is the library table's lock, never the mask's same bit.
 TEST(NamedLock, LibraryBitTakesTheLibraryTable) {
     constexpr const char *kSchedLockFile = "/tmp/lock/lock_sched";

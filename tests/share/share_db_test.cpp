@@ -4,11 +4,13 @@
 // that another process sees; and the share queries on volumes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <string>
@@ -773,6 +775,16 @@ TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
              SameSizeInTheSameSecond(kSmbConf, "[old]\n\tpath=/volume1/old",
                                      "[odd]\n\tpath=/volume1/odd");
          }},
+        {"the folder of smb.conf's folder replaced by another", [] { return ShareFound("moved"); },
+         [] {
+             std::filesystem::copy("/usr/drav", "/usr/drav.new",
+                                   std::filesystem::copy_options::recursive);
+             WriteFile("/usr/drav.new/etc/smb.conf",
+                       ReadFile(kSmbConf) + "[moved]\n\tpath=/volume1/moved\n");
+             ASSERT_EQ(0, rename("/usr/drav", "/usr/drav.old"));
+             // The old folder stays, and with it the files the caches read.
+             ASSERT_EQ(0, rename("/usr/drav.new", "/usr/drav"));
+         }},
         {"/etc/passwd replaced within the same second",
          [] { return StoredUser("CAROL") == "carol"; },
          [] {
@@ -789,6 +801,13 @@ TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
                                                         "dan:x:1041:100::/home/dan:/bin/sh\n");
                            return DRAVUserDBRebuild() == 0 ? 0 : 1;
                        }));
+         }},
+        // No notice tells a mount: the cache must see it all the same.
+        {"another file mounted over /etc/passwd", [] { return StoredUser("ERIN") == "erin"; },
+         [] {
+             WriteFile("/tmp/passwd.bound",
+                       ReadFile("/etc/passwd") + "erin:x:1042:100::/home/erin:/bin/sh\n");
+             ASSERT_EQ(0, mount("/tmp/passwd.bound", "/etc/passwd", nullptr, MS_BIND, nullptr));
          }},
     };
     for (const Row &row : rows) {
@@ -808,4 +827,92 @@ TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
                      [] { return ShareFound("new") && StoredUser("CAROL") == "carol" ? 0 : 1; }));
     EXPECT_TRUE(ShareFound("new"));
     EXPECT_EQ("carol", StoredUser("CAROL"));
+}
+
+namespace {
+
+// The cache file's time put a minute back, as a file left alone for long has
+// it: a lookup then trusts what it read while the file stays as it is.
+void Aged(const char *path) {
+    struct stat st;
+    ASSERT_EQ(0, stat(path, &st));
+    qlibc::Fd fd(open(path, O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.Ok());
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec - 60, 0}};
+    ASSERT_EQ(0, futimens(fd.Get(), times));
+}
+
+// The name of the share found for a path through a handle, or "" with the
+// error code after it.
+std::string HolderOf(DRAV_SHARE_DB *pDB, const char *szPath) {
+    DRAVSHARE *pShare = nullptr;
+    const int rc = pDB != nullptr ? DRAVShareDBGetByAttrStr(pDB, szPath, 1, &pShare)
+                                  : DRAVShareGetByAttrStr(szPath, 1, &pShare);
+    char error[16];
+    (void)snprintf(error, sizeof(error), "0x%04X", QLIBCErrGet());
+    const std::string name = rc == 0 ? pShare->szName : error;
+    DRAVShareFree(pShare);
+    return name;
+}
+
+}  // namespace
+
+// A lookup by path answers from what it read of a file left unchanged: the
+// first share in key order that holds the path, and after every change by
+// another process or through the same handle, what a walk over the records
+// would answer.
+TEST(ShareDb, LookupByPathSeesEveryChange) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    WriteFile(kSmbConf,
+              "[global]\n\tworkgroup=CORP\n[zz]\n\tpath=/volume1/a\n[bb]\n\tpath=/volume1/a/b\n");
+    const struct Row {
+        const char *what;
+        std::function<void()> change;
+        const char *path, *holder;
+    } rows[] = {
+        {"the first in key order, not the longest path", [] {}, "/volume1/a/b/c", "bb"},
+        {"a share added in place by another process",
+         [] {
+             ASSERT_EQ(0,
+                       testsupport::InChild([] { return AddRecordElsewhere("inplace", false); }));
+         },
+         "/volume1/elsewhere/x", "inplace"},
+        {"the cache file replaced by another process",
+         [] {
+             ASSERT_EQ(0,
+                       testsupport::InChild([] { return AddRecordElsewhere("elsewhere", true); }));
+         },
+         "/volume1/elsewhere", "elsewhere"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ("zz", HolderOf(nullptr, "/volume1/a"));
+        Aged(kDb);
+        ASSERT_EQ("zz", HolderOf(nullptr, "/volume1/a/x"));
+        row.change();
+        EXPECT_EQ(row.holder, HolderOf(nullptr, row.path));
+    }
+
+    // Writes through the handle that answers reach its file later.
+    DRAV_SHARE_DB *pDB = DRAVShareDBOpenDefault();
+    ASSERT_NE(nullptr, pDB);
+    Aged(kDb);
+    EXPECT_EQ("bb", HolderOf(pDB, "/volume1/a/b/c"));
+    DRAVSHARE *pShare = nullptr;
+    ASSERT_EQ(0, DRAVShareDBGet(pDB, "bb", &pShare));
+    pShare->szName = const_cast<char *>("aa");
+    ASSERT_EQ(0, DRAVShareDBSet(pDB, "bb", pShare));
+    DRAVShareFree(pShare);
+    EXPECT_EQ("aa", HolderOf(pDB, "/volume1/a/b/c"));
+    ASSERT_EQ(0, DRAVShareDBDelete(pDB, "aa"));
+    EXPECT_EQ("zz", HolderOf(pDB, "/volume1/a/b/c"));
+    // None holds it: the buffer holds the last share in key order.
+    pShare = nullptr;
+    EXPECT_EQ(-1, DRAVShareDBGetByAttrStr(pDB, "/volume2", 1, &pShare));
+    EXPECT_EQ(0x1400, QLIBCErrGet());
+    ASSERT_NE(nullptr, pShare);
+    EXPECT_STREQ("zz", pShare->szName);
+    DRAVShareFree(pShare);
+    DRAVShareDBClose(pDB);
 }
