@@ -190,7 +190,12 @@ bool CarryDirForm(int srcEaFd, int srcFd, int dstFd, const std::string &from, in
         }
         return false;
     };
-    if (!qlibc::dirs::WalkIn(srcFd, {.entry = carry, .unopened = {}, .entered = {}, .left = {}})) {
+    if (!qlibc::dirs::WalkIn(srcFd, {.entry = carry,
+                                     .unopened = {},
+                                     .entered = {},
+                                     .left = {},
+                                     .elsewhere = {},
+                                     .unlisted = {}})) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason = %s.", from.c_str(), strerror(errno));
         return false;
     }

@@ -53,8 +53,12 @@ class OldDir {
             return false;
         };
         // The listing reads through a descriptor that shares the form's offset.
-        if (lseek(Fd(), 0, SEEK_SET) != 0 ||
-            !qlibc::dirs::WalkIn(Fd(), {.entry = entry, .unopened = {}, .entered = {}, .left = {}}))
+        if (lseek(Fd(), 0, SEEK_SET) != 0 || !qlibc::dirs::WalkIn(Fd(), {.entry = entry,
+                                                                         .unopened = {},
+                                                                         .entered = {},
+                                                                         .left = {},
+                                                                         .elsewhere = {},
+                                                                         .unlisted = {}}))
             return QLIBC_FAIL_AS(QLIBC_E_READ, false);
         return true;
     }
