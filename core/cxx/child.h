@@ -99,13 +99,12 @@ struct ChildPlan {
     OutFile errTo;
 };
 
-// "/proc/self/fd/N" of the descriptor: how a program kept it (keepFds) names
-// the file, and how a call by name reaches exactly the file open there.
+// "/proc/self/fd/N": the one name of what the descriptor holds, a file or a
+// folder a walk entered, however its path has changed meanwhile. A by-path
+// call of this process reaches exactly that file through it; a program is
+// given it only with fd in its plan's keepFds, where the name means its own
+// copy of the descriptor. Never spelt out by hand, nor as "/proc/PID/fd/N".
 std::string FdPath(int fd);
-// "/proc/<pid>/fd/<fd>" of this process: how a program it runs (and waits
-// for) or a by-path call of its own reaches exactly what fd holds, a folder a
-// walk entered, however its path has changed meanwhile.
-std::string DescriptorPath(int fd);
 
 // Forks; the child, prepared by plan (standard descriptors, session), goes on
 // in the caller's code. fork's result (-1 with EINVAL for a plan with files).
@@ -142,6 +141,8 @@ class Child {
     // Spawn and StartError in one: the pid once the program runs; -1 with
     // errno set when it could not be started (that child is collected).
     pid_t Start(const char *szPath, char *const argv[], const ChildPlan &plan);
+    // The same from the program's words, args[0] its path.
+    pid_t Start(const std::vector<std::string> &args, const ChildPlan &plan);
     // Forks and runs fn in the child, which leaves with _exit and fn's result as
     // its exit status: for work whose crash or hang must end only the child.
     // With plan.noWait fn runs in a child of init that nobody waits for (the
@@ -214,6 +215,16 @@ int RunToFile(const Args &args, const char *szOut, bool append = false);
 // null device (what it prints is not wanted): the exit status, or -1 when it
 // could not be started or did not exit normally.
 int RunQuiet(const Args &args);
+
+// Runs args[0] with args without a shell, waited for, apart from the caller:
+// in a session of its own with "/" as its working directory, its standard
+// descriptors on the null device, and of the caller's environment only PATH,
+// so that a script or daemon it starts takes nothing else of the caller's.
+// The exit status; -1 with QLIBC_E_CHILD recorded when it could not be
+// started or waited for (ECHILD: collected elsewhere) or did not exit
+// normally. The plan's other fields (keepFds) are honoured. QLIBCExec is
+// this for C callers.
+int RunApart(const Args &args, ChildPlan plan = {});
 
 // Runs szPath with argv without a shell and writes input to its standard
 // input (a socket, so that a program that does not read it cannot stop the

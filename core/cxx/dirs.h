@@ -327,6 +327,18 @@ struct CopyKeep {
 bool CopyFileAt(int srcDir, const char *srcName, int dstDir, const char *dstName,
                 const CopyKeep &keep = {});
 
+// "cp -f" (or "cp -a" with keep.all) of one file to another by their paths,
+// absolute or from the working directory: both places taken as by PlaceOf
+// (no link on either way followed), then CopyFileAt. False with errno as
+// those give it.
+bool CopyFilePath(std::string_view srcPath, std::string_view dstPath, const CopyKeep &keep = {});
+
+// "mkdir -p" of a path, absolute or from the working directory: each missing
+// directory made with mode 0777 less the umask, none entered through a link.
+// True once the whole path is a directory; false with errno as OpenPath and
+// OpenBelow give it.
+bool MakeDirs(std::string_view path);
+
 // Copies the entry srcName of srcDir, and for a directory everything below
 // it, to the new entry dstName of dstDir, as "cp -a" does: it drives Walk over
 // the source and a Trail of its own through the copy, each file copied as by

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/io.h"
@@ -84,8 +85,7 @@ int OpenUnnamed(int dir) {
 bool LinkIn(int fd, int dir, const char *szName) {
     if (linkat(fd, "", dir, szName, AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT) return false;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), dir, szName, AT_SYMLINK_FOLLOW) == 0;
+    return linkat(AT_FDCWD, qlibc::proc::FdPath(fd).c_str(), dir, szName, AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool Fill(int src, int out, const struct stat &st, const struct stat *dst, const CopyKeep &keep) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "core/platform/seam.h"
 
@@ -42,10 +43,8 @@ std::string Hex(const unsigned char *p, size_t n) {
 
 // "<fixture>/drive/<name of the node behind fd>/".
 std::string DriveDir(int fd) {
-    char link[64];
-    snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
     char target[256];
-    ssize_t n = readlink(link, target, sizeof(target) - 1);
+    ssize_t n = readlink(qlibc::proc::FdPath(fd).c_str(), target, sizeof(target) - 1);
     target[n > 0 ? n : 0] = '\0';
     const char *name = strrchr(target, '/');
     return std::string(kMachineFixtureDir) + "/drive/" + (name != nullptr ? name + 1 : target) +

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "core/platform/seam.h"
 
@@ -43,10 +44,8 @@ int RealDeviceNumber(int fd, dev_t *pDev) {
 
 // The fixture directory of the device behind fd: "<fixture>/md/<name>".
 bool FixtureDir(int fd, std::string *pDir) {
-    char link[64];
-    snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
     char target[256];
-    ssize_t n = readlink(link, target, sizeof(target) - 1);
+    ssize_t n = readlink(qlibc::proc::FdPath(fd).c_str(), target, sizeof(target) - 1);
     if (n < 0) return false;
     target[n] = '\0';
     const char *name = strrchr(target, '/');

@@ -237,10 +237,6 @@ Child::~Child() {
     CloseFd(report_[1]);
 }
 
-std::string DescriptorPath(int fd) {
-    return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
-}
-
 pid_t Fork(const ChildPlan &plan) {
     if (HasFiles(plan)) {
         errno = EINVAL;
@@ -318,6 +314,13 @@ pid_t Child::Start(const char *szPath, char *const argv[], const ChildPlan &plan
         return -1;
     }
     return pid_;
+}
+
+pid_t Child::Start(const Args &args, const ChildPlan &plan) {
+    // The words outlive the start: the program has replaced the child (or
+    // failed to) once Start returns.
+    std::vector<char *> argv = Argv(args);
+    return Start(args.at(0).c_str(), argv.data(), plan);
 }
 
 bool Child::Call(const qlibc::FunctionRef<int()> &fn, const ChildPlan &plan) {

@@ -5,15 +5,9 @@
 #include "core/cxx/child.h"
 #include "core/cxx/log.h"
 
-int QLIBCExec(const char *szPath, const char *szArg1, const char *szArg2, const char *szArg3,
-              const char *szArg4) {
-    if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath")) return -1;
-    std::vector<char *> argv{const_cast<char *>(szPath)};
-    for (const char *arg : {szArg1, szArg2, szArg3, szArg4}) {
-        if (arg == nullptr) break;
-        argv.push_back(const_cast<char *>(arg));
-    }
-    argv.push_back(nullptr);
+namespace qlibc::proc {
+
+int RunApart(const Args &args, ChildPlan plan) {
     // The program sees PATH and nothing else of the caller's environment.
     std::string pathVar;
     std::vector<char *> envp;
@@ -23,14 +17,25 @@ int QLIBCExec(const char *szPath, const char *szArg1, const char *szArg2, const 
     }
     envp.push_back(nullptr);
 
-    qlibc::proc::ChildPlan plan;
     plan.detach = true;
     plan.envp = envp.data();
     int status = 0;
     // Only this child is waited for; one collected elsewhere (ECHILD) has an
     // unknown end and counts as a failure, as does one that could not start.
-    int result =
-        qlibc::proc::Run(szPath, argv.data(), plan, &status) ? qlibc::proc::ExitStatus(status) : -1;
+    int result = Run(args, plan, &status) ? ExitStatus(status) : -1;
     if (result == -1) QLIBC_ERR(QLIBC_E_CHILD);
     return result;
+}
+
+}  // namespace qlibc::proc
+
+int QLIBCExec(const char *szPath, const char *szArg1, const char *szArg2, const char *szArg3,
+              const char *szArg4) {
+    if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath")) return -1;
+    qlibc::proc::Args args{szPath};
+    for (const char *arg : {szArg1, szArg2, szArg3, szArg4}) {
+        if (arg == nullptr) break;
+        args.emplace_back(arg);
+    }
+    return qlibc::proc::RunApart(args);
 }

@@ -13,13 +13,13 @@ int DRAVDDNSDaemonAction(int action) {
     switch (action) {
         case 2:
         case 3:
-            rc = QLIBCExec(kScript, "restart", nullptr, nullptr, nullptr);
+            rc = qlibc::proc::RunApart({kScript, "restart"});
             break;
         case 1:
         case 4:
             if (QLIBCProcIsRunning("/usr/drav/sbin/ddnsd") != 1) return 0;
             if (action == 1) {
-                rc = QLIBCExec(kScript, "stop", nullptr, nullptr, nullptr);
+                rc = qlibc::proc::RunApart({kScript, "stop"});
                 break;
             }
             // The pids are read and signalled here, never through a shell line; a

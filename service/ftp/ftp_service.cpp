@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include "core/cxx/child.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
@@ -32,10 +33,8 @@ int DRAVFTPServiceAction(int enable) {
     if (enable != 0 && enable != 1) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (QLIBCINFOSetKeyValue("runftpd", enable == 1 ? "yes" : "no") != 0) return -1;
     // How the script ends is its own matter.
-    return QLIBCExec(drav::ftp::kFtpScript, enable == 1 ? "start" : "stop", nullptr, nullptr,
-                     nullptr) < 0
-               ? -1
-               : 0;
+    return qlibc::proc::RunApart({drav::ftp::kFtpScript, enable == 1 ? "start" : "stop"}) < 0 ? -1
+                                                                                              : 0;
 }
 
 int DRAVFTPIsRunning(void) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cxx/child.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "drav_service.h"
@@ -49,7 +50,7 @@ int Reload() {
     int rc = 0;
     if (conf.port == 22) {
         // The SSH daemon serves SFTP on its own port.
-        if (QLIBCExec("/usr/drav/bin/dravsshdutils", "--hup", "sftpd", nullptr, nullptr) < 0) {
+        if (qlibc::proc::RunApart({"/usr/drav/bin/dravsshdutils", "--hup", "sftpd"}) < 0) {
             QLIBC_LOG(LOG_ERR, "Failed hup SFTP. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
             rc = -1;
         }
@@ -69,7 +70,7 @@ int DRAVSFTPServiceAction(int action) {
         QLIBC_LOG(LOG_ERR, "Unknown action: %d", action);
         return -1;
     }
-    if (QLIBCExec(drav::ftp::kSftpScript, kWords[action], nullptr, nullptr, nullptr) < 0) {
+    if (qlibc::proc::RunApart({drav::ftp::kSftpScript, kWords[action]}) < 0) {
         QLIBC_LOG(LOG_ERR, "Failed restart SFTP. " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"
@@ -85,9 +86,8 @@ int DRAVNetBridgeConfSet(const DRAV_NET_IP_CONF *pIP, const DRAV_NET_BRIDGE_CONF
     const std::string path = drav::net::IfcfgPath(name.c_str());
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
-        // The previous file stays beside it; the copy runs without a shell.
-        const std::string saved = path + ".saved";
-        (void)QLIBCExec("/bin/cp", "-f", path.c_str(), saved.c_str(), nullptr);
+        // The previous file stays beside it.
+        (void)qlibc::dirs::CopyFilePath(path, path + ".saved");
     }
     return QLIBCFileSetKeys(path.c_str(), keys.set.get(), keys.remove.get(), "%s=%s\n") < 0 ? -1
                                                                                             : 0;

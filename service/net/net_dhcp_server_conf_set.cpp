@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "core/cxx/names.h"
@@ -91,7 +92,7 @@ int WriteServerFiles(const DRAV_DHCP_SERVER_CONF *pConf, int enable, bool withSe
         QLIBC_LOG(LOG_ERR, "Bad parameters.");
         return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     }
-    if (QLIBCExec("/bin/mkdir", "-p", kDir, nullptr, nullptr) != 0) {
+    if (!qlibc::dirs::MakeDirs(kDir)) {
         QLIBC_LOG(LOG_ERR, "Failed to mkdir [%s]", kDir);
         return QLIBC_FAIL_AS(QLIBC_E_OPEN, 0);
     }

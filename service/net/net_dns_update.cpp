@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "service/net/net_internal.h"
@@ -49,7 +51,7 @@ int Replace(const char *szSource, bool *pMoved) {
         if (rename(kResolvConf, kPrevious) != 0) return QLIBC_FAIL(QLIBC_E_RENAME);
         *pMoved = true;
     }
-    if (QLIBCExec("/bin/cp", szSource, kResolvConf, nullptr, nullptr) != 0) {
+    if (!qlibc::dirs::CopyFilePath(szSource, kResolvConf)) {
         QLIBC_LOG(LOG_ERR, "copy %s form %s failed: %m", kResolvConf, szSource);
         return QLIBC_FAIL(drav::service::kErrDnsCopy);
     }
@@ -66,7 +68,7 @@ int Replace(const char *szSource, bool *pMoved) {
 int Update() {
     const char *szSource = Source();
     if (szSource == nullptr) return 0;
-    if (QLIBCExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) == 0) return 0;
+    if (qlibc::proc::RunApart({"/usr/bin/diff", szSource, kResolvConf}) == 0) return 0;
     qlibc::NamedLock lock(qlibc::kHostLock, qlibc::LockMode::kExclusive, 5);
     if (!lock.Held()) {
         QLIBC_LOG(LOG_ERR, "QLIBCFileLock failed." QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);

@@ -35,9 +35,8 @@ unsigned AfpRow(const Row &row, int action) {
             if (DRAVAFPNetworkQuery() <= 0 || DRAVAFPIsRunning() != 1 ||
                 qlibc::proc::HupPidFile("/var/run/afpd.pid") != 0)
                 return 0;
-            return Exit0(QLIBCExec("/usr/bin/killall", "-HUP", "papd", nullptr, nullptr))
-                       ? row.result
-                       : 0;
+            return Exit0(qlibc::proc::RunApart({"/usr/bin/killall", "-HUP", "papd"})) ? row.result
+                                                                                      : 0;
         default:
             return 0;
     }
@@ -61,7 +60,7 @@ unsigned SambaRow(const Row &row, int action) {
 unsigned FtpRow(const Row &row, int action) {
     if (action != kReload) return ScriptRow(row, action);
     if (DRAVFTPIsEnabled() != 1) return 0;
-    return Exit0(QLIBCExec("/usr/bin/killall", "-HUP", "ftpd", nullptr, nullptr)) ? row.result : 0;
+    return Exit0(qlibc::proc::RunApart({"/usr/bin/killall", "-HUP", "ftpd"})) ? row.result : 0;
 }
 
 unsigned SftpRow(const Row &row, int action) {
@@ -75,7 +74,7 @@ unsigned NfsRow(const Row &row, int action) {
     if (action != kReload) return ScriptRow(row, action);
     // Without the kernel's NFS threads there is nothing to tell.
     if (QLIBCProcIsAlive("[nfsd]") != 1) return row.result;
-    return QLIBCExec("/usr/sbin/exportfs", "-ar", nullptr, nullptr, nullptr) >= 0 ? row.result : 0;
+    return qlibc::proc::RunApart({"/usr/sbin/exportfs", "-ar"}) >= 0 ? row.result : 0;
 }
 
 }  // namespace drav::netsvc

@@ -49,7 +49,7 @@ const Row kRows[] = {
 int RunScript(const char *szScript, const char *szWord) {
     char szPath[128];
     snprintf(szPath, sizeof(szPath), "/usr/drav/etc/rc.d/%s", szScript);
-    return QLIBCExec(szPath, szWord, nullptr, nullptr, nullptr);
+    return qlibc::proc::RunApart({szPath, szWord});
 }
 
 unsigned Hit(const Row &row, int rc) {

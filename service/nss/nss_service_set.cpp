@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "drav_service.h"
 #include "service/nss/nss_internal.h"
@@ -18,9 +18,7 @@ bool EnsureSwitchFile() {
     if (stat(kNsswitch, &st) == 0 && S_ISREG(st.st_mode)) return true;
     QLIBC_LOG(LOG_ERR, "File %s is not found, trying to copy from %s", kNsswitch,
               kNsswitchDefaults);
-    int status = 0;
-    const bool ran = qlibc::proc::Run({"/bin/cp", kNsswitchDefaults, kNsswitch}, {}, &status);
-    if (!qlibc::proc::Succeeded(ran, status)) {
+    if (!qlibc::dirs::CopyFilePath(kNsswitchDefaults, kNsswitch)) {
         QLIBC_LOG(LOG_ERR, "File %s is not found", kNsswitchDefaults);
         QLIBC_ERR(QLIBC_E_NOENT);
         return false;

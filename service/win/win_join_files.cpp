@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "service/win/win_join.h"
@@ -27,11 +28,9 @@ bool Exists(const std::string &path) {
 }
 
 bool Copy(const std::string &from, const std::string &to) {
-    const std::vector<std::string> args = {"/bin/cp", "-f", from, to};
-    int rc = qlibc::proc::RunQuiet(args);
-    if (rc == 0) return true;
-    qlibc::Log(LOG_ERR, "run system [%s] failed! return value is [%d]\n",
-               qlibc::proc::ArgsText(args).c_str(), rc);
+    if (qlibc::dirs::CopyFilePath(from, to)) return true;
+    qlibc::Log(LOG_ERR, "copy [%s] to [%s] failed! errno is [%d]\n", from.c_str(), to.c_str(),
+               errno);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/child.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 // A script counts as failed only when it cannot be run.
 bool Ran(const char *szScript, const char *szWord) {
-    return QLIBCExec(szScript, szWord, nullptr, nullptr, nullptr) >= 0;
+    return qlibc::proc::RunApart({szScript, szWord}) >= 0;
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ bool ToolRunLines(const char *szTool, const char *szKeyFile, const char *szFirst
 }
 
 int Remove(const char *szOption, const char *szPath) {
-    return QLIBCExec("/bin/rm", szOption, szPath, nullptr, nullptr);
+    return qlibc::proc::RunApart({"/bin/rm", szOption, szPath});
 }
 
 DirResult DirEnsure(const char *szPath) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
@@ -22,8 +23,8 @@ void BackupMake(const char *szName, const char *szKeyFile, std::string *pBackup)
     snprintf(szPath, sizeof(szPath), "%s/%s@%ld", kKeyDir, szName,
              static_cast<long>(qlibc::platform::Machine().now()));
     *pBackup = szPath;
-    // A copy that ran and failed leaves no good backup, as one that could not run.
-    if (QLIBCExec("/bin/cp", "-f", szKeyFile, szPath, nullptr) != 0)
+    // A failed copy leaves no good backup.
+    if (!qlibc::dirs::CopyFilePath(szKeyFile, szPath))
         QLIBC_LOG(LOG_ERR, "cp %s %s failed", szKeyFile, szPath);
 }
 

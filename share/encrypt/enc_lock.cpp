@@ -63,8 +63,8 @@ bool MountPointClean(const char *szPath, const char *szName) {
         return QLIBC_FAIL_AS(QLIBC_E_RENAME, false);
     }
     (void)drav::services::ForShares().logSet1(1, 3, 0x11100A04, szName, nullptr, nullptr, nullptr);
-    (void)QLIBCExec("/usr/drav/bin/dravkvxnotify", "@administrators", "syschecker:title",
-                    "syschecker:service_link_invalid", szName);
+    (void)qlibc::proc::RunApart({"/usr/drav/bin/dravkvxnotify", "@administrators",
+                                 "syschecker:title", "syschecker:service_link_invalid", szName});
     return true;
 }
 
@@ -83,12 +83,13 @@ int Lock(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     // the share's path is refused rather than followed to another mount.
     drav::share::DirPlace place;
     if (drav::share::PlaceOf(pShare->szPath, &place)) {
-        const std::string point =
-            qlibc::proc::DescriptorPath(place.parent.Get()) + "/" + place.name;
-        if (QLIBCExec("/bin/umount", "-f", point.c_str(), nullptr, nullptr) < 0)
+        qlibc::proc::ChildPlan plan;
+        plan.keepFds = {place.parent.Get()};
+        const std::string point = qlibc::proc::FdPath(place.parent.Get()) + "/" + place.name;
+        if (qlibc::proc::RunApart({"/bin/umount", "-f", point}, plan) < 0)
             QLIBC_LOG(LOG_ERR, "umount(%s) failed. errno=%d/%m", pShare->szPath, errno);
     }
-    if (QLIBCExec(kKeyctl, "clear", "@u", nullptr, nullptr) < 0)
+    if (qlibc::proc::RunApart({kKeyctl, "clear", "@u"}) < 0)
         QLIBC_LOG(LOG_ERR, "encrypt(%s) failed. errno=%d/%m", pArg->name, errno);
     (void)MountPointClean(pShare->szPath, pArg->name);
     pShare->status |= DRAV_SHARE_LOCKED;

@@ -43,13 +43,15 @@ bool Mount(const char *szLower, const char *szPath, const qlibc::Fd &lower, cons
              "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=%d,"
              "ecryptfs_passthrough=n,no_sig_cache,ecryptfs_enable_filename_crypto=y",
              keyBytes);
-    const qlibc::proc::Args args = {kMountTool, qlibc::proc::DescriptorPath(lower.Get()),
-                                    qlibc::proc::DescriptorPath(point.Get()), "-o", szOptions};
+    const qlibc::proc::Args args = {kMountTool, qlibc::proc::FdPath(lower.Get()),
+                                    qlibc::proc::FdPath(point.Get()), "-o", szOptions};
+    qlibc::proc::ChildPlan plan;
+    plan.keepFds = {lower.Get(), point.Get()};
     std::string input;
     input.reserve(kSecretRoom + 32);
     input.append("passphrase_passwd=").append(szPassword).append("\n");
     int status = 0;
-    bool ran = qlibc::proc::RunFeeding(args, {}, input, nullptr, &status);
+    bool ran = qlibc::proc::RunFeeding(args, plan, input, nullptr, &status);
     qlibc::Wipe(&input);
     if (ran && qlibc::proc::ExitStatus(status) != 0)
         QLIBC_LOG(LOG_ERR, "%s %s %s failed, status=0x%x", kMountTool, szLower, szPath, status);

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/qlibc.h"
 #include "drav/share_owners.h"
 #include "share/s2s/s2s_internal.h"
@@ -31,6 +32,8 @@ int DRAVBackupS2SWatchedShareUpdate(const DRAVSHARE *pOld, const DRAVSHARE *pNew
     using namespace drav::s2s;
     if (pOld == nullptr || pNew == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (!Supported() || pOld->szName == nullptr || pOld->szName[0] == '\0') return 0;
+    // The tools take the new name as a word: a share without one names nothing.
+    if (pNew->szName == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     for (const char *tool : {kRmWatched, kAddWatched, kSyncRealtime})
         if (QLIBCFileIsRegular(tool) != 1) return 0;
 
@@ -43,8 +46,8 @@ int DRAVBackupS2SWatchedShareUpdate(const DRAVSHARE *pOld, const DRAVSHARE *pNew
                       pOld->szName, -1);
             return -1;
         }
-        if (QLIBCExec(kAddWatched, pOld->szName, pNew->szName, newPath.c_str(),
-                      EncryptedFlag(pNew)) < 0) {
+        if (qlibc::proc::RunApart(
+                {kAddWatched, pOld->szName, pNew->szName, newPath, EncryptedFlag(pNew)}) < 0) {
             QLIBC_LOG(LOG_ERR, "Failed to create S2S fake shares. shareName:[%s]  ret:[%d]",
                       pNew->szName, -1);
             return -1;
@@ -52,7 +55,7 @@ int DRAVBackupS2SWatchedShareUpdate(const DRAVSHARE *pOld, const DRAVSHARE *pNew
         return 0;
     }
     if (((pOld->status ^ pNew->status) & DRAV_SHARE_AUTODECRYPT) != 0 &&
-        QLIBCExec(kSyncRealtime, pNew->szName, nullptr, nullptr, nullptr) < 0) {
+        qlibc::proc::RunApart({kSyncRealtime, pNew->szName}) < 0) {
         QLIBC_LOG(LOG_ERR, "Sync AutoMount-changed share error. shareName:[%s]  ret:[%d]",
                   pNew->szName, -1);
         return -1;

@@ -1,3 +1,4 @@
+#include "core/cxx/child.h"
 #include "core/qlibc.h"
 #include "share/s2s/s2s_internal.h"
 
@@ -8,7 +9,10 @@ bool Supported() {
 }
 
 bool RemoveWatched(const DRAVSHARE *pShare, const char *szPath, const char *szGone) {
-    return QLIBCExec(kRmWatched, pShare->szName, szPath, EncryptedFlag(pShare), szGone) >= 0;
+    // A share without a name or a place names nothing for the tool to remove.
+    if (pShare->szName == nullptr || szPath == nullptr) return QLIBC_FAIL_AS(QLIBC_E_PARAM, false);
+    return qlibc::proc::RunApart(
+               {kRmWatched, pShare->szName, szPath, EncryptedFlag(pShare), szGone}) >= 0;
 }
 
 }  // namespace drav::s2s

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cxx/child.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
 #include "drav/share_owners.h"
@@ -158,8 +159,9 @@ int Locked(const char *szOld, DRAVSHARE *pNew, DRAV_COPY_OPTION *pOpt) {
 }
 
 void AclToolRun(const DRAVSHARE *pShare) {
-    (void)QLIBCExec("/usr/drav/bin/dravacltool", "-set-share-default-perm", pShare->szPath, nullptr,
-                    nullptr);
+    if (pShare->szPath != nullptr)
+        (void)qlibc::proc::RunApart(
+            {"/usr/drav/bin/dravacltool", "-set-share-default-perm", pShare->szPath});
 }
 
 // After a success: what follows the new record outside smb.conf.

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/child.h"
 #include "core/cxx/paths.h"
 #include "storage/storage_internal.h"
 
@@ -31,8 +32,7 @@ int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow) {
     });
     if (!opened) return QLIBC_FAIL(QLIBC_E_OPEN);
     for (const auto &point : points) {
-        if (QLIBCExec("/usr/drav/bin/dravmount", "--remove", point.c_str(), nullptr, nullptr) !=
-            0) {
+        if (qlibc::proc::RunApart({"/usr/drav/bin/dravmount", "--remove", point}) != 0) {
             QLIBC_LOG(LOG_ERR, "Fail to umount %s" QLIBC_ERR_STATE_FMT, point.c_str(),
                       QLIBC_ERR_STATE_ARGS);
             return -1;

@@ -37,10 +37,11 @@ std::string CommandText(const Args &args, const char *szSuffix) {
     return qlibc::proc::ArgsText(args) + szSuffix;
 }
 
-int Run(const Args &args, const char *szOut, int *pStatus) {
+int Run(const Args &args, const char *szOut, int *pStatus, const std::vector<int> &keepFds) {
     if (pStatus != nullptr) *pStatus = -1;
     std::string program = ProgramPath(args[0]);
     qlibc::proc::ChildPlan plan;
+    plan.keepFds = keepFds;
     if (szOut != nullptr) {
         plan.outTo = {qlibc::proc::OutFile::How::kTruncate, szOut};
         plan.errToOut = true;

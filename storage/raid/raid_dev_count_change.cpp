@@ -1,5 +1,6 @@
 #include <ctime>
 
+#include "core/cxx/dirs.h"
 #include "core/platform/machine.h"
 #include "storage/raid/raid_internal.h"
 
@@ -12,7 +13,7 @@ int DRAVRaidDevCountChange(const char *szPath, int added) {
     if (!drav::raid::ReadArrayToChange(szPath, &info)) return -1;
     std::string backup;
     if (info->level == DRAV_RAID_LEVEL_5 || info->level == DRAV_RAID_LEVEL_6) {
-        (void)drav::raid::RunArgv({"/bin/mkdir", "-p", "/etc/raid/bkp_reshape"});
+        (void)qlibc::dirs::MakeDirs("/etc/raid/bkp_reshape");
         time_t now = qlibc::platform::Machine().now();
         struct tm tm = {};
         localtime_r(&now, &tm);

@@ -203,7 +203,8 @@ TEST(ChildFromWords, TheProgramStartsInTheFolderThePlanHolds) {
     EXPECT_EQ(ReadFile(kOut), "/tmp/child_args.moved\n");
 
     plan.dirFd = -1;
-    const std::string through = qlibc::proc::DescriptorPath(dir.Get()) + "/made";
+    plan.keepFds = {dir.Get()};
+    const std::string through = qlibc::proc::FdPath(dir.Get()) + "/made";
     ASSERT_TRUE(qlibc::proc::Run({"/usr/bin/touch", through}, plan, &status));
     EXPECT_EQ(qlibc::proc::ExitStatus(status), 0);
     EXPECT_TRUE(testsupport::Exists("/tmp/child_args.moved/made"));

@@ -888,6 +888,60 @@ TEST(DirsNoLink, ThePlaceOfAPath) {
     outside.ExpectUntouched();
 }
 
+// The by-path forms a fixed folder or file of the system's goes through in
+// place of "mkdir -p" and "cp": each path taken from "/" (or the working
+// directory) without a link, and the reason of a failure in errno, which a
+// caller that lets a missing source pass relies on.
+TEST(DirsByPath, MakeDirsAndCopyFilePathAsMkdirPAndCp) {
+    const Outside outside;
+    MakeDirs("/tmp/bypath/have");
+    WriteFile("/tmp/bypath/src", "data", 0640);
+    WriteFile("/tmp/bypath/have/old", "old", 0600);
+    WriteFile("/tmp/bypath/file", "");
+    PlantLink("/tmp/outside", "/tmp/bypath/lnk");
+    ASSERT_EQ(chdir("/tmp/bypath"), 0);
+    const mode_t mask = umask(027);
+    struct Case {
+        const char *what, *made;  // MakeDirs of made, or (src == nullptr) a copy
+        const char *src, *dst;
+        int err;
+    };
+    const std::vector<Case> cases = {
+        {"folders made on the way", "/tmp/bypath/new/a/b", nullptr, nullptr, 0},
+        {"relative, and there already", "have", nullptr, nullptr, 0},
+        {"a link on the way", "/tmp/bypath/lnk/made", nullptr, nullptr, ELOOP},
+        {"a file in the way", "/tmp/bypath/file/made", nullptr, nullptr, ENOTDIR},
+        {"a copy to a new name", nullptr, "/tmp/bypath/src", "/tmp/bypath/have/new", 0},
+        {"a copy over a file, relative", nullptr, "src", "have/old", 0},
+        {"a missing source", nullptr, "/tmp/bypath/none", "/tmp/bypath/have/none", ENOENT},
+        {"a link on the source's way", nullptr, "/tmp/bypath/lnk/kept", "/tmp/bypath/have/k",
+         ELOOP},
+        {"a link on the copy's way", nullptr, "/tmp/bypath/src", "/tmp/bypath/lnk/src", ELOOP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        errno = 0;
+        const bool done = c.made != nullptr ? qlibc::dirs::MakeDirs(c.made)
+                                            : qlibc::dirs::CopyFilePath(c.src, c.dst);
+        EXPECT_EQ(done, c.err == 0);
+        if (c.err != 0) {
+            EXPECT_EQ(errno, c.err);
+        } else if (c.made != nullptr) {
+            EXPECT_TRUE(std::filesystem::is_directory(c.made));
+        } else {
+            EXPECT_EQ(ReadFile(c.dst), "data");
+        }
+    }
+    umask(mask);
+    EXPECT_EQ(ModeOf("/tmp/bypath/new"), 0750u) << "0777 less the umask";
+    EXPECT_EQ(ModeOf("/tmp/bypath/new/a/b"), 0750u);
+    EXPECT_EQ(ModeOf("/tmp/bypath/have/new"), 0640u);
+    EXPECT_EQ(ModeOf("/tmp/bypath/have/old"), 0600u) << "a file copied over keeps its mode";
+    EXPECT_FALSE(Exists("/tmp/bypath/have/none"));
+    ASSERT_EQ(chdir("/"), 0);
+    outside.ExpectUntouched();
+}
+
 // Copies over a file killed at random moments: what one left (a temporary
 // whose copy no longer runs) goes with the next copy into the directory.
 TEST(DirsCopyFile, WhatAKilledCopyLeftGoesWithTheNextCopy) {

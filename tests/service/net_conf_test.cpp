@@ -342,9 +342,11 @@ TEST(NetDNS, UpdateByModeAndSource) {
 TEST(NetDNS, FailedCopyKeepsTheResolverFile) {
     SetUpDns();
     Daemons daemons;
-    Appliance().Info({{"dns_mode", "static"}}).StandIn("/bin/cp", "echo partial > \"$2\"; exit 1");
+    Appliance().Info({{"dns_mode", "static"}});
     WriteFile(kResolv, "nameserver\t10.9.9.9\n");
-    WriteFile(kStatic, "nameserver\t10.0.0.1\n");
+    // A list that is a link is never copied through it: the copy fails.
+    WriteFile("/etc/resolv.conf.elsewhere", "nameserver\t10.0.0.1\n");
+    testsupport::PlantLink("/etc/resolv.conf.elsewhere", kStatic);
     testsupport::LogCapture log;
     EXPECT_EQ(-1, DRAVNetDNSUpdate());
     EXPECT_EQ(0x3B00, QLIBCErrGet());

@@ -170,9 +170,14 @@ TEST_F(ShareEncryption, FirstUnlockWritesTheKeyAndItsBackupAndMountsThroughAPipe
     ASSERT_EQ(mounts.size(), 1u);
     ASSERT_EQ(mounts[0].size(), 5u);
     // The lower directory and the share path, as the walk opened them.
-    const std::regex walked("/proc/[0-9]+/fd/[0-9]+");
-    EXPECT_TRUE(std::regex_match(mounts[0][1], walked)) << mounts[0][1];
-    EXPECT_TRUE(std::regex_match(mounts[0][2], walked)) << mounts[0][2];
+    EXPECT_EQ(mounts[0][1], "/volume1/@s@");
+    EXPECT_EQ(mounts[0][2], "/volume1/s");
+    const std::regex walked("/proc/self/fd/[0-9]+");
+    const auto given = testsupport::ReadTabLines(testsupport::kEcryptfsGiven);
+    ASSERT_EQ(given.size(), 1u);
+    ASSERT_EQ(given[0].size(), 2u);
+    EXPECT_TRUE(std::regex_match(given[0][0], walked)) << given[0][0];
+    EXPECT_TRUE(std::regex_match(given[0][1], walked)) << given[0][1];
     EXPECT_EQ(mounts[0][3], "-o");
     EXPECT_EQ(mounts[0][4],
               "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=32,"
@@ -467,13 +472,14 @@ TEST_F(ShareEncryption, KeyWriteByMode) {
 }
 
 TEST_F(ShareEncryption, ABackupCopyThatFailsIsLogged) {
-    // The copy runs and fails: the key is written all the same, the lost backup
-    // is told.
-    testsupport::Appliance().StandIn("/bin/cp", "exit 1");
+    // The copy fails (a key path that is a link is never copied through): the
+    // key is written all the same, the lost backup is told.
+    WriteFile("/usr/drav/etc/.encrypt/elsewhere", "", 0600);
+    testsupport::PlantLink("/usr/drav/etc/.encrypt/elsewhere", "/usr/drav/etc/.encrypt/s");
     DRAV_SHARE_ENC_ACTION_ARG a = Arg("s", 2);
     ASSERT_EQ(DRAVShareEncryptionAction(DRAV_SHARE_ENC_KEY_WRITE, &a), 0);
     EXPECT_TRUE(Exists("/usr/drav/etc/.encrypt/s"));
-    EXPECT_EQ(CallsOf("/bin/cp").size(), 1u);
+    EXPECT_TRUE(Backups("s").empty());
     log_.ExpectHasAll({".*cp /usr/drav/etc/.encrypt/s /usr/drav/etc/.encrypt/s@[0-9]+ failed"});
 }
 

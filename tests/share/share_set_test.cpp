@@ -762,9 +762,14 @@ TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
     auto mounts = CallsOf("/usr/drav/sbin/mount.ecryptfs");
     ASSERT_EQ(mounts.size(), 1u);
     // The lower folder and the share, as the walk opened them.
-    const std::regex walked("/proc/[0-9]+/fd/[0-9]+");
-    EXPECT_TRUE(std::regex_match(mounts[0][1], walked)) << mounts[0][1];
-    EXPECT_TRUE(std::regex_match(mounts[0][2], walked)) << mounts[0][2];
+    EXPECT_EQ(mounts[0][1], "/volume1/@docs@");
+    EXPECT_EQ(mounts[0][2], "/volume1/docs");
+    const std::regex walked("/proc/self/fd/[0-9]+");
+    const auto given = testsupport::ReadTabLines(testsupport::kEcryptfsGiven);
+    ASSERT_EQ(given.size(), 1u);
+    ASSERT_EQ(given[0].size(), 2u);
+    EXPECT_TRUE(std::regex_match(given[0][0], walked)) << given[0][0];
+    EXPECT_TRUE(std::regex_match(given[0][1], walked)) << given[0][1];
     EXPECT_TRUE(testsupport::IsMounted("/volume1/docs"));
     Tree got = WithoutSideFiles(RelativeTree("/volume1/@docs@"));
     Tree want = before;

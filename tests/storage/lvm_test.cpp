@@ -429,20 +429,19 @@ TEST(LvmOperations, TearsDownTheVolumeOnOnePv) {
     testsupport::MountTmpfs("/dev/vg2/volume_2s1", "/tmp/other", 1);
     // The stand-in unmounts for real with the machine's own program.
     testsupport::WriteFile("/tmp/umount.real", testsupport::ReadFile("/bin/umount"), 0755);
-    appliance.StandIn("/bin/umount", "exec /tmp/umount.real \"$4\"");
+    appliance.StandIn("/bin/umount",
+                      "printf '%s\\n' \"$4\" >> /tmp/umount.given; exec /tmp/umount.real \"$4\"");
     unlink(testsupport::kCallLog);
     EXPECT_EQ(DRAVLvmRmLvpath("/dev/md1"), 0);
     Calls calls;
     for (auto &c : Appliance::Calls()) calls.push_back(c);
     // The mount point named through its walked parent, which the library holds.
-    ASSERT_GE(calls.size(), 2u);
-    ASSERT_EQ(calls[1].size(), 5u);
-    EXPECT_TRUE(std::regex_match(calls[1][4], std::regex("/proc/[0-9]+/fd/[0-9]+/snap1")))
-        << calls[1][4];
-    calls[1][4] = "(walked)/snap1";
+    const std::vector<std::string> given = testsupport::ReadLines("/tmp/umount.given");
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_TRUE(std::regex_match(given[0], std::regex("/proc/self/fd/[0-9]+/snap1"))) << given[0];
     EXPECT_EQ(calls, (Calls{{"/sbin/pvs", "-o", "pv_name,vg_name,lv_name,origin", "--noheading",
                              "--separator", ":"},
-                            {"/bin/umount", "-f", "-k", "--", "(walked)/snap1"},
+                            {"/bin/umount", "-f", "-k", "--", "/tmp/snap1"},
                             {"/sbin/lvremove", "-f", "--", "/dev/vg1/volume_1s1"},
                             {"/sbin/lvremove", "-f", "--", "/dev/vg1/volume_1"},
                             {"/sbin/vgremove", "-f", "--", "/dev/vg1"},

@@ -59,6 +59,8 @@ Appliance &Appliance::PatchFile(const std::string &dir, const std::string &name,
 Appliance &Appliance::StandIn(const std::string &path, const std::string &body) {
     std::string script =
         "#!/bin/sh\n{ printf '%s' \"$0\"; for a in \"$@\"; do case \"$a\" in "
+        "/proc/self/fd/*/*) r=${a#/proc/self/fd/}; a=$(readlink "
+        "\"/proc/self/fd/${r%%/*}\")/${r#*/};; "
         "/proc/self/fd/*) a=$(readlink \"$a\");; esac; printf '\\t%s' \"$a\"; done; "
         "printf '\\n'; } >> " +
         std::string(kCallLog) + "\n" + body + "\n";

@@ -36,7 +36,8 @@ class Appliance {
                          const std::string &content, unsigned mode = 0644);
     // A stand-in program at path: logs its call, then runs the shell body. An
     // argument "/proc/self/fd/N" (a descriptor the caller kept open for it) is
-    // logged as the file it leads to when the stand-in runs.
+    // logged as the file it leads to when the stand-in runs, and
+    // "/proc/self/fd/N/NAME" as NAME in that folder.
     Appliance &StandIn(const std::string &path, const std::string &body = "exit 0");
 
     // The calls logged by the stand-ins, one vector (path, args...) per call.

@@ -29,8 +29,8 @@ void InstallEcryptfs(Appliance &appliance) {
     const std::string sbin = "/usr/drav/sbin/";
     appliance.StandIn(
         sbin + "mount.ecryptfs",
-        Common() +
-            "opts=; prev=\nfor a in \"$@\"; do [ \"$prev\" = -o ] && opts=$a; prev=$a; done\n"
+        Common() + "printf '%s\\t%s\\n' \"$1\" \"$2\" >> " + kEcryptfsGiven +
+            "\nopts=; prev=\nfor a in \"$@\"; do [ \"$prev\" = -o ] && opts=$a; prev=$a; done\n"
             "fd=$(printf '%s\\n' \"$opts\" | tr ',:' '\\n\\n' | sed -n "
             "'s/^passphrase_passwd_fd=//p')\n"
             "case $fd in ''|*[!0-9]*) echo 'no passphrase descriptor' >&2; exit 1;; esac\n"

@@ -6,7 +6,9 @@
 //   mount.ecryptfs LOWER TARGET -o OPTIONS: reads "passphrase_passwd=..." from
 //     the descriptor that OPTIONS names with passphrase_passwd_fd= (status 1
 //     without one) and bind-mounts LOWER on TARGET (a real mount, which the
-//     real /bin/umount undoes).
+//     real /bin/umount undoes). LOWER and TARGET as given (before the call log
+//     reads a descriptor's path as the file it leads to) go into
+//     kEcryptfsGiven, a line each call.
 //   ecryptfs-wrap-passphrase FILE: reads the key and the passphrase, one line
 //     each, and writes the toy file (kToyKeyHeader, passphrase, key) into FILE.
 //   ecryptfs-unwrap-passphrase FILE: reads the passphrase (no newline); when
@@ -27,6 +29,7 @@ namespace testsupport {
 inline constexpr const char *kEcryptfsEnvLog = "/tmp/ecryptfs.env";
 inline constexpr const char *kEcryptfsInput = "/tmp/ecryptfs.input";
 inline constexpr const char *kToyKeyHeader = "toy-wrapped-key";
+inline constexpr const char *kEcryptfsGiven = "/tmp/ecryptfs.given";
 
 void InstallEcryptfs(Appliance &appliance);
 

@@ -1,14 +1,19 @@
 #include <cstring>
 
+#include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "drav_storage.h"
 #include "updater/analysis/analysis_internal.h"
 
 int UPDTMountRootPartition(const char *szDevPath, const char *szMountPoint) {
-    // Run without a shell: the paths reach the programs as single arguments.
-    int rc = QLIBCExec("/bin/mkdir", "-p", szMountPoint, nullptr, nullptr);
-    if (rc != 0) {
+    if (!QLIBC_CHECK_ARG(nullptr != szDevPath, "((void *)0) != szDevPath") ||
+        !QLIBC_CHECK_ARG(nullptr != szMountPoint, "((void *)0) != szMountPoint"))
+        return -1;
+    // Made without a program, never through a link on the way; the mount runs
+    // without a shell, the paths reaching it as single arguments.
+    if (!qlibc::dirs::MakeDirs(szMountPoint)) {
         UPDT_LOG("fail to make directory :%s", szMountPoint);
-        return rc;
+        return -1;
     }
     FS_INFO *info = nullptr;
     if (FSInfoGet(szMountPoint, &info) > 0 && info != nullptr &&
@@ -18,7 +23,7 @@ int UPDTMountRootPartition(const char *szDevPath, const char *szMountPoint) {
         return 0;
     }
     FSInfoFree(info);
-    rc = QLIBCExec("/bin/mount", szDevPath, szMountPoint, nullptr, nullptr);
+    int rc = qlibc::proc::RunApart({"/bin/mount", szDevPath, szMountPoint});
     if (rc != 0) {
         UPDT_LOG("mount root partition failed. devPath=%s, path=%s", szDevPath, szMountPoint);
         return rc;

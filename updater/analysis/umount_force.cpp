@@ -1,5 +1,7 @@
+#include "core/cxx/child.h"
 #include "updater/analysis/analysis_internal.h"
 
 int UPDTUmountForce(const char *szMountPoint) {
-    return QLIBCExec("/bin/umount", "-f", szMountPoint, nullptr, nullptr);
+    if (!QLIBC_CHECK_ARG(nullptr != szMountPoint, "((void *)0) != szMountPoint")) return -1;
+    return qlibc::proc::RunApart({"/bin/umount", "-f", szMountPoint});
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "updater/programs/programs.h"
@@ -29,14 +30,23 @@ int UPDTBiosEfiSchedule(void) {
         UPDT_LOG("Failed to mount boot partition");
         return -1;
     }
-    (void)UPDTSystem("/bin/mkdir -p " DRAV_BOOT_MOUNT "/BIOS_Update");
+    // The folder on the boot partition, mounted in /tmp: reached only as
+    // root's own, so that a link planted on the way takes no file elsewhere.
+    const qlibc::dirs::Make make{.mode = 0755};
+    const qlibc::Fd biosDir(qlibc::dirs::OpenRootDir(DRAV_BOOT_MOUNT "/BIOS_Update", &make));
     // A failed copy is only logged; the flag below is set all the same.
-    if (int rc = UPDTSystem("/bin/cp -af bios.ROM " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
-        UPDT_LOG("Failed to move bios rom, Err[%d]", rc);
-    if (int rc = UPDTSystem("/bin/cp -af isflashx64.efi " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
-        UPDT_LOG("Failed to move bios flash tool, Err[%d]", rc);
-    if (int rc = UPDTSystem("/bin/cp -af platform.ini " DRAV_BOOT_MOUNT "/BIOS_Update"); rc != 0)
-        UPDT_LOG("Failed to move bios flash tool config, Err[%d]", rc);
+    static const struct {
+        const char *name;
+        const char *failure;
+    } kFiles[] = {
+        {"bios.ROM", "Failed to move bios rom"},
+        {"isflashx64.efi", "Failed to move bios flash tool"},
+        {"platform.ini", "Failed to move bios flash tool config"},
+    };
+    for (const auto &f : kFiles)
+        if (!biosDir.Ok() ||
+            !qlibc::dirs::CopyFileAt(AT_FDCWD, f.name, biosDir.Get(), f.name, {.all = true}))
+            UPDT_LOG("%s, Err[%d]", f.failure, errno);
     (void)DRAVBootPartLock();
 
     const qlibc::platform::MachineOps &machine = qlibc::platform::Machine();

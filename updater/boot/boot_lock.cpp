@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/io.h"
@@ -104,7 +105,7 @@ int DRAVBootPartMountSet(const char *szDevice, int mode) {
         (void)DRAVBootRelease();
         return -1;
     }
-    const std::string at = "/proc/self/fd/" + std::to_string(dir.Get());
+    const std::string at = qlibc::proc::FdPath(dir.Get());
     if (mount(device, at.c_str(), "ext2", MS_SILENT, nullptr) == 0) return 0;
     // Busy: mounted already (or in use); vfat would fail the same way.
     if (errno != EBUSY) {

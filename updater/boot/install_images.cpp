@@ -139,8 +139,7 @@ struct Install {
         if (!blChecksum) {
             UPDT_LOG("fail to install patch.");
         } else {
-            std::string cp = std::string("/bin/cp -f ") + kWorkFile + " " + kBootChecksum;
-            UPDT_LOG("Cmd [%s] fail, ret = %d [%m]", cp.c_str(), -1);
+            UPDT_LOG("Cmd [/bin/cp -f %s %s] fail, ret = %d [%m]", kWorkFile, kBootChecksum, -1);
         }
         return -1;
     }

@@ -16,7 +16,7 @@ int UPDTRestoreImages(const char *szVolume) {
     // partition.
     const std::string backupDir = std::string(szVolume) + "/" + UPDT_BACKUP_DIR;
     const qlibc::Fd backupFd(UPDTBackupDirOpen(szVolume, 0));
-    const std::string walked = qlibc::proc::DescriptorPath(backupFd.Get());
+    const std::string walked = qlibc::proc::FdPath(backupFd.Get());
     for (int i = 0; i < g_patchInfoCount; ++i) {
         const PATCHINFO &row = g_patchInfo[i];
         if (!row.fneedupdate) continue;

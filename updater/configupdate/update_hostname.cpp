@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/child.h"
 #include "core/cxx/log.h"
 #include "core/cxx/names.h"
 #include "core/cxx/text.h"
@@ -31,13 +32,13 @@ int UpdateHostname(void) {
         UPDT_LIB_LOG("failed to write /etc/hostname [%m]");
         return -1;
     }
-    if (QLIBCExec("/bin/hostname", qlibc::names::kEndOfOptions, name, nullptr, nullptr) < 0) {
+    if (qlibc::proc::RunApart({"/bin/hostname", qlibc::names::kEndOfOptions, name}) < 0) {
         UPDT_LIB_LOG("failed to exec /bin/hostname %s" QLIBC_ERR_STATE_FMT, name,
                      QLIBC_ERR_STATE_ARGS);
         return -1;
     }
     // The log daemon picks the new name up where it runs under the init daemon.
     if (access("/sbin/initctl", X_OK) == 0 && access("/usr/sbin/syslog-ng", X_OK) == 0)
-        (void)QLIBCExec("/sbin/initctl", "reload", "syslog-ng", nullptr, nullptr);
+        (void)qlibc::proc::RunApart({"/sbin/initctl", "reload", "syslog-ng"});
     return 0;
 }

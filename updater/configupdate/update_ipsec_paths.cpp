@@ -1,3 +1,4 @@
+#include "core/cxx/dirs.h"
 #include "updater/configupdate/steps_internal.h"
 
 namespace {
@@ -18,7 +19,7 @@ int UpdateIpsecPaths(void) {
         (void)UPDTSystem("/bin/rm -rf /usr/local/sbin/ipsec");
     else if (QLIBCFileIsRegular("/usr/local/sbin/ipsec"))
         (void)UPDTSystem("/bin/mv /usr/local/sbin/ipsec /usr/sbin/ipsec");
-    if (!QLIBCFileCheckDir("/usr/drav/ipsec")) (void)UPDTSystem("/bin/mkdir -p /usr/drav/ipsec");
+    if (!QLIBCFileCheckDir("/usr/drav/ipsec")) (void)qlibc::dirs::MakeDirs("/usr/drav/ipsec");
     MoveDir("/usr/drav/ipsec/lib", "/bin/rm -rf /usr/local/lib/ipsec", "/usr/local/lib/ipsec",
             "/bin/mv /usr/local/lib/ipsec /usr/drav/ipsec/lib");
     MoveDir("/usr/drav/ipsec/libexec", "/bin/rm -rf /usr/local/libexec/ipsec",

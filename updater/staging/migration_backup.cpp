@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "include/drav_disk.h"
 #include "updater/programs/programs.h"
 #include "updater/analysis/analysis.h"
@@ -42,16 +44,20 @@ void BackUp(const char (*names)[UPDT_SYSTEM_PATCH_NAME], int count) {
 
     if (int rc = UPDTSystem((std::string("/bin/rm -rf ") + dir).c_str()); rc != 0)
         UPDT_LOG("fail to clear drav boot folder (%s). WEXITSTATUS()=%d", dir, rc);
-    if (int rc = UPDTSystem((std::string("/bin/mkdir -p ") + dir).c_str()); rc != 0) {
-        UPDT_LOG("fail to create drav boot folder (%s). WEXITSTATUS()=%d", dir, rc);
+    const qlibc::dirs::Make make{.mode = 0777, .umasked = true};
+    const qlibc::Fd dirFd(qlibc::dirs::OpenPath(dir, &make));
+    if (!dirFd.Ok()) {
+        UPDT_LOG("fail to create drav boot folder (%s). errno=%d", dir, errno);
         UPDT_LOG("fail to make drav boot folder (%s).", dir);
         return;
     }
     for (int i = 0; i < count; ++i) {
-        if (int rc = UPDTSystem((std::string("/bin/cp -f ") + names[i] + " " + dir).c_str());
-            rc != 0) {
-            UPDT_LOG("fail to backup image files. file(%s), to path(%s), WEXITSTATUS()=%d",
-                     names[i], dir, rc);
+        qlibc::dirs::Place image;
+        if (!qlibc::dirs::PlaceOf(names[i], &image) ||
+            !qlibc::dirs::CopyFileAt(image.dir.Get(), image.name.c_str(), dirFd.Get(),
+                                     image.name.c_str())) {
+            UPDT_LOG("fail to backup image files. file(%s), to path(%s), errno=%d", names[i], dir,
+                     errno);
             UPDT_LOG("fail to back up image to %s", dir);
             return;
         }

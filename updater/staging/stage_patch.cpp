@@ -87,7 +87,7 @@ bool Decompress(const std::string &src, int volumeFd, const std::string &tgt, in
         UPDT_LOG("unlink %s fail [%m]", tgt.c_str());
         return false;
     }
-    const char *argv[] = {"/usr/bin/xz", "-cd", src.c_str(), nullptr};
+    const qlibc::proc::Args args = {"/usr/bin/xz", "-cd", src};
     const qlibc::Fd out(openat(volumeFd, UPDT_STAGED_TAR,
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                                0644));
@@ -99,7 +99,7 @@ bool Decompress(const std::string &src, int volumeFd, const std::string &tgt, in
     qlibc::proc::ChildPlan plan;
     plan.outFd = out.Get();
     qlibc::proc::Child child;
-    pid_t pid = child.Start(argv[0], const_cast<char *const *>(argv), plan);
+    pid_t pid = child.Start(args, plan);
     if (pid < 0) {
         UPDT_LOG("UPDTExecute(%s) fail.", command.c_str());
         return false;
