@@ -11,6 +11,7 @@ inline constexpr int kErrNoEntry = 0x0600;     // no layer entry holds what was 
 inline constexpr int kErrLastNotDir = 0x0800;  // a non-directory is in the way (last component)
 inline constexpr int kErrKeyExists = 0x2100;   // the pool store holds the key already
 inline constexpr int kErrBadEntry = 0x2A00;    // a line of the layer file does not parse
+inline constexpr int kErrNoDisks = 0x6100;     // an array whose record lists no disks
 inline constexpr int kErrMountList = 0x6A00;   // the mount table cannot be listed
 inline constexpr int kErrRequest = 0x8000;     // an md request or a glob failed
 inline constexpr int kErrNoSymbol = 0x8000;    // the closed library lacks a symbol

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cipher/cipher_internal.h"
+#include "core/cxx/owners.h"
 
 namespace qlibc::bdb {
 namespace {
@@ -71,21 +72,17 @@ int IntRecordSet(QLIBBDB *pDb, const char *szKey, int cbKey, int value) {
 }
 
 int IntRecordGet(QLIBBDB *pDb, const char *szKey, int cbKey, int *pValue) {
-    void *pData = nullptr;
+    MallocPtr<void> data;
     int cbData = 0;
-    if (QLIBCBdbGet(pDb, szKey, cbKey, &pData, &cbData) != 0) {
-        free(pData);
-        return -1;
-    }
+    if (QLIBCBdbGet(pDb, szKey, cbKey, InOut(data), &cbData) != 0) return -1;
     int result = 0;
     if (cbData != static_cast<int>(sizeof(int))) {
         QLIBC_LOG(LOG_ERR, "%s holds %d bytes, not an int", szKey, cbData);
         QLIBC_ERR(QLIBC_E_BADTEXT);
         result = -1;
     } else {
-        memcpy(pValue, pData, sizeof(int));
+        memcpy(pValue, data.get(), sizeof(int));
     }
-    free(pData);
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/bdb/bdb_check.h"
 #include "core/bdb/bdb_internal.h"
+#include "core/cxx/owners.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
     if (!QLIBC_CHECK_ARG(szPath != nullptr, "((void *)0) != szPath") ||
         !QLIBC_CHECK_ARG(szPath[0] != '\0', "'\\0' != szPath[0]"))
         return nullptr;
-    auto *pDb = static_cast<QLIBBDB *>(calloc(1, sizeof(QLIBBDB)));
-    if (pDb == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
+    qlibc::MallocPtr<QLIBBDB> handle(static_cast<QLIBBDB *>(calloc(1, sizeof(QLIBBDB))));
+    if (handle == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     DB *db = nullptr;
     int err = 0;
     for (int tries = 0; db == nullptr && tries < kOpenTries; ++tries) {
@@ -47,28 +48,23 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
         switch (state) {
             case FileState::kForeign:
                 // Removed so that a caller that opens again with create starts afresh.
-                free(pDb);
                 QLIBC_ERR(QLIBC_E_DBFORMAT);
                 QLIBC_LOG(LOG_ERR, "[%s] format error, remove it.", szPath);
                 (void)unlink(szPath);
                 return nullptr;
             case FileState::kUnchecked:
-                free(pDb);
                 QLIBC_LOG(LOG_ERR, "[%s] cannot be checked, not opened.", szPath);
                 return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
             case FileState::kDamaged:
                 // Damaged, planted or not root's own: never read. An open with create
                 // is the rebuild of the cache, which then starts from an empty file.
                 if (!(flags & O_CREAT)) {
-                    free(pDb);
                     QLIBC_LOG(LOG_ERR, "[%s] damaged, refused.", szPath);
                     return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
                 }
                 QLIBC_LOG(LOG_ERR, "[%s] damaged, removed for a rebuild.", szPath);
-                if (unlink(szPath) != 0 && errno != ENOENT) {
-                    free(pDb);
+                if (unlink(szPath) != 0 && errno != ENOENT)
                     return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
-                }
                 break;
             case FileState::kAbsent:
             case FileState::kSound:
@@ -86,11 +82,10 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
         if (geteuid() == 0 && fstat(db->fd(db), &st) == 0 && (st.st_mode & 0133) != 0 &&
             fchmod(db->fd(db), st.st_mode & 0644) != 0)
             QLIBC_LOG(LOG_ERR, "errno=%d/%m, chmod failed.", errno);
-        pDb->db = db;
-        pDb->cursorMode = QLIBBDB_CURSOR_NEXT;
-        return pDb;
+        handle->db = db;
+        handle->cursorMode = QLIBBDB_CURSOR_NEXT;
+        return handle.release();
     }
-    free(pDb);
     switch (err) {
         case EACCES:
             return QLIBC_FAIL_AS(QLIBC_E_ACCESS, nullptr);

@@ -195,7 +195,7 @@ std::string ArgsText(const std::vector<std::string> &args);
 
 // Runs szPath with argv without a shell, its standard input and error on the
 // null device, and reads its standard output to the end, so that it never
-// blocks on a full pipe; at most about keep bytes are kept. False when the
+// blocks on a full pipe; at most keep bytes are kept. False when the
 // pipe fails or the program cannot be started; else true with the wait status.
 bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,
                    size_t keep = std::string::npos);
@@ -229,7 +229,7 @@ int RunApart(const Args &args, ChildPlan plan = {});
 // Runs szPath with argv without a shell and writes input to its standard
 // input (a socket, so that a program that does not read it cannot stop the
 // caller with SIGPIPE); with pRead set the program's descriptor readFd (its
-// standard error, or STDOUT_FILENO for its output) is read to the end (about
+// standard error, or STDOUT_FILENO for its output) is read to the end (at most
 // keep bytes kept, in a string reserved up front when keep is given, the read
 // buffers wiped), else that descriptor goes where the plan says. Secrets pass
 // this way, never in argv or the environment. False when the program cannot be

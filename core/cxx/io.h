@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 #include "core/cxx/function_ref.h"
 
@@ -24,6 +25,13 @@ bool SendAll(int sock, const void *p, size_t n, int flags);
 // Reads up to n bytes into p, fewer only where the file ends first (a short
 // read continued, EINTR retried): the count, or -1 with errno when a read fails.
 ssize_t ReadUpTo(int fd, void *p, size_t n);
+
+// Reads fd to its end (a short read continued, EINTR retried), appending to
+// *pOut until it holds keep bytes; the rest is read and dropped, so that a
+// writer at the other end of a pipe never blocks on a full pipe. The buffer
+// read through is wiped after (what passed may be a secret). true at the
+// end; false with errno of a failed read.
+bool ReadToEnd(int fd, std::string *pOut, size_t keep = std::string::npos);
 
 // Reads exactly n bytes into p: true; false with errno of the failed read, or
 // errno 0 when the file ended first. p holds what was read either way.

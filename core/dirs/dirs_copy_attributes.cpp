@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -12,7 +15,7 @@ namespace {
 // What "cp -a" keeps of a service's own files: the ACLs and the user
 // attributes. security.* and trusted.* say what the system grants, which a
 // copy does not carry.
-bool Kept(std::string_view name) {
+bool Carried(std::string_view name) {
     return name.starts_with("user.") || name == "system.posix_acl_access" ||
            name == "system.posix_acl_default";
 }
@@ -43,6 +46,31 @@ bool GetWhole(std::string *pOut, Get get) {
 
 }  // namespace
 
+int KeepAttributes(const Made &made, const Kept &kept) {
+    const bool open = made.fd >= 0;
+    int first = 0;
+    const auto note = [&first](bool done) {
+        if (!done && first == 0) first = errno;
+    };
+    if (kept.owner != nullptr) {
+        const uid_t uid = kept.owner->st_uid;
+        const gid_t gid = kept.owner->st_gid;
+        const int rc = open ? fchown(made.fd, uid, gid)
+                            : fchownat(made.dir, made.name, uid, gid, AT_SYMLINK_NOFOLLOW);
+        note(rc == 0 || errno == EPERM || errno == EINVAL);
+    }
+    if (kept.mode != static_cast<mode_t>(-1))
+        note((open ? fchmod(made.fd, kept.mode) : fchmodat(made.dir, made.name, kept.mode, 0)) ==
+             0);
+    if (open && kept.attrsFrom >= 0) note(CopyAttributes(kept.attrsFrom, made.fd));
+    if (kept.times != nullptr) {
+        const struct timespec times[2] = {kept.times->st_atim, kept.times->st_mtim};
+        note((open ? futimens(made.fd, times)
+                   : utimensat(made.dir, made.name, times, AT_SYMLINK_NOFOLLOW)) == 0);
+    }
+    return first;
+}
+
 bool CopyAttributes(int from, int to) {
     std::string names;
     if (!GetWhole(&names, [from](char *p, size_t n) { return flistxattr(from, p, n); }))
@@ -50,7 +78,7 @@ bool CopyAttributes(int from, int to) {
     for (size_t at = 0; at < names.size();) {
         const std::string name(names.c_str() + at);
         at += name.size() + 1;
-        if (!Kept(name)) continue;
+        if (!Carried(name)) continue;
         std::string value;
         if (!GetWhole(&value,
                       [&](char *p, size_t n) { return fgetxattr(from, name.c_str(), p, n); })) {

@@ -33,33 +33,24 @@ mode_t Umask() {
     return mask;
 }
 
-// Mode, owner, attributes and times of the copy open as fd, from the source
-// open as src, its status and the destination's (dst null when none was a
-// regular file). An owner that the file system cannot take is no failure, as
-// cp has it.
-bool Finish(int src, int fd, const struct stat &st, const struct stat *dst, const CopyKeep &keep) {
-    mode_t mode;
+// What the copy keeps as keep says, from the source open as src, its status
+// and the destination's (dst null when none was a regular file): cp -a's
+// owner, mode, attributes and times, else cp -f's owner and mode of the file
+// replaced, or the source's mode under the umask for a new file.
+Kept KeptOf(int src, const struct stat &st, const struct stat *dst, const CopyKeep &keep) {
+    Kept kept;
     if (keep.all) {
-        if (fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM && errno != EINVAL)
-            return false;
-        mode = st.st_mode & 07777;
+        kept = {.owner = &st,
+                .mode = st.st_mode & 07777,
+                .attrsFrom = keep.attributes ? src : -1,
+                .times = &st};
     } else if (dst != nullptr) {
-        if (fchown(fd, dst->st_uid, dst->st_gid) != 0 && errno != EPERM && errno != EINVAL)
-            return false;
-        mode = dst->st_mode & 07777;
+        kept = {.owner = dst, .mode = dst->st_mode & 07777};
     } else {
-        mode = st.st_mode & 0777 & ~Umask();
+        kept.mode = st.st_mode & 0777 & ~Umask();
     }
-    if (keep.mode != static_cast<mode_t>(-1)) mode = keep.mode;
-    // After the owner: a change of owner drops the set-id bits. Before the
-    // ACL, which the mode's group bits would otherwise narrow.
-    if (fchmod(fd, mode) != 0) return false;
-    if (keep.all && keep.attributes && !CopyAttributes(src, fd)) return false;
-    if (keep.all) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (futimens(fd, times) != 0) return false;
-    }
-    return true;
+    if (keep.mode != static_cast<mode_t>(-1)) kept.mode = keep.mode;
+    return kept;
 }
 
 // The source, a regular file, opened without following a link: its status into *pSt.
@@ -89,7 +80,11 @@ bool LinkIn(int fd, int dir, const char *szName) {
 }
 
 bool Fill(int src, int out, const struct stat &st, const struct stat *dst, const CopyKeep &keep) {
-    return CopyData(src, out) && Finish(src, out, st, dst, keep);
+    if (!CopyData(src, out)) return false;
+    const int err = KeepAttributes({.fd = out}, KeptOf(src, st, dst, keep));
+    if (err == 0) return true;
+    errno = err;
+    return false;
 }
 
 // The copy through a temporary of MakeTempAt renamed over szName.

@@ -17,18 +17,6 @@
 namespace qlibc::dirs {
 namespace {
 
-// The owner and times of the entry just made (never through a link: it is
-// itself one, or what this copy made), and the mode of one that is no link.
-void KeepOwnerModeTimes(int dir, const char *szName, const struct stat &st, FirstError *pFirst) {
-    if (fchownat(dir, szName, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0 && errno != EPERM &&
-        errno != EINVAL)
-        pFirst->Note(errno);
-    if (!S_ISLNK(st.st_mode) && fchmodat(dir, szName, st.st_mode & 07777, 0) != 0)
-        pFirst->Note(errno);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (utimensat(dir, szName, times, AT_SYMLINK_NOFOLLOW) != 0) pFirst->Note(errno);
-}
-
 // Where the first copy of a file with more than one link went: its directory
 // below the copy's top, its name and its inode.
 struct FirstCopy {
@@ -80,13 +68,10 @@ class TreeCopy {
         levels_.pop_back();
         if (!down) return;
         rel_.pop_back();
-        const int out = dst_.Cur();
-        if (fchown(out, st.st_uid, st.st_gid) != 0 && errno != EPERM && errno != EINVAL)
-            pFirst->Note(errno);
-        if (fchmod(out, st.st_mode & 07777) != 0) pFirst->Note(errno);
-        if (fd >= 0 && !CopyAttributes(fd, out)) pFirst->Note(errno);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (futimens(out, times) != 0) pFirst->Note(errno);
+        const int err = KeepAttributes(
+            {.fd = dst_.Cur()},
+            {.owner = &st, .mode = st.st_mode & 07777, .attrsFrom = fd, .times = &st});
+        if (err != 0) pFirst->Note(err);
         if (!dst_.Up()) pFirst->Note(errno);
     }
 
@@ -148,7 +133,11 @@ class TreeCopy {
             pFirst->Note(errno);
             return;
         }
-        KeepOwnerModeTimes(dst_.Cur(), szTo, st, pFirst);
+        // Made here, so never a link of someone else's; a link's own mode is none.
+        const mode_t mode = S_ISLNK(st.st_mode) ? static_cast<mode_t>(-1) : st.st_mode & 07777;
+        const int err = KeepAttributes({.dir = dst_.Cur(), .name = szTo},
+                                       {.owner = &st, .mode = mode, .times = &st});
+        if (err != 0) pFirst->Note(err);
     }
 
     // The deepest directory of the copy, as a path below dstDir.

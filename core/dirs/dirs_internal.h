@@ -13,6 +13,31 @@ namespace qlibc::dirs {
 // as cp -a has it. False with errno.
 bool CopyAttributes(int from, int to);
 
+// The entry a copy made: open as fd, or (a link or a special file, which is
+// not opened for it) as name in dir, never followed.
+struct Made {
+    int fd = -1;
+    int dir = -1;
+    const char *name = nullptr;
+};
+
+// What a copy keeps: the owner of owner (when given; one that the file system
+// cannot take is no failure, as cp has it), then the mode (none when it is
+// (mode_t)-1), the ACLs and user attributes of the file open as attrsFrom
+// (when >= 0; made must be open), the times of times (when given).
+struct Kept {
+    const struct stat *owner = nullptr;
+    mode_t mode = static_cast<mode_t>(-1);
+    int attrsFrom = -1;
+    const struct stat *times = nullptr;
+};
+
+// Gives the made entry what kept names, in that order: the mode after the
+// owner, since a change of owner drops the set-id bits, and before the ACLs,
+// which the mode's group bits would otherwise narrow. Every step is tried:
+// 0, or the errno of the first that failed.
+int KeepAttributes(const Made &made, const Kept &kept);
+
 // The regular file srcName of srcDir copied as CopyFileAt does with keep.all
 // (and keep.attributes), to dstName of dstDir, a directory of a tree copy
 // where nothing is at dstName yet: the copy is linked in once it is whole

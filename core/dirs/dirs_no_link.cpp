@@ -11,6 +11,7 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
+#include "core/cxx/paths.h"
 #include "core/dirs/dirs_internal.h"
 
 namespace qlibc::dirs {
@@ -139,34 +140,27 @@ int OpenPath(std::string_view path, const Make *make) {
 }
 
 bool SplitLast(std::string_view path, std::string_view *pParent, std::string_view *pName) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const size_t slash = path.rfind('/');
-    if (path.empty() || path[0] != '/' || slash == std::string_view::npos ||
-        !names::IsComponent(path.substr(slash + 1))) {
+    const PathCut cut = CutLast(path);
+    if (path.empty() || path[0] != '/' || !names::IsComponent(cut.name)) {
         errno = EINVAL;
         return false;
     }
-    *pParent = slash == 0 ? std::string_view("/") : path.substr(0, slash);
-    *pName = path.substr(slash + 1);
+    *pParent = cut.parent;
+    *pName = cut.name;
     return true;
 }
 
 bool PlaceOf(std::string_view path, Place *pPlace, const Make *make) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (path.empty() || !names::IsComponent(name)) {
+    const PathCut cut = CutLast(path);
+    if (!names::IsComponent(cut.name)) {
         errno = EINVAL;
         return false;
     }
-    const std::string_view parent =
-        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-    const int fd = path[0] != '/'   ? OpenBelow(AT_FDCWD, parent, make)
-                   : parent.empty() ? OpenPath("/", make)
-                                    : OpenPath(parent, make);
+    const int fd =
+        path[0] == '/' ? OpenPath(cut.parent, make) : OpenBelow(AT_FDCWD, cut.parent, make);
     if (fd < 0) return false;
     pPlace->dir.Reset(fd);
-    pPlace->name.assign(name);
+    pPlace->name.assign(cut.name);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "core/file/file_internal.h"
 
 namespace qlibc::file {
@@ -123,13 +124,20 @@ int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
 
 int MakeTemp(const char *szTemplate, std::string *pName) {
     const std::string_view tmpl = szTemplate;
-    const size_t slash = tmpl.rfind('/');
-    const std::string dir(slash == std::string_view::npos ? "." : tmpl.substr(0, slash + 1));
+    // A template ends in the X characters of its name, never in '/'.
+    if (tmpl.empty() || tmpl.back() == '/') {
+        errno = EINVAL;
+        return -1;
+    }
+    const PathCut cut = CutLast(tmpl);
+    const std::string dir(cut.parent.empty() ? "." : cut.parent);
     const Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd.Ok()) return -1;
     std::string name;
-    const int fd = MakeTempAt(dirFd.Get(), szTemplate + (slash + 1), &name);
-    if (fd >= 0) *pName = std::string(tmpl.substr(0, slash + 1)) + name;
+    const size_t at = tmpl.size() - cut.name.size();
+    const int fd = MakeTempAt(dirFd.Get(), szTemplate + at, &name);
+    // The folder as the caller wrote it.
+    if (fd >= 0) *pName = std::string(tmpl.substr(0, at)) + name;
     return fd;
 }
 

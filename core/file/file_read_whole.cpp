@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "core/cxx/file.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 
 namespace qlibc::file {
@@ -19,16 +20,7 @@ int ReadWhole(const char *szPath, std::string *pOut, const WholeFrom &from, stru
         return QLIBC_E_OPEN;
     }
     if (pSt != nullptr) *pSt = st;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd.Get(), buf, sizeof(buf));
-        if (n == 0) return 0;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return QLIBC_E_READ;
-        }
-        pOut->append(buf, static_cast<size_t>(n));
-    }
+    return ReadToEnd(fd.Get(), pOut) ? 0 : QLIBC_E_READ;
 }
 
 }  // namespace qlibc::file

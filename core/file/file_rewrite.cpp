@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/file/file_internal.h"
+#include "core/cxx/paths.h"
 
 namespace qlibc::file {
 
@@ -15,9 +16,8 @@ void SyncDir(const char *szDir) {
 }
 
 void SyncParentDir(const std::string &path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    SyncDir(dir.c_str());
+    const std::string_view parent = CutLast(path).parent;
+    SyncDir(parent.empty() ? "." : std::string(parent).c_str());
 }
 
 FILE *Unlocked(FILE *fp) {

@@ -8,6 +8,7 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "core/cxx/watch.h"
 #include "core/lock/lock_internal.h"
 
@@ -90,12 +91,13 @@ int CheckDir(const QLIBLOCKENTRY *table) {
     const Fd dir(dirs::OpenRootDir(kLockDir, &make));
     if (!dir.Ok()) return QLIBC_FAIL(QLIBC_E_LOCKDIR);
     for (const QLIBLOCKENTRY *row = table; row->bit != 0; ++row) {
-        const char *name = strrchr(row->path, '/') + 1;
+        const std::string name(CutLast(row->path).name);
         struct stat st;
-        if (fstatat(dir.Get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             continue;
         // Never truncated, and never through a link.
-        const Fd made(openat(dir.Get(), name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+        const Fd made(
+            openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!made.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     return 0;

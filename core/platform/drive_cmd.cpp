@@ -13,6 +13,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -46,8 +47,7 @@ std::string DriveDir(int fd) {
     char target[256];
     ssize_t n = readlink(qlibc::proc::FdPath(fd).c_str(), target, sizeof(target) - 1);
     target[n > 0 ? n : 0] = '\0';
-    const char *name = strrchr(target, '/');
-    return std::string(kMachineFixtureDir) + "/drive/" + (name != nullptr ? name + 1 : target) +
+    return std::string(kMachineFixtureDir) + "/drive/" + std::string(qlibc::CutLast(target).name) +
            "/";
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -48,8 +49,7 @@ bool FixtureDir(int fd, std::string *pDir) {
     ssize_t n = readlink(qlibc::proc::FdPath(fd).c_str(), target, sizeof(target) - 1);
     if (n < 0) return false;
     target[n] = '\0';
-    const char *name = strrchr(target, '/');
-    *pDir = std::string(kMachineFixtureDir) + "/md/" + (name != nullptr ? name + 1 : target);
+    *pDir = std::string(kMachineFixtureDir) + "/md/" + std::string(qlibc::CutLast(target).name);
     return true;
 }
 

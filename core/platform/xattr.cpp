@@ -37,7 +37,7 @@ int RealOpenFork(int, const char *, int fd, int flags) {
 
 std::string FixtureName(const char *szName) {
     for (const char *ns : kNamespaces)
-        if (strncmp(szName, ns, strlen(ns)) == 0) return szName;
+        if (std::string_view(szName).starts_with(ns)) return szName;
     return std::string(kUser) + szName;
 }
 

@@ -64,20 +64,6 @@ void Prepare(const ChildPlan &plan) {
     if (plan.dirFd >= 0 && fchdir(plan.dirFd) != 0) _exit(127);
 }
 
-// Reads a pipe to its end, so that the writer never blocks on it; about
-// keep bytes are kept.
-void ReadToEnd(int fd, std::string *pOut, size_t keep) {
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof(buf))) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (pOut->size() < keep) pOut->append(buf, static_cast<size_t>(n));
-    }
-    explicit_bzero(buf, sizeof(buf));  // it may have held a secret
-}
-
 // The null-ended argument vector of words, pointing into them.
 std::vector<char *> Argv(const Args &args) {
     std::vector<char *> argv;
@@ -433,7 +419,7 @@ bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, in
     pid_t pid = child.Start(szPath, argv, plan);
     writeEnd.Reset();  // the output ends when the child's copy closes
     if (pid < 0) return false;
-    ReadToEnd(readEnd.Get(), pOut, keep);
+    (void)qlibc::ReadToEnd(readEnd.Get(), pOut, keep);
     // Closed before the wait: a child still writing after a failed read ends.
     readEnd.Reset();
     (void)WaitFor(pid, pStatus);
@@ -498,8 +484,8 @@ bool RunFeeding(const char *szPath, char *const argv[], ChildPlan plan, const st
     feedOwn.Reset();  // the end of the input
     if (pRead != nullptr) {
         // No reallocation leaves a copy of what was read behind.
-        if (keep != std::string::npos) pRead->reserve(keep + 4096);
-        ReadToEnd(readOwn.Get(), pRead, keep);
+        if (keep != std::string::npos) pRead->reserve(keep);
+        (void)qlibc::ReadToEnd(readOwn.Get(), pRead, keep);
         // Closed before the wait: a child still writing after a failed read ends.
         readOwn.Reset();
     }

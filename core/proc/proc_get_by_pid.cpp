@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
@@ -15,7 +16,7 @@ const char *FindLabel(const QLIBSZLIST *pList, const char *szLabel) {
     size_t len = strlen(szLabel);
     for (int i = 0; i < pList->nItem; ++i) {
         const char *line = QLIBCSzListGet(pList, i);
-        if (line != nullptr && strncmp(line, szLabel, len) == 0 && line[len] == ':' &&
+        if (line != nullptr && std::string_view(line).starts_with(szLabel) && line[len] == ':' &&
             line[len + 1] == '\t')
             return line;
     }

@@ -6,6 +6,7 @@
 
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "disk/ddstatus/dd_status_internal.h"
 #include "disk/disk/disk_internal.h"
 
@@ -13,7 +14,8 @@ namespace drav::disk {
 
 bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid) {
     // The name is a literal part of the pattern: "*" matches no other disk's file.
-    std::string pattern = "/tmp/dravdd." + qlibc::names::GlobEscape(BaseName(szDisk)) + ".*";
+    std::string pattern =
+        "/tmp/dravdd." + qlibc::names::GlobEscape(qlibc::CutLast(szDisk).name) + ".*";
     qlibc::Glob g;
     if (g.Run(pattern.c_str()) != 0) return false;
     bool found = false;

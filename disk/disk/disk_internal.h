@@ -32,7 +32,7 @@ unsigned UsbPortNumGet();
 // character is '/'), else the name itself.
 inline const char *SkipDevPrefix(const char *sz) {
     std::string_view v(sz);
-    return v.size() >= 5 && v.substr(0, 4) == "/dev" && v[4] == '/' ? sz + 5 : sz;
+    return v.starts_with("/dev/") ? sz + 5 : sz;
 }
 
 // The text 5 characters behind the first "/dev" in the name (or the name when
@@ -68,12 +68,5 @@ const char *PortGlobTake(const char *szPath, DISK_PORT_TYPE type);
 enum class DeviceSize { kOk, kAbsent, kOpenFailed, kIoctlFailed };
 DeviceSize DeviceBytesGet(const char *szPath, uint64_t *pBytes, bool fLog,
                           std::source_location where = std::source_location::current());
-
-// The text behind the last '/' of a name or path.
-inline const char *BaseName(const char *sz) {
-    std::string_view v(sz);
-    size_t at = v.rfind('/');
-    return at == std::string_view::npos ? sz : sz + at + 1;
-}
 
 }  // namespace drav::disk

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/small_file.h"
 #include "disk/disk/disk_internal.h"
 
@@ -12,7 +13,7 @@ int DRAVDiskIsMvSocDriver(const char *szDev) {
         return -1;
     }
     if (QLIBCINFOSupportSas()) return 0;
-    std::string pattern = "/sys/block/" + qlibc::names::GlobEscape(drav::disk::BaseName(szDev)) +
+    std::string pattern = "/sys/block/" + qlibc::names::GlobEscape(qlibc::CutLast(szDev).name) +
                           "/device/../../scsi_host/host*/proc_name";
     qlibc::Glob g;
     int rc = g.Run(pattern.c_str());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/paths.h"
 #include "core/cxx/small_file.h"
 #include "disk/disk/disk_internal.h"
 
@@ -22,7 +23,7 @@ int DRAVDiskLnxDiskGetModel(const char *szPath, char *szBuf, int cbBuf) {
             return -1;
         }
     }
-    std::string model = std::string("/sys/block/") + drav::disk::BaseName(szPath) + "/device/model";
+    std::string model = "/sys/block/" + std::string(qlibc::CutLast(szPath).name) + "/device/model";
     std::string line;
     const qlibc::FirstLineIs read =
         qlibc::FirstLine(model.c_str(), &line, static_cast<size_t>(cbBuf) - 1);

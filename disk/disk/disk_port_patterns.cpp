@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cxx/paths.h"
 #include "disk/disk/disk_internal.h"
 
 namespace drav::disk {
@@ -64,8 +65,8 @@ int PortGlobRun(qlibc::Glob *pGlob, const char *szPattern) {
 }
 
 const char *PortGlobTake(const char *szPath, DISK_PORT_TYPE type) {
-    const char *name = strrchr(szPath, '/');
-    name = name != nullptr ? name + 1 : szPath;
+    // A glob's path ends in its name, so the name is a C string of its own.
+    const char *name = qlibc::CutLast(szPath).name.data();
     return DRAVExternalDiskPortCheck(name) == type ? name : nullptr;
 }
 

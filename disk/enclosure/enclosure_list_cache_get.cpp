@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/cxx/pause.h"
 #include "disk/enclosure/enclosure_internal.h"
@@ -24,7 +25,7 @@ bool NamesChanged(const qlibc::Glob &g, const QLIBSZLIST *pSaved) {
     if (pSaved == nullptr || static_cast<size_t>(pSaved->nItem) != g.Count()) return true;
     for (size_t i = 0; i < g.Count(); i++) {
         const char *path = g.Path(i);
-        if (strncmp(QLIBCSzListGet(pSaved, static_cast<int>(i)), path, strlen(path)) != 0)
+        if (!std::string_view(QLIBCSzListGet(pSaved, static_cast<int>(i))).starts_with(path))
             return true;
     }
     return false;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string_view>
 
 #include "disk/enclosure/enclosure_internal.h"
 
@@ -12,7 +13,7 @@ int DRAVEnclosureModelIdGet(const char *szExpander) {
     }
     for (int id : {1, 2}) {
         const char *prefix = ModelTableGet(id)->szPrefix;
-        if (strncmp(model, prefix, strlen(prefix)) == 0) return id;
+        if (std::string_view(model).starts_with(prefix)) return id;
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/small_file.h"
 #include "core/platform/machine.h"
 #include "disk/enclosure/enclosure_internal.h"
@@ -25,9 +26,8 @@ int DRAVSESExpanderDevNodeGet(const char *szExpander, char *szBuf, int cbBuf) {
     if (rc == GLOB_NOMATCH) return 0;
     if (rc != 0) return QLIBC_FAIL(QLIBC_E_READ);
     const char *match = g.Path(0);
-    const char *slash = strrchr(match, '/');
-    const char *node = slash != nullptr ? slash + 1 : match;
-    if (!qlibc::CopyWhole(szBuf, static_cast<size_t>(cbBuf), node))
+    const std::string node(qlibc::CutLast(match).name);
+    if (!qlibc::CopyWhole(szBuf, static_cast<size_t>(cbBuf), node.c_str()))
         return QLIBC_FAIL(QLIBC_E_BUFFER);
 
     std::string devPath = std::string("/dev/") + node;

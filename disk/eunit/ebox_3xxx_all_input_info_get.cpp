@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string_view>
 
 #include "disk/eunit/eunit_internal.h"
 
@@ -14,7 +15,9 @@ int DRAVEBox3xxxAllInputInfoGet(EBOX_HANDLE *pHandle, unsigned *pWord) {
         !DRAVEBoxHostInfoDeviceEMIDGet(pHandle, emid, sizeof(emid)))
         return 0;
     bool multiChip = ModelFind(unique, ModelKey::kShortPrefix, IsMultiChip3xxx) != nullptr;
-    int reg = multiChip && strncmp(emid, "0", strlen(emid)) != 0 ? 6 : 3;
+    // An empty identifier counts as "0", as a leading part of it.
+    const std::string_view id = emid;
+    int reg = multiChip && !id.empty() && id != "0" ? 6 : 3;
     unsigned value = 0;
     if (!RegRead(pHandle, reg, &value)) return 0;
     if (pHandle->ops.IsPowerOn == nullptr) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
@@ -54,10 +55,11 @@ template <class Keep>
 const Model *ModelFind(const char *szName, ModelKey key, Keep keep) {
     bool prefix = key == ModelKey::kShortPrefix || key == ModelKey::kFullPrefix;
     bool full = key == ModelKey::kFull || key == ModelKey::kFullPrefix;
-    size_t len = strlen(szName);
     for (const Model &m : Models()) {
         const char *name = full ? m.fullName : m.shortName;
-        if ((prefix ? strncmp(szName, name, len) : strcmp(szName, name)) == 0 && keep(m)) return &m;
+        if ((prefix ? std::string_view(name).starts_with(szName) : strcmp(szName, name) == 0) &&
+            keep(m))
+            return &m;
     }
     return nullptr;
 }

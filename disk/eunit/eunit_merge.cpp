@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "disk/eunit/eunit_internal.h"
 
@@ -54,7 +55,7 @@ bool UnitSetUp(EBOX_HOST_INFO *pRec, QLIBSZLIST *pSeq) {
     if (first == nullptr || strlen(first) < 5) return true;
     for (int k = 0; k < pSeq->nItem; ++k) {
         const char *item = QLIBCSzListGet(pSeq, k);
-        if (item != nullptr && strncmp(first + 5, item, strlen(item)) == 0) {
+        if (item != nullptr && std::string_view(first + 5).starts_with(item)) {
             pRec->seq = k + 1;
             break;
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cxx/child.h"
+#include "core/cxx/paths.h"
 
 namespace drav::partition {
 
@@ -119,8 +120,7 @@ Command Sfdisk(std::vector<std::string> words, std::string redirect) {
 }
 
 std::string DeviceName(const char *szDisk) {
-    const char *slash = strrchr(szDisk, '/');
-    return slash != nullptr ? slash + 1 : szDisk;
+    return std::string(qlibc::CutLast(szDisk).name);
 }
 
 int Run(const Command &cmd, Output out, const char *szFile) {

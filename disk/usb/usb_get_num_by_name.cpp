@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cxx/paths.h"
 #include "disk/usb/usb_internal.h"
 
 namespace {
@@ -18,18 +19,13 @@ int DRAVUSBIGetNumByName(const char *szDev, int *pBus, int *pDevNum) {
         return -1;
     }
     // ".../<bus>/<device number>"
-    char *last = strrchr(value, '/');
-    char *before = nullptr;
-    if (last != nullptr) {
-        *last = '\0';
-        before = strrchr(value, '/');
-        *last = '/';
-    }
-    if (before == nullptr) {
+    const qlibc::PathCut device = qlibc::CutLast(value);
+    const qlibc::PathCut bus = qlibc::CutLast(device.parent);
+    if (bus.parent.empty() || bus.name.empty()) {
         QLIBC_LOG_OP(LOG_ERR, kFunc, ": format error, szValue = [%s]", value);
         return -1;
     }
-    *pBus = atoi(before + 1);
-    *pDevNum = atoi(last + 1);
+    *pBus = atoi(std::string(bus.name).c_str());
+    *pDevNum = atoi(std::string(device.name).c_str());
     return 0;
 }

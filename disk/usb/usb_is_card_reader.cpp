@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/cxx/names.h"
 #include "core/cxx/small_file.h"
@@ -38,7 +39,8 @@ int DRAVUSBIsCardReader(const char *szDev) {
     if (n == 0) return 0;  // an empty line names no device
     // Below the path: "usb1/1-1" is not below "usb1/1-10".
     const char *path = real + 4;
-    return strncmp(path, line, n) == 0 && (path[n] == '\0' || path[n] == '/' || line[n - 1] == '/')
+    return std::string_view(path).starts_with(line) &&
+                   (path[n] == '\0' || path[n] == '/' || line[n - 1] == '/')
                ? 1
                : 0;
 }

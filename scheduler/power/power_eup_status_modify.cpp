@@ -6,6 +6,7 @@
 #include "drav_disk.h"
 #include "drav_service.h"
 #include "scheduler/power/power_internal.h"
+#include "scheduler/scheduler_errors.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int DRAVEupStatusModify(void) {
     }
     if (answer == 2) return 0;
     int ports = DRAVNetInternalLANPortNum();
-    if (ports <= 0) return QLIBC_FAIL(0x2A00);  // the model gives no port
+    if (ports <= 0) return QLIBC_FAIL(drav::scheduler::kErrNoLanPort);
     for (int n = 0; n < ports; ++n) {
         char szIf[16];
         snprintf(szIf, sizeof(szIf), "eth%d", n);

@@ -164,21 +164,21 @@ int DRAVFirewallRuleInit(DRAV_FW_RULES **ppRule) {
         QLIBC_LOG(LOG_ERR, "Bad parameters" QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
-    auto *pRule = static_cast<DRAV_FW_RULES *>(calloc(1, sizeof(DRAV_FW_RULES)));
-    if (pRule == nullptr) {
+    qlibc::MallocPtr<DRAV_FW_RULES> rule(
+        static_cast<DRAV_FW_RULES *>(calloc(1, sizeof(DRAV_FW_RULES))));
+    if (rule == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
         QLIBC_LOG(LOG_ERR, "Fail to allocate DRAV_FW_RULES structure" QLIBC_ERR_STATE_FMT,
                   QLIBC_ERR_STATE_ARGS);
         return -1;
     }
-    pRule->szPorts = static_cast<char *>(calloc(1, 1024));
-    if (pRule->szPorts == nullptr) {
-        free(pRule);
+    rule->szPorts = static_cast<char *>(calloc(1, 1024));
+    if (rule->szPorts == nullptr) {
         QLIBC_ERR(QLIBC_E_NOMEM);
         QLIBC_LOG(LOG_ERR, "Failed to allocate memory." QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         return -1;
     }
-    *ppRule = pRule;
+    *ppRule = rule.release();
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"
+#include "service/service_errors.h"
 #include "service/svcconf/svcconf_internal.h"
 
 namespace {
@@ -258,7 +259,7 @@ int PortsInUse(const Words &skip, const Words &items, const Words &protocols) {
     int nServices = DRAVFirewallServiceEnum(&pRaw);
     ServicesPtr services(pRaw);
     if (nServices < 0) {
-        QLIBC_ERR(0x9900);
+        QLIBC_ERR(drav::service::kErrServicesUnread);
         QLIBC_LOG(LOG_ERR, "Failed to enumerate services" QLIBC_ERR_STATE_FMT,
                   QLIBC_ERR_STATE_ARGS);
         return -1;

@@ -1,3 +1,4 @@
+#include "core/cxx/paths.h"
 #include "drav/services.h"
 
 #include <iterator>
@@ -62,8 +63,7 @@ const BuiltinService *ById(SERV_SHARE_ID id) {
 
 const BuiltinService *ByLinkName(std::string_view name) {
     for (const BuiltinService &s : kServices) {
-        const std::string_view link = s.linkPath;
-        if (link.substr(link.rfind('/') + 1) == name) return &s;
+        if (qlibc::CutLast(s.linkPath).name == name) return &s;
     }
     return nullptr;
 }

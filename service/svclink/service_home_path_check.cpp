@@ -7,6 +7,7 @@
 #include "core/cxx/owners.h"
 #include "drav_share.h"
 #include "service/svclink/svclink_internal.h"
+#include "share/share_errors.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ int DRAVServiceHomePathCheck(const char *szPath, int checkService, int checkUser
     DRAVUSER *pUser = nullptr;
     if (DRAVUserGet(p->userName, &pUser) < 0) {
         DRAVUserFree(pUser);
-        return QLIBCErrGet() == 0x1D00 ? 0 : -1;
+        return QLIBCErrGet() == drav::share::kErrNoUser ? 0 : -1;
     }
     if (DRAVUserCheckExpired(pUser->expireDay) > 0) p->expired = 1;
     const bool sameHome = pUser->szHome != nullptr && strcmp(pUser->szHome, p->homePath) == 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/paths.h"
 #include "drav_share.h"
 #include "service/service_errors.h"
 #include "service/svclink/svclink_internal.h"
@@ -15,13 +16,8 @@ namespace {
 // The target's parent; one more level up where the parent is a database folder
 // (/volume1/@database/mysql lives on /volume1).
 std::string_view VolumeOf(std::string_view target) {
-    auto parent = [](std::string_view p) {
-        size_t slash = p.find_last_of('/');
-        if (slash == std::string_view::npos) return std::string_view{};
-        return slash == 0 ? p.substr(0, 1) : p.substr(0, slash);
-    };
-    std::string_view vol = parent(target);
-    if (vol.find("database") != std::string_view::npos) vol = parent(vol);
+    std::string_view vol = qlibc::CutLast(target).parent;
+    if (vol.find("database") != std::string_view::npos) vol = qlibc::CutLast(vol).parent;
     return vol;
 }
 

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "drav/share_owners.h"
 #include "service/svcshare/svcshare_internal.h"
 
@@ -13,8 +14,6 @@ int DRAVServiceVolumeGetByShare(const char *szShareName, char *szVolPath, int cb
     const int got = DRAVShareGet(szShareName, &pShare);
     drav::SharePtr share(pShare);
     if (got != 0 || !share) return 0;
-    const std::string path = share->szPath;
-    const size_t slash = path.rfind('/');
-    const std::string volume = slash == std::string::npos ? "" : path.substr(0, slash);
+    const std::string volume(qlibc::CutLast(share->szPath).parent);
     return drav::svcshare::Answer(volume, szVolPath, cb) ? 1 : -1;
 }

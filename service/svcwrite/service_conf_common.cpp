@@ -8,6 +8,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/log.h"
+#include "service/service_errors.h"
 #include "service/svcconf/svcconf_internal.h"
 
 namespace {
@@ -83,7 +84,7 @@ bool Transfer(const std::string &from, const std::string &to, bool move) {
     }
     struct stat st;
     if (stat(src.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
-        QLIBC_ERR(0x0600);
+        QLIBC_ERR(drav::service::kErrNoSource);
         QLIBC_LOG(LOG_ERR, "Source path is not valid (src path: %s)" QLIBC_ERR_STATE_FMT,
                   src.c_str(), QLIBC_ERR_STATE_ARGS);
         return false;

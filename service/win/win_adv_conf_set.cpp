@@ -7,12 +7,10 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/text.h"
 #include "share/share/share_internal.h"
+#include "service/service_errors.h"
 #include "service/win/win_adv_conf.h"
 
 namespace {
-
-// A failed set of the option hash.
-constexpr int kSetFailed = 0x2A00;
 
 struct Option {
     const char *szKey;
@@ -26,7 +24,7 @@ const char *YesNo(int bl) {
 int SetAll(QLIBSZHASH **ppHash, const std::vector<Option> &options) {
     for (const Option &o : options)
         if (QLIBCSzHashSetValue(ppHash, o.szKey, o.value.c_str()) < 0)
-            return QLIBC_FAIL(kSetFailed);
+            return QLIBC_FAIL(drav::service::kErrOptionSet);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/text.h"
+#include "service/service_errors.h"
 #include "service/win/win_internal.h"
 
 namespace {
@@ -38,5 +39,5 @@ int DRAVWinDomainSIDGet(char *szSID, int cbSID) {
     char szWorkgroup[256];
     if (DRAVWinWorkgroupGet(szWorkgroup, sizeof(szWorkgroup)) != 0) return -1;
     if (WINIDomainSIDQuery(szWorkgroup, szSID, cbSID) == 0) return 1;
-    return QLIBC_FAIL(0xDB00);
+    return QLIBC_FAIL(drav::service::kErrNoDomainSid);
 }

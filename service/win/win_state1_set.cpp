@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string_view>
 
 #include "service/win/win_internal.h"
 
@@ -6,8 +7,8 @@ namespace {
 
 // A value that is a leading part of "start" or "success" counts as that word.
 bool IsStartOrSuccess(const char *szValue) {
-    size_t n = strlen(szValue);
-    return strncmp(szValue, "start", n) == 0 || strncmp(szValue, "success", n) == 0;
+    return std::string_view("start").starts_with(szValue) ||
+           std::string_view("success").starts_with(szValue);
 }
 
 }  // namespace

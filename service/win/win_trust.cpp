@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "service/service_errors.h"
+
 namespace drav::win {
 
 int TrustLookupStart(const char *szName, char *szUpper, char *szOut, int cbOut) {
@@ -24,7 +26,7 @@ bool IsOwnDomain(const char *szName) {
     char szWorkgroup[128];
     if (DRAVWinWorkgroupGet(szWorkgroup, sizeof(szWorkgroup)) != 0) return false;
     if (strcasecmp(szName, szWorkgroup) == 0) return true;
-    return QLIBC_FAIL_AS(0x0F00, false);
+    return QLIBC_FAIL_AS(drav::service::kErrOtherDomain, false);
 }
 
 }  // namespace drav::win

@@ -6,6 +6,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/owners.h"
 #include "service/win/win_internal.h"
+#include "share/share_errors.h"
 
 int DRAVWinsDbCheckDomainUserExist(sqlite3 *pDomainDb, const char *szName, char *szRealName,
                                    int cbRealName) {
@@ -29,7 +30,7 @@ int DRAVWinsDbCheckDomainUserExist(sqlite3 *pDomainDb, const char *szName, char 
     // The whole name, domain part included, as the list stores it.
     (void)sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
     int rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_DONE) return QLIBC_FAIL_AS(0x1D00, 0);
+    if (rc == SQLITE_DONE) return QLIBC_FAIL_AS(drav::share::kErrNoUser, 0);
     if (rc != SQLITE_ROW) {
         QLIBC_LOG(LOG_ERR, "get table error: %s\n", sqlite3_errmsg(pDomainDb));
         return 0;

@@ -17,7 +17,7 @@ int DRAVEACheckADFile(const char *szPath) {
     std::string path(szPath);
     std::string dir(drav::ea::DirPart(path));
     std::string name(drav::ea::LastPart(path));
-    if (name.compare(0, 2, "._") != 0) return -2;
+    if (!name.starts_with("._")) return -2;
     // A share user's file: neither a link nor a pipe planted at its name is read.
     qlibc::Fd fd(drav::ea::OpenSideFile(szPath, O_RDONLY, 0, true));
     unsigned char magic[4];

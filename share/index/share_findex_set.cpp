@@ -14,6 +14,7 @@
 #include "core/cxx/file.h"
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "drav/share_owners.h"
 #include "share/index/index_internal.h"
 #include "share/share/share_internal.h"
@@ -50,9 +51,9 @@ void RemoveWith(const char *szPath, const char *szSuffix) {
 // there; a file in its place is removed first, a link by DRAVEAMkdir.
 bool OpenDbDir(const char *szDb, qlibc::Fd *pDir, std::string *pName) {
     if (qlibc::dirs::OpenParent(szDb, pDir, pName)) return true;
-    const char *slash = strrchr(szDb, '/');
-    if (slash == nullptr || slash == szDb) return false;
-    const std::string dir(szDb, static_cast<size_t>(slash - szDb));
+    const std::string_view parent = qlibc::CutLast(szDb).parent;
+    if (parent.empty() || parent == "/") return false;
+    const std::string dir(parent);
     qlibc::Fd up;
     std::string name;
     if (qlibc::dirs::OpenParent(dir.c_str(), &up, &name) &&
@@ -166,7 +167,7 @@ int Create(const char *szName, const char *szSharePath) {
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
     RemoveDeadBuildFolders(tmp.Get());
-    const std::string base = folder.substr(folder.rfind('/') + 1);
+    const std::string base(qlibc::CutLast(folder).name);
     const qlibc::Fd checked(qlibc::dirs::OpenRootDir(folder));
     const std::string built = folder + "/" + name;
     const bool made = checked.Ok() && Build(built) && Install(built, dir.Get(), name);

@@ -14,5 +14,6 @@ int DRAVUserDBCheckExists(DRAV_USER_DB *pDB, const char *szUpperName, int cbName
                    ? 1
                    : 0;
     }
-    return drav::account::StoredName(pDB->pName, szUpperName, cbName, szOut, cbOut, 0x1D00);
+    return drav::account::StoredName(pDB->pName, szUpperName, cbName, szOut, cbOut,
+                                     drav::share::kErrNoUser);
 }

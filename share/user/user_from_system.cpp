@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "share/user/user_internal.h"
 
@@ -16,23 +17,24 @@ constexpr int kMaxDoublings = 16;
 // Calls lookup with a buffer that doubles while it answers ERANGE: its result,
 // ERANGE after too many doublings, ENOMEM when the buffer cannot grow.
 template <class F>
-int WithGrowingBuffer(F &&lookup, char **ppBuf) {
+int WithGrowingBuffer(F &&lookup, qlibc::MallocPtr<> *pBuf) {
     int cb = kFirstBuffer;
-    *ppBuf = static_cast<char *>(malloc(static_cast<size_t>(cb)));
-    if (*ppBuf == nullptr) return ENOMEM;
+    pBuf->reset(static_cast<char *>(malloc(static_cast<size_t>(cb))));
+    if (*pBuf == nullptr) return ENOMEM;
     for (int doublings = 0;; ++doublings) {
-        int rc = lookup(*ppBuf, static_cast<size_t>(cb));
+        int rc = lookup(pBuf->get(), static_cast<size_t>(cb));
         if (rc != ERANGE) return rc;
         if (doublings == kMaxDoublings) return ERANGE;
         cb *= 2;
-        *ppBuf = static_cast<char *>(QLIBCRealloc(*ppBuf, cb));
-        if (*ppBuf == nullptr) return ENOMEM;
+        // The old block is freed when it cannot grow.
+        pBuf->reset(static_cast<char *>(QLIBCRealloc(pBuf->release(), cb)));
+        if (*pBuf == nullptr) return ENOMEM;
     }
 }
 
 int Fill(DRAVUSER **ppUser, const struct passwd &pw) {
     struct spwd sp, *found = nullptr;
-    char *buf = nullptr;
+    qlibc::MallocPtr<> buf;
     int rc = WithGrowingBuffer(
         [&](char *b, size_t cb) { return getspnam_r(pw.pw_name, &sp, b, cb, &found); }, &buf);
     if (rc == ERANGE)
@@ -48,31 +50,22 @@ int Fill(DRAVUSER **ppUser, const struct passwd &pw) {
         result = DRAVUserAlloc(ppUser, pw.pw_name, nullptr, pw.pw_uid, pw.pw_gid, pw.pw_gecos,
                                pw.pw_dir, pw.pw_shell, -1, 0, nullptr);
     }
-    free(buf);
     return result;
 }
 
 template <class F>
 int FromPasswd(DRAVUSER **ppUser, F &&lookup, bool byUid, const char *szWhat) {
     struct passwd pw, *found = nullptr;
-    char *buf = nullptr;
+    qlibc::MallocPtr<> buf;
     int rc =
         WithGrowingBuffer([&](char *b, size_t cb) { return lookup(&pw, b, cb, &found); }, &buf);
     if (rc == ERANGE && byUid)
         QLIBC_LOG(LOG_ERR, "getpwuid_r failed. [%s]. Too many buffer needed.", szWhat);
     else if (rc == ERANGE)
         QLIBC_LOG(LOG_ERR, "getpwnam_r failed. [%s]. Too many buffer needed.", szWhat);
-    if (rc == ERANGE || rc == ENOMEM) {
-        free(buf);
-        return QLIBC_FAIL(QLIBC_E_NOMEM);
-    }
-    if (found == nullptr) {
-        free(buf);
-        return QLIBC_FAIL(rc == 0 ? 0x1D00 : QLIBC_E_CHILD);
-    }
-    int result = Fill(ppUser, pw);
-    free(buf);
-    return result;
+    if (rc == ERANGE || rc == ENOMEM) return QLIBC_FAIL(QLIBC_E_NOMEM);
+    if (found == nullptr) return QLIBC_FAIL(rc == 0 ? drav::share::kErrNoUser : QLIBC_E_CHILD);
+    return Fill(ppUser, pw);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "core/cxx/owners.h"
 #include "storage/storage_internal.h"
 
 int FSInfoGet(const char *szMountPath, FS_INFO **ppInfo) {
@@ -8,15 +9,12 @@ int FSInfoGet(const char *szMountPath, FS_INFO **ppInfo) {
         return -1;
     }
     *ppInfo = nullptr;
-    QLIBSZLIST *list = QLIBCSzListAlloc(512);
+    qlibc::SzListPtr list(QLIBCSzListAlloc(512));
     if (list == nullptr) return -1;
-    if (QLIBCSzListPush(&list, szMountPath) < 0) {
-        QLIBCSzListFree(list);
-        return -1;
-    }
+    if (QLIBCSzListPush(qlibc::InOut(list), szMountPath) < 0) return -1;
     FS_INFO **slots = nullptr;
-    int count = FSInfoGetAll(list, &slots);
-    QLIBCSzListFree(list);
+    int count = FSInfoGetAll(list.get(), &slots);
+    list.reset();
     if (slots == nullptr) {
         QLIBC_LOG(LOG_ERR, "FSInfoGetAll(): rgpFSInfo is NULL");
         return count;

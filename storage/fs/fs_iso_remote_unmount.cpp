@@ -24,7 +24,7 @@ int DRAVFSISORemoteUnmount(const char *szPath, int fsMask, int fBelow) {
             if (qlibc::PathIsAtOrBelow(m.mnt_dir, szPath, len)) points.push_back(m.mnt_dir);
             return true;
         }
-        if (strlen(m.mnt_dir) == len && strncmp(m.mnt_dir, szPath, len) == 0) {
+        if (std::string_view(m.mnt_dir) == std::string_view(szPath, len)) {
             points.push_back(m.mnt_dir);
             return false;
         }

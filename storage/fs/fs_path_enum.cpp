@@ -20,10 +20,9 @@ int DRAVFSPathEnum(const FS_PATH_FILTER *pFilter, QLIBSZLIST **ppList) {
     }
     const char *prefix = pFilter != nullptr ? pFilter->szPrefix : nullptr;
     int mode = pFilter != nullptr ? pFilter->mode : 0;
-    size_t cbPrefix = prefix != nullptr ? strlen(prefix) : 0;
     bool pushed = true;
     bool opened = ForEachMount([&](const struct mntent &m) {
-        if (prefix != nullptr && strncmp(m.mnt_dir, prefix, cbPrefix) != 0) return true;
+        if (prefix != nullptr && !std::string_view(m.mnt_dir).starts_with(prefix)) return true;
         if (!ModeMatches(m.mnt_opts, mode)) return true;
         pushed = QLIBCSzListPush(ppList, m.mnt_dir) >= 0;
         return pushed;

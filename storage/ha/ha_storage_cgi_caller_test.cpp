@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "core/cxx/owners.h"
 #include "storage/ha/ha_internal.h"
@@ -21,9 +22,8 @@ int HAStorageCGICallerTest(void) {
     if (QLIBCProcGetByPid(getpid(), &raw) != 0) return 0;
     const qlibc::ProcInfoPtr info(raw);
     // The kernel keeps at most 15 bytes of the command name: compare over its length.
-    const size_t len = strlen(info->name);
-    if (len == 0) return 0;
+    if (info->name[0] == '\0') return 0;
     for (const char *program : kStoragePrograms)
-        if (strncmp(info->name, program, len) == 0) return 1;
+        if (std::string_view(program).starts_with(info->name)) return 1;
     return 0;
 }

@@ -24,8 +24,7 @@ int DRAVLvmPvParseLine(const char *szLine, LVM_PV_SB *pSb) {
     }
     qlibc::CopyCut(pSb->pvName, f[0]);
     if (f.size() < 2) return 0;
-    if (f[1].compare(0, 2, "vg") == 0)
-        snprintf(pSb->vgPath, sizeof(pSb->vgPath), "/dev/%s", f[1].c_str());
+    if (f[1].starts_with("vg")) snprintf(pSb->vgPath, sizeof(pSb->vgPath), "/dev/%s", f[1].c_str());
     if (f.size() < 3) return 0;
     qlibc::CopyCut(pSb->vgUUID, f[2]);
     if (f.size() < 4) return 0;

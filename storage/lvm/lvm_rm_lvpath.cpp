@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "core/platform/machine.h"
 #include "storage/lvm/lvm_internal.h"
 #include "storage/storage_internal.h"
@@ -38,7 +40,7 @@ int DRAVLvmRmLvpath(const char *szPvPath) {
     };
     std::vector<Mounted> snapshots;
     bool read = drav::storage::ForEachMount([&](const struct mntent &m) {
-        if (strncmp(m.mnt_fsname, prefix.c_str(), prefix.size()) == 0)
+        if (std::string_view(m.mnt_fsname).starts_with(prefix))
             snapshots.push_back({m.mnt_fsname, m.mnt_dir});
         return true;
     });
@@ -67,13 +69,12 @@ int DRAVLvmRmLvpath(const char *szPvPath) {
     }
 
     Step({"/sbin/lvremove", "-f", drav::lvm::kEnd, lvPath});
-    char *slash = strrchr(lvPath, '/');
-    if (slash == nullptr) {
+    const std::string_view group = qlibc::CutLast(lvPath).parent;
+    if (group.empty()) {
         QLIBC_LOG(LOG_ERR, "szLVPath=[%s]", lvPath);
         return -1;
     }
-    *slash = '\0';
-    Step({"/sbin/vgremove", "-f", drav::lvm::kEnd, lvPath});
+    Step({"/sbin/vgremove", "-f", drav::lvm::kEnd, std::string(group)});
     Step({"/sbin/pvremove", "-f", drav::lvm::kEnd, szPvPath});
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "drav_space.h"
 #include "storage/lvm/lvm_internal.h"
 
@@ -20,9 +21,11 @@ bool IsPoolGroup(const char *szVgPath) {
 }  // namespace
 
 int DRAVSpacePoolLvDelete(const char *szVgPath, const char *szLv) {
-    const char *slash = szLv == nullptr ? nullptr : strrchr(szLv, '/');
-    const char *name = slash != nullptr ? slash + 1 : szLv;
-    if (szVgPath == nullptr || name == nullptr || !qlibc::names::IsDevName(name) ||
+    // A path that ends in '/' names no volume.
+    const std::string_view path = szLv == nullptr ? std::string_view() : szLv;
+    const std::string lv(path.ends_with('/') ? std::string_view() : qlibc::CutLast(path).name);
+    const char *name = lv.c_str();
+    if (szVgPath == nullptr || szLv == nullptr || !qlibc::names::IsDevName(name) ||
         !IsPoolGroup(szVgPath)) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/cxx/file.h"
 #include "core/qlibc.h"
@@ -33,7 +34,7 @@ int DRAVRaidCleanSuperblock(const RAID_INFO *pInfo, const char *szUuid) {
         // The name is the line's last field, taken whole.
         char major[16], minor[16], blocks[32], name[64];
         if (sscanf(text.c_str(), "%15s %15s %31s %63s", major, minor, blocks, name) != 4 ||
-            strncmp(name, prefix, strlen(prefix)) != 0)
+            !std::string_view(name).starts_with(prefix))
             return Visit::kNext;
         std::string device = std::string("/dev/") + name;
         if (device.size() >= 64 || !IsOwnDisk(device.c_str())) return Visit::kNext;

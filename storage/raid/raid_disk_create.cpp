@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/owners.h"
 #include "core/cxx/small_file.h"
 #include "storage/raid/raid_internal.h"
 
@@ -79,8 +80,8 @@ int DRAVRaidDiskCreate(const char *szDir, RAID_DISK **ppDisk) {
     if (!QLIBC_CHECK_ARG(szDir != nullptr, "((void *)0) != szDir") ||
         !QLIBC_CHECK_ARG(ppDisk != nullptr, "((void *)0) != ppDisk"))
         return -1;
-    auto *pDisk = static_cast<RAID_DISK *>(calloc(1, sizeof(RAID_DISK)));
-    if (pDisk == nullptr) {
+    qlibc::MallocPtr<RAID_DISK> disk(static_cast<RAID_DISK *>(calloc(1, sizeof(RAID_DISK))));
+    if (disk == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to calloc, errno=%m");
         return QLIBC_FAIL(QLIBC_E_NOMEM);
     }
@@ -88,17 +89,13 @@ int DRAVRaidDiskCreate(const char *szDir, RAID_DISK **ppDisk) {
     if (name == nullptr) {
         QLIBC_LOG(LOG_DEBUG, "Failed to strstr %s, errno=%m", szDir);
         QLIBC_ERR(drav::storage::kErrNoName);
-        free(pDisk);
         return -1;
     }
-    snprintf(pDisk->path, sizeof(pDisk->path), "/dev/%s", name + 4);
+    snprintf(disk->path, sizeof(disk->path), "/dev/%s", name + 4);
     int state = 0, slot = -1;
-    if (StateFromFiles(szDir, &state, &slot) != 0) {
-        free(pDisk);
-        return -1;
-    }
-    pDisk->state = state;
-    pDisk->slot = slot;
-    *ppDisk = pDisk;
+    if (StateFromFiles(szDir, &state, &slot) != 0) return -1;
+    disk->state = state;
+    disk->slot = slot;
+    *ppDisk = disk.release();
     return 0;
 }

@@ -55,9 +55,9 @@ bool TakePair(char *szKey, char *szVal, Read *pRead) {
         snprintf(pSb->mdPath, sizeof(pSb->mdPath), "/dev/md%d",
                  atoi(colon != nullptr ? colon + 1 : szVal));
     } else if (strcmp(szKey, "Device Role") == 0) {
-        static constexpr char kActive[] = "Active device ";
-        if (strncmp(szVal, kActive, sizeof(kActive) - 1) == 0) {
-            pSb->role = atoi(szVal + sizeof(kActive) - 1);
+        static constexpr std::string_view kActive = "Active device ";
+        if (std::string_view(szVal).starts_with(kActive)) {
+            pSb->role = atoi(szVal + kActive.size());
         } else if (std::string_view(szVal).starts_with("spare")) {
             pSb->role = -1;
         } else {

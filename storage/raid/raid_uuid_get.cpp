@@ -13,7 +13,7 @@ int DRAVRaidUUIDGet(const char *szPath, char *szBuf, int cbBuf) {
         return -1;
     }
     if (rc == 0) return 0;
-    if (info->disks == nullptr) return QLIBC_FAIL(0x6100);
+    if (info->disks == nullptr) return QLIBC_FAIL(drav::storage::kErrNoDisks);
     RAID_SUPERBLOCK sb = {};
     rc = DRAVRaidSuperblockGet(info->disks->path, &sb);
     if (rc <= 0) {

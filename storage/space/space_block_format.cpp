@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/cxx/io.h"
 #include "storage/space/space_internal.h"
 
 namespace drav::space {
@@ -10,7 +11,7 @@ namespace {
 
 int ReadInt(int fd, uint32_t *pValue, bool oldRule) {
     unsigned char b[4] = {};
-    ssize_t ret = read(fd, b, sizeof(b));
+    const ssize_t ret = qlibc::ReadUpTo(fd, b, sizeof(b));
     if (ret != 4) {
         *pValue = 0;
         QLIBC_LOG(LOG_ERR, "Failed to drav-block int: ret = %d(total should be %d), errno=%m",
@@ -31,7 +32,7 @@ int SpaceIntStrRead(int fd, char *pBuf, int n) {
         QLIBC_LOG(LOG_ERR, "bad parameters");
         return -1;
     }
-    ssize_t ret = read(fd, pBuf, static_cast<size_t>(n));
+    const ssize_t ret = qlibc::ReadUpTo(fd, pBuf, static_cast<size_t>(n));
     if (ret != n) {
         QLIBC_LOG(LOG_ERR, "Failed to drav-block string: ret = %d(total should be %d), errno=%m",
                   static_cast<int>(ret), n);
@@ -53,10 +54,10 @@ int SpaceIntStrWrite(int fd, const char *pBuf, int n) {
         QLIBC_LOG(LOG_ERR, "bad paramters");
         return -1;
     }
-    ssize_t ret = write(fd, pBuf, static_cast<size_t>(n));
-    if (ret != n) {
+    if (!qlibc::WriteAll(fd, pBuf, static_cast<size_t>(n))) {
+        // What the write that failed gave: -1, or 0 where the descriptor took nothing.
         QLIBC_LOG(LOG_ERR, "Failed to write string: ret = %d(total should be %d), errno=%m",
-                  static_cast<int>(ret), n);
+                  errno != 0 ? -1 : 0, n);
         return -1;
     }
     return 0;

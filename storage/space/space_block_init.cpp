@@ -116,7 +116,7 @@ int InitNew(const SPACE_BLOCK_INIT &req, DRAV_BLOCK *b) {
 // The number after the prefix, digits to the end; false for anything else.
 bool NumberAfter(const char *szPath, const char *szPrefix, int *pN) {
     size_t n = strlen(szPrefix);
-    if (strncmp(szPath, szPrefix, n) != 0) return false;
+    if (!std::string_view(szPath).starts_with(szPrefix)) return false;
     const char *digits = szPath + n;
     if (digits[0] == '\0' || strspn(digits, "0123456789") != strlen(digits) || strlen(digits) > 9)
         return false;

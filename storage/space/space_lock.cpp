@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/paths.h"
 #include "core/cxx/sem.h"
 #include "storage/space/space_internal.h"
 
@@ -75,9 +76,10 @@ int DRAVSpaceLock(int bit, int timeoutSec) {
     if (file == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     // Made in the folder the walk opened, never through a link; the path is
     // then root's alone from "/" down, so the key names the same file.
-    const char *name = strrchr(file, '/') + 1;
-    if (faccessat(dir.Get(), name, F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
-        qlibc::Fd fd(openat(dir.Get(), name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const std::string name(qlibc::CutLast(file).name);
+    if (faccessat(dir.Get(), name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+        qlibc::Fd fd(
+            openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!fd.Ok()) {
             QLIBC_LOG(LOG_ERR, "failed to fopen(%s), errno=%m", file);
             QLIBC_LOG(LOG_ERR, "failed to ftok(%s), errno=%m", file);

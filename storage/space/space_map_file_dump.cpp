@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "drav_storage.h"
 #include "storage/space/space_internal.h"
@@ -66,7 +67,7 @@ void AddPoolVolumeMeta(Result *pOut, const char *szPool) {
     }
     for (int i = 0; i < keys->nItem; ++i) {
         const char *key = QLIBCSzListGet(keys.get(), i);
-        if (strncmp(key, kVolumeKey, strlen(kVolumeKey)) != 0) continue;
+        if (!std::string_view(key).starts_with(kVolumeKey)) continue;
         (void)AddMeta(pOut, std::string(szPool) + "/" + key, QLIBCSzHashGetValue(hash.get(), key),
                       "");
     }

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "core/cxx/paths.h"
 #include "storage/space/space_internal.h"
 
 namespace {
@@ -33,7 +35,7 @@ int LevelOf(const char *sz) {
                    {"raid10", DRAV_RAID_LEVEL_10}, {"raid1", DRAV_RAID_LEVEL_1},
                    {"raid0", DRAV_RAID_LEVEL_0},   {"linear", DRAV_RAID_LEVEL_LINEAR}};
     for (const auto &l : kLevels)
-        if (strncmp(sz, l.prefix, strlen(l.prefix)) == 0) return l.level;
+        if (std::string_view(sz).starts_with(l.prefix)) return l.level;
     QLIBC_LOG(LOG_ERR, "bad parameters: raid_level='%s'", sz);
     return 0;
 }
@@ -148,8 +150,7 @@ void ReadEntry(const xmlNode *node, uint32_t type, SPACE_INFO *pSpace) {
         QLIBC_LOG(LOG_ERR, "Failed to alloc lv info");
         return;
     }
-    size_t slash = devPath.rfind('/');
-    std::string name = slash == std::string::npos ? devPath : devPath.substr(slash + 1);
+    const std::string name(qlibc::CutLast(devPath).name);
     lv->type = type;
     qlibc::CopyCut(lv->reference, path.c_str());
     qlibc::CopyCut(lv->name, name.c_str());
@@ -184,7 +185,7 @@ void SetReference(SPACE_INFO *pSpace, const char *sz) {
         pSpace->type = DRAV_SPACE_TYPE_POOL;
     } else if (strcmp(sz, "@unused") == 0) {
         pSpace->type = DRAV_SPACE_TYPE_UNUSED;
-    } else if (strncmp(sz, "@ssd_cache", kCacheLen) == 0) {
+    } else if (std::string_view(sz).starts_with("@ssd_cache")) {
         // The prefix and one separator go; what the cache caches stays.
         pSpace->type = DRAV_SPACE_TYPE_SSD_CACHE;
         sz = strlen(sz) > kCacheLen ? sz + kCacheLen + 1 : "";

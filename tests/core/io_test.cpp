@@ -347,3 +347,61 @@ TEST(CopyFd, ALimitChunksAStopAndFailures) {
     EXPECT_EQ(qlibc::CopyFd(in.Get(), in.Get()), qlibc::CopyEnd::kWriteFailed);
     EXPECT_EQ(errno, EBADF);
 }
+
+TEST(ReadToEnd, EveryByteThroughShortReadsAndSignals) {
+    const std::string data = IoPattern(1 << 20);
+    SmallPipe p;
+    std::thread writer([&] {
+        WriteInOddPieces(p.w.Get(), data);
+        p.w.Reset();
+    });
+    std::string got = "held:";
+    bool ok;
+    int alarms;
+    {
+        Interrupting signals;
+        ok = qlibc::ReadToEnd(p.r.Get(), &got);
+        alarms = g_ioAlarms;
+    }
+    writer.join();
+    EXPECT_TRUE(ok);
+    EXPECT_GT(alarms, 0) << "no signal came during the read";
+    EXPECT_TRUE(got == "held:" + data);
+}
+
+// What is kept is cut at keep bytes, what the string held counted; the rest
+// is read all the same, so that a writer of more than a pipe holds ends.
+TEST(ReadToEnd, AtMostKeepBytesKeptAndTheRestRead) {
+    const std::string data = IoPattern(256 << 10);
+    const struct {
+        const char *what;
+        std::string held;
+        size_t keep;
+        std::string kept;
+    } cases[] = {
+        {"all", "", std::string::npos, data},
+        {"a few bytes of many", "", 7, data.substr(0, 7)},
+        {"counted with what was held", "ab", 7, "ab" + data.substr(0, 5)},
+        {"held already in full", "abcdefgh", 7, "abcdefgh"},
+        {"nothing", "", 0, ""},
+        {"more than comes", "", data.size() + 10, data},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallPipe p;
+        std::thread writer([&] {
+            (void)qlibc::WriteAll(p.w.Get(), data.data(), data.size());
+            p.w.Reset();
+        });
+        std::string got = c.held;
+        EXPECT_TRUE(qlibc::ReadToEnd(p.r.Get(), &got, c.keep));
+        writer.join();
+        EXPECT_TRUE(got == c.kept) << got.size() << " bytes kept";
+        char more;
+        EXPECT_EQ(read(p.r.Get(), &more, 1), 0) << "the pipe was not read to its end";
+    }
+    std::string got;
+    errno = 0;
+    EXPECT_FALSE(qlibc::ReadToEnd(-1, &got));
+    EXPECT_EQ(errno, EBADF);
+}

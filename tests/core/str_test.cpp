@@ -308,3 +308,30 @@ TEST(Paths, AtOrBelowADirectory) {
         EXPECT_EQ(c.below, qlibc::PathIsAtOrBelow(c.path, c.dir, strlen(c.dir)));
     }
 }
+
+TEST(Paths, ParentAndLastComponent) {
+    const struct {
+        const char *path;
+        const char *parent;
+        const char *name;
+    } cases[] = {
+        {"/volume1/share", "/volume1", "share"},
+        {"/volume1/share/", "/volume1", "share"},
+        {"/volume1//share", "/volume1", "share"},
+        {"/volume1/share//", "/volume1", "share"},
+        {"/share", "/", "share"},
+        {"//share", "/", "share"},
+        {"lib/modules/dm.ko", "lib/modules", "dm.ko"},
+        {"./prog", ".", "prog"},
+        {"prog", "", "prog"},
+        {"/", "/", ""},
+        {"///", "/", ""},
+        {"", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.path + "\"");
+        const qlibc::PathCut cut = qlibc::CutLast(c.path);
+        EXPECT_EQ(cut.parent, c.parent);
+        EXPECT_EQ(cut.name, c.name);
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "updater/programs/programs.h"
 #include "updater/road/update_steps.h"
 
@@ -30,18 +31,14 @@ int UPDTStepOpenWorkDir(UPDT_RUN *pRun) {
 int UPDTStepEnterPatchDir(UPDT_RUN *pRun) {
     // The patch is the directory that holds the program, or "upd@te" on the
     // target volume when the program was started by a bare name.
-    std::string argv0 = pRun->szArgv0;
-    size_t slash = argv0.rfind('/');
-    std::string dir;
-    if (slash == std::string::npos)
-        dir = std::string(pRun->szVolume) + "/upd@te";
-    else
-        dir = slash == 0 ? "/" : argv0.substr(0, slash);
+    const std::string_view folder = qlibc::CutLast(pRun->szArgv0).parent;
+    const bool bare = folder.empty();
+    const std::string dir = bare ? std::string(pRun->szVolume) + "/upd@te" : std::string(folder);
     // The volume's folder is entered by the walk, never through a link on the
     // way: the patch's scripts run as root from there and its images go onto
     // the boot partition. The program's own folder is the one root started.
     bool entered;
-    if (slash == std::string::npos) {
+    if (bare) {
         const qlibc::Fd walked(qlibc::dirs::OpenPath(dir));
         entered = walked.Ok() && fchdir(walked.Get()) == 0;
     } else {

@@ -15,6 +15,7 @@
 #include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "core/cxx/text.h"
 #include "core/platform/machine.h"
 #include "updater/programs/programs.h"
@@ -189,9 +190,9 @@ int RootsFolderBelow(int volumeFd, std::string_view dir) {
 // in the volume; whatever is at the member's name there (a link too) is
 // replaced, never written through.
 bool Place(int toolsFd, int volumeFd, std::string_view member) {
-    const size_t slash = member.rfind('/');
-    const std::string_view dir = member.substr(0, slash);
-    const std::string name(member.substr(slash + 1));
+    const qlibc::PathCut cut = qlibc::CutLast(member);
+    const std::string_view dir = cut.parent;
+    const std::string name(cut.name);
     const qlibc::Fd from(qlibc::dirs::OpenBelow(toolsFd, dir));
     const qlibc::Fd to(RootsFolderBelow(volumeFd, dir));
     struct stat st;
