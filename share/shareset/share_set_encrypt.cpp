@@ -1,10 +1,17 @@
+#include <dirent.h>
 #include <ftw.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/fixed.h"
+#include "core/cxx/owners.h"
 #include "core/platform/machine.h"
+#include "share/share/share_internal.h"
 #include "share/shareset/shareset_internal.h"
 
 namespace drav::shareset {
@@ -22,11 +29,49 @@ int Action(int action, const char *szName, DRAVSHARE *pShare, int keyMode) {
 }
 
 // Every name below the path fits an encrypted share: 0, or -1 with 0xC300
-// (or 0xBE00 for a walk that failed).
+// (or 0xBE00 for a walk that failed). The share is walked through its
+// descriptors, never through a link a share user planted; a file system
+// mounted below is not entered (the change refuses the share for it).
 int NamesFit(const char *szPath) {
     QLIBCErrSet(0);
-    const int rc = nftw(szPath, ShareEncryptNameCheck, 20, FTW_ACTIONRETVAL | FTW_PHYS);
-    if (rc == -1) {
+    qlibc::Fd top;
+    if (drav::share::OpenShareDir(szPath, nullptr, &top) != drav::share::DirOpen::kDone) {
+        QLIBC_LOG(LOG_ERR, "nftw failed");
+        return QLIBC_FAIL(DRAV_E_SHARE_VOLPATH);
+    }
+    // The names from the top down to the directory whose entries are met.
+    std::vector<std::string> levels;
+    bool stopped = false;
+    const auto entry = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        if (stopped) return false;
+        const bool dir = m.type == DT_DIR;
+        std::string path(szPath);
+        for (size_t i = 0; i + 1 < m.depth && i < levels.size(); ++i) path += "/" + levels[i];
+        path += "/";
+        struct FTW at = {.base = static_cast<int>(path.size()), .level = static_cast<int>(m.depth)};
+        path += m.name;
+        stopped =
+            ShareEncryptNameCheck(path.c_str(), nullptr, dir ? FTW_D : FTW_F, &at) == FTW_STOP;
+        return !stopped && (dir || m.type == DT_UNKNOWN);
+    };
+    const auto unopened = [](const qlibc::dirs::Met &, int err, qlibc::dirs::FirstError *pFirst) {
+        // Not a directory after all, or a link: nothing below to check.
+        if (err != ENOTDIR && err != ELOOP) pFirst->Note(err);
+    };
+    const auto entered = [&](const qlibc::dirs::Met &m, int, qlibc::dirs::FirstError *) {
+        levels.resize(m.depth - 1);
+        levels.emplace_back(m.name);
+        return !stopped;
+    };
+    const auto elsewhere = [](const qlibc::dirs::Met &, qlibc::dirs::FirstError *) {};
+    const bool walked = qlibc::dirs::WalkIn(top.Get(), {.entry = entry,
+                                                        .unopened = unopened,
+                                                        .entered = entered,
+                                                        .left = {},
+                                                        .elsewhere = elsewhere,
+                                                        .unlisted = {}});
+    if (stopped) return -1;
+    if (!walked) {
         QLIBC_LOG(LOG_ERR, "nftw failed");
         return QLIBC_FAIL(DRAV_E_SHARE_VOLPATH);
     }
