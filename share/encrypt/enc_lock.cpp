@@ -81,11 +81,11 @@ int Lock(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     // mounted. The mount point is named through its walked parent, which this
     // process holds open (the mount itself must not be held): a link planted on
     // the share's path is refused rather than followed to another mount.
-    drav::share::DirPlace place;
-    if (drav::share::PlaceOf(pShare->szPath, &place)) {
+    qlibc::dirs::Place place;
+    if (drav::share::PlaceOf(pShare->szPath, &place) == drav::share::DirOpen::kDone) {
         qlibc::proc::ChildPlan plan;
-        plan.keepFds = {place.parent.Get()};
-        const std::string point = qlibc::proc::FdPath(place.parent.Get()) + "/" + place.name;
+        plan.keepFds = {place.dir.Get()};
+        const std::string point = qlibc::proc::FdPath(place.dir.Get()) + "/" + place.name;
         if (qlibc::proc::RunApart({"/bin/umount", "-f", point}, plan) < 0)
             QLIBC_LOG(LOG_ERR, "umount(%s) failed. errno=%d/%m", pShare->szPath, errno);
     }

@@ -24,15 +24,6 @@ DirOpen PlaceOf(const char *szPath, qlibc::dirs::Place *pOut, qlibc::dirs::Kind 
     return DirOpen::kRefused;
 }
 
-bool PlaceOf(const char *szPath, DirPlace *pOut, std::source_location where) {
-    qlibc::dirs::Place place;
-    const DirOpen placed = PlaceOf(szPath, &place, &pOut->kind, where);
-    pOut->parent.Reset(place.dir.Release());
-    pOut->name = std::move(place.name);
-    pOut->refused = placed == DirOpen::kRefused;
-    return placed == DirOpen::kDone;
-}
-
 void RefusePath(const char *szPath, std::source_location where) {
     const int err = errno;
     qlibc::LogAt(where, LOG_ERR, "The path [%s] passes through a link or a dot part: refused",

@@ -132,16 +132,6 @@ enum class DirOpen {
 // kept, nothing recorded).
 DirOpen PlaceOf(const char *szPath, qlibc::dirs::Place *pOut, qlibc::dirs::Kind *pKind = nullptr,
                 std::source_location where = std::source_location::current());
-// The form of a place that share/reloc's moves still take: PlaceOf's place,
-// the entry's kind and whether it was refused, its result true for kDone.
-struct DirPlace {
-    qlibc::Fd parent;
-    std::string name;
-    qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
-    bool refused = false;
-};
-bool PlaceOf(const char *szPath, DirPlace *pOut,
-             std::source_location where = std::source_location::current());
 // A path refused for a link or a "." or ".." part: the log line and
 // DRAV_E_SHARE_PATH at the caller's place; errno kept.
 void RefusePath(const char *szPath, std::source_location where = std::source_location::current());

@@ -332,9 +332,9 @@ class Deletion {
     // below a directory moved away is left whole by RemoveTree).
     bool StartRemoval() {
         if (moves_.empty()) return true;
-        std::vector<std::pair<qlibc::Fd, std::string>> staged(moves_.size());
+        std::vector<qlibc::dirs::Place> staged(moves_.size());
         for (size_t i = 0; i < moves_.size(); ++i)
-            if (!qlibc::dirs::OpenParent(moves_[i].staged, &staged[i].first, &staged[i].second))
+            if (!qlibc::dirs::OpenParent(moves_[i].staged, &staged[i].dir, &staged[i].name))
                 return RemovalNotStarted();
         qlibc::proc::ChildPlan plan;
         plan.noWait = true;
@@ -342,8 +342,8 @@ class Deletion {
         if (removal.Call(
                 [&] {
                     bool all = true;
-                    for (const auto &[dir, name] : staged)
-                        all = qlibc::dirs::RemoveTree(dir.Get(), name.c_str()) && all;
+                    for (const qlibc::dirs::Place &place : staged)
+                        all = qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str()) && all;
                     return all ? 0 : 1;
                 },
                 plan))

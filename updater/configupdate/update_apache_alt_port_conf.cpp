@@ -1,8 +1,16 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
-#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 
 #include "updater/configupdate/steps_internal.h"
 
@@ -29,16 +37,13 @@ size_t LineEnd(const std::string &content, size_t at) {
 // Every line with "RewriteEngine on" gains the line "RewriteOptions Inherit" after
 // it, unless that line already follows. The new line goes after the whole line: put
 // right after the words, it would take what follows them (a comment) as options.
-int EditSiteFile(const char *path, const struct stat *sb, int type, struct FTW *where) {
-    // Regular files only, links not followed; a pipe is never opened.
-    if (type != FTW_F || !S_ISREG(sb->st_mode) ||
-        fnmatch("*.alt_port*", path + where->base, 0) != 0)
-        return 0;
+void EditSiteFile(const std::string &path) {
     std::string content;
     struct stat st;
-    if (ReadWholeFile(path, &content, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Regular files only; a pipe is never opened.
+    if (ReadWholeFile(path.c_str(), &content, &st) != 0 || !S_ISREG(st.st_mode)) {
         g_failed = true;
-        return 0;
+        return;
     }
     std::string edited;
     size_t from = 0;
@@ -51,8 +56,43 @@ int EditSiteFile(const char *path, const struct stat *sb, int type, struct FTW *
         from = end;
     }
     edited.append(content, from, std::string::npos);
-    if (edited != content && ReplaceFile(path, edited) < 0) g_failed = true;
-    return 0;
+    if (edited != content && ReplaceFile(path.c_str(), edited) < 0) g_failed = true;
+}
+
+// The site files below a folder of the web server's, walked without following
+// a link.
+void EditSiteFilesIn(const char *szDir) {
+    const qlibc::Fd top(qlibc::dirs::OpenRootDir(szDir));
+    if (!top.Ok()) {
+        if (errno != ENOENT) g_failed = true;
+        return;
+    }
+    // The names from the folder down to the directory whose entries are met.
+    std::vector<std::string> levels;
+    const auto entry = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        unsigned char type = m.type;
+        struct stat st;
+        if (type == DT_UNKNOWN && fstatat(m.dir, m.name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        if (type == DT_DIR) return true;
+        if (type != DT_REG || fnmatch("*.alt_port*", m.name, 0) != 0) return false;
+        std::string path(szDir);
+        for (size_t i = 0; i + 1 < m.depth && i < levels.size(); ++i) path += "/" + levels[i];
+        EditSiteFile(path + "/" + m.name);
+        return false;
+    };
+    const auto entered = [&](const qlibc::dirs::Met &m, int, qlibc::dirs::FirstError *) {
+        levels.resize(m.depth - 1);
+        levels.emplace_back(m.name);
+        return true;
+    };
+    if (!qlibc::dirs::WalkIn(top.Get(), {.entry = entry,
+                                         .unopened = {},
+                                         .entered = entered,
+                                         .left = {},
+                                         .elsewhere = {},
+                                         .unlisted = {}}))
+        g_failed = true;
 }
 
 }  // namespace
@@ -62,8 +102,7 @@ int UpdateApacheAltPortConf(void) {
                                         "/usr/drav/etc/sites-enabled"};
     if (access(kDirs[0], F_OK) != 0 && access(kDirs[1], F_OK) != 0) return 0;
     g_failed = false;
-    for (const char *dir : kDirs)
-        if (access(dir, F_OK) == 0 && nftw(dir, EditSiteFile, 16, FTW_PHYS) != 0) g_failed = true;
+    for (const char *dir : kDirs) EditSiteFilesIn(dir);
     if (g_failed) UPDT_LIB_LOG("Fail to UpdateApacheAltPortConf");
     return 0;
 }
