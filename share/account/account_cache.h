@@ -196,6 +196,9 @@ int Rebuild(const CacheLayout<DB> &layout,
         qlibc::ErrAt(QLIBC_E_OPEN, where);
         return -1;
     }
+    // Closed at the names they were built under: a handle closed after its
+    // file was renamed cannot write back what it still held.
+    Close(layout, pTemp);
     int rc = 0;
     {
         qlibc::RootEuid root(layout.raiseEuid);
@@ -211,7 +214,6 @@ int Rebuild(const CacheLayout<DB> &layout,
             break;
         }
     }
-    Close(layout, pTemp);
     if (rc != 0) removeTemps();
     return rc;
 }
