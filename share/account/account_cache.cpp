@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/owners.h"
 #include "drav/inside.h"
 #include "share/account/account_cache.h"
@@ -106,10 +107,9 @@ int SyncToDisk(QLIBBDB *pDB, std::source_location where) {
 }
 
 void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suffixes) {
-    const std::string_view base = szTempBase;
-    const size_t slash = base.rfind('/');
-    const std::string dir(base.substr(0, slash + 1));
-    const std::string prefix = std::string(base.substr(slash + 1)) + ".";
+    const qlibc::PathCut cut = qlibc::CutLast(szTempBase);
+    const std::string dir(cut.parent);
+    const std::string prefix = std::string(cut.name) + ".";
     qlibc::DirPtr d(opendir(dir.empty() ? "." : dir.c_str()));
     if (d == nullptr) return;
     // The engine writes a file through one of its own beside it ("__db.<name>").

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
 #include "core/platform/smb_attr.h"
@@ -50,6 +51,12 @@ bool StatfsFailed(const char *szPath, std::source_location where) {
     return false;
 }
 
+// The directory that holds the path's last component ("." for a bare name).
+std::string DirOf(std::string_view path) {
+    const std::string_view parent = qlibc::CutLast(path).parent;
+    return parent.empty() ? "." : std::string(parent);
+}
+
 }  // namespace
 
 bool FsTypeOf(const char *szPath, int *pId, std::source_location where) {
@@ -63,7 +70,7 @@ bool FsTypeOf(const At &at, bool ofParent, int *pId, std::source_location where)
     if (at.dir == AT_FDCWD)
         return ofParent ? ParentFsTypeOf(at.path.c_str(), pId, where)
                         : FsTypeOf(at.path.c_str(), pId, where);
-    const std::string shown = ofParent ? at.path.substr(0, at.path.rfind('/')) : at.path;
+    const std::string shown = ofParent ? std::string(qlibc::CutLast(at.path).parent) : at.path;
     qlibc::Fd entry;
     if (!ofParent)
         entry.Reset(
@@ -76,16 +83,12 @@ bool FsTypeOf(const At &at, bool ofParent, int *pId, std::source_location where)
 }
 
 bool ParentFsTypeOf(const char *szPath, int *pId, std::source_location where) {
-    std::string parent = szPath;
-    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-    size_t slash = parent.rfind('/');
-    parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+    const std::string parent = DirOf(szPath);
     return FsTypeOf(parent.c_str(), pId, where);
 }
 
 bool SyncParentOf(const std::string &path, std::source_location where) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string dir = DirOf(path);
     const qlibc::Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const bool ok = fd.Ok() && fsync(fd.Get()) == 0;
     const int err = errno;
@@ -98,17 +101,18 @@ bool SyncParentOf(const At &at, std::source_location where) {
     if (at.dir == AT_FDCWD) return SyncParentOf(at.path, where);
     if (fsync(at.dir) == 0) return true;
     const int err = errno;
-    const std::string dir = at.path.substr(0, at.path.rfind('/'));
+    const std::string dir(qlibc::CutLast(at.path).parent);
     qlibc::LogAt(where, LOG_ERR, "fsync [%s] failed, errno=%d/%m", dir.c_str(), err);
     errno = err;
     return false;
 }
 
 void Retarget(At *pAt, const std::string &path) {
-    const size_t oldSlash = pAt->path.rfind('/'), slash = path.rfind('/');
-    const bool beside = pAt->dir != AT_FDCWD && oldSlash != std::string::npos &&
-                        slash == oldSlash && path.compare(0, slash, pAt->path, 0, slash) == 0;
-    pAt->name = beside ? path.substr(slash + 1) : path;
+    const std::string_view oldParent = qlibc::CutLast(pAt->path).parent;
+    const qlibc::PathCut cut = qlibc::CutLast(path);
+    // An entry of an open directory stays one only when renamed within it.
+    const bool beside = pAt->dir != AT_FDCWD && !oldParent.empty() && cut.parent == oldParent;
+    pAt->name = beside ? std::string(cut.name) : path;
     if (!beside) pAt->dir = AT_FDCWD;
     pAt->path = path;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "share/copy/copy_internal.h"
 
 namespace {
@@ -15,11 +16,12 @@ constexpr int kMaxTries = 98;
 int DRAVCopyFileFreeNameGet(const char *szPath, char *szOut, int cbOut) {
     if (szPath == nullptr || szOut == nullptr || cbOut <= 0) return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string stem = szPath, ext;
-    size_t last = stem.rfind('/');
-    last = last == std::string::npos ? 0 : last + 1;
+    const std::string_view name = qlibc::CutLast(stem).name;
+    const size_t last = static_cast<size_t>(name.data() - stem.data());
     size_t dot = stem.rfind('.');
-    // A name whose only '.' comes first (".profile") has no extension.
-    bool hasExt = dot != std::string::npos && dot > last;
+    // A name whose only '.' comes first (".profile") has no extension, nor has
+    // a path ending in '/' (the numbers go after it as they always did).
+    bool hasExt = dot != std::string::npos && dot > last && last + name.size() == stem.size();
     if (hasExt) {
         ext = stem.substr(dot + 1);
         stem.resize(dot);

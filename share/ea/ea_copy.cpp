@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "drav_storage.h"
@@ -215,13 +216,13 @@ int DirFormNotPrepared(const char *szSrc, const char *szDst, int blFileIndex, in
 int KindOf(const char *szPath, bool ofDirectory) {
     std::string path(szPath);
     if (ofDirectory) {
-        size_t slash = path.rfind('/');
-        if (slash == std::string::npos) {
+        const std::string_view parent = qlibc::CutLast(szPath).parent;
+        if (parent.empty()) {
             QLIBC_LOG_AT(LOG_ERR, "(%s) Failed to strrchr '/' of %s, reason=%s.\n", "DRAVEACopy",
                          szPath, strerror(errno));
             return -1;
         }
-        path.resize(slash == 0 ? 1 : slash);
+        path = parent;
     }
     int kind = DRAVGetFSType(path.c_str(), 0);
     if (kind < 0)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
@@ -70,12 +71,12 @@ int drav::ea::MakeEADir(bool withParent, const char *szEADirPath, qlibc::Fd *pDi
     qlibc::RootEuid root(true, [](qlibc::EuidStep, uid_t, int) {});
     if (!root.Root()) return QLIBC_FAIL(DRAV_E_MKDIR);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const size_t slash = path.rfind('/');
-    if (withParent && slash == std::string::npos) return QLIBC_FAIL(QLIBC_E_PARAM);
+    const qlibc::PathCut cut = qlibc::CutLast(path);
+    if (withParent && cut.parent.empty()) return QLIBC_FAIL(QLIBC_E_PARAM);
     // The levels to make, the deepest last: the EA directory and, with its
     // parent, the one above ("/" itself is never made).
     std::vector<std::string> levels{path};
-    if (withParent && slash > 0) levels.insert(levels.begin(), path.substr(0, slash));
+    if (withParent && cut.parent != "/") levels.insert(levels.begin(), std::string(cut.parent));
     // The place of the first level, entered from "/" (or, for a relative path,
     // from the working directory) without following a link: the EA
     // directories are made as root with mode 0777, so a link on the way,
@@ -85,7 +86,7 @@ int drav::ea::MakeEADir(bool withParent, const char *szEADirPath, qlibc::Fd *pDi
     qlibc::Fd &dir = place.dir;
     for (size_t i = 0; i < levels.size(); ++i) {
         const std::string &level = levels[i];
-        const std::string name = i == 0 ? place.name : level.substr(level.rfind('/') + 1);
+        const std::string name = i == 0 ? place.name : std::string(qlibc::CutLast(level).name);
         // Emptied through the walk's descriptors: a link inside is removed,
         // never entered.
         if (fresh && i + 1 == levels.size() &&

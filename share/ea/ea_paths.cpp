@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cxx/paths.h"
 #include "share/ea/ea_internal.h"
 
 std::string drav::ea::WithoutSlash(const char *szPath) {
@@ -10,8 +11,10 @@ std::string drav::ea::WithoutSlash(const char *szPath) {
 }
 
 std::string_view drav::ea::DirPart(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+    // Everything up to the last part, its '/' kept, so that the two joined
+    // give the path back as it was; a path ending in '/' has an empty last part.
+    if (path.ends_with('/')) return path;
+    return path.substr(0, path.size() - qlibc::CutLast(path).name.size());
 }
 
 std::string_view drav::ea::LastPart(std::string_view path) {

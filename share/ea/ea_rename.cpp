@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/dirs.h"
 #include "drav_storage.h"
 #include "share/ea/ea_internal.h"
@@ -72,11 +73,12 @@ int EAStreamRename(int type, const char *szOld, const char *szNew, const char *s
         fstatat(oldPlace.dir.Get(), oldPlace.name.c_str(), &oldSt, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     if (type == DRAV_EA_PATH_DIR && !S_ISDIR(oldSt.st_mode)) return 0;
-    std::string parent(drav::ea::WithoutSlash(to));
-    const size_t slash = parent.rfind('/');
-    if (slash == std::string::npos) return -1;
-    const std::string toName = parent.substr(slash + 1);
-    parent.resize(slash);
+    const std::string path(drav::ea::WithoutSlash(to));
+    const qlibc::PathCut cut = qlibc::CutLast(path);
+    if (cut.parent.empty()) return -1;
+    // A side file is always inside an "@eaDir", never right below "/".
+    if (cut.parent == "/") return QLIBC_FAIL(DRAV_E_MKDIR);
+    const std::string parent(cut.parent), toName(cut.name);
     // The destination's "@eaDir" made as needed (a link there replaced).
     qlibc::Fd toDir;
     if (drav::ea::MakeEADir(false, parent.c_str(), &toDir) != 0) return -1;

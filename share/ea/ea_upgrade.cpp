@@ -301,7 +301,8 @@ int UpgradeOtherStream(const char *szPath, const char *szStream) {
     std::string target(old);
     // Only the stream's own ':' is replaced: one in the path names another directory.
     size_t colon = target.rfind(':');
-    if (colon != std::string::npos && colon > target.rfind('/')) target[colon] = '@';
+    const size_t last = drav::ea::DirPart(target).size();
+    if (colon != std::string::npos && last > 0 && colon >= last) target[colon] = '@';
     OldDir oldDir(form);
     std::string targetName(drav::ea::LastPart(target));
     struct stat st;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "core/qlibc.h"
 #include "share/reloc/reloc_internal.h"
 #include "share/share/share_internal.h"
@@ -22,10 +23,7 @@ bool Given(const char *szSrc, const char *szDst,
 
 // "@tmp" beside the destination and the staged copy of its last component.
 bool StagingOf(const char *szDst, std::string *pDir, std::string *pStaged) {
-    std::string parent(szDst);
-    size_t slash = parent.rfind('/');
-    parent.resize(slash == std::string::npos ? 0 : slash);
-    return StagedIn(parent, szDst, pDir, pStaged);
+    return StagedIn(std::string(qlibc::CutLast(szDst).parent), szDst, pDir, pStaged);
 }
 
 bool CopyToStaging(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt) {

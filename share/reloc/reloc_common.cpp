@@ -61,8 +61,7 @@ bool BelowVolumeRoot(const char *szPath) {
 }
 
 std::string NamePart(const char *szPath) {
-    const char *slash = strrchr(szPath, '/');
-    return slash != nullptr ? slash + 1 : szPath;
+    return std::string(qlibc::CutLast(szPath).name);
 }
 
 bool VolumeWritable(const char *szPath, std::source_location where) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "core/qlibc.h"
 #include "share/copy/copy_internal.h"
 #include "share/reloc/reloc_internal.h"
@@ -36,8 +37,7 @@ bool PathsGiven(const char *szOldPath, const char *szNewPath,
 bool DatabaseParentReady(const char *szNewPath, bool *pDatabase) {
     *pDatabase = NamePart(szNewPath) == "mysql" && strstr(szNewPath, "@database") != nullptr;
     if (!*pDatabase) return true;
-    std::string parent(szNewPath);
-    parent.resize(parent.rfind('/'));
+    const std::string parent(qlibc::CutLast(szNewPath).parent);
     const qlibc::dirs::Make make{.mode = 0700, .replaceFile = true};
     qlibc::Fd dir;
     const drav::share::DirOpen r = drav::share::OpenShareDir(parent.c_str(), &make, &dir);

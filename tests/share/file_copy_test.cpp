@@ -521,6 +521,10 @@ TEST_F(CopyVolumes, FreeNamesAndTheNewNameCallback) {
         {"/volume1/x.d/.profile", {}, "/volume1/x.d/.profile (1)"},
         {"/volume1/x.d/a.tar.gz", {}, "/volume1/x.d/a.tar (1).gz"},
         {"/volume1/x.d/noext", {}, "/volume1/x.d/noext (1)"},
+        // The numbers follow a path ending in '/' as they always did: no
+        // extension is taken from the name before it.
+        {"/volume1/x.d/sub.dir/", {}, "/volume1/x.d/sub.dir/ (1)"},
+        {"/volume1/x.d//two.txt", {}, "/volume1/x.d//two (1).txt"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.path);
