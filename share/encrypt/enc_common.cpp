@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/keys.h"
 #include "share/encrypt/enc_internal.h"
@@ -137,16 +139,14 @@ bool ToolRunLines(const char *szTool, const char *szKeyFile, const char *szFirst
     return ran;
 }
 
-int Remove(const char *szOption, const char *szPath) {
-    return qlibc::proc::RunApart({"/bin/rm", szOption, szPath});
-}
-
 DirResult DirEnsure(const char *szPath) {
     int state = DRAVShareCheckFolderState(szPath);
     if (state < 0) return kDirBadState;
     if (state == 1) return kDirThere;
-    (void)Remove("-f", szPath);
-    if (mkdir(szPath, 0700) == 0) return kDirMade;
+    // A fixed folder of root's: a file or a link at its name is taken away,
+    // never followed, and the folder made in its place.
+    const qlibc::dirs::Make make{.mode = 0700, .replacePlanted = true};
+    if (qlibc::Fd(qlibc::dirs::OpenRootDir(szPath, &make)).Ok()) return kDirMade;
     int err = errno;
     QLIBC_ERR(QLIBC_E_WRITE);
     errno = err;

@@ -80,11 +80,10 @@ bool ToolRun(const char *szTool, const char *szKeyFile, const std::string &input
 // ToolRun with two secrets on its standard input, one line each.
 bool ToolRunLines(const char *szTool, const char *szKeyFile, const char *szFirst,
                   const char *szSecond);
-// "/bin/rm" with the option and the path: its status, -1 when it cannot run.
-int Remove(const char *szOption, const char *szPath);
-// The directory made when missing (a file of its name removed first) with
-// mode 0700: kDirThere, kDirMade, kDirBadState (its state check failed, code
-// recorded) or kDirMkdirFailed (errno set, 0x0B00 recorded).
+// The fixed directory of root's made when missing (a file or link of its
+// name removed first) with mode 0700: kDirThere, kDirMade, kDirBadState
+// (its state check failed, code recorded) or kDirMkdirFailed (errno set,
+// 0x0B00 recorded).
 enum DirResult { kDirThere, kDirMade, kDirBadState, kDirMkdirFailed };
 DirResult DirEnsure(const char *szPath);
 
