@@ -278,6 +278,11 @@ bool Walk(int dirFd, const char *szName, const WalkJob &job, const WalkPlan &pla
 // its top; fd stays where it was.
 bool WalkIn(int fd, const WalkJob &job, const WalkPlan &plan = {});
 
+// Hands each entry of the directory open as fd to each, entering none (what
+// each returns is not looked at): a listing. False when it failed part way,
+// with the first failure noted; fd stays where it was.
+bool EachEntryIn(int fd, FunctionRef<bool(const Met &m, FirstError *pFirst)> each);
+
 // Removes the entry of the directory dirFd and, when it is a directory,
 // everything below it, as "rm -Rf --one-file-system" does, but never through
 // a link: it drives Walk, each directory emptied with unlinkat, and a link,

@@ -169,4 +169,11 @@ bool WalkIn(int fd, const WalkJob &job, const WalkPlan &plan) {
     return Walker(fd, job, plan).In(fd);
 }
 
+bool EachEntryIn(int fd, FunctionRef<bool(const Met &m, FirstError *pFirst)> each) {
+    return WalkIn(
+        fd,
+        {.entry = each, .unopened = {}, .entered = {}, .left = {}, .elsewhere = {}, .unlisted = {}},
+        {.follow = false, .maxDepth = 1});
+}
+
 }  // namespace qlibc::dirs

@@ -191,12 +191,7 @@ bool CarryDirForm(int srcEaFd, int srcFd, int dstFd, const std::string &from, in
         }
         return false;
     };
-    if (!qlibc::dirs::WalkIn(srcFd, {.entry = carry,
-                                     .unopened = {},
-                                     .entered = {},
-                                     .left = {},
-                                     .elsewhere = {},
-                                     .unlisted = {}})) {
+    if (!qlibc::dirs::EachEntryIn(srcFd, carry)) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason = %s.", from.c_str(), strerror(errno));
         return false;
     }

@@ -42,12 +42,7 @@ int RemoveDirForm(int eaFd, const char *szName, const std::string &shown) {
         }
         return false;
     };
-    if (!qlibc::dirs::WalkIn(fd.Get(), {.entry = clear,
-                                        .unopened = {},
-                                        .entered = {},
-                                        .left = {},
-                                        .elsewhere = {},
-                                        .unlisted = {}})) {
+    if (!qlibc::dirs::EachEntryIn(fd.Get(), clear)) {
         if (stayed) return -1;
         QLIBC_LOG(LOG_ERR, "Fail to read %s. %m", shown.c_str());
         return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
@@ -95,12 +90,7 @@ int DRAVEADirRemoveIfEmpty(const char *szPath) {
     };
     // A listing that fails part way may have hidden another entry: the
     // "@eaDir" stays.
-    if (!qlibc::dirs::WalkIn(fd.Get(), {.entry = look,
-                                        .unopened = {},
-                                        .entered = {},
-                                        .left = {},
-                                        .elsewhere = {},
-                                        .unlisted = {}})) {
+    if (!qlibc::dirs::EachEntryIn(fd.Get(), look)) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir %s, reason=%m.\n", eaDir.c_str());
         return -1;
     }

@@ -39,12 +39,7 @@ bool MoveAcross(const qlibc::dirs::Place &fromPlace, const struct stat &st, int 
             pFirst->Note(errno);
         return false;
     };
-    return qlibc::dirs::WalkIn(src.Get(), {.entry = copy,
-                                           .unopened = {},
-                                           .entered = {},
-                                           .left = {},
-                                           .elsewhere = {},
-                                           .unlisted = {}}) &&
+    return qlibc::dirs::EachEntryIn(src.Get(), copy) &&
            qlibc::dirs::RemoveTree(fromPlace.dir.Get(), fromPlace.name.c_str());
 }
 

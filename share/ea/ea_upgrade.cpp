@@ -53,12 +53,7 @@ class OldDir {
             return false;
         };
         // The listing reads through a descriptor that shares the form's offset.
-        if (lseek(Fd(), 0, SEEK_SET) != 0 || !qlibc::dirs::WalkIn(Fd(), {.entry = entry,
-                                                                         .unopened = {},
-                                                                         .entered = {},
-                                                                         .left = {},
-                                                                         .elsewhere = {},
-                                                                         .unlisted = {}}))
+        if (lseek(Fd(), 0, SEEK_SET) != 0 || !qlibc::dirs::EachEntryIn(Fd(), entry))
             return QLIBC_FAIL_AS(QLIBC_E_READ, false);
         return true;
     }
