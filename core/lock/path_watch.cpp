@@ -14,6 +14,7 @@
 
 #include "core/cxx/owners.h"
 #include "core/cxx/watch.h"
+#include "core/lock/ready_ring.h"
 
 namespace {
 
@@ -37,13 +38,37 @@ bool g_failed = false;
 unsigned long g_count = 1;  // never 0: a lock's Notices() of 0 means none read
 std::map<int, Watched> g_watched;
 
+// The queue and the mount table asked after through the ring, when the kernel
+// gives one: a quiet look then makes no system call. Each poll is answered
+// once and asked again after its answer was taken.
+qlibc::watch::ReadyRing g_ring;
+constexpr uint64_t kQueueTag = 1, kMountsTag = 2;
+uint64_t g_asked = 0;
+
 // A forked child shares the parent's queue: it reads none of it.
 void ForgetInChild() {
+    g_ring.Close();
+    g_asked = 0;
     g_fd.Reset();
     g_mounts.Reset();
     g_failed = false;
     g_watched.clear();
     ++g_count;
+}
+
+// Asks again what was answered; false when it cannot.
+bool AskAgain() {
+    if ((g_asked & kQueueTag) == 0 && !g_ring.Ask(g_fd.Get(), POLLIN, kQueueTag)) return false;
+    if ((g_asked & kMountsTag) == 0 && !g_ring.Ask(g_mounts.Get(), POLLPRI, kMountsTag))
+        return false;
+    if (!g_ring.Submit()) return false;
+    g_asked = kQueueTag | kMountsTag;
+    return true;
+}
+
+void DropRing() {
+    g_ring.Close();
+    g_asked = 0;
 }
 
 bool Ready() {
@@ -58,6 +83,9 @@ bool Ready() {
     if (g_mounts.Ok()) g_fd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     g_failed = !g_fd.Ok();
     if (g_failed) g_mounts.Reset();
+    // Asked before any path is watched: a poll answers what is ready when
+    // it is asked, so nothing falls between.
+    if (!g_failed && (!g_ring.Open() || !AskAgain())) DropRing();
     return !g_failed;
 }
 
@@ -76,6 +104,56 @@ bool Counts(const struct inotify_event &e) {
     if (it == g_watched.end()) return false;
     if (it->second.all || (e.mask & kSelf) != 0 || e.len == 0) return true;
     return it->second.names.find(std::string_view(e.name)) != it->second.names.end();
+}
+
+// Every notice in the queue read; the count moved when one was about a
+// watched path, or when the queue could not be read.
+void ReadQueue() {
+    // Room for a full notice of any name: a shorter read leaves the queue empty.
+    alignas(struct inotify_event) char buf[16 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
+    for (;;) {
+        const ssize_t n = read(g_fd.Get(), buf, sizeof(buf));
+        if (n < 0) {
+            if (errno == EAGAIN) return;
+            if (errno == EINTR) continue;
+            ++g_count;
+            return;
+        }
+        bool counted = false;
+        for (ssize_t off = 0; off < n;) {
+            const auto *e = reinterpret_cast<const struct inotify_event *>(buf + off);
+            counted = counted || Counts(*e);
+            if ((e->mask & IN_IGNORED) != 0) g_watched.erase(e->wd);
+            off += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+        }
+        if (counted) ++g_count;
+        if (n <= static_cast<ssize_t>(sizeof(buf) - sizeof(struct inotify_event) - NAME_MAX - 1))
+            return;
+    }
+}
+
+// The answers of the ring taken and asked again: false when the ring failed.
+bool RingRound() {
+    uint64_t answered = 0;
+    bool failed = false;
+    if (!g_ring.Collect(&answered, &failed)) return false;
+    g_asked &= ~answered;
+    // A failed answer says nothing of what changed.
+    if ((answered & kMountsTag) != 0 || failed) ++g_count;
+    if ((answered & kQueueTag) != 0) ReadQueue();
+    return AskAgain();
+}
+
+// Both asked in one poll; the queue read only when it holds notices.
+void PollRound() {
+    struct pollfd fds[2] = {{.fd = g_mounts.Get(), .events = POLLPRI, .revents = 0},
+                            {.fd = g_fd.Get(), .events = POLLIN, .revents = 0}};
+    int n;
+    do {
+        n = poll(fds, 2, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 || fds[0].revents != 0) ++g_count;  // a mount changed, or no answer
+    if (n < 0 || fds[1].revents != 0) ReadQueue();
 }
 
 }  // namespace
@@ -106,28 +184,15 @@ bool Add(const char *path) {
 
 unsigned long Now() {
     if (!Ready()) return ++g_count;
-    struct pollfd mounts = {.fd = g_mounts.Get(), .events = POLLPRI, .revents = 0};
-    if (poll(&mounts, 1, 0) != 0) ++g_count;  // a mount changed, or no answer
-    // Room for a full notice of any name: a shorter read leaves the queue empty.
-    alignas(struct inotify_event) char buf[16 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
-    for (;;) {
-        const ssize_t n = read(g_fd.Get(), buf, sizeof(buf));
-        if (n < 0) {
-            if (errno == EAGAIN) return g_count;
-            if (errno == EINTR) continue;
-            return ++g_count;
-        }
-        bool counted = false;
-        for (ssize_t off = 0; off < n;) {
-            const auto *e = reinterpret_cast<const struct inotify_event *>(buf + off);
-            counted = counted || Counts(*e);
-            if ((e->mask & IN_IGNORED) != 0) g_watched.erase(e->wd);
-            off += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
-        }
-        if (counted) ++g_count;
-        if (n <= static_cast<ssize_t>(sizeof(buf) - sizeof(struct inotify_event) - NAME_MAX - 1))
-            return g_count;
+    if (g_ring.Ok()) {
+        if (g_asked == (kQueueTag | kMountsTag) && g_ring.Quiet()) return g_count;
+        if (RingRound()) return g_count;
+        // Polled from here on; whatever the ring held unread counts.
+        DropRing();
+        ++g_count;
     }
+    PollRound();
+    return g_count;
 }
 
 }  // namespace qlibc::watch
