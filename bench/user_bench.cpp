@@ -1,11 +1,13 @@
 // 100,000 local users: the lookup by name through an open user cache
 // (DRAVUserDBGet) beside the raw record-database reads it makes and a
 // std::unordered_map, the lookup by uid, the whole DRAVUserGet (lock, check
-// of the kept cache, read), and the rebuild of the cache beside QLIBCBdbSet
-// of the same records. Writes the account files: run it in the sandbox
+// of the kept cache, read) also beside the lookup between a bare take and
+// release of the account lock, and the rebuild of the cache beside
+// QLIBCBdbSet of the same records. Writes the account files: run it in the sandbox
 // (tests/sandbox --bind-ro SRC --bind-ro BUILD -- bench/user_bench).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +176,57 @@ void BM_UidLookupOnOpenCache(benchmark::State &state) {
 }
 BENCHMARK(BM_UidLookupOnOpenCache);
 
+// The least a lookup can cost that takes the account lock as every query
+// takes it: the lookup on an open cache between a bare flock of the lock
+// file, shared, and its release. On a machine where a system call is dear,
+// the two calls alone can cost more than the lookup itself.
+void BM_LookupBetweenBareFlocks(benchmark::State &state) {
+    if (!Accounts()) return state.SkipWithError("no accounts");
+    DRAV_USER_DB *pDB = DRAVUserDBOpen();
+    const int fd = open("/tmp/lock/lock_pw", O_RDONLY | O_CLOEXEC);
+    if (pDB == nullptr || fd < 0) return state.SkipWithError("open");
+    DRAVUSER *pUser = nullptr;
+    int i = 0;
+    for (auto _ : state) {
+        std::string upper = Upper(i++ % kUsers);
+        if (flock(fd, LOCK_SH | LOCK_NB) != 0) return state.SkipWithError("flock");
+        if (DRAVUserDBGet(pDB, upper.c_str(), &pUser) != 0) return state.SkipWithError("get");
+        (void)flock(fd, LOCK_UN);
+        benchmark::DoNotOptimize(pUser->uid);
+    }
+    (void)close(fd);
+    DRAVUserFree(pUser);
+    DRAVUserDBClose(pDB);
+}
+BENCHMARK(BM_LookupBetweenBareFlocks);
+
+// The same for a uid lookup: the uid index and the name lookup between the
+// two calls.
+void BM_UidLookupBetweenBareFlocks(benchmark::State &state) {
+    if (!Accounts()) return state.SkipWithError("no accounts");
+    DRAV_USER_DB *pDB = DRAVUserDBOpen();
+    const int fd = open("/tmp/lock/lock_pw", O_RDONLY | O_CLOEXEC);
+    if (pDB == nullptr || fd < 0) return state.SkipWithError("open");
+    DRAVUSER *pUser = nullptr;
+    void *pName = nullptr;
+    int cbName = 0, i = 0;
+    for (auto _ : state) {
+        char key[17];
+        (void)snprintf(key, sizeof(key), "%016u", 10000 + (i++ % kUsers));
+        if (flock(fd, LOCK_SH | LOCK_NB) != 0) return state.SkipWithError("flock");
+        if (QLIBCBdbGet(pDB->pUid, key, sizeof(key), &pName, &cbName) != 0 ||
+            DRAVUserDBGet(pDB, static_cast<char *>(pName), &pUser) != 0)
+            return state.SkipWithError("uid");
+        (void)flock(fd, LOCK_UN);
+        benchmark::DoNotOptimize(pUser->uid);
+    }
+    (void)close(fd);
+    QLIBCBdbFree(pName);
+    DRAVUserFree(pUser);
+    DRAVUserDBClose(pDB);
+}
+BENCHMARK(BM_UidLookupBetweenBareFlocks);
+
 void BM_UserGetWhole(benchmark::State &state) {
     if (!Accounts()) return state.SkipWithError("no accounts");
     DRAVUSER *pUser = nullptr;
@@ -226,6 +279,9 @@ int main(int argc, char **argv) {
     return bench::RunWithRatios(argc, argv, "100,000 users: time against the baseline",
                                 {{"BM_UserGetWhole", "BM_UserDBGetByName"},
                                  {"BM_UserGetByUid", "BM_UidLookupOnOpenCache"},
+                                 {"BM_UserGetWhole", "BM_LookupBetweenBareFlocks"},
+                                 {"BM_UserGetByUid", "BM_UidLookupBetweenBareFlocks"},
+                                 {"BM_LookupBetweenBareFlocks", "BM_UserDBGetByName"},
                                  {"BM_UserDBGetByName", "BM_RawBdbReadsOfALookup"},
                                  {"BM_Rebuild/iterations:3", "BM_BdbSetSameRecords/iterations:3"}});
 }
