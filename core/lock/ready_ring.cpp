@@ -121,8 +121,7 @@ bool ReadyRing::Quiet() const {
 
 bool ReadyRing::Collect(uint64_t *pTags, bool *pFailed) {
     if (!Ok()) return false;
-    if ((LoadAcquire(sqFlags_) & kWaiting) != 0 &&
-        Enter(fd_.Get(), 0, IORING_ENTER_GETEVENTS) < 0)
+    if ((LoadAcquire(sqFlags_) & kWaiting) != 0 && Enter(fd_.Get(), 0, IORING_ENTER_GETEVENTS) < 0)
         return false;
     unsigned head = *cqHead_;
     const unsigned tail = LoadAcquire(cqTail_);
