@@ -25,12 +25,24 @@ inline constexpr std::string_view kBlanks = " \t\r\n";
 // What isspace takes as white space in the C locale.
 inline constexpr std::string_view kSpaces = " \t\n\v\f\r";
 
+// Whether c is one of the bytes of set: a loop over a short set, where a
+// call of memchr for every byte trimmed would cost more than the test.
+constexpr bool IsOneOf(char c, std::string_view set) {
+    for (char b : set)
+        if (b == c) return true;
+    return false;
+}
+
 // The bytes of blanks trimmed around a word.
 std::string_view TrimBlanks(std::string_view text, std::string_view blanks = kBlanks);
 
 // The bytes of blanks trimmed from the end only: TrimEnd(line, "\r\n") drops
 // every CR and LF that ends a line.
 std::string_view TrimEnd(std::string_view text, std::string_view blanks = kBlanks);
+
+// The word as QLIBCStrTrimSpace leaves it: TrimBlanks, then one pair of double
+// quotes around what is left dropped.
+std::string_view TrimQuoted(std::string_view text);
 
 // The fields of a text: the runs between any of the delimiters, empty ones
 // skipped (so leading, trailing and repeated delimiters make none).

@@ -9,7 +9,8 @@ namespace {
 
 // White space as Samba's parser knows it.
 bool IsSambaSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    // '\t', '\n', '\v', '\f' and '\r' are the five bytes from 9 on.
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 // Samba trims the white space around a value.
@@ -37,14 +38,20 @@ bool ReadsBackBare(std::string_view value) {
 
 }  // namespace
 
-std::string drav::share::SambaSqueezed(std::string_view text) {
-    std::string out;
+size_t drav::share::SambaSqueeze(std::string_view text, char *out) {
+    size_t n = 0;
     bool afterSpace = false;
     for (char c : text) {
         const bool space = IsSambaSpace(c);
-        if (!(space && afterSpace)) out += c;
+        if (!(space && afterSpace)) out[n++] = c;
         afterSpace = space;
     }
+    return n;
+}
+
+std::string drav::share::SambaSqueezed(std::string_view text) {
+    std::string out(text.size(), '\0');
+    out.resize(SambaSqueeze(text, out.data()));
     return out;
 }
 
@@ -83,8 +90,10 @@ int drav::share::WriterCarries(const DRAVSHARE *s) {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     std::string value;
+    // Only an entry holding a double quote has no list value.
     for (const char *list : {s->szNoAccessList, s->szWriteList, s->szReadList})
-        if (list != nullptr && ConfListValue(list, &value) != 0) return -1;
+        if (list != nullptr && strchr(list, '"') != nullptr && ConfListValue(list, &value) != 0)
+            return -1;
     char guestOk[4], writeable[4];
     if (ShareFTypeSetToConf(s->fType, guestOk, writeable, sizeof(guestOk), sizeof(writeable)) !=
         0) {

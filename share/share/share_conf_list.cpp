@@ -14,7 +14,9 @@ constexpr std::string_view kSambaSeparators = " \t,;\n\r";
 }  // namespace
 
 bool drav::share::IsListKey(std::string_view key) {
-    for (std::string_view list : {"invalid users", "forbidden", "write list", "read list"})
+    static constexpr std::string_view kLists[] = {"invalid users", "forbidden", "write list",
+                                                  "read list"};
+    for (std::string_view list : kLists)
         if (key == list) return true;
     return false;
 }

@@ -82,6 +82,8 @@ bool HasControlField(const DRAVSHARE &share, bool lineFeedOnly);
 // space as its first byte, and a value without its leading and trailing
 // blanks: the text as Samba reads it.
 std::string SambaSqueezed(std::string_view text);
+// SambaSqueezed into out, which has room for the whole text: the length written.
+size_t SambaSqueeze(std::string_view text, char *out);
 // The value that Samba's string parameters (comment, path) use of the text
 // after '=': the double quotes at both its ends dropped, unless a double
 // quote would remain inside, when the text stays whole.

@@ -31,6 +31,8 @@ struct Section {
 struct Reading {
     drav::validuser::Against against;
     bool usbVolumes = false;  // the defaults file's "support_usb_volume"
+    // In a file the build made: the shares stored so far, all that it holds.
+    drav::sharedb::StoredKeys *stored = nullptr;
 };
 
 // Stores the section read: -1 for an empty or dropped one.
@@ -52,7 +54,7 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
             return -1;
         }
         // A record smb.conf carries already: none of a caller's checks.
-        if (drav::sharedb::Put(pDB, nullptr, share.get()) == 0) return 0;
+        if (drav::sharedb::PutAsRead(pDB, share.get(), reading.stored) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "DRAVShareDBSet failed. draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
@@ -87,9 +89,8 @@ void Open(Section *s, const std::string &line) {
 
 // The value of a key as written, only the white space around it trimmed, as
 // Samba trims it: its quotes are Samba's to read.
-std::string_view RawValue(std::string_view text) {
-    text.remove_prefix(text.find('=') + 1);
-    return qlibc::TrimBlanks(text, qlibc::kSpaces);
+std::string_view RawValue(std::string_view afterEq) {
+    return qlibc::TrimBlanks(afterEq, qlibc::kSpaces);
 }
 
 // A comment or path value as Samba's string parameters read it. One that
@@ -106,42 +107,61 @@ std::string StringValue(std::string_view raw) {
 }
 
 // Samba's comment lines: '#' or ';' first on the line.
-bool IsCommentLine(const char *text) {
-    return *text == '#' || *text == ';';
+bool IsCommentLine(std::string_view text) {
+    return text.starts_with('#') || text.starts_with(';');
 }
 
-// Adds a line of the open section: false when the section must be dropped.
-bool Add(Section *s, std::string *line, QLIBSZLIST **ppPair) {
+// The end of a piece of the text in buf made the end of a C string.
+const char *Terminated(std::string_view piece, std::string *buf) {
+    (*buf)[static_cast<size_t>(piece.data() - buf->data()) + piece.size()] = '\0';
+    return piece.data();
+}
+
+// Adds a line of the open section (its bytes as read, newline included):
+// false when the section must be dropped. The line is read as a C string (up
+// to a NUL) and cut into pieces in buf, which the build keeps for every line.
+bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair) {
+    raw = raw.substr(0, raw.find('\0'));
+    buf->resize(raw.size() + 1);
     // A share's line as Samba reads it; a reserved section's lines are kept
     // as written.
-    if (s->type == kShare) *line = drav::share::SambaSqueezed(*line);
-    if (QLIBCStrTrimSpace(line->data(), nullptr) < 0) return false;
-    const char *text = line->c_str();
-    if (s->type == kReserved) return QLIBCSzListPush(qlibc::InOut(s->lines), text) >= 0;
-    if (*text == '\0' || IsCommentLine(text)) return true;
+    const size_t n = s->type == kShare ? drav::share::SambaSqueeze(raw, buf->data())
+                                       : raw.copy(buf->data(), raw.size());
+    const std::string_view text = qlibc::TrimQuoted({buf->data(), n});
+    if (s->type == kReserved)
+        return QLIBCSzListPush(qlibc::InOut(s->lines), Terminated(text, buf)) >= 0;
+    if (text.empty() || IsCommentLine(text)) return true;
     // Samba ignores a line that is no "key = value" and serves the share.
-    if (const char *eq = strchr(text, '='); eq == nullptr || eq == text) {
+    const size_t eq = text.find('=');
+    if (eq == std::string_view::npos || eq == 0) {
         QLIBC_LOG(LOG_NOTICE, "section[%s]: line [%s] is no key = value, ignored", s->name.c_str(),
                   qlibc::Visible(text, 64).c_str());
         return true;
     }
-    QLIBCSzListRemoveAll(*ppPair);
-    if (QLIBCStrSepPair(text, ppPair) != 0) return false;
-    const char *key = QLIBCSzListGet(*ppPair, 0);
+    const std::string_view key = qlibc::TrimQuoted(text.substr(0, eq));
+    // A key of nothing but blanks or quotes: refused, logged and recorded as
+    // the pair split refuses it.
+    if (key.empty()) return QLIBCStrSepPair(Terminated(text, buf), ppPair) == 0;
+    const std::string_view afterEq = text.substr(eq + 1);
     // A list keeps its quotes for its entries; the comment and the path are
     // read as Samba's string parameters are.
-    if (drav::share::IsListKey(key))
-        return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key,
-                                   std::string(RawValue(text)).c_str()) >= 0;
-    if (strcmp(key, "comment") == 0 || strcmp(key, "path") == 0)
-        return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key,
-                                   StringValue(RawValue(text)).c_str()) >= 0;
-    return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key, QLIBCSzListGet(*ppPair, 1)) >= 0;
+    std::string stringValue;
+    const char *value;
+    if (drav::share::IsListKey(key)) {
+        value = Terminated(RawValue(afterEq), buf);
+    } else if (key == "comment" || key == "path") {
+        stringValue = StringValue(RawValue(afterEq));
+        value = stringValue.c_str();
+    } else {
+        value = Terminated(qlibc::TrimQuoted(afterEq), buf);
+    }
+    // The key ends before '=', the value after it.
+    return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), Terminated(key, buf), value) >= 0;
 }
 
 }  // namespace
 
-int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
+int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     if (fp == nullptr || pDB == nullptr || pDB->pDb == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     Section s;
     s.lines.reset(QLIBCSzListAlloc(512));
@@ -151,26 +171,27 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
     // Opened and asked once for every section's user lists and status.
     drav::GroupDBPtr groups(DRAVGroupDBOpenDefault());
     drav::UserDBPtr users(DRAVUserDBOpen());
+    StoredKeys stored;
     const Reading reading{drav::validuser::AgainstOf(groups.get(), users.get()),
-                          QLIBCINFODefaultIsYes("support_usb_volume") == 1};
+                          QLIBCINFODefaultIsYes("support_usb_volume") == 1,
+                          fresh ? &stored : nullptr};
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
-    std::string line;
+    std::string buf;
     bool opened = false;
     while (reader.Next(&view)) {
-        line.assign(view);
         // Samba reads a header after blanks too.
-        const size_t first = line.find_first_not_of(" \t\v\f\r");
-        if (first != std::string::npos && first > 0 && line[first] == '[') line.erase(0, first);
-        if (QLIBCFileIsSectionLine(line.data(), static_cast<int>(line.size()))) {
+        const size_t first = view.find_first_not_of(" \t\v\f\r");
+        if (first != std::string_view::npos && view[first] == '[' &&
+            QLIBCFileIsSectionLine(view.data() + first, static_cast<int>(view.size() - first))) {
             if (opened) Store(pDB, &s, reading);
             opened = true;
-            Open(&s, line);
+            Open(&s, std::string(view.substr(first)));
             continue;
         }
         if (s.type == kOutside) continue;
-        if (!Add(&s, &line, qlibc::InOut(pair))) {
+        if (!Add(&s, view, &buf, qlibc::InOut(pair))) {
             QLIBC_LOG(LOG_ERR, "Failed to set section data. section[%s], draverr=0x%04X",
                       s.name.c_str(), QLIBCErrGet());
             QLIBCSzHashRemoveAll(s.pairs.get());
@@ -193,4 +214,8 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
         return -1;
     }
     return 0;
+}
+
+int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
+    return drav::sharedb::BuildFrom(fp, pDB, false);
 }
