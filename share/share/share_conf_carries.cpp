@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -7,15 +8,10 @@
 
 namespace {
 
-// White space as Samba's parser knows it.
-bool IsSambaSpace(char c) {
-    // '\t', '\n', '\v', '\f' and '\r' are the five bytes from 9 on.
-    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-}
-
 // Samba trims the white space around a value.
 bool SpaceAtAnEnd(std::string_view text) {
-    return !text.empty() && (IsSambaSpace(text.front()) || IsSambaSpace(text.back()));
+    return !text.empty() &&
+           (drav::share::IsSambaSpace(text.front()) || drav::share::IsSambaSpace(text.back()));
 }
 
 // A name or path that Samba reads as written: no run of white space, and
@@ -36,14 +32,33 @@ bool ReadsBackBare(std::string_view value) {
            drav::share::SambaString(value) == value;
 }
 
+// IsSambaSpace of every byte.
+constexpr auto kSpace = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = drav::share::IsSambaSpace(static_cast<char>(c));
+    return t;
+}();
+
 }  // namespace
+
+bool drav::share::HasSambaRun(std::string_view text) {
+    bool afterSpace = false;
+    for (char c : text) {
+        const bool space = kSpace[static_cast<unsigned char>(c)];
+        if (space && afterSpace) return true;
+        afterSpace = space;
+    }
+    return false;
+}
 
 size_t drav::share::SambaSqueeze(std::string_view text, char *out) {
     size_t n = 0;
     bool afterSpace = false;
     for (char c : text) {
-        const bool space = IsSambaSpace(c);
-        if (!(space && afterSpace)) out[n++] = c;
+        // Written always, kept only when it is no second byte of a run.
+        const bool space = kSpace[static_cast<unsigned char>(c)];
+        out[n] = c;
+        n += !(space && afterSpace);
         afterSpace = space;
     }
     return n;

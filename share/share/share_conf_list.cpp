@@ -65,8 +65,12 @@ int drav::share::FTypeOfLists(const char *szNoAccess, const char *szWrite, const
     for (int i = 0; i < 3; ++i) {
         if (lists[i] == nullptr) continue;
         // The entry itself: a group "@users2" decides nothing.
-        for (std::string_view entry : qlibc::Split(lists[i], ','))
-            if (entry == "@users") return kTypeOfList[i];
+        for (std::string_view rest = lists[i];;) {
+            const size_t comma = rest.find(',');
+            if (rest.substr(0, comma) == "@users") return kTypeOfList[i];
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
     }
     return 0;
 }

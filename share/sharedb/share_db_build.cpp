@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
@@ -19,12 +21,85 @@ constexpr int kOutside = -1;  // before the first header, or in a dropped sectio
 constexpr int kShare = 0;
 constexpr int kReserved = 1;
 
+// A share section's pairs as read (a key set again takes the later value):
+// their bytes in one text kept from section to section, so that no pair
+// costs an allocation. A section holds few pairs, so they are looked up one
+// after the other, beside an index only past kLinear of them.
+class Pairs final : public drav::share::SectionPairs {
+  public:
+    const char *Value(const char *szKey) const override {
+        const size_t i = Find(szKey);
+        return i != kNone ? text_.data() + items_[i].value : nullptr;
+    }
+    bool Empty() const override { return items_.empty(); }
+
+    void Set(std::string_view key, std::string_view value) {
+        if (const size_t i = Find(key); i != kNone) {
+            items_[i].value = Append(value);
+            return;
+        }
+        const size_t at = Append(key);
+        items_.push_back({at, key.size(), Append(value)});
+        signs_.push_back(SignOf(key));
+        if (!index_.empty())
+            index_.emplace(key, items_.size() - 1);
+        else if (items_.size() > kLinear)
+            for (size_t i = 0; i < items_.size(); ++i) index_.emplace(KeyOf(items_[i]), i);
+    }
+    void Clear() {
+        text_.clear();
+        items_.clear();
+        signs_.clear();
+        index_.clear();
+    }
+
+  private:
+    struct Item {
+        size_t key, cbKey, value;  // offsets into text_, each string ends in a NUL
+    };
+    static constexpr size_t kLinear = 32;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    size_t Append(std::string_view piece) {
+        const size_t at = text_.size();
+        text_.append(piece);
+        text_.push_back('\0');
+        return at;
+    }
+    // The length and the first and last bytes of a key.
+    static uint32_t SignOf(std::string_view key) {
+        if (key.empty()) return 0;
+        return static_cast<uint32_t>(key.size()) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(key.front())) << 8 |
+               static_cast<unsigned char>(key.back());
+    }
+    std::string_view KeyOf(const Item &item) const { return {text_.data() + item.key, item.cbKey}; }
+    size_t Find(std::string_view key) const {
+        if (!index_.empty()) {
+            auto it = index_.find(std::string(key));
+            return it != index_.end() ? it->second : kNone;
+        }
+        // Most keys differ in length or in their first or last byte.
+        const uint32_t sign = SignOf(key);
+        for (size_t i = 0; i < signs_.size(); ++i)
+            if (signs_[i] == sign &&
+                memcmp(text_.data() + items_[i].key, key.data(), key.size()) == 0)
+                return i;
+        return kNone;
+    }
+
+    std::string text_;
+    std::vector<Item> items_;
+    std::vector<uint32_t> signs_;  // SignOf each item's key
+    std::unordered_map<std::string, size_t> index_;
+};
+
 // One section read so far: a share's pairs or a reserved section's lines.
 struct Section {
     std::string name;
     int type = kOutside;
     qlibc::SzListPtr lines;
-    qlibc::SzHashPtr pairs;
+    Pairs pairs;
 };
 
 // What every section of one build is read against, asked once.
@@ -45,9 +120,9 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
         return -1;
     }
     if (s.type == kShare) {
-        if (s.pairs->nItem <= 0) return -1;
-        drav::SharePtr share(drav::share::AllocFromSection(s.name.c_str(), s.pairs.get(),
-                                                           reading.against, reading.usbVolumes));
+        if (s.pairs.Empty()) return -1;
+        drav::SharePtr share(drav::share::AllocFromSection(s.name.c_str(), s.pairs, reading.against,
+                                                           reading.usbVolumes));
         if (!share) {
             QLIBC_LOG(LOG_ERR, "ShareAllocFromConf [%s] failed. draverr=0x%04X", s.name.c_str(),
                       QLIBCErrGet());
@@ -65,7 +140,7 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
 void Store(DRAV_SHARE_DB *pDB, Section *s, const Reading &reading) {
     if (SetOne(pDB, *s, reading) != 0)
         QLIBC_LOG(LOG_ERR, "ShareDBSetOne() failed! draverr=0x%04X", QLIBCErrGet());
-    QLIBCSzHashRemoveAll(s->pairs.get());
+    s->pairs.Clear();
     QLIBCSzListRemoveAll(s->lines.get());
 }
 
@@ -111,25 +186,21 @@ bool IsCommentLine(std::string_view text) {
     return text.starts_with('#') || text.starts_with(';');
 }
 
-// The end of a piece of the text in buf made the end of a C string.
-const char *Terminated(std::string_view piece, std::string *buf) {
-    (*buf)[static_cast<size_t>(piece.data() - buf->data()) + piece.size()] = '\0';
-    return piece.data();
-}
-
 // Adds a line of the open section (its bytes as read, newline included):
 // false when the section must be dropped. The line is read as a C string (up
-// to a NUL) and cut into pieces in buf, which the build keeps for every line.
+// to a NUL); a share's line is squeezed into buf, which the build keeps for
+// every line, only where it holds a run of white space.
 bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair) {
-    raw = raw.substr(0, raw.find('\0'));
-    buf->resize(raw.size() + 1);
     // A share's line as Samba reads it; a reserved section's lines are kept
     // as written.
-    const size_t n = s->type == kShare ? drav::share::SambaSqueeze(raw, buf->data())
-                                       : raw.copy(buf->data(), raw.size());
-    const std::string_view text = qlibc::TrimQuoted({buf->data(), n});
+    std::string_view line = raw.substr(0, raw.find('\0'));
+    if (s->type == kShare && drav::share::HasSambaRun(line)) {
+        buf->resize(line.size());
+        line = {buf->data(), drav::share::SambaSqueeze(line, buf->data())};
+    }
+    const std::string_view text = qlibc::TrimQuoted(line);
     if (s->type == kReserved)
-        return QLIBCSzListPush(qlibc::InOut(s->lines), Terminated(text, buf)) >= 0;
+        return QLIBCSzListPush(qlibc::InOut(s->lines), std::string(text).c_str()) >= 0;
     if (text.empty() || IsCommentLine(text)) return true;
     // Samba ignores a line that is no "key = value" and serves the share.
     const size_t eq = text.find('=');
@@ -141,22 +212,17 @@ bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair
     const std::string_view key = qlibc::TrimQuoted(text.substr(0, eq));
     // A key of nothing but blanks or quotes: refused, logged and recorded as
     // the pair split refuses it.
-    if (key.empty()) return QLIBCStrSepPair(Terminated(text, buf), ppPair) == 0;
+    if (key.empty()) return QLIBCStrSepPair(std::string(text).c_str(), ppPair) == 0;
     const std::string_view afterEq = text.substr(eq + 1);
     // A list keeps its quotes for its entries; the comment and the path are
     // read as Samba's string parameters are.
-    std::string stringValue;
-    const char *value;
-    if (drav::share::IsListKey(key)) {
-        value = Terminated(RawValue(afterEq), buf);
-    } else if (key == "comment" || key == "path") {
-        stringValue = StringValue(RawValue(afterEq));
-        value = stringValue.c_str();
-    } else {
-        value = Terminated(qlibc::TrimQuoted(afterEq), buf);
-    }
-    // The key ends before '=', the value after it.
-    return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), Terminated(key, buf), value) >= 0;
+    if (drav::share::IsListKey(key))
+        s->pairs.Set(key, RawValue(afterEq));
+    else if (key == "comment" || key == "path")
+        s->pairs.Set(key, StringValue(RawValue(afterEq)));
+    else
+        s->pairs.Set(key, qlibc::TrimQuoted(afterEq));
+    return true;
 }
 
 }  // namespace
@@ -165,9 +231,8 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     if (fp == nullptr || pDB == nullptr || pDB->pDb == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     Section s;
     s.lines.reset(QLIBCSzListAlloc(512));
-    s.pairs.reset(QLIBCSzHashAlloc(1024));
     qlibc::SzListPtr pair(QLIBCSzListAlloc(512));
-    if (!s.lines || !s.pairs || !pair) return QLIBC_FAIL(QLIBC_E_NOMEM);
+    if (!s.lines || !pair) return QLIBC_FAIL(QLIBC_E_NOMEM);
     // Opened and asked once for every section's user lists and status.
     drav::GroupDBPtr groups(DRAVGroupDBOpenDefault());
     drav::UserDBPtr users(DRAVUserDBOpen());
@@ -182,8 +247,9 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     bool opened = false;
     while (reader.Next(&view)) {
         // Samba reads a header after blanks too.
-        const size_t first = view.find_first_not_of(" \t\v\f\r");
-        if (first != std::string_view::npos && view[first] == '[' &&
+        size_t first = 0;
+        while (first < view.size() && qlibc::IsOneOf(view[first], " \t\v\f\r")) ++first;
+        if (first < view.size() && view[first] == '[' &&
             QLIBCFileIsSectionLine(view.data() + first, static_cast<int>(view.size() - first))) {
             if (opened) Store(pDB, &s, reading);
             opened = true;
@@ -194,7 +260,7 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
         if (!Add(&s, view, &buf, qlibc::InOut(pair))) {
             QLIBC_LOG(LOG_ERR, "Failed to set section data. section[%s], draverr=0x%04X",
                       s.name.c_str(), QLIBCErrGet());
-            QLIBCSzHashRemoveAll(s.pairs.get());
+            s.pairs.Clear();
             QLIBCSzListRemoveAll(s.lines.get());
             s.type = kOutside;
         }
