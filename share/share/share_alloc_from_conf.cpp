@@ -60,7 +60,7 @@ void ApplyEncryption(const SectionPairs &section, DRAVSHARE *pShare) {
 int ValidConfList(const char *szValue, const char **ppList, qlibc::MallocPtr<> *pOut,
                   const drav::validuser::Against &against) {
     if (szValue == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (auto known = against.lists.find(szValue); known != against.lists.end()) {
+    if (auto known = against.lists.find(std::string_view(szValue)); known != against.lists.end()) {
         *ppList = known->second.c_str();
         return 0;
     }

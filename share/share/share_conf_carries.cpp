@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -42,6 +43,30 @@ constexpr auto kSpace = [] {
 }  // namespace
 
 bool drav::share::HasSambaRun(std::string_view text) {
+    // Eight bytes at a time first: white space is a byte up to ' ', and a run
+    // needs two such bytes side by side, which most lines never hold. A
+    // byte's high bit in "above" is set when it is above ' ': its low seven
+    // bits plus 0x5f carry into bit 7 from 0x21 on, never into the next byte.
+    constexpr uint64_t kLow = 0x7f7f7f7f7f7f7f7full, kHigh = 0x8080808080808080ull;
+    uint64_t carried = 0;  // the last byte of the word before was up to ' '
+    bool pair = false;
+    auto step = [&](uint64_t w) {
+        const uint64_t low = ~(((w & kLow) + 0x5f5f5f5f5f5f5f5full) | w) & kHigh;
+        pair = pair || ((low & (low << 8)) | (carried & low)) != 0;
+        carried = low >> 56 != 0 ? 0x80 : 0;
+    };
+    size_t i = 0;
+    for (; i + 8 <= text.size() && !pair; i += 8) {
+        uint64_t w;
+        memcpy(&w, text.data() + i, sizeof(w));
+        step(w);
+    }
+    if (!pair && i < text.size()) {
+        uint64_t w = ~uint64_t{0};  // the bytes past the end count as above ' '
+        memcpy(&w, text.data() + i, text.size() - i);
+        step(w);
+    }
+    if (!pair) return false;
     bool afterSpace = false;
     for (char c : text) {
         const bool space = kSpace[static_cast<unsigned char>(c)];

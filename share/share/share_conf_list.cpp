@@ -13,14 +13,6 @@ constexpr std::string_view kSambaSeparators = " \t,;\n\r";
 
 }  // namespace
 
-bool drav::share::IsListKey(std::string_view key) {
-    static constexpr std::string_view kLists[] = {"invalid users", "forbidden", "write list",
-                                                  "read list"};
-    for (std::string_view list : kLists)
-        if (key == list) return true;
-    return false;
-}
-
 std::vector<std::string> drav::share::ConfListEntries(std::string_view value) {
     std::vector<std::string> entries;
     std::string entry;

@@ -70,7 +70,10 @@ DRAVSHARE *AllocFromSection(const char *szName, const SectionPairs &section,
 //
 // Whether a share-section key holds such a list: its value keeps its quotes
 // for the entries.
-bool IsListKey(std::string_view key);
+constexpr bool IsListKey(std::string_view key) {
+    return key == "invalid users" || key == "forbidden" || key == "write list" ||
+           key == "read list";
+}
 // The entries of a list value as Samba reads them: split at the separators
 // outside double quotes, the quotes dropped, empty entries left out.
 std::vector<std::string> ConfListEntries(std::string_view value);

@@ -41,6 +41,7 @@ class Pairs final : public drav::share::SectionPairs {
         const size_t at = Append(key);
         items_.push_back({at, key.size(), Append(value)});
         signs_.push_back(SignOf(key));
+        seen_ |= SeenBit(signs_.back());
         if (!index_.empty())
             index_.emplace(key, items_.size() - 1);
         else if (items_.size() > kLinear)
@@ -50,6 +51,7 @@ class Pairs final : public drav::share::SectionPairs {
         text_.clear();
         items_.clear();
         signs_.clear();
+        seen_ = 0;
         index_.clear();
     }
 
@@ -73,14 +75,17 @@ class Pairs final : public drav::share::SectionPairs {
                static_cast<uint32_t>(static_cast<unsigned char>(key.front())) << 8 |
                static_cast<unsigned char>(key.back());
     }
+    static uint64_t SeenBit(uint32_t sign) { return uint64_t{1} << (sign * 0x9e3779b1u >> 26); }
     std::string_view KeyOf(const Item &item) const { return {text_.data() + item.key, item.cbKey}; }
     size_t Find(std::string_view key) const {
         if (!index_.empty()) {
             auto it = index_.find(std::string(key));
             return it != index_.end() ? it->second : kNone;
         }
-        // Most keys differ in length or in their first or last byte.
+        // Most keys differ in length or in their first or last byte, and
+        // most keys asked for are not in the section.
         const uint32_t sign = SignOf(key);
+        if ((seen_ & SeenBit(sign)) == 0) return kNone;
         for (size_t i = 0; i < signs_.size(); ++i)
             if (signs_[i] == sign &&
                 memcmp(text_.data() + items_[i].key, key.data(), key.size()) == 0)
@@ -91,6 +96,7 @@ class Pairs final : public drav::share::SectionPairs {
     std::string text_;
     std::vector<Item> items_;
     std::vector<uint32_t> signs_;  // SignOf each item's key
+    uint64_t seen_ = 0;            // SeenBit of each of signs_
     std::unordered_map<std::string, size_t> index_;
 };
 
@@ -165,7 +171,11 @@ void Open(Section *s, const std::string &line) {
 // The value of a key as written, only the white space around it trimmed, as
 // Samba trims it: its quotes are Samba's to read.
 std::string_view RawValue(std::string_view afterEq) {
-    return qlibc::TrimBlanks(afterEq, qlibc::kSpaces);
+    // Samba's white space is the isspace set (qlibc::kSpaces).
+    size_t b = 0, e = afterEq.size();
+    while (b < e && drav::share::IsSambaSpace(afterEq[b])) ++b;
+    while (e > b && drav::share::IsSambaSpace(afterEq[e - 1])) --e;
+    return afterEq.substr(b, e - b);
 }
 
 // A comment or path value as Samba's string parameters read it. One that

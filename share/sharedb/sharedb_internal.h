@@ -1,11 +1,12 @@
 // What the share cache, its writer and the share queries share.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <source_location>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "core/cxx/log.h"
 #include "drav_share.h"
@@ -47,8 +48,20 @@ int Unpack(const void *pValue, int cbValue, DRAVSHARE **ppShare,
 int Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare);
 
 // The keys (with their NUL) of the shares that a build stored into a file it
-// made: the file's share records, told without a read.
-using StoredKeys = std::unordered_set<std::string>;
+// made, the file's only share records, as hashes in one table: a key not
+// among them is not in the file, told without a read; the file is asked for
+// one that is (stored before, or of the same hash).
+class StoredKeys {
+  public:
+    bool MayHold(std::string_view key) const;
+    void Add(std::string_view key);
+
+  private:
+    void Place(uint64_t hash);
+
+    std::vector<uint64_t> slots_;  // open addressing; 0 is a free slot
+    size_t n_ = 0;
+};
 
 // 0 with the miss of DRAVShareDBCheckExists recorded, at its place: a build
 // that tells a new name from its own keys leaves the error state that the
