@@ -108,8 +108,8 @@ size_t SambaSqueeze(std::string_view text, char *out);
 bool HasSambaRun(std::string_view text);
 // The value that Samba's string parameters (comment, path) use of the text
 // after '=': the double quotes at both its ends dropped, unless a double
-// quote would remain inside, when the text stays whole.
-std::string SambaString(std::string_view raw);
+// quote would remain inside, when the text stays whole (a piece of raw).
+std::string_view SambaString(std::string_view raw);
 // The text the writer puts after '=' so that Samba and the cache read the
 // value: in double quotes when asked (the comment) or when the value ends in
 // a backslash, which would join the next line to it; bare when it holds a

@@ -184,9 +184,9 @@ std::string_view RawValue(std::string_view afterEq) {
 // to a line ending in a backslash, whatever blanks follow): it is taken
 // without its trailing backslashes and blanks, as every write-back then
 // writes it and Samba reads it.
-std::string StringValue(std::string_view raw) {
-    std::string value = drav::share::SambaString(raw);
-    if (value.find('"') == std::string::npos || !value.ends_with('\\')) return value;
+std::string_view StringValue(std::string_view raw) {
+    const std::string_view value = drav::share::SambaString(raw);
+    if (value.find('"') == std::string_view::npos || !value.ends_with('\\')) return value;
     const std::string_view kept = qlibc::TrimEnd(value, " \t\n\v\f\r\\");
     return drav::share::SambaString(kept);
 }
