@@ -203,7 +203,7 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
     testsupport::Appliance appliance;
     testsupport::ShareAccounts();
     using namespace std::string_view_literals;
-    const struct {
+    struct {
         std::string_view lines;
         const char *comment;
         int fBrowseable = 1;
@@ -229,7 +229,14 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
         {"COMMENT=upper key", ""},
         {"no pair here\n=no key\n\"\"=quoted nothing", ""},
         {"comment", ""},
+        {"", "after many keys"},
     };
+    // A section of many keys: one set before them and again after, one set
+    // only after them.
+    std::string many = "browseable=no";
+    for (int k = 0; k < 40; ++k) many += "\nkey" + std::to_string(k) + "=" + std::to_string(k);
+    many += "\nbrowseable=yes\ncomment=after many keys";
+    cases[std::size(cases) - 1].lines = many;
     std::string conf = "[global]\n\tworkgroup = W\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         conf += "[case" + std::to_string(i) + "]\n\tpath=/volume1/c\n" +
