@@ -38,8 +38,12 @@ class Pairs final : public drav::share::SectionPairs {
             items_[i].value = Append(value);
             return;
         }
-        const size_t at = Append(key);
-        items_.push_back({at, key.size(), Append(value)});
+        // The key and the value after it, each with its NUL, in one step.
+        const size_t at = text_.size();
+        text_.resize(at + key.size() + value.size() + 2);
+        memcpy(text_.data() + at, key.data(), key.size());
+        memcpy(text_.data() + at + key.size() + 1, value.data(), value.size());
+        items_.push_back({at, key.size(), at + key.size() + 1});
         signs_.push_back(SignOf(key));
         seen_ |= SeenBit(signs_.back());
         if (!index_.empty())
