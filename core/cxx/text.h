@@ -25,12 +25,35 @@ inline constexpr std::string_view kBlanks = " \t\r\n";
 // What isspace takes as white space in the C locale.
 inline constexpr std::string_view kSpaces = " \t\n\v\f\r";
 
+// Whether c is one of the bytes of set: a loop over a short set, where a
+// call of memchr for every byte trimmed would cost more than the test.
+constexpr bool IsOneOf(char c, std::string_view set) {
+    for (char b : set)
+        if (b == c) return true;
+    return false;
+}
+
 // The bytes of blanks trimmed around a word.
 std::string_view TrimBlanks(std::string_view text, std::string_view blanks = kBlanks);
 
 // The bytes of blanks trimmed from the end only: TrimEnd(line, "\r\n") drops
 // every CR and LF that ends a line.
 std::string_view TrimEnd(std::string_view text, std::string_view blanks = kBlanks);
+
+// The word as QLIBCStrTrimSpace leaves it: TrimBlanks, then one pair of double
+// quotes around what is left dropped. Inline, with kBlanks tested by hand: a
+// reader runs it for every line of a large file.
+constexpr std::string_view TrimQuoted(std::string_view text) {
+    constexpr auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t b = 0, e = text.size();
+    while (b < e && isBlank(text[b])) ++b;
+    while (e > b && isBlank(text[e - 1])) --e;
+    if (e - b >= 2 && text[b] == '"' && text[e - 1] == '"') {
+        ++b;
+        --e;
+    }
+    return text.substr(b, e - b);
+}
 
 // The fields of a text: the runs between any of the delimiters, empty ones
 // skipped (so leading, trailing and repeated delimiters make none).

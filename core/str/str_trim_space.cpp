@@ -12,13 +12,8 @@ int QLIBCStrTrimSpace(char *szIn, char *szOut) {
                          "szOut <= szIn || szOut > szIn + strlen(szIn)"))
         return -1;
     if (szOut == nullptr) szOut = szIn;
-    const std::string_view word = qlibc::TrimBlanks({szIn, n});
-    size_t b = static_cast<size_t>(word.data() - szIn), e = b + word.size();
-    if (e - b >= 2 && szIn[b] == '"' && szIn[e - 1] == '"') {
-        ++b;
-        --e;
-    }
-    memmove(szOut, szIn + b, e - b);
-    szOut[e - b] = '\0';
-    return static_cast<int>(e - b);
+    const std::string_view word = qlibc::TrimQuoted({szIn, n});
+    memmove(szOut, word.data(), word.size());
+    szOut[word.size()] = '\0';
+    return static_cast<int>(word.size());
 }

@@ -3,8 +3,9 @@
 namespace qlibc {
 
 std::string_view TrimEnd(std::string_view text, std::string_view blanks) {
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    size_t n = text.size();
+    while (n > 0 && IsOneOf(text[n - 1], blanks)) --n;
+    return text.substr(0, n);
 }
 
 }  // namespace qlibc

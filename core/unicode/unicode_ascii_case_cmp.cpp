@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/cxx/log.h"
@@ -211,10 +212,23 @@ std::vector<UpperForm> BuildUpperForms() {
     return forms;
 }
 
+const std::vector<UpperForm> &UpperForms() {
+    static const std::vector<UpperForm> forms = BuildUpperForms();
+    return forms;
+}
+
 }  // namespace
 
+bool UpperAscii(std::string_view text, char *out) {
+    const std::vector<UpperForm> &forms = UpperForms();
+    for (unsigned char c : text)
+        if (c == 0 || c >= 0x80 || forms[c].len != 1 || forms[c].units[0] >= 0x80) return false;
+    for (unsigned char c : text) *out++ = static_cast<char>(forms[c].units[0]);
+    return true;
+}
+
 bool UpperShortForms(const char *sz, U16Buf *pOut) {
-    static const std::vector<UpperForm> forms = BuildUpperForms();
+    const std::vector<UpperForm> &forms = UpperForms();
     const auto *p = reinterpret_cast<const unsigned char *>(sz);
     const size_t n = strlen(sz);
     // Each character of one or two bytes gives at most three units.

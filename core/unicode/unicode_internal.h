@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/qlibc.h"
 
@@ -62,6 +63,11 @@ int CaseCmpICU(const char *sz1, const char *sz2);
 // (ASCII, Latin, Greek, Cyrillic ...), as UpperFromUTF8 gives it, from a table that
 // ICU filled once; false for any other text (or without memory), for UpperFromUTF8.
 bool UpperShortForms(const char *sz, U16Buf *pOut);
+
+// The UTF-8 upper-cased form of an ASCII text whose every byte has one ASCII
+// byte as its form (UpperShortForms' table), written into out (text.size()
+// bytes); false, with nothing written, for any other text.
+bool UpperAscii(std::string_view text, char *out);
 
 // What AsciiCaseCmp gives when the ASCII bytes alone do not decide.
 inline constexpr int kUndecided = 2;

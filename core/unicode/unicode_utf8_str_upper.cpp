@@ -17,6 +17,12 @@ int QLIBCUnicodeUTF8StrUpper(const char *sz, char *szOut, int cbOut) {
         if (cbOut > 0) *szOut = '\0';
         return 0;
     }
+    // An ASCII text keeps its length: with room for it, no conversion.
+    if (const size_t n = strlen(sz);
+        n < static_cast<size_t>(cbOut) && qlibc::unicode::UpperAscii({sz, n}, szOut)) {
+        szOut[n] = '\0';
+        return static_cast<int>(n);
+    }
     qlibc::unicode::U16Buf up;
     if (!qlibc::unicode::UpperFromUTF8(sz, &up)) return -1;
     // At most 3 bytes per unit; 6k+1 leaves the margin the conversion was given always.

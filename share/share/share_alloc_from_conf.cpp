@@ -9,12 +9,23 @@
 
 namespace {
 
-const char *Value(const QLIBSZHASH *pSection, const char *szKey) {
-    return QLIBCSzHashGetValue(pSection, szKey);
-}
+using drav::share::SectionPairs;
 
-bool IsYes(const QLIBSZHASH *pSection, const char *szKey) {
-    const char *v = Value(pSection, szKey);
+// A caller's section.
+class HashPairs final : public SectionPairs {
+  public:
+    explicit HashPairs(const QLIBSZHASH *pHash) : pHash_(pHash) {}
+    const char *Value(const char *szKey) const override {
+        return QLIBCSzHashGetValue(pHash_, szKey);
+    }
+    bool Empty() const override { return pHash_->nItem <= 0; }
+
+  private:
+    const QLIBSZHASH *pHash_;
+};
+
+bool IsYes(const SectionPairs &section, const char *szKey) {
+    const char *v = section.Value(szKey);
     return v != nullptr && strcmp(v, "yes") == 0;
 }
 
@@ -23,8 +34,8 @@ const char *OrNull(const char *sz) {
 }
 
 // The encryption keys, which a service share does not read.
-void ApplyEncryption(const QLIBSZHASH *pSection, DRAVSHARE *pShare) {
-    const char *enc = Value(pSection, "encryption");
+void ApplyEncryption(const SectionPairs &section, DRAVSHARE *pShare) {
+    const char *enc = section.Value("encryption");
     if (enc == nullptr) return;
     static constexpr struct {
         const char *value;
@@ -36,25 +47,21 @@ void ApplyEncryption(const QLIBSZHASH *pSection, DRAVSHARE *pShare) {
             pShare->status |= v.status;
             pShare->fBrowseable = v.browseable;
         }
-    if (IsYes(pSection, "autodecrypt")) pShare->status |= DRAV_SHARE_AUTODECRYPT;
-    const char *len = Value(pSection, "lenEncKey");
+    if (IsYes(section, "autodecrypt")) pShare->status |= DRAV_SHARE_AUTODECRYPT;
+    const char *len = section.Value("lenEncKey");
     pShare->lenEncKey = len != nullptr && strcmp(len, "16") == 0 ? 16 : 32;
 }
 
 // The existing entries of an smb.conf list, quoted ones taken whole. An
 // entry holding a comma (quoted in smb.conf) is left out: the record's comma
 // list would hold it as two entries, which the writer would put back as two.
-int ValidConfList(const char *szValue, char **ppOut, int *pcbOut,
+// *ppList is the list cleaned before for the same text, or the one cleaned
+// now into *pOut; it stays while against and *pOut do.
+int ValidConfList(const char *szValue, const char **ppList, qlibc::MallocPtr<> *pOut,
                   const drav::validuser::Against &against) {
     if (szValue == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (auto known = against.lists.find(szValue); known != against.lists.end()) {
-        // The cleaned list into the buffer as the cleaning fills it.
-        const std::string &list = known->second;
-        void *block = *ppOut;
-        if (QLIBCCheckAndRealloc(&block, pcbOut, static_cast<int>(list.size()) + 1) != 0) return -1;
-        *ppOut = static_cast<char *>(block);
-        memset(*ppOut, 0, static_cast<size_t>(*pcbOut));
-        memcpy(*ppOut, list.data(), list.size());
+    if (auto known = against.lists.find(std::string_view(szValue)); known != against.lists.end()) {
+        *ppList = known->second.c_str();
         return 0;
     }
     std::vector<std::string> entries = drav::share::ConfListEntries(szValue);
@@ -65,9 +72,14 @@ int ValidConfList(const char *szValue, char **ppOut, int *pcbOut,
         cut = true;
         return true;
     });
-    const int rc = drav::validuser::ValidListOf(entries, ppOut, pcbOut, against);
+    char *pList = nullptr;
+    int cbList = 0;
+    const int rc = drav::validuser::ValidListOf(entries, &pList, &cbList, against);
+    pOut->reset(pList);
+    if (rc < 0) return rc;
+    *ppList = pList;
     // A list whose entries were cut logs so for every share that holds it.
-    if (rc == 0 && !cut) against.lists.emplace(szValue, *ppOut);
+    if (rc == 0 && !cut) against.lists.emplace(szValue, pList);
     return rc;
 }
 
@@ -80,41 +92,37 @@ DRAVSHARE *ShareAllocFromConf(const char *szName, const QLIBSZHASH *pSection) {
     if (!groups) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
     drav::UserDBPtr users(DRAVUserDBOpen());
     if (!users) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
-    return drav::share::AllocFromSection(szName, pSection,
+    return drav::share::AllocFromSection(szName, HashPairs(pSection),
                                          drav::validuser::AgainstOf(groups.get(), users.get()),
                                          QLIBCINFODefaultIsYes("support_usb_volume") == 1);
 }
 
-DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
+DRAVSHARE *drav::share::AllocFromSection(const char *szName, const SectionPairs &section,
                                          const validuser::Against &against, bool usbVolumes) {
-    if (szName == nullptr || pSection == nullptr || pSection->nItem <= 0)
-        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    if (szName == nullptr || section.Empty()) return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
     if (against.groups == nullptr || against.users == nullptr)
         return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
 
-    const char *raw[3] = {Value(pSection, "invalid users"), Value(pSection, "write list"),
-                          Value(pSection, "read list")};
+    const char *raw[3] = {section.Value("invalid users"), section.Value("write list"),
+                          section.Value("read list")};
     // Only the writer puts "forbidden", and only for a suspended share: its
     // no-access list stays there while "invalid users" shuts everybody out.
-    const char *forbidden = Value(pSection, "forbidden");
+    const char *forbidden = section.Value("forbidden");
     if (forbidden != nullptr) raw[0] = forbidden;
-    qlibc::MallocPtr<> valid[3];
+    qlibc::MallocPtr<> owned[3];
+    const char *valid[3] = {};
     DRAVSHARE t = {};
     for (int i = 0; i < 3; ++i) {
-        char *pOut = nullptr;
-        int cbOut = 0;
-        if (ValidConfList(raw[i], &pOut, &cbOut, against) < 0) {
+        if (ValidConfList(raw[i], &valid[i], &owned[i], against) < 0) {
             QLIBC_LOG(LOG_NOTICE, "DRAVUserGetValidUserList2 error. sz[%d]=[%s]", i,
                       OrNull(raw[i]));
-            free(pOut);
-            continue;
+            valid[i] = nullptr;
         }
-        valid[i].reset(pOut);
     }
-    t.fType = drav::share::FTypeOfLists(valid[0].get(), valid[1].get(), valid[2].get());
+    t.fType = drav::share::FTypeOfLists(valid[0], valid[1], valid[2]);
     if (t.fType == 0) {
-        const char *guest = Value(pSection, "guest ok");
-        const char *writeable = Value(pSection, "writeable");
+        const char *guest = section.Value("guest ok");
+        const char *writeable = section.Value("writeable");
         t.fType = ShareFTypeGetFromConf(guest, writeable);
         if (t.fType < 0) {
             QLIBC_LOG(LOG_ERR, "errno=%d unknown error!! guest ok = %s, writeable = %s",
@@ -122,23 +130,23 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const QLIBSZHASH *p
             t.fType = DRAV_SHARE_FTYPE_RO;
         }
     }
-    const char *browseable = Value(pSection, "browseable");
+    const char *browseable = section.Value("browseable");
     t.fBrowseable = browseable != nullptr && strcmp(browseable, "no") == 0 ? 0 : 1;
     t.status = drav::share::DefaultStatusOf(szName, usbVolumes);
     if (forbidden != nullptr) t.status |= DRAV_SHARE_SUSPENDED;
     t.lenEncKey = 32;
-    if ((t.status & DRAV_SHARE_SERVICE) == 0) ApplyEncryption(pSection, &t);
+    if ((t.status & DRAV_SHARE_SERVICE) == 0) ApplyEncryption(section, &t);
     for (const auto &f : drav::share::kStatusKeys)
-        if (IsYes(pSection, f.key)) t.status |= f.bit;
+        if (IsYes(section, f.key)) t.status |= f.bit;
     for (const auto &f : drav::share::kFtpKeys)
-        if (IsYes(pSection, f.key)) t.ftpPrivilege |= static_cast<int>(f.bit);
+        if (IsYes(section, f.key)) t.ftpPrivilege |= static_cast<int>(f.bit);
 
     t.szName = const_cast<char *>(szName);
-    t.szComment = const_cast<char *>(Value(pSection, "comment"));
-    t.szPath = const_cast<char *>(Value(pSection, "path"));
-    t.szNoAccessList = valid[0].get();
-    t.szWriteList = valid[1].get();
-    t.szReadList = valid[2].get();
+    t.szComment = const_cast<char *>(section.Value("comment"));
+    t.szPath = const_cast<char *>(section.Value("path"));
+    t.szNoAccessList = const_cast<char *>(valid[0]);
+    t.szWriteList = const_cast<char *>(valid[1]);
+    t.szReadList = const_cast<char *>(valid[2]);
     // Read from smb.conf: the control bytes of its line are what the file holds.
     return drav::share::AllocAsRead(&t);
 }

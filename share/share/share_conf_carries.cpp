@@ -1,3 +1,5 @@
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -7,14 +9,10 @@
 
 namespace {
 
-// White space as Samba's parser knows it.
-bool IsSambaSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Samba trims the white space around a value.
 bool SpaceAtAnEnd(std::string_view text) {
-    return !text.empty() && (IsSambaSpace(text.front()) || IsSambaSpace(text.back()));
+    return !text.empty() &&
+           (drav::share::IsSambaSpace(text.front()) || drav::share::IsSambaSpace(text.back()));
 }
 
 // A name or path that Samba reads as written: no run of white space, and
@@ -35,26 +33,74 @@ bool ReadsBackBare(std::string_view value) {
            drav::share::SambaString(value) == value;
 }
 
+// IsSambaSpace of every byte.
+constexpr auto kSpace = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = drav::share::IsSambaSpace(static_cast<char>(c));
+    return t;
+}();
+
 }  // namespace
 
-std::string drav::share::SambaSqueezed(std::string_view text) {
-    std::string out;
+bool drav::share::HasSambaRun(std::string_view text) {
+    // Eight bytes at a time first: white space is a byte up to ' ', and a run
+    // needs two such bytes side by side, which most lines never hold. A
+    // byte's high bit in "above" is set when it is above ' ': its low seven
+    // bits plus 0x5f carry into bit 7 from 0x21 on, never into the next byte.
+    constexpr uint64_t kLow = 0x7f7f7f7f7f7f7f7full, kHigh = 0x8080808080808080ull;
+    uint64_t carried = 0;  // the last byte of the word before was up to ' '
+    bool pair = false;
+    auto step = [&](uint64_t w) {
+        const uint64_t low = ~(((w & kLow) + 0x5f5f5f5f5f5f5f5full) | w) & kHigh;
+        pair = pair || ((low & (low << 8)) | (carried & low)) != 0;
+        carried = low >> 56 != 0 ? 0x80 : 0;
+    };
+    size_t i = 0;
+    for (; i + 8 <= text.size() && !pair; i += 8) {
+        uint64_t w;
+        memcpy(&w, text.data() + i, sizeof(w));
+        step(w);
+    }
+    if (!pair && i < text.size()) {
+        uint64_t w = ~uint64_t{0};  // the bytes past the end count as above ' '
+        memcpy(&w, text.data() + i, text.size() - i);
+        step(w);
+    }
+    if (!pair) return false;
     bool afterSpace = false;
     for (char c : text) {
-        const bool space = IsSambaSpace(c);
-        if (!(space && afterSpace)) out += c;
+        const bool space = kSpace[static_cast<unsigned char>(c)];
+        if (space && afterSpace) return true;
         afterSpace = space;
     }
+    return false;
+}
+
+size_t drav::share::SambaSqueeze(std::string_view text, char *out) {
+    size_t n = 0;
+    bool afterSpace = false;
+    for (char c : text) {
+        // Written always, kept only when it is no second byte of a run.
+        const bool space = kSpace[static_cast<unsigned char>(c)];
+        out[n] = c;
+        n += !(space && afterSpace);
+        afterSpace = space;
+    }
+    return n;
+}
+
+std::string drav::share::SambaSqueezed(std::string_view text) {
+    std::string out(text.size(), '\0');
+    out.resize(SambaSqueeze(text, out.data()));
     return out;
 }
 
-std::string drav::share::SambaString(std::string_view raw) {
+std::string_view drav::share::SambaString(std::string_view raw) {
     const size_t b = raw.find_first_not_of('"');
-    if (b == std::string_view::npos) return "";
+    if (b == std::string_view::npos) return raw.substr(raw.size());
     const std::string_view inner = raw.substr(b, raw.find_last_not_of('"') + 1 - b);
-    if (inner.size() != raw.size() && inner.find('"') != std::string_view::npos)
-        return std::string(raw);
-    return std::string(inner);
+    if (inner.size() != raw.size() && inner.find('"') != std::string_view::npos) return raw;
+    return inner;
 }
 
 std::string drav::share::ConfValueText(std::string_view value, bool quoted) {
@@ -83,8 +129,10 @@ int drav::share::WriterCarries(const DRAVSHARE *s) {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
     std::string value;
+    // Only an entry holding a double quote has no list value.
     for (const char *list : {s->szNoAccessList, s->szWriteList, s->szReadList})
-        if (list != nullptr && ConfListValue(list, &value) != 0) return -1;
+        if (list != nullptr && strchr(list, '"') != nullptr && ConfListValue(list, &value) != 0)
+            return -1;
     char guestOk[4], writeable[4];
     if (ShareFTypeSetToConf(s->fType, guestOk, writeable, sizeof(guestOk), sizeof(writeable)) !=
         0) {

@@ -13,12 +13,6 @@ constexpr std::string_view kSambaSeparators = " \t,;\n\r";
 
 }  // namespace
 
-bool drav::share::IsListKey(std::string_view key) {
-    for (std::string_view list : {"invalid users", "forbidden", "write list", "read list"})
-        if (key == list) return true;
-    return false;
-}
-
 std::vector<std::string> drav::share::ConfListEntries(std::string_view value) {
     std::vector<std::string> entries;
     std::string entry;
@@ -63,8 +57,12 @@ int drav::share::FTypeOfLists(const char *szNoAccess, const char *szWrite, const
     for (int i = 0; i < 3; ++i) {
         if (lists[i] == nullptr) continue;
         // The entry itself: a group "@users2" decides nothing.
-        for (std::string_view entry : qlibc::Split(lists[i], ','))
-            if (entry == "@users") return kTypeOfList[i];
+        for (std::string_view rest = lists[i];;) {
+            const size_t comma = rest.find(',');
+            if (rest.substr(0, comma) == "@users") return kTypeOfList[i];
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
     }
     return 0;
 }

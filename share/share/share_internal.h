@@ -44,11 +44,23 @@ bool IsReservedSection(const char *szName);
 // answer given, so that a build asks the file once for every section.
 unsigned int DefaultStatusOf(const char *szName, bool usbVolumes);
 
+// The pairs of a share's section by key, as ShareAllocFromConf reads them:
+// the caller's hash, or what a build keeps of the section it reads.
+class SectionPairs {
+  public:
+    // The value of the key, NULL when the section has none.
+    virtual const char *Value(const char *szKey) const = 0;
+    virtual bool Empty() const = 0;
+
+  protected:
+    ~SectionPairs() = default;
+};
+
 // ShareAllocFromConf against caches already open and asked about
 // (drav::validuser::AgainstOf) and the defaults file's answer, so that a
 // build of every section opens and asks them once; a NULL cache fails with
 // 0x0900.
-DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
+DRAVSHARE *AllocFromSection(const char *szName, const SectionPairs &section,
                             const validuser::Against &against, bool usbVolumes);
 
 // Lists in smb.conf. Samba splits a list value at blanks, tabs, commas and
@@ -58,7 +70,10 @@ DRAVSHARE *AllocFromSection(const char *szName, const QLIBSZHASH *pSection,
 //
 // Whether a share-section key holds such a list: its value keeps its quotes
 // for the entries.
-bool IsListKey(std::string_view key);
+constexpr bool IsListKey(std::string_view key) {
+    return key == "invalid users" || key == "forbidden" || key == "write list" ||
+           key == "read list";
+}
 // The entries of a list value as Samba reads them: split at the separators
 // outside double quotes, the quotes dropped, empty entries left out.
 std::vector<std::string> ConfListEntries(std::string_view value);
@@ -78,14 +93,23 @@ int FTypeOfLists(const char *szNoAccess, const char *szWrite, const char *szRead
 // holds what one line of it held: TAB, ESC, VT or CR, which Samba keeps
 // inside the value.
 bool HasControlField(const DRAVSHARE &share, bool lineFeedOnly);
+// White space as Samba's parser knows it.
+constexpr bool IsSambaSpace(char c) {
+    // '\t', '\n', '\v', '\f' and '\r' are the five bytes from 9 on.
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
 // Samba reads a section name and a parameter line with every run of white
 // space as its first byte, and a value without its leading and trailing
 // blanks: the text as Samba reads it.
 std::string SambaSqueezed(std::string_view text);
+// SambaSqueezed into out, which has room for the whole text: the length written.
+size_t SambaSqueeze(std::string_view text, char *out);
+// Whether SambaSqueezed changes the text: it holds a run of white space.
+bool HasSambaRun(std::string_view text);
 // The value that Samba's string parameters (comment, path) use of the text
 // after '=': the double quotes at both its ends dropped, unless a double
-// quote would remain inside, when the text stays whole.
-std::string SambaString(std::string_view raw);
+// quote would remain inside, when the text stays whole (a piece of raw).
+std::string_view SambaString(std::string_view raw);
 // The text the writer puts after '=' so that Samba and the cache read the
 // value: in double quotes when asked (the comment) or when the value ends in
 // a backslash, which would join the next line to it; bare when it holds a

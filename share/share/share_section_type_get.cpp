@@ -1,10 +1,16 @@
 #include <strings.h>
 
+#include <cstring>
+#include <string_view>
+
 #include "share/share/share_internal.h"
 
 bool drav::share::IsReservedSection(const char *szName) {
-    for (const char *reserved : {"global", "home", "printers"})
-        if (strcasecmp(szName, reserved) == 0) return true;
+    static constexpr std::string_view kReserved[] = {"global", "home", "printers"};
+    // Names of another length differ: most names are asked here.
+    const size_t n = strlen(szName);
+    for (std::string_view reserved : kReserved)
+        if (reserved.size() == n && strcasecmp(szName, reserved.data()) == 0) return true;
     return false;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
@@ -19,18 +21,103 @@ constexpr int kOutside = -1;  // before the first header, or in a dropped sectio
 constexpr int kShare = 0;
 constexpr int kReserved = 1;
 
+// A share section's pairs as read (a key set again takes the later value):
+// their bytes in one text kept from section to section, so that no pair
+// costs an allocation. A section holds few pairs, so they are looked up one
+// after the other, beside an index only past kLinear of them.
+class Pairs final : public drav::share::SectionPairs {
+  public:
+    const char *Value(const char *szKey) const override {
+        const size_t i = Find(szKey);
+        return i != kNone ? text_.data() + items_[i].value : nullptr;
+    }
+    bool Empty() const override { return items_.empty(); }
+
+    void Set(std::string_view key, std::string_view value) {
+        if (const size_t i = Find(key); i != kNone) {
+            items_[i].value = Append(value);
+            return;
+        }
+        // The key and the value after it, each with its NUL, in one step.
+        const size_t at = text_.size();
+        text_.resize(at + key.size() + value.size() + 2);
+        memcpy(text_.data() + at, key.data(), key.size());
+        memcpy(text_.data() + at + key.size() + 1, value.data(), value.size());
+        items_.push_back({at, key.size(), at + key.size() + 1});
+        signs_.push_back(SignOf(key));
+        seen_ |= SeenBit(signs_.back());
+        if (!index_.empty())
+            index_.emplace(key, items_.size() - 1);
+        else if (items_.size() > kLinear)
+            for (size_t i = 0; i < items_.size(); ++i) index_.emplace(KeyOf(items_[i]), i);
+    }
+    void Clear() {
+        text_.clear();
+        items_.clear();
+        signs_.clear();
+        seen_ = 0;
+        index_.clear();
+    }
+
+  private:
+    struct Item {
+        size_t key, cbKey, value;  // offsets into text_, each string ends in a NUL
+    };
+    static constexpr size_t kLinear = 32;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    size_t Append(std::string_view piece) {
+        const size_t at = text_.size();
+        text_.append(piece);
+        text_.push_back('\0');
+        return at;
+    }
+    // The length and the first and last bytes of a key.
+    static uint32_t SignOf(std::string_view key) {
+        if (key.empty()) return 0;
+        return static_cast<uint32_t>(key.size()) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(key.front())) << 8 |
+               static_cast<unsigned char>(key.back());
+    }
+    static uint64_t SeenBit(uint32_t sign) { return uint64_t{1} << (sign * 0x9e3779b1u >> 26); }
+    std::string_view KeyOf(const Item &item) const { return {text_.data() + item.key, item.cbKey}; }
+    size_t Find(std::string_view key) const {
+        if (!index_.empty()) {
+            auto it = index_.find(std::string(key));
+            return it != index_.end() ? it->second : kNone;
+        }
+        // Most keys differ in length or in their first or last byte, and
+        // most keys asked for are not in the section.
+        const uint32_t sign = SignOf(key);
+        if ((seen_ & SeenBit(sign)) == 0) return kNone;
+        for (size_t i = 0; i < signs_.size(); ++i)
+            if (signs_[i] == sign &&
+                memcmp(text_.data() + items_[i].key, key.data(), key.size()) == 0)
+                return i;
+        return kNone;
+    }
+
+    std::string text_;
+    std::vector<Item> items_;
+    std::vector<uint32_t> signs_;  // SignOf each item's key
+    uint64_t seen_ = 0;            // SeenBit of each of signs_
+    std::unordered_map<std::string, size_t> index_;
+};
+
 // One section read so far: a share's pairs or a reserved section's lines.
 struct Section {
     std::string name;
     int type = kOutside;
     qlibc::SzListPtr lines;
-    qlibc::SzHashPtr pairs;
+    Pairs pairs;
 };
 
 // What every section of one build is read against, asked once.
 struct Reading {
     drav::validuser::Against against;
     bool usbVolumes = false;  // the defaults file's "support_usb_volume"
+    // In a file the build made: the shares stored so far, all that it holds.
+    drav::sharedb::StoredKeys *stored = nullptr;
 };
 
 // Stores the section read: -1 for an empty or dropped one.
@@ -43,16 +130,16 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
         return -1;
     }
     if (s.type == kShare) {
-        if (s.pairs->nItem <= 0) return -1;
-        drav::SharePtr share(drav::share::AllocFromSection(s.name.c_str(), s.pairs.get(),
-                                                           reading.against, reading.usbVolumes));
+        if (s.pairs.Empty()) return -1;
+        drav::SharePtr share(drav::share::AllocFromSection(s.name.c_str(), s.pairs, reading.against,
+                                                           reading.usbVolumes));
         if (!share) {
             QLIBC_LOG(LOG_ERR, "ShareAllocFromConf [%s] failed. draverr=0x%04X", s.name.c_str(),
                       QLIBCErrGet());
             return -1;
         }
         // A record smb.conf carries already: none of a caller's checks.
-        if (drav::sharedb::Put(pDB, nullptr, share.get()) == 0) return 0;
+        if (drav::sharedb::PutAsRead(pDB, share.get(), reading.stored) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "DRAVShareDBSet failed. draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
@@ -63,7 +150,7 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
 void Store(DRAV_SHARE_DB *pDB, Section *s, const Reading &reading) {
     if (SetOne(pDB, *s, reading) != 0)
         QLIBC_LOG(LOG_ERR, "ShareDBSetOne() failed! draverr=0x%04X", QLIBCErrGet());
-    QLIBCSzHashRemoveAll(s->pairs.get());
+    s->pairs.Clear();
     QLIBCSzListRemoveAll(s->lines.get());
 }
 
@@ -87,9 +174,12 @@ void Open(Section *s, const std::string &line) {
 
 // The value of a key as written, only the white space around it trimmed, as
 // Samba trims it: its quotes are Samba's to read.
-std::string_view RawValue(std::string_view text) {
-    text.remove_prefix(text.find('=') + 1);
-    return qlibc::TrimBlanks(text, qlibc::kSpaces);
+std::string_view RawValue(std::string_view afterEq) {
+    // Samba's white space is the isspace set (qlibc::kSpaces).
+    size_t b = 0, e = afterEq.size();
+    while (b < e && drav::share::IsSambaSpace(afterEq[b])) ++b;
+    while (e > b && drav::share::IsSambaSpace(afterEq[e - 1])) --e;
+    return afterEq.substr(b, e - b);
 }
 
 // A comment or path value as Samba's string parameters read it. One that
@@ -98,82 +188,93 @@ std::string_view RawValue(std::string_view text) {
 // to a line ending in a backslash, whatever blanks follow): it is taken
 // without its trailing backslashes and blanks, as every write-back then
 // writes it and Samba reads it.
-std::string StringValue(std::string_view raw) {
-    std::string value = drav::share::SambaString(raw);
-    if (value.find('"') == std::string::npos || !value.ends_with('\\')) return value;
+std::string_view StringValue(std::string_view raw) {
+    const std::string_view value = drav::share::SambaString(raw);
+    if (value.find('"') == std::string_view::npos || !value.ends_with('\\')) return value;
     const std::string_view kept = qlibc::TrimEnd(value, " \t\n\v\f\r\\");
     return drav::share::SambaString(kept);
 }
 
 // Samba's comment lines: '#' or ';' first on the line.
-bool IsCommentLine(const char *text) {
-    return *text == '#' || *text == ';';
+bool IsCommentLine(std::string_view text) {
+    return text.starts_with('#') || text.starts_with(';');
 }
 
-// Adds a line of the open section: false when the section must be dropped.
-bool Add(Section *s, std::string *line, QLIBSZLIST **ppPair) {
+// Adds a line of the open section (its bytes as read, newline included):
+// false when the section must be dropped. The line is read as a C string (up
+// to a NUL); a share's line is squeezed into buf, which the build keeps for
+// every line, only where it holds a run of white space.
+bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair) {
     // A share's line as Samba reads it; a reserved section's lines are kept
     // as written.
-    if (s->type == kShare) *line = drav::share::SambaSqueezed(*line);
-    if (QLIBCStrTrimSpace(line->data(), nullptr) < 0) return false;
-    const char *text = line->c_str();
-    if (s->type == kReserved) return QLIBCSzListPush(qlibc::InOut(s->lines), text) >= 0;
-    if (*text == '\0' || IsCommentLine(text)) return true;
+    std::string_view line = raw.substr(0, raw.find('\0'));
+    if (s->type == kShare && drav::share::HasSambaRun(line)) {
+        buf->resize(line.size());
+        line = {buf->data(), drav::share::SambaSqueeze(line, buf->data())};
+    }
+    const std::string_view text = qlibc::TrimQuoted(line);
+    if (s->type == kReserved)
+        return QLIBCSzListPush(qlibc::InOut(s->lines), std::string(text).c_str()) >= 0;
+    if (text.empty() || IsCommentLine(text)) return true;
     // Samba ignores a line that is no "key = value" and serves the share.
-    if (const char *eq = strchr(text, '='); eq == nullptr || eq == text) {
+    const size_t eq = text.find('=');
+    if (eq == std::string_view::npos || eq == 0) {
         QLIBC_LOG(LOG_NOTICE, "section[%s]: line [%s] is no key = value, ignored", s->name.c_str(),
                   qlibc::Visible(text, 64).c_str());
         return true;
     }
-    QLIBCSzListRemoveAll(*ppPair);
-    if (QLIBCStrSepPair(text, ppPair) != 0) return false;
-    const char *key = QLIBCSzListGet(*ppPair, 0);
+    const std::string_view key = qlibc::TrimQuoted(text.substr(0, eq));
+    // A key of nothing but blanks or quotes: refused, logged and recorded as
+    // the pair split refuses it.
+    if (key.empty()) return QLIBCStrSepPair(std::string(text).c_str(), ppPair) == 0;
+    const std::string_view afterEq = text.substr(eq + 1);
     // A list keeps its quotes for its entries; the comment and the path are
     // read as Samba's string parameters are.
     if (drav::share::IsListKey(key))
-        return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key,
-                                   std::string(RawValue(text)).c_str()) >= 0;
-    if (strcmp(key, "comment") == 0 || strcmp(key, "path") == 0)
-        return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key,
-                                   StringValue(RawValue(text)).c_str()) >= 0;
-    return QLIBCSzHashSetValue(qlibc::InOut(s->pairs), key, QLIBCSzListGet(*ppPair, 1)) >= 0;
+        s->pairs.Set(key, RawValue(afterEq));
+    else if (key == "comment" || key == "path")
+        s->pairs.Set(key, StringValue(RawValue(afterEq)));
+    else
+        s->pairs.Set(key, qlibc::TrimQuoted(afterEq));
+    return true;
 }
 
 }  // namespace
 
-int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
+int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     if (fp == nullptr || pDB == nullptr || pDB->pDb == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     Section s;
     s.lines.reset(QLIBCSzListAlloc(512));
-    s.pairs.reset(QLIBCSzHashAlloc(1024));
     qlibc::SzListPtr pair(QLIBCSzListAlloc(512));
-    if (!s.lines || !s.pairs || !pair) return QLIBC_FAIL(QLIBC_E_NOMEM);
+    if (!s.lines || !pair) return QLIBC_FAIL(QLIBC_E_NOMEM);
     // Opened and asked once for every section's user lists and status.
     drav::GroupDBPtr groups(DRAVGroupDBOpenDefault());
     drav::UserDBPtr users(DRAVUserDBOpen());
+    StoredKeys stored;
     const Reading reading{drav::validuser::AgainstOf(groups.get(), users.get()),
-                          QLIBCINFODefaultIsYes("support_usb_volume") == 1};
+                          QLIBCINFODefaultIsYes("support_usb_volume") == 1,
+                          fresh ? &stored : nullptr};
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
-    std::string line;
+    std::string buf;
     bool opened = false;
     while (reader.Next(&view)) {
-        line.assign(view);
         // Samba reads a header after blanks too.
-        const size_t first = line.find_first_not_of(" \t\v\f\r");
-        if (first != std::string::npos && first > 0 && line[first] == '[') line.erase(0, first);
-        if (QLIBCFileIsSectionLine(line.data(), static_cast<int>(line.size()))) {
+        size_t first = 0;
+        while (first < view.size() && qlibc::IsOneOf(view[first], " \t\v\f\r")) ++first;
+        if (first < view.size() && view[first] == '[' &&
+            QLIBCFileIsSectionLine(view.data() + first, static_cast<int>(view.size() - first))) {
             if (opened) Store(pDB, &s, reading);
             opened = true;
-            Open(&s, line);
+            Open(&s, std::string(view.substr(first)));
             continue;
         }
         if (s.type == kOutside) continue;
-        if (!Add(&s, &line, qlibc::InOut(pair))) {
+        if (!Add(&s, view, &buf, qlibc::InOut(pair))) {
             QLIBC_LOG(LOG_ERR, "Failed to set section data. section[%s], draverr=0x%04X",
                       s.name.c_str(), QLIBCErrGet());
-            QLIBCSzHashRemoveAll(s.pairs.get());
+            s.pairs.Clear();
             QLIBCSzListRemoveAll(s.lines.get());
             s.type = kOutside;
         }
@@ -193,4 +294,8 @@ int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
         return -1;
     }
     return 0;
+}
+
+int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
+    return drav::sharedb::BuildFrom(fp, pDB, false);
 }

@@ -2,6 +2,10 @@
 
 #include "share/sharedb/sharedb_internal.h"
 
+int drav::sharedb::NoSuchShare() {
+    return QLIBC_FAIL_AS(DRAV_E_SHARE_NOENT, 0);
+}
+
 int DRAVShareDBCheckExists(DRAV_SHARE_DB *pDB, const char *szUpperKey, int cbKey, char *szName,
                            int cbName) {
     if (pDB == nullptr || pDB->pDb == nullptr || szUpperKey == nullptr || cbKey < 0 ||
@@ -11,7 +15,7 @@ int DRAVShareDBCheckExists(DRAV_SHARE_DB *pDB, const char *szUpperKey, int cbKey
     int cbValue = 0;
     if (QLIBCBdbGet(pDB->pDb, szUpperKey, cbKey + 1, &pValue, &cbValue) != 0) {
         QLIBCBdbFree(pValue);
-        return QLIBC_FAIL_AS(DRAV_E_SHARE_NOENT, 0);
+        return drav::sharedb::NoSuchShare();
     }
     int rc = 1;
     if (szName != nullptr) {

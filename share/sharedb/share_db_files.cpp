@@ -19,7 +19,8 @@ const account::Source<DRAV_SHARE_DB> kSources[] = {{kSmbConf, &DRAV_SHARE_DB::pD
 int BuildFromSmbConf(DRAV_SHARE_DB *pDB) {
     qlibc::FilePtr fp(qlibc::file::OpenStream(kSmbConf, "r"));
     if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
-    return DRAVShareDBBuild(fp.get(), pDB);
+    // The layout builds only into a file it has just made (account_cache.h).
+    return BuildFrom(fp.get(), pDB, true);
 }
 
 uint32_t Word(const unsigned char *p, int index) {

@@ -1,4 +1,8 @@
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/cxx/owners.h"
 #include "drav/share_owners.h"
@@ -9,8 +13,10 @@ namespace drav::sharedb {
 namespace {
 
 // The checked compact copy stored under its name (the old name's record
-// replaced, else a record of the name refused).
-int StoreCopy(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy) {
+// replaced, else a record of the name refused). With stored, the file holds
+// no share but those keys, and the key stored is added.
+int StoreCopy(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy,
+              StoredKeys *stored = nullptr) {
     char key[kKeyMax];
     int cbKey = UpperKey(pCopy->szName, key);
     if (cbKey < 0) return -1;
@@ -19,26 +25,79 @@ int StoreCopy(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy)
         int cbOld = UpperKey(szOldName, oldKey);
         if (cbOld < 0) return -1;
         (void)QLIBCBdbDelete(pDB->pDb, oldKey, cbOld);
+    } else if (stored != nullptr && !stored->MayHold({key, static_cast<size_t>(cbKey)})) {
+        (void)NoSuchShare();
     } else if (DRAVShareDBCheckExists(pDB, key, cbKey - 1, nullptr, 0) == 1) {
         return QLIBC_FAIL(DRAV_E_SHARE_EXISTS);
     }
     qlibc::MallocPtr<void> value(DRAVShareDBPack(pCopy));
     if (!value) return -1;
     int cbValue = pCopy->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + kValueHeader;
-    return QLIBCBdbSet(pDB->pDb, key, cbKey, value.get(), cbValue);
+    if (QLIBCBdbSet(pDB->pDb, key, cbKey, value.get(), cbValue) != 0) return -1;
+    if (stored != nullptr) stored->Add({key, static_cast<size_t>(cbKey)});
+    return 0;
+}
+
+// Only what the writer can put into smb.conf is stored: a record it refuses
+// would fail every later write-back.
+int StoreCarried(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy,
+                 StoredKeys *stored = nullptr) {
+    if (drav::share::WriterCarries(pCopy) != 0) return -1;
+    return StoreCopy(pDB, szOldName, pCopy, stored);
 }
 
 }  // namespace
 
+namespace {
+
+uint64_t HashOf(std::string_view key) {
+    const uint64_t h = std::hash<std::string_view>{}(key);
+    return h != 0 ? h : 1;
+}
+
+}  // namespace
+
+bool StoredKeys::MayHold(std::string_view key) const {
+    if (n_ == 0) return false;
+    const uint64_t h = HashOf(key);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask; slots_[i] != 0; i = (i + 1) & mask)
+        if (slots_[i] == h) return true;
+    return false;
+}
+
+void StoredKeys::Add(std::string_view key) {
+    // Kept at most half full, so that a probe ends soon.
+    if (2 * (n_ + 1) > slots_.size()) {
+        std::vector<uint64_t> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : 2 * old.size(), 0);
+        n_ = 0;
+        for (uint64_t h : old)
+            if (h != 0) Place(h);
+    }
+    Place(HashOf(key));
+}
+
+void StoredKeys::Place(uint64_t h) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    while (slots_[i] != 0 && slots_[i] != h) i = (i + 1) & mask;
+    if (slots_[i] == 0) ++n_;
+    slots_[i] = h;
+}
+
 int Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
     if (pDB == nullptr || pDB->pDb == nullptr || pShare == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
-    // A compact copy, so that the record's checks hold for what is stored, and
-    // only what the writer can put into smb.conf: a record it refuses would
-    // fail every later write-back.
+    // A compact copy, so that the record's checks hold for what is stored.
     drav::SharePtr copy(drav::share::AllocAsRead(pShare));
-    if (!copy || drav::share::WriterCarries(copy.get()) != 0) return -1;
-    return StoreCopy(pDB, szOldName, copy.get());
+    if (!copy) return -1;
+    return StoreCarried(pDB, szOldName, copy.get());
+}
+
+int PutAsRead(DRAV_SHARE_DB *pDB, const DRAVSHARE *pRead, StoredKeys *stored) {
+    if (pDB == nullptr || pDB->pDb == nullptr || pRead == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    return StoreCarried(pDB, nullptr, pRead, stored);
 }
 
 }  // namespace drav::sharedb

@@ -1,8 +1,12 @@
 // What the share cache, its writer and the share queries share.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <source_location>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cxx/log.h"
 #include "drav_share.h"
@@ -42,6 +46,36 @@ int Unpack(const void *pValue, int cbValue, DRAVSHARE **ppShare,
 // deletion undone). Only what the writer can carry is stored
 // (drav::share::WriterCarries).
 int Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare);
+
+// The keys (with their NUL) of the shares that a build stored into a file it
+// made, the file's only share records, as hashes in one table: a key not
+// among them is not in the file, told without a read; the file is asked for
+// one that is (stored before, or of the same hash).
+class StoredKeys {
+  public:
+    bool MayHold(std::string_view key) const;
+    void Add(std::string_view key);
+
+  private:
+    void Place(uint64_t hash);
+
+    std::vector<uint64_t> slots_;  // open addressing; 0 is a free slot
+    size_t n_ = 0;
+};
+
+// 0 with the miss of DRAVShareDBCheckExists recorded, at its place: a build
+// that tells a new name from its own keys leaves the error state that the
+// file's answer left.
+int NoSuchShare();
+
+// Put of a new name for a record that drav::share::AllocAsRead made (compact
+// already: stored as it stands). With stored, the file holds no share but
+// those keys, and the key stored is added; without, the file is asked.
+int PutAsRead(DRAV_SHARE_DB *pDB, const DRAVSHARE *pRead, StoredKeys *stored);
+
+// Builds the cache from smb.conf (DRAVShareDBBuild); fresh: into a file just
+// made, which holds no share yet.
+int BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh);
 
 // The cursor set to the first record; the next read moves on from there.
 int Rewind(DRAV_SHARE_DB *pDB, std::source_location where = std::source_location::current());

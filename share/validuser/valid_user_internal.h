@@ -1,7 +1,9 @@
 // The worker of the valid-user lists.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,8 +26,15 @@ struct Against {
     // lists repeat from section to section, and the caches stay as asked.
     mutable std::unordered_map<std::string, std::string> stored;
     // Each list text of smb.conf cleaned so far and its cleaned form, for
-    // the lists that shares repeat (drav::share::AllocFromSection).
-    mutable std::unordered_map<std::string, std::string> lists;
+    // the lists that shares repeat (drav::share::AllocFromSection); looked
+    // up by the text as it stands, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    mutable std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> lists;
 };
 Against AgainstOf(DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -190,6 +191,77 @@ TEST(ShareDb, BuildFromSmbConf) {
     DRAV_SHARE_DB *pDB = db.release();
     EXPECT_EQ(0, DRAVShareDBCheckAndRebuild(&pDB));
     db.reset(pDB);
+}
+
+// Each line of a share section is read as Samba reads it, whatever way the
+// reader takes through its bytes: runs of white space squeezed (also one that
+// straddles eight bytes, and one of a VT that a trim of blanks keeps), quotes
+// around a whole line or a key, comment lines, a NUL, a CR, a key set twice,
+// a line ending in a backslash (the next line is a line of its own), a key
+// that differs only in case, and a last line without its newline.
+TEST(ShareDb, BuildReadsEveryFormOfLine) {
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    using namespace std::string_view_literals;
+    struct {
+        std::string_view lines;
+        const char *comment;
+        int fBrowseable = 1;
+        bool recycle = false;
+    } cases[] = {
+        {"\tcomment = a   b\t\tc  ", "a b\tc"},
+        {"comment=abcdefg  h", "abcdefg h"},
+        {"comment=abcdef\t\t\t\t\t\t\t\t\t\tg", "abcdef\tg"},
+        {"\"comment=whole line quoted\"", "whole line quoted"},
+        {"comment=\"  spaced  \"", " spaced "},
+        {"  \"comment\"  =  quoted key", "quoted key"},
+        {"\t enable   recycle  bin = yes", "", 1, true},
+        {"\"enable recycle bin\" = yes", "", 1, true},
+        // The quotes around the whole line go first.
+        {"\"enable recycle bin\"=\"yes\"", ""},
+        {"# comment=not this\n; comment=nor this\n   #comment=nor this", ""},
+        {"comment=nul\0after"sv, "nul"},
+        {"\0comment=after a nul"sv, ""},
+        {"comment=dos line\r", "dos line"},
+        {"comment=first\ncomment=second", "second"},
+        {"comment=joined \\\n\tbrowseable=no", "joined \\", 0},
+        {"\v comment=after a VT", ""},
+        {"COMMENT=upper key", ""},
+        {"no pair here\n=no key\n\"\"=quoted nothing", ""},
+        {"comment", ""},
+        {"", "after many keys"},
+    };
+    // A section of many keys: one set before them and again after, one set
+    // only after them.
+    std::string many = "browseable=no";
+    for (int k = 0; k < 40; ++k) many += "\nkey" + std::to_string(k) + "=" + std::to_string(k);
+    many += "\nbrowseable=yes\ncomment=after many keys";
+    cases[std::size(cases) - 1].lines = many;
+    std::string conf = "[global]\n\tworkgroup = W\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        conf += "[case" + std::to_string(i) + "]\n\tpath=/volume1/c\n" +
+                std::string(cases[i].lines) + "\n";
+    conf += "[last]\n\tpath=/volume1/last\n\tcomment=no newline";
+    WriteFile(kSmbConf, conf);
+    drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+    ASSERT_TRUE(db);
+    DRAVSHARE *pShare = nullptr;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "case" + std::to_string(i);
+        SCOPED_TRACE(std::string(cases[i].lines));
+        // A key of nothing but quotes drops its section, as it always did.
+        if (cases[i].lines.find("\"\"=") != std::string_view::npos) {
+            EXPECT_EQ(-1, DRAVShareDBGet(db.get(), name.c_str(), &pShare));
+            continue;
+        }
+        ASSERT_EQ(0, DRAVShareDBGet(db.get(), name.c_str(), &pShare));
+        EXPECT_STREQ(cases[i].comment, pShare->szComment);
+        EXPECT_EQ(cases[i].fBrowseable, pShare->fBrowseable);
+        EXPECT_EQ(cases[i].recycle, (pShare->status & DRAV_SHARE_RECYCLE_BIN) != 0);
+    }
+    ASSERT_EQ(0, DRAVShareDBGet(db.get(), "last", &pShare));
+    EXPECT_STREQ("no newline", pShare->szComment);
+    DRAVShareFree(pShare);
 }
 
 TEST(ShareDb, StoredValueLayout) {
