@@ -501,6 +501,27 @@ class KeptCache final : public KeptCacheBase {
     struct stat sources_[kMaxFiles] = {};
 };
 
+// The kept default cache taken for a job that reads it without its lock, as
+// it read a default cache it opened itself (Get() NULL when the open
+// failed); given back at the scope's end, and kept open.
+template <class DB>
+class KeptUse {
+  public:
+    explicit KeptUse(KeptCache<DB> &kept,
+                     std::source_location where = std::source_location::current())
+        : kept_(kept), pDB_(kept.Acquire(where)) {}
+    ~KeptUse() {
+        if (pDB_ != nullptr) kept_.Release();
+    }
+    KeptUse(const KeptUse &) = delete;
+    KeptUse &operator=(const KeptUse &) = delete;
+    DB *Get() const { return pDB_; }
+
+  private:
+    KeptCache<DB> &kept_;
+    DB *pDB_;
+};
+
 // The kept default cache of a layout, taken for one query under its named
 // lock held shared: Get() is NULL when the lock (0x0400) or the open (0x0900)
 // failed, recorded at the caller's place. Finish gives the cache back (it

@@ -22,4 +22,9 @@ const account::CacheLayout<DRAV_GROUP_DB> kGroupCache = {
     kDefaultBase, kTempBase,        kOpenOrder, kRenameOrder,         kMarks, kSources,
     false,        DRAVGroupDBBuild, "group",    "DRAVGroupDBRebuild", false,  false};
 
+account::KeptCache<DRAV_GROUP_DB> &KeptGroups() {
+    static account::KeptCache<DRAV_GROUP_DB> kept(kGroupCache);
+    return kept;
+}
+
 }  // namespace drav::group

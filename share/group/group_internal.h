@@ -15,4 +15,7 @@ inline constexpr const char kLdapGroups[] = "/usr/drav/etc/private/ldap_group";
 // The group cache's files and how it is kept.
 extern const account::CacheLayout<DRAV_GROUP_DB> kGroupCache;
 
+// The default group cache kept open in the process between the jobs that read it.
+account::KeptCache<DRAV_GROUP_DB> &KeptGroups();
+
 }  // namespace drav::group

@@ -11,8 +11,10 @@
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"
 #include "drav/share_owners.h"
+#include "share/group/group_internal.h"
 #include "share/share/share_internal.h"
 #include "share/sharedb/sharedb_internal.h"
+#include "share/user/user_internal.h"
 #include "share/validuser/valid_user_internal.h"
 
 namespace {
@@ -247,11 +249,13 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     s.lines.reset(QLIBCSzListAlloc(512));
     qlibc::SzListPtr pair(QLIBCSzListAlloc(512));
     if (!s.lines || !pair) return QLIBC_FAIL(QLIBC_E_NOMEM);
-    // Opened and asked once for every section's user lists and status.
-    drav::GroupDBPtr groups(DRAVGroupDBOpenDefault());
-    drav::UserDBPtr users(DRAVUserDBOpen());
+    // Asked once for every section's user lists and status: the caches the
+    // process keeps, checked as a query checks them, so that a build opens
+    // none of its own.
+    drav::account::KeptUse<DRAV_GROUP_DB> groups(drav::group::KeptGroups());
+    drav::account::KeptUse<DRAV_USER_DB> users(drav::user::KeptUsers());
     StoredKeys stored;
-    const Reading reading{drav::validuser::AgainstOf(groups.get(), users.get()),
+    const Reading reading{drav::validuser::AgainstOf(groups.Get(), users.Get()),
                           QLIBCINFODefaultIsYes("support_usb_volume") == 1,
                           fresh ? &stored : nullptr};
 

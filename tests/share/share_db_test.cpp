@@ -771,6 +771,15 @@ bool ShareFound(const char *szName) {
     return found;
 }
 
+// A list of a share's record as stored, "" for none.
+std::string ListOf(const char *szName, char *DRAVSHARE::*list) {
+    DRAVSHARE *pShare = nullptr;
+    std::string text;
+    if (DRAVShareGet(szName, &pShare) == 0 && pShare->*list != nullptr) text = pShare->*list;
+    DRAVShareFree(pShare);
+    return text;
+}
+
 std::string StoredUser(const char *szName) {
     char szOut[128] = "";
     (void)USERGetRealUsername(szName, szOut, sizeof(szOut));
@@ -824,7 +833,9 @@ int AddRecordElsewhere(const char *szName, bool replaceFile) {
 TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
     testsupport::Appliance appliance;
     testsupport::ShareAccounts();
-    WriteFile(kSmbConf, "[global]\n\tworkgroup=OLD\n[old]\n\tpath=/volume1/old\n");
+    WriteFile(kSmbConf,
+              "[global]\n\tworkgroup=OLD\n[listed]\n\tpath=/volume1/listed\n"
+              "\tread list = frank\n\twrite list = @crew\n[old]\n\tpath=/volume1/old\n");
     const struct Row {
         const char *what;
         std::function<bool()> seen;
@@ -873,6 +884,20 @@ TEST(ShareDb, QueriesKeptOpenSeeEveryChange) {
                                                         "dan:x:1041:100::/home/dan:/bin/sh\n");
                            return DRAVUserDBRebuild() == 0 ? 0 : 1;
                        }));
+         }},
+        // The build of the share cache reads the user and group caches the
+        // process keeps: a name they gained since is in its lists.
+        {"a user added to /etc/passwd within the same second, in the next build's list",
+         [] { return ListOf("listed", &DRAVSHARE::szReadList) == "frank"; },
+         [] {
+             ChangeInTheSameSecond("/etc/passwd", "frank:x:1044:100::/home/frank:/bin/sh\n", false);
+             ChangeInTheSameSecond(kSmbConf, "# built again\n", false);
+         }},
+        {"a group added to /etc/group within the same second, in the next build's list",
+         [] { return ListOf("listed", &DRAVSHARE::szWriteList) == "@crew"; },
+         [] {
+             ChangeInTheSameSecond("/etc/group", "crew:x:102:bob\n", false);
+             ChangeInTheSameSecond(kSmbConf, "# built again\n", false);
          }},
         // No notice tells a mount: the cache must see it all the same.
         {"another file mounted over /etc/passwd", [] { return StoredUser("ERIN") == "erin"; },
