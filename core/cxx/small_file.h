@@ -20,6 +20,8 @@ enum class FirstLineIs {
 // The first line of the file without its "\n" or "\r\n", at most max bytes of it:
 // a longer line is cut there, as fgets into a buffer of max + 1 bytes cuts it.
 FirstLineIs FirstLine(const char *szPath, std::string *pLine, size_t max = 4096);
+// The same from a file already open as fd (never kNoFile), read from where fd stands.
+FirstLineIs FirstLineOf(int fd, std::string *pLine, size_t max = 4096);
 
 // The number at the start of the file's first line as strtoll reads it in base
 // (blanks before it skipped, a sign taken): true with *pValue. False, *pValue

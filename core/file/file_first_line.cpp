@@ -14,13 +14,18 @@ FirstLineIs FirstLine(const char *szPath, std::string *pLine, size_t max) {
     pLine->clear();
     Fd fd(open(szPath, O_RDONLY | O_CLOEXEC));
     if (!fd.Ok()) return FirstLineIs::kNoFile;
+    return FirstLineOf(fd.Get(), pLine, max);
+}
+
+FirstLineIs FirstLineOf(int fd, std::string *pLine, size_t max) {
+    pLine->clear();
     // Read in pieces until the line ends, the bound is reached or the file ends:
     // a sysfs attribute gives its whole text to the first read.
     std::string buf(max, '\0');
     size_t got = 0;
     const char *end = nullptr;
     while (got < max && end == nullptr) {
-        ssize_t n = read(fd.Get(), buf.data() + got, max - got);
+        ssize_t n = read(fd, buf.data() + got, max - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FirstLineIs::kNone;
         if (n == 0) break;

@@ -1,37 +1,49 @@
-#include <glob.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "core/cxx/names.h"
-#include "core/cxx/owners.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/paths.h"
 #include "disk/ddstatus/dd_status_internal.h"
 #include "disk/disk/disk_internal.h"
 
 namespace drav::disk {
 
-bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid) {
-    // The name is a literal part of the pattern: "*" matches no other disk's file.
-    std::string pattern =
-        "/tmp/dravdd." + qlibc::names::GlobEscape(qlibc::CutLast(szDisk).name) + ".*";
-    qlibc::Glob g;
-    if (g.Run(pattern.c_str()) != 0) return false;
-    bool found = false;
-    for (size_t i = 0; i < g.Count() && !found; ++i) {
-        const char *path = g.Path(i);
-        int pid = atoi(strrchr(path, '.') + 1);
+bool DiskDDStatusFileFind(const char *szDisk, DDRun *pRun) {
+    // Listed through root's checked /tmp, each file opened only as root's own:
+    // an account's link, fifo or file at a run's name leads nowhere.
+    const qlibc::Fd tmp(qlibc::dirs::OpenRootDir("/tmp"));
+    if (!tmp.Ok()) return false;
+    // The disk's name is compared whole: no other disk's file matches.
+    const std::string prefix = "dravdd." + std::string(qlibc::CutLast(szDisk).name) + ".";
+    std::vector<std::string> names;
+    (void)qlibc::dirs::EachEntryIn(tmp.Get(),
+                                   [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+                                       if (std::string_view(m.name).starts_with(prefix))
+                                           names.emplace_back(m.name);
+                                       return false;
+                                   });
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        const std::string path = "/tmp/" + name;
+        qlibc::Fd file(qlibc::dirs::OpenRootFile(path, O_RDONLY));
+        const int pid = atoi(strrchr(name.c_str(), '.') + 1);
         if (pid > 0 && QLIBCProcIsPidAlive(pid)) {
-            if (pPath != nullptr) *pPath = path;
-            if (pPid != nullptr) *pPid = pid;
-            found = true;
-        } else {
-            // The run is over and nobody else cleans up after it.
-            (void)unlink(path);
+            pRun->path = path;
+            pRun->pid = pid;
+            pRun->file.Reset(file.Release());
+            return true;
         }
+        // The run is over and nobody else cleans up after it; an account's
+        // file stays its own.
+        if (file.Ok()) (void)unlinkat(tmp.Get(), name.c_str(), 0);
     }
-    return found;
+    return false;
 }
 
 }  // namespace drav::disk

@@ -4,12 +4,21 @@
 #include <string>
 
 #include "core/cxx/log.h"
+#include "core/cxx/owners.h"
 
 namespace drav::disk {
 
-// The progress file of the live dd run on the disk ("/tmp/dravdd.<name>.<pid>")
-// and its pid: true when one is found. Files of runs that are gone are removed
-// on the way.
-bool DiskDDStatusFileFind(const char *szDisk, std::string *pPath, int *pPid);
+// The progress file of a live dd run on a disk ("/tmp/dravdd.<name>.<pid>").
+struct DDRun {
+    std::string path;
+    int pid = 0;
+    // Open only when the file is root's own regular file of one link: /tmp is
+    // every account's, and a file planted there is neither read nor trusted.
+    qlibc::Fd file;
+};
+
+// The live run on the disk, the first in name order: true when one is found.
+// Root's own files of runs that are gone are removed on the way.
+bool DiskDDStatusFileFind(const char *szDisk, DDRun *pRun);
 
 }  // namespace drav::disk

@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,11 +11,10 @@
 namespace {
 
 // The pid of a progress file is signalled only when the file is root's own
-// regular file and the process is a dd: anyone may write "/tmp".
-bool IsOurDd(const std::string &path, int pid) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || pid <= 1)
-        return false;
+// and the process is a dd: anyone may write "/tmp".
+bool IsOurDd(const drav::disk::DDRun &run) {
+    const int pid = run.pid;
+    if (!run.file.Ok() || pid <= 1) return false;
     std::string comm = "/proc/" + std::to_string(pid) + "/comm";
     std::string name;
     return qlibc::FirstLine(comm.c_str(), &name, 31) == qlibc::FirstLineIs::kRead && name == "dd";
@@ -29,10 +27,10 @@ int DRAVDiskDDKill(const char *szDisk) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    std::string path;
-    int pid = 0;
-    if (!drav::disk::DiskDDStatusFileFind(szDisk, &path, &pid)) return 0;
-    if (!IsOurDd(path, pid)) {
+    drav::disk::DDRun run;
+    if (!drav::disk::DiskDDStatusFileFind(szDisk, &run)) return 0;
+    const int pid = run.pid;
+    if (!IsOurDd(run)) {
         errno = EPERM;
         QLIBC_LOG(LOG_ERR, "failed to kill %d, errno=%m", pid);
         return -1;

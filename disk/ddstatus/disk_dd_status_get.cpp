@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 
 #include <string>
@@ -8,11 +9,15 @@
 
 int DRAVDiskDDStatusGet(const char *szDisk, uint64_t *pDoneMiB, uint64_t *pTotalMiB) {
     if (szDisk == nullptr || pDoneMiB == nullptr || pTotalMiB == nullptr) return -1;
-    std::string path;
-    if (!drav::disk::DiskDDStatusFileFind(szDisk, &path, nullptr)) return 0;
+    drav::disk::DDRun run;
+    if (!drav::disk::DiskDDStatusFileFind(szDisk, &run)) return 0;
+    if (!run.file.Ok()) {
+        errno = EPERM;
+        QLIBC_LOG(LOG_ERR, "progress file [%s] is not root's own, not read", run.path.c_str());
+        return -1;
+    }
     std::string line;  // "<bytes done>/<bytes in all>"
-    const qlibc::FirstLineIs read = qlibc::FirstLine(path.c_str(), &line, 63);
-    if (read == qlibc::FirstLineIs::kNoFile) return 0;
+    (void)qlibc::FirstLineOf(run.file.Get(), &line, 63);
     unsigned long long done = 0, total = 0;
     if (sscanf(line.c_str(), "%llu/%llu", &done, &total) != 2) return -1;
     *pDoneMiB = done >> 20;

@@ -1,11 +1,14 @@
 // Progress of a dd run on a disk, from the status file of the live run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "drav_disk.h"
 #include "support/files.h"
+#include "support/planted.h"
 
 using testsupport::Exists;
 using testsupport::WriteFile;
@@ -33,4 +36,27 @@ TEST(DiskDDStatus, LiveRunAnswersAndDeadRunsAreRemoved) {
     EXPECT_EQ(DRAVDiskDDStatusGet("sda", &done, &total), -1);
     EXPECT_EQ(DRAVDiskDDStatusGet(nullptr, &done, &total), -1);
     EXPECT_EQ(DRAVDiskDDStatusGet("sda", nullptr, &total), -1);
+}
+
+// /tmp is every account's: what an account planted at a run's name is never
+// read, followed or removed, whether its pid runs or not.
+TEST(DiskDDStatus, APlantedProgressFileIsNeitherReadNorRemoved) {
+    const std::string live = "/tmp/dravdd.sda." + std::to_string(getpid());
+    const std::string dead = "/tmp/dravdd.sda.1000001";
+    for (const testsupport::Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        const testsupport::Victim victim;
+        WriteFile(victim.Path(), "1048576/2097152\n", 0644);
+        testsupport::PlantAt(plant, dead, victim.Path());
+        testsupport::PlantAt(plant, live, victim.Path());
+        uint64_t done = 7, total = 7;
+        EXPECT_EQ(DRAVDiskDDStatusGet("sda", &done, &total), -1);
+        EXPECT_EQ(done, 7u);
+        EXPECT_EQ(total, 7u);
+        EXPECT_EQ(DRAVDiskDDKill("sda"), -1);
+        struct stat st;
+        EXPECT_EQ(lstat(dead.c_str(), &st), 0) << "an account's entry stays";
+        std::filesystem::remove_all(live);
+        std::filesystem::remove_all(dead);
+    }
 }
