@@ -155,7 +155,15 @@ void BM_RawBdbReadsOfAUidLookup(benchmark::State &state) {
 }
 BENCHMARK(BM_RawBdbReadsOfAUidLookup);
 
-// The steps of a uid lookup once the cache is open: the uid index, then the name lookup.
+// The steps of a uid lookup once the cache is open: the uid index, then the
+// name lookup. false when either fails.
+bool UidLookup(DRAV_USER_DB *pDB, int i, void **ppName, int *pcbName, DRAVUSER **ppUser) {
+    char key[17];
+    (void)snprintf(key, sizeof(key), "%016u", 10000 + (i % kUsers));
+    return QLIBCBdbGet(pDB->pUid, key, sizeof(key), ppName, pcbName) == 0 &&
+           DRAVUserDBGet(pDB, static_cast<char *>(*ppName), ppUser) == 0;
+}
+
 void BM_UidLookupOnOpenCache(benchmark::State &state) {
     if (!Accounts()) return state.SkipWithError("no accounts");
     DRAV_USER_DB *pDB = DRAVUserDBOpen();
@@ -163,11 +171,7 @@ void BM_UidLookupOnOpenCache(benchmark::State &state) {
     void *pName = nullptr;
     int cbName = 0, i = 0;
     for (auto _ : state) {
-        char key[17];
-        (void)snprintf(key, sizeof(key), "%016u", 10000 + (i++ % kUsers));
-        if (QLIBCBdbGet(pDB->pUid, key, sizeof(key), &pName, &cbName) != 0 ||
-            DRAVUserDBGet(pDB, static_cast<char *>(pName), &pUser) != 0)
-            return state.SkipWithError("uid");
+        if (!UidLookup(pDB, i++, &pName, &cbName, &pUser)) return state.SkipWithError("uid");
         benchmark::DoNotOptimize(pUser->uid);
     }
     QLIBCBdbFree(pName);
@@ -211,12 +215,8 @@ void BM_UidLookupBetweenBareFlocks(benchmark::State &state) {
     void *pName = nullptr;
     int cbName = 0, i = 0;
     for (auto _ : state) {
-        char key[17];
-        (void)snprintf(key, sizeof(key), "%016u", 10000 + (i++ % kUsers));
         if (flock(fd, LOCK_SH | LOCK_NB) != 0) return state.SkipWithError("flock");
-        if (QLIBCBdbGet(pDB->pUid, key, sizeof(key), &pName, &cbName) != 0 ||
-            DRAVUserDBGet(pDB, static_cast<char *>(pName), &pUser) != 0)
-            return state.SkipWithError("uid");
+        if (!UidLookup(pDB, i++, &pName, &cbName, &pUser)) return state.SkipWithError("uid");
         (void)flock(fd, LOCK_UN);
         benchmark::DoNotOptimize(pUser->uid);
     }

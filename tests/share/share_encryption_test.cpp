@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -172,12 +171,7 @@ TEST_F(ShareEncryption, FirstUnlockWritesTheKeyAndItsBackupAndMountsThroughAPipe
     // The lower directory and the share path, as the walk opened them.
     EXPECT_EQ(mounts[0][1], "/volume1/@s@");
     EXPECT_EQ(mounts[0][2], "/volume1/s");
-    const std::regex walked("/proc/self/fd/[0-9]+");
-    const auto given = testsupport::ReadTabLines(testsupport::kEcryptfsGiven);
-    ASSERT_EQ(given.size(), 1u);
-    ASSERT_EQ(given[0].size(), 2u);
-    EXPECT_TRUE(std::regex_match(given[0][0], walked)) << given[0][0];
-    EXPECT_TRUE(std::regex_match(given[0][1], walked)) << given[0][1];
+    testsupport::ExpectEcryptfsGivenWalked();
     EXPECT_EQ(mounts[0][3], "-o");
     EXPECT_EQ(mounts[0][4],
               "key=passphrase:passphrase_passwd_fd=0,ecryptfs_cipher=aes,ecryptfs_key_bytes=32,"

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -764,12 +763,7 @@ TEST_F(ShareSetEncryption, EncryptThenDecrypt) {
     // The lower folder and the share, as the walk opened them.
     EXPECT_EQ(mounts[0][1], "/volume1/@docs@");
     EXPECT_EQ(mounts[0][2], "/volume1/docs");
-    const std::regex walked("/proc/self/fd/[0-9]+");
-    const auto given = testsupport::ReadTabLines(testsupport::kEcryptfsGiven);
-    ASSERT_EQ(given.size(), 1u);
-    ASSERT_EQ(given[0].size(), 2u);
-    EXPECT_TRUE(std::regex_match(given[0][0], walked)) << given[0][0];
-    EXPECT_TRUE(std::regex_match(given[0][1], walked)) << given[0][1];
+    testsupport::ExpectEcryptfsGivenWalked();
     EXPECT_TRUE(testsupport::IsMounted("/volume1/docs"));
     Tree got = WithoutSideFiles(RelativeTree("/volume1/@docs@"));
     Tree want = before;

@@ -1,5 +1,9 @@
 #include "support/ecryptfs.h"
 
+#include <gtest/gtest.h>
+
+#include <regex>
+
 #include "support/files.h"
 
 namespace testsupport {
@@ -76,6 +80,15 @@ bool ReadToyKeyFile(const std::string &path, std::string *pPassphrase, std::stri
 
 std::vector<std::vector<std::string>> EcryptfsInputs() {
     return ReadTabLines(kEcryptfsInput);
+}
+
+void ExpectEcryptfsGivenWalked() {
+    const std::regex walked("/proc/self/fd/[0-9]+");
+    const auto given = ReadTabLines(kEcryptfsGiven);
+    ASSERT_EQ(given.size(), 1u);
+    ASSERT_EQ(given[0].size(), 2u);
+    EXPECT_TRUE(std::regex_match(given[0][0], walked)) << given[0][0];
+    EXPECT_TRUE(std::regex_match(given[0][1], walked)) << given[0][1];
 }
 
 }  // namespace testsupport

@@ -38,6 +38,11 @@ std::string ToyKeyFile(const std::string &passphrase, const std::string &key);
 // The passphrase and key of a toy key file; false when it is not one.
 bool ReadToyKeyFile(const std::string &path, std::string *pPassphrase, std::string *pKey);
 
+// Whether the one mount.ecryptfs call logged in kEcryptfsGiven was given both
+// folders as descriptor paths ("/proc/self/fd/N") of the walk, never as paths
+// an account could aim elsewhere; gtest failures say what it was given.
+void ExpectEcryptfsGivenWalked();
+
 // One line per read secret: the tool's base name, then the values read, tab-separated.
 std::vector<std::vector<std::string>> EcryptfsInputs();
 
