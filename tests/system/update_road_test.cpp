@@ -104,6 +104,23 @@ void PrintTo(const Row &row, std::ostream *os) {
 
 std::vector<std::string> seen_;  // the progress values of the last run
 
+// Every mount of this namespace, as "device on mount point"; what the updater
+// mounts must be gone again when it ends, whichever way it ended.
+std::multiset<std::string> MountTable() {
+    std::multiset<std::string> mounts;
+    for (const std::string &line : testsupport::ReadLines("/proc/self/mountinfo")) {
+        std::istringstream fields(line);
+        std::string id, parent, devno, root, at, word;
+        fields >> id >> parent >> devno >> root >> at;
+        while (fields >> word && word != "-") {
+        }
+        std::string type, source;
+        fields >> type >> source;
+        mounts.insert(source + " on " + at);
+    }
+    return mounts;
+}
+
 // The names whose contents differ, are missing or are extra; "" when the same.
 std::string Differences(const FileMap &got, const FileMap &want) {
     std::string d;
@@ -286,9 +303,13 @@ class UpdateRoad : public ::testing::TestWithParam<Row> {
     // checksum file rebuilt from the patch's lines, image by image.
     FileMap NewBoot(const Scene &s) {
         FileMap b = s.oldBoot;
-        (void)s;
         for (const auto &[name, content] : patchImages_) b[name] = content;
         b["checksum.drav"] = patchSums_;
+        // An EFI board takes its firmware files from the boot partition.
+        if (s.efi)
+            for (const char *name : {"bios.ROM", "isflashx64.efi", "platform.ini"})
+                if (!s.patch.at(name).empty())
+                    b[std::string("BIOS_Update/") + name] = s.patch.at(name);
         return b;
     }
 
@@ -305,6 +326,7 @@ TEST_P(UpdateRoad, EndsAsItShould) {
     Build(s, row);
     if (IsSkipped() || HasFatalFailure()) return;
 
+    const std::multiset<std::string> mountsBefore = MountTable();
     int status;
     testsupport::SyslogCapture syslog;
     {
@@ -334,6 +356,8 @@ TEST_P(UpdateRoad, EndsAsItShould) {
         return all;
     }();
     EXPECT_EQ(testsupport::Progress(), e.progress);
+
+    EXPECT_EQ(MountTable(), mountsBefore) << "nothing the updater mounted stays mounted";
 
     FileMap boot;
     if (s.bootDevice) {
@@ -553,20 +577,39 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "EfiBoard",
             .change = [](Scene &s) { s.efi = true; },
             .expect = {.progress = "R:0",
-                       .boot = Expect::kCustom,
+                       .boot = Expect::kNew,
                        .staged = kAllStaged,
                        .lastLogLine = kSuccess},
             .check =
-                [](const FileMap &boot, const Scene &s) {
-                    EXPECT_EQ(boot.at("BIOS_Update/bios.ROM"), s.patch.at("bios.ROM"));
-                    EXPECT_EQ(boot.at("BIOS_Update/isflashx64.efi"), "efi tool");
-                    EXPECT_EQ(boot.at("BIOS_Update/platform.ini"), "[platform]\n");
+                [](const FileMap &, const Scene &) {
                     EXPECT_TRUE(Saw(seen_, "P:90"));
                     std::string cmos = ReadFile("/.machine-fixture/cmos");
                     ASSERT_GT(cmos.size(), 128u + 0x60);
                     EXPECT_EQ(cmos[128 + 0x60], 1) << "CMOS byte 0x60 of the upper bank";
                     EXPECT_FALSE(testsupport::Exists("/tmp/probe.flash"));
                 }},
+        // A failed copy is only logged: the flag is set and the update goes on.
+        Row{.name = "EfiBoardWithoutBiosImage",
+            .change =
+                [](Scene &s) {
+                    s.efi = true;
+                    s.patch["bios.ROM"] = "";
+                },
+            .expect = {.progress = "R:0",
+                       .boot = Expect::kNew,
+                       .staged = kAllStaged,
+                       .lastLogLine = kSuccess}},
+        // The flag cannot reach the chip: the step fails and the update rolls back.
+        Row{.name = "EfiBoardWhosePortCannotBeWrittenRollsBack",
+            .change =
+                [](Scene &s) {
+                    s.efi = true;
+                    testsupport::MakeDirs("/.machine-fixture/cmos");
+                },
+            .expect = {.exitStatus = 21,
+                       .progress = "P:-21",
+                       .boot = Expect::kOld,
+                       .lastLogLine = Failed(21)}},
         Row{.name = "StagingFailsRemovesWhatWasStagedAndRollsBack",
             .change = [](Scene &s) { s.xzMode = "fail"; },
             .expect = {.exitStatus = 26,
