@@ -22,6 +22,7 @@ inline constexpr const char kOldRunner[] = "/tmp/dravschedtask";
 // file is there. kReady: it can be read; kNone: there are no task files;
 // kFailed: the task file is there but no working copy could be made from it,
 // so that nothing may be read or changed (a change would lose stored tasks).
+// The caller holds the task lock; the temporaries of killed changes go first.
 enum class Copy { kReady, kNone, kFailed };
 Copy WorkingCopy();
 

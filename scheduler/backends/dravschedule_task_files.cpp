@@ -46,17 +46,24 @@ constexpr const char kTempDir[] = "/tmp/";
 constexpr const char kTempPrefix[] = "scheduled_tasks.tmp.";
 
 // What changes killed in the middle left: the copies and the rewrites' temporaries
-// beside them. Only a change makes them, and every change holds the task lock.
+// beside them. Only a change makes them, under the task lock taken to change; a
+// holder of the lock either way sees none in use. Only this process's account's
+// own files go: a name of that form that another account made is left to it.
 void RemoveLeftCopies() {
     qlibc::DirPtr d(opendir(kTempDir));
     if (d == nullptr) return;
-    while (const dirent *e = readdir(d.get()))
-        if (std::string_view(e->d_name).starts_with(kTempPrefix))
+    const uid_t self = geteuid();
+    while (const dirent *e = readdir(d.get())) {
+        struct stat st;
+        if (std::string_view(e->d_name).starts_with(kTempPrefix) &&
+            fstatat(dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == self)
             (void)unlinkat(dirfd(d.get()), e->d_name, 0);
+    }
 }
 
 // The temporary copy of one change, removed on every way out; what a killed change
-// left goes when the next is made (under the task lock: none is in use then).
+// left goes at the next use of the task files.
 class TempCopy {
   public:
     ~TempCopy() {
@@ -64,7 +71,6 @@ class TempCopy {
     }
     // Made with the working copy's content when it can be read.
     bool Make(bool fromWorkingCopy) {
-        RemoveLeftCopies();
         const std::string tmpl = std::string(kTempDir) + kTempPrefix + "XXXXXX";
         fd_.Reset(qlibc::file::MakeTemp(tmpl.c_str(), &path_));
         if (!fd_.Ok()) {
@@ -85,6 +91,10 @@ class TempCopy {
 }  // namespace
 
 Copy WorkingCopy() {
+    // Every reader and writer comes here under the task lock, so the job that
+    // a kill cut short clears what it left when it runs again, whether or not
+    // it has anything left to write.
+    RemoveLeftCopies();
     if (Trusted(kWorkingCopy)) return Copy::kReady;
     struct stat st;
     if (lstat(kTaskFile, &st) != 0 && errno == ENOENT) return Copy::kNone;

@@ -559,14 +559,6 @@ std::vector<long> LineIds() {
     return ids;
 }
 
-// The names in a folder that begin with the prefix.
-std::vector<std::string> NamesWith(const std::string &dir, const std::string &prefix) {
-    std::vector<std::string> names;
-    for (const std::string &name : testsupport::DirNames(dir))
-        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
-    return names;
-}
-
 }  // namespace
 
 // Creations, changes and deletions killed at random moments: each task is stored
@@ -618,11 +610,12 @@ TEST_F(SchedBackend, AKilledChangeLeavesEachTaskWithItsLineOrNotStored) {
                           return b.fnCreate(t.get()) == 0 && b.fnDelete(t->id) == 1 ? 0 : 1;
                       }),
                       0);
-            EXPECT_EQ(NamesWith("/tmp", "scheduled_tasks"),
+            EXPECT_EQ(testsupport::NamesWith("/tmp", "scheduled_tasks"),
                       std::vector<std::string>{"scheduled_tasks"});
-            EXPECT_EQ(NamesWith("/usr/drav/etc", "scheduled_tasks"),
+            EXPECT_EQ(testsupport::NamesWith("/usr/drav/etc", "scheduled_tasks"),
                       std::vector<std::string>{"scheduled_tasks"});
-            EXPECT_EQ(NamesWith("/etc", "crontab"), std::vector<std::string>{"crontab"});
+            EXPECT_EQ(testsupport::NamesWith("/etc", "crontab"),
+                      std::vector<std::string>{"crontab"});
         });
     EXPECT_GT(unaligned, 0) << "some kill came between the crontab and the task files";
 }

@@ -24,6 +24,13 @@ std::vector<std::string> DirNames(const std::string &dir) {
     return names;
 }
 
+std::vector<std::string> NamesWith(const std::string &dir, const std::string &prefix) {
+    std::vector<std::string> names;
+    for (const std::string &name : DirNames(dir))
+        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    return names;
+}
+
 FileId StatFile(const std::string &path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "cannot stat " << path;

@@ -11,6 +11,8 @@ namespace testsupport {
 
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> DirNames(const std::string &dir);
+// Those of them that begin with the prefix.
+std::vector<std::string> NamesWith(const std::string &dir, const std::string &prefix);
 
 struct FileId {
     ino_t ino;

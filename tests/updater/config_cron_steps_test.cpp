@@ -3,12 +3,17 @@
 // against their goldens, the signals the cron daemon got, and a second run that
 // changes nothing more.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "support/appliance.h"
+#include "support/dir_state.h"
 #include "support/files.h"
+#include "support/fork_child.h"
+#include "support/kill_at_call.h"
 #include "support/log_capture.h"
 #include "support/sched_fixture.h"
 #include "updater/configupdate/configupdate.h"
@@ -155,4 +160,40 @@ TEST(ConfigCronSteps, CrontabLinesBecomeTheirSuccessorsAndTasks) {
                       : "",
                   tasks);
     }
+}
+
+// The step killed at each of its removals in turn, then run again: the rerun
+// ends the work and no temporary of the killed run is left behind, whether or
+// not the rerun has anything left to write.
+TEST(ConfigCronSteps, SmartTasksKilledAtEachRemovalLeaveNoTemporary) {
+    testsupport::Appliance appliance;
+    schedtest::SetNow("UTC0", "2026-01-05 10:00");
+    schedtest::StandInCron cron;
+    int killedAt = 0;
+    for (int n = 1; n <= 200; ++n) {
+        SCOPED_TRACE("killed at removal " + std::to_string(n));
+        for (const char *file :
+             {kCrontab, kSmart, kIntent, schedtest::kTaskFile, schedtest::kWorkingCopy})
+            (void)unlink(file);
+        testsupport::WriteFile(
+            kCrontab,
+            std::string(kHead) + "0\t3\t*\t*\t*\troot\t/usr/drav/bin/smartctl -t short /dev/sda\n");
+        testsupport::WriteFile(kSmart, "sda\tquick\t7f\t3:30\nsdb\textend\t41\t1:05\n");
+        const int killed = testsupport::KilledAtCall({SYS_unlink, SYS_unlinkat}, n,
+                                                     [] { return UpdateSmartTasks(); });
+        ASSERT_GE(killed, 0) << "the step failed, or its calls cannot be watched here";
+        if (killed == 0) break;
+        killedAt = n;
+        EXPECT_EQ(testsupport::InChild([] { return UpdateSmartTasks(); }), 0);
+        EXPECT_FALSE(testsupport::Exists(kSmart));
+        EXPECT_FALSE(testsupport::Exists(kIntent));
+        EXPECT_EQ(testsupport::NamesWith("/tmp", "scheduled_tasks"),
+                  std::vector<std::string>{"scheduled_tasks"});
+        EXPECT_EQ(testsupport::NamesWith("/usr/drav/etc", "scheduled_tasks"),
+                  std::vector<std::string>{"scheduled_tasks"});
+        EXPECT_EQ(testsupport::NamesWith("/usr/drav/etc", "smarttasks"),
+                  std::vector<std::string>{});
+        EXPECT_EQ(testsupport::NamesWith("/etc", "crontab"), std::vector<std::string>{"crontab"});
+    }
+    EXPECT_GT(killedAt, 3) << "the step was killed at each of its removals";
 }

@@ -1,0 +1,73 @@
+#include "support/kill_at_call.h"
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+
+#include "support/fork_child.h"
+
+namespace testsupport {
+namespace {
+
+constexpr int kUnwatched = 97;
+
+// The listener of a filter that hands each of the calls to this process's
+// supervisor before it runs; -1 when the kernel refuses it.
+int Listen(const std::vector<long> &calls) {
+    std::vector<sock_filter> code;
+    code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+    for (long nr : calls) {
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(nr), 0, 1));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    }
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog prog = {.len = static_cast<unsigned short>(code.size()), .filter = code.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return static_cast<int>(
+        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog));
+}
+
+// Lets each call go on, up to the nth, at which the whole process dies.
+void Supervise(int listener, int n) {
+    for (int seen = 1;; ++seen) {
+        seccomp_notif req;
+        memset(&req, 0, sizeof req);
+        if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &req) != 0) {
+            if (errno == EINTR) {
+                --seen;
+                continue;
+            }
+            _exit(kUnwatched);
+        }
+        if (seen == n) kill(getpid(), SIGKILL);
+        seccomp_notif_resp resp;
+        memset(&resp, 0, sizeof resp);
+        resp.id = req.id;
+        resp.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        (void)ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &resp);
+    }
+}
+
+}  // namespace
+
+int KilledAtCall(const std::vector<long> &calls, int n, const std::function<int()> &body) {
+    const int status = InChild([&] {
+        const int listener = Listen(calls);
+        if (listener < 0) return kUnwatched;
+        std::thread(Supervise, listener, n).detach();
+        _exit(body());
+    });
+    if (status == 128 + SIGKILL) return 1;
+    return status == 0 ? 0 : -1;
+}
+
+}  // namespace testsupport
