@@ -74,7 +74,7 @@ class Pairs final : public drav::share::SectionPairs {
         text_.push_back('\0');
         return at;
     }
-    // The length and the first and last bytes of a key.
+    // The length (its low 16 bits only) and the first and last bytes of a key.
     static uint32_t SignOf(std::string_view key) {
         if (key.empty()) return 0;
         return static_cast<uint32_t>(key.size()) << 16 |
@@ -89,11 +89,13 @@ class Pairs final : public drav::share::SectionPairs {
             return it != index_.end() ? it->second : kNone;
         }
         // Most keys differ in length or in their first or last byte, and
-        // most keys asked for are not in the section.
+        // most keys asked for are not in the section. Keys whose lengths
+        // differ by a multiple of 65,536 share a sign: the whole length is
+        // compared before the bytes, which are never read past a key.
         const uint32_t sign = SignOf(key);
         if ((seen_ & SeenBit(sign)) == 0) return kNone;
         for (size_t i = 0; i < signs_.size(); ++i)
-            if (signs_[i] == sign &&
+            if (signs_[i] == sign && items_[i].cbKey == key.size() &&
                 memcmp(text_.data() + items_[i].key, key.data(), key.size()) == 0)
                 return i;
         return kNone;
