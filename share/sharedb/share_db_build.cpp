@@ -266,15 +266,19 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     std::string buf;
     bool opened = false;
     while (reader.Next(&view)) {
-        // Samba reads a header after blanks too.
+        // Samba reads a header after blanks too: a line that begins with '['
+        // after white space (the set a header may end in) is taken without
+        // it, whether it is a header or not.
         size_t first = 0;
-        while (first < view.size() && qlibc::IsOneOf(view[first], " \t\v\f\r")) ++first;
-        if (first < view.size() && view[first] == '[' &&
-            QLIBCFileIsSectionLine(view.data() + first, static_cast<int>(view.size() - first))) {
-            if (opened) Store(pDB, &s, reading);
-            opened = true;
-            Open(&s, std::string(view.substr(first)));
-            continue;
+        while (first < view.size() && qlibc::IsOneOf(view[first], qlibc::kSpaces)) ++first;
+        if (first < view.size() && view[first] == '[') {
+            view.remove_prefix(first);
+            if (QLIBCFileIsSectionLine(view.data(), static_cast<int>(view.size()))) {
+                if (opened) Store(pDB, &s, reading);
+                opened = true;
+                Open(&s, std::string(view));
+                continue;
+            }
         }
         if (s.type == kOutside) continue;
         if (!Add(&s, view, &buf, qlibc::InOut(pair))) {

@@ -207,7 +207,8 @@ std::string LongKey(std::string_view front, size_t size, char back) {
 // a line ending in a backslash (the next line is a line of its own), a key
 // that differs only in case, a line of 64 KiB, keys whose lengths differ by
 // 65,536 and that share their first and last bytes (in either order), and a
-// last line without its newline.
+// last line without its newline. A reserved section's line that begins with
+// '[' after blanks (no header) is kept without them.
 TEST(ShareDb, BuildReadsEveryFormOfLine) {
     testsupport::Appliance appliance;
     testsupport::ShareAccounts();
@@ -257,7 +258,7 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
     for (int k = 0; k < 40; ++k) many += "\nkey" + std::to_string(k) + "=" + std::to_string(k);
     many += "\nbrowseable=yes\ncomment=after many keys";
     cases[n - 1].lines = many;
-    std::string conf = "[global]\n\tworkgroup = W\n";
+    std::string conf = "[global]\n\tworkgroup = W\n\f[ff\n\v [vt\n\t[tab\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         conf += "[case" + std::to_string(i) + "]\n\tpath=/volume1/c\n" +
                 std::string(cases[i].lines) + "\n";
@@ -282,6 +283,8 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
     ASSERT_EQ(0, DRAVShareDBGet(db.get(), "last", &pShare));
     EXPECT_STREQ("no newline", pShare->szComment);
     DRAVShareFree(pShare);
+    EXPECT_EQ((Names{"global", "workgroup = W", "[ff", "[vt", "[tab"}),
+              Reserved(db.get(), "#GLOBAL"));
 }
 
 TEST(ShareDb, StoredValueLayout) {
