@@ -1,4 +1,5 @@
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -47,6 +48,11 @@ bool drav::share::HasSambaRun(std::string_view text) {
     // needs two such bytes side by side, which most lines never hold. A
     // byte's high bit in "above" is set when it is above ' ': its low seven
     // bits plus 0x5f carry into bit 7 from 0x21 on, never into the next byte.
+    // The run carried from one word to the next reads a word's last byte in
+    // memory as its top byte and its first as its bottom one: little-endian
+    // only.
+    static_assert(std::endian::native == std::endian::little,
+                  "a word's first byte is its lowest one");
     constexpr uint64_t kLow = 0x7f7f7f7f7f7f7f7full, kHigh = 0x8080808080808080ull;
     uint64_t carried = 0;  // the last byte of the word before was up to ' '
     bool pair = false;

@@ -74,7 +74,7 @@ class Pairs final : public drav::share::SectionPairs {
         text_.push_back('\0');
         return at;
     }
-    // The length and the first and last bytes of a key.
+    // The length (its low 16 bits only) and the first and last bytes of a key.
     static uint32_t SignOf(std::string_view key) {
         if (key.empty()) return 0;
         return static_cast<uint32_t>(key.size()) << 16 |
@@ -89,11 +89,13 @@ class Pairs final : public drav::share::SectionPairs {
             return it != index_.end() ? it->second : kNone;
         }
         // Most keys differ in length or in their first or last byte, and
-        // most keys asked for are not in the section.
+        // most keys asked for are not in the section. Keys whose lengths
+        // differ by a multiple of 65,536 share a sign: the whole length is
+        // compared before the bytes, which are never read past a key.
         const uint32_t sign = SignOf(key);
         if ((seen_ & SeenBit(sign)) == 0) return kNone;
         for (size_t i = 0; i < signs_.size(); ++i)
-            if (signs_[i] == sign &&
+            if (signs_[i] == sign && items_[i].cbKey == key.size() &&
                 memcmp(text_.data() + items_[i].key, key.data(), key.size()) == 0)
                 return i;
         return kNone;
@@ -264,15 +266,19 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     std::string buf;
     bool opened = false;
     while (reader.Next(&view)) {
-        // Samba reads a header after blanks too.
+        // Samba reads a header after blanks too: a line that begins with '['
+        // after white space (the set a header may end in) is taken without
+        // it, whether it is a header or not.
         size_t first = 0;
-        while (first < view.size() && qlibc::IsOneOf(view[first], " \t\v\f\r")) ++first;
-        if (first < view.size() && view[first] == '[' &&
-            QLIBCFileIsSectionLine(view.data() + first, static_cast<int>(view.size() - first))) {
-            if (opened) Store(pDB, &s, reading);
-            opened = true;
-            Open(&s, std::string(view.substr(first)));
-            continue;
+        while (first < view.size() && qlibc::IsOneOf(view[first], qlibc::kSpaces)) ++first;
+        if (first < view.size() && view[first] == '[') {
+            view.remove_prefix(first);
+            if (QLIBCFileIsSectionLine(view.data(), static_cast<int>(view.size()))) {
+                if (opened) Store(pDB, &s, reading);
+                opened = true;
+                Open(&s, std::string(view));
+                continue;
+            }
         }
         if (s.type == kOutside) continue;
         if (!Add(&s, view, &buf, qlibc::InOut(pair))) {

@@ -193,12 +193,22 @@ TEST(ShareDb, BuildFromSmbConf) {
     db.reset(pDB);
 }
 
+// A key of `size` bytes that begins with `front` and ends with `back`.
+std::string LongKey(std::string_view front, size_t size, char back) {
+    std::string key(front);
+    key.resize(size - 1, 'x');
+    return key + back;
+}
+
 // Each line of a share section is read as Samba reads it, whatever way the
 // reader takes through its bytes: runs of white space squeezed (also one that
 // straddles eight bytes, and one of a VT that a trim of blanks keeps), quotes
 // around a whole line or a key, comment lines, a NUL, a CR, a key set twice,
 // a line ending in a backslash (the next line is a line of its own), a key
-// that differs only in case, and a last line without its newline.
+// that differs only in case, a line of 64 KiB, keys whose lengths differ by
+// 65,536 and that share their first and last bytes (in either order), and a
+// last line without its newline. A reserved section's line that begins with
+// '[' after blanks (no header) is kept without them.
 TEST(ShareDb, BuildReadsEveryFormOfLine) {
     testsupport::Appliance appliance;
     testsupport::ShareAccounts();
@@ -229,15 +239,26 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
         {"COMMENT=upper key", ""},
         {"no pair here\n=no key\n\"\"=quoted nothing", ""},
         {"comment", ""},
+        {"", "short key first"},
+        {"", "long key first"},
+        {"", "after a 64 KiB line"},
         {"", "after many keys"},
     };
+    const size_t n = std::size(cases);
+    const std::string longComment = LongKey("comment", 7 + 65536, 't');
+    const std::string shortFirst = "comment=short key first\n" + longComment + "=long";
+    const std::string longFirst = longComment + "=long\ncomment=long key first";
+    const std::string line64k = LongKey("b", 65536 - 3, 'e') + "=no\ncomment=after a 64 KiB line";
+    cases[n - 4].lines = shortFirst;
+    cases[n - 3].lines = longFirst;
+    cases[n - 2].lines = line64k;
     // A section of many keys: one set before them and again after, one set
     // only after them.
     std::string many = "browseable=no";
     for (int k = 0; k < 40; ++k) many += "\nkey" + std::to_string(k) + "=" + std::to_string(k);
     many += "\nbrowseable=yes\ncomment=after many keys";
-    cases[std::size(cases) - 1].lines = many;
-    std::string conf = "[global]\n\tworkgroup = W\n";
+    cases[n - 1].lines = many;
+    std::string conf = "[global]\n\tworkgroup = W\n\f[ff\n\v [vt\n\t[tab\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         conf += "[case" + std::to_string(i) + "]\n\tpath=/volume1/c\n" +
                 std::string(cases[i].lines) + "\n";
@@ -248,7 +269,7 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
     DRAVSHARE *pShare = nullptr;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string name = "case" + std::to_string(i);
-        SCOPED_TRACE(std::string(cases[i].lines));
+        SCOPED_TRACE(std::string(cases[i].lines.substr(0, 80)));
         // A key of nothing but quotes drops its section, as it always did.
         if (cases[i].lines.find("\"\"=") != std::string_view::npos) {
             EXPECT_EQ(-1, DRAVShareDBGet(db.get(), name.c_str(), &pShare));
@@ -262,6 +283,8 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
     ASSERT_EQ(0, DRAVShareDBGet(db.get(), "last", &pShare));
     EXPECT_STREQ("no newline", pShare->szComment);
     DRAVShareFree(pShare);
+    EXPECT_EQ((Names{"global", "workgroup = W", "[ff", "[vt", "[tab"}),
+              Reserved(db.get(), "#GLOBAL"));
 }
 
 TEST(ShareDb, StoredValueLayout) {
