@@ -46,8 +46,9 @@ constexpr auto kSpace = [] {
 bool drav::share::HasSambaRun(std::string_view text) {
     // Eight bytes at a time first: white space is a byte up to ' ', and a run
     // needs two such bytes side by side, which most lines never hold. A
-    // byte's high bit in "above" is set when it is above ' ': its low seven
-    // bits plus 0x5f carry into bit 7 from 0x21 on, never into the next byte.
+    // byte's high bit in "low" is set when it is ' ' or below: its low seven
+    // bits plus 0x5f carry into bit 7 from 0x21 on, never into the next byte,
+    // and a byte with its own high bit set is never low.
     // The run carried from one word to the next reads a word's last byte in
     // memory as its top byte and its first as its bottom one: little-endian
     // only.
