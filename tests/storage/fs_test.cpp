@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "support/drav_fixture.h"
 #include "support/failing_listing.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
 #include "support/processes.h"
@@ -283,6 +285,56 @@ TEST(FileSystem, DirectorySizes) {
     EXPECT_EQ(CheckTargetFolderSize("big", nullptr, "/volume1", "/volume2"), 1);
     EXPECT_EQ(CheckTargetFolderSize("sub", "share", "/volume1", "/volume2"), 0);
     EXPECT_EQ(CheckTargetFolderSize(nullptr, nullptr, "/volume1", "/volume2"), -1);
+}
+
+// A share's user may point a link anywhere: the sum follows it only as far as
+// the tree goes, each folder counted once, and a file outside is not summed
+// through it. The sum runs in a child with an alarm, since a sum that follows
+// "/" or /proc does not end in any time a test can wait.
+TEST(FileSystem, ADirectorySizeKeepsToItsTree) {
+    WriteFile("/volume1/share/a", std::string(1000, 'a'));
+    WriteFile("/volume1/share/sub/b", std::string(2000, 'b'));
+    WriteFile("/volume1/share/sub/deeper/c", std::string(30, 'c'));
+    WriteFile("/volume1/share/sib/d", std::string(400, 'd'));
+    WriteFile("/volume1/share/.hid/e", std::string(5, 'e'));
+    WriteFile("/volume1/other/big", std::string(70000, 'o'));
+    WriteFile("/volume1/shared/f", std::string(600, 'f'));
+    struct Row {
+        const char *what;
+        const char *at;
+        const char *to;
+        uint64_t size;
+    };
+    static const Row kRows[] = {
+        {"up to the root", "/volume1/share/sub/up", "/", 3430},
+        {"to /proc", "/volume1/share/proc", "/proc", 3430},
+        {"to /etc", "/volume1/share/sub/deeper/etc", "/etc", 3430},
+        {"up to the volume", "/volume1/share/vol", "/volume1", 3430},
+        {"to another share", "/volume1/share/sub/other", "../../other", 3430},
+        {"to a share whose name begins with the top's", "/volume1/share/shared", "/volume1/shared",
+         3430},
+        {"to a sibling folder", "/volume1/share/sub/sibling", "../sib", 3430},
+        {"to a folder of the top", "/volume1/share/child", "/volume1/share/sub", 3430},
+        {"to a hidden folder of the tree", "/volume1/share/shown", ".hid", 3435},
+        {"to a file outside", "/volume1/share/passwd", "/etc/passwd", 3430},
+        {"to a file of another share", "/volume1/share/sib/big", "/volume1/other/big", 3430},
+    };
+    static constexpr const char *kSum = "/tmp/sum";
+    for (const Row &row : kRows) {
+        SCOPED_TRACE(row.what);
+        for (const Row &other : kRows) (void)unlink(other.at);
+        (void)unlink(kSum);
+        testsupport::PlantLink(row.to, row.at);
+        const int status = testsupport::InChild([] {
+            alarm(10);  // only a sum that left the tree meets it
+            WriteFile(kSum, std::to_string(DRAVFSGetFullDirSize("/volume1/share")));
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "(" << 128 + SIGALRM << ": it did not end)";
+        if (status == 0) {
+            EXPECT_EQ(testsupport::ReadFile(kSum), std::to_string(row.size));
+        }
+    }
 }
 
 // A listing that fails part way leaves the sum short: it is a failure, never
