@@ -1,13 +1,20 @@
 #include "core/platform/xattr.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "core/cxx/child.h"
+#include "core/cxx/io.h"
+#include "core/cxx/owners.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -33,6 +40,16 @@ int RealSet(int fd, const char *szName, const void *pValue, size_t cbValue, int 
 int RealOpenFork(int, const char *, int fd, int flags) {
     const std::string fork = qlibc::proc::FdPath(fd) + "/rsrc";
     return open(fork.c_str(), flags | kForkFlags);
+}
+int RealWriteFork(int dirFd, const char *szName, int fd, const void *pValue, size_t cbValue) {
+    const qlibc::Fd rsrc(RealOpenFork(dirFd, szName, fd, O_WRONLY));
+    struct stat st;
+    if (!rsrc.Ok() || fstat(rsrc.Get(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ftruncate(rsrc.Get(), 0) == 0 && qlibc::WriteAll(rsrc.Get(), pValue, cbValue) ? 0 : -1;
 }
 
 std::string FixtureName(const char *szName) {
@@ -67,8 +84,38 @@ int FixtureOpenFork(int dirFd, const char *szName, int, int flags) {
     return openat(dirFd, (std::string(szName) + ".rsrc").c_str(), flags | kForkFlags);
 }
 
-const XattrOps kReal = {RealList, RealGet, RealSet, RealOpenFork};
-const XattrOps kFixture = {FixtureList, FixtureGet, FixtureSet, FixtureOpenFork};
+// The sibling is an entry of a share's folder, where a hard link to any file
+// of the volume can be planted and taken away again between a check and a
+// write: the value goes into a file of this call's own, put at the name in
+// one step, and what was there (the old fork, or a plant) keeps its bytes.
+int FixtureWriteFork(int dirFd, const char *szName, int, const void *pValue, size_t cbValue) {
+    const std::string fork = std::string(szName) + ".rsrc";
+    struct stat st;
+    if (fstatat(dirFd, fork.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    unsigned long long tag = 0;
+    (void)getrandom(&tag, sizeof tag, GRND_NONBLOCK);
+    const std::string temp =
+        "." + fork + "." + std::to_string(tag ^ static_cast<unsigned>(getpid()));
+    const qlibc::Fd made(
+        openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | kForkFlags, st.st_mode & 07777));
+    if (!made.Ok()) return -1;
+    (void)fchown(made.Get(), st.st_uid, st.st_gid);
+    if (!qlibc::WriteAll(made.Get(), pValue, cbValue) ||
+        renameat(dirFd, temp.c_str(), dirFd, fork.c_str()) != 0) {
+        const int err = errno;
+        (void)unlinkat(dirFd, temp.c_str(), 0);
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+const XattrOps kReal = {RealList, RealGet, RealSet, RealOpenFork, RealWriteFork};
+const XattrOps kFixture = {FixtureList, FixtureGet, FixtureSet, FixtureOpenFork, FixtureWriteFork};
 constinit Seam<XattrOps> g_seam(kReal, &kFixture);
 
 }  // namespace

@@ -23,6 +23,12 @@ struct XattrOps {
     // directory open as dirFd, opened with flags (O_NOFOLLOW, O_NONBLOCK and
     // O_CLOEXEC added): the descriptor, or -1 with errno.
     int (*openFork)(int dirFd, const char *szName, int fd, int flags);
+    // The same fork's content replaced by the value: 0, or -1 with errno
+    // (EINVAL when what is at the fork is not a regular file of one link).
+    // The driver's fork is the file's own; the fixture's sibling is replaced
+    // by a fresh file renamed over it, so that a hard link planted at its
+    // name is never written through.
+    int (*writeFork)(int dirFd, const char *szName, int fd, const void *pValue, size_t cbValue);
 };
 
 // The table in force (see core/platform/seam.h).

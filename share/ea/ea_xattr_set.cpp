@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/platform/xattr.h"
 #include "share/ea/ea_internal.h"
@@ -16,7 +15,7 @@ namespace {
 // The resource fork written through the file's own descriptor: its fork is
 // opened from it, never looked up by name again, and only a regular fork of
 // one link is written (the fixture's fork is a file beside it, where a hard
-// link could be planted).
+// link could be planted; the seam replaces that one whole).
 int ForkSet(const qlibc::dirs::Place &place, int fd, const char *szShown, const void *pValue,
             int cbValue, int flags) {
     struct stat st;
@@ -26,13 +25,16 @@ int ForkSet(const qlibc::dirs::Place &place, int fd, const char *szShown, const 
     }
     if (S_ISDIR(st.st_mode)) return QLIBC_FAIL(QLIBC_E_NOENT);
     drav::ea::ForkAccess access(fd, st);
-    qlibc::Fd rsrc(
-        qlibc::platform::Xattr().openFork(place.dir.Get(), place.name.c_str(), fd, O_WRONLY));
+    const qlibc::platform::XattrOps &xattr = qlibc::platform::Xattr();
     struct stat fst;
-    if (!rsrc.Ok() || fstat(rsrc.Get(), &fst) != 0 || !S_ISREG(fst.st_mode) || fst.st_nlink != 1) {
-        if (rsrc.Ok()) errno = EINVAL;
-        QLIBC_LOG(LOG_ERR, "Fail to open(%s/rsrc). %m", szShown);
-        return -1;
+    {
+        const qlibc::Fd rsrc(xattr.openFork(place.dir.Get(), place.name.c_str(), fd, O_RDONLY));
+        if (!rsrc.Ok() || fstat(rsrc.Get(), &fst) != 0 || !S_ISREG(fst.st_mode) ||
+            fst.st_nlink != 1) {
+            if (rsrc.Ok()) errno = EINVAL;
+            QLIBC_LOG(LOG_ERR, "Fail to open(%s/rsrc). %m", szShown);
+            return -1;
+        }
     }
     if (flags == XATTR_REPLACE && fst.st_size == 0) {
         errno = ENODATA;
@@ -42,8 +44,8 @@ int ForkSet(const qlibc::dirs::Place &place, int fd, const char *szShown, const 
         errno = EEXIST;
         return -1;
     }
-    if (ftruncate(rsrc.Get(), 0) != 0 ||
-        !qlibc::WriteAll(rsrc.Get(), pValue, static_cast<size_t>(cbValue))) {
+    if (xattr.writeFork(place.dir.Get(), place.name.c_str(), fd, pValue,
+                        static_cast<size_t>(cbValue)) != 0) {
         QLIBC_LOG(LOG_ERR, "Fail to write(%s/rsrc). %m", szShown);
         return -1;
     }
