@@ -47,7 +47,9 @@ run_watched() {
 
 # The times of one run's steps come from the updater's own records: every
 # write of its progress file, traced with the time it was made (strace follows
-# the updater alone, so that its children run untraced). A step runs from the
+# the updater alone, so that its children run untraced). Each write goes to a
+# fresh file renamed over the progress file, so the writes are told by what
+# they hold, not by the file's name. A step runs from the
 # value written before it to the one written after it; a value missing from
 # the record leaves its step without a time, and the bench without a ratio.
 progress_written() { # first|last VALUE
@@ -68,7 +70,7 @@ bench() {
         i=$((i + 1))
         rm -f /volume1/DravUpgrade.tar
         rc=0
-        strace -qq -ttt -s 32 -e trace=pwrite64 -e signal=none -P /tmp/update.progress \
+        strace -qq -ttt -s 32 -e trace=pwrite64 -e signal=none \
             -o /tmp/progress.trace "$patch/updater" > /tmp/updater.out 2>&1 || rc=$?
         if [ "$rc" -ne 0 ]; then
             echo "update bench: the update of run $i ended with status $rc" >&2

@@ -47,6 +47,12 @@ struct UPDT_PROGRESS {
 // for the caller.
 void UPDTMessageSet(const char *szText);
 
+// Writes the text over the start of the status file at szPath (made root's,
+// 0644, when missing; what an account left there replaced), through a fresh
+// file renamed over it, so that no reader's lock holds up a write and none sees
+// half of one: 0, -1 when the file or the fresh one cannot be opened or made,
+// -3 when the write fails. The retry flag is kept for callers; no lock is waited
+// for, so -2 is no longer given.
 int UPDTStatusFileWrite(const char *szPath, const char *szText, int blRetry);
 int UPDTProgressSet(char stage, int value);
 void UPDTLogRotate(void);

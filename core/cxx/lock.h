@@ -65,6 +65,12 @@ enum class LockMode { kShared, kExclusive };
 // `seconds` (-1 without limit), as QLIBCFileLock takes it (0x0400 recorded when it
 // is not obtained). The destructor releases a lock still held; Release gives it
 // back earlier: 0, or -1 with 0x0500 recorded.
+// The lock files are root's alone, so that no account can hold a lock against
+// root: a process that may become root again takes them as root, and an
+// account that cannot is refused at once. Its shared take holds nothing and
+// records nothing; MayRead() tells a reader of files that are only ever
+// replaced whole by a rename (a reader sees the old file or the new one) that
+// it reads them without the lock.
 class NamedLock {
   public:
     NamedLock(unsigned int bit, LockMode mode, int seconds);
@@ -73,16 +79,21 @@ class NamedLock {
     NamedLock(const NamedLock &) = delete;
     NamedLock &operator=(const NamedLock &) = delete;
     bool Held() const { return held_; }
+    // Held, or a shared take of an account that may not open root's lock file.
+    bool MayRead() const { return held_ || readWithout_; }
     int Release();
     // qlibc::watch::Now() as read by the take while it held the lock; 0 when
     // it read none (a take the process held already, or not watched).
     unsigned long Notices() const { return notices_; }
 
   private:
+    void Take(LockMode mode, int seconds);
+
     unsigned int bit_;
     bool library_;
     unsigned long notices_ = 0;
-    bool held_;
+    bool held_ = false;
+    bool readWithout_ = false;
 };
 
 // flock(2) on an open descriptor, op LOCK_SH or LOCK_EX. seconds -1: one blocking

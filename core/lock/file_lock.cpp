@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "core/cxx/euid.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/pause.h"
 #include "core/cxx/watch.h"
@@ -77,8 +78,28 @@ void ReleaseTaken(QLIBLOCKENTRY *table, uint32_t taken) {
         if ((taken & row->bit) != 0 && row->fp != nullptr) (void)qlibc::lock::ReleaseRow(row);
 }
 
+// A lock file for a take. The files are root's alone, so that no account can
+// hold one against root: a process that runs as a user but may become root
+// again (its real or saved uid is root's) opens it as root; -1 with EACCES
+// for an account that cannot.
+int OpenLockFile(const char *szPath) {
+    const int fd = open(szPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES || geteuid() == 0) return fd;
+    uid_t real, effective, saved;
+    if (getresuid(&real, &effective, &saved) != 0 || (real != 0 && saved != 0)) {
+        errno = EACCES;
+        return -1;
+    }
+    const qlibc::RootEuid root;
+    if (!root.Root()) {
+        errno = EACCES;
+        return -1;
+    }
+    return open(szPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // One pass over the table in its order; what it took is given back unless it got all.
-Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op) {
+Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op, bool *pDenied) {
     uint32_t taken = 0;
     uint32_t missing = bits;
     for (QLIBLOCKENTRY *row = table; row->bit != 0; ++row) {
@@ -97,7 +118,13 @@ Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op) {
             qlibc::lock::DropKept(row);
             kept.watched = qlibc::watch::Add(row->path);
             kept.mark = qlibc::watch::Now();
-            qlibc::Fd fd(open(row->path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            qlibc::Fd fd(OpenLockFile(row->path));
+            if (!fd.Ok() && errno == EACCES) {
+                // Never this process's to hold: no retry can change that.
+                *pDenied = true;
+                ReleaseTaken(table, taken);
+                return Attempt::kRefused;
+            }
             if (!fd.Ok()) continue;  // stays missing in this attempt
             qlibc::FilePtr fp(fdopen(fd.Get(), "r"));
             if (fp == nullptr) continue;
@@ -147,8 +174,12 @@ Attempt Retry(int timeout, const qlibc::FunctionRef<Attempt()> &once) {
     }
 }
 
-int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout, unsigned long *pNotices) {
+int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout, unsigned long *pNotices,
+         bool *pDenied) {
     if (pNotices != nullptr) *pNotices = 0;
+    bool denied = false;
+    if (pDenied == nullptr) pDenied = &denied;
+    *pDenied = false;
     int op = static_cast<int>(bitsAndOp & 0xF);
     uint32_t bits = bitsAndOp & ~0xFu;
     const bool valid = timeout >= -1 && (op & LOCK_UN) == 0 && (op & (LOCK_SH | LOCK_EX)) != 0 &&
@@ -162,7 +193,8 @@ int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout, unsigned lon
         (op & (LOCK_SH | LOCK_EX)) == (LOCK_SH | LOCK_EX)) {
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
-    if (Retry(timeout, [&] { return TryOnce(table, bits, op); }) == Attempt::kHeld) return 0;
+    if (Retry(timeout, [&] { return TryOnce(table, bits, op, pDenied); }) == Attempt::kHeld)
+        return 0;
     return QLIBC_FAIL(QLIBC_E_LOCK);
 }
 

@@ -33,9 +33,11 @@ int CheckDirForTake(const QLIBLOCKENTRY *table);
 bool DirQuietAt(const QLIBLOCKENTRY *table, unsigned long now);
 // A take of bits of one table as QLIBCFileLock describes it; 0 or -1 with 0x0400.
 // *pNotices (when given): qlibc::watch::Now() read after the take, while the
-// lock was held; 0 when the take read none.
+// lock was held; 0 when the take read none. *pDenied (when given): whether
+// it failed at once because a lock file is root's alone and this process, an
+// account that cannot become root, may not open it.
 int Take(QLIBLOCKENTRY *table, unsigned int bitsAndOp, int timeout,
-         unsigned long *pNotices = nullptr);
+         unsigned long *pNotices = nullptr, bool *pDenied = nullptr);
 // Drops one take of every held row of the table whose bit is asked; 0, or -1 with
 // 0x0500.
 int Release(QLIBLOCKENTRY *table, unsigned int bits);

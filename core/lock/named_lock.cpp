@@ -17,15 +17,24 @@ constexpr unsigned int OpOf(LockMode mode) {
 
 }  // namespace
 
-NamedLock::NamedLock(unsigned int bit, LockMode mode, int seconds)
-    : bit_(bit),
-      library_(false),
-      held_(lock::Take(lock::g_table, bit | OpOf(mode), seconds, &notices_) == 0) {}
+NamedLock::NamedLock(unsigned int bit, LockMode mode, int seconds) : bit_(bit), library_(false) {
+    Take(mode, seconds);
+}
 
 NamedLock::NamedLock(LibraryLockBit bit, LockMode mode, int seconds)
-    : bit_(bit.bit),
-      library_(true),
-      held_(lock::Take(lock::g_libraryTable, bit.bit | OpOf(mode), seconds, &notices_) == 0) {}
+    : bit_(bit.bit), library_(true) {
+    Take(mode, seconds);
+}
+
+void NamedLock::Take(LockMode mode, int seconds) {
+    const SavedErr before;
+    bool denied = false;
+    held_ = lock::Take(library_ ? lock::g_libraryTable : lock::g_table, bit_ | OpOf(mode), seconds,
+                       &notices_, &denied) == 0;
+    readWithout_ = denied && mode == LockMode::kShared;
+    // A reader that goes on without the lock has no failure to record.
+    if (readWithout_) before.Restore();
+}
 
 int NamedLock::Release() {
     if (!held_) return 0;

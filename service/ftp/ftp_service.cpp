@@ -18,8 +18,9 @@ int InfoKeyIsYes(const char *szKey) {
 }  // namespace drav::ftp
 
 int DRAVFTPIsEnabled(void) {
+    // The information file is only ever replaced whole: an account reads it without the lock.
     qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 10);
-    if (!lock.Held()) return 0;
+    if (!lock.MayRead()) return 0;
     return drav::ftp::InfoKeyIsYes("runftpd") == 1 ? 1 : 0;
 }
 
@@ -39,7 +40,7 @@ int DRAVFTPServiceAction(int enable) {
 
 int DRAVFTPIsRunning(void) {
     qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 5);
-    if (!lock.Held()) return -1;
+    if (!lock.MayRead()) return -1;
     int rc = drav::ftp::InfoKeyIsYes("runftpd");
     if (rc == 1) {
         int n = QLIBCPs("ftpd", nullptr, 0);

@@ -23,8 +23,9 @@ int Read(char *szName) {
 
 int DRAVILnxGetHostname(char *szName) {
     if (szName == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    // The kernel gives the name whole: an account reads it without the lock.
     qlibc::NamedLock lock(qlibc::kHostLock, qlibc::LockMode::kShared, 5);
-    if (!lock.Held()) return QLIBC_FAIL(QLIBC_E_LOCK);
+    if (!lock.MayRead()) return QLIBC_FAIL(QLIBC_E_LOCK);
     int rc = Read(szName);
     return rc;
 }

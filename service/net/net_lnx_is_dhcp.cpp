@@ -27,8 +27,9 @@ int BlDRAVLnxIsDHCP(const char *szIf) {
     if (szIf == nullptr || szIf[0] == '\0') return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
     // The name becomes part of the interface file's name, which may be written.
     if (!drav::net::IfNameValid(szIf)) return QLIBC_FAIL_AS(QLIBC_E_PARAM, 0);
+    // The interface file is only ever replaced whole: an account reads it without the lock.
     qlibc::NamedLock lock(qlibc::kHostLock, qlibc::LockMode::kShared, 5);
-    if (!lock.Held()) {
+    if (!lock.MayRead()) {
         QLIBC_LOG_OP(LOG_ERR, "BlDRAVLnxIsDHCP", " QLIBCFileLock failed.");
         return 0;
     }

@@ -30,9 +30,10 @@ int Check(int repair) {
 }  // namespace
 
 int DRAVPPPoEIsRunning(int repair) {
+    // The information file is only ever replaced whole: an account reads it without the lock.
     qlibc::NamedLock lock(qlibc::kDravInfoLock,
                           repair != 0 ? qlibc::LockMode::kExclusive : qlibc::LockMode::kShared, 5);
-    if (!lock.Held()) return -1;
+    if (!lock.MayRead()) return -1;
     int rc = Check(repair);
     if (lock.Release() != 0) return -1;
     return rc;

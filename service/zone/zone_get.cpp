@@ -22,8 +22,9 @@ int ZoneRead(char *szZone, int cbZone, int *pcbLength) {
 }  // namespace
 
 int DRAVZoneGet(char *szZone, int cbZone, int *pcbLength) {
+    // The information file is only ever replaced whole: an account reads it without the lock.
     qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 5);
-    if (!lock.Held()) return QLIBC_FAIL(QLIBC_E_LOCK);
+    if (!lock.MayRead()) return QLIBC_FAIL(QLIBC_E_LOCK);
     int rc = ZoneRead(szZone, cbZone, pcbLength);
     if (lock.Release() != 0) return QLIBC_FAIL(QLIBC_E_UNLOCK);
     return rc;

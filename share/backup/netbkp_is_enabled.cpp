@@ -5,8 +5,9 @@
 #include "drav_share.h"
 
 int DRAVNetBkpIsEnabled(void) {
+    // The information file is only ever replaced whole: an account reads it without the lock.
     qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 3);
-    if (!lock.Held()) return 0;
+    if (!lock.MayRead()) return 0;
     const bool yes = qlibc::info::LiveIsYes("runnetbkp");
     (void)lock.Release();
     return yes ? 1 : 0;

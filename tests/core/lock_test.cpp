@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/cxx/lock.h"
 #include "core/cxx/owners.h"
@@ -33,6 +34,46 @@ namespace {
 constexpr const char *kInfoLock = "/tmp/lock/lock_dravinfo";
 constexpr const char *kPwLock = "/tmp/lock/lock_pw";
 constexpr const char *kSpaceLock = "/tmp/lock/lock_space";
+
+// Every named lock of the C mask, by the name of its file.
+struct LockRow {
+    unsigned bit;
+    const char *file;
+};
+constexpr LockRow kLockRows[] = {
+    {qlibc::kPwLock, "pw"},
+    {qlibc::kGrLock, "gr"},
+    {qlibc::kSmbLock, "smb"},
+    {qlibc::kRcLock, "rc"},
+    {qlibc::kHostLock, "host"},
+    {qlibc::kExportsLock, "exports"},
+    {qlibc::kNwLock, "nw"},
+    {qlibc::kDravInfoLock, "dravinfo"},
+    {qlibc::kAppleLock, "apple"},
+    {qlibc::kSnmpLock, "snmp"},
+    {qlibc::kWinLock, "win"},
+    {qlibc::kTapeBkpLock, "tapebkp"},
+    {qlibc::kConnectLock, "connect"},
+    {qlibc::kUsbIdMapLock, "usbidmap"},
+    {qlibc::kDUserUidLock, "duseruid"},
+    {qlibc::kDUserGidLock, "dusergid"},
+    {qlibc::kFstabLock, "fstab"},
+    {qlibc::kHotswapLock, "hotswap"},
+    {qlibc::kSpaceLock, "space"},
+    {qlibc::kTtyS1Lock, "ttys1"},
+    {qlibc::kSrvMgrLock, "srvmgr"},
+    {qlibc::kDravMountLock, "dravmount"},
+    {qlibc::kLunBkpTaskLock, "lunbkptask"},
+    {qlibc::kLunBkpEnvLock, "lunbkp_env"},
+    {qlibc::kPkgLock, "pkg"},
+    {qlibc::kFtpCurrLogLock, "ftp_currlog"},
+    {qlibc::kSshdReferenceLock, "sshd_refernce"},
+    {qlibc::kSftpCurrLogLock, "sftp_currlog"},
+};
+
+std::string PathOf(const LockRow &r) {
+    return std::string("/tmp/lock/lock_") + r.file;
+}
 
 // Whether a process that is not holding the lock could take it exclusively now
 // (a new open file conflicts with every other one, this process's own included).
@@ -221,6 +262,43 @@ TEST(FileLockCheckDir, WhatAnAccountPlantedIsReplaced) {
     }
 }
 
+// Lock files that an earlier version made 0666 less the umask: root's next
+// take makes them root's alone through their descriptors, the same files with
+// their bytes, so that a holder of one still excludes root. A file that an
+// account made at a lock file's name while it could write the folder gives way
+// to a file of root's, and the account's lock on its own file stops root no more.
+TEST(FileLockCheckDir, LockFilesOthersCanOpenArePutRight) {
+    std::filesystem::remove_all("/tmp/lock");
+    testsupport::MakeDirs("/tmp/lock");
+    for (const LockRow &r : kLockRows) WriteFile(PathOf(r), "", 0666);
+    WriteFile(kInfoLock, "keep", 0644);
+    const ino_t info = testsupport::Inode(kInfoLock);
+    // A folder every account can write, sticky as /tmp is.
+    ASSERT_EQ(chmod("/tmp/lock", 01777), 0);
+    ASSERT_EQ(unlink(kPwLock), 0);
+    ASSERT_EQ(0, testsupport::AsAccount([] {
+                  const int fd = open(kPwLock, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                  return fd >= 0 && fchmod(fd, 0666) == 0 ? 0 : 1;
+              }));
+    testsupport::FileLockHolder planter(kPwLock, LOCK_EX, -1, testsupport::kAccount);
+    testsupport::FileLockHolder earlier(kInfoLock, LOCK_EX);
+
+    ASSERT_EQ(QLIBCFileLockCheckDir(), 0);
+    for (const LockRow &r : kLockRows) {
+        struct stat st;
+        ASSERT_EQ(lstat(PathOf(r).c_str(), &st), 0) << r.file;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << r.file;
+        EXPECT_EQ(st.st_uid, 0u) << r.file;
+        EXPECT_EQ(st.st_nlink, 1u) << r.file;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << r.file;
+    }
+    EXPECT_EQ(testsupport::Inode(kInfoLock), info);
+    EXPECT_EQ(ReadFile(kInfoLock), "keep");
+    EXPECT_EQ(QLIBCFileLock(0x806, 0), -1) << "the holder of the same file still excludes root";
+    qlibc::NamedLock pw(qlibc::kPwLock, qlibc::LockMode::kExclusive, 0);
+    EXPECT_TRUE(pw.Held()) << "the account's file is no longer the lock";
+}
+
 // A forked child drops its copies of the lock files: it neither holds the parent's
 // locks nor can it release them.
 TEST(FileLockCloseAll, ChildDropsItsCopiesOnly) {
@@ -296,42 +374,8 @@ TEST(LibraryLock, TakesOfATableOfItsOwn) {
 // The guard over one named lock: each named bit is the lock of its file, taken in
 // the asked mode and given back when the guard ends or is released.
 TEST(NamedLock, EachNameTakesItsFileForTheScope) {
-    struct Row {
-        unsigned bit;
-        const char *file;
-    };
-    const Row rows[] = {
-        {qlibc::kPwLock, "pw"},
-        {qlibc::kGrLock, "gr"},
-        {qlibc::kSmbLock, "smb"},
-        {qlibc::kRcLock, "rc"},
-        {qlibc::kHostLock, "host"},
-        {qlibc::kExportsLock, "exports"},
-        {qlibc::kNwLock, "nw"},
-        {qlibc::kDravInfoLock, "dravinfo"},
-        {qlibc::kAppleLock, "apple"},
-        {qlibc::kSnmpLock, "snmp"},
-        {qlibc::kWinLock, "win"},
-        {qlibc::kTapeBkpLock, "tapebkp"},
-        {qlibc::kConnectLock, "connect"},
-        {qlibc::kUsbIdMapLock, "usbidmap"},
-        {qlibc::kDUserUidLock, "duseruid"},
-        {qlibc::kDUserGidLock, "dusergid"},
-        {qlibc::kFstabLock, "fstab"},
-        {qlibc::kHotswapLock, "hotswap"},
-        {qlibc::kSpaceLock, "space"},
-        {qlibc::kTtyS1Lock, "ttys1"},
-        {qlibc::kSrvMgrLock, "srvmgr"},
-        {qlibc::kDravMountLock, "dravmount"},
-        {qlibc::kLunBkpTaskLock, "lunbkptask"},
-        {qlibc::kLunBkpEnvLock, "lunbkp_env"},
-        {qlibc::kPkgLock, "pkg"},
-        {qlibc::kFtpCurrLogLock, "ftp_currlog"},
-        {qlibc::kSshdReferenceLock, "sshd_refernce"},
-        {qlibc::kSftpCurrLogLock, "sftp_currlog"},
-    };
-    for (const Row &r : rows) {
-        const std::string path = std::string("/tmp/lock/lock_") + r.file;
+    for (const LockRow &r : kLockRows) {
+        const std::string path = PathOf(r);
         SCOPED_TRACE(path);
         {
             qlibc::NamedLock lock(r.bit, qlibc::LockMode::kExclusive, 0);
@@ -439,6 +483,75 @@ TEST(NamedLock, AForkedChildLocksAFileOfItsOwn) {
     child.Go();
     EXPECT_EQ(0, child.Wait());
     EXPECT_FALSE(FreeForOthers(kSpaceLock)) << "the parent still holds it";
+}
+
+// The lock files are root's alone. An account that opens what it can of every
+// one and holds it exclusively keeps root from none of its locks. Its own takes
+// are refused at once, not waited out; its shared take records nothing, so that
+// a reader of files that are only replaced whole goes on without the lock. A
+// process that runs as a user with root's uid saved (a file service between
+// two users' requests) still takes them, as root, and runs as the user after.
+TEST(NamedLock, AnAccountHoldsNoneOfRootsLocks) {
+    constexpr const char *kSchedLockFile = "/tmp/lock/lock_sched";
+    std::filesystem::remove_all("/tmp/lock");
+    const mode_t old = umask(022);  // the usual one, which lets others read
+    ASSERT_EQ(QLIBCFileLockCheckDir(), 0);
+    ASSERT_EQ(qlibc::TakeLibraryLock(qlibc::kSchedLock | 6, 0), 0);
+    ASSERT_EQ(qlibc::ReleaseLibraryLock(qlibc::kSchedLock), 0);
+    umask(old);
+    std::vector<std::string> files;
+    for (const LockRow &r : kLockRows) files.push_back(PathOf(r));
+    files.emplace_back(kSchedLockFile);
+    const testsupport::AccountLocksHolder account(files);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const LockRow &r : kLockRows) {
+        qlibc::NamedLock lock(r.bit, qlibc::LockMode::kExclusive, 0);
+        EXPECT_TRUE(lock.Held()) << r.file;
+    }
+    {
+        qlibc::NamedLock lock(qlibc::LibraryLockBit{qlibc::kSchedLock}, qlibc::LockMode::kExclusive,
+                              0);
+        EXPECT_TRUE(lock.Held()) << kSchedLockFile;
+    }
+    EXPECT_LT(testsupport::SecondsSince(t0), 1.0);
+    for (const std::string &f : files) {
+        struct stat st;
+        ASSERT_EQ(lstat(f.c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_uid, 0u) << f;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << f;
+    }
+
+    EXPECT_EQ(0, testsupport::AsAccount([] {
+                  const auto start = std::chrono::steady_clock::now();
+                  QLIBCErrSet(0);
+                  if (QLIBCFileLock(qlibc::kPwLock | 6, 5) != -1 || QLIBCErrGet() != QLIBC_E_LOCK)
+                      return 1;
+                  if (qlibc::TakeLibraryLock(qlibc::kSchedLock | 5, 5) != -1) return 2;
+                  QLIBCErrSet(0);
+                  {
+                      qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kShared, 5);
+                      if (lock.Held() || !lock.MayRead() || QLIBCErrGet() != 0) return 3;
+                  }
+                  {
+                      qlibc::NamedLock lock(qlibc::kDravInfoLock, qlibc::LockMode::kExclusive, 5);
+                      if (lock.Held() || lock.MayRead() || QLIBCErrGet() != QLIBC_E_LOCK) return 4;
+                  }
+                  return testsupport::SecondsSince(start) < 1.0 ? 0 : 5;
+              }));
+
+    testsupport::RunningChild service([](testsupport::ChildSteps &steps) {
+        if (setresuid(0, testsupport::kAccount, 0) != 0) return 1;
+        qlibc::NamedLock lock(qlibc::kSmbLock, qlibc::LockMode::kExclusive, 0);
+        if (!lock.Held() || geteuid() != testsupport::kAccount) return 2;
+        steps.Ready();
+        steps.AwaitGo();
+        return 0;
+    });
+    ASSERT_TRUE(service.Ready());
+    EXPECT_FALSE(FreeForOthers("/tmp/lock/lock_smb"));
+    service.Go();
+    EXPECT_EQ(0, service.Wait());
 }
 
 // A library bit is the library table's lock, never the mask's same bit.

@@ -16,13 +16,13 @@ constexpr const char *kVictimBytes = "root's own bytes\n";
 
 }  // namespace
 
+bool BecomeAccount(uid_t uid) {
+    return setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 &&
+           setresuid(uid, uid, uid) == 0;
+}
+
 int AsAccount(const std::function<int()> &body, uid_t uid) {
-    return InChild([&] {
-        if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
-            setresuid(uid, uid, uid) != 0)
-            return 125;
-        return body();
-    });
+    return InChild([&] { return BecomeAccount(uid) ? body() : 125; });
 }
 
 const char *NameOf(Plant plant) {

@@ -13,7 +13,11 @@ namespace testsupport {
 // The account that plants (nobody).
 constexpr uid_t kAccount = 65534;
 
-// Runs body in a forked child as the account (its groups dropped): the exit
+// Makes the calling process (a forked child) the account for good: its real,
+// effective and saved ids, its groups dropped; false when it could not.
+bool BecomeAccount(uid_t uid = kAccount);
+
+// Runs body in a forked child as the account (BecomeAccount): the exit
 // status as InChild gives it, 125 when the account could not be taken.
 int AsAccount(const std::function<int()> &body, uid_t uid = kAccount);
 

@@ -177,9 +177,9 @@ int RunAs(const std::string &program, const std::string &argv0,
 
 namespace {
 
-// The changes of the progress file as events: the updater writes it in place,
-// and inotify tells each write, so a waiter sleeps until there is something to
-// read.
+// The changes of the progress file as events: the updater renames each new
+// content over it, and inotify tells each rename into /tmp, so a waiter sleeps
+// until there is something to read.
 class ProgressEvents : public DirEvents {
   public:
     explicit ProgressEvents(pid_t pid = 0) : DirEvents("/tmp", pid) {}

@@ -8,20 +8,24 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
+#include <string>
+#include <vector>
 #include <regex>
 
+#include "support/dir_state.h"
 #include "support/files.h"
 #include "support/lock_holder.h"
 #include "support/mounts.h"
 #include "support/planted.h"
+#include "support/update_fixture.h"
+#include "support/wait.h"
 #include "updater/updater.h"
 
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-TEST(Progress, RewrittenInPlaceNeverGrowingPastOneLine) {
+TEST(Progress, EachLineOverTheStartNeverGrowingPastOneLine) {
     struct Step {
         char stage;
         int value;
@@ -57,6 +61,9 @@ TEST(Progress, StatusFileResults) {
         }
         close(fill);
         EXPECT_EQ(UPDTStatusFileWrite("/tmp/tiny/status", "x", 0), -3);
+        EXPECT_EQ(testsupport::NamesWith("/tmp/tiny", "status."), std::vector<std::string>{})
+            << "the fresh file that could not be written is gone";
+        EXPECT_EQ(ReadFile("/tmp/tiny/status"), "") << "the old content stays";
     }
 }
 
@@ -80,30 +87,43 @@ TEST(Progress, WhatAnAccountPlantedIsReplacedNeverWrittenThrough) {
     }
 }
 
-// Another process of the appliance holds the file's lock.
-class LockedByOther : public ::testing::Test {
-  protected:
-    void Hold(int ms) {
-        WriteFile(UPDT_PROGRESS_FILE, "A:10:      ");
-        holder_.emplace(UPDT_PROGRESS_FILE, LOCK_EX, ms);
+// Whoever holds a lock on the progress file, root or an account (every
+// account can open it), holds up no write: each write is a fresh file renamed
+// over the old one, whole at once for every reader. The account still reads
+// each value, and a watcher of /tmp (inotify, as the displays and the tests'
+// waits watch it) is woken by it.
+TEST(Progress, NoLockOnTheFileHoldsUpAWrite) {
+    struct Holder {
+        const char *who;
+        uid_t uid;
+        int op;
+    };
+    for (const Holder &h :
+         {Holder{"an account", testsupport::kAccount, LOCK_EX},
+          Holder{"an account", testsupport::kAccount, LOCK_SH}, Holder{"root", 0, LOCK_EX}}) {
+        SCOPED_TRACE(std::string(h.who) + (h.op == LOCK_EX ? ", exclusive" : ", shared"));
+        std::filesystem::remove_all(UPDT_PROGRESS_FILE);
+        ASSERT_EQ(UPDTProgressSet('A', 100), 0);
+        testsupport::FileLockHolder holder(UPDT_PROGRESS_FILE, h.op, -1, h.uid);
+        testsupport::RunningChild watcher([](testsupport::ChildSteps &steps) {
+            if (!testsupport::BecomeAccount()) return 2;
+            steps.Ready();
+            return testsupport::AwaitProgress(0, "P:0") &&
+                           ReadFile(UPDT_PROGRESS_FILE) == "P:0:        "
+                       ? 0
+                       : 1;
+        });
+        ASSERT_TRUE(watcher.Ready());
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(UPDTProgressSet('P', 0), 0);
+        EXPECT_LT(testsupport::SecondsSince(t0), 0.5);
+        EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "P:0:        ");
+        testsupport::ExpectRootsOwnFile(UPDT_PROGRESS_FILE);
+        EXPECT_EQ(testsupport::ModeOf(UPDT_PROGRESS_FILE), 0644u);
+        EXPECT_EQ(watcher.Wait(), 0) << "the account saw the write";
+        EXPECT_EQ(testsupport::NamesWith("/tmp", "update.progress."), std::vector<std::string>{})
+            << "no fresh file is left beside it";
     }
-    std::optional<testsupport::FileLockHolder> holder_;
-};
-
-TEST_F(LockedByOther, WriteGivesUpAfterItsRetriesAndLeavesTheFile) {
-    Hold(5000);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(UPDTStatusFileWrite(UPDT_PROGRESS_FILE, "P:0:      ", 1), -2);
-    EXPECT_EQ(UPDTStatusFileWrite(UPDT_PROGRESS_FILE, "P:0:      ", 0), -2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "A:10:      ");
-}
-
-TEST_F(LockedByOther, WriteSucceedsOnceTheLockIsFree) {
-    Hold(0);
-    EXPECT_EQ(holder_->Wait(), 0);
-    EXPECT_EQ(UPDTProgressSet('P', 10), 0);
-    EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "P:10:      ");
 }
 
 TEST(UpdateLog, RotationAtMoreThan10000Bytes) {
