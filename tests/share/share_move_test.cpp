@@ -47,6 +47,7 @@
 #include "support/space_fixture.h"
 #include "support/tree.h"
 #include "support/two_volumes.h"
+#include "support/wait.h"
 
 using testsupport::Exists;
 using testsupport::ListTree;
@@ -1210,5 +1211,70 @@ INSTANTIATE_TEST_SUITE_P(
             if (isalnum(static_cast<unsigned char>(*c))) name += *c;
         return name;
     });
+
+// An account's folders and files, as its own processes make them.
+constexpr uid_t kAccount = 1024;
+constexpr gid_t kAccountGroup = 100;
+
+// The entries made owned by the account.
+void GiveToAccount(const std::vector<std::string> &paths) {
+    for (const std::string &path : paths)
+        ASSERT_EQ(lchown(path.c_str(), kAccount, kAccountGroup), 0) << path;
+}
+
+// For a child's body: the account's ids alone from now on; false when not.
+bool BecomeAccount() {
+    return setgroups(0, nullptr) == 0 &&
+           setresgid(kAccountGroup, kAccountGroup, kAccountGroup) == 0 &&
+           setresuid(kAccount, kAccount, kAccount) == 0;
+}
+
+// An account renames its folder out of a share folder that is being removed,
+// once the removal has begun inside it, into a folder of its own on the same
+// volume: the removal stops short of it, and the part of it that the removal
+// had not reached (a folder of 4,060 files below the one it was emptying) is
+// whole at its new place.
+TEST_F(Relocation, AFolderMovedOutDuringARemovalStaysWholeWhereItWent) {
+    struct Row {
+        const char *what;
+        std::function<void()> remove;
+    };
+    const Row rows[] = {
+        {"SHAREIRemoveDir", [] { EXPECT_EQ(SHAREIRemoveDir("/volume1/share", 0), 1); }},
+        {"DRAVShareSetDestFolder without keep",
+         [] { (void)DRAVShareSetDestFolder("/volume1/share", 0, 0777); }},
+    };
+    constexpr int kWindow = 4000, kWhole = 4060;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all("/volume1/share");
+        std::filesystem::remove_all("/volume1/acct");
+        OpenToAll({"/volume1/share"});
+        MakeDirs("/volume1/share/F/w/big");
+        MakeDirs("/volume1/acct");
+        std::vector<std::string> owned{"/volume1/acct", "/volume1/share/F", "/volume1/share/F/w",
+                                       "/volume1/share/F/w/big"};
+        for (int i = 0; i < kWindow; ++i)
+            owned.push_back("/volume1/share/F/w/f" + std::to_string(i));
+        for (int i = 0; i < kWhole; ++i)
+            owned.push_back("/volume1/share/F/w/big/g" + std::to_string(i));
+        for (size_t i = 4; i < owned.size(); ++i) WriteFile(owned[i], "mine");
+        GiveToAccount(owned);
+        // At the first entry the removal takes from w, F goes elsewhere.
+        testsupport::RunningChild account([](testsupport::ChildSteps &steps) {
+            if (!BecomeAccount()) return 2;
+            testsupport::DirEvents removed("/volume1/share/F/w", 0, true);
+            steps.Ready();
+            if (!removed.Next(testsupport::kPatience)) return 3;
+            return rename("/volume1/share/F", "/volume1/acct/F") == 0 ? 0 : 4;
+        });
+        ASSERT_TRUE(account.Ready());
+        row.remove();
+        ASSERT_EQ(account.Wait(), 0) << "the folder was moved while the removal ran";
+        EXPECT_EQ(ListTree("/volume1/acct/F/w/big").size(), static_cast<size_t>(kWhole));
+        EXPECT_EQ(ReadFile("/volume1/acct/F/w/big/g4059"), "mine");
+        EXPECT_FALSE(Exists("/volume1/share/F"));
+    }
+}
 
 }  // namespace
