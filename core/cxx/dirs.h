@@ -8,6 +8,7 @@
 // calls), so that a link swapped in after the walk changes nothing either.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -288,11 +289,32 @@ bool EachEntryIn(int fd, FunctionRef<bool(const Met &m, FirstError *pFirst)> eac
 // a link: it drives Walk, each directory emptied with unlinkat, and a link,
 // wherever it is met (also one swapped in during the walk), removed as the
 // entry it is. A directory moved meanwhile ends its branch with ESTALE, and
-// the walk never goes on in the directory it was moved into. A directory on
-// another mount is left whole with EXDEV. A missing entry is no failure.
-// False with the errno of the first entry that stayed (EINVAL for a name
-// OpenEntry refuses); the walk goes on past it and removes what it can.
+// the walk never goes on in the directory it was moved into, nor in one that
+// has left the tree: each entry goes only from a directory that still lies
+// below the top where the walk found it, so a folder that someone moves out
+// of the tree during the removal (or one above it) stays whole where it
+// went. A directory on another mount is left whole with EXDEV. A missing
+// entry is no failure. False with the errno of the first entry that stayed
+// (EINVAL for a name OpenEntry refuses); the walk goes on past it and removes
+// what it can.
 bool RemoveTree(int dirFd, const char *szName);
+
+// What a removal that judges each entry does with it.
+enum class Verdict {
+    kRemove,   // removed (a directory entered, emptied and removed)
+    kKeep,     // left where it is, and the directories above it with it
+    kWithDir,  // removed whole, unjudged, once every other entry of its
+               // directory went, just before the directory (side data)
+};
+
+// RemoveTree of only what judge lets go: each entry met, the top too (depth
+// 0), judged by its own status (lstat, never followed), a directory again by
+// the status of the descriptor it is entered through, so that what is
+// emptied is what was judged; a directory goes only once nothing in it
+// stays, and only the one emptied (by inode). False with ENOTEMPTY for what
+// was kept (the first errno when something also failed); the rest goes.
+bool RemoveTree(int dirFd, const char *szName,
+                FunctionRef<Verdict(const Met &m, const struct stat &st)> judge);
 
 // A stream listing the directory open as *pFd, which it takes (*pFd is left
 // empty) and closes with itself; null with errno, *pFd kept, when none opens.

@@ -3,9 +3,20 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
+
 namespace qlibc::dirs {
+
+// Whether the directory open as fd still lies levels levels below the
+// directory top (0: is it): its ".." climbed that many times reaches top, so
+// that neither it nor one between was moved out from under top meanwhile. A
+// walk that goes on through a descriptor of a directory moved elsewhere would
+// work where that directory went. False with errno (ESTALE: another directory
+// is there).
+bool StillBelow(int fd, size_t levels, const DirId &top);
 
 // The ACLs and user attributes of the open file from given to the open file
 // to (system.posix_acl_* and user.*; security.* and trusted.* stay behind),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cxx/dirs.h"
+#include "core/dirs/dirs_internal.h"
 
 namespace qlibc::dirs {
 namespace {
@@ -65,10 +66,7 @@ class Walker {
         if (m.depth >= plan_.maxDepth) return;
         Fd fd(trail_.Open(m.name));
         if (!fd.Ok()) {
-            if (job_.unopened)
-                job_.unopened(m, errno, &first_);
-            else
-                first_.Note(errno);
+            Unopened(m, errno);
             return;
         }
         DirId id;
@@ -83,6 +81,13 @@ class Walker {
                 job_.elsewhere(m, &first_);
             else
                 first_.Note(EXDEV);
+            return;
+        }
+        // Never through a directory that has left the tree (it, or one above
+        // it, moved elsewhere meanwhile): its descriptor would take the job
+        // on where it went.
+        if (!plan_.follow && !InTree(fd.Get())) {
+            Unopened(m, errno);
             return;
         }
         trail_.Push(&fd, m.name, id);
@@ -126,6 +131,20 @@ class Walker {
             job_.unlisted(trail_.Cur(), depth, err, &first_);
         else
             first_.Note(err);
+    }
+
+    void Unopened(const Met &m, int err) {
+        if (job_.unopened)
+            job_.unopened(m, err, &first_);
+        else
+            first_.Note(err);
+    }
+
+    // The directory open as fd, to be the level below the deepest, lies as
+    // far below the walk's top as the trail went down.
+    bool InTree(int fd) const {
+        if (hasTopId_) return StillBelow(fd, trail_.Depth() + 1, topId_);
+        return trail_.Depth() == 0 || StillBelow(fd, trail_.Depth(), trail_.IdAt(1));
     }
 
     // Out of the deepest directory, into the one above.

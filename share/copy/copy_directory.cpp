@@ -27,17 +27,15 @@
 
 namespace drav::copy {
 
+bool SideEntry(const char *szName) {
+    return DRAVEAIsHiddenDir(szName) == 1 || std::string_view(szName).starts_with("._");
+}
+
 namespace {
 
 // The code of a failed stat: 0x0300, 0x0700, or other (logged by the caller).
 int StatCode(int err, int other) {
     return err == EACCES ? QLIBC_E_ACCESS : err == ENOENT ? QLIBC_E_NOENT : other;
-}
-
-// Whether the walk leaves a name out: the hidden side-file directories and
-// AppleDouble files, which the side-file copy carries.
-bool Skipped(const char *szName) {
-    return DRAVEAIsHiddenDir(szName) == 1 || std::string_view(szName).starts_with("._");
 }
 
 // One directory of the copy: where its source and its copy are, the source's
@@ -267,6 +265,8 @@ class TreeCopy {
                       strerror(err), code);
             return QLIBC_FAIL(code);
         }
+        struct stat own;
+        if (run.taken != nullptr && fstat(fd, &own) == 0) run.taken->Add(own);
         return MakeDestination(lv, pOut, pId);
     }
 
@@ -295,7 +295,7 @@ class TreeCopy {
     // An entry of the deepest source directory: a file copied, a directory
     // renamed when moving, else to be entered (true).
     bool Entry(const qlibc::dirs::Met &m) {
-        if (stop_ || Skipped(m.name)) return false;
+        if (stop_ || SideEntry(m.name)) return false;
         if (run.AskCancel()) {
             Stop(0);
             return false;
@@ -318,7 +318,13 @@ class TreeCopy {
             After(lv, CopyFile(run, from, to, srcFs, dstFs, inShare, true));
             return false;
         }
-        if (kind != 'd') return false;
+        if (kind == 0) {
+            // Left out by the copy's rules (a link, a device): taken as it is.
+            struct stat es;
+            if (run.taken != nullptr && fstatat(m.dir, m.name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+                run.taken->Add(es);
+            return false;
+        }
         if (opt.move == 1) {
             const int r = Rename(from, to);
             if (r != 0) {

@@ -55,7 +55,9 @@ struct FileCopy {
     qlibc::Fd srcFd{-1}, dstFd{-1};
     bool created = false;  // the destination file is ours to remove on failure
     bool copied = false;   // a copy (not a rename) was made
+    bool taken = false;    // the source was copied, or kept out by the destination's rule
     DRAVSTAT st{};
+    struct stat asRead {};  // the source as it was opened, before its data was read
 
     // The destination removed after a failed copy, so that none is left half.
     void RemoveDestination() {
@@ -227,7 +229,7 @@ struct FileCopy {
         }
         int srcFlags = O_RDONLY | O_NONBLOCK | (fromWalk ? O_NOFOLLOW : 0);
         srcFd.Reset(OpenRegularAt(src.dir, src.name.c_str(), src.path.c_str(), srcFlags, 0644,
-                                  nullptr, &st));
+                                  &asRead, &st));
         if (!srcFd.Ok()) {
             if (errno == EACCES) return QLIBC_FAIL(QLIBC_E_ACCESS);
             QLIBC_LOG(LOG_ERR, "failed to check [%s] [(%d)%m]", src.path.c_str(), errno);
@@ -235,10 +237,15 @@ struct FileCopy {
         }
         struct stat ds;
         if (fstatat(dst.dir, dst.name.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0 &&
-            ds.st_dev == st.st_dev && ds.st_ino == st.st_ino)
+            ds.st_dev == st.st_dev && ds.st_ino == st.st_ino) {
+            taken = true;
             return 0;
+        }
         int opened = OpenDestination();
-        if (opened <= 0) return opened;
+        if (opened <= 0) {
+            taken = opened == 0;
+            return opened;
+        }
         if (CheckRoom() != 0 || (!created && ftruncate(dstFd.Get(), 0) != 0 && Fail(errno))) {
             RemoveDestination();
             return -1;
@@ -261,6 +268,7 @@ struct FileCopy {
             return -1;
         }
         CopySideFiles(opt, src.path.c_str(), dst.path.c_str(), srcFs, dstFs, inShare);
+        taken = true;
         return 0;
     }
 
@@ -279,6 +287,7 @@ int CopyFile(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int i
     FileCopy copy{run, run.opt, src, dst, srcFs, dstFs, inShare, fromWalk};
     int result = copy.Copy();
     if (result != 0) run.Failed(src.path.c_str(), QLIBCErrGet());
+    if (result == 0 && copy.taken && run.taken != nullptr) run.taken->Add(copy.asRead);
     if (result == 0 && run.opt.move == 1 && copy.copied && !run.AskCancel() &&
         unlinkat(src.dir, src.name.c_str(), 0) != 0 && errno != ENOENT)
         QLIBC_LOG(LOG_ERR, "failed to remove(%s), reason=[(%d)%m]", src.path.c_str(), errno);

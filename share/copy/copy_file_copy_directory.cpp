@@ -24,11 +24,12 @@ int InShare(const char *szPath) {
 // The copy from one entry to another, the source followed only when the
 // caller gave it as a path (fromWalk false).
 int CopyBetween(const drav::copy::At &src, const drav::copy::At &dst, DRAV_COPY_OPTION *pOpt,
-                bool fromWalk, bool *pWhole) {
+                bool fromWalk, bool *pWhole, drav::copy::Taken *pTaken) {
     using namespace drav::copy;
     int srcFs = kUnknownFs, dstFs = kUnknownFs;
     if (!FsTypeOf(src, false, &srcFs) || !FsTypeOf(dst, true, &dstFs)) return -1;
     Run run{OptionsOf(pOpt), pOpt != nullptr};
+    run.taken = pTaken;
     UmaskCleared cleared;
     const int r = CopyDirectory(run, src, dst, srcFs, dstFs, InShare(src.path.c_str()), fromWalk);
     if (pWhole != nullptr) *pWhole = r == 0 && !run.partial && !run.cancelled;
@@ -40,9 +41,9 @@ int CopyBetween(const drav::copy::At &src, const drav::copy::At &dst, DRAV_COPY_
 namespace drav::copy {
 
 int CopyDirectoryAt(const qlibc::dirs::Place &src, const char *szSrc, const qlibc::dirs::Place &dst,
-                    const char *szDst, DRAV_COPY_OPTION *pOpt, bool *pWhole) {
+                    const char *szDst, DRAV_COPY_OPTION *pOpt, bool *pWhole, Taken *pTaken) {
     return CopyBetween({src.dir.Get(), src.name, szSrc}, {dst.dir.Get(), dst.name, szDst}, pOpt,
-                       true, pWhole);
+                       true, pWhole, pTaken);
 }
 
 }  // namespace drav::copy
@@ -51,5 +52,6 @@ int DRAVCopyFileCopyDirectory(const char *szSrc, const char *szDst, DRAV_COPY_OP
     if (!QLIBC_CHECK_ARG(nullptr != szSrc, "((void *)0) != szSrc") ||
         !QLIBC_CHECK_ARG(nullptr != szDst, "((void *)0) != szDst"))
         return -1;
-    return CopyBetween(drav::copy::PathAt(szSrc), drav::copy::PathAt(szDst), pOpt, false, nullptr);
+    return CopyBetween(drav::copy::PathAt(szSrc), drav::copy::PathAt(szDst), pOpt, false, nullptr,
+                       nullptr);
 }

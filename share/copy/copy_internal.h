@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <compare>
+#include <cstdint>
 #include <initializer_list>
 #include <source_location>
 #include <string>
@@ -24,6 +26,34 @@ inline constexpr int64_t kFatLimit = 4294967296LL;       // FAT keeps files belo
 inline constexpr int64_t kRoomCheckAbove = 134217728LL;  // free space asked above 128 MiB
 inline constexpr const char kAclTool[] = "/usr/drav/bin/dravacltool";
 
+// What a copy took of its source, for a move that afterwards gives up only
+// that: each directory it entered, and each entry it copied or by its rules
+// passed over (a link, a file the destination kept), by inode, an entry
+// other than a directory with the modification time and size it had when
+// the copy read it. What was saved, renamed in or changed in the source
+// after the copy passed it is not among them.
+class Taken {
+  public:
+    void Add(const struct stat &st);
+    // Whether st, an entry met again, is one the copy took, unchanged since.
+    bool Has(const struct stat &st);
+
+  private:
+    struct Stamp {
+        uint64_t ino;
+        int64_t mtimeNs;
+        int64_t size;  // -1 for a directory
+        auto operator<=>(const Stamp &) const = default;
+    };
+    static Stamp StampOf(const struct stat &st);
+    std::vector<Stamp> stamps_;
+    bool sorted_ = true;
+};
+
+// Whether a directory walk leaves the name out: the hidden side-file
+// directories and AppleDouble files, which the side-file copy carries.
+bool SideEntry(const char *szName);
+
 // One public copy: the caller's options (all 0 for NULL) and what the walk
 // learns on the way.
 struct Run {
@@ -31,6 +61,7 @@ struct Run {
     bool given;              // the caller passed a record
     bool cancelled = false;  // pfnCancel answered non-zero: nothing more is done or removed
     bool partial = false;    // an entry was left out after a failure, the walk went on
+    Taken *taken = nullptr;  // where a move notes what the copy took
 
     bool AskCancel();
     void Failed(const char *szPath, int code) const;  // pfnError, when set
@@ -104,9 +135,11 @@ int CopyFile(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int i
 // (drav::share::PlaceOf), szSrc and szDst how they read: the source is not
 // followed when it is a link, and every directory and file of the copy is
 // opened, made, renamed and removed through descriptors. *pWhole, when given:
-// the copy took every entry (none left out, nothing cancelled).
+// the copy took every entry (none left out, nothing cancelled); *pTaken, when
+// given, gets what it took.
 int CopyDirectoryAt(const qlibc::dirs::Place &src, const char *szSrc, const qlibc::dirs::Place &dst,
-                    const char *szDst, DRAV_COPY_OPTION *pOpt, bool *pWhole = nullptr);
+                    const char *szDst, DRAV_COPY_OPTION *pOpt, bool *pWhole = nullptr,
+                    Taken *pTaken = nullptr);
 // DRAVCopyOpenAndCheckIsRegular of the entry name of the directory dir (path
 // is how it reads in the log lines).
 int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, int mode,

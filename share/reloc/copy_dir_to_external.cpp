@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/cxx/paths.h"
 #include "core/qlibc.h"
@@ -26,10 +27,11 @@ bool StagingOf(const char *szDst, std::string *pDir, std::string *pStaged) {
     return StagedIn(std::string(qlibc::CutLast(szDst).parent), szDst, pDir, pStaged);
 }
 
-bool CopyToStaging(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt) {
+bool CopyToStaging(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt,
+                   drav::copy::Taken *pTaken) {
     std::string dir, staged;
     return Given(szSrc, szDst) && StagingOf(szDst, &dir, &staged) &&
-           StageCopy(szSrc, dir, staged, pOpt);
+           StageCopy(szSrc, dir, staged, pOpt, pTaken);
 }
 
 // Beside the destination on an external disk anyone may plant a link: the
@@ -46,20 +48,21 @@ bool Renamed(const std::string &staged, const char *szDst) {
     return moved == drav::share::DirOpen::kDone;
 }
 
-bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
+bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc, DRAV_COPY_OPTION *pOpt,
+                     drav::copy::Taken taken) {
     std::string dir, staged;
     if (!Given(szSrc, szDst) || !StagingOf(szDst, &dir, &staged)) return false;
-    if (Cleaned(szDst) && Renamed(staged, szDst)) {
-        qlibc::Fd dst;
-        if (drav::share::OpenShareDir(szDst, nullptr, &dst) == drav::share::DirOpen::kDone)
-            (void)fchmod(dst.Get(), 0777);
-        // The moved data on its disk before the source goes.
-        SyncFileSystemOf(szDst);
-        if (keepSrc == 0 && SHAREIRemoveDir(szSrc, 0) < 0)
-            QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path =%s and type = [0]", szSrc);
-        return true;
+    if (!Cleaned(szDst) || !Renamed(staged, szDst)) {
+        DropStaged(staged);
+        return false;
     }
-    DropStaged(staged);
+    qlibc::Fd dst;
+    if (drav::share::OpenShareDir(szDst, nullptr, &dst) == drav::share::DirOpen::kDone)
+        (void)fchmod(dst.Get(), 0777);
+    // The moved data on its disk before the source goes.
+    SyncFileSystemOf(szDst);
+    if (keepSrc != 0 || GiveUpSource(szSrc, szDst, std::move(taken), pOpt)) return true;
+    QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path =%s and type = [0]", szSrc);
     return false;
 }
 
@@ -67,11 +70,12 @@ bool MoveFromStaging(const char *szSrc, const char *szDst, int keepSrc) {
 
 int DRAVCopyDirToExternal(const char *szSrc, const char *szDst, int keepSrc,
                           DRAV_COPY_OPTION *pOpt) {
-    if (!CopyToStaging(szSrc, szDst, pOpt)) {
+    drav::copy::Taken taken;
+    if (!CopyToStaging(szSrc, szDst, pOpt, &taken)) {
         StepFailed(kStageStep, szSrc, szDst);
         return -1;
     }
-    if (!MoveFromStaging(szSrc, szDst, keepSrc)) {
+    if (!MoveFromStaging(szSrc, szDst, keepSrc, pOpt, std::move(taken))) {
         StepFailed(kPlaceStep, szSrc, szDst);
         return -1;
     }

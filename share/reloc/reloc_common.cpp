@@ -96,7 +96,7 @@ DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt) {
 }
 
 drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt,
-                              std::source_location where) {
+                              drav::copy::Taken *pTaken, std::source_location where) {
     using drav::share::DirOpen;
     qlibc::dirs::Place src, dst;
     if (const DirOpen placed = drav::share::PlaceOf(szSrc, &src, nullptr, where);
@@ -109,7 +109,7 @@ drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OP
     // or was cancelled has not copied the tree, whatever the options let the
     // copy go on past.
     bool whole = false;
-    if (drav::copy::CopyDirectoryAt(src, szSrc, dst, szDst, pOpt, &whole) != 0)
+    if (drav::copy::CopyDirectoryAt(src, szSrc, dst, szDst, pOpt, &whole, pTaken) != 0)
         return DirOpen::kFailed;
     if (whole) return DirOpen::kDone;
     qlibc::LogAt(where, LOG_ERR, "The copy of %s left entries out: it stays in place", szSrc);

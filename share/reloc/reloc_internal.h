@@ -8,6 +8,7 @@
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "drav_storage.h"
+#include "share/copy/copy_internal.h"
 #include "share/share/share_internal.h"
 
 namespace drav::reloc {
@@ -50,8 +51,10 @@ DRAV_COPY_OPTION *CopyWithAcl(DRAV_COPY_OPTION *pOpt);
 // copy. kDone; kRefused for a link on either path, the source's own entry
 // included (logged, DRAV_E_SHARE_PATH, nothing copied); else kFailed with the
 // copy's code, also when the copy went on past an entry it left out or was
-// cancelled (the tree is not all there, so no source may go).
+// cancelled (the tree is not all there, so no source may go). *pTaken gets
+// what the copy took, which alone its source may give up.
 drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt,
+                              drav::copy::Taken *pTaken,
                               std::source_location where = std::source_location::current());
 // The copy of a directory failed: the log line and 0x3B00 at the caller's place.
 int CopyFailed(const char *szSrc, const char *szDst,
@@ -64,13 +67,30 @@ bool Cleaned(const char *szPath, std::source_location where = std::source_locati
 void DropStaged(const std::string &staged);
 // The staged copy of a directory: the staging folder dir kept (or made, mode
 // 0777), a staged copy left there under the name cleaned away, then szSrc
-// copied to staged (CopyTree). false with the log line and code at the
-// caller's place: DRAV_E_MKDIR, DRAV_E_SHARE_NOT_REMOVED, a refused link, or
-// DRAV_E_COPY_SHORT for a copy that failed or went short, which is removed
-// again and whose own code the log line names.
+// copied to staged (CopyTree), what it took into *pTaken. false with the log
+// line and code at the caller's place: DRAV_E_MKDIR, DRAV_E_SHARE_NOT_REMOVED,
+// a refused link, or DRAV_E_COPY_SHORT for a copy that failed or went short,
+// which is removed again and whose own code the log line names.
 bool StageCopy(const char *szSrc, const std::string &dir, const std::string &staged,
-               DRAV_COPY_OPTION *pOpt,
+               DRAV_COPY_OPTION *pOpt, drav::copy::Taken *pTaken,
                std::source_location where = std::source_location::current());
+// What a staged copy made by this process took of its source, kept from the
+// copy (mode 1) to the move into place (mode 2): Keep stores it, Take hands
+// it over (nothing for a staged copy made elsewhere), Forget drops it.
+void KeepStaged(const std::string &staged, drav::copy::Taken taken);
+drav::copy::Taken TakeStaged(const std::string &staged);
+void ForgetStaged(const std::string &staged);
+// The source of a copy that is in place at szDst given up: only what the copy
+// took, each entry checked to be the one it took and unchanged since. What
+// was saved, renamed in or changed in the source meanwhile is copied over to
+// szDst (with pOpt, never moving, a newer file over its older copy) and given
+// up in turn, for a few rounds. true once the source is gone (or is no
+// directory below a volume root, which is never removed); false when
+// something stays there, logged, with DRAV_E_SHARE_NOT_REMOVED at the
+// caller's place.
+bool GiveUpSource(const char *szSrc, const char *szDst, drav::copy::Taken taken,
+                  const DRAV_COPY_OPTION *pOpt,
+                  std::source_location where = std::source_location::current());
 // The two steps of a move through a staged copy, as its log lines name them.
 inline constexpr const char *kStageStep = "Copy share's data to @tmp";
 inline constexpr const char *kPlaceStep = "move share's data from @tmp";
@@ -81,7 +101,10 @@ void StepFailed(const char *szStep, const char *szSrc, const char *szDst,
 
 // The modes of DRAVShareMove.
 int MoveToTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt);
-int MoveFromTmp(const char *szOldPath, const char *szNewPath);
+// *pPlaced (when given): the staged copy was moved onto the new path, so that
+// the data is there whatever failed after.
+int MoveFromTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt,
+                bool *pPlaced = nullptr);
 int TmpClean(const char *szNewPath);
 int CopyThenPark(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt);
 

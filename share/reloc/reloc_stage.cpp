@@ -1,4 +1,6 @@
+#include <map>
 #include <string>
+#include <utility>
 
 #include "core/qlibc.h"
 #include "share/reloc/reloc_internal.h"
@@ -32,12 +34,40 @@ bool Cleaned(const char *szPath, std::source_location where) {
 
 void DropStaged(const std::string &staged) {
     const qlibc::SavedErr failed;
+    ForgetStaged(staged);
     (void)SHAREIRemoveDir(staged.c_str(), 0);
     failed.Restore();
 }
 
+namespace {
+
+// By staged path, for this process's moves only.
+std::map<std::string, drav::copy::Taken> &StagedTakes() {
+    static std::map<std::string, drav::copy::Taken> takes;
+    return takes;
+}
+
+}  // namespace
+
+void KeepStaged(const std::string &staged, drav::copy::Taken taken) {
+    StagedTakes()[staged] = std::move(taken);
+}
+
+drav::copy::Taken TakeStaged(const std::string &staged) {
+    drav::copy::Taken taken;
+    if (const auto it = StagedTakes().find(staged); it != StagedTakes().end()) {
+        taken = std::move(it->second);
+        StagedTakes().erase(it);
+    }
+    return taken;
+}
+
+void ForgetStaged(const std::string &staged) {
+    StagedTakes().erase(staged);
+}
+
 bool StageCopy(const char *szSrc, const std::string &dir, const std::string &staged,
-               DRAV_COPY_OPTION *pOpt, std::source_location where) {
+               DRAV_COPY_OPTION *pOpt, drav::copy::Taken *pTaken, std::source_location where) {
     // Kept, not made anew: this "@tmp" also holds the staged data of other
     // moves and of share deletions.
     if (DRAVShareSetDestFolder(dir.c_str(), 1, 0777) != 0) {
@@ -47,7 +77,7 @@ bool StageCopy(const char *szSrc, const std::string &dir, const std::string &sta
         return false;
     }
     if (!Cleaned(staged.c_str(), where)) return false;
-    const drav::share::DirOpen copied = CopyTree(szSrc, staged.c_str(), pOpt, where);
+    const drav::share::DirOpen copied = CopyTree(szSrc, staged.c_str(), pOpt, pTaken, where);
     if (copied == drav::share::DirOpen::kRefused) return false;
     if (copied == drav::share::DirOpen::kDone) return true;
     // The copy's code is the one to tell, whatever its clean-up records.

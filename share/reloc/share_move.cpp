@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/cxx/paths.h"
 #include "core/qlibc.h"
@@ -55,13 +56,16 @@ bool DatabaseParentReady(const char *szNewPath, bool *pDatabase) {
 
 int MoveToTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt) {
     std::string dir, staged;
+    drav::copy::Taken taken;
     if (!PathsGiven(szOldPath, szNewPath) || !StagedPaths(szNewPath, &dir, &staged) ||
-        !VolumeWritable(szNewPath) || !StageCopy(szOldPath, dir, staged, CopyWithAcl(pOpt)))
+        !VolumeWritable(szNewPath) || !StageCopy(szOldPath, dir, staged, CopyWithAcl(pOpt), &taken))
         return -1;
+    KeepStaged(staged, std::move(taken));
     return 0;
 }
 
-int MoveFromTmp(const char *szOldPath, const char *szNewPath) {
+int MoveFromTmp(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt,
+                bool *pPlaced) {
     std::string dir, staged;
     if (!PathsGiven(szOldPath, szNewPath) || !StagedPaths(szNewPath, &dir, &staged) ||
         !Cleaned(szNewPath))
@@ -79,6 +83,10 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath) {
         QLIBC_LOG(LOG_ERR, "The staged copy stays at %s", staged.c_str());
         return moved == drav::share::DirOpen::kFailed ? QLIBC_FAIL(DRAV_E_MOVE_RENAME) : -1;
     }
+    if (pPlaced != nullptr) *pPlaced = true;
+    // What this process's copy took: a staged copy made elsewhere brings
+    // nothing, and its source goes only as far as it is copied again.
+    drav::copy::Taken taken = TakeStaged(staged);
     if (DRAVEARename(staged.c_str(), szNewPath, -1, nullptr) != 0) return -1;
     // The side-file folder the staged copy leaves behind in "@tmp".
     (void)DRAVEADirRemoveIfEmpty((dir + "/@eaDir").c_str());
@@ -100,9 +108,9 @@ int MoveFromTmp(const char *szOldPath, const char *szNewPath) {
     if (strcmp(szOldPath, szNewPath) == 0) return 0;
     // The moved data on its disk before the old data goes.
     SyncFileSystemOf(szNewPath);
-    if (SHAREIRemoveDir(szOldPath, 0) != 1)
-        QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path=%s and type=[0]", szOldPath);
-    return 0;
+    if (GiveUpSource(szOldPath, szNewPath, std::move(taken), pOpt)) return 0;
+    QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path=%s and type=[0]", szOldPath);
+    return -1;
 }
 
 int TmpClean(const char *szNewPath) {
@@ -112,6 +120,7 @@ int TmpClean(const char *szNewPath) {
     }
     std::string dir, staged;
     if (!StagedPaths(szNewPath, &dir, &staged)) return -1;
+    ForgetStaged(staged);
     if (SHAREIRemoveDir(staged.c_str(), 0) != 1) {
         QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path =%s and type = [0]",
                   staged.c_str());
@@ -123,16 +132,26 @@ int TmpClean(const char *szNewPath) {
 int CopyThenPark(const char *szOldPath, const char *szNewPath, DRAV_COPY_OPTION *pOpt) {
     if (!PathsGiven(szOldPath, szNewPath) || !VolumeWritable(szNewPath)) return -1;
     // The copy makes the new path: never through a link.
-    const drav::share::DirOpen copied = CopyTree(szOldPath, szNewPath, CopyWithAcl(pOpt));
+    drav::copy::Taken taken;
+    const drav::share::DirOpen copied = CopyTree(szOldPath, szNewPath, CopyWithAcl(pOpt), &taken);
     if (copied == drav::share::DirOpen::kRefused) return -1;
     if (copied != drav::share::DirOpen::kDone) return CopyFailed(szOldPath, szNewPath);
     SyncFileSystemOf(szNewPath);
     char parked[kPathRoom] = "";
-    if (DRAVShareMove2Tmp(szOldPath, parked, sizeof(parked)) != 0)
+    if (DRAVShareMove2Tmp(szOldPath, parked, sizeof(parked)) != 0) {
         QLIBC_LOG(LOG_ERR, "Move %s to @tmp failed. draverr=0x%04x", szOldPath, QLIBCErrGet());
-    else if (SHAREIRemoveDir(parked, 0) != 1)
-        QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path=%s and type = [0]", parked);
-    return 0;
+        return 0;
+    }
+    if (GiveUpSource(parked, szNewPath, std::move(taken), pOpt)) return 0;
+    QLIBC_LOG(LOG_ERR, "Failed to remove the dir which path=%s and type = [0]", parked);
+    // What stays goes back where it was saved, unless something took its place.
+    const qlibc::SavedErr failed;
+    if (drav::share::RenamePath(parked, szOldPath) == drav::share::DirOpen::kDone)
+        (void)DRAVEARename(parked, szOldPath, -1, nullptr);
+    else
+        QLIBC_LOG(LOG_ERR, "What stays of %s is at %s", szOldPath, parked);
+    failed.Restore();
+    return -1;
 }
 
 }  // namespace drav::reloc
@@ -143,16 +162,16 @@ int DRAVShareMove(const char *szOldPath, const char *szNewPath, int mode, DRAV_C
         case DRAV_SHARE_MOVE_TO_TMP:
             return MoveToTmp(szOldPath, szNewPath, pOpt);
         case DRAV_SHARE_MOVE_FROM_TMP:
-            return MoveFromTmp(szOldPath, szNewPath);
+            return MoveFromTmp(szOldPath, szNewPath, pOpt);
         case DRAV_SHARE_MOVE_ALL:
             if (MoveToTmp(szOldPath, szNewPath, pOpt) != 0) {
                 StepFailed(kStageStep, szOldPath, szNewPath);
                 return -1;
             }
-            if (MoveFromTmp(szOldPath, szNewPath) != 0) {
+            if (MoveFromTmp(szOldPath, szNewPath, pOpt) != 0) {
                 StepFailed(kPlaceStep, szOldPath, szNewPath);
-                // The old directory is still whole here: its staged copy can go,
-                // the failing step's code staying.
+                // A staged copy not moved into place leaves the old directory
+                // whole: it can go, the failing step's code staying.
                 const qlibc::SavedErr failed;
                 (void)TmpClean(szNewPath);
                 failed.Restore();

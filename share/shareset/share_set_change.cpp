@@ -53,10 +53,12 @@ int Finish(Change &c) {
     const char *newPath = c.pNew->szPath;
     if (c.moved) {
         if (c.moveMode == kMoveDirect || !c.finish) return 0;
-        if (DRAVShareMove(c.oldDataPath.c_str(), newPath, DRAV_SHARE_MOVE_FROM_TMP, nullptr) == 0)
+        if (drav::reloc::MoveFromTmp(c.oldDataPath.c_str(), newPath, c.pOpt, &c.placed) == 0)
             return 0;
         QLIBC_LOG(LOG_ERR, "Failed to Move tmp data to new share: old path: %s, new path: %s",
                   c.oldDataPath.c_str(), newPath);
+        // The data is at the new path: the share stays there.
+        if (c.placed) return -1;
         // The encrypted copy is given up: the staged copy is all there is.
         std::string dir, staged;
         if (c.keysGone && drav::reloc::StagedPaths(newPath, &dir, &staged)) {
@@ -80,7 +82,7 @@ void Undo(DRAV_SHARE_DB *pDB, Change &c) {
     if (c.moved && c.moveMode == kMoveTmp && !c.keysGone)
         (void)DRAVShareMove(nullptr, c.pNew->szPath, DRAV_SHARE_MOVE_CLEAN, nullptr);
     // Past these points the data or its keys are elsewhere already.
-    if (c.moveMode != kMoveTmp || c.keysGone || c.keysFollowed) return;
+    if (c.moveMode != kMoveTmp || c.keysGone || c.keysFollowed || c.placed) return;
     UndoReferences(c);
     if (!c.stored && !c.suspended) return;
     c.pCur->status = c.curStatus;

@@ -55,6 +55,7 @@ struct Change {
     bool stored = false;        // N is stored under its key
     bool keysGone = false;      // a decryption gave the encrypted copy up (action 8)
     bool keysFollowed = false;  // an encrypted share's lower directory moved along
+    bool placed = false;        // the staged copy is at the new path: the data moved
     // What the references step changed, to be put back after a failure.
     bool copyFolder[3] = {};  // by copy type (1 USB, 2 SD)
     std::string ftpRoot;      // the FTP root as it was, when it named O

@@ -271,6 +271,43 @@ TEST(DirsNoLink, TreesAreRemovedWithoutFollowingALink) {
     }
 }
 
+// A removal that judges what it meets: what the judge keeps stays with every
+// folder above it, entries that go with their folder (side data) go only from
+// a folder that is emptied otherwise, and the rest goes.
+TEST(DirsNoLink, AJudgedRemovalTakesOnlyWhatItMayTake) {
+    WriteFile("/tmp/rm/top/a.txt", "a");
+    WriteFile("/tmp/rm/top/.side", "s");
+    WriteFile("/tmp/rm/top/sub/keep.txt", "k");
+    WriteFile("/tmp/rm/top/sub/b.txt", "b");
+    WriteFile("/tmp/rm/top/sub/.side", "s");
+    WriteFile("/tmp/rm/top/gone/c.txt", "c");
+    WriteFile("/tmp/rm/top/gone/.side/d", "d");
+    WriteFile("/tmp/rm/top/held/e.txt", "e");
+    const ino_t held = testsupport::Inode("/tmp/rm/top/held");
+    qlibc::Fd rm(open("/tmp/rm", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> judged;
+    const auto judge = [&](const qlibc::dirs::Met &m, const struct stat &st) {
+        judged.push_back(m.name);
+        if (m.name[0] == '.') return qlibc::dirs::Verdict::kWithDir;
+        const bool keep = strcmp(m.name, "keep.txt") == 0 || st.st_ino == held;
+        return keep ? qlibc::dirs::Verdict::kKeep : qlibc::dirs::Verdict::kRemove;
+    };
+    errno = 0;
+    EXPECT_FALSE(qlibc::dirs::RemoveTree(rm.Get(), "top", judge));
+    EXPECT_EQ(errno, ENOTEMPTY);
+    EXPECT_EQ(ListTree("/tmp/rm"),
+              (std::vector<std::string>{"top", "top/.side", "top/held", "top/held/e.txt", "top/sub",
+                                        "top/sub/.side", "top/sub/keep.txt"}));
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), "e.txt"), 0)
+        << "a kept folder is not entered";
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), "d"), 0) << "side data is not judged";
+    EXPECT_TRUE(
+        qlibc::dirs::RemoveTree(rm.Get(), "top", [](const qlibc::dirs::Met &, const struct stat &) {
+            return qlibc::dirs::Verdict::kRemove;
+        }));
+    EXPECT_EQ(ListTree("/tmp/rm"), std::vector<std::string>{});
+}
+
 // A file system mounted inside the tree (another disk, or a folder of the same
 // file system bound there) is left whole, with EXDEV as rm --one-file-system
 // reports it; everything else goes.

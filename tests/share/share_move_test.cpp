@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/qlibc.h"
 #include "drav_share.h"
@@ -47,6 +48,7 @@
 #include "support/space_fixture.h"
 #include "support/tree.h"
 #include "support/two_volumes.h"
+#include "support/wait.h"
 
 using testsupport::Exists;
 using testsupport::ListTree;
@@ -1210,5 +1212,214 @@ INSTANTIATE_TEST_SUITE_P(
             if (isalnum(static_cast<unsigned char>(*c))) name += *c;
         return name;
     });
+
+// An account's folders and files, as its own processes make them.
+constexpr uid_t kAccount = 1024;
+constexpr gid_t kAccountGroup = 100;
+
+// The entries made owned by the account.
+void GiveToAccount(const std::vector<std::string> &paths) {
+    for (const std::string &path : paths)
+        ASSERT_EQ(lchown(path.c_str(), kAccount, kAccountGroup), 0) << path;
+}
+
+// For a child's body: the account's ids alone from now on; false when not.
+bool BecomeAccount() {
+    return setgroups(0, nullptr) == 0 &&
+           setresgid(kAccountGroup, kAccountGroup, kAccountGroup) == 0 &&
+           setresuid(kAccount, kAccount, kAccount) == 0;
+}
+
+// An account renames its folder out of a share folder that is being removed,
+// once the removal has begun inside it, into a folder of its own on the same
+// volume: the removal stops short of it, and the part of it that the removal
+// had not reached (a folder of 4,060 files below the one it was emptying) is
+// whole at its new place.
+TEST_F(Relocation, AFolderMovedOutDuringARemovalStaysWholeWhereItWent) {
+    struct Row {
+        const char *what;
+        std::function<void()> remove;
+    };
+    const Row rows[] = {
+        {"SHAREIRemoveDir", [] { EXPECT_EQ(SHAREIRemoveDir("/volume1/share", 0), 1); }},
+        {"DRAVShareSetDestFolder without keep",
+         [] { (void)DRAVShareSetDestFolder("/volume1/share", 0, 0777); }},
+    };
+    constexpr int kWindow = 4000, kWhole = 4060;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all("/volume1/share");
+        std::filesystem::remove_all("/volume1/acct");
+        OpenToAll({"/volume1/share"});
+        MakeDirs("/volume1/share/F/w/big");
+        MakeDirs("/volume1/acct");
+        std::vector<std::string> owned{"/volume1/acct", "/volume1/share/F", "/volume1/share/F/w",
+                                       "/volume1/share/F/w/big"};
+        for (int i = 0; i < kWindow; ++i)
+            owned.push_back("/volume1/share/F/w/f" + std::to_string(i));
+        for (int i = 0; i < kWhole; ++i)
+            owned.push_back("/volume1/share/F/w/big/g" + std::to_string(i));
+        for (size_t i = 4; i < owned.size(); ++i) WriteFile(owned[i], "mine");
+        GiveToAccount(owned);
+        // At the first entry the removal takes from w, F goes elsewhere.
+        testsupport::RunningChild account([](testsupport::ChildSteps &steps) {
+            if (!BecomeAccount()) return 2;
+            testsupport::DirEvents removed("/volume1/share/F/w", 0, true);
+            steps.Ready();
+            if (!removed.Next(testsupport::kPatience)) return 3;
+            return rename("/volume1/share/F", "/volume1/acct/F") == 0 ? 0 : 4;
+        });
+        ASSERT_TRUE(account.Ready());
+        row.remove();
+        ASSERT_EQ(account.Wait(), 0) << "the folder was moved while the removal ran";
+        EXPECT_EQ(ListTree("/volume1/acct/F/w/big").size(), static_cast<size_t>(kWhole));
+        EXPECT_EQ(ReadFile("/volume1/acct/F/w/big/g4059"), "mine");
+        EXPECT_FALSE(Exists("/volume1/share/F"));
+    }
+}
+
+// A file that its writer changes while every copy of it runs: the move gives
+// up what its copies took, keeps that file where it was saved (a direct move
+// puts its folder back from "@tmp"), says so, and fails with 0x3900.
+int g_changing = -1;  // the file, open wherever the move takes it
+void ChangeWhileCopied(int64_t, int64_t) {
+    (void)qlibc::WriteAll(g_changing, "+", 1);
+}
+
+TEST_F(Relocation, AFileChangedDuringEveryCopyStaysAndFailsTheMove) {
+    for (const int mode : {DRAV_SHARE_MOVE_ALL, DRAV_SHARE_MOVE_DIRECT}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        for (const char *dir : {"/volume1/tree", "/volume2/tree", "/volume1/@tmp", "/volume2/@tmp"})
+            std::filesystem::remove_all(dir);
+        WriteFile("/volume1/tree/a.txt", "alpha");
+        WriteFile("/volume1/tree/sub/log", "start");
+        const qlibc::Fd log(open("/volume1/tree/sub/log", O_WRONLY | O_APPEND | O_CLOEXEC));
+        g_changing = log.Get();
+        DRAV_COPY_OPTION opt{};
+        opt.pfnProgress = ChangeWhileCopied;
+        testsupport::LogCapture logged;
+        QLIBCErrSet(0);
+        EXPECT_EQ(DRAVShareMove("/volume1/tree", "/volume2/tree", mode, &opt), -1);
+        EXPECT_EQ(QLIBCErrGet(), 0x3900);
+        EXPECT_EQ(ReadFile("/volume2/tree/a.txt"), "alpha");
+        EXPECT_EQ(ListTree("/volume1/tree"), (std::vector<std::string>{"sub", "sub/log"}));
+        EXPECT_TRUE(ReadFile("/volume1/tree/sub/log").starts_with("start+"));
+        logged.ExpectHasAll(
+            {".*:[0-9]+ /volume1/[^ ]*/sub/log was saved or changed during its copy: it stays",
+             ".*:[0-9]+ What stays at /volume1/.* was not copied to /volume2/tree: it is kept",
+             ".*:[0-9]+ Failed to remove the dir which path=/volume1/.*"});
+    }
+}
+
+// Waits, on the events of the deepest folder of the path that exists, until
+// the path exists: false at the deadline.
+bool AwaitEntry(const std::string &path) {
+    const auto until = std::chrono::steady_clock::now() + testsupport::kPatience;
+    while (!Exists(path)) {
+        std::string dir = path;
+        do dir = std::filesystem::path(dir).parent_path();
+        while (!Exists(dir));
+        testsupport::DirEvents events(dir);
+        // Made between the look and the watch.
+        if (Exists(path.substr(0, path.find('/', dir.size() + 1)))) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !events.Next(left)) return Exists(path);
+    }
+    return true;
+}
+
+// A move while an account writes into its source: the account waits until
+// the copy has begun on a big file of a folder below the top (so that the
+// copy has read the top already), then saves a file into the top or renames a
+// folder of its own data into it. Whatever the move answers, nothing is lost:
+// every file is whole at the new place, or the move failed and every file is
+// whole at the old one.
+struct SaveRow {
+    std::string what;
+    const char *src, *dst;
+    const char *bigCopy;  // where the copy writes the big file
+    bool external;
+    int (*move)();
+    bool renameIn = false;  // a folder renamed in, else a file saved
+};
+
+void PrintTo(const SaveRow &row, std::ostream *os) {
+    *os << row.what;
+}
+
+// Each way of moving, with a file saved and with a folder renamed in.
+std::vector<SaveRow> SaveRows() {
+    const SaveRow moves[] = {
+        {"staged move", "/volume1/tree", "/volume2/tree", "/volume2/@tmp/tree/sub/big", false,
+         [] {
+             return DRAVShareMove("/volume1/tree", "/volume2/tree", DRAV_SHARE_MOVE_ALL, nullptr);
+         }},
+        {"direct move", "/volume1/tree", "/volume2/tree", "/volume2/tree/sub/big", false,
+         [] {
+             return DRAVShareMove("/volume1/tree", "/volume2/tree", DRAV_SHARE_MOVE_DIRECT,
+                                  nullptr);
+         }},
+        {"move to an external volume", "/volume1/@svc", "/volumeUSB1/usbshare1/@svc",
+         "/volumeUSB1/usbshare1/@tmp/@svc/sub/big", true,
+         [] {
+             return DRAVCopyDirToExternal("/volume1/@svc", "/volumeUSB1/usbshare1/@svc", 0,
+                                          nullptr);
+         }},
+    };
+    std::vector<SaveRow> rows;
+    for (const SaveRow &move : moves)
+        for (const bool renameIn : {false, true}) {
+            rows.push_back(move);
+            rows.back().what += renameIn ? ", a folder renamed in" : ", a file saved";
+            rows.back().renameIn = renameIn;
+        }
+    return rows;
+}
+
+class SavedDuringAMove : public testsupport::TwoVolumes,
+                         public ::testing::WithParamInterface<SaveRow> {};
+
+TEST_P(SavedDuringAMove, EveryFileIsWholeAtOneEnd) {
+    const SaveRow &row = GetParam();
+    if (row.external) MountTmpfsAt("/volumeUSB1/usbshare1");
+    const std::string src = row.src;
+    std::string big(16 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+    std::map<std::string, std::string> files{
+        {"a.txt", "alpha"}, {"sub/b.txt", "beta"}, {"sub/big", big}};
+    for (const auto &[rel, data] : files) WriteFile(src + "/" + rel, data);
+    OpenToAll({row.src, (src + "/sub").c_str()});
+    WriteFile("/volume1/acct/mine/data.txt", "another account's");
+    GiveToAccount({"/volume1/acct", "/volume1/acct/mine", "/volume1/acct/mine/data.txt"});
+    const std::string added = row.renameIn ? "mine/data.txt" : "saved.txt";
+    files[added] = row.renameIn ? "another account's" : "saved while it moved";
+
+    testsupport::RunningChild account([&](testsupport::ChildSteps &steps) {
+        if (!BecomeAccount()) return 2;
+        steps.Ready();
+        if (!AwaitEntry(row.bigCopy)) return 3;
+        if (row.renameIn) return rename("/volume1/acct/mine", (src + "/mine").c_str()) == 0 ? 0 : 4;
+        const qlibc::Fd fd(open((src + "/saved.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+        return fd.Ok() && qlibc::WriteAll(fd.Get(), "saved while it moved", 20) ? 0 : 5;
+    });
+    ASSERT_TRUE(account.Ready());
+    const int moved = row.move();
+    ASSERT_EQ(account.Wait(), 0) << "the account wrote while the copy ran";
+    ASSERT_TRUE(moved == 0 || moved == -1) << moved;
+    const std::string end = moved == 0 ? row.dst : row.src;
+    for (const auto &[rel, data] : files) {
+        ASSERT_TRUE(Exists(end + "/" + rel)) << end << "/" << rel;
+        EXPECT_TRUE(ReadFile(end + "/" + rel) == data) << end << "/" << rel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SavedDuringAMove, ::testing::ValuesIn(SaveRows()),
+                         [](const ::testing::TestParamInfo<SaveRow> &info) {
+                             std::string name;
+                             for (const char c : info.param.what)
+                                 if (isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
 
 }  // namespace

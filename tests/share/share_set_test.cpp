@@ -6,6 +6,7 @@
 // environments, and a move killed at random moments.
 #include <gtest/gtest.h>
 #include <crypt.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/cxx/caches.h"
+#include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/qlibc.h"
 #include "drav/share_owners.h"
@@ -687,6 +689,33 @@ TEST_F(ShareSet, FailuresAfterTheStoreLeaveTheShareAtItsOldPath) {
         }
         EXPECT_EQ(PluginEnv("--post").at("RESULT"), "-1");
     }
+}
+
+// A file whose writer changes it during every copy of a move: the share's
+// data has reached its new path, where the share stays (its record names it),
+// the file stays at the old path, and the change fails with 0x3900.
+int g_changing = -1;  // the file, open wherever the move takes it
+void ChangeWhileCopied(int64_t, int64_t) {
+    (void)qlibc::WriteAll(g_changing, "+", 1);
+}
+
+TEST_F(ShareSet, AMoveWhoseSourceKeepsChangingLeavesTheShareWhereItsDataWent) {
+    Docs();
+    const qlibc::Fd changing(open("/volume1/docs/a.txt", O_WRONLY | O_APPEND | O_CLOEXEC));
+    g_changing = changing.Get();
+    DRAV_COPY_OPTION opt{};
+    opt.pfnProgress = ChangeWhileCopied;
+    Share to{"docs", "/volume2/docs"};
+    DRAVSHARE rec = to.Record();
+    QLIBCErrSet(0);
+    EXPECT_EQ(DRAVShareSet("docs", &rec, &opt), -1);
+    EXPECT_EQ(QLIBCErrGet(), 0x3900);
+    auto stored = ShareNamed("docs");
+    ASSERT_TRUE(stored);
+    EXPECT_STREQ(stored->szPath, "/volume2/docs");
+    EXPECT_TRUE(ReadFile("/volume1/docs/a.txt").starts_with("alpha+"));
+    EXPECT_FALSE(Exists("/volume1/docs/sub")) << "what the copy took went";
+    EXPECT_EQ(ReadFile("/volume2/docs/sub/b.bin").size(), 100000u);
 }
 
 std::string LinkOf(const std::string &path) {

@@ -22,10 +22,12 @@ bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds dead
     return true;
 }
 
-DirEvents::DirEvents(const std::string &dir, pid_t pid) {
+DirEvents::DirEvents(const std::string &dir, pid_t pid, bool removals) {
     inotify_.Reset(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
     if (inotify_.Ok())
-        (void)inotify_add_watch(inotify_.Get(), dir.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO);
+        (void)inotify_add_watch(
+            inotify_.Get(), dir.c_str(),
+            IN_CREATE | IN_MODIFY | IN_MOVED_TO | (removals ? IN_DELETE | IN_MOVED_FROM : 0));
     if (pid > 0) pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 }
 

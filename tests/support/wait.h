@@ -24,10 +24,10 @@ bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds dead
 // not a file: the file may not be there yet, or be removed between runs.
 class DirEvents {
   public:
-    // Watches dir (which must exist) for entries made, written or moved in,
-    // and with pid > 0 for that process's end (seen, not collected: the caller
-    // still waits for it).
-    explicit DirEvents(const std::string &dir, pid_t pid = 0);
+    // Watches dir (which must exist) for entries made, written or moved in
+    // (with removals, also removed or moved out), and with pid > 0 for that
+    // process's end (seen, not collected: the caller still waits for it).
+    explicit DirEvents(const std::string &dir, pid_t pid = 0, bool removals = false);
 
     // Waits until an entry may have changed: true then, false when the process
     // has ended, stopFd became readable or the deadline passed.
