@@ -33,8 +33,8 @@ struct Make {
     bool replaceFile = false;  // a non-directory in the way is unlinked first (a link never is)
     bool umasked = false;      // the process's umask applies, as mkdir(2) alone gives it
     // For OpenRootDir: whatever an account left at the last directory's name
-    // (a link, a file, a fifo, a folder of its own) is taken away and the
-    // directory made fresh, where readers need the name.
+    // (a link, a file, a fifo, a folder of its own) is taken back for a
+    // fresh directory (as OpenRootDir says), where readers need the name.
     bool replacePlanted = false;
 };
 
@@ -92,19 +92,34 @@ int OpenFile(std::string_view path, int flags);
 // leads to. Every directory from "/" down is entered without following a
 // link and must be root's and writable by no one else, except that a sticky
 // directory (like /tmp) may be on the way, since only root can then rename or
-// remove the entry of root's below it. Anything else on the way is refused
-// with EPERM and a log line naming the path and what was found there.
+// remove the entry of root's below it; and none may lie on a file system that
+// an account can mount (FUSE), whose owners and modes are the account's to
+// show. Anything else on the way is refused with EPERM and a log line naming
+// the path and what was found there.
+//
+// Where a name is taken back from what an account planted there, root's
+// entry is made under a fresh name beside it (".NAME.planted." and nine drawn
+// characters, made new) and put at the name in one step (a rename, or an
+// exchange with whatever is there), so that no account, planting again as
+// fast as it can, makes the call fail. What the exchange took out of the
+// name is then at that fresh name: a non-directory (a link, a fifo, a file,
+// a running program's file) is unlinked there, which takes no data that its
+// planter could not have removed; a directory (an account's folder, one of
+// root's that others could write) is left there whole, with whatever it
+// holds, to its owners, and the warning logged names the place. Nothing else
+// is removed; a file system mounted at the name is never moved (refused).
+// Root's take-backs in a folder others can write come one at a time, under
+// the lock of root's own folder there (".made-by-root", 0700, made and
+// taken back alike), each looking at the name again first: two of root's
+// callers at once end with the same entry.
 
 // Opens (with make: makes) the directory at an absolute fixed path for root's
 // use. A missing last directory is made (mode exactly make->mode); an entry
 // there that is not a directory only root changes (a link, a file, a fifo, a
-// folder an account made, one of root's that others can write) is taken away
-// (unlinked, a folder renamed out of the way and removed with RemoveTree,
-// never followed; a file system mounted there never) and made fresh when
-// make->replacePlanted is set; otherwise -1. The
-// descriptor, or -1 with errno: EPERM for an unsafe way, ENOENT for a missing
-// directory not made, EINVAL for a path that is not absolute or has a ".."
-// or "." part.
+// folder an account made, one of root's that others can write) is taken back
+// as above when make->replacePlanted is set; otherwise -1. The descriptor, or
+// -1 with errno: EPERM for an unsafe way, ENOENT for a missing directory not
+// made, EINVAL for a path that is not absolute or has a ".." or "." part.
 int OpenRootDir(std::string_view path, const Make *make = nullptr);
 
 // The parent of a fixed path opened as by OpenRootDir (made only with make)
@@ -116,22 +131,31 @@ bool OpenRootParent(std::string_view path, Fd *pDir, std::string *pName,
 // How OpenRootFile makes a fixed file.
 struct RootFile {
     mode_t mode = 0600;  // of a file made, exactly, whatever the umask
-    // With O_CREAT: whatever an account planted at the name is unlinked and
-    // the file made fresh; else -1 with EPERM.
+    // With O_CREAT: whatever an account planted at the name is taken back
+    // for a fresh file (as above); else -1 with EPERM.
     bool replacePlanted = true;
+    // In a parent that others can write: a file of root's is root's own only
+    // where root made it for this name, not merely one of root's (which an
+    // account may move there from a folder of its own). A file made gets a
+    // second name, the same name in root's folder ".made-by-root" beside it
+    // (0700, made and taken back as OpenRootDir does), and a file found
+    // counts only as the file of that second name (so with two links); for a
+    // marker whose presence is what its readers ask.
+    bool recorded = false;
 };
 
 // Opens a fixed file for root: the parent as by OpenRootParent, the entry
 // never through a link (O_NOFOLLOW|O_CLOEXEC; O_NONBLOCK while it is opened,
 // so that a fifo or a lease cannot hold root). In a parent that others can
-// write (a sticky one), the file is either made fresh (O_CREAT|O_EXCL, owner
-// root) or found to be a regular file of root's with exactly one link;
-// anything else there (a link, a fifo, a directory, a hard link, another
-// owner's file) is planted: with O_CREAT and how.replacePlanted it is removed
-// and the file made fresh, else -1 with EPERM. In a parent of root's alone an
-// existing entry must still be a regular file. O_TRUNC is applied only after
-// every check passed; O_EXCL fails with EEXIST on any entry. The descriptor,
-// or -1 with errno.
+// write (a sticky one), the file is either made fresh (owner root) or found
+// to be a regular file of root's with exactly one link (how.recorded: the
+// file of its record), on no file system an account can mount; anything else
+// there (a link, a fifo, a directory, a hard link, another owner's file, a
+// running program that makes the open fail) is planted: with O_CREAT and
+// how.replacePlanted the name is taken back as above, else -1 with EPERM. In
+// a parent of root's alone an existing entry must still be a regular file.
+// O_TRUNC is applied only after every check passed; O_EXCL fails with EEXIST
+// on any entry. The descriptor, or -1 with errno.
 int OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
 
 // Which directory a descriptor holds and on which mount it lies, so that a

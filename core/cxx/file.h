@@ -180,6 +180,12 @@ int MakeTemp(const char *szTemplate, std::string *pName);
 // its end, no '/'): the descriptor (the name into *pName), or -1 with errno
 // (EINVAL for a template that is not such a name).
 int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName);
+// A temporary folder made as MakeTempAt makes a file (mode as mkdir(2) gives
+// it, less the umask), its descriptor (O_RDONLY|O_DIRECTORY) held under the
+// lock: a folder of the template that is this process's own, empty and not
+// locked was left by a maker that no longer runs and is removed first. The
+// descriptor (the name into *pName), or -1 with errno.
+int MakeTempDirAt(int dirFd, const char *szTemplate, mode_t mode, std::string *pName);
 
 // The rewrite of a stored file: a temporary file beside it ("<path>." and nine
 // characters, made by MakeTemp), written by the caller, flushed, given the owner and mode, synced,

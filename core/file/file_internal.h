@@ -27,9 +27,10 @@ namespace qlibc::file {
 int LoadSection(const char *szFile, const char *szSection, SzHashPtr *hash);
 
 // Removes the temporaries of MakeTempAt's prefix (its template less "XXXXXX") in
-// the directory open as dirFd that belong to a writer no longer running: for a
-// writer that places its file without one, so that what a killed run of it
-// left still goes.
+// the directory open as dirFd that belong to a writer no longer running (and
+// the empty folders of MakeTempDirAt's of this process's owner): for a writer
+// that places its file without one, so that what a killed run of it left still
+// goes.
 void SweepDeadTemps(int dirFd, std::string_view prefix);
 
 // ---- line rules ----

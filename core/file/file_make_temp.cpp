@@ -15,6 +15,7 @@
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
+#include "core/cxx/function_ref.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/paths.h"
 #include "core/file/file_internal.h"
@@ -80,16 +81,26 @@ void SweepDeadTemps(int dfd, std::string_view prefix) {
         if (!IsTempOf(e->d_name, prefix)) continue;
         Fd fd(openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat held, named;
-        if (!fd.Ok() || fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+        // A folder goes only as this process's own and empty (rmdir refuses
+        // any other): one an account made, or one that holds anything, stays.
+        const bool dir = fd.Ok() && fstat(fd.Get(), &held) == 0 && S_ISDIR(held.st_mode);
+        if (!fd.Ok() || (dir ? held.st_uid != geteuid() : !S_ISREG(held.st_mode)) ||
             flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            (void)unlinkat(dfd, e->d_name, 0);
+            (void)unlinkat(dfd, e->d_name, dir ? AT_REMOVEDIR : 0);
     }
 }
 
-int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
+namespace {
+
+// Draws names of the template until make, which makes the entry at a name
+// new (-1 with EEXIST when the name is taken) and opens it, gives a
+// descriptor that holds its lock: the descriptor (the name into *pName), or
+// -1 with errno.
+int MakeDrawn(int dirFd, const char *szTemplate, std::string *pName,
+              FunctionRef<int(const char *szName)> make) {
     const std::string_view tmpl = szTemplate;
     if (tmpl.size() < kPlaces.size() || tmpl.substr(tmpl.size() - kPlaces.size()) != kPlaces ||
         tmpl.find('/') != std::string_view::npos) {
@@ -103,13 +114,12 @@ int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!RandomPart(places)) return -1;
         CheckPart(std::string_view(name).substr(0, prefix.size() + kRandom), places + kRandom);
-        Fd fd(
-            openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Fd fd(make(name.c_str()));
         if (!fd.Ok()) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        // A sweep that opened the new file before the lock was taken may hold it, or
+        // A sweep that opened the new entry before the lock was taken may hold it, or
         // may have removed it already: a name of its own is made then.
         struct stat st;
         if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || fstat(fd.Get(), &st) != 0 ||
@@ -120,6 +130,33 @@ int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
     }
     errno = EEXIST;
     return -1;
+}
+
+}  // namespace
+
+int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
+    return MakeDrawn(dirFd, szTemplate, pName, [&](const char *szName) {
+        return openat(dirFd, szName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+}
+
+int MakeTempDirAt(int dirFd, const char *szTemplate, mode_t mode, std::string *pName) {
+    return MakeDrawn(dirFd, szTemplate, pName, [&](const char *szName) {
+        if (mkdirat(dirFd, szName, mode) != 0) return -1;
+        const int fd = openat(dirFd, szName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            // A sweep may remove the new folder before it is opened: another
+            // name is drawn then.
+            if (errno == ENOENT) {
+                errno = EEXIST;
+                return -1;
+            }
+            const int err = errno;
+            (void)unlinkat(dirFd, szName, AT_REMOVEDIR);
+            errno = err;
+        }
+        return fd;
+    });
 }
 
 int MakeTemp(const char *szTemplate, std::string *pName) {

@@ -1182,9 +1182,14 @@ TEST(DirsRootDir, WhatAnAccountPlantedIsReplacedOrRefused) {
         victim.ExpectKept();
         EXPECT_EQ(testsupport::ListTree(path), std::vector<std::string>{"inside"});
     }
-    // A folder taken away leaves nothing of the account's in /tmp.
+    // Only the account's folder is left, whole, beside the name; nothing
+    // else of the account's stays in /tmp.
+    std::vector<std::string> left;
     for (const std::string &name : testsupport::ListTree("/tmp"))
-        EXPECT_EQ(name.find(".planted"), std::string::npos) << name;
+        if (name.find(".planted") != std::string::npos) left.push_back(name);
+    ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);
+    EXPECT_EQ(left[0].rfind(".fixed.dir.planted.", 0), 0u) << left[0];
+    EXPECT_EQ(left[1], left[0] + "/inside ->");
 }
 
 TEST(DirsRootDir, AWayOthersCanChangeIsRefused) {

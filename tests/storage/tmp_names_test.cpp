@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace {
 constexpr const char *kStatus = "/tmp/vspace_layer.status";
 constexpr const char *kArchive = "/etc/space/vspace_layer.conf";
 constexpr const char *kMarker = "/tmp/snap-origin-module-init";
+constexpr const char *kMarkerRecord = "/tmp/.made-by-root/snap-origin-module-init";
 constexpr const char *kStaleTarget = "/dev/mapper/vol1-origin";
 
 // A regular file of root's with one link and the mode.
@@ -38,6 +40,22 @@ void ExpectRootsFile(const char *path, mode_t mode) {
     EXPECT_EQ(st.st_uid, 0u) << path;
     EXPECT_EQ(st.st_nlink, 1u) << path;
     EXPECT_EQ(st.st_mode & 07777, mode) << path;
+}
+
+// Root's marker: its own file, with a second name in root's records, so
+// that a file of root's merely moved to the name is told from it.
+void ExpectRootsMarker() {
+    struct stat st, kept;
+    ASSERT_EQ(lstat(kMarker, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_nlink, 2u);
+    ASSERT_EQ(lstat(kMarkerRecord, &kept), 0);
+    EXPECT_EQ(kept.st_ino, st.st_ino);
+    ASSERT_EQ(lstat("/tmp/.made-by-root", &kept), 0);
+    EXPECT_EQ(kept.st_uid, 0u);
+    EXPECT_EQ(kept.st_mode & 07777, 0700u);
 }
 
 // A folder of root's, no link, that no one else may write.
@@ -111,7 +129,7 @@ std::vector<FileCase> FileCases() {
              [] {
                  EXPECT_EQ(SnapshotOriginInit(), 0);
                  EXPECT_FALSE(testsupport::Exists(kStaleTarget)) << "no marker of root's yet";
-                 ExpectRootsFile(kMarker, 0644);
+                 ExpectRootsMarker();
              }},
     };
 }
@@ -135,6 +153,51 @@ TEST(TmpNames, FilesThatAnAccountPlantedFirst) {
             // What the row planted or made goes with it, for the next row.
             std::filesystem::remove_all(c.at);
         }
+    }
+}
+
+// What an account does at the marker's name other than plant there: a file
+// of root's that it could reach in a folder of its own moved to the name, a
+// program of its own run from it. Neither is root's marker, so the first
+// start removes the stale targets once and makes root's; the next start
+// keeps the targets made since.
+TEST(TmpNames, OnlyTheMarkerRootMadeThereMarksTheStart) {
+    testsupport::Appliance appliance;
+    const struct {
+        const char *what;
+        std::function<std::unique_ptr<testsupport::RunningChild>()> take;
+    } rows[] = {
+        {"a file of root's moved there from the account's folder",
+         [] {
+             testsupport::MakeDirs("/tmp/account");
+             EXPECT_EQ(chown("/tmp/account", testsupport::kAccount, testsupport::kAccount), 0);
+             WriteFile("/tmp/account/root.log", "", 0644);  // root's, one link
+             EXPECT_EQ(testsupport::AsAccount(
+                           [] { return rename("/tmp/account/root.log", kMarker) == 0 ? 0 : 1; }),
+                       0);
+             ExpectRootsFile(kMarker, 0644);
+             return nullptr;
+         }},
+        {"a program of the account's running from the name",
+         [] { return testsupport::RunPlantedProgram(kMarker); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(kMarker);
+        std::filesystem::remove_all("/tmp/.made-by-root");
+        testsupport::MakeDirs("/dev/mapper");
+        WriteFile(kStaleTarget, "");
+        const auto program = row.take();
+        EXPECT_EQ(SnapshotOriginInit(), 0);
+        EXPECT_FALSE(testsupport::Exists(kStaleTarget)) << "no marker of root's yet";
+        ExpectRootsMarker();
+        WriteFile("/dev/mapper/vol2-origin", "");
+        EXPECT_EQ(SnapshotOriginInit(), 0);
+        EXPECT_TRUE(testsupport::Exists("/dev/mapper/vol2-origin")) << "marked by root's marker";
+        if (program != nullptr) {
+            EXPECT_FALSE(program->Ended());
+        }
+        std::filesystem::remove_all("/dev/mapper/vol2-origin");
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/wait.h"
 
 namespace testsupport {
 namespace {
@@ -23,6 +24,30 @@ bool BecomeAccount(uid_t uid) {
 
 int AsAccount(const std::function<int()> &body, uid_t uid) {
     return InChild([&] { return BecomeAccount(uid) ? body() : 125; });
+}
+
+std::unique_ptr<RunningChild> RunPlantedProgram(const std::string &path) {
+    const std::string program = ReadFile("/bin/sleep");
+    auto child = std::make_unique<RunningChild>([&] {
+        if (!BecomeAccount()) return 125;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+        if (fd < 0) return 1;
+        const bool wrote =
+            write(fd, program.data(), program.size()) == static_cast<ssize_t>(program.size());
+        if (close(fd) != 0 || !wrote || chmod(path.c_str(), 0755) != 0) return 1;
+        return Exec({path.c_str(), "1000"});
+    });
+    const std::string exe = "/proc/" + std::to_string(child->Pid()) + "/exe";
+    const bool runs = WaitUntil([&] {
+        char buf[4096];
+        const ssize_t n = readlink(exe.c_str(), buf, sizeof buf);
+        return child->Ended() || (n > 0 && std::string(buf, static_cast<size_t>(n)) == path);
+    });
+    if (!runs || child->Ended()) {
+        ADD_FAILURE() << "the account's program does not run from " << path;
+        return nullptr;
+    }
+    return child;
 }
 
 const char *NameOf(Plant plant) {

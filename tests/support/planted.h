@@ -6,12 +6,18 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "support/fork_child.h"
 
 namespace testsupport {
 
 // The account that plants (nobody).
 constexpr uid_t kAccount = 65534;
+
+// A second account, for what it keeps inside the first one's plant.
+constexpr uid_t kOtherAccount = 65533;
 
 // Makes the calling process (a forked child) the account for good: its real,
 // effective and saved ids, its groups dropped; false when it could not.
@@ -20,6 +26,12 @@ bool BecomeAccount(uid_t uid = kAccount);
 // Runs body in a forked child as the account (BecomeAccount): the exit
 // status as InChild gives it, 125 when the account could not be taken.
 int AsAccount(const std::function<int()> &body, uid_t uid = kAccount);
+
+// A program of the account's running from path (whose parent the account
+// can write): /bin/sleep copied there by the account and run as the account,
+// returned once it runs from that file; killed when the object goes. A gtest
+// failure (and null) when it does not run.
+std::unique_ptr<RunningChild> RunPlantedProgram(const std::string &path);
 
 // What is planted at a fixed name.
 enum class Plant {
