@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
@@ -21,15 +22,16 @@ int UPDTRestoreImages(const char *szVolume) {
         const PATCHINFO &row = g_patchInfo[i];
         if (!row.fneedupdate) continue;
         std::string backup = walked + "/" + row.file;
-        std::string dest = std::string(DRAV_BOOT_MOUNT) + "/" + row.file;
         bool ok;
         if (g_imageState[i].blBackedUp) {
             if (!backupFd.Ok()) UPDT_LOG("fail to enter %s [%m]", backupDir.c_str());
             // Whole at every instant: a rollback that dies leaves no image cut short.
             ok = backupFd.Ok() && UPDTImageCopy(backup.c_str(), DRAV_BOOT_MOUNT, row.file) == 0;
         } else if (!g_imageState[i].blOnBoot) {
-            // New with this patch: it goes again (the install may not have reached it).
-            ok = unlink(dest.c_str()) == 0 || errno == ENOENT;
+            // New with this patch: it goes again (the install may not have reached it),
+            // through the mount point opened as root's own folder.
+            const qlibc::Fd boot(qlibc::dirs::OpenRootDir(DRAV_BOOT_MOUNT));
+            ok = boot.Ok() && (unlinkat(boot.Get(), row.file, 0) == 0 || errno == ENOENT);
         } else {
             // There before the install but not backed up by this run (-g): what
             // is there now is the only copy left, so it stays.
