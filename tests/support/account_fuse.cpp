@@ -62,8 +62,8 @@ int Serve(int fd) {
                 memcpy(&init, arg, sizeof init);
                 fuse_init_out out{};
                 out.major = FUSE_KERNEL_VERSION;
-                out.minor = init.minor < FUSE_KERNEL_MINOR_VERSION ? init.minor
-                                                                   : FUSE_KERNEL_MINOR_VERSION;
+                out.minor =
+                    init.minor < FUSE_KERNEL_MINOR_VERSION ? init.minor : FUSE_KERNEL_MINOR_VERSION;
                 out.max_readahead = init.max_readahead;
                 out.max_write = kMaxWrite;
                 out.max_background = 16;
@@ -135,9 +135,8 @@ AccountFuse::AccountFuse(std::string at, uid_t uid) : at_(std::move(at)) {
     }
     mounted_ = true;
     const int served = fd.Get();
-    daemon_ = std::make_unique<RunningChild>([served, uid] {
-        return BecomeAccount(uid) ? Serve(served) : 125;
-    });
+    daemon_ = std::make_unique<RunningChild>(
+        [served, uid] { return BecomeAccount(uid) ? Serve(served) : 125; });
     // The kernel's first request answered: the folder shows what the daemon says.
     struct statfs sf;
     if (!WaitUntil([&] { return statfs(at_.c_str(), &sf) == 0; }))
