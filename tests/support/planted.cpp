@@ -16,13 +16,13 @@ constexpr const char *kVictimBytes = "root's own bytes\n";
 
 }  // namespace
 
+bool BecomeAccount(uid_t uid) {
+    return setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 &&
+           setresuid(uid, uid, uid) == 0;
+}
+
 int AsAccount(const std::function<int()> &body, uid_t uid) {
-    return InChild([&] {
-        if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
-            setresuid(uid, uid, uid) != 0)
-            return 125;
-        return body();
-    });
+    return InChild([&] { return BecomeAccount(uid) ? body() : 125; });
 }
 
 const char *NameOf(Plant plant) {
@@ -74,6 +74,17 @@ void PlantAt(Plant plant, const std::string &path, const std::string &victim) {
         return 2;
     });
     ASSERT_EQ(rc, 0) << "could not plant " << NameOf(plant) << " at " << path;
+}
+
+void PlantFile(const std::string &path, const std::string &content) {
+    const int rc = AsAccount([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) return 1;
+        const bool wrote =
+            write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        return close(fd) == 0 && wrote ? 0 : 1;
+    });
+    ASSERT_EQ(rc, 0) << "could not plant a file at " << path;
 }
 
 void ExpectRootsOwnFile(const std::string &path) {

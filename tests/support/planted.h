@@ -16,6 +16,9 @@ constexpr uid_t kAccount = 65534;
 // Runs body in a forked child as the account (its groups dropped): the exit
 // status as InChild gives it, 125 when the account could not be taken.
 int AsAccount(const std::function<int()> &body, uid_t uid = kAccount);
+// Turns the calling process (a child the test forked) into the account, its
+// groups dropped, for good: false when it could not.
+bool BecomeAccount(uid_t uid = kAccount);
 
 // What is planted at a fixed name.
 enum class Plant {
@@ -36,6 +39,10 @@ constexpr const char *kAimed = "/etc/planted-aim";
 // Plants at path (whose parent the account can write) what plant names, aimed
 // at victim; a gtest failure when it cannot.
 void PlantAt(Plant plant, const std::string &path, const std::string &victim);
+
+// Makes a file of the account's at path (new, mode 0644) that holds content,
+// as the account; a gtest failure when it cannot.
+void PlantFile(const std::string &path, const std::string &content);
 
 // What root made at a fixed name: a regular file of root's with one link that
 // no one else can write.
