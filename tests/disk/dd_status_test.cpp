@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "drav_disk.h"
@@ -41,66 +42,57 @@ TEST(DiskDDStatus, LiveRunAnswersAndDeadRunsAreRemoved) {
     EXPECT_EQ(DRAVDiskDDStatusGet("sda", nullptr, &total), -1);
 }
 
-// /tmp is every account's: what an account planted at a run's name is never
-// read, followed or removed, whether its pid runs or not; it is no run of
-// root's.
-TEST(DiskDDStatus, APlantedProgressFileIsNeitherReadNorRemoved) {
-    const std::string live = "/tmp/dravdd.sda." + std::to_string(getpid());
-    const std::string dead = "/tmp/dravdd.sda.1000001";
-    for (const testsupport::Plant plant : testsupport::kPlants) {
-        SCOPED_TRACE(testsupport::NameOf(plant));
-        const testsupport::Victim victim;
-        WriteFile(victim.Path(), "1048576/2097152\n", 0644);
-        testsupport::PlantAt(plant, dead, victim.Path());
-        testsupport::PlantAt(plant, live, victim.Path());
-        uint64_t done = 7, total = 7;
-        EXPECT_EQ(DRAVDiskDDStatusGet("sda", &done, &total), 0);
-        EXPECT_EQ(done, 7u);
-        EXPECT_EQ(total, 7u);
-        EXPECT_EQ(DRAVDiskDDKill("sda"), 0);
-        struct stat st;
-        EXPECT_EQ(lstat(dead.c_str(), &st), 0) << "an account's entry stays";
-        std::filesystem::remove_all(live);
-        std::filesystem::remove_all(dead);
-    }
-}
+// /tmp is every account's: what an account planted at a run's name (the name
+// of a live process, of one that is gone, or of init, which always lives and
+// sorts first) is no run of root's. It is never read, followed or removed, and
+// hides no run of root's beside it from the status or from its end.
+TEST(DiskDDStatus, APlantedProgressFileIsNoRunOfRoots) {
+    const std::string names[] = {"/tmp/dravdd.sda.1", "/tmp/dravdd.sda.1000001",
+                                 "/tmp/dravdd.sda." + std::to_string(getpid())};
+    for (const bool rootsRun : {false, true}) {
+        for (const testsupport::Plant plant : testsupport::kPlants) {
+            SCOPED_TRACE(std::string(testsupport::NameOf(plant)) +
+                         (rootsRun ? ", beside root's run" : ", alone"));
+            std::optional<testsupport::RunningChild> run;
+            std::string roots;
+            if (rootsRun) {
+                run.emplace([] {
+                    return testsupport::Exec({"/bin/dd", "if=/dev/zero", "of=/dev/null"});
+                });
+                const std::string comm = "/proc/" + std::to_string(run->Pid()) + "/comm";
+                ASSERT_TRUE(
+                    testsupport::WaitUntil([&] { return testsupport::ReadFile(comm) == "dd\n"; }));
+                roots = "/tmp/dravdd.sda." + std::to_string(run->Pid());
+                WriteFile(roots, "3145728/10485760\n", 0644);
+            }
+            const testsupport::Victim victim;
+            for (const std::string &name : names) testsupport::PlantAt(plant, name, victim.Path());
 
-// An account's entry that sorts before root's live run and names init, which
-// always lives, hides neither the run's progress nor the run from its end.
-TEST(DiskDDStatus, APlantedFileBesideRootsRunHidesNothing) {
-    const std::string planted = "/tmp/dravdd.sda.1";
-    for (const testsupport::Plant plant : testsupport::kPlants) {
-        SCOPED_TRACE(testsupport::NameOf(plant));
-        testsupport::RunningChild run([] {
-            return testsupport::Exec({"/bin/dd", "if=/dev/zero", "of=/dev/null"});
-        });
-        const std::string comm = "/proc/" + std::to_string(run.Pid()) + "/comm";
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(comm) == "dd\n"; }));
-        const std::string roots = "/tmp/dravdd.sda." + std::to_string(run.Pid());
-        WriteFile(roots, "3145728/10485760\n", 0644);
-        const testsupport::Victim victim;
-        testsupport::PlantAt(plant, planted, victim.Path());
-
-        uint64_t done = 7, total = 7;
-        EXPECT_EQ(DRAVDiskDDStatusGet("/dev/sda", &done, &total), 0);
-        EXPECT_EQ(done, 3u);
-        EXPECT_EQ(total, 10u);
-        EXPECT_EQ(DRAVDiskDDKill("sda"), 0);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return run.Ended(); })) << "root's run ended";
-        EXPECT_EQ(run.Wait(), 128 + SIGKILL);
-        // Nothing outside changed, and the account's entry is its own still.
-        victim.ExpectKept();
-        struct stat st;
-        EXPECT_EQ(lstat(planted.c_str(), &st), 0) << "an account's entry stays";
-        if (plant != testsupport::Plant::kHardLink) {
-            EXPECT_EQ(testsupport::AsAccount([&] {
-                          std::error_code ec;
-                          return std::filesystem::remove_all(planted, ec) > 0 && !ec ? 0 : 1;
-                      }),
-                      0)
-                << "the account still removes its own entry";
+            uint64_t done = 7, total = 7;
+            EXPECT_EQ(DRAVDiskDDStatusGet("/dev/sda", &done, &total), 0);
+            EXPECT_EQ(done, rootsRun ? 3u : 7u);
+            EXPECT_EQ(total, rootsRun ? 10u : 7u);
+            EXPECT_EQ(DRAVDiskDDKill("sda"), 0);
+            if (run) {
+                ASSERT_TRUE(testsupport::WaitUntil([&] { return run->Ended(); }))
+                    << "root's run ended";
+                EXPECT_EQ(run->Wait(), 128 + SIGKILL);
+            }
+            // Nothing outside changed, and each entry is the account's still.
+            victim.ExpectKept();
+            for (const std::string &name : names) {
+                struct stat st;
+                EXPECT_EQ(lstat(name.c_str(), &st), 0) << "an account's entry stays: " << name;
+                if (plant == testsupport::Plant::kHardLink) continue;
+                EXPECT_EQ(testsupport::AsAccount([&] {
+                              std::error_code ec;
+                              return std::filesystem::remove_all(name, ec) > 0 && !ec ? 0 : 1;
+                          }),
+                          0)
+                    << "the account still removes its own entry: " << name;
+            }
+            for (const std::string &name : names) std::filesystem::remove_all(name);
+            if (!roots.empty()) (void)unlink(roots.c_str());
         }
-        std::filesystem::remove_all(planted);
-        (void)unlink(roots.c_str());
     }
 }
