@@ -259,6 +259,11 @@ enum class PidFileFault {
 // Anything else, pid 1 (init) and 0 or below (a process group) included, gives
 // 0 with the reason in *pFault.
 pid_t ReadPidFile(const char *szPath, PidFileFault *pFault = nullptr);
+// ReadPidFile for a pid file that only root may have written, in a folder that
+// accounts can write (/tmp): the file opened as qlibc::dirs::OpenRootFile
+// opens it, so that an account's file, link or fifo at the name (refused, and
+// logged there) names no process: kUnopened.
+pid_t ReadRootPidFile(const char *szPath, PidFileFault *pFault = nullptr);
 
 // A daemon signalled through its pid file (read by ReadPidFile, signalled by
 // kill(2), no shell): 0 when the signal was sent; 1 when there is no regular

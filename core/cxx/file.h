@@ -175,6 +175,8 @@ FileOwner NewFileOwner();
 // none in use is touched. The descriptor (the name into *pName), or -1 with errno
 // (the caller records 0x0900). A writer that renames other files over the name
 // holds the lock of the first only: it takes a lock of its own around the sweeps.
+// A folder whose way passes one that every account can write (/tmp) is opened
+// as qlibc::dirs::OpenRootDir opens it (EPERM for a link or an account's folder).
 int MakeTemp(const char *szTemplate, std::string *pName);
 // MakeTemp in the directory open as dirFd, szTemplate a name of it ("XXXXXX" at
 // its end, no '/'): the descriptor (the name into *pName), or -1 with errno
@@ -191,7 +193,11 @@ int MakeTempDirAt(int dirFd, const char *szTemplate, mode_t mode, std::string *p
 // characters, made by MakeTemp), written by the caller, flushed, given the owner and mode, synced,
 // renamed over the file; then the directory is synced. Until Commit succeeds the file is untouched;
 // a temporary file that is not committed is removed, and one that a killed writer left is removed
-// by the next rewrite of the file.
+// by the next rewrite of the file. A fixed file whose way passes a folder that every account can
+// write (/tmp) is reached through its folder opened as qlibc::dirs::OpenRootParent opens it (a
+// link or an account's folder on the way refused): the temporary is made in that folder and
+// renamed over the name there, so a link, fifo or file an account left at the name is replaced,
+// never followed, and a folder there is taken away first.
 class Rewrite {
   public:
     Rewrite() = default;
@@ -210,15 +216,24 @@ class Rewrite {
     void Abandon();
 
   private:
+    // The rename of a fixed file's temporary in dir_: 0 or 0x2800.
+    int PlaceFixed();
+
     std::string path_;
     std::string temp_;
     FileOwner owner_{};
     FILE *fp_ = nullptr;
     qlibc::Fd hold_;  // the temporary's lock, kept past the stream's close until the rename
+    qlibc::Fd dir_;   // a fixed file's checked folder, with the names in it
+    std::string name_;
+    std::string tempName_;
+    bool shared_ = false;  // dir_ is one that others can write
 };
 
 // The owner, group and mode of the regular file at szPath (a link is not followed),
-// else fallback: what a whole new content of that file keeps.
+// else fallback: what a whole new content of that file keeps. A fixed file in a
+// folder that every account can write keeps them only when it is root's own (a
+// regular file of root's with one link), never what an account put there.
 FileOwner OwnerOrDefault(const char *szPath, const FileOwner &fallback = NewFileOwner());
 // A whole new content in place of szPath through a Rewrite with the owner given: the
 // old file stays whole until the new one is complete. 0, or Rewrite's code (0x0900

@@ -1,8 +1,33 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "core/cxx/dirs.h"
 #include "core/file/file_internal.h"
 
 using namespace qlibc::file;
+
+namespace {
+
+// The file for reading and appending, made when missing. A fixed file in a
+// shared folder is opened as root's own: what an account planted at the name
+// is taken away and root's made in its place, never written through.
+FILE *OpenAppending(const char *szFile) {
+    FilePlace place;
+    if (PlaceOfFile(szFile, &place) != 0) return nullptr;
+    if (!place.Fixed()) return OpenStream(szFile, "a+");
+    qlibc::Fd fd;
+    if (!place.shared)
+        fd.Reset(openat(place.dir.Get(), place.name.c_str(),
+                        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    else if (WhatIsAt(place) != AtName::kRootsDir)
+        fd.Reset(qlibc::dirs::OpenRootFile(szFile, O_RDWR | O_APPEND | O_CREAT,
+                                           {.mode = FixedFileMode()}));
+    FILE *fp = fd.Ok() ? Unlocked(fdopen(fd.Get(), "a+")) : nullptr;
+    if (fp != nullptr) (void)fd.Release();  // closed with the stream
+    return fp;
+}
+
+}  // namespace
 
 int QLIBCFileAddSection(const char *szFile, const char *szSection, const QLIBSZHASH *pHash,
                         const char *szFormat) {
@@ -10,7 +35,7 @@ int QLIBCFileAddSection(const char *szFile, const char *szSection, const QLIBSZH
         return QLIBC_FAIL(QLIBC_E_PARAM);
     // Checked before the file is touched: the section is appended in place.
     if (CheckSectionInput(szSection, pHash, szFormat) != 0) return -1;
-    FilePtr fp(OpenStream(szFile, "a+"));
+    FilePtr fp(OpenAppending(szFile));
     if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
     LineReader reader(fp.get());
     std::string_view line;

@@ -111,6 +111,45 @@ int CheckSectionInput(const char *szSection, const QLIBSZHASH *pHash, const char
 // Writes "[name]\n" (when a name is given) and every pair in slot order: 0 or 0x0B00.
 int WriteSection(FILE *fp, const char *szSection, const QLIBSZHASH *pHash, const char *szFormat);
 
+// ---- the place of a stored file ----
+
+// Whether the way to an absolute path passes a folder that every account can
+// write (sticky and writable by others: /tmp), walked without following a link.
+bool InSharedFolder(std::string_view path);
+
+// Where the writers reach a stored file. A fixed file whose way passes a
+// shared folder is reached only through its folder opened as
+// qlibc::dirs::OpenRootParent opens it (no link on the way followed, every
+// folder root's or sticky), by its name in it; any other path by the path.
+struct FilePlace {
+    Fd dir;               // open for a fixed file in a shared folder
+    std::string name;     // the entry in dir
+    bool shared = false;  // dir itself is one others can write (sticky): its
+                          // entries are root's own or an account's plants
+    bool Fixed() const { return dir.Ok(); }
+};
+// 0 with the place; 0x0900 when a fixed file's way is refused (logged).
+int PlaceOfFile(const char *szPath, FilePlace *pPlace);
+
+// What stands at the name of a fixed place, the entry itself.
+enum class AtName {
+    kMissing,
+    kRootsOwn,  // a regular file of root's with one link
+    kRootsDir,  // a folder of root's: no plant, and no file
+    kPlanted,   // anything else in a shared folder (a link, a fifo, a hard
+                // link, another account's file or folder)
+    kOther,     // anything else in a folder of root's alone
+    kUnknown,   // it cannot be looked at
+};
+AtName WhatIsAt(int dirFd, const char *szName, bool shared, struct stat *pSt = nullptr);
+inline AtName WhatIsAt(const FilePlace &place, struct stat *pSt = nullptr) {
+    return WhatIsAt(place.dir.Get(), place.name.c_str(), place.shared, pSt);
+}
+
+// The mode of a file that a writer makes in a shared folder: 0666 less the
+// umask, and never writable by another account.
+mode_t FixedFileMode();
+
 // ---- writing and in-place changes ----
 
 // The format filled with key and value: 0 or 0x0B00.
@@ -122,13 +161,17 @@ inline constexpr int kMissing = -1;  // the file does not exist (nothing recorde
 inline constexpr int kRaced = -2;    // the file appeared while it was being created
 inline constexpr int kCreated = -3;  // the file was missing and has been made
 
-// Opens an existing file with the fopen mode (without "e", which is added) and
-// fstats it: 0, kMissing, 0x0900 (cannot open, or a directory) or 0x2700.
+// Opens an existing file with the fopen mode ("r" or "r+"; "e" is added) and
+// fstats it: 0, kMissing, 0x0900 (cannot open, or a directory) or 0x2700. A
+// fixed file in a shared folder is opened as qlibc::dirs::OpenRootFile opens
+// it: what an account planted at the name is no file (kMissing), so that the
+// writer puts root's own in its place.
 int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st);
 
 // Makes a missing file in place (0666 less the umask) and lets fill write it; flushed
-// and synced. A file that appeared meanwhile is left alone (kRaced); what was made is
-// removed again when a step fails. 0, kRaced, 0x0900 or the code of fill or 0x0B00.
+// and synced (a fixed file in a shared folder: through a Rewrite, whose rename
+// replaces a plant at the name). A file that appeared meanwhile is left alone (kRaced); what was
+// made is removed again when a step fails. 0, kRaced, 0x0900 or the code of fill or 0x0B00.
 int CreateInPlace(const char *szPath, const qlibc::FunctionRef<int(FILE *)> &fill);
 
 // Opens the file, or makes it with fill when it is missing: 0 (fp and st set),

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/file/file_internal.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/paths.h"
+#include "core/file/file_internal.h"
 
 namespace qlibc::file {
 
@@ -38,7 +39,82 @@ FileOwner NewFileOwner() {
     return {getuid(), getgid(), 0644};
 }
 
+namespace {
+
+// A file just made, written by fill through a stream, flushed, synced and
+// closed: 0, 0x0900, or the code of fill or 0x0B00.
+int FillNew(qlibc::Fd *made, const qlibc::FunctionRef<int(FILE *)> &fill) {
+    FILE *fp = Unlocked(fdopen(made->Get(), "w"));
+    if (fp == nullptr) return QLIBC_E_OPEN;
+    const int fd = made->Release();  // closed with the stream
+    int code = fill(fp);
+    if (code == 0 && (fflush(fp) != 0 || fsync(fd) != 0)) code = QLIBC_E_WRITE;
+    if (fclose(fp) != 0 && code == 0) code = QLIBC_E_WRITE;
+    return code;
+}
+
+// A fixed file opened through its checked folder. In a shared one only root's
+// own file is taken (never through a link; non-blocking while it is opened, so
+// that a fifo cannot hold the writer): anything an account left there is no
+// file, and the writer's new one takes its place. In a folder of root's alone
+// the entry is root's doing, taken as its path would give it.
+int OpenFixed(const FilePlace &place, const char *szMode, FilePtr *fp, struct stat *st) {
+    const bool update = std::string_view(szMode).find('+') != std::string_view::npos;
+    int flags = (update ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (place.shared) {
+        switch (WhatIsAt(place)) {
+            case AtName::kRootsOwn:
+                break;
+            case AtName::kMissing:
+            case AtName::kPlanted:
+                return kMissing;
+            default:  // a folder of root's, or nothing that can be looked at
+                return QLIBC_E_OPEN;
+        }
+        flags |= O_NOFOLLOW | O_NONBLOCK;
+    }
+    qlibc::Fd fd(openat(place.dir.Get(), place.name.c_str(), flags));
+    if (!fd.Ok()) return errno == ENOENT ? kMissing : QLIBC_E_OPEN;
+    if (fstat(fd.Get(), st) != 0) return QLIBC_E_FSTAT;
+    if (S_ISDIR(st->st_mode)) return QLIBC_E_OPEN;
+    // Only root removes or renames root's entry in a sticky folder: the file
+    // opened is the one looked at.
+    if (place.shared && (!S_ISREG(st->st_mode) || st->st_uid != 0 || st->st_nlink != 1))
+        return kMissing;
+    if ((flags & O_NONBLOCK) != 0) (void)fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    fp->reset(Unlocked(fdopen(fd.Get(), szMode)));
+    if (*fp == nullptr) return QLIBC_E_OPEN;
+    (void)fd.Release();  // closed with the stream
+    return 0;
+}
+
+// A missing fixed file made through its checked folder.
+int CreateFixed(const FilePlace &place, const char *szPath,
+                const qlibc::FunctionRef<int(FILE *)> &fill) {
+    if (place.shared) {
+        // Made whole beside the name and renamed over whatever an account
+        // left there since.
+        Rewrite rw;
+        const FileOwner owner = {getuid(), getgid(), FixedFileMode()};
+        int code = rw.Open(szPath, owner);
+        if (code == 0) code = fill(rw.Stream());
+        return code == 0 ? rw.Commit() : code;
+    }
+    const int dir = place.dir.Get();
+    const char *name = place.name.c_str();
+    qlibc::Fd made(openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!made.Ok()) return errno == EEXIST ? kRaced : QLIBC_E_OPEN;
+    const int code = FillNew(&made, fill);
+    if (code != 0) (void)unlinkat(dir, name, 0);
+    return code;
+}
+
+}  // namespace
+
 int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st) {
+    FilePlace place;
+    if (int code = PlaceOfFile(szPath, &place)) return code;
+    if (place.Fixed()) return OpenFixed(place, szMode, fp, st);
     fp->reset(OpenStream(szPath, szMode));
     if (*fp == nullptr) return errno == ENOENT ? kMissing : QLIBC_E_OPEN;
     if (fstat(fileno(fp->get()), st) != 0) return QLIBC_E_FSTAT;
@@ -47,18 +123,13 @@ int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct sta
 }
 
 int CreateInPlace(const char *szPath, const qlibc::FunctionRef<int(FILE *)> &fill) {
+    FilePlace place;
+    if (int code = PlaceOfFile(szPath, &place)) return code;
+    if (place.Fixed()) return CreateFixed(place, szPath, fill);
     // O_EXCL: a file that another process made in the meantime is never truncated.
     qlibc::Fd made(open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!made.Ok()) return errno == EEXIST ? kRaced : QLIBC_E_OPEN;
-    FILE *fp = Unlocked(fdopen(made.Get(), "w"));
-    if (fp == nullptr) {
-        (void)unlink(szPath);
-        return QLIBC_E_OPEN;
-    }
-    const int fd = made.Release();  // closed with the stream
-    int code = fill(fp);
-    if (code == 0 && (fflush(fp) != 0 || fsync(fd) != 0)) code = QLIBC_E_WRITE;
-    if (fclose(fp) != 0 && code == 0) code = QLIBC_E_WRITE;
+    const int code = FillNew(&made, fill);
     // What this call made and could not finish goes again: the file stays missing.
     if (code != 0) (void)unlink(szPath);
     return code;
@@ -111,9 +182,26 @@ int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuff
     // Beside the file, so that the rename stays within one file system.
     std::string temp = path_ + szSuffix;
     if (temp.size() >= 4096) return QLIBC_E_OPEN;
-    qlibc::Fd fd(MakeTemp(temp.c_str(), &temp));
-    if (!fd.Ok()) return QLIBC_E_OPEN;
-    temp_ = temp;
+    FilePlace place;
+    if (PlaceOfFile(szPath, &place) != 0) return QLIBC_E_OPEN;
+    qlibc::Fd fd;
+    if (place.Fixed()) {
+        // In the folder the walk checked: no link planted on the way leads the
+        // temporary or the rename elsewhere.
+        std::string name;
+        fd.Reset(MakeTempAt(place.dir.Get(), (place.name + szSuffix).c_str(), &name));
+        if (!fd.Ok()) return QLIBC_E_OPEN;
+        const std::string_view parent = CutLast(path_).parent;
+        temp_ = parent == "/" ? "/" + name : std::string(parent) + "/" + name;
+        tempName_ = name;
+        name_ = place.name;
+        shared_ = place.shared;
+        dir_.Reset(place.dir.Release());
+    } else {
+        fd.Reset(MakeTemp(temp.c_str(), &temp));
+        if (!fd.Ok()) return QLIBC_E_OPEN;
+        temp_ = temp;
+    }
     // The lock lives as long as one descriptor of the open file does: this one.
     hold_.Reset(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
     fp_ = hold_.Ok() ? Unlocked(fdopen(fd.Get(), "w")) : nullptr;
@@ -127,6 +215,18 @@ int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuff
     return 0;
 }
 
+int Rewrite::PlaceFixed() {
+    if (renameat(dir_.Get(), tempName_.c_str(), dir_.Get(), name_.c_str()) == 0) return 0;
+    if (errno != EISDIR || WhatIsAt(dir_.Get(), name_.c_str(), shared_) != AtName::kPlanted)
+        return QLIBC_E_RENAME;
+    // A folder an account left at the name takes no rename: it is taken away
+    // as root's way takes a plant, and the name is root's again.
+    if (!qlibc::Fd(dirs::OpenRootFile(path_, O_WRONLY | O_CREAT, {.mode = owner_.mode})).Ok())
+        return QLIBC_E_RENAME;
+    return renameat(dir_.Get(), tempName_.c_str(), dir_.Get(), name_.c_str()) == 0 ? 0
+                                                                                   : QLIBC_E_RENAME;
+}
+
 int Rewrite::Commit() {
     if (fp_ == nullptr) return QLIBC_E_WRITE;
     int fd = fileno(fp_);
@@ -138,15 +238,33 @@ int Rewrite::Commit() {
     int closed = fclose(fp_);
     fp_ = nullptr;
     if (closed != 0) return QLIBC_E_WRITE;
-    if (rename(temp_.c_str(), path_.c_str()) != 0) return QLIBC_E_RENAME;
+    if (dir_.Ok()) {
+        if (int code = PlaceFixed()) return code;
+        (void)fsync(dir_.Get());
+    } else {
+        if (rename(temp_.c_str(), path_.c_str()) != 0) return QLIBC_E_RENAME;
+        SyncParentDir(path_);
+    }
     temp_.clear();
+    tempName_.clear();
+    dir_.Reset();
     hold_.Reset();
-    SyncParentDir(path_);
     return 0;
 }
 
 FileOwner OwnerOrDefault(const char *szPath, const FileOwner &fallback) {
     struct stat st;
+    FilePlace place;
+    if (PlaceOfFile(szPath, &place) != 0) return fallback;
+    if (place.Fixed()) {
+        // In a shared folder only root's own file keeps its owner and mode:
+        // one an account put there first would otherwise own what root
+        // writes in its place.
+        const AtName at = WhatIsAt(place, &st);
+        return at == AtName::kRootsOwn || (at == AtName::kOther && S_ISREG(st.st_mode))
+                   ? OwnerOf(st)
+                   : fallback;
+    }
     return lstat(szPath, &st) == 0 && S_ISREG(st.st_mode) ? OwnerOf(st) : fallback;
 }
 
@@ -167,8 +285,13 @@ int ReplaceWhole(const char *szPath, std::string_view content, const FileOwner &
 void Rewrite::Abandon() {
     if (fp_ != nullptr) (void)fclose(fp_);
     fp_ = nullptr;
-    if (!temp_.empty()) (void)unlink(temp_.c_str());
+    if (dir_.Ok())
+        (void)unlinkat(dir_.Get(), tempName_.c_str(), 0);
+    else if (!temp_.empty())
+        (void)unlink(temp_.c_str());
     temp_.clear();
+    tempName_.clear();
+    dir_.Reset();
     hold_.Reset();
 }
 

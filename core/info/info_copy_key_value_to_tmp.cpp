@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include "core/cxx/file.h"
 #include "core/info/info_internal.h"
 
@@ -17,10 +15,7 @@ int QLIBCINFOCopyKeyValueToTmp(const char *szKey) {
     // readers never see it empty or half written. /tmp is every account's: only
     // a copy of root's own keeps its owner and mode, never one an account put
     // there first, which would then own the value root reads back.
-    struct stat st;
-    const bool roots =
-        lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1;
-    FileOwner owner = roots ? OwnerOf(st) : NewFileOwner();
+    const FileOwner owner = OwnerOrDefault(path.c_str(), NewFileOwner());
     Rewrite rw;
     if (int code = rw.Open(path.c_str(), owner)) {
         QLIBC_LOG(LOG_ERR, "failed to create/truncate file %s", (path + ".XXXXXX").c_str());

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/text.h"
@@ -25,22 +26,14 @@ pid_t Fault(PidFileFault fault, PidFileFault *pFault) {
     return 0;
 }
 
-}  // namespace
-
-pid_t ReadPidFile(const char *szPath, PidFileFault *pFault) {
-    if (pFault != nullptr) *pFault = PidFileFault::kNone;
-    // Opened here rather than through ReadWhole: non-blocking, so that a pipe
-    // planted at the name cannot hold the reader, and each way a file names no
-    // daemon has its own fault.
-    Fd fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.Ok())
-        return Fault(errno == ENOENT ? PidFileFault::kMissing : PidFileFault::kUnopened, pFault);
+// A pid file open as fd, read as ReadPidFile reads one.
+pid_t PidIn(int fd, PidFileFault *pFault) {
     struct stat st;
-    if (fstat(fd.Get(), &st) != 0) return Fault(PidFileFault::kNoPid, pFault);
+    if (fstat(fd, &st) != 0) return Fault(PidFileFault::kNoPid, pFault);
     if (!S_ISREG(st.st_mode)) return Fault(PidFileFault::kNotRegular, pFault);
     // The whole file up to one byte past the bound, so that a longer one shows.
     char buf[kPidFileMax + 1];
-    const ssize_t got = ReadUpTo(fd.Get(), buf, sizeof(buf));
+    const ssize_t got = ReadUpTo(fd, buf, sizeof(buf));
     if (got < 0 || static_cast<size_t>(got) > kPidFileMax)
         return Fault(PidFileFault::kNoPid, pFault);
     const size_t len = static_cast<size_t>(got);
@@ -56,6 +49,27 @@ pid_t ReadPidFile(const char *szPath, PidFileFault *pFault) {
     if (pid <= 1 || pid > static_cast<unsigned long>(INT_MAX))
         return Fault(PidFileFault::kNoPid, pFault);
     return static_cast<pid_t>(pid);
+}
+
+}  // namespace
+
+pid_t ReadPidFile(const char *szPath, PidFileFault *pFault) {
+    if (pFault != nullptr) *pFault = PidFileFault::kNone;
+    // Opened here rather than through ReadWhole: non-blocking, so that a pipe
+    // planted at the name cannot hold the reader, and each way a file names no
+    // daemon has its own fault.
+    Fd fd(open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Ok())
+        return Fault(errno == ENOENT ? PidFileFault::kMissing : PidFileFault::kUnopened, pFault);
+    return PidIn(fd.Get(), pFault);
+}
+
+pid_t ReadRootPidFile(const char *szPath, PidFileFault *pFault) {
+    if (pFault != nullptr) *pFault = PidFileFault::kNone;
+    Fd fd(dirs::OpenRootFile(szPath, O_RDONLY | O_NONBLOCK));
+    if (!fd.Ok())
+        return Fault(errno == ENOENT ? PidFileFault::kMissing : PidFileFault::kUnopened, pFault);
+    return PidIn(fd.Get(), pFault);
 }
 
 }  // namespace qlibc::proc

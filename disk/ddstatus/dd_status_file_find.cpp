@@ -32,6 +32,10 @@ bool DiskDDStatusFileFind(const char *szDisk, DDRun *pRun) {
     for (const std::string &name : names) {
         const std::string path = "/tmp/" + name;
         qlibc::Fd file(qlibc::dirs::OpenRootFile(path, O_RDONLY));
+        // An account's entry is no run of root's, whatever pid it names (init
+        // always lives): passed over, so that it hides no run behind it, and
+        // left to its owner.
+        if (!file.Ok()) continue;
         const int pid = atoi(strrchr(name.c_str(), '.') + 1);
         if (pid > 0 && QLIBCProcIsPidAlive(pid)) {
             pRun->path = path;
@@ -39,9 +43,8 @@ bool DiskDDStatusFileFind(const char *szDisk, DDRun *pRun) {
             pRun->file.Reset(file.Release());
             return true;
         }
-        // The run is over and nobody else cleans up after it; an account's
-        // file stays its own.
-        if (file.Ok()) (void)unlinkat(tmp.Get(), name.c_str(), 0);
+        // The run is over and nobody else cleans up after it.
+        (void)unlinkat(tmp.Get(), name.c_str(), 0);
     }
     return false;
 }

@@ -12,13 +12,14 @@ namespace drav::disk {
 struct DDRun {
     std::string path;
     int pid = 0;
-    // Open only when the file is root's own regular file of one link: /tmp is
-    // every account's, and a file planted there is neither read nor trusted.
+    // Root's own regular file of one link, open: /tmp is every account's, and
+    // a file planted there is neither read nor trusted.
     qlibc::Fd file;
 };
 
-// The live run on the disk, the first in name order: true when one is found.
-// Root's own files of runs that are gone are removed on the way.
+// The live run on the disk, the first in name order among root's own progress
+// files (an account's entry at such a name is passed over): true when one is
+// found. Root's own files of runs that are gone are removed on the way.
 bool DiskDDStatusFileFind(const char *szDisk, DDRun *pRun);
 
 }  // namespace drav::disk

@@ -10,11 +10,11 @@
 
 namespace {
 
-// The pid of a progress file is signalled only when the file is root's own
-// and the process is a dd: anyone may write "/tmp".
+// The pid of root's progress file is signalled only when the process is a dd:
+// the run may have ended and its pid gone to another process.
 bool IsOurDd(const drav::disk::DDRun &run) {
     const int pid = run.pid;
-    if (!run.file.Ok() || pid <= 1) return false;
+    if (pid <= 1) return false;
     std::string comm = "/proc/" + std::to_string(pid) + "/comm";
     std::string name;
     return qlibc::FirstLine(comm.c_str(), &name, 31) == qlibc::FirstLineIs::kRead && name == "dd";

@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstdio>
 
 #include <string>
@@ -11,11 +10,6 @@ int DRAVDiskDDStatusGet(const char *szDisk, uint64_t *pDoneMiB, uint64_t *pTotal
     if (szDisk == nullptr || pDoneMiB == nullptr || pTotalMiB == nullptr) return -1;
     drav::disk::DDRun run;
     if (!drav::disk::DiskDDStatusFileFind(szDisk, &run)) return 0;
-    if (!run.file.Ok()) {
-        errno = EPERM;
-        QLIBC_LOG(LOG_ERR, "progress file [%s] is not root's own, not read", run.path.c_str());
-        return -1;
-    }
     std::string line;  // "<bytes done>/<bytes in all>"
     (void)qlibc::FirstLineOf(run.file.Get(), &line, 63);
     unsigned long long done = 0, total = 0;

@@ -227,10 +227,9 @@ int DomainUGListQuery(int type, const QLIBSZLIST *pListDomain) {
         QLIBC_LOG(LOG_ERR, "Other process are updating the domain user/group.");
         return -1;
     }
-    (void)QLIBCProcPidFileWrite(kind.szPidFile);
-    if (setpgid(0, 0) != 0) QLIBC_LOG(LOG_ERR, "error set PGID:%m");
+    BecomeBuilder(kind.szPidFile);
     int rc = Query(type, pListDomain);
-    (void)unlink(kind.szPidFile);
+    RemovePidFile(kind.szPidFile);
     return rc;
 }
 

@@ -2,6 +2,8 @@
 // small helpers around running those tools.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +52,16 @@ int ToolFeeding(const std::vector<std::string> &args, const std::string &secret,
 // fgets reads it; false when there is none.
 bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine);
 
-// Whether a list builder of either type runs (its pid file names a living process).
+// The list builder that a pid file names: the file root's own (an account's
+// entry at the name names none), the process a living one of root's that
+// leads its own group under the builder's name (BecomeBuilder). Its pid, or 0.
+pid_t RunningBuilder(const char *szPidFile);
+// Whether a list builder of that pid file runs.
 bool BuilderRunning(const char *szPidFile);
+// Makes the calling process the builder of the pid file: its own process
+// group, the builder's name, its pid written into the file.
+void BecomeBuilder(const char *szPidFile);
+// Removes the pid file when it is root's own; an account's entry is left.
+void RemovePidFile(const char *szPidFile);
 
 }  // namespace drav::win

@@ -43,17 +43,10 @@ void Restore(const std::string &file) {
         (void)unlink(file.c_str());
 }
 
-// The builder a pid file names, when it is a living root process that leads
-// its own group: only then is its group signalled.
-pid_t BuilderGroup(int pid) {
-    if (pid <= 1 || getpgid(pid) != pid) return 0;
-    struct stat st;
-    std::string proc = "/proc/" + std::to_string(pid);
-    return stat(proc.c_str(), &st) == 0 && st.st_uid == 0 ? pid : 0;
-}
-
 void StopBuilder(const char *szPidFile) {
-    pid_t pid = BuilderGroup(QLIBCProcPidFileRead(szPidFile));
+    // Only a builder that root started for this list: never the group of a
+    // process that an account's file, or a stale one, names.
+    const pid_t pid = RunningBuilder(szPidFile);
     if (pid > 0 && kill(-pid, SIGTERM) == 0) {
         // Not a child of this process: its descriptor turns readable once it
         // has ended, within five seconds.
@@ -62,7 +55,7 @@ void StopBuilder(const char *szPidFile) {
         int status = 0;
         (void)qlibc::proc::WaitFor(pid, &status, WNOHANG);
     }
-    (void)unlink(szPidFile);
+    RemovePidFile(szPidFile);
 }
 
 }  // namespace

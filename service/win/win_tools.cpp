@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -48,14 +47,6 @@ bool FirstLine(std::string_view text, size_t cbMax, std::string *pLine) {
     size_t n = lines.size() > 1 ? static_cast<size_t>(lines[1].data() - text.data()) : text.size();
     pLine->assign(text.substr(0, std::min(n, cbMax - 1)));
     return true;
-}
-
-bool BuilderRunning(const char *szPidFile) {
-    // No number, init or less, or a process that is gone: no builder. A process
-    // of another user is one all the same.
-    qlibc::proc::PidFileFault fault = qlibc::proc::PidFileFault::kNone;
-    const int rc = qlibc::proc::SignalPidFile(szPidFile, 0, &fault);
-    return rc == 0 || (rc < 0 && fault == qlibc::proc::PidFileFault::kNone && errno == EPERM);
 }
 
 }  // namespace drav::win

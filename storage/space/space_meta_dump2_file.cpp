@@ -18,9 +18,12 @@ std::string OneLine(const char *szValue) {
 
 int DRAVSpaceMetaDump2File(const SPACE_META *pList) {
     using drav::space::kMetaFile;
-    // Replaced whole through a temporary file: a reader never sees half of it.
+    // Its folder is root's own first: what an account left at "/tmp/space"
+    // (a link, a folder of its own) is taken away, never written through.
+    // Then replaced whole through a temporary file in that folder: a reader
+    // never sees half of it.
     qlibc::file::Rewrite rw;
-    bool ok = rw.Open(kMetaFile, {0, 0, 0644}) == 0;
+    bool ok = DRAVSpaceTmpFolderCreate() == 0 && rw.Open(kMetaFile, {0, 0, 0644}) == 0;
     for (const SPACE_META *m = pList; ok && m != nullptr; m = m->pNext)
         ok = fprintf(rw.Stream(), "[%s]\n\t %s=\"%s\"\n\t %s=\"%s\"\n", OneLine(m->szPath).c_str(),
                      "desc", OneLine(m->szDesc).c_str(), "reuse_space_id",

@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/cxx/file.h"
 #include "core/qlibc.h"
 #include "support/appliance.h"
 #include "support/conf_cases.h"
 #include "support/dir_state.h"
 #include "support/files.h"
+#include "support/planted.h"
 
 using testsupport::DirNames;
 using testsupport::Exists;
@@ -372,6 +375,81 @@ TEST(FileRewrite, ReadFaultRecordsEachWritersCodeAndLeavesNothing) {
     char target[64] = {};
     EXPECT_EQ(readlink(kFault, target, sizeof(target) - 1), 14);
     EXPECT_STREQ(target, "/proc/self/mem");
+}
+
+// A fixed file in /tmp, where every account can write: whatever an account
+// left at the name first is neither read nor written through, and root's own
+// file with the writer's lines alone takes its place. Through a link on the
+// way nothing is written at all.
+TEST(FileFixedPlace, WhatAnAccountPlantedIsReplacedNeverFollowed) {
+    const struct {
+        const char *name;
+        std::function<int(const char *)> op;
+        int result;
+        const char *content;  // of the file made
+    } writers[] = {
+        {"SetKeyValue", [](const char *p) { return QLIBCFileSetKeyValue(p, "k", "v", nullptr); }, 1,
+         "k=v\n"},
+        {"SetKeys",
+         [](const char *p) {
+             QLIBSZHASH *set = QLIBCSzHashAlloc(512);
+             (void)QLIBCSzHashSetValue(&set, "a", "5");
+             int r = QLIBCFileSetKeys(p, set, nullptr, nullptr);
+             QLIBCSzHashFree(set);
+             return r;
+         },
+         1, "a=5\n"},
+        {"AddLine at the end",
+         [](const char *p) { return QLIBCFileAddLine(p, nullptr, "x=1", 0x200); }, 1, "x=1\n"},
+        {"SetLine", [](const char *p) { return QLIBCFileSetLine(p, "a=", "a=2", 0); }, 1, "a=2\n"},
+        {"AddSection",
+         [](const char *p) {
+             QLIBSZHASH *pairs = QLIBCSzHashAlloc(512);
+             (void)QLIBCSzHashSetValue(&pairs, "k", "1");
+             int r = QLIBCFileAddSection(p, "s", pairs, "%s=%s\n");
+             QLIBCSzHashFree(pairs);
+             return r;
+         },
+         1, "\n[s]\nk=1\n"},
+        {"ReplaceWhole",
+         [](const char *p) {
+             return qlibc::file::ReplaceWhole(p, "whole\n", qlibc::file::OwnerOrDefault(p));
+         },
+         0, "whole\n"},
+    };
+    constexpr const char *kFixed = "/tmp/fixed.conf";
+    const testsupport::Victim victim;
+    for (const auto &w : writers) {
+        for (testsupport::Plant plant : testsupport::kPlants) {
+            SCOPED_TRACE(std::string(w.name) + ", " + testsupport::NameOf(plant));
+            std::filesystem::remove_all(kFixed);
+            testsupport::PlantAt(plant, kFixed, victim.Path());
+            EXPECT_EQ(w.op(kFixed), w.result);
+            victim.ExpectKept();
+            testsupport::ExpectRootsOwnFile(kFixed);
+            EXPECT_EQ(ReadFile(kFixed), w.content);
+            for (const std::string &name : DirNames("/tmp"))
+                EXPECT_NE(name.rfind("fixed.conf.", 0), 0u) << "left behind: " << name;
+        }
+    }
+    // Nothing of root's there: nothing to remove, and the account's entry stays.
+    std::filesystem::remove_all(kFixed);
+    testsupport::PlantAt(testsupport::Plant::kLink, kFixed, victim.Path());
+    EXPECT_EQ(QLIBCFileRemoveKey(kFixed, "root's own bytes"), -1);
+    victim.ExpectKept();
+    EXPECT_EQ(testsupport::LinkOf(kFixed), victim.Path());
+
+    // A link the account put on the way leads no writer out of /tmp.
+    constexpr const char *kOutside = "/etc/outside-conf";
+    testsupport::MakeDirs(kOutside);
+    ASSERT_EQ(testsupport::AsAccount([&] { return symlink(kOutside, "/tmp/sub"); }), 0);
+    for (const auto &w : writers) {
+        SCOPED_TRACE(std::string(w.name) + " through a link on the way");
+        EXPECT_NE(w.op("/tmp/sub/f.conf"), w.result);
+    }
+    std::string temp;
+    EXPECT_EQ(qlibc::file::MakeTemp("/tmp/sub/f.conf.XXXXXX", &temp), -1);
+    EXPECT_EQ(DirNames(kOutside), std::vector<std::string>{}) << "nothing made outside";
 }
 
 }  // namespace

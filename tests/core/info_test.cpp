@@ -213,28 +213,28 @@ TEST(InfoCopyKeyValueToTmp, WholeCopyWithoutNewlineAndReadBack) {
 
 // The copy in /tmp, where every account can write: whatever an account left
 // at its name first is replaced by a file of root's, never written through,
-// and keeps none of that account's owner or mode.
+// and keeps none of that account's owner or mode; a folder there is taken
+// away, so that no account keeps the copy from being made. The account can
+// read the copy, not change it.
 TEST(InfoCopyKeyValueToTmp, WhatAnAccountPlantedNeitherLeadsNorOwnsTheCopy) {
-    Appliance().Info({{"swap_disks", "sda,sdb"}});
+    Appliance().Info({{"hostname", "nas-1"}});
     const testsupport::Victim victim;
-    using testsupport::Plant;
-    struct Row {
-        Plant plant;
-        int result;
-    } rows[] = {
-        {Plant::kFile, 0}, {Plant::kLink, 0}, {Plant::kDanglingLink, 0}, {Plant::kHardLink, 0},
-        {Plant::kFifo, 0}, {Plant::kDir, -1},  // a folder is never replaced by a rename
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(testsupport::NameOf(row.plant));
-        std::filesystem::remove_all("/tmp/swap_disks");
-        testsupport::PlantAt(row.plant, "/tmp/swap_disks", victim.Path());
-        EXPECT_EQ(QLIBCINFOCopyKeyValueToTmp("swap_disks"), row.result);
+    for (testsupport::Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::filesystem::remove_all("/tmp/hostname");
+        testsupport::PlantAt(plant, "/tmp/hostname", victim.Path());
+        EXPECT_EQ(QLIBCINFOCopyKeyValueToTmp("hostname"), 0);
         victim.ExpectKept();
-        if (row.result != 0) continue;
-        EXPECT_EQ(ReadFile("/tmp/swap_disks"), "sda,sdb");
-        testsupport::ExpectRootsOwnFile("/tmp/swap_disks");
-        EXPECT_EQ(testsupport::StatFile("/tmp/swap_disks").mode, 0644u);
+        EXPECT_EQ(ReadFile("/tmp/hostname"), "nas-1");
+        testsupport::ExpectRootsOwnFile("/tmp/hostname");
+        EXPECT_EQ(testsupport::StatFile("/tmp/hostname").mode, 0644u);
+        EXPECT_EQ(testsupport::AsAccount([] {
+                      const int rd = open("/tmp/hostname", O_RDONLY);
+                      const bool ok = rd >= 0 && open("/tmp/hostname", O_WRONLY) < 0;
+                      if (rd >= 0) close(rd);
+                      return ok ? 0 : 1;
+                  }),
+                  0);
     }
 }
 

@@ -205,15 +205,16 @@ TEST(DiskInfo, DdRunIsEndedOnlyWhenItIsOurs) {
     EXPECT_TRUE(
         log.Has(".*failed to kill " + std::to_string(sleeper) + ", errno=Operation not permitted"));
     unlink(("/tmp/dravdd.sdk." + std::to_string(sleeper)).c_str());
-    // A symlink in place of the file, and another owner's file.
+    // A symlink in place of the file, and another owner's file: no run of
+    // root's, nothing to end.
     const std::string ddFile = "/tmp/dravdd.sdk." + std::to_string(dd);
     WriteFile("/tmp/elsewhere", "1/2\n");
     ASSERT_EQ(symlink("/tmp/elsewhere", ddFile.c_str()), 0);
-    EXPECT_EQ(DRAVDiskDDKill("sdk"), -1);
+    EXPECT_EQ(DRAVDiskDDKill("sdk"), 0);
     unlink(ddFile.c_str());
     WriteFile(ddFile, "1/2\n");
     ASSERT_EQ(chown(ddFile.c_str(), 1000, 1000), 0);
-    EXPECT_EQ(DRAVDiskDDKill("sdk"), -1);
+    EXPECT_EQ(DRAVDiskDDKill("sdk"), 0);
     EXPECT_EQ(kill(dd, 0), 0) << "still running";
     EXPECT_EQ(kill(sleeper, 0), 0) << "still running";
     // Root's own regular file naming a dd: ended, but only for its own disk

@@ -4,6 +4,7 @@
 // caseless lookup in it, the staleness tests and the web file manager's cache.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,9 @@
 #include "drav_service.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/planted.h"
+#include "support/processes.h"
 #include "support/wait.h"
 
 using testsupport::Appliance;
@@ -169,7 +172,11 @@ TEST(WinDomainLists, ALiveBuilderBlocksAStaleOneDoesNot) {
     Domains();
     const std::string gone = std::string(kPrivate) + "/domain_user.GONE";
     WriteFile(gone, "");
-    WriteFile("/tmp/domain_user.pid", std::to_string(getpid()) + "\n");
+    testsupport::RunningChild builder([](testsupport::ChildSteps &steps) {
+        return testsupport::GroupLeaderNamed("domain_user", steps);
+    });
+    ASSERT_TRUE(builder.Ready());
+    WriteFile("/tmp/domain_user.pid", std::to_string(builder.Pid()) + "\n");
     ASSERT_EQ(0, DRAVWinDomainUGListBuild(DRAV_WIN_UG_USER, nullptr));
     EXPECT_TRUE(Exists(gone));  // nothing was started
     WriteFile("/tmp/domain_user.pid", "999999\n");
@@ -177,6 +184,49 @@ TEST(WinDomainLists, ALiveBuilderBlocksAStaleOneDoesNot) {
     ASSERT_TRUE(WaitForBuilder("/tmp/domain_user.pid", kUserDb));
     EXPECT_FALSE(Exists(gone));
     EXPECT_EQ((std::vector<std::string>{"OWN\\Alice", "OWN\\bob"}), Names("OWN"));
+}
+
+// /tmp is every account's: a pid file that an account left at the builder's
+// name names no builder, whichever process it names (the account's own, or a
+// process of root's that leads its own group under the builder's name). The
+// lists are built all the same, and the process named is left alone.
+TEST(WinDomainLists, APlantedPidFileNamesNoBuilder) {
+    struct Case {
+        const char *what;
+        bool namesRoots;  // the root process, else the account's own
+    } cases[] = {
+        {"the account's own live process", false},
+        {"a group leader of root's under the builder's name", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Domains();
+        (void)unlink(kUserDb);
+        testsupport::RunningChild account([](testsupport::ChildSteps &steps) {
+            if (!testsupport::BecomeAccount()) return 125;
+            steps.Ready();
+            for (;;) pause();
+        });
+        ASSERT_TRUE(account.Ready());
+        testsupport::RunningChild leader([](testsupport::ChildSteps &steps) {
+            return testsupport::GroupLeaderNamed("domain_user", steps);
+        });
+        ASSERT_TRUE(leader.Ready());
+        const pid_t named = c.namesRoots ? leader.Pid() : account.Pid();
+        testsupport::PlantFile("/tmp/domain_user.pid", std::to_string(named) + "\n");
+
+        ASSERT_EQ(0, DRAVWinDomainUGListBuild(DRAV_WIN_UG_USER, nullptr));
+        ASSERT_TRUE(WaitForBuilder("/tmp/domain_user.pid", kUserDb));
+        // Root's call did its job: the tool ran and the lists were built.
+        EXPECT_EQ((std::vector<std::string>{"OWN\\Alice", "OWN\\bob"}), Names("OWN"));
+        // Nothing outside changed: both processes run on, unsignalled.
+        EXPECT_FALSE(leader.Ended());
+        EXPECT_FALSE(account.Ended());
+        // The account still rules its own process.
+        EXPECT_EQ(
+            0, testsupport::AsAccount([&] { return kill(account.Pid(), SIGTERM) == 0 ? 0 : 1; }));
+        EXPECT_EQ(account.Wait(), 128 + SIGTERM);
+    }
 }
 
 TEST(WinDomainLists, DomainNamesThatCannotNameAFileAreSkipped) {

@@ -11,7 +11,9 @@
 #include "drav_service.h"
 #include "support/appliance.h"
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/processes.h"
 
 using testsupport::Appliance;
 using testsupport::ReadFile;
@@ -207,7 +209,11 @@ TEST(WinInfo, TrustUpdateListsDomainsWhoseMachineAccountWorks) {
 
 TEST(WinInfo, TrustUpdateWaitsForARunningBuilderOnly) {
     TrustedDomains();
-    WriteFile("/tmp/domain_group.pid", std::to_string(getpid()) + "\n");
+    testsupport::RunningChild builder([](testsupport::ChildSteps &steps) {
+        return testsupport::GroupLeaderNamed("domain_group", steps);
+    });
+    ASSERT_TRUE(builder.Ready());
+    WriteFile("/tmp/domain_group.pid", std::to_string(builder.Pid()) + "\n");
     ASSERT_EQ(0, DRAVWinTrustDomainInfoUpdate());
     EXPECT_FALSE(testsupport::Exists("/usr/drav/etc/private/domain_list"));
     EXPECT_TRUE(Appliance::Calls().empty());

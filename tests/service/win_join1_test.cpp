@@ -21,6 +21,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/processes.h"
 #include "support/wait.h"
 
@@ -505,13 +506,6 @@ TEST_P(WinJoin1, Scenario) {
 INSTANTIATE_TEST_SUITE_P(Rows, WinJoin1, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row> &i) { return i.param.name; });
 
-// A process that leads its own group, as a list builder does.
-int GroupLeader(testsupport::ChildSteps &steps) {
-    (void)setsid();
-    steps.Ready();
-    for (;;) pause();
-}
-
 // Whether the stand-in was left alone: it notes a probe sent now, every signal
 // sent before it handled first (a SIGTERM would have ended it), and runs on.
 bool LeftAlone(const testsupport::FakeProcess &p) {
@@ -522,14 +516,17 @@ bool LeftAlone(const testsupport::FakeProcess &p) {
 }
 
 // Only a builder that is a living root process above 1 leading its own group
-// has its group signalled; every pid file goes.
+// under the builder's name has its group signalled; every pid file of root's
+// goes.
 TEST(WinJoin1Builders, OnlyTheirOwnGroupsAreSignalled) {
     Appliance appliance;
     testsupport::FakeProcess winbindd("winbindd");
     testsupport::FakeProcess notLeader("sleeper");
     Port445 port;
     const Row &row = kRows[0];
-    testsupport::RunningChild leader(GroupLeader);
+    testsupport::RunningChild leader([](testsupport::ChildSteps &steps) {
+        return testsupport::GroupLeaderNamed("domain_group", steps);
+    });
     ASSERT_TRUE(leader.Ready());
     struct {
         std::string user, group;
@@ -551,6 +548,56 @@ TEST(WinJoin1Builders, OnlyTheirOwnGroupsAreSignalled) {
     EXPECT_TRUE(ended == 128 + SIGTERM || ended == -1) << ended;
     EXPECT_TRUE(LeftAlone(notLeader));
     EXPECT_TRUE(LeftAlone(winbindd));
+}
+
+// /tmp is every account's: what an account left at a builder's pid file, or a
+// pid file of root's whose pid has passed to another process, names no
+// builder, and the join signals no group through it: not that of a process of
+// root's that leads its own, whatever name it runs under.
+TEST(WinJoin1Builders, APlantedOrStalePidFileStopsNoGroup) {
+    struct Case {
+        const char *what;
+        const char *file;    // the pid file
+        const char *runsAs;  // the name of root's group leader that it names
+        bool account;        // the account's file, else a stale one of root's
+    } cases[] = {
+        {"an account's file naming a leader under the builder's name", "/tmp/domain_user.pid",
+         "domain_user", true},
+        {"an account's file naming another leader of root's", "/tmp/domain_group.pid", "rootd",
+         true},
+        {"root's stale file whose pid leads another group of root's", "/tmp/domain_user.pid",
+         "rootd", false},
+    };
+    Appliance appliance;
+    testsupport::FakeProcess winbindd("winbindd");
+    Port445 port;
+    const Row &row = kRows[0];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)Prepare(appliance, row);
+        const char *runsAs = c.runsAs;
+        testsupport::RunningChild leader([runsAs](testsupport::ChildSteps &steps) {
+            return testsupport::GroupLeaderNamed(runsAs, steps);
+        });
+        ASSERT_TRUE(leader.Ready());
+        const std::string text = std::to_string(leader.Pid()) + "\n";
+        (void)unlink(c.file);
+        if (c.account)
+            testsupport::PlantFile(c.file, text);
+        else
+            WriteFile(c.file, text);
+        DRAV_WIN_JOIN_INFO info = Request(row);
+        ASSERT_EQ(0, DRAVWinJoin1(&info));  // the join did its job
+        // A group signalled is waited for: by now its leader would have ended.
+        EXPECT_FALSE(leader.Ended()) << "root's process left alone";
+        if (c.account) {
+            // Left to its owner, who can still take it away.
+            EXPECT_EQ(text, ReadFile(c.file));
+            EXPECT_EQ(0, testsupport::AsAccount([&] { return unlink(c.file) == 0 ? 0 : 1; }));
+        } else {
+            EXPECT_FALSE(Exists(c.file)) << "root's own pid file goes";
+        }
+    }
 }
 
 TEST(WinJoin1Request, RefusedBeforeAnythingIsTouched) {

@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/cxx/owners.h"
 #include "drav_space.h"
 #include "drav_vspace.h"
 #include "support/appliance.h"
@@ -122,6 +125,32 @@ std::vector<FileCase> FileCases() {
          .at = kStatus,
          .plants = all,
          .call = [] { WriteThroughOpen("a+"); }},
+        {.what = "a layer entry set takes the plant's place, keeping none of its lines or owner",
+         .at = kStatus,
+         .plants = all,
+         .call =
+             [] {
+                 qlibc::SzHashPtr entry(QLIBCSzHashAlloc(256));
+                 ASSERT_NE(entry, nullptr);
+                 ASSERT_GE(QLIBCSzHashSetValue(qlibc::InOut(entry), "SPACE", "/dev/md2"), 0);
+                 ASSERT_GE(QLIBCSzHashSetValue(qlibc::InOut(entry), "HA", "/dev/drbd0"), 0);
+                 ASSERT_GE(QLIBCSzHashSetValue(qlibc::InOut(entry), "REFERENCE", "/volume1"), 0);
+                 EXPECT_EQ(DRAVVirtualSpaceLayerSet("u2", entry.get()), 0);
+                 ExpectRootsFile(kStatus, 0644);
+                 const std::string line =
+                     "u2=\"SPACE:/dev/md2,HA:/dev/drbd0,REFERENCE:/volume1\"\n";
+                 EXPECT_EQ(ReadFile(kStatus), line);
+                 EXPECT_EQ(ReadFile(kArchive), line);
+                 // The account still reads the status, and adds no entry of its own.
+                 EXPECT_EQ(testsupport::AsAccount([] {
+                               const int rd = open(kStatus, O_RDONLY);
+                               const int wr = open(kStatus, O_WRONLY | O_APPEND);
+                               const bool ok = rd >= 0 && wr < 0 && errno == EACCES;
+                               if (rd >= 0) close(rd);
+                               return ok ? 0 : 1;
+                           }),
+                           0);
+             }},
         {.what = "the snapshot marker is root's own, and only root's marks the start",
          .at = kMarker,
          .plants = all,
@@ -232,6 +261,30 @@ void PlantSpaceFolder(bool link) {
               0);
 }
 
+// The space metadata written as root's own file in root's own "/tmp/space";
+// the account still reads it and cannot change it.
+void DumpMeta() {
+    SPACE_META *m = DRAVSpaceMetaAlloc();
+    ASSERT_NE(m, nullptr);
+    strcpy(m->szPath, "/dev/md2");
+    strcpy(m->szReuseSpaceId, "reuse_1");
+    strcpy(m->szDesc, "data");
+    EXPECT_EQ(DRAVSpaceMetaDump2File(m), 0);
+    DRAVSpaceMetaListFree(m);
+    ExpectRootsDir("/tmp/space");
+    ExpectRootsFile("/tmp/space/space_meta.status", 0644);
+    EXPECT_EQ(ReadFile("/tmp/space/space_meta.status"),
+              "[/dev/md2]\n\t desc=\"data\"\n\t reuse_space_id=\"reuse_1\"\n");
+    EXPECT_EQ(testsupport::AsAccount([] {
+                  const int rd = open("/tmp/space/space_meta.status", O_RDONLY);
+                  const bool ok = rd >= 0 && creat("/tmp/space/space_meta.status", 0644) < 0 &&
+                                  creat("/tmp/space/x", 0644) < 0;
+                  if (rd >= 0) close(rd);
+                  return ok ? 0 : 1;
+              }),
+              0);
+}
+
 }  // namespace
 
 TEST(TmpNames, SpaceFolderThatAnAccountTookFirst) {
@@ -267,6 +320,8 @@ TEST(TmpNames, SpaceFolderThatAnAccountTookFirst) {
              EXPECT_EQ(DRAVSpaceBuildFileGet(&list), -1);
              EXPECT_EQ(list, nullptr);
          }},
+        {"the metadata dump through a link", true, DumpMeta},
+        {"the metadata dump in the account's folder", false, DumpMeta},
     };
     testsupport::Appliance appliance;
     for (const FolderCase &c : cases) {

@@ -101,6 +101,17 @@ void PlantAt(Plant plant, const std::string &path, const std::string &victim) {
     ASSERT_EQ(rc, 0) << "could not plant " << NameOf(plant) << " at " << path;
 }
 
+void PlantFile(const std::string &path, const std::string &content) {
+    const int rc = AsAccount([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) return 1;
+        const bool wrote =
+            write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        return close(fd) == 0 && wrote ? 0 : 1;
+    });
+    ASSERT_EQ(rc, 0) << "could not plant a file at " << path;
+}
+
 void ExpectRootsOwnFile(const std::string &path) {
     struct stat st;
     ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;

@@ -53,6 +53,10 @@ constexpr const char *kAimed = "/etc/planted-aim";
 // at victim; a gtest failure when it cannot.
 void PlantAt(Plant plant, const std::string &path, const std::string &victim);
 
+// Makes a file of the account's at path (new, mode 0644) that holds content,
+// as the account; a gtest failure when it cannot.
+void PlantFile(const std::string &path, const std::string &content);
+
 // What root made at a fixed name: a regular file of root's with one link that
 // no one else can write.
 void ExpectRootsOwnFile(const std::string &path);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/fork_child.h"
 #include "support/wait.h"
 
 namespace testsupport {
@@ -110,6 +112,12 @@ FakeProcess::~FakeProcess() {
 int FakeProcess::Hangups() const {
     Settle(pid_, NoteOf(pid_) + ".probe");
     return static_cast<int>(LinesOf(NoteOf(pid_)));
+}
+
+int GroupLeaderNamed(const char *name, ChildSteps &steps) {
+    if (setpgid(0, 0) != 0 || prctl(PR_SET_NAME, name, 0, 0, 0) != 0) return 1;
+    steps.Ready();
+    for (;;) pause();
 }
 
 SignalRecorder::SignalRecorder(const std::string &pidFile, const std::string &note,

@@ -11,6 +11,8 @@
 
 namespace testsupport {
 
+class ChildSteps;
+
 // The appliance's ps, as the lookups run it: it takes only their options and
 // lists the processes of the sandbox, one "pid user vsz stat command" line
 // each after a heading, plus any lines the test puts into /tmp/ps.extra.
@@ -54,6 +56,12 @@ class FakeProcess {
   private:
     pid_t pid_ = -1;
 };
+
+// The body of a RunningChild that stands for a process root started under a
+// name (its comm, as the kernel keeps it: at most 15 bytes) that leads its own
+// process group, as a domain list builder does ("domain_user", "domain_group"):
+// Ready once it is both, then it waits until it is ended.
+int GroupLeaderNamed(const char *name, ChildSteps &steps);
 
 // A daemon stand-in named by its pid file: a shell that notes each of the
 // given signals it receives, one number per line in the note file, until the

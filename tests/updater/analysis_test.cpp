@@ -1,7 +1,10 @@
 // The readers and checks of the analysis, run in the test's process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/appliance.h"
@@ -9,6 +12,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
+#include "support/planted.h"
 #include "updater/analysis/analysis.h"
 
 using testsupport::KeyValues;
@@ -340,4 +344,29 @@ TEST(Analysis, MessageFileKeepsOneLine) {
     UPDTMessageSet("first");
     UPDTMessageSet("second, 5 % of it");
     EXPECT_EQ(Message(), "extramsg=\"second, 5 % of it\"\n");
+}
+
+// The message file lies in /tmp, which every account can write: whatever an
+// account put at its name first (a link to a file of root's, a dangling link,
+// a fifo, a hard link, a folder or a file of its own) is neither read nor
+// written through, nor kept: root's own file takes its place, with the
+// message alone, which the account can read but not change.
+TEST(Analysis, MessageFileTakesThePlaceOfWhatAnAccountPlanted) {
+    const testsupport::Victim victim;
+    for (testsupport::Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::filesystem::remove_all(UPDT_MESSAGE_FILE);
+        testsupport::PlantAt(plant, UPDT_MESSAGE_FILE, victim.Path());
+        UPDTMessageSet("Please upgrade to KVX 4.0 first.");
+        victim.ExpectKept();
+        EXPECT_EQ(Message(), "extramsg=\"Please upgrade to KVX 4.0 first.\"\n");
+        testsupport::ExpectRootsOwnFile(UPDT_MESSAGE_FILE);
+        EXPECT_EQ(testsupport::AsAccount([] {
+                      const int rd = open(UPDT_MESSAGE_FILE, O_RDONLY);
+                      const bool ok = rd >= 0 && open(UPDT_MESSAGE_FILE, O_WRONLY) < 0;
+                      if (rd >= 0) close(rd);
+                      return ok ? 0 : 1;
+                  }),
+                  0);
+    }
 }

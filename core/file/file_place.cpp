@@ -1,0 +1,83 @@
+// Where the writers reach a stored file: a fixed file in a folder that every
+// account can write only through its folder opened as root's way opens it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "core/cxx/dirs.h"
+#include "core/cxx/paths.h"
+#include "core/cxx/text.h"
+#include "core/file/file_internal.h"
+
+namespace qlibc::file {
+namespace {
+
+// A folder every account can write and only an entry's owner (or root) can
+// rename or remove from: /tmp, /var/tmp, /dev/shm.
+bool IsShared(const struct stat &st) {
+    return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+}
+
+// Whether the way to an absolute path passes such a folder, walked from "/"
+// without following a link, up to the first part that is a link, missing or
+// not a folder.
+bool PassesShared(std::string_view parent) {
+    Fd dir(dirs::OpenPath("/"));
+    struct stat st;
+    if (!dir.Ok() || fstat(dir.Get(), &st) != 0) return false;
+    if (IsShared(st)) return true;
+    for (std::string_view part : Fields(parent, "/")) {
+        const std::string name(part);
+        dir.Reset(openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir.Ok() || fstat(dir.Get(), &st) != 0) return false;
+        if (IsShared(st)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool InSharedFolder(std::string_view path) {
+    return !path.empty() && path[0] == '/' && PassesShared(CutLast(path).parent);
+}
+
+int PlaceOfFile(const char *szPath, FilePlace *pPlace) {
+    pPlace->dir.Reset();
+    pPlace->name.clear();
+    pPlace->shared = false;
+    if (!InSharedFolder(szPath)) return 0;
+    // Every folder on the way root's and no one else's to change, or sticky:
+    // a link, or a folder an account made, is refused (logged there).
+    if (!dirs::OpenRootParent(szPath, &pPlace->dir, &pPlace->name)) return QLIBC_E_OPEN;
+    struct stat st;
+    if (fstat(pPlace->dir.Get(), &st) != 0) {
+        pPlace->dir.Reset();
+        return QLIBC_E_OPEN;
+    }
+    pPlace->shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return 0;
+}
+
+AtName WhatIsAt(int dirFd, const char *szName, bool shared, struct stat *pSt) {
+    struct stat st;
+    if (fstatat(dirFd, szName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? AtName::kMissing : AtName::kUnknown;
+    if (pSt != nullptr) *pSt = st;
+    const bool roots = st.st_uid == 0;
+    if (roots && S_ISREG(st.st_mode) && st.st_nlink == 1) return AtName::kRootsOwn;
+    if (roots && S_ISDIR(st.st_mode)) return AtName::kRootsDir;
+    return shared ? AtName::kPlanted : AtName::kOther;
+}
+
+mode_t FixedFileMode() {
+    const mode_t mask = umask(0);
+    (void)umask(mask);
+    // Never one that another account could write, whatever the umask.
+    return 0666 & ~mask & ~(S_IWGRP | S_IWOTH);
+}
+
+}  // namespace qlibc::file
