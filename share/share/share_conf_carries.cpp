@@ -98,8 +98,11 @@ std::string drav::share::SambaSqueezed(std::string_view text) {
 std::string drav::share::ConfValueText(std::string_view value, bool quoted) {
     if (value.find('"') != std::string_view::npos && ReadsBackBare(value))
         return std::string(value);
-    // Quotes also end a line that would otherwise end in a backslash.
-    if (quoted || EndsInBackslash(value)) return '"' + std::string(value) + '"';
+    // Quotes also end a line that would otherwise end in a backslash, and keep
+    // the white space at the value's ends, which Samba trims from a bare one.
+    if (quoted || EndsInBackslash(value) ||
+        (!value.empty() && (IsSambaSpace(value.front()) || IsSambaSpace(value.back()))))
+        return '"' + std::string(value) + '"';
     return std::string(value);
 }
 

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -120,6 +121,8 @@ struct Reading {
     bool usbVolumes = false;  // the defaults file's "support_usb_volume"
     // In a file the build made: the shares stored so far, all that it holds.
     drav::sharedb::StoredKeys *stored = nullptr;
+    // The names of the sections given more than once, which Samba reads as one.
+    std::vector<std::string> *repeats = nullptr;
 };
 
 // Stores the section read: -1 for an empty or dropped one.
@@ -143,6 +146,9 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
         // A record smb.conf carries already: none of a caller's checks.
         if (drav::sharedb::PutAsRead(pDB, share.get(), reading.stored) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "DRAVShareDBSet failed. draverr=0x%04X", QLIBCErrGet());
+        // A name given before in another case.
+        if (QLIBCErrGet() == DRAV_E_SHARE_EXISTS && reading.repeats != nullptr)
+            reading.repeats->push_back(s.name);
         return -1;
     }
     QLIBC_LOG(LOG_ERR, "section type is unexpected! iSecType=%d", s.type);
@@ -225,7 +231,7 @@ bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair
                   qlibc::Visible(text, 64).c_str());
         return true;
     }
-    const std::string_view key = qlibc::TrimQuoted(text.substr(0, eq));
+    const std::string_view key = drav::share::RecordKey(qlibc::TrimQuoted(text.substr(0, eq)));
     // A key of nothing but blanks or quotes: refused, logged and recorded as
     // the pair split refuses it.
     if (key.empty()) return QLIBCStrSepPair(std::string(text).c_str(), ppPair) == 0;
@@ -239,6 +245,125 @@ bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair
     else
         s->pairs.Set(key, qlibc::TrimQuoted(afterEq));
     return true;
+}
+
+// Whether Samba joins the next line to the line: its last byte before the
+// newline and white space is a backslash. At the file's end, without a
+// newline, the backslash is the value's. A line holding a NUL goes on in none.
+bool EndsInBackslash(std::string_view line) {
+    if (!line.ends_with('\n') || line.find('\0') != std::string_view::npos) return false;
+    return qlibc::TrimEnd(line, qlibc::kSpaces).ends_with('\\');
+}
+
+// The next line as Samba reads it: a parameter line (no comment or header)
+// that ends in a backslash goes on in the next line, whatever that holds,
+// without the backslash and the white space after it. A view of the reader's
+// buffer, or of joined.
+bool NextLine(qlibc::file::LineReader *reader, std::string_view *line, std::string *joined) {
+    if (!reader->Next(line)) return false;
+    if (!EndsInBackslash(*line)) return true;
+    const size_t first = line->find_first_not_of(qlibc::kSpaces);
+    if (first == std::string_view::npos || qlibc::IsOneOf((*line)[first], "#;[")) return true;
+    joined->clear();
+    std::string_view piece = *line;
+    while (EndsInBackslash(piece)) {
+        const std::string_view kept = qlibc::TrimEnd(piece, qlibc::kSpaces);
+        joined->append(kept.substr(0, kept.size() - 1));
+        if (!reader->Next(&piece)) piece = {};
+    }
+    joined->append(piece);
+    *line = *joined;
+    return true;
+}
+
+// The header of a line, from its '[' to the first ']' (Samba reads nothing
+// after that, and reads the line up to a NUL), after blanks too; empty when
+// the line is no header.
+std::string_view HeaderOf(std::string_view line) {
+    line = line.substr(0, line.find('\0'));
+    size_t first = 0;
+    while (first < line.size() && qlibc::IsOneOf(line[first], " \t\v\f\r")) ++first;
+    if (first == line.size() || line[first] != '[') return {};
+    const size_t close = line.find(']', first);
+    return close == std::string_view::npos ? std::string_view()
+                                           : line.substr(first, close + 1 - first);
+}
+
+// The names of the sections opened so far, caseless (ASCII), to tell one
+// given again: a few bytes hashed for each.
+class Names {
+  public:
+    bool Again(std::string_view name) {
+        lowered_.assign(name);
+        for (char &c : lowered_)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (seen_.MayHold(lowered_)) return true;
+        seen_.Add(lowered_);
+        return false;
+    }
+
+  private:
+    drav::sharedb::StoredKeys seen_;
+    std::string lowered_;
+};
+
+// The sections given more than once, read again from the file's start: Samba
+// reads each as one section under its first header, its lines in file order
+// (a key set again takes the later value). Each is stored in place of what
+// the first pass stored of it; a share that its lines do not make keeps that.
+void StoreRepeated(qlibc::file::LineReader *reader, DRAV_SHARE_DB *pDB,
+                   const std::vector<std::string> &repeats, const Reading &reading) {
+    std::vector<std::string> keys;
+    char key[drav::sharedb::kKeyMax];
+    for (const std::string &name : repeats)
+        if (drav::sharedb::UpperKey(name.c_str(), key) > 0) keys.emplace_back(key);
+    if (!reader->Rewind()) {
+        QLIBC_LOG(LOG_ERR, "sections given twice not read again, errno=%d/%m", errno);
+        return;
+    }
+    std::vector<Section> merged;
+    std::vector<std::string> mergedKeys;
+    Section head, *into = nullptr;
+    head.lines.reset(QLIBCSzListAlloc(512));
+    qlibc::SzListPtr pair(QLIBCSzListAlloc(512));
+    if (!head.lines || !pair) return;
+    std::string_view view;
+    std::string joined, buf;
+    while (NextLine(reader, &view, &joined)) {
+        if (const std::string_view header = HeaderOf(view); !header.empty()) {
+            QLIBCSzListRemoveAll(head.lines.get());
+            Open(&head, std::string(header));
+            into = nullptr;
+            if (head.type == kOutside || drav::sharedb::UpperKey(head.name.c_str(), key) < 0 ||
+                std::find(keys.begin(), keys.end(), key) == keys.end())
+                continue;
+            auto at = std::find(mergedKeys.begin(), mergedKeys.end(), key);
+            if (at == mergedKeys.end()) {
+                mergedKeys.emplace_back(key);
+                merged.emplace_back();
+                merged.back().name = head.name;
+                merged.back().type = head.type;
+                merged.back().lines = std::move(head.lines);
+                head.lines.reset(QLIBCSzListAlloc(512));
+                if (!head.lines) return;
+                at = mergedKeys.end() - 1;
+            }
+            into = &merged[static_cast<size_t>(at - mergedKeys.begin())];
+            continue;
+        }
+        if (into != nullptr && !Add(into, view, &buf, qlibc::InOut(pair))) into->type = kOutside;
+    }
+    for (size_t i = 0; i < merged.size(); ++i) {
+        Section &s = merged[i];
+        if (s.type == kShare) {
+            drav::SharePtr share(drav::share::AllocFromSection(
+                s.name.c_str(), s.pairs, reading.against, reading.usbVolumes));
+            if (!share) continue;
+            (void)QLIBCBdbDelete(pDB->pDb, mergedKeys[i].c_str(),
+                                 static_cast<int>(mergedKeys[i].size() + 1));
+        }
+        Store(pDB, &s, reading);
+    }
 }
 
 }  // namespace
@@ -255,23 +380,23 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     drav::account::KeptUse<DRAV_GROUP_DB> groups(drav::group::KeptGroups());
     drav::account::KeptUse<DRAV_USER_DB> users(drav::user::KeptUsers());
     StoredKeys stored;
+    std::vector<std::string> repeats;
     const Reading reading{drav::validuser::AgainstOf(groups.Get(), users.Get()),
                           QLIBCINFODefaultIsYes("support_usb_volume") == 1,
-                          fresh ? &stored : nullptr};
+                          fresh ? &stored : nullptr, &repeats};
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
-    std::string buf;
+    std::string buf, joined;
+    Names names;
     bool opened = false;
-    while (reader.Next(&view)) {
+    while (NextLine(&reader, &view, &joined)) {
         // Samba reads a header after blanks too.
-        size_t first = 0;
-        while (first < view.size() && qlibc::IsOneOf(view[first], " \t\v\f\r")) ++first;
-        if (first < view.size() && view[first] == '[' &&
-            QLIBCFileIsSectionLine(view.data() + first, static_cast<int>(view.size() - first))) {
+        if (const std::string_view header = HeaderOf(view); !header.empty()) {
             if (opened) Store(pDB, &s, reading);
             opened = true;
-            Open(&s, std::string(view.substr(first)));
+            Open(&s, std::string(header));
+            if (s.type != kOutside && names.Again(s.name)) repeats.push_back(s.name);
             continue;
         }
         if (s.type == kOutside) continue;
@@ -288,6 +413,7 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
         QLIBC_LOG(LOG_ERR, "Fail to read the end of the file. errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_READ);
     }
+    if (!repeats.empty()) StoreRepeated(&reader, pDB, repeats, reading);
     struct stat st;
     if (fstat(fileno(fp), &st) != 0) {
         QLIBC_LOG(LOG_ERR, "fstat() failed!! errno=%d/%m", errno);
