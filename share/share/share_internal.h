@@ -64,11 +64,6 @@ class SectionPairs {
 DRAVSHARE *AllocFromSection(const char *szName, const SectionPairs &section,
                             const validuser::Against &against, bool usbVolumes);
 
-// The key of the record that a share section's key stands for, as the record
-// spells it: Samba matches a parameter's name without regard to case or white
-// space ("Path", "readlist", "READ LIST"). Any other key as it is.
-std::string_view RecordKey(std::string_view key);
-
 // Lists in smb.conf. Samba splits a list value at blanks, tabs, commas and
 // semicolons outside double quotes and drops the quotes; this system joins
 // entries with commas and puts an entry that holds another separator in

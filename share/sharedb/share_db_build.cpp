@@ -1,3 +1,4 @@
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "drav/share_owners.h"
 #include "share/group/group_internal.h"
 #include "share/share/share_internal.h"
+#include "share/share/share_record_key.h"
 #include "share/sharedb/sharedb_internal.h"
 #include "share/user/user_internal.h"
 #include "share/validuser/valid_user_internal.h"
@@ -121,14 +123,23 @@ struct Reading {
     bool usbVolumes = false;  // the defaults file's "support_usb_volume"
     // In a file the build made: the shares stored so far, all that it holds.
     drav::sharedb::StoredKeys *stored = nullptr;
-    // The names of the sections given more than once, which Samba reads as one.
-    std::vector<std::string> *repeats = nullptr;
+    // Sections that Samba may read as one with another of their name: a share
+    // section not stored (its name stored before, or its lines alone no
+    // record), a reserved one given again; and the reserved ones stored.
+    std::vector<std::string> *unstored = nullptr;
+    std::vector<std::string> *reserved = nullptr;
 };
 
 // Stores the section read: -1 for an empty or dropped one.
 int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
     if (s.type == kReserved) {
         if (s.lines->nItem <= 0) return -1;
+        if (reading.reserved != nullptr) {
+            for (const std::string &done : *reading.reserved)
+                if (strcasecmp(done.c_str(), s.name.c_str()) == 0)
+                    reading.unstored->push_back(s.name);
+            reading.reserved->push_back(s.name);
+        }
         if (QLIBCListDBSet(pDB->pDb, s.name.c_str(), s.lines.get()) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "QLIBCListDBSet [%s] failed. draverr=0x%04X", s.name.c_str(),
                   QLIBCErrGet());
@@ -141,14 +152,13 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
         if (!share) {
             QLIBC_LOG(LOG_ERR, "ShareAllocFromConf [%s] failed. draverr=0x%04X", s.name.c_str(),
                       QLIBCErrGet());
+            if (reading.unstored != nullptr) reading.unstored->push_back(s.name);
             return -1;
         }
         // A record smb.conf carries already: none of a caller's checks.
         if (drav::sharedb::PutAsRead(pDB, share.get(), reading.stored) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "DRAVShareDBSet failed. draverr=0x%04X", QLIBCErrGet());
-        // A name given before in another case.
-        if (QLIBCErrGet() == DRAV_E_SHARE_EXISTS && reading.repeats != nullptr)
-            reading.repeats->push_back(s.name);
+        if (reading.unstored != nullptr) reading.unstored->push_back(s.name);
         return -1;
     }
     QLIBC_LOG(LOG_ERR, "section type is unexpected! iSecType=%d", s.type);
@@ -251,28 +261,38 @@ bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair
 // newline and white space is a backslash. At the file's end, without a
 // newline, the backslash is the value's. A line holding a NUL goes on in none.
 bool EndsInBackslash(std::string_view line) {
-    if (!line.ends_with('\n') || line.find('\0') != std::string_view::npos) return false;
-    return qlibc::TrimEnd(line, qlibc::kSpaces).ends_with('\\');
+    if (!line.ends_with('\n')) return false;
+    // Every line is asked: the bytes before the newline, from the end; most
+    // lines end in a byte that tells.
+    size_t e = line.size() - 1;
+    if (e > 0 && line[e - 1] != '\\' && !drav::share::IsSambaSpace(line[e - 1])) return false;
+    while (e > 0 && drav::share::IsSambaSpace(line[e - 1])) --e;
+    return e > 0 && line[e - 1] == '\\' && line.find('\0') == std::string_view::npos;
 }
 
-// The next line as Samba reads it: a parameter line (no comment or header)
-// that ends in a backslash goes on in the next line, whatever that holds,
-// without the backslash and the white space after it. A view of the reader's
-// buffer, or of joined.
-bool NextLine(qlibc::file::LineReader *reader, std::string_view *line, std::string *joined) {
-    if (!reader->Next(line)) return false;
-    if (!EndsInBackslash(*line)) return true;
-    const size_t first = line->find_first_not_of(qlibc::kSpaces);
-    if (first == std::string_view::npos || qlibc::IsOneOf((*line)[first], "#;[")) return true;
+// The line as Samba reads it when it ends in a backslash: a parameter line
+// (no comment or header) goes on in the next line, whatever that holds,
+// without the backslash and the white space after it. A view of the line, or
+// of joined.
+std::string_view GoneOn(qlibc::file::LineReader *reader, std::string_view line,
+                        std::string *joined) {
+    const size_t first = line.find_first_not_of(qlibc::kSpaces);
+    if (first == std::string_view::npos || qlibc::IsOneOf(line[first], "#;[")) return line;
     joined->clear();
-    std::string_view piece = *line;
+    std::string_view piece = line;
     while (EndsInBackslash(piece)) {
         const std::string_view kept = qlibc::TrimEnd(piece, qlibc::kSpaces);
         joined->append(kept.substr(0, kept.size() - 1));
         if (!reader->Next(&piece)) piece = {};
     }
     joined->append(piece);
-    *line = *joined;
+    return *joined;
+}
+
+// The next line as Samba reads it (GoneOn); false at the end or on a read error.
+bool NextLine(qlibc::file::LineReader *reader, std::string_view *line, std::string *joined) {
+    if (!reader->Next(line)) return false;
+    if (EndsInBackslash(*line)) *line = GoneOn(reader, *line, joined);
     return true;
 }
 
@@ -280,43 +300,35 @@ bool NextLine(qlibc::file::LineReader *reader, std::string_view *line, std::stri
 // after that, and reads the line up to a NUL), after blanks too; empty when
 // the line is no header.
 std::string_view HeaderOf(std::string_view line) {
-    line = line.substr(0, line.find('\0'));
+    // Every line is asked: the blanks are told by a bit each.
+    constexpr auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+    };
     size_t first = 0;
-    while (first < line.size() && qlibc::IsOneOf(line[first], " \t\v\f\r")) ++first;
+    while (first < line.size() && isBlank(line[first])) ++first;
     if (first == line.size() || line[first] != '[') return {};
+    line = line.substr(0, line.find('\0'));
     const size_t close = line.find(']', first);
     return close == std::string_view::npos ? std::string_view()
                                            : line.substr(first, close + 1 - first);
 }
-
-// The names of the sections opened so far, caseless (ASCII), to tell one
-// given again: a few bytes hashed for each.
-class Names {
-  public:
-    bool Again(std::string_view name) {
-        lowered_.assign(name);
-        for (char &c : lowered_)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (seen_.MayHold(lowered_)) return true;
-        seen_.Add(lowered_);
-        return false;
-    }
-
-  private:
-    drav::sharedb::StoredKeys seen_;
-    std::string lowered_;
-};
 
 // The sections given more than once, read again from the file's start: Samba
 // reads each as one section under its first header, its lines in file order
 // (a key set again takes the later value). Each is stored in place of what
 // the first pass stored of it; a share that its lines do not make keeps that.
 void StoreRepeated(qlibc::file::LineReader *reader, DRAV_SHARE_DB *pDB,
-                   const std::vector<std::string> &repeats, const Reading &reading) {
+                   const std::vector<std::string> &unstored, const Reading &reading) {
+    // A share section not stored is one of several when a record of its name is.
     std::vector<std::string> keys;
     char key[drav::sharedb::kKeyMax];
-    for (const std::string &name : repeats)
-        if (drav::sharedb::UpperKey(name.c_str(), key) > 0) keys.emplace_back(key);
+    for (const std::string &name : unstored) {
+        const int cb = drav::sharedb::UpperKey(name.c_str(), key);
+        if (cb > 0 && (ShareSectionTypeGet(name.c_str()) == kReserved ||
+                       DRAVShareDBCheckExists(pDB, key, cb - 1, nullptr, 0) == 1))
+            keys.emplace_back(key);
+    }
+    if (keys.empty()) return;
     if (!reader->Rewind()) {
         QLIBC_LOG(LOG_ERR, "sections given twice not read again, errno=%d/%m", errno);
         return;
@@ -380,15 +392,14 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     drav::account::KeptUse<DRAV_GROUP_DB> groups(drav::group::KeptGroups());
     drav::account::KeptUse<DRAV_USER_DB> users(drav::user::KeptUsers());
     StoredKeys stored;
-    std::vector<std::string> repeats;
+    std::vector<std::string> unstored, reserved;
     const Reading reading{drav::validuser::AgainstOf(groups.Get(), users.Get()),
                           QLIBCINFODefaultIsYes("support_usb_volume") == 1,
-                          fresh ? &stored : nullptr, &repeats};
+                          fresh ? &stored : nullptr, &unstored, &reserved};
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
     std::string buf, joined;
-    Names names;
     bool opened = false;
     while (NextLine(&reader, &view, &joined)) {
         // Samba reads a header after blanks too.
@@ -396,7 +407,6 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
             if (opened) Store(pDB, &s, reading);
             opened = true;
             Open(&s, std::string(header));
-            if (s.type != kOutside && names.Again(s.name)) repeats.push_back(s.name);
             continue;
         }
         if (s.type == kOutside) continue;
@@ -413,7 +423,7 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
         QLIBC_LOG(LOG_ERR, "Fail to read the end of the file. errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_READ);
     }
-    if (!repeats.empty()) StoreRepeated(&reader, pDB, repeats, reading);
+    if (!unstored.empty()) StoreRepeated(&reader, pDB, unstored, reading);
     struct stat st;
     if (fstat(fileno(fp), &st) != 0) {
         QLIBC_LOG(LOG_ERR, "fstat() failed!! errno=%d/%m", errno);
