@@ -246,6 +246,15 @@ int ReplaceWhole(const char *szPath, std::string_view content, const FileOwner &
 // at either end, one pair of enclosing double quotes).
 bool KeyReadsBack(std::string_view key);
 
+// The value that Samba's string parameters use of the text after '=' (its white
+// space trimmed): every double quote at either end dropped, unless one would remain
+// inside, when the text stays whole.
+std::string_view SambaString(std::string_view text);
+// Whether Samba's string parameters and the pair readers here both read, from the
+// text written after '=', the value with the double quotes it holds: neither drops
+// one of its own at an end, nor keeps one put around it.
+bool QuotesReadBack(std::string_view written, std::string_view value);
+
 // What the end step of a rewrite is told about the lines read.
 struct LinesRead {
     long count = 0;           // lines given to onLine (all lines read but with a needle)

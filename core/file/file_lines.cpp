@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,23 @@ Visit PairStore::Store(std::string_view line) {
 bool KeyReadsBack(std::string_view key) {
     return !key.empty() && key.find_first_of(std::string_view("\0=\r\n", 4)) == key.npos &&
            TrimField(key) == key;
+}
+
+std::string_view SambaString(std::string_view text) {
+    const size_t b = text.find_first_not_of('"');
+    if (b == std::string_view::npos) return text.substr(text.size());
+    const std::string_view inner = text.substr(b, text.find_last_not_of('"') + 1 - b);
+    if (inner.size() != text.size() && inner.find('"') != std::string_view::npos) return text;
+    return inner;
+}
+
+bool QuotesReadBack(std::string_view written, std::string_view value) {
+    const auto quotes = [](std::string_view text) {
+        return std::count(text.begin(), text.end(), '"');
+    };
+    const std::string_view text = TrimBlanks(written, kSpaces);
+    const auto n = quotes(value);
+    return quotes(SambaString(text)) == n && quotes(TrimField(text)) == n;
 }
 
 bool LineHasKey(std::string_view line, std::string_view key) {

@@ -5,18 +5,32 @@
 
 namespace {
 
-// Whether the pair, as the format writes it, leaves a line whose last byte before
-// any white space is a backslash: Samba's readers (smb.conf, smbinfo.conf) join the
-// next line to it, so the next pair or section header would become part of the value.
-bool PairJoinsNextLine(const char *szFormat, const char *szKey, const char *szValue) {
+// The pair as the format writes it.
+std::string PairText(const char *szFormat, const char *szKey, const char *szValue) {
     const int cb = snprintf(nullptr, 0, szFormat, szKey, szValue);
-    if (cb < 0) return false;
+    if (cb < 0) return {};
     std::string text(static_cast<size_t>(cb) + 1, '\0');
     (void)snprintf(text.data(), text.size(), szFormat, szKey, szValue);
     text.resize(static_cast<size_t>(cb));
+    return text;
+}
+
+// Whether the pair's text leaves a line whose last byte before any white space is a
+// backslash: Samba's readers (smb.conf, smbinfo.conf) join the next line to it, so
+// the next pair or section header would become part of the value.
+bool PairJoinsNextLine(std::string_view text) {
     for (std::string_view line : qlibc::Split(text, '\n'))
         if (qlibc::TrimEnd(line, qlibc::kSpaces).ends_with('\\')) return true;
     return false;
+}
+
+// Whether Samba and the section readers read the value of the pair's line with the
+// double quotes it holds: Samba drops every one at the ends of a value unless one
+// remains inside, the readers here one pair around it.
+bool PairKeepsQuotes(std::string_view text, std::string_view value) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    const size_t eq = line.find('=');
+    return eq != std::string_view::npos && qlibc::file::QuotesReadBack(line.substr(eq + 1), value);
 }
 
 }  // namespace
@@ -31,10 +45,14 @@ int QLIBCFileSetSectionValue(const char *szFile, const char *szSection, const ch
         return -1;
     // A format the section writer refuses is its to report; the pair's line is only
     // looked at in one it takes. A value in quotes ends its line in the quote.
-    if (QLIBCFileCheckFormat(szFormat) == 1 &&
-        !QLIBC_CHECK_ARG(!PairJoinsNextLine(szFormat, szKey, szValue),
-                         "the pair's line does not end in \"\\\\\""))
-        return -1;
+    if (QLIBCFileCheckFormat(szFormat) == 1) {
+        const std::string text = PairText(szFormat, szKey, szValue);
+        if (!QLIBC_CHECK_ARG(!PairJoinsNextLine(text),
+                             "the pair's line does not end in \"\\\\\"") ||
+            !QLIBC_CHECK_ARG(PairKeepsQuotes(text, szValue),
+                             "the pair's line reads back with the value's double quotes"))
+            return -1;
+    }
     qlibc::SzHashPtr hash;
     int n = qlibc::file::LoadSection(szFile, szSection, &hash);
     if (n < 0) return -1;

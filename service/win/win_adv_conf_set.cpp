@@ -122,6 +122,12 @@ int DRAVWinAdvConfSet(DRAV_WIN_ADVCONF conf, int part) {
         }
         // Stored as Samba reads it, each run of blanks as one; never longer, so it fits.
         (void)qlibc::CopyWhole(conf.szVetoFiles, drav::share::SambaSqueezed(conf.szVetoFiles));
+        // Written bare: no quoting keeps a double quote at an end that Samba drops.
+        if (!qlibc::file::QuotesReadBack(conf.szVetoFiles, conf.szVetoFiles)) {
+            QLIBC_LOG(LOG_ERR, "veto files [%s] would lose or keep double quotes: [%s] not written",
+                      qlibc::Visible(conf.szVetoFiles, 64).c_str(), drav::win::kSmbInfoConf);
+            return QLIBC_FAIL(QLIBC_E_PARAM);
+        }
     }
     qlibc::SzHashPtr global(QLIBCSzHashAlloc(1024));
     if (!global) return -1;

@@ -1,6 +1,6 @@
-#include <strings.h>
-
 #include <cerrno>
+#include <set>
+#include <utility>
 
 #include "core/cxx/names.h"
 #include "core/cxx/text.h"
@@ -14,10 +14,12 @@ using namespace drav::nfs;
 constexpr size_t kTempMax = 63;
 constexpr char kTempSuffix[] = "XXXXXX";
 
-// Paths that differ only in case are the same export for the writer.
+// Paths that name one directory, or differ only in case, are the same export for
+// the writer.
 bool SamePath(const char *a, const char *b) {
-    int rc = QLIBCUnicodeUTF8StrCaseCmp(a, b);
-    return rc == 0 || (rc == -2 && strcmp(a, b) == 0);
+    const std::string da = ExportDir(a), db = ExportDir(b);
+    int rc = QLIBCUnicodeUTF8StrCaseCmp(da.c_str(), db.c_str());
+    return rc == 0 || (rc == -2 && da == db);
 }
 
 // Whether a host may be written into a client: not empty, not beginning with "-"
@@ -34,11 +36,12 @@ bool HostIsPlain(std::string_view host) {
     return true;
 }
 
-// Whether a host of the rule stands before the client, in any case: the NFS server
-// takes one of the two and fails every reload on the other.
+// Whether a host of the rule stands before the client, in any case or spelling: the
+// NFS server takes one of the two and fails every reload on the other.
 bool NamedBefore(const DRAV_NFS_EXT_RULE &rule, const DRAV_NFS_EXT_CLIENT *client) {
+    const std::string key = HostKey(client->host);
     for (const DRAV_NFS_EXT_CLIENT *c = rule.first; c != client; c = c->next)
-        if (strcasecmp(c->host, client->host) == 0) return true;
+        if (HostKey(c->host) == key) return true;
     return false;
 }
 
@@ -105,15 +108,24 @@ int NFSExportsFileRuleSet(const char *szFile, const char *szPath,
     FILE *out = rw.Stream();
     int code = 0;
     std::string previous;
-    bool first = true;
+    bool first = true, lineOpen = false;
+    // The directory and host of every entry kept: a later entry of both the server
+    // ignores (and fails the reload on), so it is not written again.
+    std::set<std::pair<std::string, std::string>> kept;
     while (code == 0 && rc == 0) {
         const ExportEntry *e = reader.Get();
         if (e == nullptr) break;
-        bool newLine = first || previous != e->path;
+        if (first || previous != e->path) lineOpen = false;
         previous = e->path;
         first = false;
         if (SamePath(e->path, szPath)) continue;
-        if (newLine) code = NFSExportPathWrite(out, e->path);
+        if (!kept.emplace(ExportDir(e->path), HostKey(e->hostName)).second) {
+            QLIBC_LOG(LOG_NOTICE, "%s: %s of %s given before, left out", szFile, e->hostName,
+                      e->path);
+            continue;
+        }
+        if (!lineOpen) code = NFSExportPathWrite(out, e->path);
+        lineOpen = true;
         if (code == 0) code = NFSExportOptionsWrite(out, e);
     }
     if (code == 0 && rc == 0 && reader.Failed() != 0) {

@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <set>
+#include <string>
 
 #include "core/cxx/fixed.h"
 #include "share/nfs/nfs_internal.h"
@@ -26,8 +28,12 @@ int DRAVNFSExtRuleGet(const char *szFile, const char *szPath, DRAV_NFS_EXT_RULE 
     // A path that does not fit the head is on no line the reader gives.
     if (!qlibc::CopyWhole(rule->path, szPath)) return 0;
     DRAV_NFS_EXT_CLIENT **tail = &rule->first;
+    // The lines of every spelling of the directory; of a host given twice, the
+    // options the server takes, the first.
+    const std::string dir = ExportDir(szPath);
+    std::set<std::string> hosts;
     while (const ExportEntry *e = reader.Get()) {
-        if (strcmp(e->path, szPath) != 0) continue;
+        if (ExportDir(e->path) != dir || !hosts.insert(HostKey(e->hostName)).second) continue;
         DRAV_NFS_EXT_CLIENT *c = Zeroed<DRAV_NFS_EXT_CLIENT>();
         if (c == nullptr) {
             QLIBC_LOG(LOG_ERR, "Failed to allocate memory for: errno=%s", strerror(errno));

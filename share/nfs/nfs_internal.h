@@ -91,6 +91,17 @@ int ExportsFileCheck(const char *szFile, qlibc::file::FileOwner *pOwner);
 ExportEntry EntryFromClient(const char *szPath, const DRAV_NFS_EXT_CLIENT &client);
 void ClientFromEntry(const ExportEntry &entry, DRAV_NFS_EXT_CLIENT *pClient);
 
+// The directory a path of an exports line names, as the NFS server takes it (it
+// resolves the path before it matches lines): runs of '/' as one, no '/' at the
+// end, "." parts left out and ".." parts taken back. One directory has one rule,
+// whatever the spelling of its lines.
+std::string ExportDir(std::string_view path);
+// A client's host as the server matches it: an IPv4 address in any form the C
+// library reads ("10.0.0.01", "10.1") as its dotted quad, an IPv6 address in its
+// shortest form, anything else (a name, a network, a pattern) in lower case. One
+// host has one option list, whatever its spelling.
+std::string HostKey(const char *szHost);
+
 // 1 when the path is not empty and begins with "/volume".
 int NFSIsVolumePath(const char *szPath);
 

@@ -102,19 +102,14 @@ std::string drav::share::SambaSqueezed(std::string_view text) {
     return out;
 }
 
-std::string_view drav::share::SambaString(std::string_view raw) {
-    const size_t b = raw.find_first_not_of('"');
-    if (b == std::string_view::npos) return raw.substr(raw.size());
-    const std::string_view inner = raw.substr(b, raw.find_last_not_of('"') + 1 - b);
-    if (inner.size() != raw.size() && inner.find('"') != std::string_view::npos) return raw;
-    return inner;
-}
-
 std::string drav::share::ConfValueText(std::string_view value, bool quoted) {
     if (value.find('"') != std::string_view::npos && ReadsBackBare(value))
         return std::string(value);
-    // Quotes also end a line that would otherwise end in a backslash.
-    if (quoted || EndsInBackslash(value)) return '"' + std::string(value) + '"';
+    // Quotes also end a line that would otherwise end in a backslash, and keep
+    // the white space at the value's ends, which Samba trims from a bare one.
+    if (quoted || EndsInBackslash(value) ||
+        (!value.empty() && (IsSambaSpace(value.front()) || IsSambaSpace(value.back()))))
+        return '"' + std::string(value) + '"';
     return std::string(value);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/file.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "drav_share.h"
@@ -107,9 +108,8 @@ size_t SambaSqueeze(std::string_view text, char *out);
 // Whether SambaSqueezed changes the text: it holds a run of white space.
 bool HasSambaRun(std::string_view text);
 // The value that Samba's string parameters (comment, path) use of the text
-// after '=': the double quotes at both its ends dropped, unless a double
-// quote would remain inside, when the text stays whole (a piece of raw).
-std::string_view SambaString(std::string_view raw);
+// after '=' (a piece of it).
+using qlibc::file::SambaString;
 // The text the writer puts after '=' so that Samba and the cache read the
 // value: in double quotes when asked (the comment) or when the value ends in
 // a backslash, which would join the next line to it; bare when it holds a

@@ -1,5 +1,7 @@
+#include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "drav/share_owners.h"
 #include "share/group/group_internal.h"
 #include "share/share/share_internal.h"
+#include "share/share/share_record_key.h"
 #include "share/sharedb/sharedb_internal.h"
 #include "share/user/user_internal.h"
 #include "share/validuser/valid_user_internal.h"
@@ -122,12 +125,23 @@ struct Reading {
     bool usbVolumes = false;  // the defaults file's "support_usb_volume"
     // In a file the build made: the shares stored so far, all that it holds.
     drav::sharedb::StoredKeys *stored = nullptr;
+    // Sections that Samba may read as one with another of their name: a share
+    // section not stored (its name stored before, or its lines alone no
+    // record), a reserved one given again; and the reserved ones stored.
+    std::vector<std::string> *unstored = nullptr;
+    std::vector<std::string> *reserved = nullptr;
 };
 
 // Stores the section read: -1 for an empty or dropped one.
 int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
     if (s.type == kReserved) {
         if (s.lines->nItem <= 0) return -1;
+        if (reading.reserved != nullptr) {
+            for (const std::string &done : *reading.reserved)
+                if (strcasecmp(done.c_str(), s.name.c_str()) == 0)
+                    reading.unstored->push_back(s.name);
+            reading.reserved->push_back(s.name);
+        }
         if (QLIBCListDBSet(pDB->pDb, s.name.c_str(), s.lines.get()) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "QLIBCListDBSet [%s] failed. draverr=0x%04X", s.name.c_str(),
                   QLIBCErrGet());
@@ -140,11 +154,13 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
         if (!share) {
             QLIBC_LOG(LOG_ERR, "ShareAllocFromConf [%s] failed. draverr=0x%04X", s.name.c_str(),
                       QLIBCErrGet());
+            if (reading.unstored != nullptr) reading.unstored->push_back(s.name);
             return -1;
         }
         // A record smb.conf carries already: none of a caller's checks.
         if (drav::sharedb::PutAsRead(pDB, share.get(), reading.stored) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "DRAVShareDBSet failed. draverr=0x%04X", QLIBCErrGet());
+        if (reading.unstored != nullptr) reading.unstored->push_back(s.name);
         return -1;
     }
     QLIBC_LOG(LOG_ERR, "section type is unexpected! iSecType=%d", s.type);
@@ -227,7 +243,7 @@ bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair
                   qlibc::Visible(text, 64).c_str());
         return true;
     }
-    const std::string_view key = qlibc::TrimQuoted(text.substr(0, eq));
+    const std::string_view key = drav::share::RecordKey(qlibc::TrimQuoted(text.substr(0, eq)));
     // A key of nothing but blanks or quotes: refused, logged and recorded as
     // the pair split refuses it.
     if (key.empty()) return QLIBCStrSepPair(std::string(text).c_str(), ppPair) == 0;
@@ -241,6 +257,128 @@ bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair
     else
         s->pairs.Set(key, qlibc::TrimQuoted(afterEq));
     return true;
+}
+
+// Whether Samba joins the next line to the line: its last byte before the
+// newline and white space is a backslash. At the file's end, without a
+// newline, the backslash is the value's. A line holding a NUL goes on in none.
+bool EndsInBackslash(std::string_view line) {
+    if (!line.ends_with('\n')) return false;
+    // Every line is asked: the bytes before the newline, from the end; most
+    // lines end in a byte that tells.
+    size_t e = line.size() - 1;
+    if (e > 0 && line[e - 1] != '\\' && !drav::share::IsSambaSpace(line[e - 1])) return false;
+    while (e > 0 && drav::share::IsSambaSpace(line[e - 1])) --e;
+    return e > 0 && line[e - 1] == '\\' && line.find('\0') == std::string_view::npos;
+}
+
+// The line as Samba reads it when it ends in a backslash: a parameter line
+// (no comment or header) goes on in the next line, whatever that holds,
+// without the backslash and the white space after it. A view of the line, or
+// of joined.
+std::string_view GoneOn(qlibc::file::LineReader *reader, std::string_view line,
+                        std::string *joined) {
+    const size_t first = line.find_first_not_of(qlibc::kSpaces);
+    if (first == std::string_view::npos || qlibc::IsOneOf(line[first], "#;[")) return line;
+    joined->clear();
+    std::string_view piece = line;
+    while (EndsInBackslash(piece)) {
+        const std::string_view kept = qlibc::TrimEnd(piece, qlibc::kSpaces);
+        joined->append(kept.substr(0, kept.size() - 1));
+        if (!reader->Next(&piece)) piece = {};
+    }
+    joined->append(piece);
+    return *joined;
+}
+
+// The next line as Samba reads it (GoneOn); false at the end or on a read error.
+bool NextLine(qlibc::file::LineReader *reader, std::string_view *line, std::string *joined) {
+    if (!reader->Next(line)) return false;
+    if (EndsInBackslash(*line)) *line = GoneOn(reader, *line, joined);
+    return true;
+}
+
+// The header of a line, from its '[' to the first ']' (Samba reads nothing
+// after that, and reads the line up to a NUL), after blanks too; empty when
+// the line is no header. A line that begins with '[' after blanks loses them,
+// header or not, so that a reserved section keeps it as Samba would show it.
+std::string_view HeaderOf(std::string_view *pLine) {
+    // Every line is asked: the blanks are told by a bit each.
+    constexpr auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+    };
+    size_t first = 0;
+    while (first < pLine->size() && isBlank((*pLine)[first])) ++first;
+    if (first == pLine->size() || (*pLine)[first] != '[') return {};
+    pLine->remove_prefix(first);
+    const std::string_view line = pLine->substr(0, pLine->find('\0'));
+    const size_t close = line.find(']');
+    return close == std::string_view::npos ? std::string_view() : line.substr(0, close + 1);
+}
+
+// The sections given more than once, read again from the file's start: Samba
+// reads each as one section under its first header, its lines in file order
+// (a key set again takes the later value). Each is stored in place of what
+// the first pass stored of it; a share that its lines do not make keeps that.
+void StoreRepeated(qlibc::file::LineReader *reader, DRAV_SHARE_DB *pDB,
+                   const std::vector<std::string> &unstored, const Reading &reading) {
+    // A share section not stored is one of several when a record of its name is.
+    std::vector<std::string> keys;
+    char key[drav::sharedb::kKeyMax];
+    for (const std::string &name : unstored) {
+        const int cb = drav::sharedb::UpperKey(name.c_str(), key);
+        if (cb > 0 && (ShareSectionTypeGet(name.c_str()) == kReserved ||
+                       DRAVShareDBCheckExists(pDB, key, cb - 1, nullptr, 0) == 1))
+            keys.emplace_back(key);
+    }
+    if (keys.empty()) return;
+    if (!reader->Rewind()) {
+        QLIBC_LOG(LOG_ERR, "sections given twice not read again, errno=%d/%m", errno);
+        return;
+    }
+    std::vector<Section> merged;
+    std::vector<std::string> mergedKeys;
+    Section head, *into = nullptr;
+    head.lines.reset(QLIBCSzListAlloc(512));
+    qlibc::SzListPtr pair(QLIBCSzListAlloc(512));
+    if (!head.lines || !pair) return;
+    std::string_view view;
+    std::string joined, buf;
+    while (NextLine(reader, &view, &joined)) {
+        if (const std::string_view header = HeaderOf(&view); !header.empty()) {
+            QLIBCSzListRemoveAll(head.lines.get());
+            Open(&head, std::string(header));
+            into = nullptr;
+            if (head.type == kOutside || drav::sharedb::UpperKey(head.name.c_str(), key) < 0 ||
+                std::find(keys.begin(), keys.end(), key) == keys.end())
+                continue;
+            auto at = std::find(mergedKeys.begin(), mergedKeys.end(), key);
+            if (at == mergedKeys.end()) {
+                mergedKeys.emplace_back(key);
+                merged.emplace_back();
+                merged.back().name = head.name;
+                merged.back().type = head.type;
+                merged.back().lines = std::move(head.lines);
+                head.lines.reset(QLIBCSzListAlloc(512));
+                if (!head.lines) return;
+                at = mergedKeys.end() - 1;
+            }
+            into = &merged[static_cast<size_t>(at - mergedKeys.begin())];
+            continue;
+        }
+        if (into != nullptr && !Add(into, view, &buf, qlibc::InOut(pair))) into->type = kOutside;
+    }
+    for (size_t i = 0; i < merged.size(); ++i) {
+        Section &s = merged[i];
+        if (s.type == kShare) {
+            drav::SharePtr share(drav::share::AllocFromSection(
+                s.name.c_str(), s.pairs, reading.against, reading.usbVolumes));
+            if (!share) continue;
+            (void)QLIBCBdbDelete(pDB->pDb, mergedKeys[i].c_str(),
+                                 static_cast<int>(mergedKeys[i].size() + 1));
+        }
+        Store(pDB, &s, reading);
+    }
 }
 
 }  // namespace
@@ -257,28 +395,22 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     drav::account::KeptUse<DRAV_GROUP_DB> groups(drav::group::KeptGroups());
     drav::account::KeptUse<DRAV_USER_DB> users(drav::user::KeptUsers());
     StoredKeys stored;
+    std::vector<std::string> unstored, reserved;
     const Reading reading{drav::validuser::AgainstOf(groups.Get(), users.Get()),
                           QLIBCINFODefaultIsYes("support_usb_volume") == 1,
-                          fresh ? &stored : nullptr};
+                          fresh ? &stored : nullptr, &unstored, &reserved};
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
-    std::string buf;
+    std::string buf, joined;
     bool opened = false;
-    while (reader.Next(&view)) {
-        // Samba reads a header after blanks too: a line that begins with '['
-        // after white space (the set a header may end in) is taken without
-        // it, whether it is a header or not.
-        size_t first = 0;
-        while (first < view.size() && qlibc::IsOneOf(view[first], qlibc::kSpaces)) ++first;
-        if (first < view.size() && view[first] == '[') {
-            view.remove_prefix(first);
-            if (QLIBCFileIsSectionLine(view.data(), static_cast<int>(view.size()))) {
-                if (opened) Store(pDB, &s, reading);
-                opened = true;
-                Open(&s, std::string(view));
-                continue;
-            }
+    while (NextLine(&reader, &view, &joined)) {
+        // Samba reads a header after blanks too.
+        if (const std::string_view header = HeaderOf(&view); !header.empty()) {
+            if (opened) Store(pDB, &s, reading);
+            opened = true;
+            Open(&s, std::string(header));
+            continue;
         }
         if (s.type == kOutside) continue;
         if (!Add(&s, view, &buf, qlibc::InOut(pair))) {
@@ -294,6 +426,7 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
         QLIBC_LOG(LOG_ERR, "Fail to read the end of the file. errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_READ);
     }
+    if (!unstored.empty()) StoreRepeated(&reader, pDB, unstored, reading);
     struct stat st;
     if (fstat(fileno(fp), &st) != 0) {
         QLIBC_LOG(LOG_ERR, "fstat() failed!! errno=%d/%m", errno);

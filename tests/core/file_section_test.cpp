@@ -335,6 +335,54 @@ TEST(FileSetSectionValue, NoValueJoinsTheNextLineForSamba) {
     if (!missing.empty()) GTEST_SKIP() << "not judged by Samba: " << missing;
 }
 
+// Samba drops every double quote at either end of a string value unless one
+// remains inside, and the section readers here one pair around it: a value is set
+// only where both read it with the quotes it holds, else refused (the file stays).
+// Samba's own reader and the section reader judge the file.
+TEST(FileSetSectionValue, SambaReadsTheValuesQuotesUnchanged) {
+    const std::string smb = "[global]\n\tworkgroup=HOME\n\tserver string=nas\n";
+    const struct Row {
+        const char *what, *value, *format;
+        bool written;
+    } rows[] = {
+        {"two quotes at the end", "w\"\"", "\t%s=%s\n", false},
+        {"two quotes at the end, in quotes", "w\"\"", "\t%s=\"%s\"\n", false},
+        {"a quote at the start", "\"w", "\t%s=%s\n", false},
+        {"quotes around it", "\"w\"", "\t%s=%s\n", false},
+        {"quotes around one inside", "\"a\"b\"", "\t%s=%s\n", false},
+        {"a quote at the end, one inside", "a\"b\"", "\t%s=%s\n", true},
+        {"a quote inside", "my \"nas\" box", "\t%s=%s\n", true},
+        {"a quote inside, in quotes", "my \"nas\" box", "\t%s=\"%s\"\n", false},
+        {"no quote, in quotes", "my nas", "\t%s=\"%s\"\n", true},
+    };
+    const std::string missing = testsupport::TestparmMissing();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(kConf, smb);
+        QLIBCErrSet(0);
+        if (!row.written) {
+            EXPECT_EQ(
+                QLIBCFileSetSectionValue(kConf, "global", "server string", row.value, row.format),
+                -1);
+            EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+            EXPECT_EQ(ReadFile(kConf), smb);
+            continue;
+        }
+        ASSERT_EQ(QLIBCFileSetSectionValue(kConf, "global", "server string", row.value, row.format),
+                  0);
+        char back[64] = {};
+        ASSERT_EQ(QLIBCFileGetSectionValue(kConf, "global", "server string", back, sizeof(back)),
+                  0);
+        EXPECT_STREQ(back, row.value);
+        if (!missing.empty()) continue;
+        const testsupport::SambaValue value =
+            testsupport::TestparmValue(kConf, "global", "server string");
+        EXPECT_TRUE(value.ok) << value.why;
+        EXPECT_EQ(value.value, row.value);
+    }
+    if (!missing.empty()) GTEST_SKIP() << "not judged by Samba: " << missing;
+}
+
 TEST(FileSzHashToFile, HeaderAndPairs) {
     Hash h(Items{{"k", "v"}});
     FILE *fp = fopen("/tmp/out.conf", "we");

@@ -372,25 +372,37 @@ TEST(SambaAdvConf, RefusedWritesLeaveTheFile) {
 
 // The veto list is stored as Samba reads it (each run of blanks as one), so that
 // what is read back is what Samba uses; Samba's own reader judges the file.
+// Samba drops every double quote at either end of the list unless one remains
+// inside, and the reader here one pair around it: a list whose quotes either
+// would read otherwise is refused (0x0D00, the file stays).
 TEST(SambaAdvConf, VetoFilesReadBackAsSambaReadsThem) {
     const struct {
-        const char *veto, *read;
+        const char *veto, *read;  // read nullptr: refused
     } rows[] = {
-        {"/a   b/  c/", "/a b/ c/"},
-        {"/*.tmp/ /x/", "/*.tmp/ /x/"},
-        {"/a\\b/", "/a\\b/"},
-        {"  /lead/", "/lead/"},
+        {"/a   b/  c/", "/a b/ c/"}, {"/*.tmp/ /x/", "/*.tmp/ /x/"},
+        {"/a\\b/", "/a\\b/"},        {"  /lead/", "/lead/"},
+        {"w\"\"", nullptr},          {"\"/a/\"", nullptr},
+        {"\"/a/", nullptr},          {"\"/a\"b/\"", nullptr},
+        {"/a\"b/\"", "/a\"b/\""},    {"/a\"b/ /c/", "/a\"b/ /c/"},
     };
+    const std::string file = Global({"veto files=/x/", "workgroup=HOME"});
     const std::string missing = testsupport::TestparmMissing();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.veto);
         testsupport::Appliance appliance;
         testsupport::MakeDirs("/usr/drav/etc");
-        WriteFile(kSmbInfo, Global({"veto files=/x/", "workgroup=HOME"}));
+        WriteFile(kSmbInfo, file);
         DRAV_WIN_ADVCONF conf;
         memset(&conf, 0, sizeof(conf));
         conf.blEnableVetoFiles = 1;
         strcpy(conf.szVetoFiles, row.veto);
+        QLIBCErrSet(0);
+        if (row.read == nullptr) {
+            EXPECT_EQ(-1, DRAVWinAdvConfSet(conf, 1));
+            EXPECT_EQ(0x0D00, QLIBCErrGet());
+            EXPECT_EQ(file, ReadFile(kSmbInfo));
+            continue;
+        }
         ASSERT_EQ(0, DRAVWinAdvConfSet(conf, 1));
         DRAV_WIN_ADVCONF back;
         ASSERT_EQ(0, DRAVWinAdvConfGet(&back));

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drav_share.h"
@@ -789,4 +792,126 @@ TEST_F(NfsRules, WithoutTheLibraryOrOneOfItsEntryPointsNothingIsReadOrWritten) {
     QLIBCErrSet(0);
     EXPECT_EQ(-1, NFSExportLibOpen(&set, nullptr, &end));
     EXPECT_EQ(0x0D00, QLIBCErrGet());
+}
+
+namespace {
+
+// A client of a directory as the NFS server exports it.
+struct Export {
+    std::string dir, host;
+    bool writable;
+    auto operator<=>(const Export &) const = default;
+};
+
+void PrintTo(const Export &e, std::ostream *os) {
+    *os << e.dir << " " << e.host << (e.writable ? " rw" : " ro");
+}
+
+}  // namespace
+
+// One directory has one rule and one host one option list, whatever their
+// spelling: what the NFS server's own exportfs exports (its etab) is what the
+// cache's reader shows for every spelling of the directory, and exportfs reads
+// the whole file without a duplicate, after every write.
+TEST_F(NfsRules, OneDirectoryAndOneHostHaveOneRuleWhateverTheSpelling) {
+    const std::string exportfsMissing = testsupport::ExportfsMissing();
+    if (!exportfsMissing.empty())
+        GTEST_SKIP() << "not judged by the NFS server: " << exportfsMissing;
+    struct Set {
+        const char *path;
+        std::vector<Client> clients;
+        bool refused = false;
+    };
+    const struct Row {
+        const char *what, *before;
+        std::vector<Set> sets;
+        // Spellings of the exported directories that the cache reads, each with its
+        // directory.
+        std::vector<std::pair<const char *, const char *>> spellings;
+        std::vector<Export> exports;
+    } rows[] = {
+        {.what = "a rule set in three spellings",
+         .before = "",
+         .sets = {{"/volume1/a", {{.host = "10.0.0.1", .writable = 1, .sys = 1}}},
+                  {"/volume1/a/", {{.host = "10.0.0.1", .sys = 1}}},
+                  {"/volume1//a", {{.host = "10.0.0.2", .writable = 1, .sys = 1}}}},
+         .spellings = {{"/volume1/a", "/volume1/a"},
+                       {"/volume1/a/", "/volume1/a"},
+                       {"/volume1//a", "/volume1/a"},
+                       {"/volume1/./a", "/volume1/a"}},
+         .exports = {{"/volume1/a", "10.0.0.2", true}}},
+        {.what = "hand-written lines of other spellings",
+         .before = "/volume1/a/ 10.0.0.1(rw)\n/volume1//a 10.0.0.3(ro)\n/volume1/b 10.0.0.4(rw)\n",
+         .sets = {{"/volume1/a", {{.host = "10.0.0.1", .sys = 1}}}},
+         .spellings = {{"/volume1/a", "/volume1/a"},
+                       {"/volume1/a/", "/volume1/a"},
+                       {"/volume1/b", "/volume1/b"}},
+         .exports = {{"/volume1/a", "10.0.0.1", false}, {"/volume1/b", "10.0.0.4", true}}},
+        {.what = "a hand-written host in two spellings",
+         .before = "/volume1/b 10.0.0.1(rw) 10.0.0.01(ro)\n/volume1/b/ 10.1(ro) 10.0.0.5(ro)\n",
+         .sets = {{"/volume1/c", {{.host = "10.0.0.6", .writable = 1, .sys = 1}}}},
+         .spellings = {{"/volume1/b", "/volume1/b"},
+                       {"/volume1/b/", "/volume1/b"},
+                       {"/volume1/c", "/volume1/c"}},
+         .exports = {{"/volume1/b", "10.0.0.1", true},
+                     {"/volume1/b", "10.0.0.5", false},
+                     {"/volume1/c", "10.0.0.6", true}}},
+        {.what = "a rule naming a host in two spellings",
+         .before = "/volume1/d 10.0.0.7(rw)\n",
+         .sets = {{"/volume1/d",
+                   {{.host = "10.0.0.1", .writable = 1, .sys = 1}, {.host = "10.0.0.01", .sys = 1}},
+                   true},
+                  {"/volume1/d",
+                   {{.host = "0x0a000001", .writable = 1, .sys = 1}, {.host = "10.1", .sys = 1}},
+                   true}},
+         .spellings = {{"/volume1/d", "/volume1/d"}},
+         .exports = {{"/volume1/d", "10.0.0.7", true}}},
+    };
+    for (const char *dir : {"/volume1/a", "/volume1/b", "/volume1/c", "/volume1/d"})
+        testsupport::MakeDirs(dir);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(kExports, row.before);
+        for (const Set &set : row.sets) {
+            SCOPED_TRACE(set.path);
+            const std::string before = ReadFile(kExports);
+            ExtRule rule(set.path, set.clients);
+            QLIBCErrSet(0);
+            if (set.refused) {
+                EXPECT_EQ(-1, DRAVNFSExtRuleSetAll(set.path, rule.p));
+                EXPECT_EQ(0x0D00, QLIBCErrGet());
+                EXPECT_EQ(before, ReadFile(kExports));
+            } else {
+                EXPECT_EQ(0, DRAVNFSExtRuleSetAll(set.path, rule.p)) << std::hex << QLIBCErrGet();
+            }
+        }
+        // What the server exports.
+        const testsupport::ExportfsRead server = testsupport::ExportfsReadExports();
+        EXPECT_TRUE(server.ok) << server.why << "\n" << ReadFile(kExports);
+        std::vector<Export> exported;
+        for (const std::string &line : server.etab) {
+            const size_t tab = line.find('\t'), open = line.find('(');
+            ASSERT_TRUE(tab != std::string::npos && open != std::string::npos) << line;
+            exported.push_back({line.substr(0, tab), line.substr(tab + 1, open - tab - 1),
+                                line.compare(open + 1, 3, "rw,") == 0});
+        }
+        // In the order of the server's table.
+        std::sort(exported.begin(), exported.end());
+        EXPECT_EQ(row.exports, exported) << ReadFile(kExports);
+        // What the cache's reader shows, for every spelling.
+        for (const auto &[spelling, dir] : row.spellings) {
+            SCOPED_TRACE(spelling);
+            std::vector<Export> want;
+            for (const Export &e : row.exports)
+                if (e.dir == dir) want.push_back(e);
+            DRAV_NFS_EXT_RULE *got = nullptr;
+            ASSERT_EQ(want.empty() ? 0 : 1, DRAVNFSExtRuleGet(kExports, spelling, &got));
+            std::vector<Export> shown;
+            for (const DRAV_NFS_EXT_CLIENT *c = got != nullptr ? got->first : nullptr; c != nullptr;
+                 c = c->next)
+                shown.push_back({dir, c->host, c->writable == 1});
+            DRAVNFSExtRuleFree(got);
+            EXPECT_EQ(want, shown);
+        }
+    }
 }

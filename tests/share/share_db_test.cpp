@@ -119,7 +119,8 @@ TEST(ShareDb, BuildFromSmbConf) {
     drav::ShareDBPtr db(DRAVShareDBOpenDefault());
     ASSERT_TRUE(db);
     // A line that is no pair is ignored, as Samba ignores it, and its share
-    // kept; of two names that differ in case the first stays.
+    // kept; two names that differ in case are one section to Samba, under the
+    // first name, its lines in file order.
     EXPECT_EQ((Names{"after", "broken", "Docs", "public"}), CursorNames(db.get()));
     EXPECT_TRUE(
         log.Has(".*section\\[broken\\]: line \\[this line has no pair\\] is no key = "
@@ -147,7 +148,7 @@ TEST(ShareDb, BuildFromSmbConf) {
         {"docs",
          {.name = "Docs",
           .comment = "",
-          .path = "/volume1/Docs",
+          .path = "/volume1/second",
           .noAccess = "",
           .write = "",
           .read = "@users,bob",
@@ -234,9 +235,11 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
         {"\0comment=after a nul"sv, ""},
         {"comment=dos line\r", "dos line"},
         {"comment=first\ncomment=second", "second"},
-        {"comment=joined \\\n\tbrowseable=no", "joined \\", 0},
-        {"\v comment=after a VT", ""},
-        {"COMMENT=upper key", ""},
+        // Samba joins the next line to one ending in a backslash, and matches a
+        // key without regard to case or white space.
+        {"comment=joined \\\n\tbrowseable=no", "joined browseable=no"},
+        {"\v comment=after a VT", "after a VT"},
+        {"COMMENT=upper key", "upper key"},
         {"no pair here\n=no key\n\"\"=quoted nothing", ""},
         {"comment", ""},
         {"", "short key first"},

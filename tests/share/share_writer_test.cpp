@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "drav/share_owners.h"
 #include "drav_share.h"
 #include "support/appliance.h"
+#include "support/child.h"
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/kill_moments.h"
@@ -376,6 +379,20 @@ TEST(ShareWriter, TheCacheReadsSmbConfAsSambaDoes) {
     expectAsSamba("read back into a new cache");
 }
 
+// A check of smb.conf and the cache as written by hand, after the writer wrote
+// the cache back, and after a rebuild from what it wrote.
+void ExpectThroughAWrite(const std::function<void(const std::string &when)> &expect) {
+    expect("as written by hand");
+    {
+        drav::ShareDBPtr db(DRAVShareDBOpenDefault());
+        ASSERT_TRUE(db);
+        ASSERT_EQ(0, DRAVShareDBDump(db.get()));
+    }
+    expect("as the writer wrote it");
+    ASSERT_EQ(0, DRAVShareDBRebuild());
+    expect("read back into a new cache");
+}
+
 // Shares that smb.conf holds (written by hand or by older software) are ones
 // the file carries: a TAB, ESC, VT or CR inside a comment, a path or a
 // reserved line, a path ending in a backslash on the file's last line. The
@@ -596,15 +613,88 @@ TEST(ShareWriter, SharesSambaServesSurviveARebuild) {
             (void)ExpectCommentAndPath(db.get(), row.name, row.comment, row.path);
         }
     };
-    expectServed("as written by hand");
-    {
+    ExpectThroughAWrite(expectServed);
+}
+
+// The shares Samba (testparm) reads of smb.conf: each section but the
+// reserved ones.
+std::vector<std::string> SambaShares() {
+    const testsupport::ChildResult r =
+        testsupport::RunChild({testsupport::kTestparm, "-s", "--suppress-prompt", kSmbConf});
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<std::string> names;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with('[') && line.ends_with(']') && line != "[global]" &&
+            line != "[printers]" && line != "[home]")
+            names.push_back(line.substr(1, line.size() - 2));
+    return names;
+}
+
+// Sections written by hand that Samba reads otherwise than line by line: keys
+// in another case or with blanks inside, text after a header's ']', a value
+// that goes on in the next line, a section given twice, a header behind a
+// NUL byte in [global], a path whose trailing TAB only quotes keep. The cache
+// holds each share as Samba (testparm) reads it, and so does every write-back
+// and the rebuild from it: no write changes what Samba serves.
+TEST(ShareWriter, HandWrittenSectionsAreReadAsSambaReadsThem) {
+    if (std::string why = testsupport::TestparmMissing(); !why.empty()) GTEST_SKIP() << why;
+    using namespace std::string_literals;
+    testsupport::Appliance appliance;
+    testsupport::ShareAccounts();
+    const struct Row {
+        const char *name, *comment, *path;
+        std::vector<std::string> read;  // the read list's entries
+    } rows[] = {
+        {"cased", "C", "/volume1/cased", {"bob"}},
+        {"blanks", "", "/volume1/blanks", {"Alice"}},
+        {"noted", "after the note", "/volume1/noted", {}},
+        {"before", "", "/volume1/before", {}},
+        {"continued", "one [two]", "/volume1/continued", {"Alice", "bob"}},
+        {"twice", "second", "/volume1/twice", {"bob"}},
+        {"x", "behind a NUL", "/volume1/x", {}},
+        {"tabbed", "", "/volume1/t\t", {}},
+    };
+    WriteFile(kSmbConf,
+              "[global]\n\tworkgroup=CORP\n\t[x]\0 and more\n\tcomment=behind a NUL\n"
+              "\tpath=/volume1/x\n"
+              "[cased]\n\tPath=/volume1/cased\n\tCOMMENT=C\n\tRead List=bob\n"
+              "[blanks]\n\tpath=/volume1/blanks\n\treadlist=bob\n\tREAD  LIST = Alice\n"
+              "[before]\n\tpath=/volume1/before\n"
+              "[noted] ; a note\n\tpath=/volume1/noted\n\tcomment=after the note\n"
+              "[continued]\n\tpath=/volume1/continued\n\tread list=Alice, \\\n\t\tbob\n"
+              "\tcomment=one \\\n[two]\n"
+              "[twice]\n\tpath=/volume1/first\n\tcomment=first\n\tread list=bob\n"
+              "[tabbed]\n\tpath=/volume1/t\t\"\n"
+              "[TWICE]\n\tpath=/volume1/twice\n\tcomment=second\n"s);
+    auto expectAsSamba = [&](const std::string &when) {
+        SCOPED_TRACE(when);
+        std::vector<std::string> want;
+        for (const Row &row : rows) want.push_back(row.name);
+        std::vector<std::string> samba = SambaShares(), cached;
+        std::sort(want.begin(), want.end());
+        std::sort(samba.begin(), samba.end());
+        EXPECT_EQ(want, samba);
         drav::ShareDBPtr db(DRAVShareDBOpenDefault());
         ASSERT_TRUE(db);
-        ASSERT_EQ(0, DRAVShareDBDump(db.get()));
-    }
-    expectServed("as the writer wrote it");
-    ASSERT_EQ(0, DRAVShareDBRebuild());
-    expectServed("read back into a new cache");
+        ASSERT_EQ(0, QLIBCBdbCursorSetType(db->pDb, QLIBBDB_CURSOR_FIRST));
+        DRAVSHARE *pShare = nullptr;
+        while (DRAVShareDBCursorGet(db.get(), &pShare) == 0) cached.push_back(pShare->szName);
+        DRAVShareFree(pShare);
+        std::sort(cached.begin(), cached.end());
+        EXPECT_EQ(want, cached);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.name);
+            drav::SharePtr share = ExpectCommentAndPath(db.get(), row.name, row.comment, row.path);
+            if (!share) continue;
+            EXPECT_EQ(row.read, Entries(share->szReadList));
+            testsupport::SambaList list =
+                testsupport::TestparmList(kSmbConf, row.name, "read list");
+            std::erase(list.entries, "nobody");
+            EXPECT_EQ(row.read, list.entries) << list.printed;
+        }
+    };
+    ExpectThroughAWrite(expectAsSamba);
 }
 
 // What a setter stores reads back the same after a rebuild from smb.conf;

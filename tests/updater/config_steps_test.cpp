@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -828,6 +829,57 @@ TEST(ConfigHostname, TheRealHostnameAgrees) {
         const testsupport::ChildResult r =
             testsupport::RunChild({"/bin/hostname", "-F", "/tmp/hostname"});
         EXPECT_NE(0, r.status) << r.err;
+    }
+}
+
+namespace {
+
+// The commands ntpd reads of its configuration, each as its words, by the rule of
+// ntp.conf(5) (ntpd offers no check of a file): a comment runs from a '#' to the
+// line's end, a command is one line of words separated by white space, and blank
+// lines are none.
+std::vector<std::vector<std::string>> NtpdCommands(const std::string &conf) {
+    std::vector<std::vector<std::string>> commands;
+    std::istringstream in(conf);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::vector<std::string> command;
+        for (std::string word; words >> word;) command.push_back(word);
+        if (!command.empty()) commands.push_back(command);
+    }
+    return commands;
+}
+
+}  // namespace
+
+// The preferred server of the NTP step as ntpd reads it: one server line, marked
+// "prefer" before any comment it carries.
+TEST(ConfigNtp, NtpdReadsOnePreferredServer) {
+    testsupport::Appliance appliance;
+    const struct Row {
+        const char *what, *conf;
+        std::vector<std::string> server;  // as ntpd reads it
+    } rows[] = {
+        {"a comment saying prefer",
+         "server a.example # prefer\nserver b.example\n",
+         {"server", "a.example", "prefer"}},
+        {"a comment after options",
+         "server a.example iburst\t#  the main one\n",
+         {"server", "a.example", "iburst", "prefer"}},
+        {"a comment right after the name",
+         "restrict default\nserver a.example#note\n",
+         {"server", "a.example", "prefer"}},
+        {"no comment", "server a.example\n", {"server", "a.example", "prefer"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::WriteFile("/etc/ntp.conf", row.conf);
+        ASSERT_EQ(0, UpdateNtpConf());
+        const std::string conf = testsupport::ReadFile("/etc/ntp.conf");
+        std::vector<std::vector<std::string>> servers;
+        for (const auto &command : NtpdCommands(conf))
+            if (command.front() == "server") servers.push_back(command);
+        EXPECT_EQ(std::vector<std::vector<std::string>>{row.server}, servers) << conf;
     }
 }
 

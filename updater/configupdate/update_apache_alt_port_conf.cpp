@@ -34,6 +34,13 @@ size_t LineEnd(const std::string &content, size_t at) {
     }
 }
 
+// Whether the text ends in a backslash, before a CR or not: a line end after it
+// makes the server join the next line.
+bool EndsInBackslash(std::string_view text) {
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    return text.ends_with('\\');
+}
+
 // Every line with "RewriteEngine on" gains the line "RewriteOptions Inherit" after
 // it, unless that line already follows. The new line goes after the whole line: put
 // right after the words, it would take what follows them (a comment) as options.
@@ -51,8 +58,12 @@ void EditSiteFile(const std::string &path) {
          at = content.find(kEngine, from)) {
         size_t end = LineEnd(content, at + kEngine.size());
         edited.append(content, from, end - from);
-        if (std::string_view(content).substr(end, kInherit.size()) != kInherit)
+        if (std::string_view(content).substr(end, kInherit.size()) != kInherit) {
+            // A last line without its newline that ends in a backslash would go on in
+            // the added one: a blank after the backslash ends it where it ends now.
+            if (end == content.size() && EndsInBackslash(content)) edited += ' ';
             edited.append(kInherit);
+        }
         from = end;
     }
     edited.append(content, from, std::string::npos);

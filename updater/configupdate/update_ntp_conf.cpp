@@ -55,8 +55,11 @@ std::string PreferLine() {
                      QLIBC_ERR_STATE_ARGS);
         return "";
     }
-    // Cut to the 127 characters the line always had.
-    return (line + " prefer").substr(0, 127);
+    // The mark goes after the server's words, before a comment that follows them:
+    // ntpd reads nothing from a '#' on. Cut to the 127 characters the line always had.
+    const std::string_view words =
+        qlibc::TrimEnd(std::string_view(line).substr(0, line.find('#')), qlibc::kSpaces);
+    return (std::string(words) + " prefer" + line.substr(words.size())).substr(0, 127);
 }
 
 // Every server line out and the preferred one in, in one rewrite: in place of a
