@@ -98,6 +98,11 @@ Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op) {
             kept.watched = qlibc::watch::Add(row->path);
             kept.mark = qlibc::watch::Now();
             qlibc::Fd fd(open(row->path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.Ok() && (errno == EMFILE || errno == ENFILE)) {
+                // No descriptor comes free while this process waits.
+                ReleaseTaken(table, taken);
+                return Attempt::kRefused;
+            }
             if (!fd.Ok()) continue;  // stays missing in this attempt
             qlibc::FilePtr fp(fdopen(fd.Get(), "r"));
             if (fp == nullptr) continue;
