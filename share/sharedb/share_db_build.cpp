@@ -243,7 +243,8 @@ bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair
 
 }  // namespace
 
-int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
+int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh,
+                             account::SourceReads *reads) {
     if (fp == nullptr || pDB == nullptr || pDB->pDb == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     Section s;
     s.lines.reset(QLIBCSzListAlloc(512));
@@ -258,6 +259,11 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     const Reading reading{drav::validuser::AgainstOf(groups.Get(), users.Get()),
                           QLIBCINFODefaultIsYes("support_usb_volume") == 1,
                           fresh ? &stored : nullptr};
+    // The stream's stamp before its lines and after them (SourceReads).
+    if (!reads->Begin(kSmbConf, fileno(fp))) {
+        QLIBC_LOG(LOG_ERR, "fstat() failed!! errno=%d/%m", errno);
+        return QLIBC_FAIL(QLIBC_E_FSTAT);
+    }
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
@@ -288,12 +294,13 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
         QLIBC_LOG(LOG_ERR, "Fail to read the end of the file. errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_READ);
     }
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0) {
+    if (!reads->End(kSmbConf, fileno(fp))) {
         QLIBC_LOG(LOG_ERR, "fstat() failed!! errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_FSTAT);
     }
-    if (drav::account::SyncStampSet(pDB->pDb, st) != 0) {
+    bool sure = false;
+    const struct stat *st = reads->Of(kSmbConf, &sure);
+    if (drav::account::SyncStampSet(pDB->pDb, *st, sure) != 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
@@ -301,5 +308,6 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
 }
 
 int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
-    return drav::sharedb::BuildFrom(fp, pDB, false);
+    drav::account::SourceReads reads;
+    return drav::sharedb::BuildFrom(fp, pDB, false, &reads);
 }
