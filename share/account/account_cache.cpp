@@ -2,6 +2,7 @@
 #include <db_185.h>
 
 #include <dirent.h>
+#include <sys/eventfd.h>
 
 #include <cstdint>
 #include <string_view>
@@ -136,6 +137,22 @@ const struct stat *SourceReads::Of(const char *szPath, bool *pSure) const {
             return &n.st;
         }
     return nullptr;
+}
+
+namespace {
+unsigned long g_shortages = 0;
+}  // namespace
+
+bool OutOfDescriptors() {
+    // A descriptor of no file, asked for only to learn whether one is free.
+    const qlibc::Fd probe(eventfd(0, EFD_CLOEXEC));
+    const bool none = !probe.Ok() && (errno == EMFILE || errno == ENFILE);
+    if (none) ++g_shortages;
+    return none;
+}
+
+unsigned long DescriptorShortages() {
+    return g_shortages;
 }
 
 bool OlderThan(const struct stat &st, const struct timespec &before) {

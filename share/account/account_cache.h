@@ -47,6 +47,13 @@ int SyncStampSet(QLIBBDB *pDB, const struct stat &source, bool sure);
 // -1 (no sync time, or a record that cannot be read).
 int SourceChanged(QLIBBDB *pDB, const struct stat &source);
 
+// Whether the process has no descriptor left (EMFILE, ENFILE): a file that
+// did not open for that may well be there. Each such answer is counted.
+bool OutOfDescriptors();
+// How many times OutOfDescriptors found none in this process: a job that
+// asks before and after another's open learns whether it failed so.
+unsigned long DescriptorShortages();
+
 // fstat of an open source, taken once its change time lies before the coarse
 // clock's current tick: the file system stamps a change with that tick, so a
 // change made within it can leave every time of the file as it was, and one
@@ -64,7 +71,10 @@ class SourceReads {
     template <class F>
     int Lines(const char *szPath, F &&visit) {
         qlibc::FilePtr fp(qlibc::file::OpenStream(szPath, "r"));
-        if (fp == nullptr) return QLIBC_E_OPEN;
+        if (fp == nullptr) {
+            (void)OutOfDescriptors();  // counted when that is why
+            return QLIBC_E_OPEN;
+        }
         if (!Begin(szPath, fileno(fp.get()))) return QLIBC_E_FSTAT;
         const int rc = qlibc::file::ReadStreamLines(fp.get(), visit);
         return End(szPath, fileno(fp.get())) ? rc : QLIBC_E_FSTAT;
@@ -165,19 +175,26 @@ int FilesOpen(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, bool
     }
     bool isDefault = strcmp(szBase, layout.szDefaultBase) == 0;
     bool missing = false;
+    auto fail = [&](const std::string &path) {
+        qlibc::LogAt(where, LOG_ERR, "QLIBCBdbOpen [%s] failed. draverr=0x%04X", path.c_str(),
+                     QLIBCErrGet());
+        Close(layout, pNew);
+        Close(layout, *ppDB);
+        *ppDB = nullptr;
+        return -1;
+    };
     for (const CacheFile<DB> &f : layout.files) {
         std::string path = std::string(szBase) + f.szSuffix;
         QLIBBDB *db = fresh ? nullptr : OpenCacheFile(path, f.dup, f.secret, O_RDWR);
+        // Not missing, only not opened: a rebuild would fail the same way,
+        // and one that got part way would store what it could not read.
+        if (db == nullptr && !fresh && OutOfDescriptors()) return fail(path);
         if (db == nullptr && !isDefault) {
             // Made afresh: nothing that lay at the name is used.
             db = OpenCacheFile(path, f.dup, f.secret, O_RDWR | O_CREAT | O_EXCL);
             if (db == nullptr) {
-                qlibc::LogAt(where, LOG_ERR, "QLIBCBdbOpen [%s] failed. draverr=0x%04X",
-                             path.c_str(), QLIBCErrGet());
-                Close(layout, pNew);
-                Close(layout, *ppDB);
-                *ppDB = nullptr;
-                return -1;
+                (void)OutOfDescriptors();  // counted when that is why
+                return fail(path);
             }
             (void)QLIBCBdbDeprecatedSet(db, 0);
             missing = true;

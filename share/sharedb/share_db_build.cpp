@@ -253,8 +253,13 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh,
     // Asked once for every section's user lists and status: the caches the
     // process keeps, checked as a query checks them, so that a build opens
     // none of its own.
+    const unsigned long shortages = drav::account::DescriptorShortages();
     drav::account::KeptUse<DRAV_GROUP_DB> groups(drav::group::KeptGroups());
     drav::account::KeptUse<DRAV_USER_DB> users(drav::user::KeptUsers());
+    // Not opened for want of a descriptor: a process of more would open
+    // them and read every share.
+    const bool unread = (groups.Get() == nullptr || users.Get() == nullptr) &&
+                        drav::account::DescriptorShortages() != shortages;
     StoredKeys stored;
     const Reading reading{drav::validuser::AgainstOf(groups.Get(), users.Get()),
                           QLIBCINFODefaultIsYes("support_usb_volume") == 1,
@@ -278,6 +283,12 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh,
             if (opened) Store(pDB, &s, reading);
             opened = true;
             Open(&s, std::string(view.substr(first)));
+            // Every share would be dropped, and the cache kept so.
+            if (s.type == kShare && unread) {
+                QLIBC_LOG(LOG_ERR, "user or group cache not opened, share [%s] not read",
+                          s.name.c_str());
+                return QLIBC_FAIL(QLIBC_E_OPEN);
+            }
             continue;
         }
         if (s.type == kOutside) continue;
