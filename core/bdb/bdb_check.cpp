@@ -82,7 +82,11 @@ int VerifyInChild(const char *szPath, off_t size) {
 FileState FirstLook(const char *szPath, struct stat *pSt) {
     // Not through a link: a planted link would have root's open reach its target.
     const qlibc::Fd fd(open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (!fd.Ok()) return errno == ELOOP ? FileState::kDamaged : FileState::kAbsent;
+    if (!fd.Ok()) {
+        if (errno == ELOOP) return FileState::kDamaged;
+        if (errno == EMFILE || errno == ENFILE) return FileState::kNoDescriptor;
+        return FileState::kAbsent;
+    }
     if (fstat(fd.Get(), pSt) != 0 || !S_ISREG(pSt->st_mode) || (geteuid() == 0 && pSt->st_uid != 0))
         return FileState::kDamaged;
     if (!HasEngineMagic(fd.Get())) return FileState::kForeign;

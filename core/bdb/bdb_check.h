@@ -12,6 +12,9 @@ enum class FileState {
     kForeign,    // a regular file without the engine's magic
     kDamaged,    // fails the verifier, is no regular file, or root does not own it
     kUnchecked,  // the verifier could not be started: nothing is known
+    // No descriptor left to look at it (errno EMFILE or ENFILE): nothing is
+    // known, and the engine's open would wait seconds for one before failing.
+    kNoDescriptor,
 };
 
 // The state of the file at szPath, with the identity that was judged in *pSt

@@ -55,6 +55,9 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
             case FileState::kUnchecked:
                 QLIBC_LOG(LOG_ERR, "[%s] cannot be checked, not opened.", szPath);
                 return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+            case FileState::kNoDescriptor:
+                QLIBC_LOG(LOG_NOTICE, "errno=%d/%m, dbopen failed.", errno);
+                return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
             case FileState::kDamaged:
                 // Damaged, planted or not root's own: never read. An open with create
                 // is the rebuild of the cache, which then starts from an empty file.

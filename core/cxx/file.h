@@ -90,12 +90,11 @@ class LineReader {
 enum class Visit { kNext, kStop, kFail };
 inline constexpr int kVisitFailed = -1;
 
-// The loop of ReadLines and ReadLinesHolding: next(reader, &line) gives the lines to visit.
+// The loop of ReadLines and ReadLinesHolding over a stream the caller opened:
+// next(reader, &line) gives the lines to visit.
 template <class N, class F>
-int ReadLinesOf(const char *szFile, N &&next, F &&visit) {
-    FilePtr fp(OpenStream(szFile, "r"));
-    if (fp == nullptr) return QLIBC_E_OPEN;
-    LineReader reader(fp.get());
+int VisitLinesOf(FILE *fp, N &&next, F &&visit) {
+    LineReader reader(fp);
     std::string_view line;
     while (next(&reader, &line)) {
         switch (visit(line)) {
@@ -110,6 +109,13 @@ int ReadLinesOf(const char *szFile, N &&next, F &&visit) {
     return reader.Failed() ? QLIBC_E_READ : 0;
 }
 
+template <class N, class F>
+int ReadLinesOf(const char *szFile, N &&next, F &&visit) {
+    FilePtr fp(OpenStream(szFile, "r"));
+    if (fp == nullptr) return QLIBC_E_OPEN;
+    return VisitLinesOf(fp.get(), next, visit);
+}
+
 // Opens a file for reading and gives each of its lines (newline included) to
 // visit, in order. 0 when the file was read to its end or visit stopped; 0x0900
 // when it does not open; 0x0A00 when it could not be read to its end (a stop
@@ -119,6 +125,14 @@ template <class F>
 int ReadLines(const char *szFile, F &&visit) {
     return ReadLinesOf(
         szFile, [&](LineReader *r, std::string_view *line) { return r->Next(line); }, visit);
+}
+
+// ReadLines over a stream the caller opened (and closes), from where it stands:
+// the same results but 0x0900.
+template <class F>
+int ReadStreamLines(FILE *fp, F &&visit) {
+    return VisitLinesOf(
+        fp, [&](LineReader *r, std::string_view *line) { return r->Next(line); }, visit);
 }
 
 // ReadLines for a visitor that passes over every line without the needle: only the

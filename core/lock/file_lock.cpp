@@ -125,6 +125,11 @@ Attempt TryOnce(QLIBLOCKENTRY *table, uint32_t bits, int op, bool *pDenied) {
                 ReleaseTaken(table, taken);
                 return Attempt::kRefused;
             }
+            if (!fd.Ok() && (errno == EMFILE || errno == ENFILE)) {
+                // No descriptor comes free while this process waits.
+                ReleaseTaken(table, taken);
+                return Attempt::kRefused;
+            }
             if (!fd.Ok()) continue;  // stays missing in this attempt
             qlibc::FilePtr fp(fdopen(fd.Get(), "r"));
             if (fp == nullptr) continue;

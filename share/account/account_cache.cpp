@@ -2,12 +2,14 @@
 #include <db_185.h>
 
 #include <dirent.h>
+#include <sys/eventfd.h>
 
 #include <cstdint>
 #include <string_view>
 
-#include "core/cxx/paths.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/pause.h"
+#include "core/cxx/paths.h"
 #include "drav/inside.h"
 #include "share/account/account_cache.h"
 
@@ -18,20 +20,41 @@ namespace {
 // internal key ('#'), which every enumeration skips.
 constexpr char kStampKey[] = "#DRAV@SYNC@STAT";
 
+// The change time is the kernel's: a writer can put the modification time
+// back (a restore, touch -r, an editor that keeps times), never it.
 struct Stamp {
-    int64_t sec, nsec, size, ino, dev;
+    int64_t sec, nsec, size, ino, dev, csec, cnsec;
+    bool operator==(const Stamp &) const = default;
 };
 
 Stamp StampOf(const struct stat &st) {
     return {static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec),
-            static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_ino),
-            static_cast<int64_t>(st.st_dev)};
+            static_cast<int64_t>(st.st_size),        static_cast<int64_t>(st.st_ino),
+            static_cast<int64_t>(st.st_dev),         static_cast<int64_t>(st.st_ctim.tv_sec),
+            static_cast<int64_t>(st.st_ctim.tv_nsec)};
 }
+
+long long NsOf(const struct timespec &t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// A change time this far past the clock's tick was stamped before the clock
+// was set back: every later change has another, and it is not waited for.
+constexpr long long kFarAheadNs = 100 * 1000000LL;
+// Ticks waited out for a source that keeps changing.
+constexpr int kTickRounds = 4;
 
 }  // namespace
 
-int SyncStampSet(QLIBBDB *pDB, const struct stat &source) {
+int SyncStampSet(QLIBBDB *pDB, const struct stat &source, bool sure) {
     if (QLIBCBdbConfSyncTimeSet(pDB, static_cast<int>(source.st_mtime)) != 0) return -1;
+    if (!sure) {
+        // No stamp: the cache counts as changed at the next check.
+        if (QLIBCBdbDelete(pDB, kStampKey, sizeof(kStampKey)) == 0 ||
+            QLIBCErrGet() == QLIBC_E_NOTFOUND)
+            return 0;
+        return -1;
+    }
     const Stamp stamp = StampOf(source);
     return QLIBCBdbSet(pDB, kStampKey, sizeof(kStampKey), &stamp, sizeof(stamp));
 }
@@ -45,27 +68,91 @@ int SourceChanged(QLIBBDB *pDB, const struct stat &source) {
         QLIBCBdbFree(pData);
         return QLIBCErrGet() == QLIBC_E_NOTFOUND ? 1 : -1;
     }
-    const Stamp now = StampOf(source);
     // A record of another size is no stamp of this build: changed.
     bool same = cbData == static_cast<int>(sizeof(Stamp));
     if (same) {
         Stamp stored;
         memcpy(&stored, pData, sizeof(stored));
-        same = stored.sec == now.sec && stored.nsec == now.nsec && stored.size == now.size &&
-               stored.ino == now.ino && stored.dev == now.dev;
+        same = stored == StampOf(source);
     }
     QLIBCBdbFree(pData);
     return same ? 0 : 1;
 }
 
 bool SameStamp(const struct stat &a, const struct stat &b) {
-    const Stamp x = StampOf(a), y = StampOf(b);
-    return x.sec == y.sec && x.nsec == y.nsec && x.size == y.size && x.ino == y.ino &&
-           x.dev == y.dev;
+    return StampOf(a) == StampOf(b);
 }
 
 bool SameFile(const struct stat &a, const struct stat &b) {
-    return SameStamp(a, b);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+int SureStat(int fd, struct stat *pSt) {
+    struct timespec res = {0, 0};
+    if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) res = {0, 10000000};
+    for (int round = 0; round < kTickRounds; ++round) {
+        // The tick first: a change after it is stamped at it or later.
+        struct timespec tick;
+        if (clock_gettime(CLOCK_REALTIME_COARSE, &tick) != 0 || fstat(fd, pSt) != 0) return -1;
+        const long long ahead = NsOf(pSt->st_ctim) - NsOf(tick);
+        if (ahead < 0 || ahead > kFarAheadNs) return 1;
+        qlibc::PauseUs(static_cast<unsigned long>((ahead + NsOf(res)) / 1000 + 1));
+    }
+    return 0;
+}
+
+bool SourceReads::Begin(const char *szPath, int fd) {
+    begun_.path = szPath;
+    const int sure = SureStat(fd, &begun_.st);
+    begun_.sure = sure == 1;
+    return sure >= 0;
+}
+
+bool SourceReads::End(const char *szPath, int fd) {
+    struct stat after;
+    if (begun_.path != szPath || fstat(fd, &after) != 0) return false;
+    begun_.steady = SameStamp(begun_.st, after);
+    for (Noted &n : noted_)
+        if (n.path == szPath) {
+            // Read again (a second pass over the same source): the same file.
+            n.steady = n.steady && begun_.steady && SameStamp(n.st, begun_.st);
+            n.sure = n.sure && begun_.sure;
+            return true;
+        }
+    noted_.push_back(begun_);
+    return true;
+}
+
+bool SourceReads::Steady() const {
+    for (const Noted &n : noted_)
+        if (!n.steady) return false;
+    return true;
+}
+
+const struct stat *SourceReads::Of(const char *szPath, bool *pSure) const {
+    for (const Noted &n : noted_)
+        if (n.path == szPath) {
+            if (pSure != nullptr) *pSure = n.sure && n.steady;
+            return &n.st;
+        }
+    return nullptr;
+}
+
+namespace {
+unsigned long g_shortages = 0;
+}  // namespace
+
+bool OutOfDescriptors() {
+    // A descriptor of no file, asked for only to learn whether one is free.
+    const qlibc::Fd probe(eventfd(0, EFD_CLOEXEC));
+    const bool none = !probe.Ok() && (errno == EMFILE || errno == ENFILE);
+    if (none) ++g_shortages;
+    return none;
+}
+
+unsigned long DescriptorShortages() {
+    return g_shortages;
 }
 
 bool OlderThan(const struct stat &st, const struct timespec &before) {

@@ -1,8 +1,8 @@
 // The user and group caches work alike: a set of record-database files under
 // a base path, each mirroring one source file, opened together, checked
-// against the sources' modification times and the deprecated marks, and
-// rebuilt under a temporary base that is renamed into place. One description
-// per cache, one implementation here.
+// against the sources' stamps and the deprecated marks, and rebuilt under a
+// temporary base that is renamed into place. One description per cache, one
+// implementation here.
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/cxx/euid.h"
+#include "core/cxx/file.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "core/cxx/watch.h"
@@ -33,15 +34,72 @@ namespace drav::account {
 QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags);
 
 // The sync record of a cache file: the source's whole seconds in the sync-time
-// record (as older readers know it) and, in a record of its own, what tells a
-// change for certain within a second (nanoseconds, size, inode, device): a
-// writer that replaces the source in the same second is seen. 0 or -1.
-int SyncStampSet(QLIBBDB *pDB, const struct stat &source);
+// record (as older readers know it) and, in a record of its own, the stamp
+// that tells a change for certain (modification and change times to the
+// nanosecond, size, inode, device): a writer that replaces the source in the
+// same second, or writes it over in place and puts its times back, is seen.
+// A stamp that is not sure (SureStat, or the file changed while it was read)
+// is not stored, so that the next check builds again. 0 or -1.
+int SyncStampSet(QLIBBDB *pDB, const struct stat &source, bool sure);
 
 // Whether the source changed since the stored stamp: 1 (also a cache without
-// the stamp record, as an older build wrote it), 0 the same, -1 (no sync
-// time, or a record that cannot be read).
+// the stamp record, as an older build or an unsure read left it), 0 the same,
+// -1 (no sync time, or a record that cannot be read).
 int SourceChanged(QLIBBDB *pDB, const struct stat &source);
+
+// Whether the process has no descriptor left (EMFILE, ENFILE): a file that
+// did not open for that may well be there. Each such answer is counted.
+bool OutOfDescriptors();
+// How many times OutOfDescriptors found none in this process: a job that
+// asks before and after another's open learns whether it failed so.
+unsigned long DescriptorShortages();
+
+// fstat of an open source, taken once its change time lies before the coarse
+// clock's current tick: the file system stamps a change with that tick, so a
+// change made within it can leave every time of the file as it was, and one
+// made after it cannot. Waits out the tick of a change just made (a few ms);
+// 1 sure, 0 when the file kept changing, -1 when fstat failed.
+int SureStat(int fd, struct stat *pSt);
+
+// What one build read of its sources: each with the stamp of the very file it
+// read (the stream's, never the path's, which a writer may have replaced
+// since), taken before the read and compared after it.
+class SourceReads {
+  public:
+    // The lines of a source as qlibc::file::ReadLines gives them (the same
+    // results), its stamp noted; 0x2700 when the stream cannot be stat'ed.
+    template <class F>
+    int Lines(const char *szPath, F &&visit) {
+        qlibc::FilePtr fp(qlibc::file::OpenStream(szPath, "r"));
+        if (fp == nullptr) {
+            (void)OutOfDescriptors();  // counted when that is why
+            return QLIBC_E_OPEN;
+        }
+        if (!Begin(szPath, fileno(fp.get()))) return QLIBC_E_FSTAT;
+        const int rc = qlibc::file::ReadStreamLines(fp.get(), visit);
+        return End(szPath, fileno(fp.get())) ? rc : QLIBC_E_FSTAT;
+    }
+    // The stamps of an open source before its read (Begin, SureStat) and
+    // after it (End): false when the stream cannot be stat'ed.
+    bool Begin(const char *szPath, int fd);
+    bool End(const char *szPath, int fd);
+    // Whether every source stayed as it was while it was read, and each read
+    // of one source read the same file: else the build holds a mix.
+    bool Steady() const;
+    // The stamp of a source as it was read (its first read), and whether a
+    // cache may trust it; nullptr when it was not read.
+    const struct stat *Of(const char *szPath, bool *pSure) const;
+
+  private:
+    struct Noted {
+        std::string path;
+        struct stat st;
+        bool sure;    // SureStat's before the read
+        bool steady;  // the same after it, and at every read of the path
+    };
+    std::vector<Noted> noted_;
+    Noted begun_{};  // the read between Begin and End
+};
 
 // Writes what the cache holds to its file, so that a file put beside it
 // afterwards never meets an older cache after a crash. 0 or -1 (0x0B00, logged).
@@ -82,7 +140,7 @@ struct CacheLayout {
     std::span<QLIBBDB * DB::*const> markOrder;   // handles whose marks the check reads
     std::span<const Source<DB>> sources;
     bool raiseEuid;  // for build and rebuild
-    int (*build)(DB *);
+    int (*build)(DB *, SourceReads *);
     const char *szWhat;       // "user" or "group", in messages
     const char *szRebuildFn;  // the rebuild's name, in messages
     bool logReopenFailure;    // the check logs a failed re-open
@@ -117,19 +175,26 @@ int FilesOpen(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, bool
     }
     bool isDefault = strcmp(szBase, layout.szDefaultBase) == 0;
     bool missing = false;
+    auto fail = [&](const std::string &path) {
+        qlibc::LogAt(where, LOG_ERR, "QLIBCBdbOpen [%s] failed. draverr=0x%04X", path.c_str(),
+                     QLIBCErrGet());
+        Close(layout, pNew);
+        Close(layout, *ppDB);
+        *ppDB = nullptr;
+        return -1;
+    };
     for (const CacheFile<DB> &f : layout.files) {
         std::string path = std::string(szBase) + f.szSuffix;
         QLIBBDB *db = fresh ? nullptr : OpenCacheFile(path, f.dup, f.secret, O_RDWR);
+        // Not missing, only not opened: a rebuild would fail the same way,
+        // and one that got part way would store what it could not read.
+        if (db == nullptr && !fresh && OutOfDescriptors()) return fail(path);
         if (db == nullptr && !isDefault) {
             // Made afresh: nothing that lay at the name is used.
             db = OpenCacheFile(path, f.dup, f.secret, O_RDWR | O_CREAT | O_EXCL);
             if (db == nullptr) {
-                qlibc::LogAt(where, LOG_ERR, "QLIBCBdbOpen [%s] failed. draverr=0x%04X",
-                             path.c_str(), QLIBCErrGet());
-                Close(layout, pNew);
-                Close(layout, *ppDB);
-                *ppDB = nullptr;
-                return -1;
+                (void)OutOfDescriptors();  // counted when that is why
+                return fail(path);
             }
             (void)QLIBCBdbDeprecatedSet(db, 0);
             missing = true;
@@ -143,14 +208,19 @@ int FilesOpen(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, bool
 }
 
 // Opens a base, building files that were missing: 1 built, 0 present, -1.
+// pSteady, when given, is false after a build that read a source that changed
+// while it read (SourceReads::Steady).
 template <class DB>
 int OpenWithBuild(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, bool fresh = false,
-                  std::source_location where = std::source_location::current()) {
+                  std::source_location where = std::source_location::current(),
+                  bool *pSteady = nullptr) {
     DB *pNew = nullptr;
     int rc = FilesOpen(layout, &pNew, szBase, fresh, where);
     if (rc < 0) return -1;
     if (rc == 1) {
-        bool ok = layout.build(pNew) == 0;
+        SourceReads reads;
+        bool ok = layout.build(pNew, &reads) == 0;
+        if (pSteady != nullptr) *pSteady = reads.Steady();
         // Everything written on disk. The handles stay: a file this process
         // made and filled needs no check by an open of its own (the next open
         // of another process, or of the renamed file, checks it).
@@ -168,6 +238,9 @@ int OpenWithBuild(const CacheLayout<DB> &layout, DB **ppDB, const char *szBase, 
     *ppDB = pNew;
     return rc;
 }
+
+// How many times a rebuild reads sources that keep changing under it.
+inline constexpr int kBuildRounds = 3;
 
 // Builds a complete set under the temporary base and renames it into place.
 template <class DB>
@@ -191,10 +264,20 @@ int Rebuild(const CacheLayout<DB> &layout,
         for (const CacheFile<DB> &f : layout.files) (void)unlink((temp + f.szSuffix).c_str());
     };
     DB *pTemp = nullptr;
-    if (OpenWithBuild(layout, &pTemp, temp.c_str(), true, where) < 0) {
+    // A source that changed while the build read it gave a mix of its old and
+    // new lines: built again from what it is now, a few times at most (the
+    // last build keeps no stamp of it, so that the next check builds again).
+    for (int round = 1;; ++round) {
+        bool steady = true;
+        if (OpenWithBuild(layout, &pTemp, temp.c_str(), true, where, &steady) < 0) {
+            removeTemps();
+            qlibc::ErrAt(QLIBC_E_OPEN, where);
+            return -1;
+        }
+        if (steady || round == kBuildRounds) break;
+        Close(layout, pTemp);
+        pTemp = nullptr;
         removeTemps();
-        qlibc::ErrAt(QLIBC_E_OPEN, where);
-        return -1;
     }
     // Closed at the names they were built under: a handle closed after its
     // file was renamed cannot write back what it still held.
@@ -330,7 +413,8 @@ DB *OpenDefault(const CacheLayout<DB> &layout,
 namespace drav::account {
 
 // Whether a source is as its stored stamp tells (SourceChanged's compare:
-// the same modification time to the nanosecond, size, inode and device).
+// the same modification and change times to the nanosecond, size, inode and
+// device).
 bool SameStamp(const struct stat &a, const struct stat &b);
 
 // fstat of the file an open cache file holds: 0 or -1.

@@ -19,14 +19,14 @@ namespace user = drav::user;
 
 constexpr char kGidMark[] = "#$_@GID__INDEX@_$";
 
-int GroupLinesBuild(DRAV_GROUP_DB *pDB) {
+int GroupLinesBuild(DRAV_GROUP_DB *pDB, drav::account::SourceReads *reads) {
     if (pDB->pName == nullptr || pDB->pGid == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     DRAV_USER_DB *pUsers = DRAVUserDBOpen();
     if (pUsers == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
     int code = 0;
     char *szMembers = nullptr;
     int cbMembers = 0;
-    int rc = qlibc::file::ReadLines(kGroup, [&](std::string_view raw) {
+    int rc = reads->Lines(kGroup, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
         std::string line(qlibc::WithoutNewline(raw));
         if (std::count(line.begin(), line.end(), ':') < 3) return qlibc::file::Visit::kNext;
@@ -68,9 +68,9 @@ int GroupLinesBuild(DRAV_GROUP_DB *pDB) {
     return 0;
 }
 
-int CurrentGidBuild(DRAV_GROUP_DB *pDB) {
+int CurrentGidBuild(DRAV_GROUP_DB *pDB, drav::account::SourceReads *reads) {
     long mark = LONG_MIN;
-    int rc = user::MarkNumber(kGroup, kGidMark, &mark);
+    int rc = user::MarkNumber(kGroup, kGidMark, &mark, reads);
     if (rc != 0) return QLIBC_FAIL(rc);
     int next = 0;
     if (mark >= 65536 && mark <= 95536)
@@ -82,34 +82,30 @@ int CurrentGidBuild(DRAV_GROUP_DB *pDB) {
     return 0;
 }
 
-int GroupDbConfSyncTimeSet(DRAV_GROUP_DB *pDB) {
+// The stamps of the files as the build read them, not as the paths show them now.
+int GroupDbConfSyncTimeSet(DRAV_GROUP_DB *pDB, const drav::account::SourceReads &reads) {
     if (pDB->pName == nullptr || pDB->pGid == nullptr || pDB->pDesc == nullptr)
         return QLIBC_FAIL(QLIBC_E_PARAM);
-    struct stat group, desc;
-    for (auto [szPath, pSt] : {std::pair{kGroup, &group}, {kGroupDesc, &desc}})
-        if (stat(szPath, pSt) != 0) {
-            QLIBC_LOG(LOG_ERR, "stat [%s] failed!! errno=%d/%m", szPath, errno);
-            return QLIBC_FAIL(QLIBC_E_OPEN);
-        }
-    for (auto [db, pSt] : {std::pair{pDB->pGid, &group}, {pDB->pName, &group}, {pDB->pDesc, &desc}})
-        if (drav::account::SyncStampSet(db, *pSt) != 0) {
-            QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
-            return -1;
-        }
-    return 0;
+    return user::SyncStampsSet({{kGroup, {pDB->pGid, pDB->pName}}, {kGroupDesc, {pDB->pDesc}}},
+                               reads, QLIBC_E_OPEN);
 }
 
 }  // namespace
 
 int DRAVGroupDBBuild(DRAV_GROUP_DB *pDB) {
+    drav::account::SourceReads reads;
+    return drav::group::Build(pDB, &reads);
+}
+
+int drav::group::Build(DRAV_GROUP_DB *pDB, account::SourceReads *reads) {
     if (pDB == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (GroupLinesBuild(pDB) != 0 || CurrentGidBuild(pDB) != 0) return -1;
+    if (GroupLinesBuild(pDB, reads) != 0 || CurrentGidBuild(pDB, reads) != 0) return -1;
     if (user::LdapBuild(pDB->pName, drav::group::kLdapGroups, "%s:x:-1:", 256,
                         "ldap group build nothing", "errno=") != 0) {
         QLIBC_LOG(LOG_ERR, "GroupDBLDAPBuild() failed! " QLIBC_ERR_STATE_FMT, QLIBC_ERR_STATE_ARGS);
         user::LogLdapEvent();
     }
     if (pDB->pDesc == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    if (user::LineBuild(pDB->pDesc, kGroupDesc, ":", 128, "group") != 0) return -1;
-    return GroupDbConfSyncTimeSet(pDB);
+    if (user::LineBuild(pDB->pDesc, kGroupDesc, ":", 128, "group", reads) != 0) return -1;
+    return GroupDbConfSyncTimeSet(pDB, *reads);
 }

@@ -19,8 +19,8 @@ const account::Source<DRAV_GROUP_DB> kSources[] = {{kGroup, &DRAV_GROUP_DB::pNam
 }  // namespace
 
 const account::CacheLayout<DRAV_GROUP_DB> kGroupCache = {
-    kDefaultBase, kTempBase,        kOpenOrder, kRenameOrder,         kMarks, kSources,
-    false,        DRAVGroupDBBuild, "group",    "DRAVGroupDBRebuild", false,  false};
+    kDefaultBase, kTempBase, kOpenOrder, kRenameOrder,         kMarks, kSources,
+    false,        Build,     "group",    "DRAVGroupDBRebuild", false,  false};
 
 account::KeptCache<DRAV_GROUP_DB> &KeptGroups() {
     static account::KeptCache<DRAV_GROUP_DB> kept(kGroupCache);

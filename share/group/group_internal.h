@@ -15,6 +15,9 @@ inline constexpr const char kLdapGroups[] = "/usr/drav/etc/private/ldap_group";
 // The group cache's files and how it is kept.
 extern const account::CacheLayout<DRAV_GROUP_DB> kGroupCache;
 
+// DRAVGroupDBBuild, its sources' reads noted in reads.
+int Build(DRAV_GROUP_DB *pDB, account::SourceReads *reads);
+
 // The default group cache kept open in the process between the jobs that read it.
 account::KeptCache<DRAV_GROUP_DB> &KeptGroups();
 

@@ -383,7 +383,8 @@ void StoreRepeated(qlibc::file::LineReader *reader, DRAV_SHARE_DB *pDB,
 
 }  // namespace
 
-int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
+int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh,
+                             account::SourceReads *reads) {
     if (fp == nullptr || pDB == nullptr || pDB->pDb == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     Section s;
     s.lines.reset(QLIBCSzListAlloc(512));
@@ -392,13 +393,23 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
     // Asked once for every section's user lists and status: the caches the
     // process keeps, checked as a query checks them, so that a build opens
     // none of its own.
+    const unsigned long shortages = drav::account::DescriptorShortages();
     drav::account::KeptUse<DRAV_GROUP_DB> groups(drav::group::KeptGroups());
     drav::account::KeptUse<DRAV_USER_DB> users(drav::user::KeptUsers());
+    // Not opened for want of a descriptor: a process of more would open
+    // them and read every share.
+    const bool unread = (groups.Get() == nullptr || users.Get() == nullptr) &&
+                        drav::account::DescriptorShortages() != shortages;
     StoredKeys stored;
     std::vector<std::string> unstored, reserved;
     const Reading reading{drav::validuser::AgainstOf(groups.Get(), users.Get()),
                           QLIBCINFODefaultIsYes("support_usb_volume") == 1,
                           fresh ? &stored : nullptr, &unstored, &reserved};
+    // The stream's stamp before its lines and after them (SourceReads).
+    if (!reads->Begin(kSmbConf, fileno(fp))) {
+        QLIBC_LOG(LOG_ERR, "fstat() failed!! errno=%d/%m", errno);
+        return QLIBC_FAIL(QLIBC_E_FSTAT);
+    }
 
     qlibc::file::LineReader reader(fp);
     std::string_view view;
@@ -410,6 +421,12 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
             if (opened) Store(pDB, &s, reading);
             opened = true;
             Open(&s, std::string(header));
+            // Every share would be dropped, and the cache kept so.
+            if (s.type == kShare && unread) {
+                QLIBC_LOG(LOG_ERR, "user or group cache not opened, share [%s] not read",
+                          s.name.c_str());
+                return QLIBC_FAIL(QLIBC_E_OPEN);
+            }
             continue;
         }
         if (s.type == kOutside) continue;
@@ -427,12 +444,13 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
         return QLIBC_FAIL(QLIBC_E_READ);
     }
     if (!unstored.empty()) StoreRepeated(&reader, pDB, unstored, reading);
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0) {
+    if (!reads->End(kSmbConf, fileno(fp))) {
         QLIBC_LOG(LOG_ERR, "fstat() failed!! errno=%d/%m", errno);
         return QLIBC_FAIL(QLIBC_E_FSTAT);
     }
-    if (drav::account::SyncStampSet(pDB->pDb, st) != 0) {
+    bool sure = false;
+    const struct stat *st = reads->Of(kSmbConf, &sure);
+    if (drav::account::SyncStampSet(pDB->pDb, *st, sure) != 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
@@ -440,5 +458,6 @@ int drav::sharedb::BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh) {
 }
 
 int DRAVShareDBBuild(FILE *fp, DRAV_SHARE_DB *pDB) {
-    return drav::sharedb::BuildFrom(fp, pDB, false);
+    drav::account::SourceReads reads;
+    return drav::sharedb::BuildFrom(fp, pDB, false, &reads);
 }

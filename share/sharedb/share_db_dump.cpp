@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -153,6 +154,20 @@ int SectionsDump(DRAV_SHARE_DB *pDB, FILE *fp) {
     return rc;
 }
 
+// The stamp of smb.conf as written, when the file in place is still the one
+// written (st, taken before the rename): else none stays, and the next check
+// rebuilds.
+void StampWritten(DRAV_SHARE_DB *pDB, const struct stat &st) {
+    const qlibc::Fd fd(open(kSmbConf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now;
+    if (!fd.Ok() || drav::account::SureStat(fd.Get(), &now) != 1 ||
+        !drav::account::SameFile(now, st))
+        return;
+    if (drav::account::SyncStampSet(pDB->pDb, now, true) != 0 ||
+        drav::account::SyncToDisk(pDB->pDb) != 0)
+        QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
+}
+
 }  // namespace
 
 int DRAVShareDBDump(DRAV_SHARE_DB *pDB) {
@@ -176,16 +191,17 @@ int DRAVShareDBDump(DRAV_SHARE_DB *pDB) {
         QLIBC_LOG(LOG_ERR, "ShareDbConfSyncTimeSet() failed! draverr=0x%04X", QLIBCErrGet());
         return QLIBC_FAIL(QLIBC_E_FSTAT);
     }
-    // The cache, stamped with the new file, is on disk before the file is
-    // renamed into place: a kill after the rename finds both new, one before
-    // it a stamp that no smb.conf has, so the next open rebuilds from the old
-    // file. A rename that fails leaves the same.
-    if (drav::account::SyncStampSet(pDB->pDb, st) != 0) {
+    // The cache is on disk, without a stamp that any smb.conf has, before
+    // the file is renamed into place: a kill or a failed rename leaves a
+    // cache that the next open rebuilds. Its stamp is the new file's once it
+    // is in place, since its owner, mode and rename change its change time.
+    if (drav::account::SyncStampSet(pDB->pDb, st, false) != 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X", QLIBCErrGet());
         QLIBC_LOG(LOG_ERR, "ShareDbConfSyncTimeSet() failed! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
     if (drav::account::SyncToDisk(pDB->pDb) != 0) return -1;
     if (int code = rw.Commit(); code != 0) return QLIBC_FAIL(code);
+    StampWritten(pDB, st);
     return 0;
 }

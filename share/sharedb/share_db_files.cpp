@@ -16,11 +16,11 @@ const File kFiles[] = {{"", &DRAV_SHARE_DB::pDb, false, false}};
 QLIBBDB *DRAV_SHARE_DB::*const kMarks[] = {&DRAV_SHARE_DB::pDb};
 const account::Source<DRAV_SHARE_DB> kSources[] = {{kSmbConf, &DRAV_SHARE_DB::pDb}};
 
-int BuildFromSmbConf(DRAV_SHARE_DB *pDB) {
+int BuildFromSmbConf(DRAV_SHARE_DB *pDB, account::SourceReads *reads) {
     qlibc::FilePtr fp(qlibc::file::OpenStream(kSmbConf, "r"));
     if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
     // The layout builds only into a file it has just made (account_cache.h).
-    return BuildFrom(fp.get(), pDB, true);
+    return BuildFrom(fp.get(), pDB, true, reads);
 }
 
 uint32_t Word(const unsigned char *p, int index) {

@@ -74,8 +74,8 @@ int NoSuchShare();
 int PutAsRead(DRAV_SHARE_DB *pDB, const DRAVSHARE *pRead, StoredKeys *stored);
 
 // Builds the cache from smb.conf (DRAVShareDBBuild); fresh: into a file just
-// made, which holds no share yet.
-int BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh);
+// made, which holds no share yet. The stream's read is noted in reads.
+int BuildFrom(FILE *fp, DRAV_SHARE_DB *pDB, bool fresh, account::SourceReads *reads);
 
 // The cursor set to the first record; the next read moves on from there.
 int Rewind(DRAV_SHARE_DB *pDB, std::source_location where = std::source_location::current());

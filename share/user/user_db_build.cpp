@@ -25,10 +25,10 @@ std::string Stored(std::string_view line) {
     return value;
 }
 
-int UserDBPasswdBuild(DRAV_USER_DB *pDB) {
+int UserDBPasswdBuild(DRAV_USER_DB *pDB, account::SourceReads *reads) {
     if (pDB->pName == nullptr || pDB->pUid == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     int code = 0;
-    int rc = qlibc::file::ReadLines(kPasswd, [&](std::string_view raw) {
+    int rc = reads->Lines(kPasswd, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
         std::string line(qlibc::WithoutNewline(raw));
         if (std::count(line.begin(), line.end(), ':') < 3) return qlibc::file::Visit::kNext;
@@ -62,10 +62,10 @@ int UserDBPasswdBuild(DRAV_USER_DB *pDB) {
     return 0;
 }
 
-int UserDBNextUidBuild(DRAV_USER_DB *pDB) {
+int UserDBNextUidBuild(DRAV_USER_DB *pDB, account::SourceReads *reads) {
     if (pDB->pUid == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     long mark = LONG_MIN;
-    int rc = MarkNumber(kUserConf, kUidMark, &mark);
+    int rc = MarkNumber(kUserConf, kUidMark, &mark, reads);
     if (rc != 0) return QLIBC_FAIL(rc);
     int next = 0;
     if (mark >= 1024 && mark <= 5120) {
@@ -78,9 +78,9 @@ int UserDBNextUidBuild(DRAV_USER_DB *pDB) {
     return 0;
 }
 
-int UserDBAppPrivBuild(DRAV_USER_DB *pDB) {
+int UserDBAppPrivBuild(DRAV_USER_DB *pDB, account::SourceReads *reads) {
     if (pDB->pAppPrivilege == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    int rc = qlibc::file::ReadLines(kAppPriv, [&](std::string_view raw) {
+    int rc = reads->Lines(kAppPriv, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
         const std::vector<std::string_view> fields = qlibc::Split(qlibc::WithoutNewline(raw), ':');
         qlibc::SzListPtr items(QLIBCSzListAlloc(512));
@@ -102,48 +102,34 @@ int UserDBAppPrivBuild(DRAV_USER_DB *pDB) {
     return 0;
 }
 
-int UserDbConfSyncTimeSet(DRAV_USER_DB *pDB) {
+// Each source's stamp as the build read it, not as the path shows it now.
+int UserDbConfSyncTimeSet(DRAV_USER_DB *pDB, const account::SourceReads &reads) {
     for (const account::CacheFile<DRAV_USER_DB> &f : kUserCache.files)
         if (pDB->*(f.handle) == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    struct Sync {
-        const char *szPath;
-        std::initializer_list<QLIBBDB * DRAV_USER_DB::*> handles;
-    };
-    const Sync syncs[] = {
-        {kPasswd, {&DRAV_USER_DB::pName, &DRAV_USER_DB::pUid}},
-        {kShadow, {&DRAV_USER_DB::pShadow}},
-        {kUserConf, {&DRAV_USER_DB::pMisc}},
-        {kSmbPasswd, {&DRAV_USER_DB::pSmb}},
-        {kAppPriv, {&DRAV_USER_DB::pAppPrivilege}},
-    };
-    for (const Sync &s : syncs) {
-        struct stat st;
-        if (stat(s.szPath, &st) != 0) {
-            QLIBC_LOG(LOG_ERR, "stat [%s] failed!! errno=%d/%m", s.szPath, errno);
-            return QLIBC_FAIL(QLIBC_E_FSTAT);
-        }
-        for (QLIBBDB *DRAV_USER_DB::*h : s.handles)
-            if (account::SyncStampSet(pDB->*h, st) != 0) {
-                QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X",
-                          QLIBCErrGet());
-                return -1;
-            }
-    }
-    return 0;
+    return SyncStampsSet({{kPasswd, {pDB->pName, pDB->pUid}},
+                          {kShadow, {pDB->pShadow}},
+                          {kUserConf, {pDB->pMisc}},
+                          {kSmbPasswd, {pDB->pSmb}},
+                          {kAppPriv, {pDB->pAppPrivilege}}},
+                         reads, QLIBC_E_FSTAT);
 }
 
 }  // namespace
 }  // namespace drav::user
 
 int DRAVUserDBBuild(DRAV_USER_DB *pDB) {
-    using namespace drav::user;
+    drav::account::SourceReads reads;
+    return drav::user::Build(pDB, &reads);
+}
+
+int drav::user::Build(DRAV_USER_DB *pDB, account::SourceReads *reads) {
     if (pDB == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     qlibc::RootEuid root;
-    if (UserDBPasswdBuild(pDB) != 0) {
+    if (UserDBPasswdBuild(pDB, reads) != 0) {
         QLIBC_LOG(LOG_ERR, "UserDBPasswdBuild() failed! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
-    if (UserDBNextUidBuild(pDB) != 0) {
+    if (UserDBNextUidBuild(pDB, reads) != 0) {
         QLIBC_LOG(LOG_ERR, "UserDBNextUidBuild() failed! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
@@ -158,15 +144,15 @@ int DRAVUserDBBuild(DRAV_USER_DB *pDB) {
         QLIBBDB *db;
     } lines[] = {{kShadow, pDB->pShadow}, {kUserConf, pDB->pMisc}, {kSmbPasswd, pDB->pSmb}};
     for (const auto &l : lines)
-        if (LineBuild(l.db, l.szPath, ":", 492, "user") != 0) {
+        if (LineBuild(l.db, l.szPath, ":", 492, "user", reads) != 0) {
             QLIBC_LOG(LOG_ERR, "UserDBGetLineBuild() failed! draverr=0x%04X", QLIBCErrGet());
             return -1;
         }
-    if (UserDBAppPrivBuild(pDB) != 0) {
+    if (UserDBAppPrivBuild(pDB, reads) != 0) {
         QLIBC_LOG(LOG_ERR, "UserDBAppPrivBuild() failed! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }
-    if (UserDbConfSyncTimeSet(pDB) != 0) {
+    if (UserDbConfSyncTimeSet(pDB, *reads) != 0) {
         QLIBC_LOG(LOG_ERR, "UserDbConfSyncTimeSet() failed! draverr=0x%04X", QLIBCErrGet());
         return -1;
     }

@@ -26,9 +26,9 @@ bool ParseId(const std::string &field, unsigned *pId) {
     return true;
 }
 
-int MarkNumber(const char *szPath, const char *szMark, long *pNumber) {
+int MarkNumber(const char *szPath, const char *szMark, long *pNumber, account::SourceReads *reads) {
     size_t cbMark = strlen(szMark);
-    int rc = qlibc::file::ReadLines(szPath, [&](std::string_view line) {
+    int rc = reads->Lines(szPath, [&](std::string_view line) {
         size_t hash = line.find('#');
         if (hash == std::string_view::npos || line.substr(hash, cbMark) != szMark)
             return qlibc::file::Visit::kNext;
@@ -59,11 +59,11 @@ int LargestIdKey(QLIBBDB *pIndex, int *pId) {
     return 0;
 }
 
-int LineBuild(QLIBBDB *pDb, const char *szPath, const char *szSep, int cbUpper,
-              const char *szWhat) {
+int LineBuild(QLIBBDB *pDb, const char *szPath, const char *szSep, int cbUpper, const char *szWhat,
+              account::SourceReads *reads) {
     if (pDb == nullptr || szPath == nullptr || szSep == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
     bool failed = false;
-    int rc = qlibc::file::ReadLines(szPath, [&](std::string_view raw) {
+    int rc = reads->Lines(szPath, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
         std::string value(raw);
         if (!value.empty() && value.back() == '\n') value.back() = '\0';
@@ -140,6 +140,26 @@ int LdapBuild(QLIBBDB *pNameDb, const char *szList, const char *szValueFmt, int 
     if (failed) return -1;
     if (written == 0) QLIBC_LOG(LOG_ERR, "%s", szNothing);
     (void)QLIBCBdbFileSyncTimeSet(pNameDb, szList);
+    return 0;
+}
+
+int SyncStampsSet(const std::vector<SyncOf> &syncs, const account::SourceReads &reads,
+                  int missingCode) {
+    for (const SyncOf &s : syncs) {
+        bool sure = false;
+        const struct stat *st = reads.Of(s.szPath, &sure);
+        if (st == nullptr) {
+            errno = ENOENT;
+            QLIBC_LOG(LOG_ERR, "stat [%s] failed!! errno=%d/%m", s.szPath, errno);
+            return QLIBC_FAIL(missingCode);
+        }
+        for (QLIBBDB *db : s.dbs)
+            if (account::SyncStampSet(db, *st, sure) != 0) {
+                QLIBC_LOG(LOG_ERR, "QLIBCBdbConfSyncTimeSet() failed!! draverr=0x%04X",
+                          QLIBCErrGet());
+                return -1;
+            }
+    }
     return 0;
 }
 

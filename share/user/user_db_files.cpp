@@ -24,7 +24,7 @@ const account::Source<DRAV_USER_DB> kSources[] = {{kPasswd, &DRAV_USER_DB::pName
 }  // namespace
 
 const account::CacheLayout<DRAV_USER_DB> kUserCache = {
-    kDefaultBase, kTempBase,           kOrder, kOrder, kMarks, kSources, true, DRAVUserDBBuild,
+    kDefaultBase, kTempBase,           kOrder, kOrder, kMarks, kSources, true, Build,
     "user",       "DRAVUserDBRebuild", true,   true};
 
 account::KeptCache<DRAV_USER_DB> &KeptUsers() {

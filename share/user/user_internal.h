@@ -25,6 +25,9 @@ inline constexpr const char kDomainUserDb[] = "/usr/drav/etc/private/.db.domain_
 // The user cache's files and how it is kept.
 extern const account::CacheLayout<DRAV_USER_DB> kUserCache;
 
+// DRAVUserDBBuild, its sources' reads noted in reads.
+int Build(DRAV_USER_DB *pDB, account::SourceReads *reads);
+
 // The default user cache the queries keep open.
 account::KeptCache<DRAV_USER_DB> &KeptUsers();
 

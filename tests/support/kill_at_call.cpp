@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "support/fork_child.h"
@@ -57,7 +60,64 @@ void Supervise(int listener, int n) {
     }
 }
 
+// Runs each held call's step, then lets the call go on.
+void Hold(int listener, const std::function<void(const HeldCall &)> &at) {
+    for (;;) {
+        seccomp_notif req;
+        memset(&req, 0, sizeof req);
+        if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &req) != 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        HeldCall call{.pid = static_cast<pid_t>(req.pid), .nr = req.data.nr, .args = {}};
+        for (int i = 0; i < 6; ++i) call.args[i] = req.data.args[i];
+        at(call);
+        seccomp_notif_resp resp;
+        memset(&resp, 0, sizeof resp);
+        resp.id = req.id;
+        resp.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        (void)ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &resp);
+    }
+}
+
 }  // namespace
+
+std::string HeldCall::FdPath(int i) const {
+    const std::string link =
+        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(static_cast<int>(args[i]));
+    char target[4096];
+    const ssize_t n = readlink(link.c_str(), target, sizeof(target));
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+long long HeldCall::FdOffset(int i) const {
+    const std::string info =
+        "/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(static_cast<int>(args[i]));
+    FILE *f = fopen(info.c_str(), "re");
+    if (f == nullptr) return -1;
+    long long pos = -1;
+    if (fscanf(f, "pos: %lld", &pos) != 1) pos = -1;
+    fclose(f);
+    return pos;
+}
+
+int InChildAtCalls(const std::vector<long> &calls, const std::function<void(const HeldCall &)> &at,
+                   const std::function<int()> &body) {
+    return InChild([&] {
+        // The holding thread starts before the filter, which then holds this
+        // thread alone (and what it forks).
+        std::atomic<int> listener{-2};
+        std::thread([&] {
+            int fd;
+            while ((fd = listener.load()) == -2) std::this_thread::yield();
+            if (fd >= 0) Hold(fd, at);
+        }).detach();
+        const int fd = Listen(calls);
+        listener.store(fd);
+        if (fd < 0) return kUnwatched;
+        _exit(body());
+    });
+}
 
 int KilledAtCall(const std::vector<long> &calls, int n, const std::function<int()> &body) {
     const int status = InChild([&] {
