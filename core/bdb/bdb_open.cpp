@@ -8,7 +8,9 @@
 
 #include "core/bdb/bdb_check.h"
 #include "core/bdb/bdb_internal.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "core/file/file_internal.h"
 
 namespace {
 
@@ -31,6 +33,32 @@ DB *EngineOpen(const char *szPath, int flags, int fDup, bool wasChecked,
     return nullptr;
 }
 
+// A file in a folder that every account can write (/tmp: the caches) is
+// reached only through that folder opened as root's way opens it: a file
+// found foreign goes only when it is root's own, and a name freed for the
+// engine's create is taken back from whatever an account left there. A
+// path whose way passes no such folder is the system's own, where only root
+// leaves entries.
+void RemoveForeign(const char *szPath, bool shared) {
+    if (shared)
+        (void)qlibc::dirs::RemoveRootFile(szPath);
+    else
+        (void)unlink(szPath);
+}
+
+bool FreeName(const char *szPath, bool shared) {
+    if (shared) return qlibc::dirs::FreeRootName(szPath);
+    return unlink(szPath) == 0 || errno == ENOENT;
+}
+
+// The flags of the engine's open: in such a folder a create is new (O_EXCL)
+// and an open of the file found sound creates nothing, so that whatever an
+// account plants at the name after the check is met and never followed.
+int EngineFlags(int flags, bool shared, qlibc::bdb::FileState state) {
+    if (!shared || (flags & O_CREAT) == 0 || (flags & O_EXCL) != 0) return flags;
+    return state == qlibc::bdb::FileState::kSound ? flags & ~O_CREAT : flags | O_EXCL;
+}
+
 }  // namespace
 
 QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
@@ -40,17 +68,23 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
         return nullptr;
     qlibc::MallocPtr<QLIBBDB> handle(static_cast<QLIBBDB *>(calloc(1, sizeof(QLIBBDB))));
     if (handle == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
+    const bool shared = qlibc::file::InSharedFolder(szPath);
     DB *db = nullptr;
     int err = 0;
     for (int tries = 0; db == nullptr && tries < kOpenTries; ++tries) {
         struct stat checked = {};
         FileState state = qlibc::bdb::CheckFile(szPath, &checked);
+        // There root's own file has one link: another name of a file of
+        // root's is planted too.
+        if (shared && (state == FileState::kForeign || state == FileState::kSound) &&
+            checked.st_nlink != 1)
+            state = FileState::kDamaged;
         switch (state) {
             case FileState::kForeign:
                 // Removed so that a caller that opens again with create starts afresh.
                 QLIBC_ERR(QLIBC_E_DBFORMAT);
                 QLIBC_LOG(LOG_ERR, "[%s] format error, remove it.", szPath);
-                (void)unlink(szPath);
+                RemoveForeign(szPath, shared);
                 return nullptr;
             case FileState::kUnchecked:
                 QLIBC_LOG(LOG_ERR, "[%s] cannot be checked, not opened.", szPath);
@@ -66,15 +100,17 @@ QLIBBDB *QLIBCBdbOpen(const char *szPath, int flags, int fDup) {
                     return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
                 }
                 QLIBC_LOG(LOG_ERR, "[%s] damaged, removed for a rebuild.", szPath);
-                if (unlink(szPath) != 0 && errno != ENOENT)
-                    return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
+                if (!FreeName(szPath, shared)) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
                 break;
             case FileState::kAbsent:
             case FileState::kSound:
                 break;
         }
-        db = EngineOpen(szPath, flags, fDup, state == FileState::kSound, checked);
+        const int engineFlags = EngineFlags(flags, shared, state);
+        db = EngineOpen(szPath, engineFlags, fDup, state == FileState::kSound, checked);
         err = errno;
+        // The name changed between the check and the open: it is checked again.
+        if (db == nullptr && engineFlags != flags && (err == EEXIST || err == ENOENT)) err = 0;
         if (db == nullptr && err != 0) break;
     }
     if (db != nullptr) {

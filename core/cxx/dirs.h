@@ -158,6 +158,26 @@ struct RootFile {
 // on any entry. The descriptor, or -1 with errno.
 int OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
 
+// Removes the file at a fixed path, its parent opened as by OpenRootParent,
+// the entry itself and never what a link there leads to. In a parent that
+// others can write only the caller's own file goes (a regular file of its
+// effective user with one link: root's own, for root), which no other account
+// can rename or remove there; whatever else stands at the name is another's
+// and stays. In a parent of root's alone the entry goes, unless it is a
+// directory. True when no such file is at the name any more (removed, or none
+// there); false with errno (as OpenRootParent gives it; EISDIR for a
+// directory in a parent of root's alone).
+bool RemoveRootFile(std::string_view path);
+
+// Frees a fixed name for a maker that takes only a path and makes its file
+// new there (O_CREAT|O_EXCL: the record-database engine): whatever an account
+// left at the name is taken back as OpenRootFile takes a name back (a folder
+// left whole beside it), and root's own file there is then removed. True when
+// the name was free; an account may plant there again at once, which the
+// maker's O_EXCL meets (EEXIST) and never follows. False with errno as
+// OpenRootFile gives it.
+bool FreeRootName(std::string_view path);
+
 // Which directory a descriptor holds and on which mount it lies, so that a
 // walk that gave up a descriptor knows the one it gets back, and stays on the
 // file system it started on: a mount below (another disk, a bind mount of a

@@ -27,7 +27,10 @@ using qlibc::FilePtr;
 // Streams of this library serve one thread (the library's processes have no others),
 // so they skip the per-call stream locking that dominates reading line by line.
 FILE *Unlocked(FILE *fp);
-// fopen with the mode and "e" (close on exec), as an unlocked stream.
+// fopen with the mode and "e" (close on exec), as an unlocked stream. A file
+// whose way passes a folder that every account can write (/tmp) is only read
+// ("r"), and only as root's own, opened as qlibc::dirs::OpenRootFile opens it:
+// an account's entry at the name gives NULL with EPERM.
 FILE *OpenStream(const char *szPath, const char *szMode);
 
 // ---- reading ----

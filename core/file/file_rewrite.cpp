@@ -27,8 +27,29 @@ FILE *Unlocked(FILE *fp) {
 }
 
 FILE *OpenStream(const char *szPath, const char *szMode) {
-    std::string mode = std::string(szMode) + "e";
-    return Unlocked(fopen(szPath, mode.c_str()));
+    FilePlace place;
+    if (PlaceOfFile(szPath, &place) != 0) return nullptr;
+    if (!place.Fixed()) {
+        std::string mode = std::string(szMode) + "e";
+        return Unlocked(fopen(szPath, mode.c_str()));
+    }
+    // A file whose way passes a folder every account can write (/tmp) is only
+    // read here (its writers reach it through its place: OpenExisting,
+    // CreateInPlace), and only as root's own, through its checked folder: what
+    // an account left at the name is neither followed nor read (EPERM,
+    // logged). A folder of root's there is no plant: it opens, and its read
+    // fails, as anywhere else.
+    if (std::string_view(szMode) != "r") {
+        errno = EPERM;
+        return nullptr;
+    }
+    qlibc::Fd fd(WhatIsAt(place) == AtName::kRootsDir
+                     ? openat(place.dir.Get(), place.name.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                     : dirs::OpenRootFile(szPath, O_RDONLY));
+    FILE *fp = fd.Ok() ? fdopen(fd.Get(), "r") : nullptr;
+    if (fp != nullptr) (void)fd.Release();  // the stream's now
+    return Unlocked(fp);
 }
 
 FileOwner OwnerOf(const struct stat &st) {

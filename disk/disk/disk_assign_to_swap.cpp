@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/lock.h"
 #include "disk/disk/disk_swap_internal.h"
 
@@ -36,7 +37,9 @@ int AssignLocked(const std::string &number, int op) {
     if (rebuilt.empty()) {
         (void)QLIBCFileRemoveKey(kInfoFile, kSwapKey);
         // The copy goes with the key: a stale one would still name the disks.
-        (void)unlink((std::string("/tmp/") + kSwapKey).c_str());
+        // Only root's own copy goes; what an account left at its name is not
+        // a copy, and stays its own.
+        (void)qlibc::dirs::RemoveRootFile(std::string("/tmp/") + kSwapKey);
         return 0;
     } else {
         rebuilt.pop_back();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "scheduler/backends/dravschedule_internal.h"
@@ -63,11 +64,13 @@ void RemoveLeftCopies() {
 }
 
 // The temporary copy of one change, removed on every way out; what a killed change
-// left goes at the next use of the task files.
+// left goes at the next use of the task files. Made new under a drawn name in
+// the checked /tmp, it is this account's own there, which only it renames or
+// removes.
 class TempCopy {
   public:
     ~TempCopy() {
-        if (!path_.empty()) unlink(path_.c_str());
+        if (!path_.empty()) (void)qlibc::dirs::RemoveRootFile(path_);
     }
     // Made with the working copy's content when it can be read.
     bool Make(bool fromWorkingCopy) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "service/netsvc/netsvc_internal.h"
@@ -92,8 +93,9 @@ unsigned PrintingRow(const Row &row, int action) {
 
 unsigned RecoverRow(const Row &, int action) {
     if (action == kStop) {
-        (void)unlink("/tmp/do_recover.chk");
-        (void)unlink("/tmp/do_recover_status.chk");
+        // Only root's own marks: what an account left at their names stays its own.
+        (void)qlibc::dirs::RemoveRootFile("/tmp/do_recover.chk");
+        (void)qlibc::dirs::RemoveRootFile("/tmp/do_recover_status.chk");
     }
     return 0;
 }

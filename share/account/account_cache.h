@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/euid.h"
 #include "core/cxx/file.h"
 #include "core/cxx/lock.h"
@@ -247,11 +248,11 @@ template <class DB>
 int Rebuild(const CacheLayout<DB> &layout,
             std::source_location where = std::source_location::current()) {
     std::string temp = std::string(layout.szTempBase) + "." + std::to_string(getpid());
-    // Whatever lies at the temporary names (a planted file or link) goes first, and
-    // what a killed rebuild left.
+    // What a killed rebuild of this pid left at the temporary names goes first;
+    // what an account left there is taken back by the create (QLIBCBdbOpen).
     std::vector<std::string> suffixes;
     for (const CacheFile<DB> &f : layout.files) {
-        (void)unlink((temp + f.szSuffix).c_str());
+        (void)qlibc::dirs::RemoveRootFile(temp + f.szSuffix);
         suffixes.emplace_back(f.szSuffix);
     }
     {
@@ -261,7 +262,8 @@ int Rebuild(const CacheLayout<DB> &layout,
     // A rebuild that fails leaves none of its files (those renamed are in place).
     auto removeTemps = [&] {
         qlibc::RootEuid root(layout.raiseEuid);
-        for (const CacheFile<DB> &f : layout.files) (void)unlink((temp + f.szSuffix).c_str());
+        for (const CacheFile<DB> &f : layout.files)
+            (void)qlibc::dirs::RemoveRootFile(temp + f.szSuffix);
     };
     DB *pTemp = nullptr;
     // A source that changed while the build read it gave a mix of its old and

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/euid.h"
 #include "core/cxx/io.h"
 #include "core/cxx/lock.h"
@@ -52,18 +53,18 @@ int Attempt(const std::string &line) {
 }
 
 // The daemon is woken; while it does not run, the time-stamp file says so.
+// The stamp lies in /tmp: only root's own file there is the stamp, and only
+// it is removed; whatever an account left at the name is taken back for
+// root's (never followed) when the stamp is made.
 void DaemonTell() {
     // Only a pid above 1 is signalled: never init or a group.
     if (qlibc::proc::SignalPidFile(drav::index::kDaemonPid, SIGUSR1) == 0) {
-        (void)unlink(drav::index::kTimestamp);
+        (void)qlibc::dirs::RemoveRootFile(drav::index::kTimestamp);
         return;
     }
-    struct stat st = {};
-    if (lstat(drav::index::kTimestamp, &st) == 0 && S_ISREG(st.st_mode)) return;
-    // Never through a link planted at the name.
-    qlibc::Fd fd(
-        open(drav::index::kTimestamp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
-    if (fd.Ok()) (void)fchmod(fd.Get(), 0777);
+    if (qlibc::Fd(qlibc::dirs::OpenRootFile(drav::index::kTimestamp, O_RDONLY)).Ok()) return;
+    (void)qlibc::Fd(
+        qlibc::dirs::OpenRootFile(drav::index::kTimestamp, O_WRONLY | O_CREAT, {.mode = 0777}));
     QLIBC_LOG(LOG_ERR, "Indexing daemon is not running");
 }
 

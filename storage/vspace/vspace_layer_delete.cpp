@@ -1,20 +1,21 @@
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fcntl.h>
 
-#include <cerrno>
-
+#include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "storage/vspace/vspace_internal.h"
 
 int DRAVVirtualSpaceLayerDelete(const char *szKey, int fArchive) {
     using namespace drav::vspace;
-    struct stat st;
-    if (stat(kStatusFile, &st) != 0) return 0;
+    // The status file lies in /tmp: only root's own file there is the status,
+    // and only it is removed; without one, as without any file, nothing is
+    // done.
+    if (!qlibc::Fd(qlibc::dirs::OpenRootFile(kStatusFile, O_RDONLY)).Ok()) return 0;
     FILE *lock = nullptr;
     if (DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_EXCLUSIVE, &lock) != 0) return -1;
     bool ok = true;
     if (szKey != nullptr) {
         ok = RemoveEntry(szKey);
-    } else if (unlink(kStatusFile) != 0 && errno != ENOENT) {
+    } else if (!qlibc::dirs::RemoveRootFile(kStatusFile)) {
         QLIBC_LOG(LOG_ERR, "failed to remove %s, errno=%m", kStatusFile);
         ok = false;
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "support/fork_child.h"
 #include "support/log_capture.h"
 #include "support/loop_device.h"
+#include "support/planted.h"
 #include "support/update_fixture.h"
 #include "support/wait.h"
 
@@ -264,6 +266,28 @@ TEST(DiskInfo, SwapList) {
     EXPECT_EQ(DRAVDiskAssignToSwap("hda", DISK_SWAP_ADD), -1);
     EXPECT_TRUE(log.Has(".*Failed to parse disk hda topology"));
     EXPECT_EQ(DRAVDiskIsAssignedToSwap("hda"), -1);
+}
+
+// The swap list emptied takes away root's own copy of it in /tmp only: what
+// an account left at the copy's name is its own, and stays.
+TEST(DiskInfo, TheSwapListsCopyGoesOnlyAsRootsOwn) {
+    testsupport::Appliance appliance;
+    appliance.Defaults(
+        {{"internalportcfg", "0xF"}, {"esataportcfg", "0x10"}, {"usbportcfg", "0x100"}});
+    const testsupport::Victim victim;
+    for (testsupport::Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        appliance.Info({{"swap_disks", "3"}});
+        std::filesystem::remove_all("/tmp/swap_disks");
+        testsupport::PlantAt(plant, "/tmp/swap_disks", victim.Path());
+        struct stat planted, st;
+        ASSERT_EQ(lstat("/tmp/swap_disks", &planted), 0);
+        ASSERT_EQ(DRAVDiskAssignToSwap("sdc", DISK_SWAP_REMOVE), 0);
+        EXPECT_EQ(InfoKey("swap_disks"), "<absent>");
+        ASSERT_EQ(lstat("/tmp/swap_disks", &st), 0) << "the account's entry is its own";
+        EXPECT_EQ(st.st_ino, planted.st_ino);
+        victim.ExpectKept();
+    }
 }
 
 namespace {

@@ -3,11 +3,13 @@
 // that notes its environment; reloads signal fake daemons through their pid
 // files, and a second process holds the service manager's lock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "support/files.h"
 #include "support/lock_holder.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/processes.h"
 
 using testsupport::Appliance;
@@ -360,6 +363,40 @@ std::string RowName(const ::testing::TestParamInfo<Case> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NetServiceMask, ::testing::ValuesIn(MaskCases()), RowName);
+
+// A stop of mask bit 16 clears root's own recovery marks only: what an
+// account left at their names in /tmp is its own, and stays.
+TEST(NetService, RecoveryMarksAreClearedOnlyAsRootsOwn) {
+    testsupport::InstallSandboxPs();
+    InstallStandIns({});
+    Appliance().Info({{"runsamba", "yes"}}).Defaults({{"supportssh", "no"}});
+    const char *const marks[] = {"/tmp/do_recover.chk", "/tmp/do_recover_status.chk"};
+    const testsupport::Victim victim;
+    for (testsupport::Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::vector<ino_t> planted;
+        for (const char *mark : marks) {
+            std::filesystem::remove_all(mark);
+            testsupport::PlantAt(plant, mark, victim.Path());
+            struct stat st;
+            ASSERT_EQ(lstat(mark, &st), 0) << mark;
+            planted.push_back(st.st_ino);
+        }
+        (void)QLIBNetService(0x10000, 1, nullptr);
+        for (size_t i = 0; i < 2; ++i) {
+            struct stat st;
+            ASSERT_EQ(lstat(marks[i], &st), 0) << marks[i] << ": the account's entry is its own";
+            EXPECT_EQ(st.st_ino, planted[i]) << marks[i];
+        }
+        victim.ExpectKept();
+    }
+    for (const char *mark : marks) {
+        std::filesystem::remove_all(mark);
+        WriteFile(mark, "");
+    }
+    (void)QLIBNetService(0x10000, 1, nullptr);
+    for (const char *mark : marks) EXPECT_FALSE(Exists(mark)) << mark;
+}
 
 TEST(NetService, NetworkBackupStopCancelsTheRunningTasksFirst) {
     InstallStandIns({});

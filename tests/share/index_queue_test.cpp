@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "drav_share.h"
 #include "support/appliance.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/planted.h"
 #include "support/share_fixture.h"
 #include "support/wait.h"
 
@@ -202,6 +205,19 @@ void NoteSignal(int) {
     }
 }
 
+namespace {
+
+// The daemon as a held child: its pid in "/tmp/daemon.pid", each signal noted.
+bool BecomeDaemon() {
+    struct sigaction sa = {};
+    sa.sa_handler = NoteSignal;
+    sa.sa_flags = SA_RESTART;
+    WriteFile("/tmp/daemon.pid", std::to_string(getpid()));
+    return sigaction(SIGUSR1, &sa, nullptr) == 0;
+}
+
+}  // namespace
+
 TEST(IndexQueue, DaemonWokenOrTimeStamped) {
     Fixture();
     // Not running: the time stamp tells the daemon's start that lines wait.
@@ -215,13 +231,7 @@ TEST(IndexQueue, DaemonWokenOrTimeStamped) {
     EXPECT_EQ(0, DRAVIndexPathAdd("/volume1/photo/a.jpg", nullptr, 2));
     EXPECT_TRUE(Exists(kStamp));
 
-    testsupport::HoldingChild daemon([] {
-        struct sigaction sa = {};
-        sa.sa_handler = NoteSignal;
-        sa.sa_flags = SA_RESTART;
-        WriteFile("/tmp/daemon.pid", std::to_string(getpid()));
-        return sigaction(SIGUSR1, &sa, nullptr) == 0;
-    });
+    testsupport::HoldingChild daemon(BecomeDaemon);
     ASSERT_TRUE(daemon.Held());
     WriteFile("/var/run/dravindexd.pid", ReadFile("/tmp/daemon.pid") + "\n");
     // One signal a line (each waited for: signals of one kind do not queue up).
@@ -239,14 +249,58 @@ TEST(IndexQueue, DaemonWokenOrTimeStamped) {
         "A:/volume1/photo/album\n",
         Queue());
 
-    // A link planted at the stamp's name is neither followed nor replaced.
+    // A link planted at the stamp's name is never followed: root's stamp takes its place.
     WriteFile("/var/run/dravindexd.pid", "0\n");
     WriteFile("/tmp/target", "keep");
     ASSERT_EQ(0, symlink("/tmp/target", kStamp));
     EXPECT_EQ(0, DRAVIndexPathAdd("/volume1/photo/a.jpg", nullptr, 1));
     EXPECT_EQ("keep", ReadFile("/tmp/target"));
     ASSERT_EQ(0, lstat(kStamp, &st));
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0u, st.st_uid);
+    EXPECT_EQ(0777u, st.st_mode & 07777);
+}
+
+// What an account left at the time stamp's name: root's stamp takes the name
+// when the daemon does not run (never through the plant), and when it runs
+// only root's own stamp goes; what the account left is its own and stays.
+TEST(IndexQueue, TheTimeStampIsRootsOwnWhateverWasPlantedThere) {
+    Fixture();
+    const testsupport::Victim victim;
+    testsupport::HoldingChild daemon(BecomeDaemon);
+    ASSERT_TRUE(daemon.Held());
+    const std::string running = ReadFile("/tmp/daemon.pid") + "\n";
+    for (testsupport::Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        WriteFile("/var/run/dravindexd.pid", "0\n");
+        std::filesystem::remove_all(kStamp);
+        testsupport::PlantAt(plant, kStamp, victim.Path());
+        EXPECT_EQ(0, DRAVIndexPathAdd("/volume1/photo/a.jpg", nullptr, 1));
+        victim.ExpectKept();
+        struct stat st = {};
+        ASSERT_EQ(0, lstat(kStamp, &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(0u, st.st_uid);
+        EXPECT_EQ(1u, st.st_nlink);
+        EXPECT_EQ(0777u, st.st_mode & 07777);
+
+        std::filesystem::remove_all(kStamp);
+        testsupport::PlantAt(plant, kStamp, victim.Path());
+        ASSERT_EQ(0, lstat(kStamp, &st));
+        const ino_t planted = st.st_ino;
+        WriteFile("/var/run/dravindexd.pid", running);
+        EXPECT_EQ(0, DRAVIndexPathAdd("/volume1/photo/a.jpg", nullptr, 1));
+        ASSERT_EQ(0, lstat(kStamp, &st)) << "the account's entry is left to it";
+        EXPECT_EQ(planted, st.st_ino);
+        victim.ExpectKept();
+    }
+    // The folder that gave way to root's stamp is left whole to its owner.
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator("/tmp"))
+        if (e.path().filename().string().rfind(".dravindex.timestamp.planted.", 0) == 0)
+            left.push_back(e.path());
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(victim.Path(), testsupport::LinkOf(left[0] + "/inside"));
 }
 
 std::string DataQueue() {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "support/files.h"
 #include "support/fork_child.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 
 using testsupport::Exists;
 using testsupport::Inode;
@@ -286,6 +288,40 @@ TEST(User, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
     DRAVUSER *pUser = nullptr;
     ASSERT_EQ(0, DRAVUserGet("alice", &pUser));
     DRAVUserFree(pUser);
+}
+
+// What an account left at the rebuild's temporary names gives way to the
+// rebuild's own new files: nothing of root's outside is read or written, and
+// a folder there is left whole beside its name to its owner.
+TEST(User, WhatAnAccountLeftAtTheTemporaryNamesGivesWayToTheRebuild) {
+    testsupport::Appliance appliance;
+    Accounts();
+    const testsupport::Victim victim;
+    const std::string temp = "/tmp/.db.user.tmp." + std::to_string(getpid());
+    for (testsupport::Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        for (const char *suffix : {".name.3810", ".shadow.3810"}) {
+            std::filesystem::remove_all(temp + suffix);
+            testsupport::PlantAt(plant, temp + suffix, victim.Path());
+        }
+        ASSERT_EQ(0, DRAVUserDBRebuild());
+        victim.ExpectKept();
+        for (const char *suffix : {".name.3810", ".shadow.3810"}) {
+            EXPECT_FALSE(Exists(temp + suffix)) << suffix;
+            testsupport::ExpectRootsOwnFile(std::string("/tmp/.db.user") + suffix);
+        }
+        DRAVUSER *pUser = nullptr;
+        ASSERT_EQ(0, DRAVUserGet("alice", &pUser));
+        EXPECT_STREQ("$1$a$hash", pUser->szPasswd);
+        DRAVUserFree(pUser);
+    }
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator("/tmp"))
+        if (e.path().filename().string().rfind("." + temp.substr(5), 0) == 0)
+            left.push_back(e.path());
+    ASSERT_EQ(2u, left.size()) << testing::PrintToString(left);
+    for (const std::string &folder : left)
+        EXPECT_EQ(victim.Path(), testsupport::LinkOf(folder + "/inside"));
 }
 
 TEST(User, DomainAndDirectoryUsersThroughTheCLibrary) {

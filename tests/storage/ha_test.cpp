@@ -81,8 +81,9 @@ using Names = std::vector<std::string>;
 }  // namespace
 
 TEST(HAIsRunning, MarkersAndKeysDecide) {
-    // What stands at a marker's path before the call.
-    enum Marker { kNone, kRootFile, kLink, kForeign, kDir, kDangling };
+    // What stands at a marker's path before the call (kMade: the negative
+    // marker an earlier call made).
+    enum Marker { kNone, kRootFile, kMade, kLink, kForeign, kDir, kDangling };
     struct {
         Marker running;
         Marker notRunning;
@@ -93,7 +94,14 @@ TEST(HAIsRunning, MarkersAndKeysDecide) {
     } const rows[] = {
         {.running = kRootFile, .notRunning = kNone, .answer = 1},
         {.running = kRootFile, .notRunning = kRootFile, .answer = 1},
-        {.running = kNone, .notRunning = kRootFile, .supportHa = "yes", .runHa = "yes"},
+        {.running = kNone, .notRunning = kMade, .supportHa = "yes", .runHa = "yes"},
+        // A file of root's that the library did not make there is no negative
+        // marker.
+        {.running = kNone,
+         .notRunning = kRootFile,
+         .supportHa = "yes",
+         .runHa = "yes",
+         .answer = 1},
         {.running = kNone, .notRunning = kNone, .supportHa = "yes", .runHa = "yes", .answer = 1},
         {.running = kNone, .notRunning = kNone, .supportHa = "YES", .runHa = "Yes", .answer = 1},
         {.running = kNone, .notRunning = kNone, .supportHa = "yes", .madeNegative = true},
@@ -122,9 +130,11 @@ TEST(HAIsRunning, MarkersAndKeysDecide) {
         {.running = kNone, .notRunning = kLink, .supportHa = "yes", .runHa = "yes", .answer = 1},
         {.running = kNone, .notRunning = kForeign, .supportHa = "yes", .runHa = "yes", .answer = 1},
         {.running = kNone, .notRunning = kDir, .supportHa = "yes", .runHa = "yes", .answer = 1},
-        // What sits at the negative marker's path stays as it was.
-        {.running = kNone, .notRunning = kDangling},
-        {.running = kNone, .notRunning = kForeign},
+        // What sits at the negative marker's path gives way to root's marker,
+        // and nothing is made where a link led.
+        {.running = kNone, .notRunning = kDangling, .madeNegative = true},
+        {.running = kNone, .notRunning = kForeign, .madeNegative = true},
+        {.running = kNone, .notRunning = kRootFile, .madeNegative = true},
     };
     constexpr char kTarget[] = "/tmp/ha-link-target";
     constexpr char kPlanted[] = "/etc/ha-planted";
@@ -137,6 +147,10 @@ TEST(HAIsRunning, MarkersAndKeysDecide) {
                 break;
             case kRootFile:
                 WriteFile(path, "");
+                break;
+            case kMade:
+                Keys(nullptr, nullptr);
+                ASSERT_EQ(DRAVHAIsRunning(), 0);
                 break;
             case kLink:
                 ASSERT_EQ(symlink(kTarget, path), 0);
@@ -156,6 +170,7 @@ TEST(HAIsRunning, MarkersAndKeysDecide) {
     int i = 0;
     for (const auto &row : rows) {
         SCOPED_TRACE("row " + std::to_string(i++));
+        std::filesystem::remove_all("/tmp/.made-by-root");
         place(kRunning, row.running);
         place(kNotRunning, row.notRunning);
         Keys(row.supportHa, row.runHa);
@@ -168,14 +183,16 @@ TEST(HAIsRunning, MarkersAndKeysDecide) {
             ASSERT_TRUE(hasNegative);
             EXPECT_TRUE(S_ISREG(st.st_mode));
             EXPECT_EQ(st.st_uid, 0u);
+            // Recorded as the file made for that name.
+            struct stat record;
+            ASSERT_EQ(lstat("/tmp/.made-by-root/.ha.not.running", &record), 0);
+            EXPECT_EQ(record.st_ino, st.st_ino);
         } else if (row.notRunning == kNone) {
             EXPECT_FALSE(hasNegative);
-        } else if (row.notRunning == kDangling) {
-            EXPECT_TRUE(hasNegative && S_ISLNK(st.st_mode));
-            EXPECT_FALSE(Exists(kPlanted));
         } else if (row.notRunning == kForeign) {
             EXPECT_TRUE(hasNegative && S_ISREG(st.st_mode) && st.st_uid == 1000u);
         }
+        EXPECT_FALSE(Exists(kPlanted));
         EXPECT_EQ(Exists(kRunning), row.running != kNone);
         if (row.answer == 1) continue;
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/cxx/owners.h"
+#include "drav_ha.h"
 #include "drav_space.h"
 #include "drav_vspace.h"
 #include "support/appliance.h"
@@ -34,6 +35,10 @@ constexpr const char *kArchive = "/etc/space/vspace_layer.conf";
 constexpr const char *kMarker = "/tmp/snap-origin-module-init";
 constexpr const char *kMarkerRecord = "/tmp/.made-by-root/snap-origin-module-init";
 constexpr const char *kStaleTarget = "/dev/mapper/vol1-origin";
+constexpr const char *kLayerLock = "/tmp/vspace_layer.lock";
+constexpr const char *kHaRunning = "/tmp/.ha.running";
+constexpr const char *kHaNotRunning = "/tmp/.ha.not.running";
+constexpr const char *kHaRecord = "/tmp/.made-by-root/.ha.not.running";
 
 // A regular file of root's with one link and the mode.
 void ExpectRootsFile(const char *path, mode_t mode) {
@@ -45,17 +50,17 @@ void ExpectRootsFile(const char *path, mode_t mode) {
     EXPECT_EQ(st.st_mode & 07777, mode) << path;
 }
 
-// Root's marker: its own file, with a second name in root's records, so
-// that a file of root's merely moved to the name is told from it.
-void ExpectRootsMarker() {
+// Root's marker at path: its own file, with a second name (record) in root's
+// records, so that a file of root's merely moved to the name is told from it.
+void ExpectRootsMarker(const char *path = kMarker, const char *record = kMarkerRecord) {
     struct stat st, kept;
-    ASSERT_EQ(lstat(kMarker, &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(st.st_nlink, 2u);
-    ASSERT_EQ(lstat(kMarkerRecord, &kept), 0);
-    EXPECT_EQ(kept.st_ino, st.st_ino);
+    ASSERT_EQ(lstat(path, &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+    EXPECT_EQ(st.st_uid, 0u) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << path;
+    EXPECT_EQ(st.st_nlink, 2u) << path;
+    ASSERT_EQ(lstat(record, &kept), 0) << record;
+    EXPECT_EQ(kept.st_ino, st.st_ino) << record;
     ASSERT_EQ(lstat("/tmp/.made-by-root", &kept), 0);
     EXPECT_EQ(kept.st_uid, 0u);
     EXPECT_EQ(kept.st_mode & 07777, 0700u);
@@ -151,6 +156,47 @@ std::vector<FileCase> FileCases() {
                            }),
                            0);
              }},
+        {.what = "the layer lock is root's own file, root's alone",
+         .at = kLayerLock,
+         .plants = all,
+         .call =
+             [] {
+                 FILE *lock = nullptr;
+                 ASSERT_EQ(DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_EXCLUSIVE, &lock), 0);
+                 ExpectRootsFile(kLayerLock, 0600);
+                 // The account cannot open it, and so cannot hold it against root.
+                 EXPECT_EQ(testsupport::AsAccount([] {
+                               return open(kLayerLock, O_RDONLY) < 0 && errno == EACCES ? 0 : 1;
+                           }),
+                           0);
+                 DRAVVirtualSpaceLayerUnlock(&lock);
+                 EXPECT_EQ(lock, nullptr);
+             }},
+        {.what = "the status removal takes away root's own status only",
+         .at = kStatus,
+         .plants = all,
+         .call =
+             [] {
+                 // No status of root's: nothing to remove, nothing archived.
+                 EXPECT_EQ(DRAVVirtualSpaceLayerDelete(nullptr, 1), 0);
+                 struct stat st;
+                 ASSERT_EQ(lstat(kStatus, &st), 0) << "the account's entry is left to it";
+                 EXPECT_FALSE(S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1);
+                 EXPECT_EQ(ReadFile(kArchive), "the old archive\n");
+             }},
+        {.what = "the negative HA marker is root's own, made for its name",
+         .at = kHaNotRunning,
+         .plants = all,
+         .call =
+             [] {
+                 EXPECT_EQ(DRAVHAIsRunning(), 0);
+                 ExpectRootsMarker(kHaNotRunning, kHaRecord);
+                 EXPECT_EQ(DRAVHAIsRunning(), 0) << "kept for the next call";
+             }},
+        {.what = "the HA marker counts only as root's own file",
+         .at = kHaRunning,
+         .plants = all,
+         .call = [] { EXPECT_EQ(DRAVHAIsRunning(), 0); }},
         {.what = "the snapshot marker is root's own, and only root's marks the start",
          .at = kMarker,
          .plants = all,
@@ -185,6 +231,22 @@ TEST(TmpNames, FilesThatAnAccountPlantedFirst) {
     }
 }
 
+namespace {
+
+// A file of root's (one link) that the account could reach in a folder of its
+// own, moved by the account to path.
+void MoveRootsFileTo(const char *path) {
+    testsupport::MakeDirs("/tmp/account");
+    EXPECT_EQ(chown("/tmp/account", testsupport::kAccount, testsupport::kAccount), 0);
+    WriteFile("/tmp/account/root.log", "", 0644);
+    EXPECT_EQ(
+        testsupport::AsAccount([&] { return rename("/tmp/account/root.log", path) == 0 ? 0 : 1; }),
+        0);
+    ExpectRootsFile(path, 0644);
+}
+
+}  // namespace
+
 // What an account does at the marker's name other than plant there: a file
 // of root's that it could reach in a folder of its own moved to the name, a
 // program of its own run from it. Neither is root's marker, so the first
@@ -198,13 +260,7 @@ TEST(TmpNames, OnlyTheMarkerRootMadeThereMarksTheStart) {
     } rows[] = {
         {"a file of root's moved there from the account's folder",
          [] {
-             testsupport::MakeDirs("/tmp/account");
-             EXPECT_EQ(chown("/tmp/account", testsupport::kAccount, testsupport::kAccount), 0);
-             WriteFile("/tmp/account/root.log", "", 0644);  // root's, one link
-             EXPECT_EQ(testsupport::AsAccount(
-                           [] { return rename("/tmp/account/root.log", kMarker) == 0 ? 0 : 1; }),
-                       0);
-             ExpectRootsFile(kMarker, 0644);
+             MoveRootsFileTo(kMarker);
              return nullptr;
          }},
         {"a program of the account's running from the name",
@@ -228,6 +284,18 @@ TEST(TmpNames, OnlyTheMarkerRootMadeThereMarksTheStart) {
         }
         std::filesystem::remove_all("/dev/mapper/vol2-origin");
     }
+}
+
+// A file of root's that an account moved to the negative HA marker's name
+// from a folder of its own is no marker of root's: the keys answer, and
+// root's own marker takes the name once they say no.
+TEST(TmpNames, OnlyTheNegativeHaMarkerRootMadeCounts) {
+    testsupport::Appliance().Defaults({{"support_ha", "yes"}}).Info({{"runha", "yes"}});
+    MoveRootsFileTo(kHaNotRunning);
+    EXPECT_EQ(DRAVHAIsRunning(), 1) << "HA runs";
+    testsupport::Appliance().Defaults({}).Info({});
+    EXPECT_EQ(DRAVHAIsRunning(), 0);
+    ExpectRootsMarker(kHaNotRunning, kHaRecord);
 }
 
 namespace {

@@ -1,5 +1,6 @@
-// The layer lock file lies in "/tmp": a link there is not followed and a file
-// found there keeps its content.
+// The layer lock file lies in "/tmp": a link there is replaced by root's own
+// file, never followed, and a file of root's found there keeps its content;
+// the lock file is root's alone, so that no account can hold it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,18 +15,22 @@ TEST(VspaceLock, NoLinkFollowedNothingEmptied) {
     testsupport::WriteFile("/tmp/target", "kept");
     ASSERT_EQ(symlink("/tmp/target", "/tmp/vspace_layer.lock"), 0);
     FILE *lock = nullptr;
-    EXPECT_EQ(DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_EXCLUSIVE, &lock), -1);
+    ASSERT_EQ(DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_EXCLUSIVE, &lock), 0);
     EXPECT_EQ(testsupport::ReadFile("/tmp/target"), "kept");
+    EXPECT_EQ(testsupport::ReadFile("/tmp/vspace_layer.lock"), "");
+    DRAVVirtualSpaceLayerUnlock(&lock);
     unlink("/tmp/vspace_layer.lock");
-    testsupport::WriteFile("/tmp/vspace_layer.lock", "old");
+    // One of an earlier version, which others could open, is made root's alone.
+    testsupport::WriteFile("/tmp/vspace_layer.lock", "old", 0644);
     ASSERT_EQ(DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_SHARED, &lock), 0);
     EXPECT_EQ(testsupport::ReadFile("/tmp/vspace_layer.lock"), "old");
     struct stat st;
-    ASSERT_EQ(stat("/tmp/vspace_layer.lock", &st), 0);
+    ASSERT_EQ(lstat("/tmp/vspace_layer.lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     DRAVVirtualSpaceLayerUnlock(&lock);
     unlink("/tmp/vspace_layer.lock");
     ASSERT_EQ(DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_SHARED, &lock), 0);
-    ASSERT_EQ(stat("/tmp/vspace_layer.lock", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(lstat("/tmp/vspace_layer.lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     DRAVVirtualSpaceLayerUnlock(&lock);
 }
