@@ -102,13 +102,8 @@ class NamedLock {
 // caller's log line. 0 held, or -1 with errno of the last try; nothing recorded.
 int FlockWithin(int fd, int op, int seconds, const qlibc::FunctionRef<void()> &onRefused = {});
 
-// flock(2) on an open descriptor that its holders keep for a moment only (a
-// status file between two writes): one non-blocking try, then up to retries
-// more, pauseUs apart. 0 held, or -1 with errno of the last try; nothing recorded.
-int FlockTries(int fd, int op, int retries, unsigned long pauseUs);
-
-// A flock on a descriptor that the caller keeps open, taken as FlockWithin or
-// FlockTries take it and released when the guard ends (errno kept), before a
+// A flock on a descriptor that the caller keeps open, taken as FlockWithin
+// takes it and released when the guard ends (errno kept), before a
 // close of the descriptor declared earlier. Unlock releases it sooner, where the
 // release comes before a later step; nothing is recorded.
 class FlockGuard {
@@ -116,7 +111,6 @@ class FlockGuard {
     // Held(), or not with errno of the last try.
     static FlockGuard Within(int fd, int op, int seconds,
                              const qlibc::FunctionRef<void()> &onRefused = {});
-    static FlockGuard Tries(int fd, int op, int retries, unsigned long pauseUs);
     ~FlockGuard();
     FlockGuard(const FlockGuard &) = delete;
     FlockGuard &operator=(const FlockGuard &) = delete;

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "core/cxx/pause.h"
 #include "core/lock/lock_internal.h"
 
 namespace qlibc {
@@ -54,23 +53,9 @@ int FlockWithin(int fd, int op, int seconds, const qlibc::FunctionRef<void()> &o
     return last == lock::Attempt::kHeld ? 0 : -1;
 }
 
-int FlockTries(int fd, int op, int retries, unsigned long pauseUs) {
-    for (int tried = 0;; ++tried) {
-        if (flock(fd, op | LOCK_NB) == 0) return 0;
-        if (tried == retries) return -1;
-        const int refusal = errno;
-        PauseUs(pauseUs);
-        errno = refusal;
-    }
-}
-
 FlockGuard FlockGuard::Within(int fd, int op, int seconds,
                               const qlibc::FunctionRef<void()> &onRefused) {
     return FlockGuard(fd, FlockWithin(fd, op, seconds, onRefused) == 0);
-}
-
-FlockGuard FlockGuard::Tries(int fd, int op, int retries, unsigned long pauseUs) {
-    return FlockGuard(fd, FlockTries(fd, op, retries, pauseUs) == 0);
 }
 
 FlockGuard::~FlockGuard() {

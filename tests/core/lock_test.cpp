@@ -604,36 +604,6 @@ TEST(FlockWithin, TriesUntilTheLimitOrTheHolderLetsGo) {
     close(fd);
 }
 
-// A few quick tries of a lock its holders keep for a moment: refused after the
-// last one, taken once the holder is gone.
-TEST(FlockTries, OneTryAndTheRetriesThenRefused) {
-    constexpr const char *kFile = "/tmp/flock_tries";
-    WriteFile(kFile, "");
-    qlibc::Fd fd(open(kFile, O_RDONLY | O_CLOEXEC));
-    ASSERT_TRUE(fd.Ok());
-    {
-        testsupport::FileLockHolder other(kFile, LOCK_EX);
-        struct Row {
-            int retries;
-            unsigned long pauseUs;
-            double atLeast;  // seconds: the pauses between the tries
-        };
-        for (const Row &r : {Row{0, 200000, 0.0}, Row{3, 20000, 0.06}}) {
-            SCOPED_TRACE(r.retries);
-            auto t0 = std::chrono::steady_clock::now();
-            errno = 0;
-            EXPECT_EQ(qlibc::FlockTries(fd.Get(), LOCK_EX, r.retries, r.pauseUs), -1);
-            EXPECT_EQ(errno, EWOULDBLOCK);
-            const double s = testsupport::SecondsSince(t0);
-            EXPECT_GE(s, r.atLeast);
-            // A pause after the last try would add the whole pause of the first row.
-            EXPECT_LT(s, r.atLeast + 0.19) << "no pause after the last try";
-        }
-    }
-    EXPECT_EQ(qlibc::FlockTries(fd.Get(), LOCK_SH, 0, 0), 0);
-    EXPECT_FALSE(FreeForOthers(kFile));
-}
-
 // A guarded flock is released when the guard ends, or earlier by Unlock while
 // the descriptor stays open; a refused take holds nothing and keeps its errno.
 TEST(FlockGuard, ReleasesAtItsEndOrWhenUnlocked) {
@@ -648,7 +618,7 @@ TEST(FlockGuard, ReleasesAtItsEndOrWhenUnlocked) {
     }
     EXPECT_TRUE(FreeForOthers(kFile)) << "released at the guard's end";
     {
-        auto held = qlibc::FlockGuard::Tries(fd.Get(), LOCK_EX, 0, 0);
+        auto held = qlibc::FlockGuard::Within(fd.Get(), LOCK_EX, 0);
         ASSERT_TRUE(held.Held());
         EXPECT_EQ(held.Unlock(), 0);
         EXPECT_TRUE(FreeForOthers(kFile)) << "released by Unlock, the descriptor still open";

@@ -39,27 +39,6 @@ int Listen(const std::vector<long> &calls) {
         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog));
 }
 
-// Lets each call go on, up to the nth, at which the whole process dies.
-void Supervise(int listener, int n) {
-    for (int seen = 1;; ++seen) {
-        seccomp_notif req;
-        memset(&req, 0, sizeof req);
-        if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &req) != 0) {
-            if (errno == EINTR) {
-                --seen;
-                continue;
-            }
-            _exit(kUnwatched);
-        }
-        if (seen == n) kill(getpid(), SIGKILL);
-        seccomp_notif_resp resp;
-        memset(&resp, 0, sizeof resp);
-        resp.id = req.id;
-        resp.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-        (void)ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &resp);
-    }
-}
-
 // Runs each held call's step, then lets the call go on.
 void Hold(int listener, const std::function<void(const HeldCall &)> &at) {
     for (;;) {
@@ -120,12 +99,13 @@ int InChildAtCalls(const std::vector<long> &calls, const std::function<void(cons
 }
 
 int KilledAtCall(const std::vector<long> &calls, int n, const std::function<int()> &body) {
-    const int status = InChild([&] {
-        const int listener = Listen(calls);
-        if (listener < 0) return kUnwatched;
-        std::thread(Supervise, listener, n).detach();
-        _exit(body());
-    });
+    int seen = 0;  // the child's own count, in its holding thread
+    const int status = InChildAtCalls(
+        calls,
+        [&](const HeldCall &) {
+            if (++seen == n) kill(getpid(), SIGKILL);
+        },
+        body);
     if (status == 128 + SIGKILL) return 1;
     return status == 0 ? 0 : -1;
 }
