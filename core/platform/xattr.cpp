@@ -1,7 +1,6 @@
 #include "core/platform/xattr.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "core/cxx/child.h"
+#include "core/cxx/file.h"
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/platform/seam.h"
@@ -96,13 +96,10 @@ int FixtureWriteFork(int dirFd, const char *szName, int, const void *pValue, siz
         errno = EINVAL;
         return -1;
     }
-    unsigned long long tag = 0;
-    (void)getrandom(&tag, sizeof tag, GRND_NONBLOCK);
-    const std::string temp =
-        "." + fork + "." + std::to_string(tag ^ static_cast<unsigned>(getpid()));
-    const qlibc::Fd made(
-        openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | kForkFlags, st.st_mode & 07777));
+    std::string temp;
+    const qlibc::Fd made(qlibc::file::MakeTempAt(dirFd, ("." + fork + ".XXXXXX").c_str(), &temp));
     if (!made.Ok()) return -1;
+    (void)fchmod(made.Get(), st.st_mode & 07777);
     (void)fchown(made.Get(), st.st_uid, st.st_gid);
     if (!qlibc::WriteAll(made.Get(), pValue, cbValue) ||
         renameat(dirFd, temp.c_str(), dirFd, fork.c_str()) != 0) {

@@ -57,16 +57,4 @@ void BecomeBuilder(const char *szPidFile) {
     (void)QLIBCProcPidFileWrite(szPidFile);
 }
 
-void RemovePidFile(const char *szPidFile) {
-    qlibc::Fd dir;
-    std::string name;
-    if (!qlibc::dirs::OpenRootParent(szPidFile, &dir, &name)) return;
-    // Root's own entry stays root's until root removes it (only its owner can
-    // in a sticky folder); an account's is left to it.
-    struct stat st;
-    if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == 0)
-        (void)unlinkat(dir.Get(), name.c_str(), 0);
-}
-
 }  // namespace drav::win

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/text.h"
 #include "core/cxx/child.h"
@@ -229,7 +230,7 @@ int DomainUGListQuery(int type, const QLIBSZLIST *pListDomain) {
     }
     BecomeBuilder(kind.szPidFile);
     int rc = Query(type, pListDomain);
-    RemovePidFile(kind.szPidFile);
+    (void)qlibc::dirs::RemoveRootFile(kind.szPidFile);
     return rc;
 }
 

@@ -61,7 +61,5 @@ bool BuilderRunning(const char *szPidFile);
 // Makes the calling process the builder of the pid file: its own process
 // group, the builder's name, its pid written into the file.
 void BecomeBuilder(const char *szPidFile);
-// Removes the pid file when it is root's own; an account's entry is left.
-void RemovePidFile(const char *szPidFile);
 
 }  // namespace drav::win

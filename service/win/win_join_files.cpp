@@ -55,7 +55,7 @@ void StopBuilder(const char *szPidFile) {
         int status = 0;
         (void)qlibc::proc::WaitFor(pid, &status, WNOHANG);
     }
-    RemovePidFile(szPidFile);
+    (void)qlibc::dirs::RemoveRootFile(szPidFile);
 }
 
 }  // namespace

@@ -53,8 +53,9 @@ void CopyFiles(bool (&copied)[kFileCount]) {
 }
 
 // What this run put in the firmware folder, taken back when the flag cannot be
-// set: the update then rolls back, and the boot partition is to hold what it
-// held before (the folder goes too when nothing else is in it).
+// set: the update then rolls back, and no firmware of this patch is to stay
+// on the boot partition (the folder goes too when nothing else is in it; a
+// file of an earlier update that a copy replaced goes with it).
 void TakeBack(const bool (&copied)[kFileCount]) {
     if (DRAVBootPartUnlock() != 0) {
         UPDT_LOG("Failed to mount boot partition");
