@@ -150,6 +150,12 @@ inline AtName WhatIsAt(const FilePlace &place, struct stat *pSt = nullptr) {
 // umask, and never writable by another account.
 mode_t FixedFileMode();
 
+// A fixed file in a shared folder opened as a stream of mode szMode, as root's
+// own (qlibc::dirs::OpenRootFile with flags, made FixedFileMode() when missing):
+// whatever an account planted at the name is taken back, never written
+// through. Root's own folder at the name fails it (EISDIR). NULL with errno.
+FILE *OpenRootStream(const char *szPath, const FilePlace &place, int flags, const char *szMode);
+
 // ---- writing and in-place changes ----
 
 // The format filled with key and value: 0 or 0x0B00.

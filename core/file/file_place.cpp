@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 #include "core/cxx/paths.h"
 #include "core/cxx/text.h"
 #include "core/file/file_internal.h"
@@ -78,6 +80,17 @@ mode_t FixedFileMode() {
     (void)umask(mask);
     // Never one that another account could write, whatever the umask.
     return 0666 & ~mask & ~(S_IWGRP | S_IWOTH);
+}
+
+FILE *OpenRootStream(const char *szPath, const FilePlace &place, int flags, const char *szMode) {
+    if (WhatIsAt(place) == AtName::kRootsDir) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    Fd fd(dirs::OpenRootFile(szPath, flags | O_CREAT, {.mode = FixedFileMode()}));
+    FILE *fp = fd.Ok() ? fdopen(fd.Get(), szMode) : nullptr;
+    if (fp != nullptr) (void)fd.Release();  // closed with the stream
+    return fp;
 }
 
 }  // namespace qlibc::file
