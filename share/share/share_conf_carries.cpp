@@ -107,8 +107,7 @@ std::string drav::share::ConfValueText(std::string_view value, bool quoted) {
         return std::string(value);
     // Quotes also end a line that would otherwise end in a backslash, and keep
     // the white space at the value's ends, which Samba trims from a bare one.
-    if (quoted || EndsInBackslash(value) ||
-        (!value.empty() && (IsSambaSpace(value.front()) || IsSambaSpace(value.back()))))
+    if (quoted || EndsInBackslash(value) || SpaceAtAnEnd(value))
         return '"' + std::string(value) + '"';
     return std::string(value);
 }
