@@ -11,7 +11,7 @@ CMAKE_FLAGS = -DWERROR=ON
 # on a small or loaded machine several times as long (about 850 s seen).
 TEST_TIMEOUT ?= 1800
 
-.PHONY: all deps format-check family-check path-check idiom-check build test test-plain test-asan test-stress fuzz demo clean
+.PHONY: all deps format-check family-check path-check idiom-check symbol-check check-code build test test-plain test-asan test-stress fuzz demo clean
 
 all: build
 
@@ -45,6 +45,30 @@ idiom-check: deps
 	./scripts/idiom-check
 	./scripts/idiom-check --self-test
 
+# No by-path step or program start outside core's one way, whatever its spelling: the
+# built objects' references to the library's sensitive symbols, each function's own
+# (scripts/symbol-check reads the plain build, scripts/symbol-check.allow names each use
+# that stays under its reason), and the check's own self-test on planted forms compiled
+# with the build's flags.
+symbol-check: build
+	./scripts/symbol-check --build $(BUILD)
+	./scripts/symbol-check --self-test --build $(BUILD)
+
+# Every check of the code on the tree as it stands, each with its self-test; the plain
+# build that the symbol check reads is made first (a build that is there is reused).
+# Each check runs whatever another one found; the target fails when one did.
+check-code: build
+	@failed=""; \
+	for check in format-check family-calls path-check idiom-check symbol-check; do \
+	  case $$check in \
+	    format-check) ./scripts/format-check || failed="$$failed $$check";; \
+	    symbol-check) { ./scripts/symbol-check --build $(BUILD) && \
+	      ./scripts/symbol-check --self-test --build $(BUILD); } || failed="$$failed $$check";; \
+	    *) { ./scripts/$$check && ./scripts/$$check --self-test; } || failed="$$failed $$check";; \
+	  esac; \
+	done; \
+	if [ -n "$$failed" ]; then echo "check-code: failed:$$failed" >&2; exit 1; fi
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
@@ -57,9 +81,9 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) --timeout $(TEST_TIMEOUT)
 
-# The formatting, the family order, the by-path writes and the idioms first, then the plain build and tests, then the same under
-# AddressSanitizer and UBSan.
-test: format-check family-check path-check idiom-check test-plain test-asan
+# Every check of the code (with the plain build it reads), then the plain tests, then the
+# same under AddressSanitizer and UBSan.
+test: check-code test-plain test-asan
 
 # By hand: the plain build's tests on cores 0 and 1 (taskset, ctest -j2) beside
 # six busy loops pinned to them, as a small loaded machine runs them.
