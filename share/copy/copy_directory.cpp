@@ -49,9 +49,13 @@ struct Level {
     bool unlisted = false;     // its listing failed: entries were never met
 };
 
-class TreeCopy {
+// A directory copied or moved as a caller's options ask: merged into one that
+// is there, each failure handed to the caller, the side files, ACL and the
+// FAT rules kept. Core's tree copy (qlibc::dirs::CopyTreeAt) is the other
+// job: a new, exact copy of one of root's trees, as cp -a makes it.
+class DirectoryCopyOrMove {
   public:
-    TreeCopy(CopyJob &job, int srcFs, int dstFs, int inShare)
+    DirectoryCopyOrMove(CopyJob &job, int srcFs, int dstFs, int inShare)
         : job(job), opt(job.opt), srcFs(srcFs), dstFs(dstFs), inShare(inShare) {}
 
     // The directory copied: its top entered here, everything below through
@@ -470,7 +474,7 @@ class TreeCopy {
 
 int CopyDirectory(CopyJob &job, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
                   bool fromWalk) {
-    return TreeCopy(job, srcFs, dstFs, inShare).Copy(src, dst, fromWalk);
+    return DirectoryCopyOrMove(job, srcFs, dstFs, inShare).Copy(src, dst, fromWalk);
 }
 
 }  // namespace drav::copy
