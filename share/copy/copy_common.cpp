@@ -24,12 +24,12 @@ constexpr gid_t kDefaultGid = 100;
 
 }  // namespace
 
-bool Run::AskCancel() {
+bool CopyJob::AskCancel() {
     if (!cancelled && opt.pfnCancel != nullptr && opt.pfnCancel() != 0) cancelled = true;
     return cancelled;
 }
 
-void Run::Failed(const char *szPath, int code) const {
+void CopyJob::Failed(const char *szPath, int code) const {
     if (opt.pfnError != nullptr) opt.pfnError(szPath, code);
 }
 

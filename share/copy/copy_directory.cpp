@@ -49,10 +49,14 @@ struct Level {
     bool unlisted = false;     // its listing failed: entries were never met
 };
 
-class TreeCopy {
+// A directory copied or moved as a caller's options ask: merged into one that
+// is there, each failure handed to the caller, the side files, ACL and the
+// FAT rules kept. Core's tree copy (qlibc::dirs::CopyTreeAt) is the other
+// job: a new, exact copy of one of root's trees, as cp -a makes it.
+class DirectoryCopyOrMove {
   public:
-    TreeCopy(Run &run, int srcFs, int dstFs, int inShare)
-        : run(run), opt(run.opt), srcFs(srcFs), dstFs(dstFs), inShare(inShare) {}
+    DirectoryCopyOrMove(CopyJob &job, int srcFs, int dstFs, int inShare)
+        : job(job), opt(job.opt), srcFs(srcFs), dstFs(dstFs), inShare(inShare) {}
 
     // The directory copied: its top entered here, everything below through
     // the walker, the copy's levels through a trail of their own.
@@ -148,7 +152,7 @@ class TreeCopy {
                       src.path.c_str(), err);
         }
         QLIBC_ERR(code);
-        run.Failed(src.path.c_str(), code);
+        job.Failed(src.path.c_str(), code);
         return -1;
     }
 
@@ -156,7 +160,7 @@ class TreeCopy {
     int Elsewhere(const std::string &path) {
         QLIBC_LOG(LOG_ERR, "skipping [%s]: another file system is mounted there", path.c_str());
         QLIBC_ERR(DRAV_E_COPY_SYSTEM);
-        run.Failed(path.c_str(), DRAV_E_COPY_SYSTEM);
+        job.Failed(path.c_str(), DRAV_E_COPY_SYSTEM);
         return -1;
     }
 
@@ -168,7 +172,7 @@ class TreeCopy {
         QLIBC_LOG(LOG_ERR, "failed to read source dir = %s, reason=[(%d)%m]", lv.src.path.c_str(),
                   err);
         QLIBC_ERR(DRAV_E_COPY_SYSTEM);
-        run.Failed(lv.src.path.c_str(), DRAV_E_COPY_SYSTEM);
+        job.Failed(lv.src.path.c_str(), DRAV_E_COPY_SYSTEM);
         lv.unlisted = true;
         LeftOut(lv, -1);
     }
@@ -230,7 +234,7 @@ class TreeCopy {
             }
         }
         QLIBC_ERR(code);
-        run.Failed(dst.path.c_str(), code);
+        job.Failed(dst.path.c_str(), code);
         return -1;
     }
 
@@ -266,7 +270,7 @@ class TreeCopy {
             return QLIBC_FAIL(code);
         }
         struct stat own;
-        if (run.taken != nullptr && fstat(fd, &own) == 0) run.taken->Add(own);
+        if (job.taken != nullptr && fstat(fd, &own) == 0) job.taken->Add(own);
         return MakeDestination(lv, pOut, pId);
     }
 
@@ -296,7 +300,7 @@ class TreeCopy {
     // renamed when moving, else to be entered (true).
     bool Entry(const qlibc::dirs::Met &m) {
         if (stop_ || SideEntry(m.name)) return false;
-        if (run.AskCancel()) {
+        if (job.AskCancel()) {
             Stop(0);
             return false;
         }
@@ -305,7 +309,7 @@ class TreeCopy {
         const At to = AtIn(trail_->Cur(), m.name, lv.dst.path);
         if (from.path.size() >= kPathMax || to.path.size() >= kPathMax) {
             QLIBC_ERR(DRAV_E_EA_NAMELEN);
-            run.Failed(from.path.c_str(), DRAV_E_EA_NAMELEN);
+            job.Failed(from.path.c_str(), DRAV_E_EA_NAMELEN);
             After(lv, -1);
             return false;
         }
@@ -315,14 +319,14 @@ class TreeCopy {
             return false;
         }
         if (kind == 'f') {
-            After(lv, CopyFile(run, from, to, srcFs, dstFs, inShare, true));
+            After(lv, CopyFile(job, from, to, srcFs, dstFs, inShare, true));
             return false;
         }
         if (kind == 0) {
             // Left out by the copy's rules (a link, a device): taken as it is.
             struct stat es;
-            if (run.taken != nullptr && fstatat(m.dir, m.name, &es, AT_SYMLINK_NOFOLLOW) == 0)
-                run.taken->Add(es);
+            if (job.taken != nullptr && fstatat(m.dir, m.name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+                job.taken->Add(es);
             return false;
         }
         if (opt.move == 1) {
@@ -383,7 +387,7 @@ class TreeCopy {
         QLIBC_LOG(LOG_ERR, "failed to return to [%s] during the copy, reason=[(%d)%m]",
                   path.c_str(), err);
         QLIBC_ERR(DRAV_E_COPY_SYSTEM);
-        run.Failed(path.c_str(), DRAV_E_COPY_SYSTEM);
+        job.Failed(path.c_str(), DRAV_E_COPY_SYSTEM);
         Stop(-1);
     }
 
@@ -399,12 +403,12 @@ class TreeCopy {
             Stop(r);
             return;
         }
-        lv.entryFailed = run.partial = true;
+        lv.entryFailed = job.partial = true;
     }
 
     // What follows an entry of lv whose copy gave r.
     void After(Level &lv, int r) {
-        if (run.cancelled) {
+        if (job.cancelled) {
             Stop(0);
             return;
         }
@@ -457,7 +461,7 @@ class TreeCopy {
         return 0;
     }
 
-    Run &run;
+    CopyJob &job;
     const DRAV_COPY_OPTION &opt;
     int srcFs, dstFs, inShare;
     std::optional<qlibc::dirs::Trail> trail_;  // the copy's levels, its top the copy's top
@@ -468,9 +472,9 @@ class TreeCopy {
 
 }  // namespace
 
-int CopyDirectory(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
+int CopyDirectory(CopyJob &job, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
                   bool fromWalk) {
-    return TreeCopy(run, srcFs, dstFs, inShare).Copy(src, dst, fromWalk);
+    return DirectoryCopyOrMove(job, srcFs, dstFs, inShare).Copy(src, dst, fromWalk);
 }
 
 }  // namespace drav::copy

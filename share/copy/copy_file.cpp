@@ -47,7 +47,7 @@ int DestinationOpenCode(int err, const char *szDst) {
 
 // Everything about one file copy that its steps share.
 struct FileCopy {
-    Run &run;
+    CopyJob &job;
     const DRAV_COPY_OPTION &opt;
     At src, dst;
     int srcFs, dstFs, inShare;
@@ -105,7 +105,7 @@ struct FileCopy {
                       errno);
             ds.st_size = 0;
         }
-        if (srcFs != kFat && run.given && opt.keepOwner == 0 && geteuid() == 0) {
+        if (srcFs != kFat && job.given && opt.keepOwner == 0 && geteuid() == 0) {
             uid_t uid = 0;
             gid_t gid = 0;
             DRAVSTAT none{};
@@ -255,7 +255,7 @@ struct FileCopy {
             created = true;  // a truncated file of the caller's is no copy either
             RemoveDestination();
             if (QLIBCErrGet() == DRAV_E_COPY_CANCELLED) {
-                run.cancelled = true;
+                job.cancelled = true;
                 return 0;
             }
             return -1;
@@ -282,13 +282,13 @@ struct FileCopy {
 
 }  // namespace
 
-int CopyFile(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
+int CopyFile(CopyJob &job, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
              bool fromWalk) {
-    FileCopy copy{run, run.opt, src, dst, srcFs, dstFs, inShare, fromWalk};
+    FileCopy copy{job, job.opt, src, dst, srcFs, dstFs, inShare, fromWalk};
     int result = copy.Copy();
-    if (result != 0) run.Failed(src.path.c_str(), QLIBCErrGet());
-    if (result == 0 && copy.taken && run.taken != nullptr) run.taken->Add(copy.asRead);
-    if (result == 0 && run.opt.move == 1 && copy.copied && !run.AskCancel() &&
+    if (result != 0) job.Failed(src.path.c_str(), QLIBCErrGet());
+    if (result == 0 && copy.taken && job.taken != nullptr) job.taken->Add(copy.asRead);
+    if (result == 0 && job.opt.move == 1 && copy.copied && !job.AskCancel() &&
         unlinkat(src.dir, src.name.c_str(), 0) != 0 && errno != ENOENT)
         QLIBC_LOG(LOG_ERR, "failed to remove(%s), reason=[(%d)%m]", src.path.c_str(), errno);
     return result;

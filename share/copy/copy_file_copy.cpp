@@ -7,11 +7,11 @@
 
 int DRAVCopyFileCopy(const char *szSrc, const char *szDst, DRAV_COPY_OPTION *pOpt) {
     if (szSrc == nullptr || szDst == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    drav::copy::Run run{drav::copy::OptionsOf(pOpt), pOpt != nullptr};
+    drav::copy::CopyJob job{drav::copy::OptionsOf(pOpt), pOpt != nullptr};
     int result;
     {
         drav::copy::UmaskCleared cleared;
-        result = drav::copy::CopyFile(run, drav::copy::PathAt(szSrc), drav::copy::PathAt(szDst),
+        result = drav::copy::CopyFile(job, drav::copy::PathAt(szSrc), drav::copy::PathAt(szDst),
                                       drav::copy::kUnknownFs, drav::copy::kUnknownFs, 1);
     }
     if (result != 0 || pOpt == nullptr) return result;

@@ -28,11 +28,11 @@ int CopyBetween(const drav::copy::At &src, const drav::copy::At &dst, DRAV_COPY_
     using namespace drav::copy;
     int srcFs = kUnknownFs, dstFs = kUnknownFs;
     if (!FsTypeOf(src, false, &srcFs) || !FsTypeOf(dst, true, &dstFs)) return -1;
-    Run run{OptionsOf(pOpt), pOpt != nullptr};
-    run.taken = pTaken;
+    CopyJob job{OptionsOf(pOpt), pOpt != nullptr};
+    job.taken = pTaken;
     UmaskCleared cleared;
-    const int r = CopyDirectory(run, src, dst, srcFs, dstFs, InShare(src.path.c_str()), fromWalk);
-    if (pWhole != nullptr) *pWhole = r == 0 && !run.partial && !run.cancelled;
+    const int r = CopyDirectory(job, src, dst, srcFs, dstFs, InShare(src.path.c_str()), fromWalk);
+    if (pWhole != nullptr) *pWhole = r == 0 && !job.partial && !job.cancelled;
     return r;
 }
 

@@ -56,7 +56,7 @@ bool SideEntry(const char *szName);
 
 // One public copy: the caller's options (all 0 for NULL) and what the walk
 // learns on the way.
-struct Run {
+struct CopyJob {
     const DRAV_COPY_OPTION &opt;
     bool given;              // the caller passed a record
     bool cancelled = false;  // pfnCancel answered non-zero: nothing more is done or removed
@@ -124,11 +124,11 @@ void Retarget(At *pAt, const std::string &path);
 // ids. fromWalk: the caller reached the entry without links, so a link in its
 // place now is not entered. A folder on another mount inside the source and a
 // listing that fails are failing entries, never the end of a directory.
-int CopyDirectory(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
+int CopyDirectory(CopyJob &job, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
                   bool fromWalk = false);
 // One regular file; srcFs and dstFs may be kUnknownFs. fromWalk: the walk found
 // the entry a regular file, so a link in its place now is not followed.
-int CopyFile(Run &run, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
+int CopyFile(CopyJob &job, const At &src, const At &dst, int srcFs, int dstFs, int inShare,
              bool fromWalk = false);
 // DRAVCopyFileCopyDirectory from the entry of one directory to that of
 // another, both of which the caller entered without links

@@ -19,7 +19,7 @@ const account::Source<DRAV_SHARE_DB> kSources[] = {{kSmbConf, &DRAV_SHARE_DB::pD
 int BuildFromSmbConf(DRAV_SHARE_DB *pDB, account::SourceReads *reads) {
     qlibc::FilePtr fp(qlibc::file::OpenStream(kSmbConf, "r"));
     if (fp == nullptr) return QLIBC_FAIL(QLIBC_E_OPEN);
-    // The layout builds only into a file it has just made (account_cache.h).
+    // The layout builds only into a file it has just made (account_store.h).
     return BuildFrom(fp.get(), pDB, true, reads);
 }
 
