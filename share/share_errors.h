@@ -6,6 +6,7 @@
 
 namespace drav::share {
 
+inline constexpr int kErrNoGroup = 0x1800;    // no such group
 inline constexpr int kErrEmptyName = 0x1A00;  // an account record with an empty name
 inline constexpr int kErrNoUser = 0x1D00;     // no such user
 inline constexpr int kErrKey = 0xA800;        // wrong password or unreadable key

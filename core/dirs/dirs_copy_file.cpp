@@ -8,6 +8,7 @@
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/io.h"
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
@@ -27,12 +28,6 @@ bool CopyData(int src, int dst) {
     return end == CopyEnd::kDone;
 }
 
-mode_t Umask() {
-    const mode_t mask = umask(0);
-    (void)umask(mask);
-    return mask;
-}
-
 // What the copy keeps as keep says, from the source open as src, its status
 // and the destination's (dst null when none was a regular file): cp -a's
 // owner, mode, attributes and times, else cp -f's owner and mode of the file
@@ -47,7 +42,7 @@ Kept KeptOf(int src, const struct stat &st, const struct stat *dst, const CopyKe
     } else if (dst != nullptr) {
         kept = {.owner = dst, .mode = dst->st_mode & 07777};
     } else {
-        kept.mode = st.st_mode & 0777 & ~Umask();
+        kept.mode = st.st_mode & 0777 & ~qlibc::Umask();
     }
     if (keep.mode != static_cast<mode_t>(-1)) kept.mode = keep.mode;
     return kept;

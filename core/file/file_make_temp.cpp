@@ -39,8 +39,7 @@ void CheckPart(std::string_view head, char *out) {
 // Whether a directory entry is a temporary of the prefix: the prefix, nine
 // characters of the alphabet, the last three the hash of the rest.
 bool IsTempOf(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + kRandom + kCheck || name.substr(0, prefix.size()) != prefix)
-        return false;
+    if (name.size() != prefix.size() + kRandom + kCheck || !name.starts_with(prefix)) return false;
     for (char c : name.substr(prefix.size()))
         if (strchr(kAlphabet, c) == nullptr || c == '\0') return false;
     char check[kCheck];

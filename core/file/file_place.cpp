@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/paths.h"
 #include "core/cxx/text.h"
@@ -76,10 +77,8 @@ AtName WhatIsAt(int dirFd, const char *szName, bool shared, struct stat *pSt) {
 }
 
 mode_t FixedFileMode() {
-    const mode_t mask = umask(0);
-    (void)umask(mask);
     // Never one that another account could write, whatever the umask.
-    return 0666 & ~mask & ~(S_IWGRP | S_IWOTH);
+    return 0666 & ~qlibc::Umask() & ~(S_IWGRP | S_IWOTH);
 }
 
 FILE *OpenRootStream(const char *szPath, const FilePlace &place, int flags, const char *szMode) {

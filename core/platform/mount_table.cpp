@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/cxx/fs.h"
 #include "core/platform/seam.h"
 
 namespace qlibc::platform {
@@ -15,7 +16,7 @@ std::string RealPath() {
 
 std::string FixtureMounts() {
     std::string file = FixturePath("mounts");
-    return access(file.c_str(), F_OK) == 0 ? file : kProcMounts;
+    return qlibc::Exists(file.c_str()) ? file : kProcMounts;
 }
 
 const MountTableOps kReal = {RealPath};

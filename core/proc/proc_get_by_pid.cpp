@@ -7,6 +7,7 @@
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/text.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ const char *FindLabel(const QLIBSZLIST *pList, const char *szLabel) {
 }
 
 bool ParseFailed(const char *szLabel, const char *line) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::string text(qlibc::WithoutNewline(line));
     const char *file = QLIBCErrGetFile();
     QLIBC_LOG(LOG_ERR, "Fail to parse %s from %s[0x%04X %s:%d]", szLabel, text.c_str(),
               QLIBCErrGet(), file != nullptr ? file : "", QLIBCErrGetLine());
@@ -41,7 +41,7 @@ bool Parse(const QLIBSZLIST *pList, QLIBPROCINFO *pInfo) {
     }
     // The whole name, blanks included, cut to the record's 15 bytes.
     const char *name = lines[0] + strlen("Name:\t");
-    qlibc::CopyCut(pInfo->name, std::string_view(name, strcspn(name, "\n")));
+    qlibc::CopyCut(pInfo->name, qlibc::WithoutNewline(name));
     if (sscanf(lines[1], "State:\t%c", &pInfo->state) != 1) return ParseFailed("State", lines[1]);
     if (sscanf(lines[2], "PPid:\t%d", &pInfo->ppid) != 1) return ParseFailed("PPid", lines[2]);
     if (sscanf(lines[3], "Uid:\t%d\t%d\t%*d\t%*d", &pInfo->uid, &pInfo->euid) != 2)

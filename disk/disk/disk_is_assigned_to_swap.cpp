@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/cxx/text.h"
 #include "disk/disk/disk_swap_internal.h"
 
 namespace {
@@ -29,7 +30,7 @@ int DRAVDiskIsAssignedToSwap(const char *szDisk) {
         (void)QLIBCINFOCopyKeyValueToTmp(kSwapKey);
     }
     g_mayReadInfo = false;
-    value[strcspn(value, "\n")] = '\0';
+    value[qlibc::WithoutNewline(value).size()] = '\0';
     if (!have || value[0] == '\0') return 2;
     qlibc::SzListPtr list;
     if (!SwapListSplit(value, &list)) return -1;

@@ -37,8 +37,7 @@ std::string_view TableName(std::string_view line) {
 }
 
 bool MountLineParse(std::string_view line, MountLine *pOut) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    std::vector<std::string_view> fields = qlibc::Fields(line, " \t");
+    std::vector<std::string_view> fields = qlibc::Fields(qlibc::WithoutNewline(line), " \t");
     if (fields.size() != 6 || fields[2] == "aufs") return false;
     *pOut = {fields[0], fields[1], fields[2], fields[3]};
     return true;

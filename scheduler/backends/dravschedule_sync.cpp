@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cxx/file.h"
+#include "core/cxx/fs.h"
 #include "drav/scheduler_owners.h"
 #include "scheduler/backends/dravschedule_internal.h"
 #include "service/crontab/crontab_internal.h"
@@ -109,7 +110,7 @@ int Sync() {
 }
 
 bool NoCrontab() {
-    return access(drav::crontab::kCrontab, F_OK) != 0 && errno == ENOENT;
+    return !qlibc::Exists(drav::crontab::kCrontab) && errno == ENOENT;
 }
 
 int SyncAtStart() {

@@ -6,6 +6,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/log.h"
 #include "service/net/net_internal.h"
@@ -19,11 +20,6 @@ constexpr const char kPppoeList[] = "/etc/ppp/resolv.conf.pppoe";
 constexpr const char kDhcpList[] = "/etc/dhcpc/resolv.conf";
 constexpr const char kPrevious[] = "/etc/resolv.conf.update";
 
-bool Present(const char *szPath) {
-    struct stat st;
-    return stat(szPath, &st) == 0;
-}
-
 bool Regular(const char *szPath) {
     struct stat st;
     return stat(szPath, &st) == 0 && S_ISREG(st.st_mode);
@@ -36,8 +32,8 @@ const char *Source() {
     if (QLIBCFileGetKeyValue("/etc/dravinfo.conf", "dns_mode", szMode, sizeof(szMode), 0) > 0 &&
         strcasecmp(szMode, "static") == 0)
         return Regular(kResolvStatic) ? kResolvStatic : nullptr;
-    if (Present(kPppoeList) && DRAVPPPoEIsRunning(0) > 0) return kPppoeList;
-    if (Present(kDhcpList)) {
+    if (qlibc::Exists(kPppoeList) && DRAVPPPoEIsRunning(0) > 0) return kPppoeList;
+    if (qlibc::Exists(kDhcpList)) {
         if (QLIBCProcIsAlive("/sbin/dhcpcd") == 1) return kDhcpList;
         (void)unlink(kDhcpList);
     }

@@ -4,6 +4,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/log.h"
 #include "drav_share.h"
 #include "service/netsvc/netsvc_internal.h"
@@ -77,7 +78,7 @@ unsigned NetBackupRow(const Row &row, int action) {
     if (action == kStop) {
         constexpr const char *kCancel = "/usr/drav/bin/backup_taskcancel_all";
         // The running backups end first; how they end is not looked at.
-        if (access(kCancel, F_OK) == 0) (void)qlibc::proc::RunApart({kCancel});
+        if (qlibc::Exists(kCancel)) (void)qlibc::proc::RunApart({kCancel});
     }
     if (DRAVNetBkpIsEnabled() != 1) return 0;
     return DRAVNetBkpService(action) == 0 ? row.result : 0;

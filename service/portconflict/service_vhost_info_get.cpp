@@ -14,10 +14,6 @@ namespace {
 
 using InfoPtr = qlibc::Owner<DRAV_VHOST_INFO, DRAVVHostInfoFree>;
 
-bool Begins(std::string_view line, std::string_view word) {
-    return line.substr(0, word.size()) == word;
-}
-
 // The text after the first blank (or, without one, the first tab); false when
 // the line has neither.
 bool ValueOf(std::string_view line, const char *szFile, std::string *pValue) {
@@ -48,7 +44,7 @@ int DRAVVHostPortGet(const char *szPath, int ports[], int capacity) {
     bool failed = false;
     int rc = qlibc::file::ReadLines(szPath, [&](std::string_view raw) {
         std::string_view line = qlibc::TrimBlanks(raw);
-        if (!Begins(line, "Listen")) return Visit::kNext;
+        if (!line.starts_with("Listen")) return Visit::kNext;
         if (count >= capacity) {
             QLIBC_LOG(LOG_ERR, "The number of virtual host port is greater than %d!!", capacity);
             failed = true;
@@ -83,10 +79,10 @@ int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList) {
     };
     int rc = qlibc::file::ReadLines(szPath, [&](std::string_view raw) {
         std::string_view line = qlibc::TrimBlanks(raw);
-        if (line.empty() || line[0] == '#' || Begins(line, "Listen") ||
-            Begins(line, "NameVirtualHost"))
+        if (line.empty() || line[0] == '#' || line.starts_with("Listen") ||
+            line.starts_with("NameVirtualHost"))
             return Visit::kNext;
-        if (Begins(line, "<VirtualHost")) {
+        if (line.starts_with("<VirtualHost")) {
             size_t colon = line.find(':');
             // A block without a port cannot be told from the others: the file is refused.
             if (open || colon == std::string_view::npos) {
@@ -129,7 +125,7 @@ int DRAVVHostInfoGet(const char *szPath, int kind, DRAV_VHOST_INFO **ppList) {
             node.reset();
             return Visit::kNext;
         }
-        bool server = Begins(line, "ServerName"), root = Begins(line, "DocumentRoot");
+        bool server = line.starts_with("ServerName"), root = line.starts_with("DocumentRoot");
         if (!server && !root) return Visit::kNext;
         if (skipping) return Visit::kNext;
         if (!open) return wrong("VHost wrong format: section not start with \"<VirtualHost\"");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cxx/file.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/log.h"
 #include "service/pppoe/pppoe_internal.h"
 
@@ -21,7 +22,7 @@ bool Moved(const char *szFrom, const char *szTo) {
 }  // namespace
 
 int FinishChange() {
-    if (access(kConfNext, F_OK) != 0) return 0;
+    if (!qlibc::Exists(kConfNext)) return 0;
     // The secrets first: while pppoe.conf.new stands the change counts as made.
     if (!Moved(kSecretsNext, kSecrets) || !Moved(kConfNext, kConf)) {
         QLIBC_LOG_OP_SP(LOG_ERR, kModule, " Failed to move PPPoE setting into place (%s)",

@@ -38,7 +38,7 @@ bool IsUser(std::string_view s) {
 // the secrets line; the daemon takes a secret that begins with "@/" for the name
 // of a file that holds it.
 bool IsPassword(std::string_view s) {
-    return s.find_first_of("\r\n") == std::string_view::npos && s.substr(0, 2) != "@/";
+    return s.find_first_of("\r\n") == std::string_view::npos && !s.starts_with("@/");
 }
 
 // What a change made beside the files and did not commit.

@@ -16,10 +16,6 @@ constexpr size_t kMaxComponents = 6;
 
 using Parts = std::vector<std::string>;
 
-bool Begins(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 bool PlainNumber(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -48,16 +44,16 @@ bool Components(const char *szPath, Parts *pOut) {
 int InHomesArea(Parts *pParts, int checkService) {
     Parts &c = *pParts;
     auto drop = [&](size_t n) { c.erase(c.begin(), c.begin() + static_cast<long>(n)); };
-    const bool usb = Begins(c[0], "volumeUSB");
-    if (!Begins(c[0], "volume")) {
+    const bool usb = c[0].starts_with("volumeUSB");
+    if (!c[0].starts_with("volume")) {
         const std::string joined = "/" + c[0] + "/" + c[1] + "/" + c[2];
         drop(3);
-        return Begins(joined, drav::svclink::kHomesLink) ? 1 : 0;
+        return joined.starts_with(drav::svclink::kHomesLink) ? 1 : 0;
     }
     if (checkService != 1) {
         drop(usb ? 2 : 1);
         if (c.empty()) return 0;
-        const bool in = Begins(c[0], "homes");
+        const bool in = c[0].starts_with("homes");
         drop(1);
         return in ? 1 : 0;
     }
@@ -72,7 +68,7 @@ int InHomesArea(Parts *pParts, int checkService) {
         return -1;
     }
     const std::string joined = usb ? "/" + c[0] + "/" + c[1] + "/" + c[2] : "/" + c[0] + "/" + c[1];
-    const bool in = Begins(joined, pShare->szPath);
+    const bool in = joined.starts_with(pShare->szPath);
     DRAVShareFree(pShare);
     drop(usb ? 3 : 2);
     return in ? 1 : 0;
@@ -86,7 +82,7 @@ struct HomeUser {
 // The user that the remaining components name; false for any other shape.
 bool UserOf(const Parts &c, HomeUser *pUser) {
     if (c.empty()) return false;
-    const bool domain = Begins(c[0], "@DH-"), ldap = Begins(c[0], "@LH-");
+    const bool domain = c[0].starts_with("@DH-"), ldap = c[0].starts_with("@LH-");
     if (!domain && !ldap) {
         pUser->kind = DRAV_USER_TYPE_LOCAL;
         pUser->name = c[0];

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/fs.h"
 #include "drav_share.h"
 #include "service/svcshare/svcshare_internal.h"
 #include "share/reloc/reloc_internal.h"
@@ -139,7 +140,7 @@ int DRAVServiceVolumeChange(DRAV_SERVICE_INFO *pServ, const char *szNewVolume) {
                   newPath.c_str(), QLIBC_ERR_STATE_ARGS);
         return -1;
     }
-    if (oldPath.empty() || access(oldPath.c_str(), F_OK) != 0)
+    if (oldPath.empty() || !qlibc::Exists(oldPath.c_str()))
         return FolderMake(newPath.c_str(), kDataMake) == 0 ? 0 : -1;
     if (id.kind == DRAV_VOLUME_USB || id.kind == DRAV_VOLUME_ESATA)
         return DRAVCopyDirToExternal(oldPath.c_str(), newPath.c_str(), 0, nullptr) < 0 ? -1 : 0;

@@ -1,12 +1,12 @@
+#include <stdio.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "service/service_errors.h"
 #include "service/svcconf/svcconf_internal.h"
@@ -38,20 +38,6 @@ bool Items(const DRAV_SERVICE_CONF_SET_ARG *pReq, std::vector<Item> *pItems, boo
     return true;
 }
 
-// The tool ran and ended well: a copy that stopped half-way must never count
-// as a safety copy.
-bool Tool(const char *szTool, const char *szFlag, const char *szA, const char *szB) {
-    int status = 0;
-    // The words end at the first one not given, as an argument vector would.
-    qlibc::proc::Args args;
-    for (const char *word : {szTool, szFlag, szA, szB}) {
-        if (word == nullptr) break;
-        args.emplace_back(word);
-    }
-    const bool ran = qlibc::proc::Run(szTool, args, {}, &status);
-    return qlibc::proc::Succeeded(ran, status);
-}
-
 bool Remove(const std::string &path) {
     if (path.empty()) {
         QLIBC_ERR(QLIBC_E_PARAM);
@@ -59,13 +45,27 @@ bool Remove(const std::string &path) {
     }
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) return true;
-    if (!Tool("/bin/rm", "-rf", path.c_str(), nullptr)) {
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::PlaceOf(path, &place) ||
+        !qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str())) {
         QLIBC_ERR(QLIBC_E_CHILD);
         QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s" QLIBC_ERR_STATE_FMT, path.c_str(),
                   QLIBC_ERR_STATE_ARGS);
         return false;
     }
     return true;
+}
+
+// The copy (as cp -a, no link followed) or the move of src to the name dst, which
+// nothing holds any more, through the walked places of both. A copy that stopped
+// half-way fails, and its caller removes it: it must never count as a safety copy.
+bool CopyOrMove(const std::string &src, const std::string &dst, bool move) {
+    qlibc::dirs::Place from, to;
+    if (!qlibc::dirs::PlaceOf(src, &from) || !qlibc::dirs::PlaceOf(dst, &to)) return false;
+    if (move)
+        return renameat(from.dir.Get(), from.name.c_str(), to.dir.Get(), to.name.c_str()) == 0;
+    return qlibc::dirs::CopyTreeAt(from.dir.Get(), from.name.c_str(), to.dir.Get(),
+                                   to.name.c_str());
 }
 
 // One copy (cp -rf) or move (mv -f) of src over dst.
@@ -96,7 +96,7 @@ bool Transfer(const std::string &from, const std::string &to, bool move) {
         return false;
     }
     if (!Remove(dst)) return false;
-    if (!Tool(move ? "/bin/mv" : "/bin/cp", move ? "-f" : "-rf", src.c_str(), dst.c_str())) {
+    if (!CopyOrMove(src, dst, move)) {
         QLIBC_ERR(QLIBC_E_CHILD);
         if (move)
             QLIBC_LOG(LOG_ERR, "Failed to mv -f %s %s" QLIBC_ERR_STATE_FMT, src.c_str(),

@@ -16,7 +16,7 @@ int WINIDomainSIDQuery(const char *szDomain, char *szSID, int cbSID) {
     }
     for (std::string_view line : qlibc::Lines(out)) {
         size_t colon = line.find(':');
-        if (line.substr(0, 3) != "SID" || colon == std::string_view::npos) continue;
+        if (!line.starts_with("SID") || colon == std::string_view::npos) continue;
         std::string_view sid = line.substr(std::min(line.size(), colon + 2));
         if (sid.size() >= static_cast<size_t>(cbSID)) return QLIBC_FAIL(QLIBC_E_NOSPACE);
         qlibc::CopyCut(szSID, cbSID, sid);

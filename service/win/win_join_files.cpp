@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/owners.h"
 #include "core/platform/machine.h"
 #include "service/win/win_join.h"
@@ -22,11 +22,6 @@ std::string Private(const char *szName) {
     return std::string(kPrivate) + szName;
 }
 
-bool Exists(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 bool Copy(const std::string &from, const std::string &to) {
     if (qlibc::dirs::CopyFilePath(from, to)) return true;
     qlibc::Log(LOG_ERR, "copy [%s] to [%s] failed! errno is [%d]\n", from.c_str(), to.c_str(),
@@ -37,7 +32,7 @@ bool Copy(const std::string &from, const std::string &to) {
 // A ".bak" twin moved back over its file; without one the file goes too.
 void Restore(const std::string &file) {
     std::string bak = file + ".bak";
-    if (Exists(bak))
+    if (qlibc::Exists(bak.c_str()))
         (void)rename(bak.c_str(), file.c_str());
     else
         (void)unlink(file.c_str());
@@ -67,12 +62,13 @@ bool SaveJoinFiles() {
     (void)unlink(kLastJoinInfo);
     bool ok = Copy(kSmbConf, kSmbConfBak);
     for (const char *szName : {"workgroup", "domain_group_member"})
-        if (ok && Exists(Private(szName))) ok = Copy(Private(szName), Private(szName) + ".bak");
+        if (ok && qlibc::Exists(Private(szName).c_str()))
+            ok = Copy(Private(szName), Private(szName) + ".bak");
     return ok;
 }
 
 void JoinRestore() {
-    if (Exists(kSmbConfBak)) (void)rename(kSmbConfBak, kSmbConf);
+    if (qlibc::Exists(kSmbConfBak)) (void)rename(kSmbConfBak, kSmbConf);
     for (const char *szName : {"workgroup", "domain_user", "domain_group"})
         Restore(Private(szName));
 }

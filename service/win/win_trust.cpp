@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/cxx/fs.h"
 #include "service/service_errors.h"
 
 namespace drav::win {
@@ -12,7 +13,7 @@ namespace drav::win {
 int TrustLookupStart(const char *szName, char *szUpper, char *szOut, int cbOut) {
     if (!TrustDomainSupported()) return QLIBC_FAIL(QLIBC_E_DENIED);
     if (DRAVWinSecurityIsADS() != 1) return -1;
-    if (access(kTrustDomainInfo, F_OK) != 0) {
+    if (!qlibc::Exists(kTrustDomainInfo)) {
         QLIBC_LOG(LOG_ERR, "trust domain info miss");
         return -1;
     }

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include "core/cxx/file.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/text.h"
 #include "service/win/win_internal.h"
 
@@ -9,7 +10,7 @@ int DRAVWinTrustDomainListGet(QLIBSZLIST **pListTrust) {
         !QLIBC_CHECK_ARG(nullptr != *pListTrust, "NULL != *pListTrust"))
         return -1;
     if (!drav::win::TrustDomainSupported()) return QLIBC_FAIL(QLIBC_E_DENIED);
-    if (access(drav::win::kDomainList, F_OK) != 0 && DRAVWinTrustDomainInfoUpdate() != 0) return -1;
+    if (!qlibc::Exists(drav::win::kDomainList) && DRAVWinTrustDomainInfoUpdate() != 0) return -1;
     bool pushFailed = false;
     int rc = qlibc::file::ReadLines(drav::win::kDomainList, [&](std::string_view line) {
         line = qlibc::TrimEnd(line, "\r\n");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/fs.h"
 #include "core/cxx/owners.h"
 #include "drav_storage.h"
 #include "share/ea/ea_internal.h"
@@ -131,7 +132,7 @@ int DRAVEARemove(const char *szPath, int fsType, const DRAV_EA_INDEX_OPT *pOpt) 
         if (dir.size() > 1) dir.pop_back();
         if (dir.empty()) {
             char cwd[kPathMax];
-            if (access(szPath, F_OK) == 0) {
+            if (qlibc::Exists(szPath)) {
                 dir = szPath;
             } else if (getcwd(cwd, sizeof(cwd)) == nullptr) {
                 QLIBC_LOG(LOG_ERR, "Fail to getcwd. %m");

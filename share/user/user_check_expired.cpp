@@ -1,25 +1,20 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "core/cxx/owners.h"
+#include "core/cxx/file.h"
 #include "core/platform/machine.h"
 #include "share/user/user_internal.h"
 
 namespace {
 
-// "TZ" from "/etc/TZ", whose content ends with a newline.
+// "TZ" from "/etc/TZ", whose content (128 bytes at most) ends with a newline.
 bool SetZoneFromFile() {
-    qlibc::Fd fd(open("/etc/TZ", O_RDONLY | O_CLOEXEC));
-    if (!fd.Ok()) return false;
-    char buf[129];
-    ssize_t n = read(fd.Get(), buf, 128);
-    if (n <= 0 || buf[n - 1] != '\n') return false;
-    buf[n - 1] = '\0';
-    return setenv("TZ", buf, 1) == 0;
+    std::string zone;
+    if (qlibc::file::ReadWhole("/etc/TZ", &zone) != 0 || zone.size() > 128 || !zone.ends_with('\n'))
+        return false;
+    zone.pop_back();
+    return setenv("TZ", zone.c_str(), 1) == 0;
 }
 
 }  // namespace

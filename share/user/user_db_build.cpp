@@ -20,8 +20,8 @@ constexpr char kUidMark[] = "#$_@UID__INDEX@_$";
 
 // A line as stored: the newline replaced by a NUL, the length as read.
 std::string Stored(std::string_view line) {
-    std::string value(line);
-    if (!value.empty() && value.back() == '\n') value.back() = '\0';
+    std::string value(qlibc::WithoutNewline(line));
+    value.resize(line.size());  // the newline's place, when there was one, a NUL
     return value;
 }
 

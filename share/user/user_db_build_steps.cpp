@@ -65,8 +65,8 @@ int LineBuild(QLIBBDB *pDb, const char *szPath, const char *szSep, int cbUpper, 
     bool failed = false;
     int rc = reads->Lines(szPath, [&](std::string_view raw) {
         if (!raw.empty() && raw[0] == '#') return qlibc::file::Visit::kNext;
-        std::string value(raw);
-        if (!value.empty() && value.back() == '\n') value.back() = '\0';
+        std::string value(qlibc::WithoutNewline(raw));
+        value.resize(raw.size());  // the newline's place a NUL, as stored
         size_t sep = value.find(szSep);
         if (sep == std::string::npos) {
             QLIBC_LOG(LOG_ERR, "%s format error, %s name = %s", szPath, szWhat, value.c_str());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/cxx/child.h"
+#include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
 #include "core/cxx/text.h"
 
@@ -72,6 +73,12 @@ bool ReadToolLines(const Args &args, const char *szSuffix, std::vector<std::stri
 bool IsGroupDir(const char *szPath) {
     if (!std::string_view(szPath).starts_with("/dev/")) return false;
     return qlibc::names::IsComponent(szPath + 5);
+}
+
+bool RemoveDevEntry(const std::string &path) {
+    qlibc::dirs::Place place;
+    return qlibc::dirs::PlaceOf(path, &place) &&
+           qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str());
 }
 
 bool IsVolumeName(const char *szName) {

@@ -41,6 +41,11 @@ bool ReadLines(const Args &args, std::vector<std::string> *pLines);
 // the group's own directory.
 bool IsGroupDir(const char *szPath);
 
+// Removes the entry at a path of a group's directory of "/dev" and, for a
+// directory, everything below it, as rm -rf does, with no link on the way
+// followed (a link there removed as itself). True when nothing is left there.
+bool RemoveDevEntry(const std::string &path);
+
 // A logical-volume name that stays inside its group: not empty, no '/', no "..".
 bool IsVolumeName(const char *szName);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/text.h"
 #include "storage/lvm/lvm_internal.h"
 
 int DRAVLvmPvParseLine(const char *szLine, LVM_PV_SB *pSb) {
@@ -10,7 +11,7 @@ int DRAVLvmPvParseLine(const char *szLine, LVM_PV_SB *pSb) {
         QLIBC_LOG(LOG_ERR, "Bad parameters");
         return -1;
     }
-    std::string line(szLine, strcspn(szLine, "\n"));
+    std::string line(qlibc::WithoutNewline(szLine));
     // The tool indents every line by two blanks.
     line.erase(0, line.size() < 2 ? line.size() : 2);
     // Fields are split at every '|', empty ones included (a volume in no group).

@@ -49,7 +49,6 @@ void DRAVLvmRemoveDev(const char *szVgPath) {
         RemoveMapperEntries(number);
     }
     // Only one group directory of "/dev" is removed recursively.
-    if (!drav::lvm::IsGroupDir(szVgPath) ||
-        drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, szVgPath}) != 0)
+    if (!drav::lvm::IsGroupDir(szVgPath) || !drav::lvm::RemoveDevEntry(szVgPath))
         QLIBC_LOG(LOG_ERR, "Failed to rm -rf '%s'", szVgPath);
 }

@@ -28,7 +28,7 @@ int DRAVRaidCleanSuperblock(const RAID_INFO *pInfo, const char *szUuid) {
     using qlibc::file::Visit;
     int rc = qlibc::file::ReadLines("/proc/partitions", [&](std::string_view line) {
         // A last line without its newline may have been cut: it is not taken.
-        if (line.back() != '\n') return Visit::kNext;
+        if (!line.ends_with('\n')) return Visit::kNext;
         line.remove_suffix(1);
         const std::string text(line);
         // The name is the line's last field, taken whole.

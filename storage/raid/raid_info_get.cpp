@@ -7,6 +7,7 @@
 
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/small_file.h"
 #include "core/platform/md_request.h"
 #include "storage/raid/raid_internal.h"
 
@@ -44,13 +45,11 @@ uint64_t RaidComponentSizeGet(int fd) {
     } else {
         snprintf(path, sizeof(path), "/sys/block/md%u/md/component_size", minor(dev));
     }
-    qlibc::FilePtr f(fopen(path, "re"));
-    if (f == nullptr) return 0;
-    char buf[51];
-    size_t n = fread(buf, 1, 50, f.get());
-    if (n == 50) return 0;
-    buf[n] = '\0';
-    return strtoull(buf, nullptr, 10) * 2;
+    // A value that fills the whole 50 bytes read is not believed.
+    std::string line;
+    if (qlibc::FirstLine(path, &line, 50) != qlibc::FirstLineIs::kRead || line.size() == 50)
+        return 0;
+    return strtoull(line.c_str(), nullptr, 10) * 2;
 }
 
 // The array read into the record: 1, 0 (no array runs) or -1.

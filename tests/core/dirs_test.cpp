@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -27,11 +28,13 @@
 #include "core/cxx/dirs.h"
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
+#include "core/qlibc.h"
 #include "support/child.h"
 #include "support/deep_tree.h"
 #include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/fork_child.h"
+#include "support/kill_at_call.h"
 #include "support/kill_moments.h"
 #include "support/link_swapper.h"
 #include "support/log_capture.h"
@@ -494,6 +497,21 @@ TEST(DirsCopyFile, ModeOwnerAndTimesAsCpKeepsThem) {
     umask(mask);
     EXPECT_EQ(ListTree("/tmp/dst"), (std::vector<std::string>{"all", "new", "old", "open"}))
         << "no temporary left";
+}
+
+TEST(DirsCopyFile, TheUmaskIsReadWithoutChangingIt) {
+    // A new copy and a fixed file made in a sticky folder take the process's
+    // umask, read as it stands: setting it to read it would let another
+    // thread's file made meanwhile meet a mask of 0.
+    CopyDirs d;
+    const mode_t mask = umask(027);
+    const int killed = testsupport::KilledAtCall({SYS_umask}, 1, [&] {
+        if (!qlibc::dirs::CopyFileAt(d.src.Get(), "f", d.dst.Get(), "new")) return 1;
+        if (QLIBCErrLogSet("/tmp/made.log", "text") != 0) return 2;
+        return ModeOf("/tmp/dst/new") == 0750u && ModeOf("/tmp/made.log") == 0640u ? 0 : 3;
+    });
+    umask(mask);
+    EXPECT_EQ(killed, 0) << "1: killed at a umask call";
 }
 
 TEST(DirsCopyFile, ALinkIsNeverFollowed) {

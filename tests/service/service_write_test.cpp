@@ -2,16 +2,20 @@
 // it, the names it refuses, and the router tool stand-in's arguments.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "drav_service.h"
 #include "support/appliance.h"
+#include "support/failing_listing.h"
 #include "support/files.h"
+#include "support/tree.h"
 
 using testsupport::Appliance;
 using testsupport::Exists;
@@ -265,23 +269,48 @@ TEST(ServiceWrite, SafetyCopiesRoundTrip) {
 }
 
 TEST(ServiceWrite, AFailedCopyLeavesNoCopies) {
-    // A missing source, and a copy tool that fails half-way: no copy stays
-    // behind that a restore could put over the live files.
-    for (bool toolFails : {false, true}) {
-        SCOPED_TRACE(toolFails ? "cp fails" : "rule file missing");
+    // A missing source, and a copy that stops half-way: no copy stays behind
+    // that a restore could put over the live files.
+    for (bool listingFails : {false, true}) {
+        SCOPED_TRACE(listingFails ? "a listing fails" : "rule file missing");
         Appliance app;
         app.Info({});
         LiveConfiguration();
-        if (toolFails)
-            app.StandIn("/bin/cp", "mkdir -p \"$3\"; exit 1");
+        std::optional<testsupport::FailingListing> failing;
+        if (listingFails)
+            failing.emplace("/etc/firewall");
         else
             ASSERT_EQ(unlink("/etc/portforward/rule.conf"), 0);
         DRAV_SERVICE_CONF_SET_ARG req = Request(1 | 2 | 4);
         EXPECT_EQ(DRAVServiceConfBackup(&req), -1);
-        EXPECT_EQ(QLIBCErrGet(), toolFails ? 0x2A00 : 0x0600);
+        EXPECT_EQ(QLIBCErrGet(), listingFails ? 0x2A00 : 0x0600);
         for (const char *live :
              {"/usr/drav/etc/services.d", "/etc/firewall", "/etc/portforward/rule.conf"})
             EXPECT_FALSE(Exists(live + kCopy)) << live;
         EXPECT_EQ(ReadFile("/etc/firewall/x.conf"), "rule 1\n");
     }
+}
+
+TEST(ServiceWrite, ARestorePutsTheFoldersBackAsTheyWere) {
+    // A nested folder, a link kept as a link, and modes that the process's
+    // umask would take from a new file: the copy holds them all, and the
+    // folder put back after a failed change is the one the change began with.
+    Appliance().Info({});
+    LiveConfiguration();
+    WriteFile("/etc/firewall/zones/lan.conf", "zone lan\n");
+    ASSERT_EQ(chmod("/etc/firewall/zones/lan.conf", 0664), 0);
+    ASSERT_EQ(chmod("/etc/firewall/zones", 0775), 0);
+    testsupport::PlantLink("/tmp/elsewhere", "/etc/firewall/current");
+    const testsupport::Tree before = testsupport::RelativeTree("/etc/firewall");
+    const mode_t mask = umask(077);
+    DRAV_SERVICE_CONF_SET_ARG req = Request(1);
+    EXPECT_EQ(DRAVServiceConfBackup(&req), 0);
+    const testsupport::Tree copy = testsupport::RelativeTree("/etc/firewall" + kCopy);
+    WriteFile("/etc/firewall/zones/lan.conf", "broken\n");
+    WriteFile("/etc/firewall/new.conf", "new\n");
+    EXPECT_EQ(DRAVServiceConfRestore(&req), 0);
+    (void)umask(mask);
+    EXPECT_EQ(testsupport::TreeDiff(before, copy), "");
+    EXPECT_EQ(testsupport::TreeDiff(before, testsupport::RelativeTree("/etc/firewall")), "");
+    EXPECT_FALSE(Exists("/etc/firewall" + kCopy));
 }

@@ -272,6 +272,7 @@ TEST(PoolMeta, LvDeleteRemovesLeftoversAndRefusesStrayNames) {
     testsupport::MakeDirs(kVg);
     Store store;
     if (!store.loop.Ok()) GTEST_SKIP() << store.loop.Reason();
+    // A stand-in rm shows that none runs: the entry goes through the walk.
     appliance.StandIn("/sbin/lvremove", "exit 5")
         .StandIn("/bin/rm")
         .StandIn("/sbin/dmsetup", "echo removing; echo trouble >&2; exit 1");
@@ -290,15 +291,20 @@ TEST(PoolMeta, LvDeleteRemovesLeftoversAndRefusesStrayNames) {
     EXPECT_FALSE(testsupport::Exists("/tmp/space/lock/action_lvm_vg.lock")) << "no lock taken";
     EXPECT_EQ(Bytes(), before);
 
+    // The volume's entry that lvremove left (a link to its mapper node) goes as
+    // itself; what it leads to stays.
+    testsupport::WriteFile("/dev/vg1/dm-target", "node\n");
+    testsupport::PlantLink("dm-target", "/dev/vg1/iscsi_2");
     testsupport::LogCapture log;
     EXPECT_EQ(DRAVSpacePoolLvDelete(kVg, "/dev/vg1/iscsi_2"), 0)
         << "the lvremove failure is logged";
     EXPECT_EQ(Appliance::Calls(),
               (std::vector<std::vector<std::string>>{
                   {"/sbin/lvremove", "-f", "--", "/dev/vg1/iscsi_2"},
-                  {"/bin/rm", "-rf", "--", "/dev/vg1/iscsi_2"},
                   {"/sbin/dmsetup", "remove", "--", "/dev/mapper/vg1-iscsi_2"}}));
     EXPECT_TRUE(log.Has(".*failed to remove lv 'iscsi_2' of space: /dev/vg1"));
     EXPECT_EQ(testsupport::ReadFile("/var/log/dmsetup_remove_log"), "removing\ntrouble\n");
     EXPECT_EQ(Enum(), Pairs{}) << "the entry went too";
+    EXPECT_FALSE(testsupport::Exists("/dev/vg1/iscsi_2"));
+    EXPECT_EQ(testsupport::ReadFile("/dev/vg1/dm-target"), "node\n");
 }

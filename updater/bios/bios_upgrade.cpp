@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "core/cxx/child.h"
+#include "core/cxx/fs.h"
 #include "core/platform/machine.h"
 #include "updater/programs/programs.h"
 #include "updater/analysis/analysis.h"
@@ -23,11 +23,6 @@ constexpr const char kImage100[] = "bios100.ROM";
 constexpr const char kModuleLink[] = "amifldrv_mod.o";
 constexpr const char kModule64[] = "amifldrv_mod64.o";
 constexpr const char kSystemModule[] = "/lib/modules/amifldrv_mod.o";
-
-bool Exists(const char *szPath) {
-    struct stat st;
-    return lstat(szPath, &st) == 0;
-}
 
 // szLink becomes a symbolic link to szTarget, replacing what was there.
 bool Relink(const char *szTarget, const char *szLink) {
@@ -75,19 +70,19 @@ int ChooseTool(const struct utsname &name, Tool *pTool) {
         needed[1] = "afulnx_26_64";
     }
     for (const char *file : needed) {
-        if (file != nullptr && !Exists(file)) {
+        if (file != nullptr && !qlibc::Exists(file)) {
             UPDT_LOG("Bios upgrade needed file is not exist");
             return -1;
         }
     }
     if (pTool->szModule != kModule64) return 0;
     // Any other 64-bit kernel: the system's own module wins over the patch's.
-    if (Exists(kSystemModule)) {
+    if (qlibc::Exists(kSystemModule)) {
         if (!Relink(kSystemModule, kModule64)) {
             UPDT_LOG("fail to link bios module");
             return -1;
         }
-    } else if (!Exists(kModule64)) {
+    } else if (!qlibc::Exists(kModule64)) {
         UPDT_LOG("Bios upgrade needed kernel module is not exist");
         return -1;
     }
@@ -134,7 +129,7 @@ int UPDTBiosUpgrade(int blNetInstall) {
         return -1;
     }
     if (oldVersion > 99) {
-        if (!Exists(kImage100)) {
+        if (!qlibc::Exists(kImage100)) {
             UPDT_LOG("Bios upgrade needed file is not exist");
             return -1;
         }

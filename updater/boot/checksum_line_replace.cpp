@@ -54,8 +54,8 @@ int Replace(const char *szSource, const char *szTarget, const char *szPattern,
     rc = qlibc::file::ReadLines(szTarget, [&](std::string_view line) {
         if (line.find(szPattern) != std::string_view::npos) return Visit::kNext;
         // A last line without its newline would run into the appended one.
-        ok = (line.back() == '\n' ? qlibc::file::PutText(out.get(), line)
-                                  : qlibc::file::PutLine(out.get(), line)) == 0;
+        ok = (line.ends_with('\n') ? qlibc::file::PutText(out.get(), line)
+                                   : qlibc::file::PutLine(out.get(), line)) == 0;
         return ok ? Visit::kNext : Visit::kFail;
     });
     if (rc == QLIBC_E_OPEN) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/owners.h"
 
 #include "updater/configupdate/steps_internal.h"
@@ -111,7 +112,7 @@ void EditSiteFilesIn(const char *szDir) {
 int UpdateApacheAltPortConf(void) {
     static const char *const kDirs[] = {"/usr/drav/etc/sites-available",
                                         "/usr/drav/etc/sites-enabled"};
-    if (access(kDirs[0], F_OK) != 0 && access(kDirs[1], F_OK) != 0) return 0;
+    if (!qlibc::Exists(kDirs[0]) && !qlibc::Exists(kDirs[1])) return 0;
     g_failed = false;
     for (const char *dir : kDirs) EditSiteFilesIn(dir);
     if (g_failed) UPDT_LIB_LOG("Fail to UpdateApacheAltPortConf");

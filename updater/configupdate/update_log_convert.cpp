@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/fs.h"
 #include "core/cxx/owners.h"
 #include "drav_service.h"
 #include "updater/configupdate/steps_internal.h"
@@ -139,7 +140,7 @@ int ConvertLog(const char *szName) {
     char oldPath[128], newPath[128];
     (void)snprintf(oldPath, sizeof oldPath, "/var/log/%s.log", szName);
     (void)snprintf(newPath, sizeof newPath, "%s/%s.log", kTextDir, szName);
-    if (access(oldPath, F_OK) != 0) return 0;
+    if (!qlibc::Exists(oldPath)) return 0;
     UPDT_LIB_LOG("Log Convert %s to %s", oldPath, newPath);
     std::string ring, converted, text;
     struct stat st;
@@ -156,7 +157,7 @@ int ConvertLog(const char *szName) {
     // A text log that already ends with these lines got them from a run that
     // ended before the ring was removed.
     if (had == 1 || !std::string_view(text).ends_with(converted)) {
-        if (!text.empty() && text.back() != '\n') text += '\n';
+        if (!text.empty() && !text.ends_with('\n')) text += '\n';
         text += converted;
         if (ReplaceFile(newPath, text) != 0) {
             UPDT_LIB_LOG("Failed to write %s [%d], %s kept", newPath, errno, oldPath);

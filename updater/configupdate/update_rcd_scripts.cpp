@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/cxx/fs.h"
 #include "updater/configupdate/steps_internal.h"
 
 int UpdateRcdScripts(void) {
@@ -31,7 +32,7 @@ int UpdateRcdScripts(void) {
         if (name.starts_with(".") || !name.ends_with(".sh")) continue;
         // The start script of an installed package: the package has its folder.
         std::string package = "/var/packages/" + std::string(name.substr(0, name.size() - 3));
-        if (access(package.c_str(), F_OK) == 0)
+        if (qlibc::Exists(package.c_str()))
             (void)unlink((std::string(kDir) + "/" + entry->d_name).c_str());
     }
     return result;

@@ -134,7 +134,7 @@ bool ReadIntent(Intent *pIn) {
     std::string text;
     if (qlibc::file::ReadWhole(kIntent, &text) != 0) return false;
     size_t eol = text.find('\n');
-    if (eol == std::string::npos || text.back() != '\n') return false;
+    if (eol == std::string::npos || !text.ends_with('\n')) return false;
     unsigned long index = 0, count = 0;
     char end = 0;
     if (sscanf(text.substr(0, eol).c_str(), "%ld %lu %lu%c", &pIn->id, &index, &count, &end) != 3 ||

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cxx/fixed.h"
+#include "core/cxx/fs.h"
 #include "updater/updater.h"
 
 namespace {
@@ -88,7 +89,7 @@ int UPDTMain(int argc, char **argv, const UPDT_MODES *pModes) {
                 return ExitStatus(UPDT_ERR_FAILED);
         }
     }
-    run.blNetInstall = access("/initrd", F_OK) != 0;
+    run.blNetInstall = !qlibc::Exists("/initrd");
 
     if (run.flags & UPDT_FLAG_DISKCHECK) {
         if (!run.blNetInstall) {

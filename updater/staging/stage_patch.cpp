@@ -13,6 +13,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
+#include "core/cxx/fs.h"
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/paths.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr const char *kGroupInstallMarker = "/tmp/lock.grinst";
 // The group install's tools are extracted here first, in the volume.
 constexpr const char *kToolsDir = ".DravUpgradeTools";
-
-bool Exists(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 // Decompress when the volume has room for the unpacked sizes plus 10240 KB (or
 // -x says so), else move the archive as it is.
@@ -252,7 +248,7 @@ void CleanUp(const char *szVolume) {
 bool StageArchive(const char *szPatchDir, const char *szVolume, const UPDT_STAGING_SIZES &sizes,
                   int blDecompress) {
     std::string src = std::string(szPatchDir) + "/hda1.tgz";
-    if (!Exists(src)) return true;
+    if (!qlibc::Exists(src.c_str())) return true;
     if (ShouldDecompress(szVolume, sizes, blDecompress)) {
         std::string tgt = std::string(szVolume) + "/" + UPDT_STAGED_TAR;
         const qlibc::Fd volume(qlibc::dirs::OpenPath(szVolume));
@@ -285,11 +281,13 @@ int UPDTStagePatch(const char *szPatchDir, const char *szVolume, const UPDT_STAG
     // An earlier update's packages still staged give way first: mv would put
     // the new ones inside them, and the next start would install the old ones.
     std::string packages = std::string(szPatchDir) + "/packages";
-    if (Exists(packages) && (!RemoveStagedPackages(szVolume) ||
-                             !Move(packages, std::string(szVolume) + "/" + UPDT_STAGED_PACKAGES)))
+    if (qlibc::Exists(packages.c_str()) &&
+        (!RemoveStagedPackages(szVolume) ||
+         !Move(packages, std::string(szVolume) + "/" + UPDT_STAGED_PACKAGES)))
         UPDT_LOG("mv packages to %s/DravUpgradePackages fail.", szVolume);
     std::string indexdb = std::string(szPatchDir) + "/indexdb.tgz";
-    if (Exists(indexdb) && !Move(indexdb, std::string(szVolume) + "/" + UPDT_STAGED_INDEXDB))
+    if (qlibc::Exists(indexdb.c_str()) &&
+        !Move(indexdb, std::string(szVolume) + "/" + UPDT_STAGED_INDEXDB))
         UPDT_LOG("mv indexdb.tgz to %s/DravUpgradeIndexdb.tgz fail.", szVolume);
     return 0;
 }
