@@ -40,7 +40,8 @@ bool Items(const DRAV_SERVICE_CONF_SET_ARG *pReq, std::vector<Item> *pItems, boo
 
 // The tool ran and ended well: a copy that stopped half-way must never count
 // as a safety copy.
-bool Tool(const char *szTool, const char *szFlag, const char *szA, const char *szB) {
+bool Tool(const char *szTool, const char *szWrites, const char *szFlag, const char *szA,
+          const char *szB) {
     int status = 0;
     // The words end at the first one not given, as an argument vector would.
     qlibc::proc::Args args;
@@ -48,7 +49,9 @@ bool Tool(const char *szTool, const char *szFlag, const char *szA, const char *s
         if (word == nullptr) break;
         args.emplace_back(word);
     }
-    const bool ran = qlibc::proc::Run(szTool, args, {}, &status);
+    qlibc::proc::ChildPlan plan;
+    plan.pathWriter = szWrites;
+    const bool ran = qlibc::proc::Run(szTool, args, plan, &status);
     return qlibc::proc::Succeeded(ran, status);
 }
 
@@ -59,7 +62,7 @@ bool Remove(const std::string &path) {
     }
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) return true;
-    if (!Tool("/bin/rm", "-rf", path.c_str(), nullptr)) {
+    if (!Tool("/bin/rm", "rm", "-rf", path.c_str(), nullptr)) {
         QLIBC_ERR(QLIBC_E_CHILD);
         QLIBC_LOG(LOG_ERR, "Failed to rm -rf %s" QLIBC_ERR_STATE_FMT, path.c_str(),
                   QLIBC_ERR_STATE_ARGS);
@@ -96,7 +99,8 @@ bool Transfer(const std::string &from, const std::string &to, bool move) {
         return false;
     }
     if (!Remove(dst)) return false;
-    if (!Tool(move ? "/bin/mv" : "/bin/cp", move ? "-f" : "-rf", src.c_str(), dst.c_str())) {
+    if (!Tool(move ? "/bin/mv" : "/bin/cp", move ? "mv" : "cp", move ? "-f" : "-rf", src.c_str(),
+              dst.c_str())) {
         QLIBC_ERR(QLIBC_E_CHILD);
         if (move)
             QLIBC_LOG(LOG_ERR, "Failed to mv -f %s %s" QLIBC_ERR_STATE_FMT, src.c_str(),

@@ -50,6 +50,7 @@ void DRAVLvmRemoveDev(const char *szVgPath) {
     }
     // Only one group directory of "/dev" is removed recursively.
     if (!drav::lvm::IsGroupDir(szVgPath) ||
-        drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, szVgPath}) != 0)
+        drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, szVgPath}, nullptr, nullptr, {}, "rm") !=
+            0)
         QLIBC_LOG(LOG_ERR, "Failed to rm -rf '%s'", szVgPath);
 }

@@ -14,7 +14,8 @@ int DRAVLvmVgRemove(const char *szVgPath) {
         QLIBC_LOG(LOG_ERR, "Failed to vgremove '%s'", szVgPath);
         return -1;
     }
-    if (drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, szVgPath}) != 0) {
+    if (drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, szVgPath}, nullptr, nullptr, {}, "rm") !=
+        0) {
         QLIBC_LOG(LOG_ERR, "Failed to rm -rf '%s'", szVgPath);
         return -1;
     }

@@ -39,7 +39,8 @@ int DRAVSpacePoolLvDelete(const char *szVgPath, const char *szLv) {
     if (DRAVLvmLvRemove(szVgPath, name) != 0) {
         QLIBC_LOG(LOG_ERR, "failed to remove lv '%s' of space: %s", name, szVgPath);
         std::string vg = szVgPath;
-        (void)drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, vg + "/" + name});
+        (void)drav::lvm::Run({"/bin/rm", "-rf", drav::lvm::kEnd, vg + "/" + name}, nullptr, nullptr,
+                             {}, "rm");
         (void)drav::lvm::Run({"/sbin/dmsetup", "remove", drav::lvm::kEnd,
                               "/dev/mapper/" + vg.substr(5) + "-" + name},
                              "/var/log/dmsetup_remove_log");

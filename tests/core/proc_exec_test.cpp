@@ -117,6 +117,12 @@ std::function<int()> OtherChild(int ms) {
     };
 }
 
+// A shell script at /tmp/NAME (run as a file, its lines its own): the path.
+std::string Script(const std::string &name, const std::string &body) {
+    WriteFile("/tmp/" + name, "#!/bin/sh\n" + body + "\n", 0755);
+    return "/tmp/" + name;
+}
+
 void ExpectCollectsOtherChild(testsupport::RunningChild &other) {
     EXPECT_EQ(other.Wait(), 7) << "the helper reaped the caller's other child";
 }
@@ -159,12 +165,9 @@ TEST(Exec, ExitStatusesOfRealPrograms) {
     } cases[] = {
         {.what = "exit 0", .prog = "/bin/true"},
         {.what = "exit 1", .prog = "/bin/false", .result = 1},
-        {.what = "exit 3", .prog = "/bin/sh", .args = {"-c", "exit 3"}, .result = 3},
-        {.what = "exit 255", .prog = "/bin/sh", .args = {"-c", "exit 255"}, .result = 255},
-        {.what = "killed by a signal",
-         .prog = "/bin/sh",
-         .args = {"-c", "kill -9 $$"},
-         .result = -1},
+        {.what = "exit 3", .prog = Script("exit3", "exit 3"), .result = 3},
+        {.what = "exit 255", .prog = Script("exit255", "exit 255"), .result = 255},
+        {.what = "killed by a signal", .prog = Script("killed", "kill -9 $$"), .result = -1},
         {.what = "not executable", .prog = "/tmp/not-executable", .result = -1, .startFails = true},
         {.what = "missing", .prog = "/no/such/program", .result = -1, .startFails = true},
         {.what = "a directory", .prog = "/tmp", .result = -1, .startFails = true},
@@ -296,6 +299,7 @@ TEST(Exec, CallersSigchldActionIsHonouredAndKept) {
         {"SIGCHLD ignored", SIG_IGN, 0},
         {"a handler of the caller", [](int) {}, SA_RESTART},
     };
+    const std::string exit3 = Script("exit3", "exit 3");
     for (const auto &c : cases) {
         struct sigaction mine = {};
         mine.sa_handler = c.handler;
@@ -304,7 +308,7 @@ TEST(Exec, CallersSigchldActionIsHonouredAndKept) {
         struct sigaction old;
         ASSERT_EQ(sigaction(SIGCHLD, &mine, &old), 0);
         for (const auto &[runnerName, run] : kRunners) {
-            EXPECT_EQ(run("/bin/sh", {"-c", "exit 3"}), 3) << c.what << ", " << runnerName;
+            EXPECT_EQ(run(exit3, {}), 3) << c.what << ", " << runnerName;
             struct sigaction now;
             ASSERT_EQ(sigaction(SIGCHLD, nullptr, &now), 0);
             EXPECT_EQ(now.sa_handler, c.handler) << c.what << ", " << runnerName;
@@ -335,7 +339,7 @@ TEST(ExecTimed, TimeLimitHoldsWhileAnotherChildOfTheCallerEnds) {
     testsupport::RunningChild quicker(OtherChild(100));
     QLIBCErrSet(0);
     t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(QLIBCExecTimedWithEnv(3, "/bin/sh", "-c", "sleep 0.5; exit 4", nullptr), 4);
+    EXPECT_EQ(QLIBCExecTimedWithEnv(3, Script("exit4", "sleep 0.5; exit 4").c_str(), nullptr), 4);
     took = testsupport::SecondsSince(t0);
     EXPECT_GE(took, 0.45);
     EXPECT_LT(took, 1.5);
@@ -346,7 +350,8 @@ TEST(ExecTimed, TimeLimitHoldsWhileAnotherChildOfTheCallerEnds) {
 TEST(ExecTimed, AtTheLimitTheProgramsWholeSessionEnds) {
     // The script's own child is in the script's session and ends with it.
     QLIBCErrSet(0);
-    EXPECT_EQ(QLIBCExecTimedWithEnv(1, "/bin/sh", "-c", "/bin/sleep 11 & wait", nullptr), -1);
+    EXPECT_EQ(QLIBCExecTimedWithEnv(1, Script("sleeps", "/bin/sleep 11 & wait").c_str(), nullptr),
+              -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_TIMEOUT);
     (void)testsupport::WaitUntil([] {
         return testsupport::ProcessesWith({"/bin/sleep", "11"}).empty();
