@@ -97,6 +97,13 @@ struct ChildPlan {
     // Call take descriptors only and refuse a plan with files (EINVAL).
     OutFile outTo;
     OutFile errTo;
+    // The path-writing program this plan starts, by its last component
+    // ("rm", "mount", "sh" for a shell given a line), itself or through a
+    // wrapper (env, timeout, xargs, ...): a start of one (core's list) that
+    // its plan does not name here is refused, logged and recorded as
+    // QLIBC_E_CHILD, with EPERM. Each site that names one is a row of
+    // scripts/path-check.allow.
+    const char *pathWriter = nullptr;
 };
 
 // "/proc/self/fd/N": the one name of what the descriptor holds, a file or a
@@ -184,10 +191,13 @@ inline bool Succeeded(bool ran, int status) {
 
 // Runs "/bin/sh" with these arguments, the shell on the caller's standard
 // descriptors as the C library's system leaves them: the wait status, or -1
-// when no shell could be started.
-int RunShell(std::initializer_list<const char *> args);
-// Runs a shell line with "/bin/sh -c", where running one is the job itself.
-int RunShellLine(const char *szLine);
+// when no shell could be started. szWrites as ChildPlan.pathWriter ("sh" where
+// the shell is given a line).
+int RunShell(std::initializer_list<const char *> args, const char *szWrites = nullptr);
+// Runs a shell line with "/bin/sh -c", where running one is the job itself;
+// a line can write any path, so the caller names the shell ("sh") as
+// ChildPlan.pathWriter does.
+int RunShellLine(const char *szLine, const char *szWrites);
 
 // The words of an argument vector joined by single blanks: how a log shows the
 // command that ran without a shell.

@@ -15,12 +15,7 @@ FILE *OpenAppending(const char *szFile) {
     FilePlace place;
     if (PlaceOfFile(szFile, &place) != 0) return nullptr;
     if (!place.Fixed()) return OpenStream(szFile, "a+");
-    if (place.shared) return Unlocked(OpenRootStream(szFile, place, O_RDWR | O_APPEND, "a+"));
-    qlibc::Fd fd(
-        openat(place.dir.Get(), place.name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    FILE *fp = fd.Ok() ? Unlocked(fdopen(fd.Get(), "a+")) : nullptr;
-    if (fp != nullptr) (void)fd.Release();  // closed with the stream
-    return fp;
+    return Unlocked(OpenRootStream(szFile, place, O_RDWR | O_APPEND, "a+"));
 }
 
 }  // namespace

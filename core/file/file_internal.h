@@ -117,10 +117,12 @@ int WriteSection(FILE *fp, const char *szSection, const QLIBSZHASH *pHash, const
 // write (sticky and writable by others: /tmp), walked without following a link.
 bool InSharedFolder(std::string_view path);
 
-// Where the writers reach a stored file. A fixed file whose way passes a
-// shared folder is reached only through its folder opened as
-// qlibc::dirs::OpenRootParent opens it (no link on the way followed, every
-// folder root's or sticky), by its name in it; any other path by the path.
+// Where the writers reach a stored file: an absolute path only through its
+// folder opened as qlibc::dirs::OpenRootParent opens it (no link on the way
+// followed, every folder root's alone or sticky), by its name in it, so that
+// a way through a folder another account owns or can write is refused; a
+// relative path by the path. A reader (kRead) walks so only where the way
+// passes a shared folder, and reads any other path by the path.
 struct FilePlace {
     Fd dir;               // open for a fixed file in a shared folder
     std::string name;     // the entry in dir
@@ -129,7 +131,8 @@ struct FilePlace {
     bool Fixed() const { return dir.Ok(); }
 };
 // 0 with the place; 0x0900 when a fixed file's way is refused (logged).
-int PlaceOfFile(const char *szPath, FilePlace *pPlace);
+enum class Reach { kWrite, kRead };
+int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach = Reach::kWrite);
 
 // What stands at the name of a fixed place, the entry itself.
 enum class AtName {
@@ -150,10 +153,11 @@ inline AtName WhatIsAt(const FilePlace &place, struct stat *pSt = nullptr) {
 // umask, and never writable by another account.
 mode_t FixedFileMode();
 
-// A fixed file in a shared folder opened as a stream of mode szMode, as root's
-// own (qlibc::dirs::OpenRootFile with flags, made FixedFileMode() when missing):
-// whatever an account planted at the name is taken back, never written
-// through. Root's own folder at the name fails it (EISDIR). NULL with errno.
+// A fixed file opened as a stream of mode szMode, made when missing. In a
+// shared folder as root's own (qlibc::dirs::OpenRootFile with flags, made
+// FixedFileMode()): whatever an account planted at the name is taken back,
+// never written through, and root's own folder at the name fails it (EISDIR);
+// in a folder of root's alone the entry in it with flags. NULL with errno.
 FILE *OpenRootStream(const char *szPath, const FilePlace &place, int flags, const char *szMode);
 
 // ---- writing and in-place changes ----

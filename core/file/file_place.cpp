@@ -1,5 +1,6 @@
-// Where the writers reach a stored file: a fixed file in a folder that every
-// account can write only through its folder opened as root's way opens it.
+// Where the writers reach a stored file: through its folder opened as root's
+// way opens it, so that no folder on the way that an account can change leads
+// the write elsewhere.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,11 +49,11 @@ bool InSharedFolder(std::string_view path) {
     return !path.empty() && path[0] == '/' && PassesShared(CutLast(path).parent);
 }
 
-int PlaceOfFile(const char *szPath, FilePlace *pPlace) {
+int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach) {
     pPlace->dir.Reset();
     pPlace->name.clear();
     pPlace->shared = false;
-    if (!InSharedFolder(szPath)) return 0;
+    if (szPath[0] != '/' || (reach == Reach::kRead && !InSharedFolder(szPath))) return 0;
     // Every folder on the way root's and no one else's to change, or sticky:
     // a link, or a folder an account made, is refused (logged there).
     if (!dirs::OpenRootParent(szPath, &pPlace->dir, &pPlace->name)) return QLIBC_E_OPEN;
@@ -82,11 +83,15 @@ mode_t FixedFileMode() {
 }
 
 FILE *OpenRootStream(const char *szPath, const FilePlace &place, int flags, const char *szMode) {
-    if (WhatIsAt(place) == AtName::kRootsDir) {
+    if (place.shared && WhatIsAt(place) == AtName::kRootsDir) {
         errno = EISDIR;
         return nullptr;
     }
-    Fd fd(dirs::OpenRootFile(szPath, flags | O_CREAT, {.mode = FixedFileMode()}));
+    // In a folder of root's alone the entry is root's doing, opened as its
+    // path would open it.
+    Fd fd(place.shared
+              ? dirs::OpenRootFile(szPath, flags | O_CREAT, {.mode = FixedFileMode()})
+              : openat(place.dir.Get(), place.name.c_str(), flags | O_CREAT | O_CLOEXEC, 0666));
     FILE *fp = fd.Ok() ? fdopen(fd.Get(), szMode) : nullptr;
     if (fp != nullptr) (void)fd.Release();  // closed with the stream
     return fp;

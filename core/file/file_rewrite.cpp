@@ -28,7 +28,7 @@ FILE *Unlocked(FILE *fp) {
 
 FILE *OpenStream(const char *szPath, const char *szMode) {
     FilePlace place;
-    if (PlaceOfFile(szPath, &place) != 0) return nullptr;
+    if (PlaceOfFile(szPath, &place, Reach::kRead) != 0) return nullptr;
     if (!place.Fixed()) {
         std::string mode = std::string(szMode) + "e";
         return Unlocked(fopen(szPath, mode.c_str()));

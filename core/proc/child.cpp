@@ -18,7 +18,9 @@
 #include "core/cxx/io.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/pause.h"
+#include "core/cxx/log.h"
 #include "core/lock/lock_internal.h"
+#include "core/proc/proc_internal.h"
 
 namespace qlibc::proc {
 namespace {
@@ -138,11 +140,27 @@ class Files {
     qlibc::file::Rewrite outNew_, errNew_;
 };
 
+// Whether the plan may start szPath with argv: a program that writes paths
+// only where its plan names it, so that no spelling of a command (a full
+// path, a wrapper, a shell's line) starts one unseen. Logs and records a
+// refusal (errno EPERM).
+bool MayStart(const char *szPath, char *const argv[], const ChildPlan &plan) {
+    if (plan.pathWriter == kCallersProgram) return true;
+    const std::string_view writer = PathWriterOf(szPath, argv);
+    if (writer.empty() || (plan.pathWriter != nullptr && writer == plan.pathWriter)) return true;
+    QLIBC_LOG(LOG_ERR, "%s not started: a path writer its plan does not name (%s)",
+              std::string(writer).c_str(), szPath);
+    QLIBC_ERR(QLIBC_E_CHILD);
+    errno = EPERM;
+    return false;
+}
+
 // A program started in a child of init that nobody waits for: an
 // intermediate child starts it and ends with the start's errno (0 once it
 // runs), so that the caller collects only that child and still tells a
 // program that cannot be run.
 bool StartUnwaited(const char *szPath, char *const argv[], ChildPlan plan) {
+    if (!MayStart(szPath, argv, plan)) return false;
     plan.noWait = false;
     SigchldGuard guard;
     ChildPlan intermediate;
@@ -257,6 +275,7 @@ bool Child::Spawn(const char *szPath, char *const argv[], const ChildPlan &plan)
         errno = EINVAL;
         return false;
     }
+    if (!MayStart(szPath, argv, plan)) return false;
     // Closed in the caller once the child has its own.
     Files files;
     ChildPlan run;
@@ -391,18 +410,19 @@ bool Run(const char *szPath, const Args &args, const ChildPlan &plan, int *pStat
     return Run(szPath, argv.data(), plan, pStatus);
 }
 
-int RunShell(std::initializer_list<const char *> args) {
+int RunShell(std::initializer_list<const char *> args, const char *szWrites) {
     std::vector<char *> argv{const_cast<char *>("/bin/sh")};
     for (const char *arg : args) argv.push_back(const_cast<char *>(arg));
     argv.push_back(nullptr);
     ChildPlan plan;
     plan.keepStdio = true;
+    plan.pathWriter = szWrites;
     int status = 0;
     return Run(argv[0], argv.data(), plan, &status) ? status : -1;
 }
 
-int RunShellLine(const char *szLine) {
-    return RunShell({"-c", szLine});
+int RunShellLine(const char *szLine, const char *szWrites) {
+    return RunShell({"-c", szLine}, szWrites);
 }
 
 bool CaptureOutput(const char *szPath, char *const argv[], std::string *pOut, int *pStatus,

@@ -4,6 +4,7 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/log.h"
+#include "core/proc/proc_internal.h"
 
 namespace qlibc::proc {
 
@@ -37,5 +38,7 @@ int QLIBCExec(const char *szPath, const char *szArg1, const char *szArg2, const 
         if (arg == nullptr) break;
         args.emplace_back(arg);
     }
-    return qlibc::proc::RunApart(args);
+    qlibc::proc::ChildPlan plan;
+    plan.pathWriter = qlibc::proc::kCallersProgram;
+    return qlibc::proc::RunApart(args, plan);
 }

@@ -5,6 +5,7 @@
 #include "core/cxx/child.h"
 #include "core/cxx/log.h"
 #include "core/platform/machine.h"
+#include "core/proc/proc_internal.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ int QLIBCExecTimedWithEnv(unsigned long ulSecTimeout, const char *szfProg, ...) 
         qlibc::proc::Child child;
         qlibc::proc::ChildPlan plan;
         plan.detach = true;
+        plan.pathWriter = qlibc::proc::kCallersProgram;
         if (child.Spawn(szfProg, argv.data(), plan)) {
             qlibc::proc::Deadline deadline(
                 qlibc::platform::Machine().limitMs(std::min(ulSecTimeout, kLongestSec)));

@@ -1,5 +1,6 @@
 #include "core/cxx/child.h"
 #include "core/cxx/log.h"
+#include "core/proc/proc_internal.h"
 
 int QLIBCExecv(const char *szPath, char *const argv[], int fWait) {
     if (!QLIBC_CHECK_ARG(nullptr != szPath, "((void *)0) != szPath") ||
@@ -7,7 +8,9 @@ int QLIBCExecv(const char *szPath, char *const argv[], int fWait) {
         return -1;
     qlibc::proc::SigchldGuard guard;
     qlibc::proc::Child child;
-    if (!child.Spawn(szPath, argv, qlibc::proc::ChildPlan{})) return -1;
+    qlibc::proc::ChildPlan plan;
+    plan.pathWriter = qlibc::proc::kCallersProgram;
+    if (!child.Spawn(szPath, argv, plan)) return -1;
     int status = 0;
     // Even without waiting, the start itself is awaited: a program that cannot
     // be run is a failure, and its child is collected here.

@@ -17,7 +17,7 @@ bool RunArgsOk(const DRAV_SCHED_TASK *pTask, const int *pStatusCode, const char 
 
 void RunLine(const char *szLine, int *pStatusCode, char *szComment, size_t cbComment) {
     // The command is a shell line: running it is the task.
-    const int status = qlibc::proc::RunShellLine(szLine);
+    const int status = qlibc::proc::RunShellLine(szLine, "sh");
     const int code = qlibc::proc::ExitStatus(status);
     if (status == -1) {
         *pStatusCode = 4;

@@ -85,6 +85,7 @@ int Lock(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     if (drav::share::PlaceOf(pShare->szPath, &place) == drav::share::DirOpen::kDone) {
         qlibc::proc::ChildPlan plan;
         plan.keepFds = {place.dir.Get()};
+        plan.pathWriter = "umount";
         const std::string point = qlibc::proc::FdPath(place.dir.Get()) + "/" + place.name;
         if (qlibc::proc::RunApart({"/bin/umount", "-f", point}, plan) < 0)
             QLIBC_LOG(LOG_ERR, "umount(%s) failed. errno=%d/%m", pShare->szPath, errno);

@@ -47,6 +47,7 @@ bool Mount(const char *szLower, const char *szPath, const qlibc::Fd &lower, cons
                                     qlibc::proc::FdPath(point.Get()), "-o", szOptions};
     qlibc::proc::ChildPlan plan;
     plan.keepFds = {lower.Get(), point.Get()};
+    plan.pathWriter = "mount.ecryptfs";
     std::string input;
     input.reserve(kSecretRoom + 32);
     input.append("passphrase_passwd=").append(szPassword).append("\n");

@@ -38,11 +38,13 @@ std::string CommandText(const Args &args, const char *szSuffix) {
     return qlibc::proc::ArgsText(args) + szSuffix;
 }
 
-int Run(const Args &args, const char *szOut, int *pStatus, const std::vector<int> &keepFds) {
+int Run(const Args &args, const char *szOut, int *pStatus, const std::vector<int> &keepFds,
+        const char *szWrites) {
     if (pStatus != nullptr) *pStatus = -1;
     std::string program = ProgramPath(args[0]);
     qlibc::proc::ChildPlan plan;
     plan.keepFds = keepFds;
+    plan.pathWriter = szWrites;
     if (szOut != nullptr) {
         plan.outTo = {qlibc::proc::OutFile::How::kTruncate, szOut};
         plan.errToOut = true;

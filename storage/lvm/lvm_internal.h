@@ -27,9 +27,10 @@ std::string CommandText(const Args &args, const char *szSuffix);
 // null device without szOut. 0 when it exited with 0; otherwise -1 (not
 // started, killed, or another exit status), with the exit status in *pStatus
 // when given (-1 when there is none). keepFds as ChildPlan.keepFds: the
-// descriptors a word names through qlibc::proc::FdPath.
+// descriptors a word names through qlibc::proc::FdPath; szWrites as
+// ChildPlan.pathWriter, the path writer it is.
 int Run(const Args &args, const char *szOut = nullptr, int *pStatus = nullptr,
-        const std::vector<int> &keepFds = {});
+        const std::vector<int> &keepFds = {}, const char *szWrites = nullptr);
 
 // Runs the program and collects the lines of its standard output (newlines
 // cut); its standard error goes to the null device. False when it cannot be

@@ -17,8 +17,9 @@
 namespace {
 
 // Runs one step; a failure is logged and the teardown goes on.
-void Step(const drav::lvm::Args &args, const std::vector<int> &keepFds = {}) {
-    if (drav::lvm::Run(args, nullptr, nullptr, keepFds) != 0)
+void Step(const drav::lvm::Args &args, const std::vector<int> &keepFds = {},
+          const char *szWrites = nullptr) {
+    if (drav::lvm::Run(args, nullptr, nullptr, keepFds, szWrites) != 0)
         QLIBC_LOG(LOG_ERR, "Failed to %s",
                   drav::lvm::CommandText(args, " > /dev/null 2>&1").c_str());
 }
@@ -58,7 +59,7 @@ int DRAVLvmRmLvpath(const char *szPvPath) {
         if (qlibc::dirs::OpenParent(s.dir, &parent, &name)) {
             Step({"/bin/umount", "-f", "-k", drav::lvm::kEnd,
                   qlibc::proc::FdPath(parent.Get()) + "/" + name},
-                 {parent.Get()});
+                 {parent.Get()}, "umount");
             (void)qlibc::platform::Machine().wait(-1, 1);
             if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
                 QLIBC_LOG(LOG_ERR, "Failed to rmdir(%s)", s.dir.c_str());

@@ -140,7 +140,7 @@ int SnapshotOriginInit(void) {
         (errno != ENOENT && errno != EPERM))
         return 0;
     // Targets of an earlier start are stale: the shell's pattern is the job.
-    if (qlibc::proc::RunShellLine("rm -rf /dev/mapper/vol*-origin") != 0) return 0;
+    if (qlibc::proc::RunShellLine("rm -rf /dev/mapper/vol*-origin", "sh") != 0) return 0;
     if (!qlibc::Fd(qlibc::dirs::OpenRootFile(kMarker, O_WRONLY | O_CREAT, marker)).Ok())
         QLIBC_LOG(LOG_ERR, "failed to make %s, errno=%m", kMarker);
     return 0;

@@ -12,7 +12,9 @@
 
 #include "core/cxx/child.h"
 #include "core/cxx/owners.h"
+#include "core/qlibc.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/wait.h"
 
 using qlibc::proc::Args;
@@ -70,9 +72,11 @@ TEST(ChildFromWords, APathApartKeepsTheFirstWordAsTheProgramsName) {
     std::string out;
     int status = -1;
     ASSERT_TRUE(
-        qlibc::proc::CaptureOutput("/bin/sh", {"named", "-c", "printf %s \"$0\""}, &out, &status));
-    EXPECT_EQ(out, "named");
-    ASSERT_TRUE(qlibc::proc::Run("/bin/sh", {"named", "-c", "exit 3"}, {}, &status));
+        qlibc::proc::CaptureOutput("/bin/cat", {"named", "/proc/self/cmdline"}, &out, &status));
+    EXPECT_EQ(out, std::string("named\0/proc/self/cmdline\0", 25));
+    qlibc::proc::ChildPlan plan;
+    plan.pathWriter = "sh";
+    ASSERT_TRUE(qlibc::proc::Run("/bin/sh", {"named", "-c", "exit 3"}, plan, &status));
     EXPECT_EQ(qlibc::proc::ExitStatus(status), 3);
 }
 
@@ -86,11 +90,11 @@ TEST(ChildFromWords, AProgramThatCannotBeRunIsNoExitStatus) {
 }
 
 TEST(ChildFromWords, AQuietRunPrintsToTheNullDeviceAndGivesTheExitStatus) {
-    // The shell's own output and error, named through a pipe into a file.
-    EXPECT_EQ(qlibc::proc::RunQuiet({"/bin/sh", "-c",
-                                     "readlink /proc/$$/fd/1 /proc/$$/fd/2 | cat >" +
-                                         std::string(kOut) + "; echo out; echo err >&2; exit 3"}),
-              3);
+    // The script's own output and error, named through a pipe into a file.
+    testsupport::WriteFile("/tmp/quiet.sh", "readlink /proc/$$/fd/1 /proc/$$/fd/2 | cat >" +
+                                                std::string(kOut) +
+                                                "; echo out; echo err >&2; exit 3\n");
+    EXPECT_EQ(qlibc::proc::RunQuiet({"/bin/sh", "/tmp/quiet.sh"}), 3);
     EXPECT_EQ(ReadFile(kOut), "/dev/null\n/dev/null\n");
 }
 
@@ -107,6 +111,7 @@ TEST(ChildFromWords, AKeptDescriptorIsTheProgramsUnderItsNumber) {
     qlibc::proc::ChildPlan plan;
     plan.keepFds = {kept.Get()};
     plan.outTo = {.how = qlibc::proc::OutFile::How::kTruncate, .szPath = "/tmp/out"};
+    plan.pathWriter = "sh";
     int status = 0;
     ASSERT_TRUE(
         qlibc::proc::Run({"/bin/sh", "-c", "cat \"$0\"; cat \"$1\" 2>/dev/null || echo gone",
@@ -131,6 +136,81 @@ TEST(ProgramResult, OnlyAStartedProgramThatExitedWithZeroSucceeded) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(qlibc::proc::Succeeded(c.ran, c.status), c.succeeded);
+    }
+}
+
+// A program that writes paths starts only where its plan names it, however
+// the command is spelt: refused (recorded, logged, EPERM) and not run when
+// the plan names none or another, run when it names that one.
+TEST(ChildFromWords, APathWriterStartsOnlyWhereItsPlanNamesIt) {
+    const std::string target = "/tmp/writer_target";
+    struct Row {
+        const char *what;
+        Args args;
+        const char *writer;
+        bool changes;  // the run changes the target (else it only starts)
+    };
+    const std::vector<Row> rows = {
+        {"rm by its full path", {"/bin/rm", "-f", target}, "rm", true},
+        {"a shell's line with a redirection", {"/bin/sh", "-c", "echo b > " + target}, "sh", true},
+        {"through env", {"/usr/bin/env", "LC_ALL=C", "truncate", "-s0", target}, "truncate", true},
+        {"through timeout and nice",
+         {"/usr/bin/timeout", "30", "nice", "-n1", "/bin/mv", target, target + ".moved"},
+         "mv",
+         true},
+        {"dd, not a classic remover", {"/usr/bin/dd", "if=/dev/null", "of=" + target}, "dd", true},
+        {"sed editing in place", {"/usr/bin/sed", "-i", "s/a/b/", target}, "sed", true},
+        {"find removing", {"/usr/bin/find", target, "-delete"}, "find", true},
+        {"umount", {"/usr/bin/umount", target}, "umount", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char *named : {static_cast<const char *>(nullptr), "cp", row.writer}) {
+            testsupport::WriteFile(target, "a\n");
+            testsupport::LogCapture log;
+            testsupport::ClearErr();
+            qlibc::proc::ChildPlan plan;
+            plan.pathWriter = named;
+            int status = -1;
+            errno = 0;
+            const bool ran = qlibc::proc::Run(row.args, plan, &status);
+            if (named != row.writer) {
+                EXPECT_FALSE(ran) << (named ? named : "no name");
+                EXPECT_EQ(errno, EPERM);
+                EXPECT_EQ(QLIBCErrGet(), QLIBC_E_CHILD);
+                EXPECT_TRUE(log.Has(".*" + std::string(row.writer) + " not started.*"));
+                EXPECT_EQ(ReadFile(target), "a\n");
+                continue;
+            }
+            EXPECT_TRUE(ran);
+            if (row.changes) {
+                EXPECT_NE(ReadFile(target), "a\n");
+            }
+        }
+    }
+    // The shell runner names its shell, and a start not waited for is judged
+    // in the caller.
+    testsupport::WriteFile(target, "a\n");
+    EXPECT_EQ(qlibc::proc::RunShellLine(("echo b > " + target).c_str(), nullptr), -1);
+    EXPECT_EQ(ReadFile(target), "a\n");
+    EXPECT_EQ(
+        qlibc::proc::ExitStatus(qlibc::proc::RunShellLine(("echo b > " + target).c_str(), "sh")),
+        0);
+    EXPECT_EQ(ReadFile(target), "b\n");
+    qlibc::proc::ChildPlan unwaited;
+    unwaited.noWait = true;
+    int status = -1;
+    testsupport::ClearErr();
+    EXPECT_FALSE(qlibc::proc::Run({"/bin/rm", "-f", target}, unwaited, &status));
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_CHILD);
+    EXPECT_EQ(ReadFile(target), "b\n");
+    // Programs that only read start without a name.
+    for (const Args &args :
+         {Args{"/usr/bin/sed", "-n", "p", target}, Args{"/usr/bin/find", target, "-name", "x"},
+          Args{"/bin/sh", "/dev/null"}}) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_TRUE(qlibc::proc::Run(args, {}, &status));
     }
 }
 
@@ -205,6 +285,7 @@ TEST(ChildFromWords, TheProgramStartsInTheFolderThePlanHolds) {
     plan.dirFd = -1;
     plan.keepFds = {dir.Get()};
     const std::string through = qlibc::proc::FdPath(dir.Get()) + "/made";
+    plan.pathWriter = "touch";
     ASSERT_TRUE(qlibc::proc::Run({"/usr/bin/touch", through}, plan, &status));
     EXPECT_EQ(qlibc::proc::ExitStatus(status), 0);
     EXPECT_TRUE(testsupport::Exists("/tmp/child_args.moved/made"));

@@ -62,6 +62,7 @@ TEST_P(ChildOutput, TheFileHoldsWhatThePlanAsks) {
     qlibc::proc::ChildPlan plan;
     plan.outTo = {c.how, c.path, 0644, c.noLink};
     plan.errToOut = c.errToOut;
+    plan.pathWriter = "sh";
     std::string line = std::string("touch ") + kRan + "; " + c.script;
     qlibc::proc::Args args = {*c.script != '\0' ? "/bin/sh" : "/nonexistent/tool", "-c", line};
     int status = -1;
@@ -195,6 +196,7 @@ TEST(ChildOutputFiles, AReplacementThatCannotBePutInPlaceFailsTheRun) {
     ASSERT_EQ(mkdir(kDir, 0755), 0);
     qlibc::proc::ChildPlan plan;
     plan.outTo = {How::kReplace, kDir};
+    plan.pathWriter = "sh";
     int status = -1;
     errno = 0;
     EXPECT_FALSE(qlibc::proc::Run({"/bin/sh", "-c", "printf new; exit 2"}, plan, &status));
@@ -213,6 +215,7 @@ TEST(ChildOutputFiles, StandardErrorGoesToAFileOfItsOwn) {
     qlibc::proc::ChildPlan plan;
     plan.outTo = {How::kReplace, kOutFile};
     plan.errTo = {How::kAppend, kErr};
+    plan.pathWriter = "sh";
     int status = -1;
     ASSERT_TRUE(qlibc::proc::Run({"/bin/sh", "-c", "printf out; printf err >&2"}, plan, &status));
     EXPECT_EQ(ReadFile(kOutFile), "out");

@@ -15,6 +15,7 @@
 #include "support/conf_cases.h"
 #include "support/dir_state.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/planted.h"
 
 using testsupport::DirNames;
@@ -381,13 +382,18 @@ TEST(FileRewrite, ReadFaultRecordsEachWritersCodeAndLeavesNothing) {
 // left at the name first is neither read nor written through, and root's own
 // file with the writer's lines alone takes its place. Through a link on the
 // way nothing is written at all.
-TEST(FileFixedPlace, WhatAnAccountPlantedIsReplacedNeverFollowed) {
-    const struct {
-        const char *name;
-        std::function<int(const char *)> op;
-        int result;
-        const char *content;  // of the file made
-    } writers[] = {
+// The writers of a fixed file by path: each result and the content of the
+// file it makes.
+struct FixedWriter {
+    const char *name;
+    std::function<int(const char *)> op;
+    int result;
+    const char *content;  // of the file made
+};
+
+const std::vector<FixedWriter> &FixedWriters() {
+    static const std::vector<FixedWriter> writers = {
+
         {"SetKeyValue", [](const char *p) { return QLIBCFileSetKeyValue(p, "k", "v", nullptr); }, 1,
          "k=v\n"},
         {"SetKeys",
@@ -417,6 +423,11 @@ TEST(FileFixedPlace, WhatAnAccountPlantedIsReplacedNeverFollowed) {
          },
          0, "whole\n"},
     };
+    return writers;
+}
+
+TEST(FileFixedPlace, WhatAnAccountPlantedIsReplacedNeverFollowed) {
+    const std::vector<FixedWriter> &writers = FixedWriters();
     constexpr const char *kFixed = "/tmp/fixed.conf";
     const testsupport::Victim victim;
     for (const auto &w : writers) {
@@ -450,6 +461,38 @@ TEST(FileFixedPlace, WhatAnAccountPlantedIsReplacedNeverFollowed) {
     std::string temp;
     EXPECT_EQ(qlibc::file::MakeTemp("/tmp/sub/f.conf.XXXXXX", &temp), -1);
     EXPECT_EQ(DirNames(kOutside), std::vector<std::string>{}) << "nothing made outside";
+}
+
+// A path below a folder that another account owns or can write (not sticky:
+// a share, a volume) is never written by path: each writer is refused, with a
+// log line, and a link planted at the name leads nowhere.
+TEST(FileFixedPlace, AWayThroughAFolderOthersCanChangeIsRefused) {
+    const testsupport::Victim victim;
+    const struct {
+        const char *what;
+        const char *dir;
+        uid_t owner;
+        mode_t mode;
+    } folders[] = {
+        {"an account's folder", "/srv/account", testsupport::kAccount, 0755},
+        {"root's folder others can write", "/srv/open", 0, 0777},
+    };
+    for (const auto &f : folders) {
+        testsupport::MakeDirs(f.dir);
+        ASSERT_EQ(chown(f.dir, f.owner, 0), 0);
+        ASSERT_EQ(chmod(f.dir, f.mode), 0);
+        const std::string path = std::string(f.dir) + "/f.conf";
+        for (const FixedWriter &w : FixedWriters()) {
+            SCOPED_TRACE(std::string(f.what) + ", " + w.name);
+            std::filesystem::remove_all(path);
+            testsupport::PlantAt(testsupport::Plant::kLink, path, victim.Path());
+            testsupport::LogCapture log;
+            EXPECT_NE(w.op(path.c_str()), w.result);
+            EXPECT_TRUE(log.Has(".*refused " + std::string(f.dir) + ".*"));
+            victim.ExpectKept();
+            EXPECT_EQ(testsupport::LinkOf(path), victim.Path());
+        }
+    }
 }
 
 }  // namespace

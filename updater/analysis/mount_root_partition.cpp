@@ -23,7 +23,9 @@ int UPDTMountRootPartition(const char *szDevPath, const char *szMountPoint) {
         return 0;
     }
     FSInfoFree(info);
-    int rc = qlibc::proc::RunApart({"/bin/mount", szDevPath, szMountPoint});
+    qlibc::proc::ChildPlan plan;
+    plan.pathWriter = "mount";
+    int rc = qlibc::proc::RunApart({"/bin/mount", szDevPath, szMountPoint}, plan);
     if (rc != 0) {
         UPDT_LOG("mount root partition failed. devPath=%s, path=%s", szDevPath, szMountPoint);
         return rc;

@@ -3,5 +3,7 @@
 
 int UPDTUmountForce(const char *szMountPoint) {
     if (!QLIBC_CHECK_ARG(nullptr != szMountPoint, "((void *)0) != szMountPoint")) return -1;
-    return qlibc::proc::RunApart({"/bin/umount", "-f", szMountPoint});
+    qlibc::proc::ChildPlan plan;
+    plan.pathWriter = "umount";
+    return qlibc::proc::RunApart({"/bin/umount", "-f", szMountPoint}, plan);
 }

@@ -14,7 +14,7 @@ int ShellExit(int status) {
 }  // namespace
 
 int UPDTSystem(const char *szCommand) {
-    return ShellExit(qlibc::proc::RunShellLine(szCommand));
+    return ShellExit(qlibc::proc::RunShellLine(szCommand, "sh"));
 }
 
 int UPDTRunScript(const char *szScript) {
@@ -23,7 +23,7 @@ int UPDTRunScript(const char *szScript) {
 
 int UPDTExecute(const char *szCommand) {
     if (szCommand == nullptr) return -1;
-    int status = qlibc::proc::RunShellLine(szCommand);
+    int status = qlibc::proc::RunShellLine(szCommand, "sh");
     if (status == -1) {
         QLIBC_LOG_IN_OP(LOG_ERR, "updater_lib", "UPDTExecute",
                         ": failed to execute cmd=[%s], ret = %d", szCommand, -1);

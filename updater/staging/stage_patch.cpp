@@ -160,6 +160,7 @@ bool Extract(int archiveFd, int dirFd, std::initializer_list<const char *> membe
     qlibc::proc::ChildPlan plan;
     plan.inFd = archiveFd;
     plan.dirFd = dirFd;
+    plan.pathWriter = "tar";
     int status = 0;
     const bool ran = qlibc::proc::Run(args, plan, &status);
     return qlibc::proc::Succeeded(ran, status);
