@@ -189,11 +189,13 @@ FileOwner NewFileOwner();
 // and held under an exclusive flock for as long as its open file lives: a
 // temporary of the template whose lock is free belongs to a writer that no longer
 // runs (killed), and is removed before the new one is made, here only, so that
-// none in use is touched. The descriptor (the name into *pName), or -1 with errno
-// (the caller records 0x0900). A writer that renames other files over the name
-// holds the lock of the first only: it takes a lock of its own around the sweeps.
-// A folder whose way passes one that every account can write (/tmp) is opened
-// as qlibc::dirs::OpenRootDir opens it (EPERM for a link or an account's folder).
+// none in use is touched; only the maker's owner's own (one link) goes, never
+// a file of that name that another account put there. The descriptor (the
+// name into *pName), or -1 with errno (the caller records 0x0900). A writer
+// that renames other files over the name holds the lock of the first only: it
+// takes a lock of its own around the sweeps. A folder whose way passes one
+// that every account can write (/tmp) is opened as qlibc::dirs::OpenRootDir
+// opens it (EPERM for a link or an account's folder).
 int MakeTemp(const char *szTemplate, std::string *pName);
 // MakeTemp in the directory open as dirFd, szTemplate a name of it ("XXXXXX" at
 // its end, no '/'): the descriptor (the name into *pName), or -1 with errno
@@ -201,10 +203,20 @@ int MakeTemp(const char *szTemplate, std::string *pName);
 int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName);
 // A temporary folder made as MakeTempAt makes a file (mode as mkdir(2) gives
 // it, less the umask), its descriptor (O_RDONLY|O_DIRECTORY) held under the
-// lock: a folder of the template that is this process's own, empty and not
-// locked was left by a maker that no longer runs and is removed first. The
-// descriptor (the name into *pName), or -1 with errno.
+// lock: a folder of the template that is this process's own and not locked
+// was left by a maker that no longer runs and is removed first, with what
+// its owner made in it (another account's entries stay, and the folder with
+// them). The descriptor (the name into *pName), or -1 with errno.
 int MakeTempDirAt(int dirFd, const char *szTemplate, mode_t mode, std::string *pName);
+// A work folder beside a path, as MakeTemp makes a file: MakeTempDirAt in the
+// template's folder (opened as MakeTemp opens it), mode 0700 whatever the
+// umask, so that only its maker puts anything in it. Held as long as the
+// descriptor lives; the name, the folder as the caller wrote it, into *pName.
+int MakeTempDir(const char *szTemplate, std::string *pName);
+// The sweep that MakeTemp runs before it makes one, alone: the dead
+// temporaries of the template, and those that a rewrite of one made beside
+// it, for a reader that makes none and clears what a killed writer left.
+void SweepDeadTempsOf(const char *szTemplate);
 
 // The rewrite of a stored file: a temporary file beside it ("<path>." and nine
 // characters, made by MakeTemp), written by the caller, flushed, given the owner and mode, synced,

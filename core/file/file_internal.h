@@ -27,11 +27,17 @@ namespace qlibc::file {
 int LoadSection(const char *szFile, const char *szSection, SzHashPtr *hash);
 
 // Removes the temporaries of MakeTempAt's prefix (its template less "XXXXXX") in
-// the directory open as dirFd that belong to a writer no longer running (and
-// the empty folders of MakeTempDirAt's of this process's owner): for a writer
-// that places its file without one, so that what a killed run of it left still
-// goes.
+// the directory open as dirFd, and those that a rewrite of one of them made
+// beside it, that belong to a maker no longer running, as MakeTempAt and
+// MakeTempDirAt remove them: for a writer that places its file without one, so
+// that what a killed run of it left still goes.
 void SweepDeadTemps(int dirFd, std::string_view prefix);
+
+// The C API's temporary: six drawn characters in place of the template's
+// "XXXXXX" (written into it), the file made as MakeTemp makes it in the
+// template's folder, opened as MakeTemp opens it (*pDir). No sweep takes it:
+// its caller closes it before the rename. The descriptor, or -1 with errno.
+int MakeTempInPlace(char *szTemplate, Fd *pDir);
 
 // ---- line rules ----
 

@@ -71,24 +71,46 @@ bool RandomPart(char *out) {
 
 }  // namespace
 
-// A temporary whose lock nobody holds: its writer has gone. The name is checked
-// to be the file locked before it goes.
+namespace {
+
+// Whether a name is a temporary of the prefix, or one of a temporary of it
+// (the rewrite of a temporary file makes its own beside it, "<temp>.").
+bool IsSweptName(std::string_view name, std::string_view prefix) {
+    if (IsTempOf(name, prefix)) return true;
+    const size_t outer = prefix.size() + kRandom + kCheck;
+    return name.size() > outer && name[outer] == '.' && IsTempOf(name.substr(0, outer), prefix) &&
+           IsTempOf(name, name.substr(0, outer + 1));
+}
+
+}  // namespace
+
+// A temporary whose lock nobody holds: its maker has gone. Only this
+// process's owner's own goes (a file with one link, a folder with what it
+// made there), never what another account put at such a name; the name is
+// checked to be the entry locked before it goes.
 void SweepDeadTemps(int dfd, std::string_view prefix) {
     DirPtr d(dirs::ListingOf(dfd));
     if (d == nullptr) return;
     while (const dirent *e = readdir(d.get())) {
-        if (!IsTempOf(e->d_name, prefix)) continue;
+        if (!IsSweptName(e->d_name, prefix)) continue;
         Fd fd(openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat held, named;
-        // A folder goes only as this process's own and empty (rmdir refuses
-        // any other): one an account made, or one that holds anything, stays.
-        const bool dir = fd.Ok() && fstat(fd.Get(), &held) == 0 && S_ISDIR(held.st_mode);
-        if (!fd.Ok() || (dir ? held.st_uid != geteuid() : !S_ISREG(held.st_mode)) ||
+        if (!fd.Ok() || fstat(fd.Get(), &held) != 0 || held.st_uid != geteuid()) continue;
+        const bool dir = S_ISDIR(held.st_mode);
+        if ((!dir && !(S_ISREG(held.st_mode) && held.st_nlink == 1)) ||
             flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            (void)unlinkat(dfd, e->d_name, dir ? AT_REMOVEDIR : 0);
+        if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+            continue;
+        // A folder takes with it only what its owner made there: an entry of
+        // another account's stays, and the folders above it with it.
+        if (dir)
+            (void)dirs::RemoveTree(dfd, e->d_name, [](const dirs::Met &, const struct stat &st) {
+                return st.st_uid == geteuid() ? dirs::Verdict::kRemove : dirs::Verdict::kKeep;
+            });
+        else
+            (void)unlinkat(dfd, e->d_name, 0);
     }
 }
 
@@ -97,8 +119,10 @@ namespace {
 // Draws names of the template until make, which makes the entry at a name
 // new (-1 with EEXIST when the name is taken) and opens it, gives a
 // descriptor that holds its lock: the descriptor (the name into *pName), or
-// -1 with errno.
-int MakeDrawn(int dirFd, const char *szTemplate, std::string *pName,
+// -1 with errno. A marked name has the three characters of the hash after the
+// drawn ones, and the dead temporaries of the template go first; an unmarked
+// one is the template's length, and no sweep ever takes it.
+int MakeDrawn(int dirFd, const char *szTemplate, std::string *pName, bool marked,
               FunctionRef<int(const char *szName)> make) {
     const std::string_view tmpl = szTemplate;
     if (tmpl.size() < kPlaces.size() || tmpl.substr(tmpl.size() - kPlaces.size()) != kPlaces ||
@@ -107,12 +131,13 @@ int MakeDrawn(int dirFd, const char *szTemplate, std::string *pName,
         return -1;
     }
     const std::string_view prefix = tmpl.substr(0, tmpl.size() - kPlaces.size());
-    SweepDeadTemps(dirFd, prefix);
-    std::string name = std::string(prefix) + std::string(kRandom + kCheck, 'X');
+    if (marked) SweepDeadTemps(dirFd, prefix);
+    std::string name = std::string(prefix) + std::string(kRandom + (marked ? kCheck : 0), 'X');
     char *places = name.data() + prefix.size();
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!RandomPart(places)) return -1;
-        CheckPart(std::string_view(name).substr(0, prefix.size() + kRandom), places + kRandom);
+        if (marked)
+            CheckPart(std::string_view(name).substr(0, prefix.size() + kRandom), places + kRandom);
         Fd fd(make(name.c_str()));
         if (!fd.Ok()) {
             if (errno == EEXIST) continue;
@@ -131,16 +156,50 @@ int MakeDrawn(int dirFd, const char *szTemplate, std::string *pName,
     return -1;
 }
 
+// Makes a new file at a name (0600, close-on-exec), never through a link.
+int NewFile(int dirFd, const char *szName) {
+    return openat(dirFd, szName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// The folder of a template path, opened as the makers open it, and where the
+// template's name begins in it.
+int FolderOf(std::string_view tmpl, size_t *pAt) {
+    // A template ends in the X characters of its name, never in '/'.
+    if (tmpl.empty() || tmpl.back() == '/') {
+        errno = EINVAL;
+        return -1;
+    }
+    const PathCut cut = CutLast(tmpl);
+    const std::string dir(cut.parent.empty() ? "." : cut.parent);
+    *pAt = tmpl.size() - cut.name.size();
+    // A folder on a way that passes one every account can write (/tmp) is
+    // taken only as root's way opens it: never through a link planted there.
+    return InSharedFolder(tmpl) ? dirs::OpenRootDir(dir)
+                                : open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A maker in the folder of a template path: the name given as the caller
+// wrote the folder.
+int MakeBeside(const char *szTemplate, std::string *pName,
+               FunctionRef<int(int dirFd, const char *szName, std::string *pName)> make) {
+    size_t at = 0;
+    const Fd dirFd(FolderOf(szTemplate, &at));
+    if (!dirFd.Ok()) return -1;
+    std::string name;
+    const int fd = make(dirFd.Get(), szTemplate + at, &name);
+    if (fd >= 0) *pName = std::string(szTemplate, at) + name;
+    return fd;
+}
+
 }  // namespace
 
 int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
-    return MakeDrawn(dirFd, szTemplate, pName, [&](const char *szName) {
-        return openat(dirFd, szName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    });
+    return MakeDrawn(dirFd, szTemplate, pName, true,
+                     [&](const char *szName) { return NewFile(dirFd, szName); });
 }
 
 int MakeTempDirAt(int dirFd, const char *szTemplate, mode_t mode, std::string *pName) {
-    return MakeDrawn(dirFd, szTemplate, pName, [&](const char *szName) {
+    return MakeDrawn(dirFd, szTemplate, pName, true, [&](const char *szName) {
         if (mkdirat(dirFd, szName, mode) != 0) return -1;
         const int fd = openat(dirFd, szName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
@@ -159,24 +218,43 @@ int MakeTempDirAt(int dirFd, const char *szTemplate, mode_t mode, std::string *p
 }
 
 int MakeTemp(const char *szTemplate, std::string *pName) {
-    const std::string_view tmpl = szTemplate;
-    // A template ends in the X characters of its name, never in '/'.
-    if (tmpl.empty() || tmpl.back() == '/') {
-        errno = EINVAL;
-        return -1;
-    }
-    const PathCut cut = CutLast(tmpl);
-    const std::string dir(cut.parent.empty() ? "." : cut.parent);
-    // A folder on a way that passes one every account can write (/tmp) is
-    // taken only as root's way opens it: never through a link planted there.
-    const Fd dirFd(InSharedFolder(tmpl) ? dirs::OpenRootDir(dir)
-                                        : open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return MakeBeside(szTemplate, pName, [](int dirFd, const char *szName, std::string *pMade) {
+        return MakeTempAt(dirFd, szName, pMade);
+    });
+}
+
+int MakeTempDir(const char *szTemplate, std::string *pName) {
+    return MakeBeside(szTemplate, pName, [](int dirFd, const char *szName, std::string *pMade) {
+        Fd fd(MakeTempDirAt(dirFd, szName, 0700, pMade));
+        // Whatever the umask left of it, the folder is its maker's alone.
+        if (fd.Ok() && fchmod(fd.Get(), 0700) != 0) {
+            const int err = errno;
+            (void)unlinkat(dirFd, pMade->c_str(), AT_REMOVEDIR);
+            errno = err;
+            return -1;
+        }
+        return fd.Release();
+    });
+}
+
+void SweepDeadTempsOf(const char *szTemplate) {
+    size_t at = 0;
+    const Fd dirFd(FolderOf(szTemplate, &at));
+    const std::string_view name = szTemplate + at;
+    if (dirFd.Ok() && name.ends_with(kPlaces))
+        SweepDeadTemps(dirFd.Get(), name.substr(0, name.size() - kPlaces.size()));
+}
+
+int MakeTempInPlace(char *szTemplate, Fd *pDir) {
+    size_t at = 0;
+    Fd dirFd(FolderOf(szTemplate, &at));
     if (!dirFd.Ok()) return -1;
     std::string name;
-    const size_t at = tmpl.size() - cut.name.size();
-    const int fd = MakeTempAt(dirFd.Get(), szTemplate + at, &name);
-    // The folder as the caller wrote it.
-    if (fd >= 0) *pName = std::string(tmpl.substr(0, at)) + name;
+    const int fd = MakeDrawn(dirFd.Get(), szTemplate + at, &name, false,
+                             [&](const char *szName) { return NewFile(dirFd.Get(), szName); });
+    if (fd < 0) return -1;
+    memcpy(szTemplate + at, name.data(), name.size());
+    pDir->Reset(dirFd.Release());
     return fd;
 }
 

@@ -1,6 +1,5 @@
 // The task files: the working copy made on demand, and the one write that
 // changes both files, each replaced whole by a complete copy.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,19 +47,12 @@ constexpr const char kTempPrefix[] = "scheduled_tasks.tmp.";
 
 // What changes killed in the middle left: the copies and the rewrites' temporaries
 // beside them. Only a change makes them, under the task lock taken to change; a
-// holder of the lock either way sees none in use. Only this process's account's
-// own files go: a name of that form that another account made is left to it.
+// holder of the lock either way sees none in use. They go as the maker of
+// temporaries sweeps its own: this process's account's, at the names it draws,
+// never a file of such a name that another account made.
 void RemoveLeftCopies() {
-    qlibc::DirPtr d(opendir(kTempDir));
-    if (d == nullptr) return;
-    const uid_t self = geteuid();
-    while (const dirent *e = readdir(d.get())) {
-        struct stat st;
-        if (std::string_view(e->d_name).starts_with(kTempPrefix) &&
-            fstatat(dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == self)
-            (void)unlinkat(dirfd(d.get()), e->d_name, 0);
-    }
+    const std::string tmpl = std::string(kTempDir) + kTempPrefix + "XXXXXX";
+    qlibc::file::SweepDeadTempsOf(tmpl.c_str());
 }
 
 // The temporary copy of one change, removed on every way out; what a killed change

@@ -91,7 +91,16 @@ int Build(const drav::win::ListKind &kind, const std::string &newDb) {
 int DRAVWinDomainDBBuild(int type) {
     const drav::win::ListKind *kind = drav::win::KindOf(type);
     if (kind == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    std::string newDb = std::string(kind->szDb) + "." + std::to_string(getpid());
+    // Built under a temporary of the maker's beside the database (the engine
+    // opens the empty file as a new database), held until it is renamed:
+    // what a killed build left goes with the next one.
+    std::string newDb;
+    const qlibc::Fd hold(
+        qlibc::file::MakeTemp((std::string(kind->szDb) + ".XXXXXX").c_str(), &newDb));
+    if (!hold.Ok()) {
+        QLIBC_LOG(LOG_ERR, "Can't open database: %m");
+        return QLIBC_FAIL(QLIBC_E_OPEN);
+    }
     std::string journal = newDb + "-journal";
     int rc = Build(*kind, newDb);
     if (QLIBCFileIsRegular(journal.c_str()) == 1) (void)unlink(journal.c_str());

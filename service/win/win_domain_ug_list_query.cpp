@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/file.h"
 #include "core/cxx/fixed.h"
 #include "core/cxx/text.h"
 #include "core/cxx/child.h"
@@ -170,6 +172,7 @@ pid_t InChild(const qlibc::FunctionRef<int()> &fetch) {
 struct Fetching {
     std::string upper;
     std::string tmp;
+    qlibc::Fd hold;  // the temporary's lock, until its list is in place
     pid_t pid = -1;
 };
 
@@ -182,23 +185,30 @@ int Query(int type, const QLIBSZLIST *pListDomain) {
     Args object = Object(kind, !ads);
     method.insert(method.end(), object.begin(), object.end());
 
-    std::vector<Fetching> fetching;
+    // Each answer goes into a temporary of the maker's beside its list, held
+    // until it is renamed: what a killed query left goes with the next one.
+    std::list<Fetching> fetching;
     for (int i = 0; i < pListDomain->nItem && i < kMaxDomains; ++i) {
         const char *szDomain = QLIBCSzListGet(pListDomain, i);
-        Fetching f;
         if (szDomain == nullptr || *szDomain == '\0' || !UsableDomainName(szDomain)) continue;
         char szUpper[128];
         if (QLIBCUnicodeUTF8StrUpper(szDomain, szUpper, sizeof(szUpper)) < 0) continue;
+        char szFQDN[256];
+        const bool own = IsOwnDomain(szDomain);
+        if (!own && DRAVWinTrustDomainFQDNGet(szDomain, szFQDN, sizeof(szFQDN)) != 0) continue;
+        Fetching &f = fetching.emplace_back();
         f.upper = szUpper;
-        f.tmp = std::string(kind.szListBase) + ".tmp." + szUpper + "." + std::to_string(getpid());
-        if (IsOwnDomain(szDomain)) {
-            f.pid = InChild([&] { return FetchOwn(kind, f.tmp.c_str()); });
-        } else {
-            char szFQDN[256];
-            if (DRAVWinTrustDomainFQDNGet(szDomain, szFQDN, sizeof(szFQDN)) != 0) continue;
-            f.pid = InChild([&] { return FetchTrusted(szFQDN, method, f.tmp.c_str()); });
+        const std::string tmpl = std::string(kind.szListBase) + ".tmp." + szUpper + ".XXXXXX";
+        f.hold.Reset(qlibc::file::MakeTemp(tmpl.c_str(), &f.tmp));
+        if (!f.hold.Ok()) {
+            QLIBC_LOG(LOG_ERR, "Failed to open %s (%m)", tmpl.c_str());
+            fetching.pop_back();
+            continue;
         }
-        fetching.push_back(f);
+        if (own)
+            f.pid = InChild([&] { return FetchOwn(kind, f.tmp.c_str()); });
+        else
+            f.pid = InChild([&] { return FetchTrusted(szFQDN, method, f.tmp.c_str()); });
     }
     for (const Fetching &f : fetching) {
         if (f.pid <= 0) continue;

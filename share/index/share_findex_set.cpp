@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/cxx/child.h"
 #include "core/cxx/dirs.h"
@@ -97,10 +95,10 @@ bool Install(const std::string &built, int dir, const std::string &name) {
         (void)QLIBC_FAIL(QLIBC_E_READ);
         return false;
     }
-    const std::string temp = name + ".new";
-    (void)qlibc::dirs::RemoveTree(dir, temp.c_str());
-    qlibc::Fd fd(
-        openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // A temporary of the maker's beside it: what a killed install left goes
+    // with the next one.
+    std::string temp;
+    qlibc::Fd fd(qlibc::file::MakeTempAt(dir, (name + ".XXXXXX").c_str(), &temp));
     const bool written = fd.Ok() && qlibc::WriteAll(fd.Get(), bytes.data(), bytes.size()) &&
                          fchmod(fd.Get(), 0777) == 0 && fsync(fd.Get()) == 0;
     // The old database's journal goes just before the new one takes its
@@ -113,40 +111,6 @@ bool Install(const std::string &built, int dir, const std::string &name) {
     return false;
 }
 
-// The build folders ("fileindexdb.<pid>.XXXXXX" in /tmp) of builds whose
-// process is gone, and those of the form without a pid that older builds
-// left: a build killed on its way leaves its folder, which only a later build
-// can remove. Only root's own folders are taken, never a link or what another
-// account put there.
-void RemoveDeadBuildFolders(int tmp) {
-    qlibc::DirPtr list(qlibc::dirs::ListingOf(tmp));
-    if (list == nullptr) return;
-    constexpr std::string_view kPrefix = "fileindexdb.";
-    std::vector<std::string> dead;
-    while (const dirent *e = readdir(list.get())) {
-        std::string_view rest = e->d_name;
-        if (!rest.starts_with(kPrefix)) continue;
-        rest.remove_prefix(kPrefix.size());
-        const size_t dot = rest.find('.');
-        if (dot != std::string_view::npos) {
-            const std::string pid(rest.substr(0, dot));
-            if (pid.empty() || pid.size() > 9 ||
-                pid.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const int n = atoi(pid.c_str());
-            if (n <= 1 || n == getpid() || QLIBCProcIsPidAlive(n) != 0) continue;
-        } else if (rest.size() != 6) {
-            continue;
-        }
-        struct stat st;
-        if (fstatat(tmp, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != 0)
-            continue;
-        dead.emplace_back(e->d_name);
-    }
-    for (const std::string &name : dead) (void)qlibc::dirs::RemoveTree(tmp, name.c_str());
-}
-
 // A new database from the schema, built aside and renamed over the old one:
 // a build killed at any moment leaves the old database or the new one.
 int Create(const char *szName, const char *szSharePath) {
@@ -155,24 +119,21 @@ int Create(const char *szName, const char *szSharePath) {
     qlibc::Fd dir;
     std::string name;
     if (!OpenDbDir(db, &dir, &name)) return -1;
-    // /tmp is every account's: it is used only when the way to it is root's
-    // (sticky), and the build folder only once the same check finds it root's
-    // own, mode 0700 (mkdtemp makes it new; the pid tells a later build
-    // whether it is in use).
-    const qlibc::Fd tmp(qlibc::dirs::OpenRootDir("/tmp"));
-    std::string folder = "/tmp/fileindexdb." + std::to_string(getpid()) + ".XXXXXX";
-    char *work = folder.data();
-    if (!tmp.Ok() || mkdtemp(work) == nullptr) {
+    // /tmp is every account's: the build folder is made there only through
+    // root's way to it, new and root's alone (0700); a build killed on its way
+    // leaves it to the next build's maker, which removes it once its lock is free.
+    std::string folder;
+    const qlibc::Fd checked(qlibc::file::MakeTempDir("/tmp/fileindexdb.XXXXXX", &folder));
+    if (!checked.Ok()) {
         QLIBC_LOG(LOG_ERR, "Failed to make a folder for the new database (%m)");
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
-    RemoveDeadBuildFolders(tmp.Get());
-    const std::string base(qlibc::CutLast(folder).name);
-    const qlibc::Fd checked(qlibc::dirs::OpenRootDir(folder));
     const std::string built = folder + "/" + name;
-    const bool made = checked.Ok() && Build(built) && Install(built, dir.Get(), name);
-    if (!checked.Ok()) QLIBC_LOG(LOG_ERR, "The folder %s is not root's own (%m)", work);
-    (void)qlibc::dirs::RemoveTree(tmp.Get(), base.c_str());
+    const bool made = Build(built) && Install(built, dir.Get(), name);
+    // Removed while its lock is held, through root's way to /tmp.
+    const qlibc::Fd tmp(qlibc::dirs::OpenRootDir("/tmp"));
+    if (tmp.Ok())
+        (void)qlibc::dirs::RemoveTree(tmp.Get(), std::string(qlibc::CutLast(folder).name).c_str());
     if (!made) return -1;
     // The indexer learns of the new database; what it answers changes nothing here.
     IndexFIndexAdd(szSharePath, nullptr, DRAV_FINDEX_REINDEX);

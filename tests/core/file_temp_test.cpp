@@ -3,10 +3,12 @@
 // a temporary whose writer still runs and files that only look like temporaries
 // stay.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -118,4 +120,65 @@ TEST(FileTemp, AnAccountCannotFillATemplate) {
     qlibc::Fd fd(qlibc::file::MakeTemp("/tmp/filled.conf.XXXXXX", &name));
     ASSERT_TRUE(fd.Ok());
     EXPECT_TRUE(std::regex_match(name, std::regex("/tmp/filled\\.conf\\.[A-Za-z0-9]{9}"))) << name;
+}
+
+// What a killed maker left at the names of a template in /tmp goes with the
+// next maker of the template, and only that: root's own file and what a
+// rewrite of it made beside it, root's own work folder with what it holds;
+// never what an account put at such a name, nor one still held.
+TEST(FileTemp, TheSweepTakesOnlyADeadMakersOwn) {
+    constexpr const char *kTemplate = "/tmp/work.XXXXXX";
+    const qlibc::Fd tmp(open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(tmp.Ok());
+    // Every name is held while the others are made (a maker sweeps first),
+    // then let go as a killed maker lets it go.
+    std::vector<std::unique_ptr<qlibc::Fd>> holds;
+    auto drawn = [&](const std::string &tmpl) {
+        std::string name;
+        holds.push_back(std::make_unique<qlibc::Fd>(qlibc::file::MakeTemp(tmpl.c_str(), &name)));
+        EXPECT_TRUE(holds.back()->Ok());
+        return name;
+    };
+    auto rootsFolder = [&] {
+        std::string name;
+        holds.push_back(std::make_unique<qlibc::Fd>(
+            qlibc::file::MakeTempDirAt(tmp.Get(), "work.XXXXXX", 0700, &name)));
+        EXPECT_TRUE(holds.back()->Ok());
+        WriteFile("/tmp/" + name + "/half.db", "half");
+        return "/tmp/" + name;
+    };
+    auto theirs = [&](bool folder) {
+        const std::string name = drawn(kTemplate);
+        EXPECT_EQ(unlink(name.c_str()), 0);
+        if (folder)
+            EXPECT_EQ(
+                testsupport::AsAccount([&] { return mkdir(name.c_str(), 0755) == 0 ? 0 : 1; }), 0);
+        else
+            testsupport::PlantFile(name, "the account's");
+        return name;
+    };
+    const std::string outer = drawn(kTemplate);
+    const struct {
+        const char *what;
+        std::string path;
+        bool swept;
+    } cases[] = {
+        {"root's file", outer, true},
+        {"a rewrite's temporary of it", drawn(outer + ".XXXXXX"), true},
+        {"root's work folder with a file", rootsFolder(), true},
+        {"a file of the account's", theirs(false), false},
+        {"a folder of the account's", theirs(true), false},
+    };
+    std::string heldName;
+    const qlibc::Fd held(qlibc::file::MakeTemp(kTemplate, &heldName));
+    ASSERT_TRUE(held.Ok());
+    holds.clear();
+    std::string made;
+    qlibc::Fd next(qlibc::file::MakeTemp(kTemplate, &made));
+    ASSERT_TRUE(next.Ok());
+    EXPECT_TRUE(testsupport::Exists(heldName)) << "one still held stays";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(testsupport::Exists(c.path), !c.swept) << c.path;
+    }
 }

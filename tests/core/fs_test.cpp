@@ -16,8 +16,10 @@
 #include "core/cxx/owners.h"
 #include "core/platform/ext_stat.h"
 #include "support/containers.h"
+#include "support/dir_state.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 
 using testsupport::Items;
 using testsupport::LogCapture;
@@ -491,6 +493,14 @@ TEST(FileTests, PlainWrappersAndTemporaryFile) {
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
     EXPECT_EQ(QLIBCFileTempfileOpen(nullptr), nullptr);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_PARAM);
+
+    // A link an account planted on the way in /tmp is never followed.
+    testsupport::MakeDirs("/tmp/outside");
+    ASSERT_EQ(testsupport::AsAccount([] { return symlink("/tmp/outside", "/tmp/planted"); }), 0);
+    char planted[] = "/tmp/planted/work.XXXXXX";
+    EXPECT_EQ(QLIBCFileTempfileOpen(planted), nullptr);
+    EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    EXPECT_TRUE(testsupport::DirNames("/tmp/outside").empty());
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "drav_scheduler.h"
 #include "support/dir_state.h"
@@ -23,6 +24,7 @@
 #include "support/fork_child.h"
 #include "support/kill_moments.h"
 #include "support/log_capture.h"
+#include "support/planted.h"
 #include "support/sched_fixture.h"
 #include "support/wait.h"
 
@@ -496,6 +498,26 @@ TEST_F(SchedBackend, BadPidFilesSignalNothing) {
     testsupport::LogCapture log;
     EXPECT_EQ(be_.fnSync(), 0);
     EXPECT_TRUE(log.Texts().empty()) << "no pid file: nothing to signal";
+}
+
+// A change clears what a killed change left in /tmp, root's copy and the
+// rewrite's temporary beside it, and only that: a file that an account put
+// at such a name stays its own.
+TEST_F(SchedBackend, AChangeSweepsOnlyRootsLeftCopies) {
+    std::string copy, rewrite, theirs;
+    {
+        qlibc::Fd a(qlibc::file::MakeTemp("/tmp/scheduled_tasks.tmp.XXXXXX", &copy));
+        qlibc::Fd b(qlibc::file::MakeTemp((copy + ".XXXXXX").c_str(), &rewrite));
+        qlibc::Fd c(qlibc::file::MakeTemp("/tmp/scheduled_tasks.tmp.XXXXXX", &theirs));
+        ASSERT_TRUE(a.Ok() && b.Ok() && c.Ok());
+        ASSERT_EQ(unlink(theirs.c_str()), 0);
+        testsupport::PlantFile(theirs, "the account's");
+    }
+    Task t = DailyTask(1, 1);
+    Create(t.get(), 1);
+    EXPECT_FALSE(testsupport::Exists(copy));
+    EXPECT_FALSE(testsupport::Exists(rewrite));
+    EXPECT_EQ(ReadFile(theirs), "the account's");
 }
 
 TEST_F(SchedBackend, CrashLeavesWholeFiles) {

@@ -1,12 +1,10 @@
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/owners.h"
 #include "updater/boot/boot.h"
@@ -16,13 +14,7 @@ namespace {
 
 using qlibc::file::Visit;
 
-// The temporary's name beside the target's: "<name>.tmp.<pid>".
-std::string TempName(std::string_view target) {
-    return std::string(target) + ".tmp." + std::to_string(getpid());
-}
-
-int Replace(const char *szSource, const char *szTarget, const char *szPattern,
-            const std::string &tmp) {
+int Replace(const char *szSource, const char *szTarget, const char *szPattern) {
     std::string found;
     int rc = qlibc::file::ReadLinesHolding(szSource, szPattern, [&](std::string_view line) {
         found.assign(line);
@@ -40,52 +32,39 @@ int Replace(const char *szSource, const char *szTarget, const char *szPattern,
         UPDT_LOG("Pattern [%s] doesn't present in [%s]", szPattern, szSource);
         return -1;
     }
-    // The target may lie in /tmp, where any account could have put a link or a
-    // file of its own at the temporary's name, foretold by the pid: whatever is
-    // there is replaced by a file of root's, never written through.
-    qlibc::Fd fd(qlibc::dirs::OpenRootFile(tmp, O_WRONLY | O_CREAT | O_TRUNC, {.mode = 0644}));
-    qlibc::FilePtr out(fd.Ok() ? fdopen(fd.Get(), "w") : nullptr);
-    if (!out) {
+    // Opened here, so that a target that opens but cannot be read (a folder)
+    // is told from one that does not open; the rewrite makes its temporary
+    // beside it and renames it over the name in the walked folder, which may
+    // be one that other accounts write.
+    qlibc::FilePtr in(qlibc::file::OpenStream(szTarget, "r"));
+    struct stat st;
+    if (in == nullptr || fstat(fileno(in.get()), &st) != 0) {
         UPDT_LOG("Failed to open %s [%m]", szTarget);
         return -1;
     }
-    (void)fd.Release();  // closed with the stream
-    bool ok = true;
-    rc = qlibc::file::ReadLines(szTarget, [&](std::string_view line) {
-        if (line.find(szPattern) != std::string_view::npos) return Visit::kNext;
-        // A last line without its newline would run into the appended one.
-        ok = (line.ends_with('\n') ? qlibc::file::PutText(out.get(), line)
-                                   : qlibc::file::PutLine(out.get(), line)) == 0;
-        return ok ? Visit::kNext : Visit::kFail;
-    });
-    if (rc == QLIBC_E_OPEN) {
-        UPDT_LOG("Failed to open %s [%m]", szTarget);
-        return -1;
-    }
-    // A target read only in part would lose its other lines.
-    if (rc == QLIBC_E_READ) {
+    qlibc::file::LineReader reader(in.get());
+    bool ended = true;  // the last line kept ended with its newline
+    rc = qlibc::file::RewriteLines(
+        szTarget, qlibc::file::OwnerOf(st), &reader, QLIBC_E_READ,
+        [&](std::string_view line, FILE *out) {
+            if (line.find(szPattern) != std::string_view::npos) return 0;
+            ended = line.ends_with('\n');
+            return qlibc::file::PutText(out, line);
+        },
+        [&](FILE *out, const qlibc::file::LinesRead &) {
+            // A last line without its newline would run into the appended one.
+            const int code = ended ? 0 : qlibc::file::PutText(out, "\n");
+            return code != 0 ? code : qlibc::file::PutText(out, found);
+        });
+    if (rc == 0) return 0;
+    // A target read only in part would lose its other lines: it stays as it was.
+    if (rc == QLIBC_E_READ)
         UPDT_LOG("Failed to read %s [%m]", szTarget);
-        return -1;
-    }
-    ok = ok && qlibc::file::PutText(out.get(), found) == 0;
-    // Whole on disk before the move, and the move itself lasting: the file is
-    // the old one or the new one after a power cut.
-    ok = ok && fflush(out.get()) == 0 && fsync(fileno(out.get())) == 0;
-    if (fclose(out.release()) != 0 || !ok) {
-        UPDT_LOG("Failed to open %s [%m]", tmp.c_str());
-        return -1;
-    }
-    // Renamed within the walked folder, by no program given the paths: the
-    // folder may be one that other accounts write.
-    qlibc::Fd dir;
-    std::string name;
-    if (!qlibc::dirs::OpenRootParent(szTarget, &dir, &name) ||
-        renameat(dir.Get(), TempName(name).c_str(), dir.Get(), name.c_str()) != 0) {
-        UPDT_LOG("Failed to move %s over %s [%m]", tmp.c_str(), szTarget);
-        return -1;
-    }
-    (void)fsync(dir.Get());
-    return 0;
+    else if (rc == QLIBC_E_RENAME)
+        UPDT_LOG("Failed to move the new %s in place [%m]", szTarget);
+    else
+        UPDT_LOG("Failed to open %s [%m]", szTarget);
+    return -1;
 }
 
 }  // namespace
@@ -95,14 +74,5 @@ int UPDTChecksumLineReplace(const char *szSource, const char *szTarget, const ch
         UPDT_LOG("Bad parameter");
         return -1;
     }
-    const std::string tmp = TempName(szTarget);
-    const int rc = Replace(szSource, szTarget, szPattern, tmp);
-    if (rc != 0) {
-        // Only a temporary of root's own is taken away: the way to it was checked.
-        qlibc::Fd dir;
-        std::string name;
-        if (qlibc::dirs::OpenRootParent(tmp, &dir, &name))
-            (void)unlinkat(dir.Get(), name.c_str(), 0);
-    }
-    return rc;
+    return Replace(szSource, szTarget, szPattern);
 }
