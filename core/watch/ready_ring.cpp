@@ -1,4 +1,4 @@
-#include "core/lock/ready_ring.h"
+#include "core/watch/ready_ring.h"
 
 #include <sys/mman.h>
 #include <sys/syscall.h>

@@ -14,7 +14,7 @@
 
 #include "core/cxx/owners.h"
 #include "core/cxx/watch.h"
-#include "core/lock/ready_ring.h"
+#include "core/watch/ready_ring.h"
 
 namespace {
 
