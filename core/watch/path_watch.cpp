@@ -1,11 +1,12 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -14,7 +15,6 @@
 
 #include "core/cxx/owners.h"
 #include "core/cxx/watch.h"
-#include "core/lock/ready_ring.h"
 
 namespace {
 
@@ -34,41 +34,23 @@ qlibc::Fd g_fd;
 // folder on its way changes what the path names and gives no notice; the
 // table's poll tells every mount and unmount.
 qlibc::Fd g_mounts;
+// Both asked after in one epoll_wait: the one system call of a quiet check,
+// on every kernel the appliance runs; a poll(2) of the two costs more than
+// twice as much, since it asks each again.
+qlibc::Fd g_ready;
+constexpr uint64_t kQueueTag = 1, kMountsTag = 2;
 bool g_failed = false;
 unsigned long g_count = 1;  // never 0: a lock's Notices() of 0 means none read
 std::map<int, Watched> g_watched;
 
-// The queue and the mount table asked after through the ring, when the kernel
-// gives one: a quiet look then makes no system call. Each poll is answered
-// once and asked again after its answer was taken.
-qlibc::watch::ReadyRing g_ring;
-constexpr uint64_t kQueueTag = 1, kMountsTag = 2;
-uint64_t g_asked = 0;
-
 // A forked child shares the parent's queue: it reads none of it.
 void ForgetInChild() {
-    g_ring.Close();
-    g_asked = 0;
+    g_ready.Reset();
     g_fd.Reset();
     g_mounts.Reset();
     g_failed = false;
     g_watched.clear();
     ++g_count;
-}
-
-// Asks again what was answered; false when it cannot.
-bool AskAgain() {
-    if ((g_asked & kQueueTag) == 0 && !g_ring.Ask(g_fd.Get(), POLLIN, kQueueTag)) return false;
-    if ((g_asked & kMountsTag) == 0 && !g_ring.Ask(g_mounts.Get(), POLLPRI, kMountsTag))
-        return false;
-    if (!g_ring.Submit()) return false;
-    g_asked = kQueueTag | kMountsTag;
-    return true;
-}
-
-void DropRing() {
-    g_ring.Close();
-    g_asked = 0;
 }
 
 bool Ready() {
@@ -81,11 +63,17 @@ bool Ready() {
     }
     g_mounts.Reset(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
     if (g_mounts.Ok()) g_fd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    g_failed = !g_fd.Ok();
-    if (g_failed) g_mounts.Reset();
-    // Asked before any path is watched: a poll answers what is ready when
-    // it is asked, so nothing falls between.
-    if (!g_failed && (!g_ring.Open() || !AskAgain())) DropRing();
+    if (g_fd.Ok()) g_ready.Reset(epoll_create1(EPOLL_CLOEXEC));
+    struct epoll_event mounts = {.events = EPOLLPRI, .data = {.u64 = kMountsTag}};
+    struct epoll_event queue = {.events = EPOLLIN, .data = {.u64 = kQueueTag}};
+    g_failed = !g_ready.Ok() ||
+               epoll_ctl(g_ready.Get(), EPOLL_CTL_ADD, g_mounts.Get(), &mounts) != 0 ||
+               epoll_ctl(g_ready.Get(), EPOLL_CTL_ADD, g_fd.Get(), &queue) != 0;
+    if (g_failed) {
+        g_ready.Reset();
+        g_fd.Reset();
+        g_mounts.Reset();
+    }
     return !g_failed;
 }
 
@@ -132,28 +120,17 @@ void ReadQueue() {
     }
 }
 
-// The answers of the ring taken and asked again: false when the ring failed.
-bool RingRound() {
-    uint64_t answered = 0;
-    bool failed = false;
-    if (!g_ring.Collect(&answered, &failed)) return false;
-    g_asked &= ~answered;
-    // A failed answer says nothing of what changed.
-    if ((answered & kMountsTag) != 0 || failed) ++g_count;
-    if ((answered & kQueueTag) != 0) ReadQueue();
-    return AskAgain();
-}
-
-// Both asked in one poll; the queue read only when it holds notices.
+// The queue read only when it holds notices.
 void PollRound() {
-    struct pollfd fds[2] = {{.fd = g_mounts.Get(), .events = POLLPRI, .revents = 0},
-                            {.fd = g_fd.Get(), .events = POLLIN, .revents = 0}};
+    struct epoll_event ready[2];
     int n;
     do {
-        n = poll(fds, 2, 0);
+        n = epoll_wait(g_ready.Get(), ready, 2, 0);
     } while (n < 0 && errno == EINTR);
-    if (n < 0 || fds[0].revents != 0) ++g_count;  // a mount changed, or no answer
-    if (n < 0 || fds[1].revents != 0) ReadQueue();
+    uint64_t tags = n < 0 ? kQueueTag | kMountsTag : 0;  // no answer: both may have changed
+    for (int i = 0; i < n; ++i) tags |= ready[i].data.u64;
+    if ((tags & kMountsTag) != 0) ++g_count;
+    if ((tags & kQueueTag) != 0) ReadQueue();
 }
 
 }  // namespace
@@ -184,13 +161,6 @@ bool Add(const char *path) {
 
 unsigned long Now() {
     if (!Ready()) return ++g_count;
-    if (g_ring.Ok()) {
-        if (g_asked == (kQueueTag | kMountsTag) && g_ring.Quiet()) return g_count;
-        if (RingRound()) return g_count;
-        // Polled from here on; whatever the ring held unread counts.
-        DropRing();
-        ++g_count;
-    }
     PollRound();
     return g_count;
 }
