@@ -75,22 +75,21 @@ bool RandomPart(char *out) {
 // A temporary whose lock nobody holds: its writer has gone. The name is checked
 // to be the file locked before it goes.
 void SweepDeadTemps(int dfd, std::string_view prefix) {
-    DirPtr d(dirs::ListingOf(dfd));
-    if (d == nullptr) return;
-    while (const dirent *e = readdir(d.get())) {
-        if (!IsTempOf(e->d_name, prefix)) continue;
-        Fd fd(openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    (void)dirs::EachEntryIn(dfd, [&](const dirs::Met &m, dirs::FirstError *) {
+        if (!IsTempOf(m.name, prefix)) return false;
+        Fd fd(openat(dfd, m.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat held, named;
         // A folder goes only as this process's own and empty (rmdir refuses
         // any other): one an account made, or one that holds anything, stays.
         const bool dir = fd.Ok() && fstat(fd.Get(), &held) == 0 && S_ISDIR(held.st_mode);
         if (!fd.Ok() || (dir ? held.st_uid != geteuid() : !S_ISREG(held.st_mode)) ||
             flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            (void)unlinkat(dfd, e->d_name, dir ? AT_REMOVEDIR : 0);
-    }
+            return false;
+        if (fstatat(dfd, m.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            (void)unlinkat(dfd, m.name, dir ? AT_REMOVEDIR : 0);
+        return false;
+    });
 }
 
 namespace {
