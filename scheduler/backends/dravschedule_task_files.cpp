@@ -1,6 +1,5 @@
 // The task files: the working copy made on demand, and the one write that
 // changes both files, each replaced whole by a complete copy.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,16 +50,16 @@ constexpr const char kTempPrefix[] = "scheduled_tasks.tmp.";
 // holder of the lock either way sees none in use. Only this process's account's
 // own files go: a name of that form that another account made is left to it.
 void RemoveLeftCopies() {
-    qlibc::DirPtr d(opendir(kTempDir));
-    if (d == nullptr) return;
     const uid_t self = geteuid();
-    while (const dirent *e = readdir(d.get())) {
-        struct stat st;
-        if (std::string_view(e->d_name).starts_with(kTempPrefix) &&
-            fstatat(dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == self)
-            (void)unlinkat(dirfd(d.get()), e->d_name, 0);
-    }
+    (void)qlibc::dirs::EachEntryInRootDir(
+        kTempDir, [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+            struct stat st;
+            if (std::string_view(m.name).starts_with(kTempPrefix) &&
+                fstatat(m.dir, m.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                st.st_uid == self)
+                (void)unlinkat(m.dir, m.name, 0);
+            return false;
+        });
 }
 
 // The temporary copy of one change, removed on every way out; what a killed change

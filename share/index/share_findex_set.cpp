@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,31 +118,30 @@ bool Install(const std::string &built, int dir, const std::string &name) {
 // can remove. Only root's own folders are taken, never a link or what another
 // account put there.
 void RemoveDeadBuildFolders(int tmp) {
-    qlibc::DirPtr list(qlibc::dirs::ListingOf(tmp));
-    if (list == nullptr) return;
     constexpr std::string_view kPrefix = "fileindexdb.";
     std::vector<std::string> dead;
-    while (const dirent *e = readdir(list.get())) {
-        std::string_view rest = e->d_name;
-        if (!rest.starts_with(kPrefix)) continue;
+    const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        std::string_view rest = m.name;
+        if (!rest.starts_with(kPrefix)) return false;
         rest.remove_prefix(kPrefix.size());
         const size_t dot = rest.find('.');
         if (dot != std::string_view::npos) {
             const std::string pid(rest.substr(0, dot));
             if (pid.empty() || pid.size() > 9 ||
                 pid.find_first_not_of("0123456789") != std::string::npos)
-                continue;
+                return false;
             const int n = atoi(pid.c_str());
-            if (n <= 1 || n == getpid() || QLIBCProcIsPidAlive(n) != 0) continue;
+            if (n <= 1 || n == getpid() || QLIBCProcIsPidAlive(n) != 0) return false;
         } else if (rest.size() != 6) {
-            continue;
+            return false;
         }
         struct stat st;
-        if (fstatat(tmp, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != 0)
-            continue;
-        dead.emplace_back(e->d_name);
-    }
+        if (fstatat(tmp, m.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == 0)
+            dead.emplace_back(m.name);
+        return false;
+    };
+    (void)qlibc::dirs::EachEntryIn(tmp, each);
     for (const std::string &name : dead) (void)qlibc::dirs::RemoveTree(tmp, name.c_str());
 }
 
