@@ -323,10 +323,21 @@ bool Walk(int dirFd, const char *szName, const WalkJob &job, const WalkPlan &pla
 // its top; fd stays where it was.
 bool WalkIn(int fd, const WalkJob &job, const WalkPlan &plan = {});
 
-// Hands each entry of the directory open as fd to each, entering none (what
-// each returns is not looked at): a listing. False when it failed part way,
-// with the first failure noted; fd stays where it was.
+// The one listing: hands each entry of the directory open as fd (never "."
+// or "..", at depth 1, its dir fd itself) to each, from the directory's
+// start and entering none, until each returns true (what it looked for is
+// found: the rest is not read). A listing that fails (the stream does not
+// open, or readdir's end comes with an errno) is never the directory's end:
+// false with that errno, the entries read before it handed out. False too
+// when each noted a failure in *pFirst, with the first errno noted; fd stays
+// open.
 bool EachEntryIn(int fd, FunctionRef<bool(const Met &m, FirstError *pFirst)> each);
+
+// EachEntryIn of a fixed folder of root's, opened as by OpenRootDir (made
+// never): false with errno as OpenRootDir gives it (ENOENT for a missing
+// folder, EPERM for a way others can change) or as EachEntryIn does.
+bool EachEntryInRootDir(std::string_view path,
+                        FunctionRef<bool(const Met &m, FirstError *pFirst)> each);
 
 // Removes the entry of the directory dirFd and, when it is a directory,
 // everything below it, as "rm -Rf --one-file-system" does, but never through

@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/function_ref.h"
+
+struct dirent;
 
 namespace qlibc::dirs {
 
@@ -63,5 +66,11 @@ bool CopyFileNew(int srcDir, const char *srcName, int dstDir, const char *dstNam
 // '/' skipped; false (errno EINVAL) for a relative path, "/" or a last part
 // that is not a component.
 bool SplitLast(std::string_view path, std::string_view *pParent, std::string_view *pName);
+
+// Reads the directory open as fd from its start through a stream of its own,
+// each entry but "." and ".." handed to each until it returns true: 0 at the
+// end or the stop, else the errno of the listing that failed (the stream did
+// not open, or readdir's end came with one).
+int ReadEntries(int fd, FunctionRef<bool(const struct dirent &e)> each);
 
 }  // namespace qlibc::dirs

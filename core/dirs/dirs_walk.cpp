@@ -1,7 +1,6 @@
 #include <dirent.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,23 +105,13 @@ class Walker {
     // entry handed to the job; readdir's end with an errno is a failed listing.
     void List() {
         const size_t depth = trail_.Depth() + below_;
-        DirPtr dir(ListingOf(trail_.Cur()));
-        if (!dir) {
-            Unlisted(depth - 1, errno);
-            return;
-        }
         std::vector<std::string> dirs;
-        for (;;) {
-            errno = 0;
-            const struct dirent *e = readdir(dir.get());
-            if (e == nullptr) {
-                if (errno != 0) Unlisted(depth - 1, errno);
-                break;
-            }
-            if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-            if (job_.entry({trail_.Cur(), e->d_name, e->d_type, depth}, &first_))
-                dirs.emplace_back(e->d_name);
-        }
+        const int err = ReadEntries(trail_.Cur(), [&](const struct dirent &e) {
+            if (job_.entry({trail_.Cur(), e.d_name, e.d_type, depth}, &first_))
+                dirs.emplace_back(e.d_name);
+            return false;
+        });
+        if (err != 0) Unlisted(depth - 1, err);
         pending_.back().dirs = std::move(dirs);
     }
 
@@ -186,13 +175,6 @@ bool Walk(int dirFd, const char *szName, const WalkJob &job, const WalkPlan &pla
 
 bool WalkIn(int fd, const WalkJob &job, const WalkPlan &plan) {
     return Walker(fd, job, plan).In(fd);
-}
-
-bool EachEntryIn(int fd, FunctionRef<bool(const Met &m, FirstError *pFirst)> each) {
-    return WalkIn(
-        fd,
-        {.entry = each, .unopened = {}, .entered = {}, .left = {}, .elsewhere = {}, .unlisted = {}},
-        {.follow = false, .maxDepth = 1});
 }
 
 }  // namespace qlibc::dirs

@@ -89,29 +89,28 @@ bool IsSweptName(std::string_view name, std::string_view prefix) {
 // made there), never what another account put at such a name; the name is
 // checked to be the entry locked before it goes.
 void SweepDeadTemps(int dfd, std::string_view prefix) {
-    DirPtr d(dirs::ListingOf(dfd));
-    if (d == nullptr) return;
-    while (const dirent *e = readdir(d.get())) {
-        if (!IsSweptName(e->d_name, prefix)) continue;
-        Fd fd(openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    (void)dirs::EachEntryIn(dfd, [&](const dirs::Met &m, dirs::FirstError *) {
+        if (!IsSweptName(m.name, prefix)) return false;
+        Fd fd(openat(dfd, m.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat held, named;
-        if (!fd.Ok() || fstat(fd.Get(), &held) != 0 || held.st_uid != geteuid()) continue;
+        if (!fd.Ok() || fstat(fd.Get(), &held) != 0 || held.st_uid != geteuid()) return false;
         const bool dir = S_ISDIR(held.st_mode);
         if ((!dir && !(S_ISREG(held.st_mode) && held.st_nlink == 1)) ||
             flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            named.st_dev != held.st_dev || named.st_ino != held.st_ino)
-            continue;
+            return false;
+        if (fstatat(dfd, m.name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
+            named.st_ino != held.st_ino)
+            return false;
         // A folder takes with it only what its owner made there: an entry of
         // another account's stays, and the folders above it with it.
         if (dir)
-            (void)dirs::RemoveTree(dfd, e->d_name, [](const dirs::Met &, const struct stat &st) {
+            (void)dirs::RemoveTree(dfd, m.name, [](const dirs::Met &, const struct stat &st) {
                 return st.st_uid == geteuid() ? dirs::Verdict::kRemove : dirs::Verdict::kKeep;
             });
         else
-            (void)unlinkat(dfd, e->d_name, 0);
-    }
+            (void)unlinkat(dfd, m.name, 0);
+        return false;
+    });
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include "core/platform/ext_stat.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "core/platform/seam.h"
 
@@ -82,17 +82,18 @@ int ResolveCaseless(const char *szPath, std::string *pOut) {
         if (part == "." || part == ".." || lstat(exact.c_str(), &st) == 0) {
             resolved = exact;
         } else {
-            qlibc::DirPtr dir(opendir(resolved.empty() ? "." : resolved.c_str()));
-            if (!dir) return -1;
+            // Through links on the way, as the exact lookup goes.
+            const qlibc::Fd dir(open(resolved.empty() ? "." : resolved.c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!dir.Ok()) return -1;
             bool found = false;
-            while (struct dirent *e = readdir(dir.get())) {
-                if (strlen(e->d_name) == part.size() &&
-                    strncasecmp(e->d_name, part.data(), part.size()) == 0) {
-                    resolved += e->d_name;
-                    found = true;
-                    break;
-                }
-            }
+            const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+                found = strlen(m.name) == part.size() &&
+                        strncasecmp(m.name, part.data(), part.size()) == 0;
+                if (found) resolved += m.name;
+                return found;
+            };
+            if (!qlibc::dirs::EachEntryIn(dir.Get(), each)) return -1;
             if (!found) {
                 errno = ENOENT;
                 return -1;

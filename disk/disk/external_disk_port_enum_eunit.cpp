@@ -1,22 +1,16 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "disk/disk/disk_internal.h"
+#include "disk/eunit/eunit_internal.h"
 
 namespace {
-
-constexpr char kHostDir[] = "/sys/class/scsi_host/";
-
-int IsHost(const struct dirent *e) {
-    return fnmatch("host*", e->d_name, 0) == 0;
-}
 
 bool NodeOpens(const char *szName) {
     std::string node = std::string("/dev/") + szName;
@@ -28,14 +22,13 @@ bool NodeOpens(const char *szName) {
 int DRAVExternalDiskPortEnumEunit(int fCheckOpen, char *szBuf, int cbBuf) {
     if (szBuf == nullptr || cbBuf <= 0) return QLIBC_FAIL(QLIBC_E_PARAM);
     szBuf[0] = '\0';
-    struct dirent **entries = nullptr;
-    int n = scandir(kHostDir, &entries, IsHost, alphasort);
-    if (n < 0) return -1;
+    std::vector<std::string> hosts;
+    if (!drav::eunit::ScsiHosts(&hosts)) return -1;
     size_t used = 0;
     bool any = false, full = false;
-    for (int i = 0; i < n; free(entries[i]), ++i) {
-        if (full) continue;
-        std::string info = std::string(kHostDir) + entries[i]->d_name + "/drav_pm_info";
+    for (const std::string &host : hosts) {
+        if (full) break;
+        std::string info = std::string(drav::eunit::kHostDir) + host + "/drav_pm_info";
         char list[256];
         if (QLIBCFileGetKeyValue(info.c_str(), "drav_device_list", list, sizeof(list), 0) <= 0)
             continue;
@@ -61,7 +54,6 @@ int DRAVExternalDiskPortEnumEunit(int fCheckOpen, char *szBuf, int cbBuf) {
             ++p;
         }
     }
-    free(entries);
     if (full) return -1;
     return any ? 0 : -1;
 }

@@ -1,31 +1,38 @@
-#include <dirent.h>
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "core/cxx/dirs.h"
 #include "disk/eunit/eunit_internal.h"
 
-namespace {
+namespace drav::eunit {
 
-int IsHost(const struct dirent *e) {
-    return fnmatch("host*", e->d_name, 0) == 0;
+bool ScsiHosts(std::vector<std::string> *pHosts) {
+    const auto each = [pHosts](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        if (fnmatch("host*", m.name, 0) == 0) pHosts->emplace_back(m.name);
+        return false;
+    };
+    if (!qlibc::dirs::EachEntryInRootDir(kHostDir, each)) return false;
+    std::sort(pHosts->begin(), pHosts->end());
+    return true;
 }
 
-}  // namespace
+}  // namespace drav::eunit
 
 int DRAVEBoxHostInfoEnum(EBOX_HOST_INFO **ppList) {
     using namespace drav::eunit;
     if (!QLIBC_CHECK_ARG(ppList != nullptr, "((void *)0) != ppList")) return -1;
-    struct dirent **entries = nullptr;
-    int n = scandir(kHostDir, &entries, IsHost, alphasort);
-    if (n < 0) return -1;
+    std::vector<std::string> hosts;
+    if (!ScsiHosts(&hosts)) return -1;
     EBOX_HOST_INFO **tail = ppList;
     while (*tail != nullptr) tail = &(*tail)->next;
-    for (int i = 0; i < n; ++i) {
+    for (const std::string &host : hosts) {
         char name[256];
-        qlibc::CopyCut(name, entries[i]->d_name);
-        free(entries[i]);
+        qlibc::CopyCut(name, host.c_str());
         auto *rec = static_cast<EBOX_HOST_INFO *>(calloc(1, sizeof(EBOX_HOST_INFO)));
         if (rec == nullptr) {
             QLIBC_ERR(QLIBC_E_NOMEM);
@@ -39,7 +46,6 @@ int DRAVEBoxHostInfoEnum(EBOX_HOST_INFO **ppList) {
         *tail = rec;
         tail = &rec->next;
     }
-    free(entries);
     EBOX_HOST_INFO *units = DRAVEBoxHostInfoMerge(*ppList);
     if (units == nullptr) return 0;
     DRAVEBoxHostInfoFree(*ppList);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cxx/fixed.h"
 #include "core/cxx/log.h"
@@ -241,4 +243,8 @@ inline int PowerFlagsSet(int *pFlags, bool first, bool second) {
 // the chip.
 int RegisterBitGet(EBOX_HANDLE *pHandle, int reg, unsigned bit, int inErrorResult, int inErrorCode,
                    int failCode = 0);
+
+// The SCSI hosts ("host*" in kHostDir) in name order into *pHosts; false when
+// their listing failed.
+bool ScsiHosts(std::vector<std::string> *pHosts);
 }  // namespace drav::eunit

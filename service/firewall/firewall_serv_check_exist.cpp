@@ -1,23 +1,22 @@
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "service/firewall/firewall_internal.h"
 
 int DRAVFirewallServCheckExist(const char *szService) {
     if (szService == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    qlibc::DirPtr dir(opendir(drav::firewall::kRuleDir));
-    if (!dir) return -1;
     std::vector<std::string> names;
-    while (const dirent *e = readdir(dir.get()))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    if (names.empty()) return -1;
+    const auto each = [&names](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        names.emplace_back(m.name);
+        return false;
+    };
+    if (!qlibc::dirs::EachEntryInRootDir(drav::firewall::kRuleDir, each) || names.empty())
+        return -1;
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {
         size_t suffix = name.find(".conf");

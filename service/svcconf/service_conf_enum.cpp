@@ -1,10 +1,10 @@
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 #include "service/svcconf/svcconf_internal.h"
@@ -13,13 +13,12 @@ namespace {
 
 // The files of one directory read in name order; each record goes to the front.
 int EnumDir(const char *szDir, DRAV_SERVICE_CONF **ppList) {
-    qlibc::DirPtr dir(opendir(szDir));
-    if (!dir) return QLIBC_FAIL_AS(QLIBC_E_CHILD, 0);
     std::vector<std::string> names;
-    while (const dirent *e = readdir(dir.get())) {
-        std::string name(e->d_name);
-        if (name != "." && name != "..") names.push_back(std::move(name));
-    }
+    const auto each = [&names](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        names.emplace_back(m.name);
+        return false;
+    };
+    if (!qlibc::dirs::EachEntryInRootDir(szDir, each)) return QLIBC_FAIL_AS(QLIBC_E_CHILD, 0);
     std::sort(names.begin(), names.end());
     int count = 0;
     for (const std::string &name : names) {

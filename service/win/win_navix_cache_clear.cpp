@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,11 +12,11 @@ int DRAVWinNavixCacheClear(void) {
     // an account could aim elsewhere.
     const qlibc::Fd cache(qlibc::dirs::OpenRootDir("/tmp/navix"));
     if (!cache.Ok()) return -1;
-    qlibc::DirPtr dir(qlibc::dirs::ListingOf(cache.Get()));
-    if (!dir) return -1;
     // Each entry by its whole name, so that no cut name removes another file.
-    while (struct dirent *e = readdir(dir.get()))
-        if (strstr(e->d_name, "navix.domain.validshare") != nullptr)
-            (void)unlinkat(cache.Get(), e->d_name, 0);
-    return 0;
+    const auto each = [&cache](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        if (strstr(m.name, "navix.domain.validshare") != nullptr)
+            (void)unlinkat(cache.Get(), m.name, 0);
+        return false;
+    };
+    return qlibc::dirs::EachEntryIn(cache.Get(), each) ? 0 : -1;
 }

@@ -1,12 +1,12 @@
 // The engine's header first, for the descriptor of an open cache file.
 #include <db_185.h>
 
-#include <dirent.h>
 #include <sys/eventfd.h>
 
 #include <cstdint>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "core/cxx/pause.h"
 #include "core/cxx/paths.h"
@@ -195,26 +195,25 @@ int SyncToDisk(QLIBBDB *pDB, std::source_location where) {
 
 void RemoveDeadRebuilds(const char *szTempBase, std::span<const std::string> suffixes) {
     const qlibc::PathCut cut = qlibc::CutLast(szTempBase);
-    const std::string dir(cut.parent);
     const std::string prefix = std::string(cut.name) + ".";
-    qlibc::DirPtr d(opendir(dir.empty() ? "." : dir.c_str()));
-    if (d == nullptr) return;
     // The engine writes a file through one of its own beside it ("__db.<name>").
     constexpr std::string_view kEngine = "__db.";
-    while (const dirent *e = readdir(d.get())) {
-        std::string_view name = e->d_name;
+    const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        std::string_view name = m.name;
         if (name.starts_with(kEngine)) name.remove_prefix(kEngine.size());
-        if (!name.starts_with(prefix)) continue;
+        if (!name.starts_with(prefix)) return false;
         name.remove_prefix(prefix.size());
         size_t digits = 0;
         while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
-        if (digits == 0 || digits > 9) continue;
+        if (digits == 0 || digits > 9) return false;
         bool ours = false;
         for (const std::string &suffix : suffixes) ours = ours || name.substr(digits) == suffix;
         const pid_t pid = static_cast<pid_t>(atol(std::string(name.substr(0, digits)).c_str()));
-        if (!ours || pid <= 1 || pid == getpid() || QLIBCProcIsPidAlive(pid) != 0) continue;
-        (void)unlinkat(dirfd(d.get()), e->d_name, 0);
-    }
+        if (!ours || pid <= 1 || pid == getpid() || QLIBCProcIsPidAlive(pid) != 0) return false;
+        (void)unlinkat(m.dir, m.name, 0);
+        return false;
+    };
+    (void)qlibc::dirs::EachEntryInRootDir(cut.parent, each);
 }
 
 QLIBBDB *OpenCacheFile(const std::string &path, bool dup, bool secret, int flags) {

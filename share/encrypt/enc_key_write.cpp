@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,23 +63,25 @@ bool ExportFileMake(const char *szPath) {
 }  // namespace
 
 bool BackupKeyFind(const char *szName, std::string *pPath) {
-    qlibc::DirPtr dir(opendir(kKeyDir));
-    if (dir == nullptr) {
+    bool found = false;
+    const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        if (strchr(m.name, '@') == nullptr) return false;
+        char szShare[257] = {};
+        char szRest[256] = {};
+        if (sscanf(m.name, "%256[^@]@%255s", szShare, szRest) < 1) return false;
+        if (QLIBCUnicodeUTF8StrCaseCmp(szShare, szName) != 0) return false;
+        *pPath = std::string(kKeyDir) + "/" + m.name;
+        found = true;
+        return true;
+    };
+    // A listing that failed part way may have hidden the backup: no answer.
+    if (!qlibc::dirs::EachEntryInRootDir(kKeyDir, each)) {
         QLIBC_ERR(QLIBC_E_OPEN);
         QLIBC_LOG(LOG_ERR, "can't open dir [%s]" QLIBC_ERR_STATE_FMT, kKeyDir,
                   QLIBC_ERR_STATE_ARGS);
         return false;
     }
-    while (struct dirent *entry = readdir(dir.get())) {
-        if (strchr(entry->d_name, '@') == nullptr) continue;
-        char szShare[257] = {};
-        char szRest[256] = {};
-        if (sscanf(entry->d_name, "%256[^@]@%255s", szShare, szRest) < 1) continue;
-        if (QLIBCUnicodeUTF8StrCaseCmp(szShare, szName) != 0) continue;
-        *pPath = std::string(kKeyDir) + "/" + entry->d_name;
-        return true;
-    }
-    return false;
+    return found;
 }
 
 int KeyWrite(DRAV_SHARE_ENC_ACTION_ARG *pArg) {

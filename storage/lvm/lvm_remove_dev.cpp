@@ -1,10 +1,10 @@
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
 #include "storage/lvm/lvm_internal.h"
 
@@ -16,15 +16,13 @@ constexpr char kMapperDir[] = "/dev/mapper";
 // the directory closed again before any is removed.
 std::vector<std::string> MapperEntries(int number) {
     std::vector<std::string> names;
-    qlibc::DirPtr dir(opendir(kMapperDir));
-    if (dir == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Failed to opendir %s, errno=%m", kMapperDir);
-        return names;
-    }
     std::string prefix = "vg" + std::to_string(number) + "-";
-    while (struct dirent *e = readdir(dir.get())) {
-        if (std::string_view(e->d_name).starts_with(prefix)) names.emplace_back(e->d_name);
-    }
+    const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        if (std::string_view(m.name).starts_with(prefix)) names.emplace_back(m.name);
+        return false;
+    };
+    if (!qlibc::dirs::EachEntryInRootDir(kMapperDir, each))
+        QLIBC_LOG(LOG_ERR, "Failed to opendir %s, errno=%m", kMapperDir);
     return names;
 }
 

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,31 +94,31 @@ int DRAVSpaceBuildFileGet(SPACE_BUILD **ppList) {
         }
         keys.reset(k);
     }
-    qlibc::DirPtr dir(qlibc::dirs::ListingOf(spaceDir.Get()));
-    if (dir == nullptr) {
-        QLIBC_LOG(LOG_ERR, "Failed to alloc open dir %s, errno=%m", kSpaceDir);
-        return -1;
-    }
     drav::SpaceBuildListPtr list;
     int result = 0;
-    while (struct dirent *e = readdir(dir.get())) {
+    const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
         int pid, number;
-        if (sscanf(e->d_name, "space_building_%d_%d", &pid, &number) != 2) continue;
-        std::string path = std::string(kSpaceDir) + "/" + e->d_name;
+        if (sscanf(m.name, "space_building_%d_%d", &pid, &number) != 2) return false;
+        std::string path = std::string(kSpaceDir) + "/" + m.name;
         if (pid <= 0 || !QLIBCProcIsPidAlive(pid)) {
             // Left behind by a builder that is gone: nobody else removes it.
-            (void)unlinkat(spaceDir.Get(), e->d_name, 0);
-            continue;
+            (void)unlinkat(spaceDir.Get(), m.name, 0);
+            return false;
         }
         SPACE_BUILD *build = nullptr;
         int rc = ReadBuildFile(path, keys.get(), number, &build);
         if (rc <= 0) {
             result = -1;
-            break;
+            return true;
         }
         SPACE_BUILD *l = list.release();
         DRAVSpaceBuildPush(&l, build);
         list.reset(l);
+        return false;
+    };
+    if (!qlibc::dirs::EachEntryIn(spaceDir.Get(), each)) {
+        QLIBC_LOG(LOG_ERR, "Failed to alloc open dir %s, errno=%m", kSpaceDir);
+        return -1;
     }
     if (result == 0) *ppList = list.release();
     return result;

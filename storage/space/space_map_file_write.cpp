@@ -1,4 +1,4 @@
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/lock.h"
 #include "core/cxx/text.h"
@@ -241,18 +242,19 @@ std::string HistoryPath() {
 
 // Only the newest history files stay, by name; a leftover temporary file counts.
 void PruneHistory() {
-    qlibc::DirPtr dir(opendir(kHistoryDir));
-    if (dir == nullptr) {
+    std::vector<std::string> names;
+    const auto each = [&names](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        std::string_view name = m.name;
+        if (name.size() <= strlen(kHistoryPrefix) || name.rfind(kHistoryPrefix, 0) != 0)
+            return false;
+        struct stat st;
+        if (fstatat(m.dir, m.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            names.push_back(std::string(kHistoryDir) + "/" + m.name);
+        return false;
+    };
+    if (!qlibc::dirs::EachEntryInRootDir(kHistoryDir, each)) {
         QLIBC_LOG(LOG_ERR, "Failed to opendir '%s', errno=%m", kHistoryDir);
         return;
-    }
-    std::vector<std::string> names;
-    while (struct dirent *e = readdir(dir.get())) {
-        std::string_view name = e->d_name;
-        if (name.size() <= strlen(kHistoryPrefix) || name.rfind(kHistoryPrefix, 0) != 0) continue;
-        std::string path = std::string(kHistoryDir) + "/" + e->d_name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(path);
     }
     std::sort(names.begin(), names.end());
     for (size_t i = 0; i + kHistoryKept < names.size(); ++i) (void)unlink(names[i].c_str());

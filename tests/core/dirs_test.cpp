@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -740,6 +741,94 @@ TEST(DirsWalk, AFailedListingFailsTheJob) {
         EXPECT_FALSE(c.job());
         EXPECT_EQ(errno, EIO);
         EXPECT_EQ(testsupport::FailingListing::Failed(), 1);
+    }
+}
+
+// The one listing: a read that fails part way is told from the directory's
+// end (a directory removed under its descriptor, which has none left), a
+// descriptor listed before is listed from its start, and the listing stops
+// where its caller found what it looked for; a fixed folder by its path only
+// on a way no account can change.
+TEST(DirsListing, TellsAFailedReadFromTheEndAndStopsWhereAsked) {
+    for (const char *name : {"a", "b", "c"}) WriteFile(std::string("/tmp/ls/d/") + name, "x");
+    for (int i = 0; i < 6; ++i) WriteFile("/tmp/ls/six/f" + std::to_string(i), "x");
+    WriteFile("/tmp/ls/file", "x");
+    MakeDirs("/tmp/ls/open/d");
+    ASSERT_EQ(chmod("/tmp/ls/open", 0777), 0);  // writable by all, not sticky
+    struct Case {
+        const char *what;
+        const char *dir = nullptr;      // listed through a descriptor of it
+        const char *rootDir = nullptr;  // listed by its fixed path
+        bool stopAtFirst = false, listedBefore = false, removed = false, failing = false;
+        bool ok = true;
+        int err = 0;
+        std::vector<std::string> met = {};  // in name order
+    };
+    const std::vector<std::string> abc = {"a", "b", "c"};
+    const Case cases[] = {
+        {.what = "every entry but . and ..", .dir = "/tmp/ls/d", .met = abc},
+        {.what = "stopped at the first entry", .dir = "/tmp/ls/d", .stopAtFirst = true},
+        {.what = "a descriptor listed before",
+         .dir = "/tmp/ls/d",
+         .listedBefore = true,
+         .met = abc},
+        {.what = "a directory removed under its descriptor",
+         .dir = "/tmp/ls/gone",
+         .removed = true},
+        {.what = "a descriptor of a file", .dir = "/tmp/ls/file", .ok = false, .err = ENOTDIR},
+        {.what = "a read that fails part way",
+         .dir = "/tmp/ls/six",
+         .failing = true,
+         .ok = false,
+         .err = EIO},
+        {.what = "a fixed folder", .rootDir = "/tmp/ls/d", .met = abc},
+        {.what = "a fixed folder missing", .rootDir = "/tmp/ls/none", .ok = false, .err = ENOENT},
+        {.what = "a fixed folder below one all can write",
+         .rootDir = "/tmp/ls/open/d",
+         .ok = false,
+         .err = EPERM},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> met;
+        const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+            EXPECT_EQ(m.depth, 1u);
+            met.emplace_back(m.name);
+            return c.stopAtFirst;
+        };
+        bool ok = false;
+        errno = 0;
+        if (c.rootDir != nullptr) {
+            ok = qlibc::dirs::EachEntryInRootDir(c.rootDir, each);
+        } else {
+            if (c.removed) MakeDirs(c.dir);
+            qlibc::Fd fd(open(c.dir, O_RDONLY | O_CLOEXEC));
+            ASSERT_TRUE(fd.Ok());
+            if (c.removed) {
+                ASSERT_EQ(rmdir(c.dir), 0);
+            }
+            if (c.listedBefore) {
+                ASSERT_TRUE(qlibc::dirs::EachEntryIn(fd.Get(), each));
+                met.clear();
+            }
+            std::optional<testsupport::FailingListing> failing;
+            if (c.failing) failing.emplace(c.dir);
+            errno = 0;
+            ok = qlibc::dirs::EachEntryIn(fd.Get(), each);
+            if (c.failing) {
+                EXPECT_EQ(testsupport::FailingListing::Failed(), 1);
+            }
+        }
+        EXPECT_EQ(ok, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(errno, c.err);
+        }
+        std::sort(met.begin(), met.end());
+        if (c.stopAtFirst) {
+            EXPECT_EQ(met.size(), 1u);
+        } else if (!c.failing) {
+            EXPECT_EQ(met, c.met);
+        }
     }
 }
 

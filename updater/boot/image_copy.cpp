@@ -5,7 +5,6 @@
 // entered from "/" without following a link and every change is an *at call
 // on it, so that a link planted on the way or at a name is never written
 // through.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,12 +116,11 @@ void UPDTImageTempsRemove(const char *szDir) {
     qlibc::Fd dirFd(WalkedDir(szDir));
     if (!dirFd.Ok()) return;
     const int fd = dirFd.Get();
-    qlibc::DirPtr dir(qlibc::dirs::ListingOf(fd));
-    if (!dir) return;
     bool removed = false;
-    while (const struct dirent *e = readdir(dir.get())) {
-        if (!std::string_view(e->d_name).starts_with(UPDT_IMAGE_TEMP_PREFIX)) continue;
-        removed = unlinkat(fd, e->d_name, 0) == 0 || removed;
-    }
+    (void)qlibc::dirs::EachEntryIn(fd, [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        if (std::string_view(m.name).starts_with(UPDT_IMAGE_TEMP_PREFIX))
+            removed = unlinkat(fd, m.name, 0) == 0 || removed;
+        return false;
+    });
     if (removed) (void)fsync(fd);
 }

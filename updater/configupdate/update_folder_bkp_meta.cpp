@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/names.h"
 #include "core/cxx/owners.h"
 #include "drav_share.h"
@@ -98,32 +99,39 @@ void MarkDestination(int destFd, const std::string &dest) {
     if (failed) UPDT_LIB_LOG("Fail to check folder base backup");
 }
 
+// The folder name of the share open as shareFd ("." for the share itself),
+// marked when it is a backup destination.
+void MarkIfDestination(int shareFd, const char *szName, const std::string &dest) {
+    if (QLIBCFileIsRegular((dest + "/dravbkpinfo.db").c_str()) != 1 ||
+        QLIBCFileIsRegular((dest + "/@app/_Drav_NetShareArchive.db").c_str()) != 1)
+        return;
+    qlibc::Fd destFd(openat(shareFd, szName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!destFd.Ok()) {
+        UPDT_LIB_LOG("Fail to open folder (%s) (%m)", dest.c_str());
+        return;
+    }
+    MarkDestination(destFd.Get(), dest);
+}
+
 void MarkShare(const char *szShare) {
     char path[1024] = {0};
     if (DRAVSharePathGet(szShare, path, sizeof path) != 0) {
         UPDT_LIB_LOG("Fail to get share path (%s)", szShare);
         return;
     }
-    qlibc::DirPtr dir(opendir(path));
-    if (!dir) {
+    qlibc::Fd share(qlibc::dirs::OpenPath(path));
+    if (!share.Ok()) {
         UPDT_LIB_LOG("Fail to open folder (%s) (%m)", path);
         return;
     }
-    while (const struct dirent *entry = readdir(dir.get())) {
-        // ".." is the share's parent, outside the share.
-        if (entry->d_type != DT_DIR || strcmp(entry->d_name, "..") == 0) continue;
-        const std::string dest = std::string(path) + "/" + entry->d_name;
-        if (QLIBCFileIsRegular((dest + "/dravbkpinfo.db").c_str()) != 1 ||
-            QLIBCFileIsRegular((dest + "/@app/_Drav_NetShareArchive.db").c_str()) != 1)
-            continue;
-        qlibc::Fd destFd(
-            openat(dirfd(dir.get()), entry->d_name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!destFd.Ok()) {
-            UPDT_LIB_LOG("Fail to open folder (%s) (%m)", dest.c_str());
-            continue;
-        }
-        MarkDestination(destFd.Get(), dest);
-    }
+    // The share itself, then each folder in it (".." is outside the share).
+    MarkIfDestination(share.Get(), ".", std::string(path) + "/.");
+    const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
+        if (m.type == DT_DIR) MarkIfDestination(m.dir, m.name, std::string(path) + "/" + m.name);
+        return false;
+    };
+    if (!qlibc::dirs::EachEntryIn(share.Get(), each))
+        UPDT_LIB_LOG("Fail to open folder (%s) (%m)", path);
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -142,12 +141,13 @@ int ToolsDir(int volumeFd) {
     qlibc::Fd dir(qlibc::dirs::OpenEntry(volumeFd, kToolsDir, &make, &made));
     if (!dir.Ok() || !made) return -1;
     struct stat st;
-    qlibc::DirPtr listing(qlibc::dirs::ListingOf(dir.Get()));
-    if (fstat(dir.Get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 077) != 0 || !listing)
-        return -1;
-    while (const struct dirent *e = readdir(listing.get())) {
-        if (qlibc::names::IsComponent(e->d_name)) return -1;  // swapped for another's folder
-    }
+    if (fstat(dir.Get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 077) != 0) return -1;
+    bool any = false;  // swapped for another's folder
+    const auto each = [&any](const qlibc::dirs::Met &, qlibc::dirs::FirstError *) {
+        any = true;
+        return true;
+    };
+    if (!qlibc::dirs::EachEntryIn(dir.Get(), each) || any) return -1;
     return dir.Release();
 }
 
