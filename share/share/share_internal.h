@@ -46,11 +46,14 @@ bool IsReservedSection(const char *szName);
 unsigned int DefaultStatusOf(const char *szName, bool usbVolumes);
 
 // The pairs of a share's section by key, as ShareAllocFromConf reads them:
-// the caller's hash, or what a build keeps of the section it reads.
+// the caller's hash, or what a build keeps of the section it reads. A key is
+// asked by its index among the keys a record is made of
+// (record_key::kKnown of share/share/share_record_key.h), so that a build
+// looks none up by its text.
 class SectionPairs {
   public:
-    // The value of the key, NULL when the section has none.
-    virtual const char *Value(const char *szKey) const = 0;
+    // The value of the known key, NULL when the section has none.
+    virtual const char *Value(size_t known) const = 0;
     virtual bool Empty() const = 0;
 
   protected:
