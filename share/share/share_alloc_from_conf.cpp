@@ -69,11 +69,18 @@ void ApplyEncryption(const SectionPairs &section, DRAVSHARE *pShare) {
 // entry holding a comma (quoted in smb.conf) is left out: the record's comma
 // list would hold it as two entries, which the writer would put back as two.
 // *ppList is the list cleaned before for the same text, or the one cleaned
-// now into *pOut; it stays while against and *pOut do.
+// now into *pOut; it stays while against and *pOut do. which: the list's
+// place among a section's three (Against::last).
 int ValidConfList(const char *szValue, const char **ppList, qlibc::MallocPtr<> *pOut,
-                  const drav::validuser::Against &against) {
+                  const drav::validuser::Against &against, size_t which) {
     if (szValue == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
+    const drav::validuser::Against::List *&last = against.last[which];
+    if (last != nullptr && last->first == szValue) {
+        *ppList = last->second.c_str();
+        return 0;
+    }
     if (auto known = against.lists.find(std::string_view(szValue)); known != against.lists.end()) {
+        last = &*known;
         *ppList = known->second.c_str();
         return 0;
     }
@@ -92,7 +99,7 @@ int ValidConfList(const char *szValue, const char **ppList, qlibc::MallocPtr<> *
     if (rc < 0) return rc;
     *ppList = pList;
     // A list whose entries were cut logs so for every share that holds it.
-    if (rc == 0 && !cut) against.lists.emplace(szValue, pList);
+    if (rc == 0 && !cut) last = &*against.lists.emplace(szValue, pList).first;
     return rc;
 }
 
@@ -127,7 +134,7 @@ DRAVSHARE *drav::share::AllocFromSection(const char *szName, const SectionPairs 
     const char *valid[3] = {};
     DRAVSHARE t = {};
     for (int i = 0; i < 3; ++i) {
-        if (ValidConfList(raw[i], &valid[i], &owned[i], against) < 0) {
+        if (ValidConfList(raw[i], &valid[i], &owned[i], against, static_cast<size_t>(i)) < 0) {
             QLIBC_LOG(LOG_NOTICE, "DRAVUserGetValidUserList2 error. sz[%d]=[%s]", i,
                       OrNull(raw[i]));
             valid[i] = nullptr;

@@ -70,7 +70,15 @@ bool drav::share::HasSambaRun(std::string_view text) {
     }
     if (!pair && i < text.size()) {
         uint64_t w = ~uint64_t{0};  // the bytes past the end count as above ' '
-        memcpy(&w, text.data() + i, text.size() - i);
+        const size_t rest = text.size() - i;
+        if (text.size() >= 8) {
+            // The word that ends with the text, read in one load, the bytes
+            // read before shifted out (rest is 1 to 7).
+            memcpy(&w, text.data() + text.size() - 8, sizeof(w));
+            w = w >> (8 * (8 - rest)) | ~uint64_t{0} << (8 * rest);
+        } else {
+            memcpy(&w, text.data() + i, rest);
+        }
         step(w);
     }
     if (!pair) return false;
@@ -129,6 +137,12 @@ int drav::share::WriterCarries(const DRAVSHARE *s) {
         QLIBC_LOG(LOG_ERR, "a field of share record holds a line feed");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
+    return WriterCarriesAsRead(s);
+}
+
+int drav::share::WriterCarriesAsRead(const DRAVSHARE *s) {
+    if (s == nullptr || s->szName == nullptr || s->szPath == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string value;
     // Only an entry holding a double quote has no list value.
     for (const char *list : {s->szNoAccessList, s->szWriteList, s->szReadList})

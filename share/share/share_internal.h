@@ -124,6 +124,9 @@ std::string ConfValueText(std::string_view value, bool quoted);
 // ShareFTypeSetToConf. Records read from smb.conf and records the cache held
 // already are stored so.
 int WriterCarries(const DRAVSHARE *pShare);
+// WriterCarries of a record that AllocAsRead made, which holds no line feed
+// (AllocAsRead refused it): the other checks only.
+int WriterCarriesAsRead(const DRAVSHARE *pShare);
 // Whether a record that a caller sets can be put into smb.conf so that Samba
 // and this cache read back what is stored: WriterCarries, and no control
 // byte, a name and a path that Samba reads unchanged, a path that does not

@@ -136,7 +136,8 @@ void Open(Section *s, const std::string &line) {
         return;
     }
     // Samba knows the section by its name with each run of blanks as one.
-    s->name = drav::share::SambaSqueezed(name);
+    s->name.resize(strlen(name));
+    s->name.resize(drav::share::SambaSqueeze(name, s->name.data()));
     s->type = ShareSectionTypeGet(s->name.c_str());
     if (s->type == kReserved && QLIBCSzListPush(qlibc::InOut(s->lines), name) < 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCSzListPush [%s] failed!! draverr=0x%04X", name, QLIBCErrGet());
