@@ -27,30 +27,35 @@ DRAVSHARE *drav::share::AllocAsRead(const DRAVSHARE *pTemplate) {
     const char *strings[] = {pTemplate->szName,      pTemplate->szComment,
                              pTemplate->szPath,      pTemplate->szNoAccessList,
                              pTemplate->szWriteList, pTemplate->szReadList};
-    if (drav::share::HasControlField(*pTemplate, true))
-        return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+    // Each string's length and whether it holds a line feed
+    // (HasControlField), in one pass over it.
+    size_t lengths[6];
+    for (int i = 0; i < 6; ++i) {
+        const char *stop = strings[i] != nullptr ? strchrnul(strings[i], '\n') : nullptr;
+        if (stop != nullptr && *stop != '\0') return QLIBC_FAIL_AS(QLIBC_E_PARAM, nullptr);
+        lengths[i] = stop != nullptr ? static_cast<size_t>(stop - strings[i]) : 0;
+    }
     if (!BlQLIBIsShareName(pTemplate->szName)) return QLIBC_FAIL_AS(DRAV_E_SHARE_NAME, nullptr);
     // A "." or ".." component names another directory than the path reads.
     if (pTemplate->szPath[0] != '/' ||
         !qlibc::names::PartsArePlain(pTemplate->szPath, {.empty = true}))
         return QLIBC_FAIL_AS(DRAV_E_SHARE_PATH, nullptr);
     int cbBlock = kHeader;
-    for (const char *s : strings)
-        if (s != nullptr && *s != '\0') cbBlock += static_cast<int>(strlen(s)) + 1;
+    for (size_t n : lengths)
+        if (n > 0) cbBlock += static_cast<int>(n) + 1;
     auto *pShare = static_cast<DRAVSHARE *>(calloc(1, static_cast<size_t>(cbBlock)));
     if (pShare == nullptr) return QLIBC_FAIL_AS(QLIBC_E_NOMEM, nullptr);
     char *const last = reinterpret_cast<char *>(pShare) + cbBlock - 1;
     char *end = last + 1;
     char *ptrs[6];
     for (int i = 0; i < 6; ++i) {
-        const char *s = strings[i];
-        if (s == nullptr || *s == '\0') {
+        if (lengths[i] == 0) {
             ptrs[i] = last;
             continue;
         }
-        size_t n = strlen(s) + 1;
+        const size_t n = lengths[i] + 1;
         end -= n;
-        memcpy(end, s, n);
+        memcpy(end, strings[i], n);
         ptrs[i] = end;
     }
     pShare->szName = ptrs[0];

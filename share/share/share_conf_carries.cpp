@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/cxx/text.h"
 #include "share/share/share_internal.h"
@@ -41,10 +44,46 @@ constexpr auto kSpace = [] {
     return t;
 }();
 
+// Whether two white-space bytes stand side by side, byte by byte.
+bool HasRunBytewise(std::string_view text) {
+    bool afterSpace = false;
+    for (char c : text) {
+        const bool space = kSpace[static_cast<unsigned char>(c)];
+        if (space && afterSpace) return true;
+        afterSpace = space;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool drav::share::HasSambaRun(std::string_view text) {
-    // Eight bytes at a time first: white space is a byte up to ' ', and a run
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the text has as many (every line of a
+    // build is asked): a byte is low when it is ' ' or below, unsigned, and
+    // white space is low. The last sixteen are read ending with the text,
+    // the bits of the bytes read before shifted out.
+    if (text.size() >= 16) {
+        const __m128i space = _mm_set1_epi8(' ');
+        auto lowAt = [&](size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + at));
+            return static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, space), v)));
+        };
+        unsigned carried = 0;  // 1: the byte before the sixteen was low
+        size_t i = 0;
+        for (; i + 16 <= text.size(); i += 16) {
+            const unsigned low = lowAt(i);
+            if ((low & (low >> 1)) != 0 || (carried & low) != 0) return HasRunBytewise(text);
+            carried = low >> 15;
+        }
+        if (i == text.size()) return false;
+        const unsigned low = lowAt(text.size() - 16) >> (16 - (text.size() - i));
+        if ((low & (low >> 1)) != 0 || (carried & low) != 0) return HasRunBytewise(text);
+        return false;
+    }
+#endif
+    // Eight bytes at a time otherwise: white space is a byte up to ' ', and a run
     // needs two such bytes side by side, which most lines never hold. A
     // byte's high bit in "low" is set when it is ' ' or below: its low seven
     // bits plus 0x5f carry into bit 7 from 0x21 on, never into the next byte,
@@ -70,17 +109,18 @@ bool drav::share::HasSambaRun(std::string_view text) {
     }
     if (!pair && i < text.size()) {
         uint64_t w = ~uint64_t{0};  // the bytes past the end count as above ' '
-        memcpy(&w, text.data() + i, text.size() - i);
+        const size_t rest = text.size() - i;
+        if (text.size() >= 8) {
+            // The word that ends with the text, read in one load, the bytes
+            // read before shifted out (rest is 1 to 7).
+            memcpy(&w, text.data() + text.size() - 8, sizeof(w));
+            w = w >> (8 * (8 - rest)) | ~uint64_t{0} << (8 * rest);
+        } else {
+            memcpy(&w, text.data() + i, rest);
+        }
         step(w);
     }
-    if (!pair) return false;
-    bool afterSpace = false;
-    for (char c : text) {
-        const bool space = kSpace[static_cast<unsigned char>(c)];
-        if (space && afterSpace) return true;
-        afterSpace = space;
-    }
-    return false;
+    return pair && HasRunBytewise(text);
 }
 
 size_t drav::share::SambaSqueeze(std::string_view text, char *out) {
@@ -129,6 +169,12 @@ int drav::share::WriterCarries(const DRAVSHARE *s) {
         QLIBC_LOG(LOG_ERR, "a field of share record holds a line feed");
         return QLIBC_FAIL(QLIBC_E_PARAM);
     }
+    return WriterCarriesAsRead(s);
+}
+
+int drav::share::WriterCarriesAsRead(const DRAVSHARE *s) {
+    if (s == nullptr || s->szName == nullptr || s->szPath == nullptr)
+        return QLIBC_FAIL(QLIBC_E_PARAM);
     std::string value;
     // Only an entry holding a double quote has no list value.
     for (const char *list : {s->szNoAccessList, s->szWriteList, s->szReadList})

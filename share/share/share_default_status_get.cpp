@@ -1,5 +1,7 @@
 #include <strings.h>
 
+#include <cstring>
+
 #include "drav/services.h"
 #include "drav/share_services.h"
 #include "share/share/share_internal.h"
@@ -12,8 +14,12 @@ unsigned int drav::share::DefaultStatusOf(const char *szName, bool usbVolumes) {
     unsigned int status = 0;
     if (usbVolumes) status |= DRAV_SHARE_EDIT_ACL;
     if (drav::services::ForShares().serviceIdGet(szName) > 0) status |= DRAV_SHARE_SERVICE;
-    if (szName != nullptr)
+    if (szName != nullptr) {
+        // Names of other lengths never compare equal: a build asks for every share.
+        const size_t n = strlen(szName);
         for (const drav::services::BuiltinService &s : drav::services::All())
-            if (s.mediaIndexed && strcasecmp(szName, s.name) == 0) status |= DRAV_SHARE_MEDIAINDEX;
+            if (s.mediaIndexed && strlen(s.name) == n && strcasecmp(szName, s.name) == 0)
+                status |= DRAV_SHARE_MEDIAINDEX;
+    }
     return status;
 }

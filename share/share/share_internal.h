@@ -46,11 +46,14 @@ bool IsReservedSection(const char *szName);
 unsigned int DefaultStatusOf(const char *szName, bool usbVolumes);
 
 // The pairs of a share's section by key, as ShareAllocFromConf reads them:
-// the caller's hash, or what a build keeps of the section it reads.
+// the caller's hash, or what a build keeps of the section it reads. A key is
+// asked by its index among the keys a record is made of
+// (record_key::kKnown of share/share/share_record_key.h), so that a build
+// looks none up by its text.
 class SectionPairs {
   public:
-    // The value of the key, NULL when the section has none.
-    virtual const char *Value(const char *szKey) const = 0;
+    // The value of the known key, NULL when the section has none.
+    virtual const char *Value(size_t known) const = 0;
     virtual bool Empty() const = 0;
 
   protected:
@@ -121,6 +124,9 @@ std::string ConfValueText(std::string_view value, bool quoted);
 // ShareFTypeSetToConf. Records read from smb.conf and records the cache held
 // already are stored so.
 int WriterCarries(const DRAVSHARE *pShare);
+// WriterCarries of a record that AllocAsRead made, which holds no line feed
+// (AllocAsRead refused it): the other checks only.
+int WriterCarriesAsRead(const DRAVSHARE *pShare);
 // Whether a record that a caller sets can be put into smb.conf so that Samba
 // and this cache read back what is stored: WriterCarries, and no control
 // byte, a name and a path that Samba reads unchanged, a path that does not

@@ -2,16 +2,16 @@
 
 #include "share/share/share_internal.h"
 
-std::string_view drav::share::record_key::KeyOfCompact(std::string_view key) {
+int drav::share::record_key::IndexOfCompact(std::string_view key) {
     char compact[kCompactMax];
     size_t n = 0;
     for (char c : key) {
         if (drav::share::IsSambaSpace(c)) continue;
-        if (n == kCompactMax) return key;
+        if (n == kCompactMax) return -1;
         compact[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     const std::string_view written(compact, n);
-    for (const Known &k : kKnown)
-        if (k.compact == written) return k.key;
-    return key;
+    for (size_t i = 0; i < kCount; ++i)
+        if (kKnown[i].compact == written) return static_cast<int>(i);
+    return -1;
 }

@@ -104,23 +104,40 @@ static_assert(
     }(),
     "each known key has a slot of its own");
 
-// A key written otherwise, compared as Samba compares names.
-std::string_view KeyOfCompact(std::string_view key);
+// The index of a known key that the code names; a name not among them does
+// not compile. Each key's text is a literal's: it ends in a NUL.
+consteval size_t IndexOf(std::string_view key) {
+    for (size_t i = 0; i < kCount; ++i)
+        if (kKnown[i].key == key) return i;
+    throw "not a key of the record";
+}
 
-}  // namespace record_key
+// A key written otherwise, compared as Samba compares names: the index of
+// the known key it stands for, or -1.
+int IndexOfCompact(std::string_view key);
 
-// The record's spelling of the key, or the key as it is when it stands for none.
-inline std::string_view RecordKey(std::string_view key) {
-    using namespace record_key;
-    if (key.empty()) return key;
-    // Most keys are written as the record spells them: a few compares tell.
+// The index of the known key spelt exactly so, or -1: a few compares.
+inline int IndexOfSpelt(std::string_view key) {
+    if (key.empty()) return -1;
     if (const int i = kSlots[SlotOf(SignOf(key))]; i >= 0 && kKnown[i].key.size() == key.size()) {
         const Ends ends = EndsRead(key);
         if (ends.head == kEnds[i].head && ends.tail == kEnds[i].tail &&
             (key.size() <= 16 || kKnown[i].key == key))
-            return kKnown[i].key;
+            return i;
     }
-    return KeyOfCompact(key);
+    return -1;
+}
+
+}  // namespace record_key
+
+// The index in record_key::kKnown of the key a share section's key stands
+// for, or -1 when it stands for none.
+inline int RecordKeyIndex(std::string_view key) {
+    using namespace record_key;
+    if (key.empty()) return -1;
+    // Most keys are written as the record spells them: a few compares tell.
+    const int i = IndexOfSpelt(key);
+    return i >= 0 ? i : IndexOfCompact(key);
 }
 
 }  // namespace drav::share

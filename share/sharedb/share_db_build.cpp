@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/cxx/file.h"
@@ -27,88 +27,40 @@ constexpr int kShare = 0;
 constexpr int kReserved = 1;
 
 // A share section's pairs as read (a key set again takes the later value):
+// the values of the keys a record is made of, each in the slot of its key,
 // their bytes in one text kept from section to section, so that no pair
-// costs an allocation. A section holds few pairs, so they are looked up one
-// after the other, beside an index only past kLinear of them.
+// costs an allocation. The section's other keys are never asked for: only
+// whether it holds a pair at all is kept of them.
 class Pairs final : public drav::share::SectionPairs {
   public:
-    const char *Value(const char *szKey) const override {
-        const size_t i = Find(szKey);
-        return i != kNone ? text_.data() + items_[i].value : nullptr;
-    }
-    bool Empty() const override { return items_.empty(); }
+    Pairs() { known_.fill(kNone); }
 
-    void Set(std::string_view key, std::string_view value) {
-        if (const size_t i = Find(key); i != kNone) {
-            items_[i].value = Append(value);
-            return;
-        }
-        // The key and the value after it, each with its NUL, in one step.
-        const size_t at = text_.size();
-        text_.resize(at + key.size() + value.size() + 2);
-        memcpy(text_.data() + at, key.data(), key.size());
-        memcpy(text_.data() + at + key.size() + 1, value.data(), value.size());
-        items_.push_back({at, key.size(), at + key.size() + 1});
-        signs_.push_back(SignOf(key));
-        seen_ |= SeenBit(signs_.back());
-        if (!index_.empty())
-            index_.emplace(key, items_.size() - 1);
-        else if (items_.size() > kLinear)
-            for (size_t i = 0; i < items_.size(); ++i) index_.emplace(KeyOf(items_[i]), i);
+    const char *Value(size_t known) const override {
+        return known_[known] != kNone ? text_.data() + known_[known] : nullptr;
+    }
+    bool Empty() const override { return !any_; }
+
+    // known: the key's RecordKeyIndex.
+    void Set(int known, std::string_view value) {
+        any_ = true;
+        if (known < 0) return;
+        known_[static_cast<size_t>(known)] = text_.size();
+        text_.append(value);
+        text_.push_back('\0');
     }
     void Clear() {
         text_.clear();
-        items_.clear();
-        signs_.clear();
-        seen_ = 0;
-        index_.clear();
+        known_.fill(kNone);
+        any_ = false;
     }
 
   private:
-    struct Item {
-        size_t key, cbKey, value;  // offsets into text_, each string ends in a NUL
-    };
-    static constexpr size_t kLinear = 32;
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
-    size_t Append(std::string_view piece) {
-        const size_t at = text_.size();
-        text_.append(piece);
-        text_.push_back('\0');
-        return at;
-    }
-    // The length (its low 16 bits only) and the first and last bytes of a key.
-    static uint32_t SignOf(std::string_view key) {
-        if (key.empty()) return 0;
-        return static_cast<uint32_t>(key.size()) << 16 |
-               static_cast<uint32_t>(static_cast<unsigned char>(key.front())) << 8 |
-               static_cast<unsigned char>(key.back());
-    }
-    static uint64_t SeenBit(uint32_t sign) { return uint64_t{1} << (sign * 0x9e3779b1u >> 26); }
-    std::string_view KeyOf(const Item &item) const { return {text_.data() + item.key, item.cbKey}; }
-    size_t Find(std::string_view key) const {
-        if (!index_.empty()) {
-            auto it = index_.find(std::string(key));
-            return it != index_.end() ? it->second : kNone;
-        }
-        // Most keys differ in length or in their first or last byte, and
-        // most keys asked for are not in the section. Keys whose lengths
-        // differ by a multiple of 65,536 share a sign: the whole length is
-        // compared before the bytes, which are never read past a key.
-        const uint32_t sign = SignOf(key);
-        if ((seen_ & SeenBit(sign)) == 0) return kNone;
-        for (size_t i = 0; i < signs_.size(); ++i)
-            if (signs_[i] == sign && items_[i].cbKey == key.size() &&
-                memcmp(text_.data() + items_[i].key, key.data(), key.size()) == 0)
-                return i;
-        return kNone;
-    }
-
     std::string text_;
-    std::vector<Item> items_;
-    std::vector<uint32_t> signs_;  // SignOf each item's key
-    uint64_t seen_ = 0;            // SeenBit of each of signs_
-    std::unordered_map<std::string, size_t> index_;
+    // The offset in text_ of each known key's value, kNone while unset.
+    std::array<size_t, drav::share::record_key::kCount> known_;
+    bool any_ = false;
 };
 
 // One section read so far: a share's pairs or a reserved section's lines.
@@ -184,7 +136,8 @@ void Open(Section *s, const std::string &line) {
         return;
     }
     // Samba knows the section by its name with each run of blanks as one.
-    s->name = drav::share::SambaSqueezed(name);
+    s->name.resize(strlen(name));
+    s->name.resize(drav::share::SambaSqueeze(name, s->name.data()));
     s->type = ShareSectionTypeGet(s->name.c_str());
     if (s->type == kReserved && QLIBCSzListPush(qlibc::InOut(s->lines), name) < 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCSzListPush [%s] failed!! draverr=0x%04X", name, QLIBCErrGet());
@@ -215,6 +168,20 @@ std::string_view StringValue(std::string_view raw) {
     return drav::share::SambaString(kept);
 }
 
+// How the value of each known key is read (Add).
+enum class Form { kTrimmed, kList, kString };
+using drav::share::record_key::kKnown;
+constexpr auto kForms = [] {
+    std::array<Form, drav::share::record_key::kCount> forms{};
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const std::string_view key = kKnown[i].key;
+        forms[i] = drav::share::IsListKey(key)         ? Form::kList
+                   : key == "comment" || key == "path" ? Form::kString
+                                                       : Form::kTrimmed;
+    }
+    return forms;
+}();
+
 // Samba's comment lines: '#' or ';' first on the line.
 bool IsCommentLine(std::string_view text) {
     return text.starts_with('#') || text.starts_with(';');
@@ -243,19 +210,25 @@ bool Add(Section *s, std::string_view raw, std::string *buf, QLIBSZLIST **ppPair
                   qlibc::Visible(text, 64).c_str());
         return true;
     }
-    const std::string_view key = drav::share::RecordKey(qlibc::TrimQuoted(text.substr(0, eq)));
+    const std::string_view written = qlibc::TrimQuoted(text.substr(0, eq));
     // A key of nothing but blanks or quotes: refused, logged and recorded as
     // the pair split refuses it.
-    if (key.empty()) return QLIBCStrSepPair(std::string(text).c_str(), ppPair) == 0;
+    if (written.empty()) return QLIBCStrSepPair(std::string(text).c_str(), ppPair) == 0;
+    const int known = drav::share::RecordKeyIndex(written);
     const std::string_view afterEq = text.substr(eq + 1);
     // A list keeps its quotes for its entries; the comment and the path are
-    // read as Samba's string parameters are.
-    if (drav::share::IsListKey(key))
-        s->pairs.Set(key, RawValue(afterEq));
-    else if (key == "comment" || key == "path")
-        s->pairs.Set(key, StringValue(RawValue(afterEq)));
-    else
-        s->pairs.Set(key, qlibc::TrimQuoted(afterEq));
+    // read as Samba's string parameters are. Every such key is a known one.
+    switch (known >= 0 ? kForms[static_cast<size_t>(known)] : Form::kTrimmed) {
+        case Form::kList:
+            s->pairs.Set(known, RawValue(afterEq));
+            break;
+        case Form::kString:
+            s->pairs.Set(known, StringValue(RawValue(afterEq)));
+            break;
+        case Form::kTrimmed:
+            s->pairs.Set(known, qlibc::TrimQuoted(afterEq));
+            break;
+    }
     return true;
 }
 

@@ -39,10 +39,10 @@ int StoreCopy(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy,
 }
 
 // Only what the writer can put into smb.conf is stored: a record it refuses
-// would fail every later write-back.
+// would fail every later write-back. pCopy: made by AllocAsRead.
 int StoreCarried(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy,
                  StoredKeys *stored = nullptr) {
-    if (drav::share::WriterCarries(pCopy) != 0) return -1;
+    if (drav::share::WriterCarriesAsRead(pCopy) != 0) return -1;
     return StoreCopy(pDB, szOldName, pCopy, stored);
 }
 

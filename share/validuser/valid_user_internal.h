@@ -1,10 +1,12 @@
 // The worker of the valid-user lists.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/cxx/log.h"
@@ -35,6 +37,11 @@ struct Against {
         }
     };
     mutable std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> lists;
+    // The entry of lists that each of a section's three lists (no-access,
+    // write, read) took in the section before: shares mostly repeat them,
+    // told by one compare.
+    using List = std::pair<const std::string, std::string>;
+    mutable std::array<const List *, 3> last{};
 };
 Against AgainstOf(DRAV_GROUP_DB *pGroupDB, DRAV_USER_DB *pUserDB);
 

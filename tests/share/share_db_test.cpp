@@ -203,7 +203,7 @@ std::string LongKey(std::string_view front, size_t size, char back) {
 
 // Each line of a share section is read as Samba reads it, whatever way the
 // reader takes through its bytes: runs of white space squeezed (also one that
-// straddles eight bytes, and one of a VT that a trim of blanks keeps), quotes
+// straddles eight or sixteen bytes, and one of a VT that a trim of blanks keeps), quotes
 // around a whole line or a key, comment lines, a NUL, a CR, a key set twice,
 // a line ending in a backslash (the next line is a line of its own), a key
 // that differs only in case, a line of 64 KiB, keys whose lengths differ by
@@ -222,6 +222,7 @@ TEST(ShareDb, BuildReadsEveryFormOfLine) {
     } cases[] = {
         {"\tcomment = a   b\t\tc  ", "a b\tc"},
         {"comment=abcdefg  h", "abcdefg h"},
+        {"comment=abcdefg  hijklmnopqrstuvwxyz", "abcdefg hijklmnopqrstuvwxyz"},
         {"comment=abcdef\t\t\t\t\t\t\t\t\t\tg", "abcdef\tg"},
         {"\"comment=whole line quoted\"", "whole line quoted"},
         {"comment=\"  spaced  \"", " spaced "},
