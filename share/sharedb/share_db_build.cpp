@@ -85,7 +85,7 @@ struct Reading {
 };
 
 // Stores the section read: -1 for an empty or dropped one.
-int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
+int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading, bool replace = false) {
     if (s.type == kReserved) {
         if (s.lines->nItem <= 0) return -1;
         if (reading.reserved != nullptr) {
@@ -110,7 +110,7 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
             return -1;
         }
         // A record smb.conf carries already: none of a caller's checks.
-        if (drav::sharedb::PutAsRead(pDB, share.get(), reading.stored) == 0) return 0;
+        if (drav::sharedb::PutAsRead(pDB, share.get(), reading.stored, replace) == 0) return 0;
         QLIBC_LOG(LOG_ERR, "DRAVShareDBSet failed. draverr=0x%04X", QLIBCErrGet());
         if (reading.unstored != nullptr) reading.unstored->push_back(s.name);
         return -1;
@@ -119,8 +119,8 @@ int SetOne(DRAV_SHARE_DB *pDB, const Section &s, const Reading &reading) {
     return QLIBC_FAIL(QLIBC_E_SECTION);
 }
 
-void Store(DRAV_SHARE_DB *pDB, Section *s, const Reading &reading) {
-    if (SetOne(pDB, *s, reading) != 0)
+void Store(DRAV_SHARE_DB *pDB, Section *s, const Reading &reading, bool replace = false) {
+    if (SetOne(pDB, *s, reading, replace) != 0)
         QLIBC_LOG(LOG_ERR, "ShareDBSetOne() failed! draverr=0x%04X", QLIBCErrGet());
     s->pairs.Clear();
     QLIBCSzListRemoveAll(s->lines.get());
@@ -347,10 +347,10 @@ void StoreRepeated(qlibc::file::LineReader *reader, DRAV_SHARE_DB *pDB,
             drav::SharePtr share(drav::share::AllocFromSection(
                 s.name.c_str(), s.pairs, reading.against, reading.usbVolumes));
             if (!share) continue;
-            (void)QLIBCBdbDelete(pDB->pDb, mergedKeys[i].c_str(),
-                                 static_cast<int>(mergedKeys[i].size() + 1));
         }
-        Store(pDB, &s, reading);
+        // The first section's record is written over only by a merged one
+        // that is stored: a refused one leaves the share as first stored.
+        Store(pDB, &s, reading, s.type == kShare);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,17 +15,17 @@ namespace {
 
 // The checked compact copy stored under its name (the old name's record
 // replaced, else a record of the name refused). With stored, the file holds
-// no share but those keys, and the key stored is added.
+// no share but those keys, and the key stored is added. The old name's record
+// goes only once the new one is stored: a refused store keeps it.
 int StoreCopy(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy,
               StoredKeys *stored = nullptr) {
-    char key[kKeyMax];
+    char key[kKeyMax], oldKey[kKeyMax];
     int cbKey = UpperKey(pCopy->szName, key);
     if (cbKey < 0) return -1;
+    int cbOld = -1;
     if (szOldName != nullptr) {
-        char oldKey[kKeyMax];
-        int cbOld = UpperKey(szOldName, oldKey);
+        cbOld = UpperKey(szOldName, oldKey);
         if (cbOld < 0) return -1;
-        (void)QLIBCBdbDelete(pDB->pDb, oldKey, cbOld);
     } else if (stored != nullptr && !stored->MayHold({key, static_cast<size_t>(cbKey)})) {
         (void)NoSuchShare();
     } else if (DRAVShareDBCheckExists(pDB, key, cbKey - 1, nullptr, 0) == 1) {
@@ -34,6 +35,9 @@ int StoreCopy(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy,
     if (!value) return -1;
     int cbValue = pCopy->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + kValueHeader;
     if (QLIBCBdbSet(pDB->pDb, key, cbKey, value.get(), cbValue) != 0) return -1;
+    // The same key was written over in the set itself.
+    if (cbOld >= 0 && (cbOld != cbKey || memcmp(oldKey, key, static_cast<size_t>(cbKey)) != 0))
+        (void)QLIBCBdbDelete(pDB->pDb, oldKey, cbOld);
     if (stored != nullptr) stored->Add({key, static_cast<size_t>(cbKey)});
     return 0;
 }
@@ -95,9 +99,9 @@ int Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare) {
     return StoreCarried(pDB, szOldName, copy.get());
 }
 
-int PutAsRead(DRAV_SHARE_DB *pDB, const DRAVSHARE *pRead, StoredKeys *stored) {
+int PutAsRead(DRAV_SHARE_DB *pDB, const DRAVSHARE *pRead, StoredKeys *stored, bool replace) {
     if (pDB == nullptr || pDB->pDb == nullptr || pRead == nullptr) return QLIBC_FAIL(QLIBC_E_PARAM);
-    return StoreCarried(pDB, nullptr, pRead, stored);
+    return StoreCarried(pDB, replace ? pRead->szName : nullptr, pRead, stored);
 }
 
 }  // namespace drav::sharedb

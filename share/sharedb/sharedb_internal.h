@@ -70,8 +70,10 @@ int NoSuchShare();
 
 // Put of a new name for a record that drav::share::AllocAsRead made (compact
 // already: stored as it stands). With stored, the file holds no share but
-// those keys, and the key stored is added; without, the file is asked.
-int PutAsRead(DRAV_SHARE_DB *pDB, const DRAVSHARE *pRead, StoredKeys *stored);
+// those keys, and the key stored is added; without, the file is asked. With
+// replace, the record of its name is written over in the one set (kept when
+// the new one is refused).
+int PutAsRead(DRAV_SHARE_DB *pDB, const DRAVSHARE *pRead, StoredKeys *stored, bool replace = false);
 
 // Builds the cache from smb.conf (DRAVShareDBBuild); fresh: into a file just
 // made, which holds no share yet. The stream's read is noted in reads.
