@@ -25,26 +25,13 @@ int NotDirErrno(int dirFd, const char *szName) {
     return KindAt(dirFd, szName) == Kind::kLink ? ELOOP : ENOTDIR;
 }
 
-// The components of a path, doubled and trailing '/' skipped.
-template <class F>
-bool ForEachPart(std::string_view path, F &&visit) {
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start && !visit(path.substr(start, end - start))) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The directory at path below dirFd in one openat2 that follows no link,
 // or -1 (errno not kept: the caller walks then). Only for paths of plain
 // parts, since ".." would climb where the walk refuses it.
 int OpenWhole(int dirFd, std::string_view path) {
-    if (path.empty() || path.size() >= PATH_MAX ||
-        !ForEachPart(path, [](std::string_view part) { return names::IsComponent(part); }))
-        return -1;
+    if (path.empty() || path.size() >= PATH_MAX) return -1;
+    for (std::string_view part : Parts(path))
+        if (!names::IsComponent(part)) return -1;
     const std::string whole(path);
     struct open_how how = {};
     how.flags = kDirFlags;
@@ -116,15 +103,11 @@ int OpenBelow(int dirFd, std::string_view path, const Make *make) {
     if (fd >= 0) return fd;
     Fd dir(openat(dirFd, ".", kDirFlags));
     if (!dir.Ok()) return -1;
-    std::string part;
-    const bool walked = ForEachPart(path, [&](std::string_view name) {
-        part.assign(name);
-        int next = OpenEntry(dir.Get(), part.c_str(), make);
-        if (next < 0) return false;
+    for (std::string_view part : Parts(path)) {
+        const int next = OpenEntry(dir.Get(), std::string(part).c_str(), make);
+        if (next < 0) return -1;
         dir.Reset(next);
-        return true;
-    });
-    if (!walked) return -1;
+    }
     return dir.Release();
 }
 

@@ -308,13 +308,7 @@ bool PartsOf(std::string_view path, std::vector<std::string> *pParts) {
         errno = EINVAL;
         return false;
     }
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) pParts->emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string_view part : Parts(path)) pParts->emplace_back(part);
     return true;
 }
 

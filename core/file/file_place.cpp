@@ -32,7 +32,7 @@ bool PassesShared(std::string_view parent) {
     struct stat st;
     if (!dir.Ok() || fstat(dir.Get(), &st) != 0) return false;
     if (IsShared(st)) return true;
-    for (std::string_view part : Fields(parent, "/")) {
+    for (std::string_view part : Parts(parent)) {
         const std::string name(part);
         dir.Reset(openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dir.Ok() || fstat(dir.Get(), &st) != 0) return false;

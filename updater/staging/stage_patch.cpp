@@ -176,7 +176,7 @@ bool Extract(int archiveFd, int dirFd, std::initializer_list<const char *> membe
 int RootsFolderBelow(int volumeFd, std::string_view dir) {
     const qlibc::dirs::Make make{.mode = 0755, .uid = 0, .gid = 0};
     qlibc::Fd at(fcntl(volumeFd, F_DUPFD_CLOEXEC, 0));
-    for (std::string_view part : qlibc::Fields(dir, "/")) {
+    for (std::string_view part : qlibc::Parts(dir)) {
         qlibc::Fd next(qlibc::dirs::OpenEntry(at.Get(), std::string(part).c_str(), &make));
         struct stat st;
         if (!next.Ok() || fstat(next.Get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 022) != 0)
