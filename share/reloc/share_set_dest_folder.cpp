@@ -20,7 +20,8 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
     // walked, never where a link planted then or later leads.
     qlibc::dirs::Place place;
     qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
-    if (drav::share::PlaceOf(szPath, &place, &kind) == drav::share::DirOpen::kRefused) return -1;
+    if (drav::share::PlaceOrRefuse(szPath, &place, &kind) == drav::share::DirOpen::kRefused)
+        return -1;
     if (place.dir.Ok() && kind == qlibc::dirs::Kind::kDir) {
         if (keep != 0) return 0;
         if (!qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str())) {
