@@ -272,31 +272,33 @@ struct Met {
 };
 
 // What a walk does with what it meets; a hook notes a failure in *pFirst,
-// and the walk goes on past it.
+// and the walk goes on past it. Every hook but entry may be left out (a designated
+// initializer names only those the job uses): what an unset one does is
+// said at it.
 struct WalkJob {
     // Each entry of a directory listed (never "." or ".."), and the walk's top:
     // true when the walk is to enter it as a directory.
     FunctionRef<bool(const Met &m, FirstError *pFirst)> entry;
     // An entry to enter that did not open as a directory, with open's errno
     // (ELOOP for a link): noted as a failure where there is no hook.
-    FunctionRef<void(const Met &m, int err, FirstError *pFirst)> unopened;
+    FunctionRef<void(const Met &m, int err, FirstError *pFirst)> unopened = {};
     // A directory entered, open as fd, before its listing: false, and its
     // entries are not read (left follows at once).
-    FunctionRef<bool(const Met &m, int fd, FirstError *pFirst)> entered;
+    FunctionRef<bool(const Met &m, int fd, FirstError *pFirst)> entered = {};
     // Each directory entered, once its entries are done: met.dir is the
     // directory above it and fd its own, both still open; both -1 (and the
     // name empty for the levels above it) when it was moved away meanwhile and
     // the walk, its errno noted, went on higher up.
-    FunctionRef<void(const Met &m, int fd, FirstError *pFirst)> left;
+    FunctionRef<void(const Met &m, int fd, FirstError *pFirst)> left = {};
     // A directory to enter that lies on another mount than the top, not
     // entered: noted as a failure (EXDEV) where there is no hook.
-    FunctionRef<void(const Met &m, FirstError *pFirst)> elsewhere;
+    FunctionRef<void(const Met &m, FirstError *pFirst)> elsewhere = {};
     // The directory entered, open as fd (at depth: 0 for the top, or the
     // directory WalkIn was given), whose listing failed with err (its stream
     // did not open, or readdir's end came with an errno): the entries read
     // before were handed out, the rest never are. Noted as a failure where
     // there is no hook.
-    FunctionRef<void(int fd, size_t depth, int err, FirstError *pFirst)> unlisted;
+    FunctionRef<void(int fd, size_t depth, int err, FirstError *pFirst)> unlisted = {};
 };
 
 // How a walk goes.

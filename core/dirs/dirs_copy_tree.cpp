@@ -175,13 +175,7 @@ bool CopyTreeAt(int srcDir, const char *srcName, int dstDir, const char *dstName
         return copy.Entered(m, fd, pFirst);
     };
     const auto left = [&](const Met &m, int fd, FirstError *pFirst) { copy.Left(m, fd, pFirst); };
-    return Walk(srcDir, srcName,
-                {.entry = entry,
-                 .unopened = {},
-                 .entered = entered,
-                 .left = left,
-                 .elsewhere = {},
-                 .unlisted = {}});
+    return Walk(srcDir, srcName, {.entry = entry, .entered = entered, .left = left});
 }
 
 }  // namespace qlibc::dirs

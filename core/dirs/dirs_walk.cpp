@@ -189,10 +189,7 @@ bool WalkIn(int fd, const WalkJob &job, const WalkPlan &plan) {
 }
 
 bool EachEntryIn(int fd, FunctionRef<bool(const Met &m, FirstError *pFirst)> each) {
-    return WalkIn(
-        fd,
-        {.entry = each, .unopened = {}, .entered = {}, .left = {}, .elsewhere = {}, .unlisted = {}},
-        {.follow = false, .maxDepth = 1});
+    return WalkIn(fd, {.entry = each}, {.maxDepth = 1});
 }
 
 }  // namespace qlibc::dirs

@@ -636,13 +636,7 @@ TEST(DirsWalk, MeetsEachEntryOnceAndLeavesEachDirectoryEntered) {
             log.left.push_back(PathOf(fd).substr(above.size() + 1) + " in " +
                                above.substr(above.rfind('/') + 1));
         };
-        EXPECT_TRUE(qlibc::dirs::Walk(w.Get(), "top",
-                                      {.entry = entry,
-                                       .unopened = {},
-                                       .entered = {},
-                                       .left = left,
-                                       .elsewhere = {},
-                                       .unlisted = {}},
+        EXPECT_TRUE(qlibc::dirs::Walk(w.Get(), "top", {.entry = entry, .left = left},
                                       {.follow = false, .maxDepth = c.maxDepth}));
         std::sort(log.met.begin(), log.met.end());
         EXPECT_EQ(log.met, c.met);
@@ -674,12 +668,8 @@ TEST(DirsWalk, HandsAFailedListingAndAMountBelowToTheirHooks) {
         const testsupport::FailingListing failing("/tmp/w/top/six");
         qlibc::Fd top(qlibc::dirs::OpenPath("/tmp/w/top"));
         errno = 0;
-        EXPECT_TRUE(qlibc::dirs::WalkIn(top.Get(), {.entry = entry,
-                                                    .unopened = {},
-                                                    .entered = {},
-                                                    .left = {},
-                                                    .elsewhere = elsewhere,
-                                                    .unlisted = unlisted}));
+        EXPECT_TRUE(qlibc::dirs::WalkIn(
+            top.Get(), {.entry = entry, .elsewhere = elsewhere, .unlisted = unlisted}));
         EXPECT_EQ(testsupport::FailingListing::Failed(), 1);
     }
     ASSERT_EQ(umount("/tmp/w/top/sub/bound"), 0);
