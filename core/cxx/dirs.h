@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/cxx/function_ref.h"
@@ -62,18 +63,19 @@ int OpenBelow(int dirFd, std::string_view path, const Make *make = nullptr);
 // for a relative path).
 int OpenPath(std::string_view path, const Make *make = nullptr);
 
-// The parent directory of an absolute path opened as by OpenPath (its missing
-// parts made with make) and the path's last component, for *at calls on the
-// entry itself. False with errno as OpenPath gives it; EINVAL for "/" or a
-// path ending in "." or "..".
-bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make = nullptr);
-
 // A directory, open, and the name of an entry in it: where a path leads, for
-// *at calls on the entry itself.
+// *at calls on the entry itself. The one record of PlaceOf, OpenParent and
+// OpenRootParent.
 struct Place {
     Fd dir;
     std::string name;
 };
+
+// The place of an absolute path: its parent opened as by OpenPath (its
+// missing parts made with make) and its last component. False with errno as
+// OpenPath gives it; EINVAL for a relative path, "/" or a path ending in "."
+// or "..".
+bool OpenParent(std::string_view path, Place *pPlace, const Make *make = nullptr);
 
 // The place of a path: its parent opened as by OpenPath (an absolute path) or
 // as by OpenBelow from the working directory (a relative one), its missing
@@ -122,11 +124,28 @@ int OpenFile(std::string_view path, int flags);
 // made, EINVAL for a path that is not absolute or has a ".." or "." part.
 int OpenRootDir(std::string_view path, const Make *make = nullptr);
 
-// The parent of a fixed path opened as by OpenRootDir (made only with make)
-// and the path's last component. False with errno as OpenRootDir gives it;
-// EINVAL for "/" or a last part that is not a component.
-bool OpenRootParent(std::string_view path, Fd *pDir, std::string *pName,
-                    const Make *make = nullptr);
+// The place of a fixed path: its parent opened as by OpenRootDir (made only
+// with make) and its last component. False with errno as OpenRootDir gives
+// it; EINVAL for "/" or a last part that is not a component.
+bool OpenRootParent(std::string_view path, Place *pPlace, const Make *make = nullptr);
+
+// The two places above in their former shape, for callers not moved yet.
+inline bool OpenParent(std::string_view path, Fd *pDir, std::string *pName,
+                       const Make *make = nullptr) {
+    Place place;
+    if (!OpenParent(path, &place, make)) return false;
+    pDir->Reset(place.dir.Release());
+    *pName = std::move(place.name);
+    return true;
+}
+inline bool OpenRootParent(std::string_view path, Fd *pDir, std::string *pName,
+                           const Make *make = nullptr) {
+    Place place;
+    if (!OpenRootParent(path, &place, make)) return false;
+    pDir->Reset(place.dir.Release());
+    *pName = std::move(place.name);
+    return true;
+}
 
 // How OpenRootFile makes a fixed file.
 struct RootFile {

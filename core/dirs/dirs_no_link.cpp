@@ -147,21 +147,17 @@ bool PlaceOf(std::string_view path, Place *pPlace, const Make *make) {
     return true;
 }
 
-bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+bool OpenParent(std::string_view path, Place *pPlace, const Make *make) {
     if (path.empty() || path[0] != '/') {
         errno = EINVAL;
         return false;
     }
-    Place place;
-    if (!PlaceOf(path, &place, make)) return false;
-    pDir->Reset(place.dir.Release());
-    *pName = std::move(place.name);
-    return true;
+    return PlaceOf(path, pPlace, make);
 }
 
 int OpenFile(std::string_view path, int flags) {
     Place place;
-    if (!OpenParent(path, &place.dir, &place.name)) return -1;
+    if (!OpenParent(path, &place)) return -1;
     return openat(place.dir.Get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 

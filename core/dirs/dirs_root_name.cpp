@@ -14,9 +14,10 @@
 namespace qlibc::dirs {
 
 bool RemoveRootFile(std::string_view path) {
-    Fd dir;
-    std::string name;
-    if (!OpenRootParent(path, &dir, &name)) return false;
+    Place at;
+    if (!OpenRootParent(path, &at)) return false;
+    const Fd &dir = at.dir;
+    const std::string &name = at.name;
     struct stat parent, st;
     if (fstat(dir.Get(), &parent) != 0) return false;
     if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;

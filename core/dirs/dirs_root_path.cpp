@@ -474,24 +474,24 @@ int OpenRootDir(std::string_view path, const Make *make) {
     return dir.Release();
 }
 
-bool OpenRootParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+bool OpenRootParent(std::string_view path, Place *pPlace, const Make *make) {
     std::string_view parent, name;
     if (!SplitLast(path, &parent, &name)) {
         QLIBC_LOG(LOG_ERR, "refused %.*s: no file name at its end", static_cast<int>(path.size()),
                   path.data());
         return false;
     }
-    const int fd = OpenRootDir(parent, make);
-    if (fd < 0) return false;
-    pDir->Reset(fd);
-    pName->assign(name);
+    pPlace->dir.Reset(OpenRootDir(parent, make));
+    if (!pPlace->dir.Ok()) return false;
+    pPlace->name.assign(name);
     return true;
 }
 
 int OpenRootFile(std::string_view path, int flags, const RootFile &how) {
-    Fd dir;
-    std::string name;
-    if (!OpenRootParent(path, &dir, &name)) return -1;
+    Place parent;
+    if (!OpenRootParent(path, &parent)) return -1;
+    const Fd &dir = parent.dir;
+    const std::string &name = parent.name;
     struct stat st;
     if (fstat(dir.Get(), &st) != 0) return -1;
     const bool create = (flags & O_CREAT) != 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/function_ref.h"
 #include "core/cxx/log.h"
@@ -121,9 +122,8 @@ bool InSharedFolder(std::string_view path);
 // shared folder is reached only through its folder opened as
 // qlibc::dirs::OpenRootParent opens it (no link on the way followed, every
 // folder root's or sticky), by its name in it; any other path by the path.
-struct FilePlace {
-    Fd dir;               // open for a fixed file in a shared folder
-    std::string name;     // the entry in dir
+// The directory and name are the place's, open only for such a fixed file.
+struct FilePlace : dirs::Place {
     bool shared = false;  // dir itself is one others can write (sticky): its
                           // entries are root's own or an account's plants
     bool Fixed() const { return dir.Ok(); }

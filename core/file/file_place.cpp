@@ -54,7 +54,7 @@ int PlaceOfFile(const char *szPath, FilePlace *pPlace) {
     if (!InSharedFolder(szPath)) return 0;
     // Every folder on the way root's and no one else's to change, or sticky:
     // a link, or a folder an account made, is refused (logged there).
-    if (!dirs::OpenRootParent(szPath, &pPlace->dir, &pPlace->name)) return QLIBC_E_OPEN;
+    if (!dirs::OpenRootParent(szPath, pPlace)) return QLIBC_E_OPEN;
     struct stat st;
     if (fstat(pPlace->dir.Get(), &st) != 0) {
         pPlace->dir.Reset();
