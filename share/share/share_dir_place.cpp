@@ -9,7 +9,7 @@ namespace drav::share {
 DirOpen PlaceOrRefuse(const char *szPath, qlibc::dirs::Place *pOut, qlibc::dirs::Kind *pKind,
                       std::source_location where) {
     using qlibc::dirs::Kind;
-    bool placed = szPath != nullptr && qlibc::dirs::OpenParent(szPath, &pOut->dir, &pOut->name);
+    bool placed = szPath != nullptr && qlibc::dirs::OpenParent(szPath, pOut);
     if (placed) {
         const Kind kind = qlibc::dirs::KindAt(pOut->dir.Get(), pOut->name.c_str());
         if (pKind != nullptr) *pKind = kind;

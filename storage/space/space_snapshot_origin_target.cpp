@@ -129,9 +129,8 @@ int SnapshotOriginUnload(SPACE_INFO *pSpace) {
 int SnapshotOriginInit(void) {
     // The marker lies in /tmp, where anyone may plant its name: a way there
     // that an account could change cannot be examined, and nothing is done.
-    qlibc::Fd dir;
-    std::string name;
-    if (!qlibc::dirs::OpenRootParent(kMarker, &dir, &name)) return 0;
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenRootParent(kMarker, &place)) return 0;
     // Only the marker root made at this name marks this start: anything else
     // there (a file of root's that an account moved there too) is no marker,
     // and is replaced by root's.

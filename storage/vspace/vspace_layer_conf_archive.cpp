@@ -17,11 +17,11 @@ int DRAVVirtualSpaceLayerConfArchive(void) {
         QLIBC_LOG(LOG_ERR, "refused to archive %s, errno=%m", kStatusFile);
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
-    qlibc::Fd from, to;
-    std::string fromName, toName;
-    if (!qlibc::dirs::OpenRootParent(kStatusFile, &from, &fromName) ||
-        !qlibc::dirs::OpenRootParent(kArchiveFile, &to, &toName) ||
-        !qlibc::dirs::CopyFileAt(from.Get(), fromName.c_str(), to.Get(), toName.c_str())) {
+    qlibc::dirs::Place from, to;
+    if (!qlibc::dirs::OpenRootParent(kStatusFile, &from) ||
+        !qlibc::dirs::OpenRootParent(kArchiveFile, &to) ||
+        !qlibc::dirs::CopyFileAt(from.dir.Get(), from.name.c_str(), to.dir.Get(),
+                                 to.name.c_str())) {
         // A copy that fails leaves the old archive, as cp's did.
         QLIBC_LOG(LOG_ERR, "failed to copy %s to %s, errno=%m", kStatusFile, kArchiveFile);
     }

@@ -100,10 +100,9 @@ TEST(DirsNoLink, ALinkAnywhereOnThePathIsRefused) {
             errno = 0;
             EXPECT_EQ(qlibc::dirs::OpenPath(row.path, m), -1);
             EXPECT_EQ(errno, row.err);
-            qlibc::Fd parent;
-            std::string name;
+            qlibc::dirs::Place place;
             if (std::string(row.path).find("/new") != std::string::npos) {
-                EXPECT_FALSE(qlibc::dirs::OpenParent(row.path, &parent, &name, m));
+                EXPECT_FALSE(qlibc::dirs::OpenParent(row.path, &place, m));
                 EXPECT_EQ(errno, row.err);
             }
             outside.ExpectUntouched();
@@ -155,23 +154,23 @@ TEST(DirsNoLink, MissingDirectoriesAreMadeWithTheModeAndOwnerAsked) {
     EXPECT_EQ(ModeOf("/tmp/made/plain"), 0750u);
 
     // The parent of a path and its last name, for calls on the entry itself.
-    qlibc::Fd parent;
-    std::string name;
-    ASSERT_TRUE(qlibc::dirs::OpenParent("/tmp/made/a/b/new/", &parent, &name));
-    EXPECT_EQ(PathOf(parent.Get()), "/tmp/made/a/b");
-    EXPECT_EQ(name, "new");
-    EXPECT_EQ(qlibc::dirs::KindAt(parent.Get(), name.c_str()), qlibc::dirs::Kind::kMissing);
-    EXPECT_EQ(qlibc::dirs::KindAt(parent.Get(), "c"), qlibc::dirs::Kind::kDir);
+    qlibc::dirs::Place place;
+    ASSERT_TRUE(qlibc::dirs::OpenParent("/tmp/made/a/b/new/", &place));
+    EXPECT_EQ(PathOf(place.dir.Get()), "/tmp/made/a/b");
+    EXPECT_EQ(place.name, "new");
+    EXPECT_EQ(qlibc::dirs::KindAt(place.dir.Get(), place.name.c_str()),
+              qlibc::dirs::Kind::kMissing);
+    EXPECT_EQ(qlibc::dirs::KindAt(place.dir.Get(), "c"), qlibc::dirs::Kind::kDir);
     EXPECT_FALSE(Exists("/tmp/made/a/b/new"));
     for (const char *bad : {"/", "/tmp/made/..", "/tmp/made/."}) {
         errno = 0;
-        EXPECT_FALSE(qlibc::dirs::OpenParent(bad, &parent, &name)) << bad;
+        EXPECT_FALSE(qlibc::dirs::OpenParent(bad, &place)) << bad;
         EXPECT_EQ(errno, EINVAL) << bad;
     }
-    qlibc::Fd top;
-    ASSERT_TRUE(qlibc::dirs::OpenParent("/tmp", &top, &name));
-    EXPECT_EQ(PathOf(top.Get()), "/");
-    EXPECT_EQ(name, "tmp");
+    qlibc::dirs::Place top;
+    ASSERT_TRUE(qlibc::dirs::OpenParent("/tmp", &top));
+    EXPECT_EQ(PathOf(top.dir.Get()), "/");
+    EXPECT_EQ(top.name, "tmp");
 }
 
 TEST(DirsNoLink, EntriesOfADirectory) {
@@ -1233,8 +1232,7 @@ TEST(DirsRootDir, AMissingFolderIsMadeAndRootsOwnIsKept) {
     ASSERT_TRUE(again.Ok());
     EXPECT_EQ(ReadFile("/tmp/fixed.dir/kept"), "kept");
     // The sticky /tmp itself is a way, and so a parent.
-    qlibc::Fd parent;
-    std::string name;
-    ASSERT_TRUE(qlibc::dirs::OpenRootParent("/tmp/fixed.dir/kept", &parent, &name));
-    EXPECT_EQ(name, "kept");
+    qlibc::dirs::Place place;
+    ASSERT_TRUE(qlibc::dirs::OpenRootParent("/tmp/fixed.dir/kept", &place));
+    EXPECT_EQ(place.name, "kept");
 }

@@ -77,14 +77,14 @@ int Replace(const char *szSource, const char *szTarget, const char *szPattern,
     }
     // Renamed within the walked folder, by no program given the paths: the
     // folder may be one that other accounts write.
-    qlibc::Fd dir;
-    std::string name;
-    if (!qlibc::dirs::OpenRootParent(szTarget, &dir, &name) ||
-        renameat(dir.Get(), TempName(name).c_str(), dir.Get(), name.c_str()) != 0) {
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenRootParent(szTarget, &place) ||
+        renameat(place.dir.Get(), TempName(place.name).c_str(), place.dir.Get(),
+                 place.name.c_str()) != 0) {
         UPDT_LOG("Failed to move %s over %s [%m]", tmp.c_str(), szTarget);
         return -1;
     }
-    (void)fsync(dir.Get());
+    (void)fsync(place.dir.Get());
     return 0;
 }
 
@@ -99,10 +99,9 @@ int UPDTChecksumLineReplace(const char *szSource, const char *szTarget, const ch
     const int rc = Replace(szSource, szTarget, szPattern, tmp);
     if (rc != 0) {
         // Only a temporary of root's own is taken away: the way to it was checked.
-        qlibc::Fd dir;
-        std::string name;
-        if (qlibc::dirs::OpenRootParent(tmp, &dir, &name))
-            (void)unlinkat(dir.Get(), name.c_str(), 0);
+        qlibc::dirs::Place place;
+        if (qlibc::dirs::OpenRootParent(tmp, &place))
+            (void)unlinkat(place.dir.Get(), place.name.c_str(), 0);
     }
     return rc;
 }
