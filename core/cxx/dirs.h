@@ -16,7 +16,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/cxx/function_ref.h"
@@ -128,24 +127,6 @@ int OpenRootDir(std::string_view path, const Make *make = nullptr);
 // with make) and its last component. False with errno as OpenRootDir gives
 // it; EINVAL for "/" or a last part that is not a component.
 bool OpenRootParent(std::string_view path, Place *pPlace, const Make *make = nullptr);
-
-// The two places above in their former shape, for callers not moved yet.
-inline bool OpenParent(std::string_view path, Fd *pDir, std::string *pName,
-                       const Make *make = nullptr) {
-    Place place;
-    if (!OpenParent(path, &place, make)) return false;
-    pDir->Reset(place.dir.Release());
-    *pName = std::move(place.name);
-    return true;
-}
-inline bool OpenRootParent(std::string_view path, Fd *pDir, std::string *pName,
-                           const Make *make = nullptr) {
-    Place place;
-    if (!OpenRootParent(path, &place, make)) return false;
-    pDir->Reset(place.dir.Release());
-    *pName = std::move(place.name);
-    return true;
-}
 
 // How OpenRootFile makes a fixed file.
 struct RootFile {
