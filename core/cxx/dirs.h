@@ -6,6 +6,12 @@
 // root's mkdir, chmod, rename or rm anywhere; with these, a link on the way
 // fails the walk instead, and the later calls go through the descriptors (*at
 // calls), so that a link swapped in after the walk changes nothing either.
+//
+// One way to fail, for every call here: an open hands out its descriptor as
+// a Fd, empty when it failed; any other call returns false when it failed;
+// errno says why in both. Nothing is recorded as a library error: the caller
+// records and logs under its own codes. Only the fixed paths of root's log,
+// where they refuse a way (the log line says what was found there).
 #pragma once
 
 #include <sys/stat.h>
@@ -45,22 +51,22 @@ Kind KindAt(int dirFd, const char *szName);
 // Opens the entry of the directory dirFd as a directory, never through a link;
 // with make, a missing entry is made first (mode and owner set through the
 // new descriptor; *pMade, when given, tells whether it was made here). The
-// descriptor, or -1 with errno: ELOOP for a symbolic link, ENOTDIR for another
-// non-directory, ENOENT when missing, EINVAL for an empty, "." or ".." name or
-// one holding '/'.
-int OpenEntry(int dirFd, const char *szName, const Make *make = nullptr, bool *pMade = nullptr);
+// descriptor, or none with errno: ELOOP for a symbolic link, ENOTDIR for
+// another non-directory, ENOENT when missing, EINVAL for an empty, "." or ".."
+// name or one holding '/'.
+Fd OpenEntry(int dirFd, const char *szName, const Make *make = nullptr, bool *pMade = nullptr);
 
 // Opens the directory at a relative path below the directory dirFd (AT_FDCWD:
 // the working directory; an empty path: that directory itself), each
-// component as by OpenEntry. Doubled and trailing '/' are skipped. -1 with
+// component as by OpenEntry. Doubled and trailing '/' are skipped. None with
 // errno as OpenEntry gives it (EINVAL also for an absolute path).
-int OpenBelow(int dirFd, std::string_view path, const Make *make = nullptr);
+Fd OpenBelow(int dirFd, std::string_view path, const Make *make = nullptr);
 
 // Opens the directory at an absolute path from "/", each component as by
 // OpenEntry, so that no link anywhere on the path is followed. Doubled and
-// trailing '/' are skipped. -1 with errno as OpenEntry gives it (EINVAL also
-// for a relative path).
-int OpenPath(std::string_view path, const Make *make = nullptr);
+// trailing '/' are skipped. None with errno as OpenEntry gives it (EINVAL
+// also for a relative path).
+Fd OpenPath(std::string_view path, const Make *make = nullptr);
 
 // A directory, open, and the name of an entry in it: where a path leads, for
 // *at calls on the entry itself. The one record of PlaceOf, OpenParent and
@@ -84,9 +90,9 @@ bool PlaceOf(std::string_view path, Place *pPlace, const Make *make = nullptr);
 
 // Opens the entry at an absolute path with flags (O_NOFOLLOW and O_CLOEXEC
 // added), its parent as by OpenParent: a link on the path or at the entry
-// is never followed. The descriptor, or -1 with errno (ELOOP for a link at
+// is never followed. The descriptor, or none with errno (ELOOP for a link at
 // the entry).
-int OpenFile(std::string_view path, int flags);
+Fd OpenFile(std::string_view path, int flags);
 
 // Fixed paths of root's (/tmp/lock, /tmp/update.progress, ...): a name the
 // code spells out is trusted only when no account but root can change what it
@@ -118,10 +124,11 @@ int OpenFile(std::string_view path, int flags);
 // use. A missing last directory is made (mode exactly make->mode); an entry
 // there that is not a directory only root changes (a link, a file, a fifo, a
 // folder an account made, one of root's that others can write) is taken back
-// as above when make->replacePlanted is set; otherwise -1. The descriptor, or
-// -1 with errno: EPERM for an unsafe way, ENOENT for a missing directory not
-// made, EINVAL for a path that is not absolute or has a ".." or "." part.
-int OpenRootDir(std::string_view path, const Make *make = nullptr);
+// as above when make->replacePlanted is set; otherwise refused. The
+// descriptor, or none with errno: EPERM for an unsafe way, ENOENT for a
+// missing directory not made, EINVAL for a path that is not absolute or has a
+// ".." or "." part.
+Fd OpenRootDir(std::string_view path, const Make *make = nullptr);
 
 // The place of a fixed path: its parent opened as by OpenRootDir (made only
 // with make) and its last component. False with errno as OpenRootDir gives
@@ -132,7 +139,7 @@ bool OpenRootParent(std::string_view path, Place *pPlace, const Make *make = nul
 struct RootFile {
     mode_t mode = 0600;  // of a file made, exactly, whatever the umask
     // With O_CREAT: whatever an account planted at the name is taken back
-    // for a fresh file (as above); else -1 with EPERM.
+    // for a fresh file (as above); else refused with EPERM.
     bool replacePlanted = true;
     // In a parent that others can write: a file of root's is root's own only
     // where root made it for this name, not merely one of root's (which an
@@ -152,11 +159,11 @@ struct RootFile {
 // file of its record), on no file system an account can mount; anything else
 // there (a link, a fifo, a directory, a hard link, another owner's file, a
 // running program that makes the open fail) is planted: with O_CREAT and
-// how.replacePlanted the name is taken back as above, else -1 with EPERM. In
-// a parent of root's alone an existing entry must still be a regular file.
-// O_TRUNC is applied only after every check passed; O_EXCL fails with EEXIST
-// on any entry. The descriptor, or -1 with errno.
-int OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
+// how.replacePlanted the name is taken back as above, else refused with
+// EPERM. In a parent of root's alone an existing entry must still be a
+// regular file. O_TRUNC is applied only after every check passed; O_EXCL
+// fails with EEXIST on any entry. The descriptor, or none with errno.
+Fd OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
 
 // Removes the file at a fixed path, its parent opened as by OpenRootParent,
 // the entry itself and never what a link there leads to. In a parent that
@@ -199,9 +206,9 @@ inline bool SameMount(const DirId &a, const DirId &b) {
 }
 
 // Opens ".." of the directory open as fd, when it is still the directory
-// expected (the walk came down from it): -1 with ESTALE when the directory
+// expected (the walk came down from it): none with ESTALE when the directory
 // was moved to another place meanwhile, else with open's errno.
-int OpenUp(int fd, const DirId &expected);
+Fd OpenUp(int fd, const DirId &expected);
 
 // The first failure of work that goes on past it: its errno is the one the
 // caller gets.
@@ -234,8 +241,8 @@ class Trail {
     const std::string &NameAt(size_t depth) const { return levels_[depth - 1].name; }
 
     // Opens the entry of the deepest directory as a directory: as OpenEntry,
-    // or with follow through a link too. The descriptor, or -1 with errno.
-    int Open(const char *szName) const;
+    // or with follow through a link too. The descriptor, or none with errno.
+    Fd Open(const char *szName) const;
     // The directory open as *pFd, the entry szName of the deepest one with the
     // DirId id, becomes the deepest (the trail takes the descriptor).
     void Push(Fd *pFd, const char *szName, const DirId &id);

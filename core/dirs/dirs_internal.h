@@ -1,14 +1,37 @@
 // What the jobs of core/dirs share and no caller sees.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 
 #include "core/cxx/dirs.h"
+#include "core/cxx/owners.h"
 
 namespace qlibc::dirs {
+
+// How the module opens a directory for its own use: never through a link at
+// the name, and closed on exec.
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A failed open: no descriptor, and err in errno.
+inline Fd FailWith(int err) {
+    errno = err;
+    return Fd();
+}
+
+// Gives a directory just made, open as fd, what make asks: the exact mode
+// (unless make.umasked) and the owner. False with errno.
+bool GiveMade(int fd, const Make &make);
+
+// Makes the directory szName of dirFd as make says, at the name itself, and
+// opens it (GiveMade best effort, as on file systems without modes or
+// owners): the descriptor, or none with errno (EEXIST when something was at
+// the name first).
+Fd MakeDirAt(int dirFd, const char *szName, const Make &make);
 
 // Whether the directory open as fd still lies levels levels below the
 // directory top (0: is it): its ".." climbed that many times reaches top, so
@@ -59,9 +82,9 @@ int KeepAttributes(const Made &made, const Kept &kept);
 bool CopyFileNew(int srcDir, const char *srcName, int dstDir, const char *dstName,
                  struct stat *pSt);
 
-// An absolute path's parent ("/" for a top entry) and last component, trailing
-// '/' skipped; false (errno EINVAL) for a relative path, "/" or a last part
-// that is not a component.
+// A path's parent as CutLast gives it and its last component, the one split
+// of every place here; false (errno EINVAL) where the last part is not a
+// component ("/", "", a path ending in "." or "..").
 bool SplitLast(std::string_view path, std::string_view *pParent, std::string_view *pName);
 
 }  // namespace qlibc::dirs

@@ -34,7 +34,7 @@ bool RemoveRootFile(std::string_view path) {
 
 bool FreeRootName(std::string_view path) {
     // Root's own file at the name first: an account's plant is taken back.
-    if (!Fd(OpenRootFile(path, O_RDONLY | O_CREAT)).Ok()) return false;
+    if (!OpenRootFile(path, O_RDONLY | O_CREAT).Ok()) return false;
     return RemoveRootFile(path);
 }
 

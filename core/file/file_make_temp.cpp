@@ -170,8 +170,9 @@ int MakeTemp(const char *szTemplate, std::string *pName) {
     const std::string dir(cut.parent.empty() ? "." : cut.parent);
     // A folder on a way that passes one every account can write (/tmp) is
     // taken only as root's way opens it: never through a link planted there.
-    const Fd dirFd(InSharedFolder(tmpl) ? dirs::OpenRootDir(dir)
-                                        : open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd dirFd(InSharedFolder(tmpl)
+                       ? dirs::OpenRootDir(dir)
+                       : Fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!dirFd.Ok()) return -1;
     std::string name;
     const size_t at = tmpl.size() - cut.name.size();

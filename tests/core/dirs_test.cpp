@@ -98,7 +98,7 @@ TEST(DirsNoLink, ALinkAnywhereOnThePathIsRefused) {
              {static_cast<const qlibc::dirs::Make *>(nullptr), &make}) {
             SCOPED_TRACE(std::string(row.path) + (m != nullptr ? " making" : ""));
             errno = 0;
-            EXPECT_EQ(qlibc::dirs::OpenPath(row.path, m), -1);
+            EXPECT_FALSE(qlibc::dirs::OpenPath(row.path, m).Ok());
             EXPECT_EQ(errno, row.err);
             qlibc::dirs::Place place;
             if (std::string(row.path).find("/new") != std::string::npos) {
@@ -115,9 +115,9 @@ TEST(DirsNoLink, ALinkAnywhereOnThePathIsRefused) {
     EXPECT_EQ(testsupport::LinkOf("/tmp/root/beside"), "/tmp/root/inside");
     // A file in the way is no directory: refused, or replaced when asked.
     errno = 0;
-    EXPECT_EQ(qlibc::dirs::OpenPath("/tmp/root/file/new"), -1);
+    EXPECT_FALSE(qlibc::dirs::OpenPath("/tmp/root/file/new").Ok());
     EXPECT_EQ(errno, ENOTDIR);
-    EXPECT_EQ(qlibc::dirs::OpenPath("/tmp/root/missing"), -1);
+    EXPECT_FALSE(qlibc::dirs::OpenPath("/tmp/root/missing").Ok());
     EXPECT_EQ(errno, ENOENT);
     qlibc::Fd made(qlibc::dirs::OpenPath("/tmp/root/file/new", &make));
     ASSERT_TRUE(made.Ok());
@@ -201,7 +201,7 @@ TEST(DirsNoLink, EntriesOfADirectory) {
     }
     const qlibc::dirs::Make replace{.mode = 0700, .replaceFile = true};
     errno = 0;
-    EXPECT_EQ(qlibc::dirs::OpenEntry(dir.Get(), "link", &replace), -1);
+    EXPECT_FALSE(qlibc::dirs::OpenEntry(dir.Get(), "link", &replace).Ok());
     EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(qlibc::dirs::KindAt(dir.Get(), "link"), Kind::kLink) << "a link is never removed";
     qlibc::Fd replaced(qlibc::dirs::OpenEntry(dir.Get(), "file", &replace));
@@ -224,7 +224,7 @@ TEST(DirsNoLink, WalksBelowAnOpenDirectory) {
     for (const char *bad : {"a/lnk", "a/lnk/new", "a/../a", "/tmp/below/a"}) {
         SCOPED_TRACE(bad);
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenBelow(top.Get(), bad, &make), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenBelow(top.Get(), bad, &make).Ok());
         EXPECT_EQ(errno, std::string(bad).find("lnk") != std::string::npos ? ELOOP : EINVAL);
     }
     outside.ExpectUntouched();
@@ -442,8 +442,8 @@ struct CopyDirs {
         EXPECT_EQ(chmod("/tmp/src/f", 04755), 0);
         const struct timespec times[2] = {{1000000, 5}, {2000000, 7}};
         EXPECT_EQ(utimensat(AT_FDCWD, "/tmp/src/f", times, 0), 0);
-        src.Reset(qlibc::dirs::OpenPath("/tmp/src"));
-        dst.Reset(qlibc::dirs::OpenPath("/tmp/dst"));
+        src = qlibc::dirs::OpenPath("/tmp/src");
+        dst = qlibc::dirs::OpenPath("/tmp/dst");
     }
 };
 
@@ -1097,7 +1097,7 @@ TEST(DirsRootFile, WhatAnAccountPlantedIsRefusedWhenNotToBeReplaced) {
             PlantAt(plant, path, victim.Path());
             testsupport::LogCapture log;
             errno = 0;
-            EXPECT_EQ(qlibc::dirs::OpenRootFile(path, row.flags, row.how), -1);
+            EXPECT_FALSE(qlibc::dirs::OpenRootFile(path, row.flags, row.how).Ok());
             EXPECT_EQ(errno, EPERM);
             EXPECT_TRUE(log.Has(
                 "dirs_root_path.cpp:[0-9]+ refused /tmp/fixed.file: .* of uid [0-9]+.* found at "
@@ -1137,14 +1137,14 @@ TEST(DirsRootFile, AFileOfRootsIsUsedAsItIsAndAMissingOneMade) {
     {
         SCOPED_TRACE("O_EXCL: any entry there refused");
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootFile(path, O_WRONLY | O_CREAT | O_EXCL), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootFile(path, O_WRONLY | O_CREAT | O_EXCL).Ok());
         EXPECT_EQ(errno, EEXIST);
     }
     {
         SCOPED_TRACE("a fifo in a folder of root's alone: refused, never waited on");
         ASSERT_EQ(mkfifo("/etc/fixed.fifo", 0600), 0);
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootFile("/etc/fixed.fifo", O_WRONLY), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootFile("/etc/fixed.fifo", O_WRONLY).Ok());
         EXPECT_EQ(errno, EPERM);
     }
 }
@@ -1159,9 +1159,9 @@ TEST(DirsRootDir, WhatAnAccountPlantedIsReplacedOrRefused) {
         Clear(path);
         PlantAt(plant, path, victim.Path());
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootDir(path, &keep), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootDir(path, &keep).Ok());
         EXPECT_EQ(errno, EPERM);
-        EXPECT_EQ(qlibc::dirs::OpenRootDir(path), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootDir(path).Ok());
         qlibc::Fd dir(qlibc::dirs::OpenRootDir(path, &replace));
         ASSERT_TRUE(dir.Ok()) << strerror(errno);
         ExpectRootsOwn(path, S_IFDIR, 0755);
@@ -1207,11 +1207,11 @@ TEST(DirsRootDir, AWayOthersCanChangeIsRefused) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootDir(row.path, &make), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootDir(row.path, &make).Ok());
         EXPECT_EQ(errno, row.err);
         const std::string file = std::string(row.path) + "/file";
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootFile(file, O_WRONLY | O_CREAT | O_TRUNC), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootFile(file, O_WRONLY | O_CREAT | O_TRUNC).Ok());
         EXPECT_EQ(errno, row.err);
         EXPECT_FALSE(Exists(row.path)) << row.path;
     }
