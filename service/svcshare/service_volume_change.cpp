@@ -37,7 +37,7 @@ bool Cleared(const std::string &path) {
 bool OpenStaging(int tmp, const std::string &name, qlibc::Fd *pDir) {
     (void)qlibc::dirs::RemoveTree(tmp, name.c_str());
     if (mkdirat(tmp, name.c_str(), 0700) != 0) return false;
-    pDir->Reset(qlibc::dirs::OpenEntry(tmp, name.c_str()));
+    *pDir = qlibc::dirs::OpenEntry(tmp, name.c_str());
     struct stat st;
     // Another account could have put a folder of its own in place of the new one.
     return pDir->Ok() && fstat(pDir->Get(), &st) == 0 && st.st_uid == geteuid() &&

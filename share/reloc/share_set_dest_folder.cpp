@@ -31,8 +31,9 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
     }
     // The mode exactly as asked, whatever the process's umask.
     const qlibc::dirs::Make make{.mode = static_cast<mode_t>(mode)};
-    qlibc::Fd dir(
-        place.dir.Ok() ? qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), &make) : -1);
+    qlibc::Fd dir(place.dir.Ok()
+                      ? qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), &make)
+                      : qlibc::Fd());
     if (!dir.Ok()) {
         if (errno == ELOOP) {
             drav::share::RefusePath(szPath);

@@ -42,7 +42,7 @@ DirOpen OpenShareDir(const char *szPath, const qlibc::dirs::Make *make, qlibc::F
     if (placed == DirOpen::kDone && kind != Kind::kDir && make == nullptr) return DirOpen::kNone;
     if (placed != DirOpen::kDone)
         return make == nullptr && errno == ENOENT ? DirOpen::kNone : DirOpen::kFailed;
-    pDir->Reset(qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), make));
+    *pDir = qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), make);
     if (pDir->Ok()) return DirOpen::kDone;
     if (errno != ELOOP) return DirOpen::kFailed;
     // A link planted between the look and the open.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
@@ -63,13 +64,13 @@ int DRAVFSMkdirP(const char *szPath, const char **pszEnd, int fRemoveNonDir, int
             result = QLIBC_FAIL(QLIBC_E_PARAM);
             break;
         }
-        const int next = qlibc::dirs::OpenEntry(dir.Get(), std::string(part).c_str(), &make);
-        if (next < 0) {
+        qlibc::Fd next = qlibc::dirs::OpenEntry(dir.Get(), std::string(part).c_str(), &make);
+        if (!next.Ok()) {
             end = stop;
             result = FailedOne(errno, path.find_first_not_of('/', stop) == std::string_view::npos);
             break;
         }
-        dir.Reset(next);
+        dir = std::move(next);
     }
     if (pszEnd != nullptr) *pszEnd = szPath + end;
     return result;

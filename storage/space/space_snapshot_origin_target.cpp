@@ -135,12 +135,12 @@ int SnapshotOriginInit(void) {
     // there (a file of root's that an account moved there too) is no marker,
     // and is replaced by root's.
     const qlibc::dirs::RootFile marker{.mode = 0644, .recorded = true};
-    if (qlibc::Fd(qlibc::dirs::OpenRootFile(kMarker, O_RDONLY, marker)).Ok() ||
+    if (qlibc::dirs::OpenRootFile(kMarker, O_RDONLY, marker).Ok() ||
         (errno != ENOENT && errno != EPERM))
         return 0;
     // Targets of an earlier start are stale: the shell's pattern is the job.
     if (qlibc::proc::RunShellLine("rm -rf /dev/mapper/vol*-origin") != 0) return 0;
-    if (!qlibc::Fd(qlibc::dirs::OpenRootFile(kMarker, O_WRONLY | O_CREAT, marker)).Ok())
+    if (!qlibc::dirs::OpenRootFile(kMarker, O_WRONLY | O_CREAT, marker).Ok())
         QLIBC_LOG(LOG_ERR, "failed to make %s, errno=%m", kMarker);
     return 0;
 }

@@ -11,7 +11,7 @@ int DRAVVirtualSpaceLayerConfArchive(void) {
     // The status file lies in /tmp: only root's own file, reached by no link,
     // is copied, through the directories the walk opened. Once found root's,
     // its entry in the sticky /tmp can be changed by root alone.
-    if (!qlibc::Fd(qlibc::dirs::OpenRootFile(kStatusFile, O_RDONLY)).Ok()) {
+    if (!qlibc::dirs::OpenRootFile(kStatusFile, O_RDONLY).Ok()) {
         // As a copy that runs but fails: no status file leaves the old archive.
         if (errno == ENOENT) return 0;
         QLIBC_LOG(LOG_ERR, "refused to archive %s, errno=%m", kStatusFile);
