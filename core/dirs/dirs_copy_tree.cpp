@@ -104,7 +104,7 @@ class TreeCopy {
     bool LinkTo(const FirstCopy &first, const char *szTo) {
         const Fd dir(OpenBelow(dstDir_, first.dir));
         if (!dir.Ok()) return false;
-        const Fd file(openat(dir.Get(), first.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const Fd file(openat(dir.Get(), first.name.c_str(), kEntryFlags));
         struct stat st;
         if (!file.Ok() || fstat(file.Get(), &st) != 0) return false;
         if (st.st_ino != first.ino) {

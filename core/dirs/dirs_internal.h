@@ -16,6 +16,9 @@ namespace qlibc::dirs {
 // How the module opens a directory for its own use: never through a link at
 // the name, and closed on exec.
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// How it holds an entry it only looks at (its status, its mount), whatever
+// kind it is, a link as the link.
+constexpr int kEntryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 // A failed open: no descriptor, and err in errno.
 inline Fd FailWith(int err) {

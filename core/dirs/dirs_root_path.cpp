@@ -113,7 +113,7 @@ void LeaveAside(std::string_view path, int dirFd, const std::string &aside) {
 // and is never moved. False with errno: ENOENT where nothing is there any
 // more, else EBUSY (also for a mount that root may not look into).
 bool OnMountOf(int dirFd, const char *szName, const DirId &parent) {
-    const Fd fd(openat(dirFd, szName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const Fd fd(openat(dirFd, szName, kEntryFlags));
     DirId id;
     if (fd.Ok() && IdOf(fd.Get(), &id) && SameMount(parent, id)) return true;
     if (!fd.Ok() && errno == ENOENT) return false;

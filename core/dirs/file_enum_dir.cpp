@@ -1,9 +1,7 @@
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <cstring>
-
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 
@@ -20,22 +18,23 @@ int QLIBCFileEnumDir(const char *szDir, const char *szPattern, QLIBSZLIST **ppLi
                          "((void *)0) != ppList && ((void *)0) != *ppList") ||
         !QLIBC_CHECK_ARG(0 <= flags, "0 <= flags"))
         return -1;
-    qlibc::DirPtr dir(opendir(szDir));
-    if (!dir) return QLIBC_FAIL(QLIBC_E_OPEN);
+    // The folder as its caller names it, a link to it followed.
+    const qlibc::Fd dir(open(szDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Ok()) return QLIBC_FAIL(QLIBC_E_OPEN);
     bool wantDirs = (flags & kWantDirs) != 0, wantFiles = (flags & kWantFiles) != 0;
     if (!wantDirs && !wantFiles) wantDirs = wantFiles = true;
-    int matchFlags = flags & ~(kWantDirs | kWantFiles);
-    while (struct dirent *e = readdir(dir.get())) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        char szPath[4096];
-        if (snprintf(szPath, sizeof(szPath), "%s/%s", szDir, e->d_name) >= (int)sizeof(szPath))
-            continue;
+    const int matchFlags = flags & ~(kWantDirs | kWantFiles);
+    const auto each = [&](const qlibc::dirs::Met &m, qlibc::dirs::FirstError *) {
         // Links are followed; one that leads nowhere is neither kind.
         struct stat st;
-        if (stat(szPath, &st) != 0) continue;
-        if (!(wantDirs && S_ISDIR(st.st_mode)) && !(wantFiles && S_ISREG(st.st_mode))) continue;
-        if (szPattern != nullptr && !QLIBCFileLineMatch(e->d_name, szPattern, matchFlags)) continue;
-        (void)QLIBCSzListPush(ppList, e->d_name);
-    }
+        if (fstatat(m.dir, m.name, &st, 0) != 0) return false;
+        if (!(wantDirs && S_ISDIR(st.st_mode)) && !(wantFiles && S_ISREG(st.st_mode))) return false;
+        if (szPattern != nullptr && !QLIBCFileLineMatch(m.name, szPattern, matchFlags))
+            return false;
+        (void)QLIBCSzListPush(ppList, m.name);
+        return false;
+    };
+    // A listing that fails part way is no list of the folder.
+    if (!qlibc::dirs::EachEntryIn(dir.Get(), each)) return QLIBC_FAIL(QLIBC_E_OPEN);
     return (*ppList)->nItem;
 }
