@@ -68,10 +68,10 @@ class TreeCopy {
         levels_.pop_back();
         if (!down) return;
         rel_.pop_back();
-        const int err = KeepAttributes(
-            {.fd = dst_.Cur()},
-            {.owner = &st, .mode = st.st_mode & 07777, .attrsFrom = fd, .times = &st});
-        if (err != 0) pFirst->Note(err);
+        if (!KeepAttributes(
+                {.fd = dst_.Cur()},
+                {.owner = &st, .mode = st.st_mode & 07777, .attrsFrom = fd, .times = &st}))
+            pFirst->Note(errno);
         if (!dst_.Up()) pFirst->Note(errno);
     }
 
@@ -135,9 +135,9 @@ class TreeCopy {
         }
         // Made here, so never a link of someone else's; a link's own mode is none.
         const mode_t mode = S_ISLNK(st.st_mode) ? static_cast<mode_t>(-1) : st.st_mode & 07777;
-        const int err = KeepAttributes({.dir = dst_.Cur(), .name = szTo},
-                                       {.owner = &st, .mode = mode, .times = &st});
-        if (err != 0) pFirst->Note(err);
+        if (!KeepAttributes({.dir = dst_.Cur(), .name = szTo},
+                            {.owner = &st, .mode = mode, .times = &st}))
+            pFirst->Note(errno);
     }
 
     // The deepest directory of the copy, as a path below dstDir.

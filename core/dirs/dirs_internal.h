@@ -72,8 +72,8 @@ struct Kept {
 // Gives the made entry what kept names, in that order: the mode after the
 // owner, since a change of owner drops the set-id bits, and before the ACLs,
 // which the mode's group bits would otherwise narrow. Every step is tried:
-// 0, or the errno of the first that failed.
-int KeepAttributes(const Made &made, const Kept &kept);
+// false with the errno of the first that failed.
+bool KeepAttributes(const Made &made, const Kept &kept);
 
 // The regular file srcName of srcDir copied as CopyFileAt does with keep.all
 // (and keep.attributes), to dstName of dstDir, a directory of a tree copy
