@@ -7,9 +7,9 @@
 // fails the walk instead, and the later calls go through the descriptors (*at
 // calls), so that a link swapped in after the walk changes nothing either.
 //
-// One way to fail, for every call here: an open hands out its descriptor as
-// a Fd, empty when it failed; any other call returns false when it failed;
-// errno says why in both. Nothing is recorded as a library error: the caller
+// One way to fail, for every call here: an open hands out what it opened as
+// its owner (a Fd; a DirPtr for a listing's stream), empty when it failed;
+// any other call returns false when it failed; errno says why in both. Nothing is recorded as a library error: the caller
 // records and logs under its own codes. Only the fixed paths of root's log,
 // where they refuse a way (the log line says what was found there).
 #pragma once
