@@ -9,9 +9,10 @@
 //
 // One way to fail, for every call here: an open hands out what it opened as
 // its owner (a Fd; a DirPtr for a listing's stream), empty when it failed;
-// any other call returns false when it failed; errno says why in both. Nothing is recorded as a library error: the caller
-// records and logs under its own codes. Only the fixed paths of root's log,
-// where they refuse a way (the log line says what was found there).
+// any other call returns false when it failed; errno says why in both. None
+// records a library error (the caller records and logs under its own codes;
+// the C API's QLIBCFileEnumDir, in the module too, records as its family
+// does), and only the fixed paths of root's log, where they refuse a way.
 #pragma once
 
 #include <sys/stat.h>
