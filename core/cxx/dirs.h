@@ -6,6 +6,13 @@
 // root's mkdir, chmod, rename or rm anywhere; with these, a link on the way
 // fails the walk instead, and the later calls go through the descriptors (*at
 // calls), so that a link swapped in after the walk changes nothing either.
+//
+// One way to fail, for every call here: an open hands out what it opened as
+// its owner (a Fd; a DirPtr for a listing's stream), empty when it failed;
+// any other call returns false when it failed; errno says why in both. None
+// records a library error (the caller records and logs under its own codes;
+// the C API's QLIBCFileEnumDir, in the module too, records as its family
+// does), and only the fixed paths of root's log, where they refuse a way.
 #pragma once
 
 #include <sys/stat.h>
@@ -45,35 +52,36 @@ Kind KindAt(int dirFd, const char *szName);
 // Opens the entry of the directory dirFd as a directory, never through a link;
 // with make, a missing entry is made first (mode and owner set through the
 // new descriptor; *pMade, when given, tells whether it was made here). The
-// descriptor, or -1 with errno: ELOOP for a symbolic link, ENOTDIR for another
-// non-directory, ENOENT when missing, EINVAL for an empty, "." or ".." name or
-// one holding '/'.
-int OpenEntry(int dirFd, const char *szName, const Make *make = nullptr, bool *pMade = nullptr);
+// descriptor, or none with errno: ELOOP for a symbolic link, ENOTDIR for
+// another non-directory, ENOENT when missing, EINVAL for an empty, "." or ".."
+// name or one holding '/'.
+Fd OpenEntry(int dirFd, const char *szName, const Make *make = nullptr, bool *pMade = nullptr);
 
 // Opens the directory at a relative path below the directory dirFd (AT_FDCWD:
 // the working directory; an empty path: that directory itself), each
-// component as by OpenEntry. Doubled and trailing '/' are skipped. -1 with
+// component as by OpenEntry. Doubled and trailing '/' are skipped. None with
 // errno as OpenEntry gives it (EINVAL also for an absolute path).
-int OpenBelow(int dirFd, std::string_view path, const Make *make = nullptr);
+Fd OpenBelow(int dirFd, std::string_view path, const Make *make = nullptr);
 
 // Opens the directory at an absolute path from "/", each component as by
 // OpenEntry, so that no link anywhere on the path is followed. Doubled and
-// trailing '/' are skipped. -1 with errno as OpenEntry gives it (EINVAL also
-// for a relative path).
-int OpenPath(std::string_view path, const Make *make = nullptr);
-
-// The parent directory of an absolute path opened as by OpenPath (its missing
-// parts made with make) and the path's last component, for *at calls on the
-// entry itself. False with errno as OpenPath gives it; EINVAL for "/" or a
-// path ending in "." or "..".
-bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make = nullptr);
+// trailing '/' are skipped. None with errno as OpenEntry gives it (EINVAL
+// also for a relative path).
+Fd OpenPath(std::string_view path, const Make *make = nullptr);
 
 // A directory, open, and the name of an entry in it: where a path leads, for
-// *at calls on the entry itself.
+// *at calls on the entry itself. The one record of PlaceOf, OpenParent and
+// OpenRootParent.
 struct Place {
     Fd dir;
     std::string name;
 };
+
+// The place of an absolute path: its parent opened as by OpenPath (its
+// missing parts made with make) and its last component. False with errno as
+// OpenPath gives it; EINVAL for a relative path, "/" or a path ending in "."
+// or "..".
+bool OpenParent(std::string_view path, Place *pPlace, const Make *make = nullptr);
 
 // The place of a path: its parent opened as by OpenPath (an absolute path) or
 // as by OpenBelow from the working directory (a relative one), its missing
@@ -83,9 +91,9 @@ bool PlaceOf(std::string_view path, Place *pPlace, const Make *make = nullptr);
 
 // Opens the entry at an absolute path with flags (O_NOFOLLOW and O_CLOEXEC
 // added), its parent as by OpenParent: a link on the path or at the entry
-// is never followed. The descriptor, or -1 with errno (ELOOP for a link at
+// is never followed. The descriptor, or none with errno (ELOOP for a link at
 // the entry).
-int OpenFile(std::string_view path, int flags);
+Fd OpenFile(std::string_view path, int flags);
 
 // Fixed paths of root's (/tmp/lock, /tmp/update.progress, ...): a name the
 // code spells out is trusted only when no account but root can change what it
@@ -117,22 +125,22 @@ int OpenFile(std::string_view path, int flags);
 // use. A missing last directory is made (mode exactly make->mode); an entry
 // there that is not a directory only root changes (a link, a file, a fifo, a
 // folder an account made, one of root's that others can write) is taken back
-// as above when make->replacePlanted is set; otherwise -1. The descriptor, or
-// -1 with errno: EPERM for an unsafe way, ENOENT for a missing directory not
-// made, EINVAL for a path that is not absolute or has a ".." or "." part.
-int OpenRootDir(std::string_view path, const Make *make = nullptr);
+// as above when make->replacePlanted is set; otherwise refused. The
+// descriptor, or none with errno: EPERM for an unsafe way, ENOENT for a
+// missing directory not made, EINVAL for a path that is not absolute or has a
+// ".." or "." part.
+Fd OpenRootDir(std::string_view path, const Make *make = nullptr);
 
-// The parent of a fixed path opened as by OpenRootDir (made only with make)
-// and the path's last component. False with errno as OpenRootDir gives it;
-// EINVAL for "/" or a last part that is not a component.
-bool OpenRootParent(std::string_view path, Fd *pDir, std::string *pName,
-                    const Make *make = nullptr);
+// The place of a fixed path: its parent opened as by OpenRootDir (made only
+// with make) and its last component. False with errno as OpenRootDir gives
+// it; EINVAL for "/" or a last part that is not a component.
+bool OpenRootParent(std::string_view path, Place *pPlace, const Make *make = nullptr);
 
 // How OpenRootFile makes a fixed file.
 struct RootFile {
     mode_t mode = 0600;  // of a file made, exactly, whatever the umask
     // With O_CREAT: whatever an account planted at the name is taken back
-    // for a fresh file (as above); else -1 with EPERM.
+    // for a fresh file (as above); else refused with EPERM.
     bool replacePlanted = true;
     // In a parent that others can write: a file of root's is root's own only
     // where root made it for this name, not merely one of root's (which an
@@ -152,11 +160,11 @@ struct RootFile {
 // file of its record), on no file system an account can mount; anything else
 // there (a link, a fifo, a directory, a hard link, another owner's file, a
 // running program that makes the open fail) is planted: with O_CREAT and
-// how.replacePlanted the name is taken back as above, else -1 with EPERM. In
-// a parent of root's alone an existing entry must still be a regular file.
-// O_TRUNC is applied only after every check passed; O_EXCL fails with EEXIST
-// on any entry. The descriptor, or -1 with errno.
-int OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
+// how.replacePlanted the name is taken back as above, else refused with
+// EPERM. In a parent of root's alone an existing entry must still be a
+// regular file. O_TRUNC is applied only after every check passed; O_EXCL
+// fails with EEXIST on any entry. The descriptor, or none with errno.
+Fd OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
 
 // Removes the file at a fixed path, its parent opened as by OpenRootParent,
 // the entry itself and never what a link there leads to. In a parent that
@@ -199,9 +207,9 @@ inline bool SameMount(const DirId &a, const DirId &b) {
 }
 
 // Opens ".." of the directory open as fd, when it is still the directory
-// expected (the walk came down from it): -1 with ESTALE when the directory
+// expected (the walk came down from it): none with ESTALE when the directory
 // was moved to another place meanwhile, else with open's errno.
-int OpenUp(int fd, const DirId &expected);
+Fd OpenUp(int fd, const DirId &expected);
 
 // The first failure of work that goes on past it: its errno is the one the
 // caller gets.
@@ -234,8 +242,8 @@ class Trail {
     const std::string &NameAt(size_t depth) const { return levels_[depth - 1].name; }
 
     // Opens the entry of the deepest directory as a directory: as OpenEntry,
-    // or with follow through a link too. The descriptor, or -1 with errno.
-    int Open(const char *szName) const;
+    // or with follow through a link too. The descriptor, or none with errno.
+    Fd Open(const char *szName) const;
     // The directory open as *pFd, the entry szName of the deepest one with the
     // DirId id, becomes the deepest (the trail takes the descriptor).
     void Push(Fd *pFd, const char *szName, const DirId &id);
@@ -272,31 +280,33 @@ struct Met {
 };
 
 // What a walk does with what it meets; a hook notes a failure in *pFirst,
-// and the walk goes on past it.
+// and the walk goes on past it. Every hook but entry may be left out (a designated
+// initializer names only those the job uses): what an unset one does is
+// said at it.
 struct WalkJob {
     // Each entry of a directory listed (never "." or ".."), and the walk's top:
     // true when the walk is to enter it as a directory.
     FunctionRef<bool(const Met &m, FirstError *pFirst)> entry;
     // An entry to enter that did not open as a directory, with open's errno
     // (ELOOP for a link): noted as a failure where there is no hook.
-    FunctionRef<void(const Met &m, int err, FirstError *pFirst)> unopened;
+    FunctionRef<void(const Met &m, int err, FirstError *pFirst)> unopened = {};
     // A directory entered, open as fd, before its listing: false, and its
     // entries are not read (left follows at once).
-    FunctionRef<bool(const Met &m, int fd, FirstError *pFirst)> entered;
+    FunctionRef<bool(const Met &m, int fd, FirstError *pFirst)> entered = {};
     // Each directory entered, once its entries are done: met.dir is the
     // directory above it and fd its own, both still open; both -1 (and the
     // name empty for the levels above it) when it was moved away meanwhile and
     // the walk, its errno noted, went on higher up.
-    FunctionRef<void(const Met &m, int fd, FirstError *pFirst)> left;
+    FunctionRef<void(const Met &m, int fd, FirstError *pFirst)> left = {};
     // A directory to enter that lies on another mount than the top, not
     // entered: noted as a failure (EXDEV) where there is no hook.
-    FunctionRef<void(const Met &m, FirstError *pFirst)> elsewhere;
+    FunctionRef<void(const Met &m, FirstError *pFirst)> elsewhere = {};
     // The directory entered, open as fd (at depth: 0 for the top, or the
     // directory WalkIn was given), whose listing failed with err (its stream
     // did not open, or readdir's end came with an errno): the entries read
     // before were handed out, the rest never are. Noted as a failure where
     // there is no hook.
-    FunctionRef<void(int fd, size_t depth, int err, FirstError *pFirst)> unlisted;
+    FunctionRef<void(int fd, size_t depth, int err, FirstError *pFirst)> unlisted = {};
 };
 
 // How a walk goes.

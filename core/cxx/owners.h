@@ -114,6 +114,12 @@ class Fd {
     ~Fd() { Close(); }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
+    // Handed on, as an opener returns it: other is left empty, errno kept.
+    Fd(Fd &&other) noexcept : fd_(other.Release()) {}
+    Fd &operator=(Fd &&other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
     int Get() const { return fd_; }
     bool Ok() const { return fd_ >= 0; }
     // Closes the descriptor held and holds fd instead (errno as open left it

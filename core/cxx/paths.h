@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
+
+#include "core/cxx/text.h"
 
 #pragma GCC visibility push(default)
 
@@ -33,6 +36,15 @@ inline PathCut CutLast(std::string_view path) {
     std::string_view parent = path.substr(0, slash);
     while (!parent.empty() && parent.back() == '/') parent.remove_suffix(1);
     return {parent.empty() ? path.substr(0, 1) : parent, path.substr(slash + 1)};
+}
+
+// A path's components in order, the one split for every caller: doubled,
+// leading and trailing '/' make no empty part, and "." and ".." are parts
+// like any other, for the caller to judge (a walk refuses them, a check
+// counts them). Views into the path, so a part's place in it is known.
+//   "/a//b/" -> {"a", "b"}   "a/./.." -> {"a", ".", ".."}   "/", "" -> {}
+inline std::vector<std::string_view> Parts(std::string_view path) {
+    return Fields(path, "/");
 }
 
 }  // namespace qlibc

@@ -46,7 +46,7 @@ bool GetWhole(std::string *pOut, Get get) {
 
 }  // namespace
 
-int KeepAttributes(const Made &made, const Kept &kept) {
+bool KeepAttributes(const Made &made, const Kept &kept) {
     const bool open = made.fd >= 0;
     int first = 0;
     const auto note = [&first](bool done) {
@@ -68,7 +68,9 @@ int KeepAttributes(const Made &made, const Kept &kept) {
         note((open ? futimens(made.fd, times)
                    : utimensat(made.dir, made.name, times, AT_SYMLINK_NOFOLLOW)) == 0);
     }
-    return first;
+    if (first == 0) return true;
+    errno = first;
+    return false;
 }
 
 bool CopyAttributes(int from, int to) {

@@ -49,20 +49,17 @@ Kept KeptOf(int src, const struct stat &st, const struct stat *dst, const CopyKe
 }
 
 // The source, a regular file, opened without following a link: its status into *pSt.
-int OpenSource(int dir, const char *szName, struct stat *pSt) {
+Fd OpenSource(int dir, const char *szName, struct stat *pSt) {
     Fd src(openat(dir, szName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!src.Ok() || fstat(src.Get(), pSt) != 0) return -1;
-    if (!S_ISREG(pSt->st_mode)) {
-        errno = S_ISDIR(pSt->st_mode) ? EISDIR : EINVAL;
-        return -1;
-    }
-    return src.Release();
+    if (!src.Ok() || fstat(src.Get(), pSt) != 0) return Fd();
+    if (!S_ISREG(pSt->st_mode)) return FailWith(S_ISDIR(pSt->st_mode) ? EISDIR : EINVAL);
+    return src;
 }
 
-// A file of dir without a name (O_TMPFILE, mode 0600), or -1 where the file
+// A file of dir without a name (O_TMPFILE, mode 0600), or none where the file
 // system makes none.
-int OpenUnnamed(int dir) {
-    return openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+Fd OpenUnnamed(int dir) {
+    return Fd(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
 }
 
 // The file open as fd, made by OpenUnnamed, given the name szName in dir,
@@ -76,10 +73,7 @@ bool LinkIn(int fd, int dir, const char *szName) {
 
 bool Fill(int src, int out, const struct stat &st, const struct stat *dst, const CopyKeep &keep) {
     if (!CopyData(src, out)) return false;
-    const int err = KeepAttributes({.fd = out}, KeptOf(src, st, dst, keep));
-    if (err == 0) return true;
-    errno = err;
-    return false;
+    return KeepAttributes({.fd = out}, KeptOf(src, st, dst, keep));
 }
 
 // The copy through a temporary of MakeTempAt renamed over szName.

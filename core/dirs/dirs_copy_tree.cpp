@@ -68,10 +68,10 @@ class TreeCopy {
         levels_.pop_back();
         if (!down) return;
         rel_.pop_back();
-        const int err = KeepAttributes(
-            {.fd = dst_.Cur()},
-            {.owner = &st, .mode = st.st_mode & 07777, .attrsFrom = fd, .times = &st});
-        if (err != 0) pFirst->Note(err);
+        if (!KeepAttributes(
+                {.fd = dst_.Cur()},
+                {.owner = &st, .mode = st.st_mode & 07777, .attrsFrom = fd, .times = &st}))
+            pFirst->Note(errno);
         if (!dst_.Up()) pFirst->Note(errno);
     }
 
@@ -104,7 +104,7 @@ class TreeCopy {
     bool LinkTo(const FirstCopy &first, const char *szTo) {
         const Fd dir(OpenBelow(dstDir_, first.dir));
         if (!dir.Ok()) return false;
-        const Fd file(openat(dir.Get(), first.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const Fd file(openat(dir.Get(), first.name.c_str(), kEntryFlags));
         struct stat st;
         if (!file.Ok() || fstat(file.Get(), &st) != 0) return false;
         if (st.st_ino != first.ino) {
@@ -135,9 +135,9 @@ class TreeCopy {
         }
         // Made here, so never a link of someone else's; a link's own mode is none.
         const mode_t mode = S_ISLNK(st.st_mode) ? static_cast<mode_t>(-1) : st.st_mode & 07777;
-        const int err = KeepAttributes({.dir = dst_.Cur(), .name = szTo},
-                                       {.owner = &st, .mode = mode, .times = &st});
-        if (err != 0) pFirst->Note(err);
+        if (!KeepAttributes({.dir = dst_.Cur(), .name = szTo},
+                            {.owner = &st, .mode = mode, .times = &st}))
+            pFirst->Note(errno);
     }
 
     // The deepest directory of the copy, as a path below dstDir.
@@ -175,13 +175,7 @@ bool CopyTreeAt(int srcDir, const char *srcName, int dstDir, const char *dstName
         return copy.Entered(m, fd, pFirst);
     };
     const auto left = [&](const Met &m, int fd, FirstError *pFirst) { copy.Left(m, fd, pFirst); };
-    return Walk(srcDir, srcName,
-                {.entry = entry,
-                 .unopened = {},
-                 .entered = entered,
-                 .left = left,
-                 .elsewhere = {},
-                 .unlisted = {}});
+    return Walk(srcDir, srcName, {.entry = entry, .entered = entered, .left = left});
 }
 
 }  // namespace qlibc::dirs

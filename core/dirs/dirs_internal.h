@@ -1,17 +1,43 @@
 // What the jobs of core/dirs share and no caller sees.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/function_ref.h"
+#include "core/cxx/owners.h"
 
 struct dirent;
 
 namespace qlibc::dirs {
+
+// How the module opens a directory for its own use: never through a link at
+// the name, and closed on exec.
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// How it holds an entry it only looks at (its status, its mount), whatever
+// kind it is, a link as the link.
+constexpr int kEntryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+// A failed open: no descriptor, and err in errno.
+inline Fd FailWith(int err) {
+    errno = err;
+    return Fd();
+}
+
+// Gives a directory just made, open as fd, what make asks: the exact mode
+// (unless make.umasked) and the owner. False with errno.
+bool GiveMade(int fd, const Make &make);
+
+// Makes the directory szName of dirFd as make says, at the name itself, and
+// opens it (GiveMade best effort, as on file systems without modes or
+// owners): the descriptor, or none with errno (EEXIST when something was at
+// the name first).
+Fd MakeDirAt(int dirFd, const char *szName, const Make &make);
 
 // Whether the directory open as fd still lies levels levels below the
 // directory top (0: is it): its ".." climbed that many times reaches top, so
@@ -49,8 +75,8 @@ struct Kept {
 // Gives the made entry what kept names, in that order: the mode after the
 // owner, since a change of owner drops the set-id bits, and before the ACLs,
 // which the mode's group bits would otherwise narrow. Every step is tried:
-// 0, or the errno of the first that failed.
-int KeepAttributes(const Made &made, const Kept &kept);
+// false with the errno of the first that failed.
+bool KeepAttributes(const Made &made, const Kept &kept);
 
 // The regular file srcName of srcDir copied as CopyFileAt does with keep.all
 // (and keep.attributes), to dstName of dstDir, a directory of a tree copy
@@ -62,9 +88,9 @@ int KeepAttributes(const Made &made, const Kept &kept);
 bool CopyFileNew(int srcDir, const char *srcName, int dstDir, const char *dstName,
                  struct stat *pSt);
 
-// An absolute path's parent ("/" for a top entry) and last component, trailing
-// '/' skipped; false (errno EINVAL) for a relative path, "/" or a last part
-// that is not a component.
+// A path's parent as CutLast gives it and its last component, the one split
+// of every place here; false (errno EINVAL) where the last part is not a
+// component ("/", "", a path ending in "." or "..").
 bool SplitLast(std::string_view path, std::string_view *pParent, std::string_view *pName);
 
 // Reads the directory open as fd from its start through a stream of its own,

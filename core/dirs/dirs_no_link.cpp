@@ -17,39 +17,24 @@
 namespace qlibc::dirs {
 namespace {
 
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 // The errno of an entry that did not open as a directory: ELOOP for a link,
 // ENOTDIR for anything else that is there.
 int NotDirErrno(int dirFd, const char *szName) {
     return KindAt(dirFd, szName) == Kind::kLink ? ELOOP : ENOTDIR;
 }
 
-// The components of a path, doubled and trailing '/' skipped.
-template <class F>
-bool ForEachPart(std::string_view path, F &&visit) {
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start && !visit(path.substr(start, end - start))) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The directory at path below dirFd in one openat2 that follows no link,
-// or -1 (errno not kept: the caller walks then). Only for paths of plain
+// or none (errno not kept: the caller walks then). Only for paths of plain
 // parts, since ".." would climb where the walk refuses it.
-int OpenWhole(int dirFd, std::string_view path) {
-    if (path.empty() || path.size() >= PATH_MAX ||
-        !ForEachPart(path, [](std::string_view part) { return names::IsComponent(part); }))
-        return -1;
+Fd OpenWhole(int dirFd, std::string_view path) {
+    if (path.empty() || path.size() >= PATH_MAX) return Fd();
+    for (std::string_view part : Parts(path))
+        if (!names::IsComponent(part)) return Fd();
     const std::string whole(path);
     struct open_how how = {};
     how.flags = kDirFlags;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    return static_cast<int>(syscall(SYS_openat2, dirFd, whole.c_str(), &how, sizeof how));
+    return Fd(static_cast<int>(syscall(SYS_openat2, dirFd, whole.c_str(), &how, sizeof how)));
 }
 
 }  // namespace
@@ -62,86 +47,74 @@ Kind KindAt(int dirFd, const char *szName) {
     return S_ISDIR(st.st_mode) ? Kind::kDir : Kind::kOther;
 }
 
-int OpenEntry(int dirFd, const char *szName, const Make *make, bool *pMade) {
-    if (pMade != nullptr) *pMade = false;
-    if (szName == nullptr || !names::IsComponent(szName)) {
-        errno = EINVAL;
-        return -1;
-    }
-    int fd = openat(dirFd, szName, kDirFlags);
-    if (fd >= 0) return fd;
-    int err = errno;
-    if (err == ELOOP || err == ENOTDIR) {
-        err = NotDirErrno(dirFd, szName);
-        if (err == ELOOP || make == nullptr || !make->replaceFile) {
-            errno = err;
-            return -1;
-        }
-        if (unlinkat(dirFd, szName, 0) != 0) return -1;
-        err = ENOENT;
-    }
-    if (err != ENOENT || make == nullptr) {
-        errno = err;
-        return -1;
-    }
-    // Another process may make it first: then it is entered as found.
-    const bool made = mkdirat(dirFd, szName, make->mode) == 0;
-    if (!made && errno != EEXIST) return -1;
-    fd = openat(dirFd, szName, kDirFlags);
-    if (fd < 0) {
-        errno = (errno == ELOOP || errno == ENOTDIR) ? NotDirErrno(dirFd, szName) : errno;
-        return -1;
-    }
-    if (made) {
-        if (pMade != nullptr) *pMade = true;
-        // Best effort, as on file systems without modes or owners.
-        if (!make->umasked) (void)fchmod(fd, make->mode);
-        if (make->uid != static_cast<uid_t>(-1) || make->gid != static_cast<gid_t>(-1))
-            (void)fchown(fd, make->uid, make->gid);
-    }
+bool GiveMade(int fd, const Make &make) {
+    if (!make.umasked && fchmod(fd, make.mode) != 0) return false;
+    return (make.uid == static_cast<uid_t>(-1) && make.gid == static_cast<gid_t>(-1)) ||
+           fchown(fd, make.uid, make.gid) == 0;
+}
+
+Fd MakeDirAt(int dirFd, const char *szName, const Make &make) {
+    if (mkdirat(dirFd, szName, make.mode) != 0) return Fd();
+    Fd fd(openat(dirFd, szName, kDirFlags));
+    // Best effort, as on file systems without modes or owners.
+    if (fd.Ok()) (void)GiveMade(fd.Get(), make);
     return fd;
 }
 
-int OpenBelow(int dirFd, std::string_view path, const Make *make) {
-    if (!path.empty() && path[0] == '/') {
-        errno = EINVAL;
-        return -1;
+Fd OpenEntry(int dirFd, const char *szName, const Make *make, bool *pMade) {
+    if (pMade != nullptr) *pMade = false;
+    if (szName == nullptr || !names::IsComponent(szName)) return FailWith(EINVAL);
+    Fd fd(openat(dirFd, szName, kDirFlags));
+    if (fd.Ok()) return fd;
+    int err = errno;
+    if (err == ELOOP || err == ENOTDIR) {
+        err = NotDirErrno(dirFd, szName);
+        if (err == ELOOP || make == nullptr || !make->replaceFile) return FailWith(err);
+        if (unlinkat(dirFd, szName, 0) != 0) return Fd();
+        err = ENOENT;
     }
+    if (err != ENOENT || make == nullptr) return FailWith(err);
+    fd = MakeDirAt(dirFd, szName, *make);
+    if (fd.Ok()) {
+        if (pMade != nullptr) *pMade = true;
+        return fd;
+    }
+    // Another process made it first: then it is entered as found.
+    if (errno == EEXIST) fd.Reset(openat(dirFd, szName, kDirFlags));
+    if (!fd.Ok() && (errno == ELOOP || errno == ENOTDIR))
+        return FailWith(NotDirErrno(dirFd, szName));
+    return fd;
+}
+
+Fd OpenBelow(int dirFd, std::string_view path, const Make *make) {
+    if (!path.empty() && path[0] == '/') return FailWith(EINVAL);
     // A path of plain parts that is all there: one call resolves it as the
     // walk below would, refusing a link anywhere on it. Deep trees name long
     // paths many times, and a walk of one open per part costs the most there.
     // Anything else (a part missing or refused, a kernel without the call)
     // takes the walk, which makes what is missing and tells why.
-    const int fd = OpenWhole(dirFd, path);
-    if (fd >= 0) return fd;
-    Fd dir(openat(dirFd, ".", kDirFlags));
-    if (!dir.Ok()) return -1;
-    std::string part;
-    const bool walked = ForEachPart(path, [&](std::string_view name) {
-        part.assign(name);
-        int next = OpenEntry(dir.Get(), part.c_str(), make);
-        if (next < 0) return false;
-        dir.Reset(next);
-        return true;
-    });
-    if (!walked) return -1;
-    return dir.Release();
+    Fd dir = OpenWhole(dirFd, path);
+    if (dir.Ok()) return dir;
+    dir.Reset(openat(dirFd, ".", kDirFlags));
+    if (!dir.Ok()) return dir;
+    for (std::string_view part : Parts(path)) {
+        dir = OpenEntry(dir.Get(), std::string(part).c_str(), make);
+        if (!dir.Ok()) return dir;
+    }
+    return dir;
 }
 
-int OpenPath(std::string_view path, const Make *make) {
-    if (path.empty() || path[0] != '/') {
-        errno = EINVAL;
-        return -1;
-    }
-    Fd root(open("/", kDirFlags));
-    if (!root.Ok()) return -1;
+Fd OpenPath(std::string_view path, const Make *make) {
+    if (path.empty() || path[0] != '/') return FailWith(EINVAL);
+    const Fd root(open("/", kDirFlags));
+    if (!root.Ok()) return Fd();
     while (!path.empty() && path[0] == '/') path.remove_prefix(1);
     return OpenBelow(root.Get(), path, make);
 }
 
 bool SplitLast(std::string_view path, std::string_view *pParent, std::string_view *pName) {
     const PathCut cut = CutLast(path);
-    if (path.empty() || path[0] != '/' || !names::IsComponent(cut.name)) {
+    if (!names::IsComponent(cut.name)) {
         errno = EINVAL;
         return false;
     }
@@ -151,35 +124,26 @@ bool SplitLast(std::string_view path, std::string_view *pParent, std::string_vie
 }
 
 bool PlaceOf(std::string_view path, Place *pPlace, const Make *make) {
-    const PathCut cut = CutLast(path);
-    if (!names::IsComponent(cut.name)) {
-        errno = EINVAL;
-        return false;
-    }
-    const int fd =
-        path[0] == '/' ? OpenPath(cut.parent, make) : OpenBelow(AT_FDCWD, cut.parent, make);
-    if (fd < 0) return false;
-    pPlace->dir.Reset(fd);
-    pPlace->name.assign(cut.name);
+    std::string_view parent, name;
+    if (!SplitLast(path, &parent, &name)) return false;
+    pPlace->dir = path[0] == '/' ? OpenPath(parent, make) : OpenBelow(AT_FDCWD, parent, make);
+    if (!pPlace->dir.Ok()) return false;
+    pPlace->name.assign(name);
     return true;
 }
 
-bool OpenParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+bool OpenParent(std::string_view path, Place *pPlace, const Make *make) {
     if (path.empty() || path[0] != '/') {
         errno = EINVAL;
         return false;
     }
-    Place place;
-    if (!PlaceOf(path, &place, make)) return false;
-    pDir->Reset(place.dir.Release());
-    *pName = std::move(place.name);
-    return true;
+    return PlaceOf(path, pPlace, make);
 }
 
-int OpenFile(std::string_view path, int flags) {
+Fd OpenFile(std::string_view path, int flags) {
     Place place;
-    if (!OpenParent(path, &place.dir, &place.name)) return -1;
-    return openat(place.dir.Get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (!OpenParent(path, &place)) return Fd();
+    return Fd(openat(place.dir.Get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace qlibc::dirs

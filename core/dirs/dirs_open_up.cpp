@@ -11,16 +11,13 @@
 
 namespace qlibc::dirs {
 
-int OpenUp(int fd, const DirId &expected) {
-    Fd up(openat(fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!up.Ok()) return -1;
+Fd OpenUp(int fd, const DirId &expected) {
+    Fd up(openat(fd, "..", kDirFlags));
+    if (!up.Ok()) return up;
     DirId id;
-    if (!IdOf(up.Get(), &id)) return -1;
-    if (!SameDir(id, expected)) {
-        errno = ESTALE;
-        return -1;
-    }
-    return up.Release();
+    if (!IdOf(up.Get(), &id)) return Fd();
+    if (!SameDir(id, expected)) return FailWith(ESTALE);
+    return up;
 }
 
 bool StillBelow(int fd, size_t levels, const DirId &top) {

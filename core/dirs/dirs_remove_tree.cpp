@@ -41,8 +41,7 @@ class Remover {
                      .unopened = unopened,
                      .entered = entered,
                      .left = left,
-                     .elsewhere = elsewhere,
-                     .unlisted = {}});
+                     .elsewhere = elsewhere});
     }
 
   private:

@@ -14,9 +14,10 @@
 namespace qlibc::dirs {
 
 bool RemoveRootFile(std::string_view path) {
-    Fd dir;
-    std::string name;
-    if (!OpenRootParent(path, &dir, &name)) return false;
+    Place at;
+    if (!OpenRootParent(path, &at)) return false;
+    const Fd &dir = at.dir;
+    const std::string &name = at.name;
     struct stat parent, st;
     if (fstat(dir.Get(), &parent) != 0) return false;
     if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
@@ -33,7 +34,7 @@ bool RemoveRootFile(std::string_view path) {
 
 bool FreeRootName(std::string_view path) {
     // Root's own file at the name first: an account's plant is taken back.
-    if (!Fd(OpenRootFile(path, O_RDONLY | O_CREAT)).Ok()) return false;
+    if (!OpenRootFile(path, O_RDONLY | O_CREAT).Ok()) return false;
     return RemoveRootFile(path);
 }
 

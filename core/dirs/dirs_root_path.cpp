@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/cxx/dirs.h"
@@ -28,7 +29,6 @@
 namespace qlibc::dirs {
 namespace {
 
-constexpr int kRootDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 // Root's own folder in a folder others can write: a second name of each file
 // made there for RootFile::recorded, and the lock of root's take-backs there.
@@ -77,11 +77,11 @@ std::string WhatIsAt(int dirFd, const char *szName) {
     return buf;
 }
 
-int Refuse(std::string_view path, int dirFd, const char *szName) {
+Fd Refuse(std::string_view path, int dirFd, const char *szName) {
     QLIBC_LOG(LOG_ERR, "refused %.*s: %s found at %s", static_cast<int>(path.size()), path.data(),
               WhatIsAt(dirFd, szName).c_str(), szName);
     errno = EPERM;
-    return -1;
+    return Fd();
 }
 
 // The name that root's fresh entry is made under, and what was at the name
@@ -113,7 +113,7 @@ void LeaveAside(std::string_view path, int dirFd, const std::string &aside) {
 // and is never moved. False with errno: ENOENT where nothing is there any
 // more, else EBUSY (also for a mount that root may not look into).
 bool OnMountOf(int dirFd, const char *szName, const DirId &parent) {
-    const Fd fd(openat(dirFd, szName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const Fd fd(openat(dirFd, szName, kEntryFlags));
     DirId id;
     if (fd.Ok() && IdOf(fd.Get(), &id) && SameMount(parent, id)) return true;
     if (!fd.Ok() && errno == ENOENT) return false;
@@ -164,31 +164,16 @@ bool SameFile(int fd, int other) {
            a.st_ino == b.st_ino;
 }
 
-// Makes the directory name of dirFd as make says, at the name itself; the
-// descriptor, -1 with EEXIST when another process made the name first.
-int MakeDirAt(int dirFd, const char *szName, const Make &make) {
-    if (mkdirat(dirFd, szName, make.mode) != 0) return -1;
-    const int fd = openat(dirFd, szName, kRootDirFlags);
-    if (fd < 0) return -1;
-    if (!make.umasked) (void)fchmod(fd, make.mode);
-    if (make.uid != static_cast<uid_t>(-1) || make.gid != static_cast<gid_t>(-1))
-        (void)fchown(fd, make.uid, make.gid);
-    return fd;
-}
-
 // Takes the name of dirFd back for a fresh directory of root's made as make
 // says: the descriptor, or -1 with errno (EPERM, logged, where the name
 // cannot be taken).
-int TakeBackDir(std::string_view path, int dirFd, const char *szName, const Make &make) {
+Fd TakeBackDir(std::string_view path, int dirFd, const char *szName, const Make &make) {
     std::string temp;
     const Fd held(file::MakeTempDirAt(dirFd, AsideTemplate(szName).c_str(), make.mode, &temp));
-    if (!held.Ok()) return -1;
+    if (!held.Ok()) return Fd();
     // The caller's own descriptor, without the maker's lock.
-    Fd fd(openat(dirFd, temp.c_str(), kRootDirFlags));
-    bool ok = fd.Ok() && SameFile(fd.Get(), held.Get());
-    if (ok && !make.umasked) ok = fchmod(fd.Get(), make.mode) == 0;
-    if (ok && (make.uid != static_cast<uid_t>(-1) || make.gid != static_cast<gid_t>(-1)))
-        ok = fchown(fd.Get(), make.uid, make.gid) == 0;
+    Fd fd(openat(dirFd, temp.c_str(), kDirFlags));
+    bool ok = fd.Ok() && SameFile(fd.Get(), held.Get()) && GiveMade(fd.Get(), make);
     // A process that is not root makes no folder of root's.
     if (ok && !Trusted(fd.Get())) {
         ok = false;
@@ -196,37 +181,37 @@ int TakeBackDir(std::string_view path, int dirFd, const char *szName, const Make
     }
     Fd theirs;
     const auto usable = [dirFd](const char *szAt) {
-        Fd found(openat(dirFd, szAt, kRootDirFlags));
+        Fd found(openat(dirFd, szAt, kDirFlags));
         return found.Ok() && Trusted(found.Get()) ? found.Release() : -1;
     };
     if (ok && PutAtName(path, dirFd, temp, szName, false, usable, &theirs)) {
-        if (!theirs.Ok()) return fd.Release();
+        if (!theirs.Ok()) return fd;
         (void)unlinkat(dirFd, temp.c_str(), AT_REMOVEDIR);
-        return theirs.Release();
+        return theirs;
     }
     const int err = errno;
     (void)unlinkat(dirFd, temp.c_str(), AT_REMOVEDIR);
     if (err == EBUSY || err == EPERM) return Refuse(path, dirFd, szName);
     errno = err;
-    return -1;
+    return Fd();
 }
 
 // Root's own folder in the folder dirFd, which others can write, made (and
 // taken back) when make is set: the descriptor, or -1 with errno. Its lock
 // gives root's makers their turns; two that take back this folder itself at
 // once (planted too) may still meet.
-int OpenRecords(std::string_view path, int dirFd, bool make) {
-    Fd fd(openat(dirFd, kRecords, kRootDirFlags));
+Fd OpenRecords(std::string_view path, int dirFd, bool make) {
+    Fd fd(openat(dirFd, kRecords, kDirFlags));
     DirId parent, id;
     struct stat st;
     // Root's alone: the sticky exemption of a way does not hold here.
     if (fd.Ok() && fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 &&
         (st.st_mode & kOthersWrite) == 0 && IdOf(dirFd, &parent) && IdOf(fd.Get(), &id) &&
         SameMount(parent, id))
-        return fd.Release();
+        return fd;
     if (!make) {
         errno = EPERM;
-        return -1;
+        return Fd();
     }
     const std::string_view folder = CutLast(path).parent;
     const std::string records = std::string(folder) + (folder == "/" ? "" : "/") + kRecords;
@@ -237,16 +222,16 @@ int OpenRecords(std::string_view path, int dirFd, bool make) {
 // time, under the lock of root's own folder there, and each looks at the
 // name again once it holds it: so no two of root's exchanges meet at a
 // name, and one uses what another put there meanwhile.
-int TakeBackDirInTurn(std::string_view path, int dirFd, const char *szName, const Make &make) {
+Fd TakeBackDirInTurn(std::string_view path, int dirFd, const char *szName, const Make &make) {
     struct stat st;
-    if (fstat(dirFd, &st) != 0) return -1;
+    if (fstat(dirFd, &st) != 0) return Fd();
     if ((st.st_mode & kOthersWrite) == 0) return TakeBackDir(path, dirFd, szName, make);
     const Fd records(OpenRecords(path, dirFd, true));
-    if (!records.Ok()) return -1;
+    if (!records.Ok()) return Fd();
     const auto turn = FlockGuard::Within(records.Get(), LOCK_EX, kTurnSeconds);
-    if (!turn.Held()) return -1;
-    Fd fd(openat(dirFd, szName, kRootDirFlags));
-    if (fd.Ok() && Trusted(fd.Get())) return fd.Release();
+    if (!turn.Held()) return Fd();
+    Fd fd(openat(dirFd, szName, kDirFlags));
+    if (fd.Ok() && Trusted(fd.Get())) return fd;
     return TakeBackDir(path, dirFd, szName, make);
 }
 
@@ -258,45 +243,45 @@ bool NotADirOfRoots(int err) {
 
 // The directory of a fixed path's way (not made): its descriptor, or -1 with
 // errno (ENOENT logged, EPERM refused).
-int OpenWayDir(std::string_view path, int dirFd, const char *szName) {
-    Fd fd(openat(dirFd, szName, kRootDirFlags));
+Fd OpenWayDir(std::string_view path, int dirFd, const char *szName) {
+    Fd fd(openat(dirFd, szName, kDirFlags));
     const int err = errno;
     if (fd.Ok()) {
-        if (Trusted(fd.Get())) return fd.Release();
+        if (Trusted(fd.Get())) return fd;
     } else if (err == ENOENT) {
         QLIBC_LOG(LOG_ERR, "%.*s: %s is missing", static_cast<int>(path.size()), path.data(),
                   szName);
         errno = ENOENT;
-        return -1;
+        return Fd();
     } else if (!NotADirOfRoots(err)) {
-        return -1;
+        return Fd();
     }
     return Refuse(path, dirFd, szName);
 }
 
 // The last directory of a fixed path, made as make says where it is missing,
 // and with make.replacePlanted taken back from whatever else is there.
-int OpenLastDir(std::string_view path, int dirFd, const char *szName, const Make &make) {
-    Fd fd(openat(dirFd, szName, kRootDirFlags));
+Fd OpenLastDir(std::string_view path, int dirFd, const char *szName, const Make &make) {
+    Fd fd(openat(dirFd, szName, kDirFlags));
     int err = errno;
     if (fd.Ok()) {
-        if (Trusted(fd.Get())) return fd.Release();
+        if (Trusted(fd.Get())) return fd;
     } else if (err == ENOENT) {
-        fd.Reset(MakeDirAt(dirFd, szName, make));
+        fd = MakeDirAt(dirFd, szName, make);
         err = errno;
         if (fd.Ok()) {
             // One made here is checked as well: a process that is not root makes no folder of
             // root's.
-            return Trusted(fd.Get()) ? fd.Release() : Refuse(path, dirFd, szName);
+            return Trusted(fd.Get()) ? std::move(fd) : Refuse(path, dirFd, szName);
         }
-        if (err != EEXIST) return -1;
+        if (err != EEXIST) return Fd();
         // Another process made the name first.
         if (!make.replacePlanted) {
-            fd.Reset(openat(dirFd, szName, kRootDirFlags));
-            if (fd.Ok() && Trusted(fd.Get())) return fd.Release();
+            fd.Reset(openat(dirFd, szName, kDirFlags));
+            if (fd.Ok() && Trusted(fd.Get())) return fd;
         }
     } else if (!NotADirOfRoots(err)) {
-        return -1;
+        return Fd();
     }
     if (!make.replacePlanted) return Refuse(path, dirFd, szName);
     return TakeBackDirInTurn(path, dirFd, szName, make);
@@ -308,23 +293,17 @@ bool PartsOf(std::string_view path, std::vector<std::string> *pParts) {
         errno = EINVAL;
         return false;
     }
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) pParts->emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string_view part : Parts(path)) pParts->emplace_back(part);
     return true;
 }
 
 // The descriptor handed to the caller, blocking unless the caller asked otherwise.
-int Handed(Fd *pFd, int flags) {
+Fd Handed(Fd *pFd, int flags) {
     if ((flags & O_NONBLOCK) == 0) {
         const int now = fcntl(pFd->Get(), F_GETFL);
         if (now >= 0) (void)fcntl(pFd->Get(), F_SETFL, now & ~O_NONBLOCK);
     }
-    return pFd->Release();
+    return std::move(*pFd);
 }
 
 // What a file at a fixed name must be to be root's own.
@@ -387,8 +366,8 @@ At Look(const FileAt &at, const Owned &owned, Fd *pFd) {
 }
 
 // Root's own file found at the name, truncated only now when the caller asked.
-int Use(Fd *pFd, int flags) {
-    if ((flags & O_TRUNC) != 0 && ftruncate(pFd->Get(), 0) != 0) return -1;
+Fd Use(Fd *pFd, int flags) {
+    if ((flags & O_TRUNC) != 0 && ftruncate(pFd->Get(), 0) != 0) return Fd();
     return Handed(pFd, flags);
 }
 
@@ -402,10 +381,10 @@ bool Record(int records, int dirFd, const std::string &temp, const char *szName)
 // Takes the name back for a fresh file of root's (mode how.mode, its record
 // made first where asked): its descriptor, opened with the flags of the
 // place, or -1 with errno (EPERM, logged, where the name cannot be taken).
-int TakeBackFile(const FileAt &at, const RootFile &how, const Owned &owned) {
+Fd TakeBackFile(const FileAt &at, const RootFile &how, const Owned &owned) {
     std::string temp;
     const Fd held(file::MakeTempAt(at.dir, AsideTemplate(at.name).c_str(), &temp));
-    if (!held.Ok()) return -1;
+    if (!held.Ok()) return Fd();
     // The caller's own open file, with its flags and without the maker's lock.
     Fd fd(openat(at.dir, temp.c_str(), at.base));
     bool ok = fd.Ok() && SameFile(fd.Get(), held.Get()) && fchmod(held.Get(), how.mode) == 0;
@@ -430,26 +409,26 @@ int TakeBackFile(const FileAt &at, const RootFile &how, const Owned &owned) {
     if (owned.recorded) (void)unlinkat(owned.records, at.name, 0);
     if (err == EBUSY) return Refuse(at.path, at.dir, at.name);
     errno = err;
-    return -1;
+    return Fd();
 }
 
 // The name of a file taken back in turn, as TakeBackDirInTurn takes a
 // folder's, under the lock of root's own folder there (which holds the
 // records too, so the record and the name are made on the same file).
-int TakeBackFileInTurn(const FileAt &at, const RootFile &how, Owned owned) {
+Fd TakeBackFileInTurn(const FileAt &at, const RootFile &how, Owned owned) {
     Fd records;
     if (owned.records < 0) {
-        records.Reset(OpenRecords(at.path, at.dir, true));
-        if (!records.Ok()) return -1;
+        records = OpenRecords(at.path, at.dir, true);
+        if (!records.Ok()) return Fd();
         owned.records = records.Get();
     }
     const auto turn = FlockGuard::Within(owned.records, LOCK_EX, kTurnSeconds);
-    if (!turn.Held()) return -1;
+    if (!turn.Held()) return Fd();
     if ((at.flags & O_EXCL) == 0) {
         Fd fd;
         const At found = Look(at, owned, &fd);
         if (found == At::kRoots) return Use(&fd, at.flags);
-        if (found == At::kFailed) return -1;
+        if (found == At::kFailed) return Fd();
         if (found == At::kOther && !how.replacePlanted) return Refuse(at.path, at.dir, at.name);
     }
     return TakeBackFile(at, how, owned);
@@ -457,15 +436,15 @@ int TakeBackFileInTurn(const FileAt &at, const RootFile &how, Owned owned) {
 
 }  // namespace
 
-int OpenRootDir(std::string_view path, const Make *make) {
+Fd OpenRootDir(std::string_view path, const Make *make) {
     std::vector<std::string> parts;
     if (!PartsOf(path, &parts)) {
         QLIBC_LOG(LOG_ERR, "refused %.*s: not an absolute path of plain parts",
                   static_cast<int>(path.size()), path.data());
-        return -1;
+        return Fd();
     }
-    Fd dir(open("/", kRootDirFlags));
-    if (!dir.Ok()) return -1;
+    Fd dir(open("/", kDirFlags));
+    if (!dir.Ok()) return Fd();
     if (!Trusted(dir.Get())) return Refuse(path, dir.Get(), ".");
     for (size_t i = 0; i < parts.size(); ++i) {
         const char *name = parts[i].c_str();
@@ -474,40 +453,42 @@ int OpenRootDir(std::string_view path, const Make *make) {
         const bool last = i + 1 == parts.size();
         Fd next(last && make != nullptr ? OpenLastDir(path, dir.Get(), name, *make)
                                         : OpenWayDir(path, dir.Get(), name));
-        if (!next.Ok()) return -1;
-        dir.Reset(next.Release());
+        if (!next.Ok()) return Fd();
+        dir = std::move(next);
     }
-    return dir.Release();
+    return dir;
 }
 
-bool OpenRootParent(std::string_view path, Fd *pDir, std::string *pName, const Make *make) {
+bool OpenRootParent(std::string_view path, Place *pPlace, const Make *make) {
     std::string_view parent, name;
-    if (!SplitLast(path, &parent, &name)) {
+    const bool absolute = path.starts_with('/');
+    if (!absolute) errno = EINVAL;
+    if (!absolute || !SplitLast(path, &parent, &name)) {
         QLIBC_LOG(LOG_ERR, "refused %.*s: no file name at its end", static_cast<int>(path.size()),
                   path.data());
         return false;
     }
-    const int fd = OpenRootDir(parent, make);
-    if (fd < 0) return false;
-    pDir->Reset(fd);
-    pName->assign(name);
+    pPlace->dir = OpenRootDir(parent, make);
+    if (!pPlace->dir.Ok()) return false;
+    pPlace->name.assign(name);
     return true;
 }
 
-int OpenRootFile(std::string_view path, int flags, const RootFile &how) {
-    Fd dir;
-    std::string name;
-    if (!OpenRootParent(path, &dir, &name)) return -1;
+Fd OpenRootFile(std::string_view path, int flags, const RootFile &how) {
+    Place parent;
+    if (!OpenRootParent(path, &parent)) return Fd();
+    const Fd &dir = parent.dir;
+    const std::string &name = parent.name;
     struct stat st;
-    if (fstat(dir.Get(), &st) != 0) return -1;
+    if (fstat(dir.Get(), &st) != 0) return Fd();
     const bool create = (flags & O_CREAT) != 0;
     Owned owned;
     owned.shared = (st.st_mode & kOthersWrite) != 0;
     owned.recorded = owned.shared && how.recorded;
     Fd records;
     if (owned.recorded) {
-        records.Reset(OpenRecords(path, dir.Get(), create));
-        if (!records.Ok() && create) return -1;
+        records = OpenRecords(path, dir.Get(), create);
+        if (!records.Ok() && create) return Fd();
         owned.records = records.Get();
     }
     const int base = (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -520,17 +501,17 @@ int OpenRootFile(std::string_view path, int flags, const RootFile &how) {
             (void)fchmod(made.Get(), how.mode);
             return Handed(&made, flags);
         }
-        if (errno != EEXIST || (flags & O_EXCL) != 0) return -1;
+        if (errno != EEXIST || (flags & O_EXCL) != 0) return Fd();
     } else if (create && (flags & O_EXCL) != 0) {
         return TakeBackFileInTurn(place, how, owned);
     }
     Fd fd;
     const At at = Look(place, owned, &fd);
     if (at == At::kRoots) return Use(&fd, flags);
-    if (at == At::kFailed) return -1;
+    if (at == At::kFailed) return Fd();
     if (at == At::kMissing && !create) {
         errno = ENOENT;
-        return -1;
+        return Fd();
     }
     if (at == At::kOther && (!create || !how.replacePlanted || !owned.shared))
         return Refuse(path, dir.Get(), name.c_str());

@@ -7,9 +7,9 @@
 
 namespace qlibc::dirs {
 
-int Trail::Open(const char *szName) const {
+Fd Trail::Open(const char *szName) const {
     if (!follow_) return OpenEntry(Cur(), szName);
-    return openat(Cur(), szName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return Fd(openat(Cur(), szName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 void Trail::Push(Fd *pFd, const char *szName, const DirId &id) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/file.h"
 #include "core/cxx/function_ref.h"
 #include "core/cxx/log.h"
@@ -128,10 +129,9 @@ bool InSharedFolder(std::string_view path);
 // followed, every folder root's alone or sticky), by its name in it, so that
 // a way through a folder another account owns or can write is refused; a
 // relative path by the path. A reader (kRead) walks so only where the way
-// passes a shared folder, and reads any other path by the path.
-struct FilePlace {
-    Fd dir;               // open for a fixed file in a shared folder
-    std::string name;     // the entry in dir
+// passes a shared folder, and reads any other path by the path. The
+// directory and name are the place's, open only where it was walked.
+struct FilePlace : dirs::Place {
     bool shared = false;  // dir itself is one others can write (sticky): its
                           // entries are root's own or an account's plants
     bool Fixed() const { return dir.Ok(); }

@@ -162,11 +162,11 @@ int NewFile(int dirFd, const char *szName) {
 
 // The folder of a template path, opened as the makers open it, and where the
 // template's name begins in it.
-int FolderOf(std::string_view tmpl, size_t *pAt) {
+Fd FolderOf(std::string_view tmpl, size_t *pAt) {
     // A template ends in the X characters of its name, never in '/'.
     if (tmpl.empty() || tmpl.back() == '/') {
         errno = EINVAL;
-        return -1;
+        return Fd();
     }
     const PathCut cut = CutLast(tmpl);
     const std::string dir(cut.parent.empty() ? "." : cut.parent);
@@ -174,7 +174,7 @@ int FolderOf(std::string_view tmpl, size_t *pAt) {
     // A folder on a way that passes one every account can write (/tmp) is
     // taken only as root's way opens it: never through a link planted there.
     return InSharedFolder(tmpl) ? dirs::OpenRootDir(dir)
-                                : open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                                : Fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // A maker in the folder of a template path: the name given as the caller

@@ -34,7 +34,7 @@ bool PassesShared(std::string_view parent) {
     struct stat st;
     if (!dir.Ok() || fstat(dir.Get(), &st) != 0) return false;
     if (IsShared(st)) return true;
-    for (std::string_view part : Fields(parent, "/")) {
+    for (std::string_view part : Parts(parent)) {
         const std::string name(part);
         dir.Reset(openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dir.Ok() || fstat(dir.Get(), &st) != 0) return false;
@@ -56,7 +56,7 @@ int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach) {
     if (szPath[0] != '/' || (reach == Reach::kRead && !InSharedFolder(szPath))) return 0;
     // Every folder on the way root's and no one else's to change, or sticky:
     // a link, or a folder an account made, is refused (logged there).
-    if (!dirs::OpenRootParent(szPath, &pPlace->dir, &pPlace->name)) return QLIBC_E_OPEN;
+    if (!dirs::OpenRootParent(szPath, pPlace)) return QLIBC_E_OPEN;
     struct stat st;
     if (fstat(pPlace->dir.Get(), &st) != 0) {
         pPlace->dir.Reset();
@@ -91,7 +91,7 @@ FILE *OpenRootStream(const char *szPath, const FilePlace &place, int flags, cons
     // path would open it.
     Fd fd(place.shared
               ? dirs::OpenRootFile(szPath, flags | O_CREAT, {.mode = FixedFileMode()})
-              : openat(place.dir.Get(), place.name.c_str(), flags | O_CREAT | O_CLOEXEC, 0666));
+              : Fd(openat(place.dir.Get(), place.name.c_str(), flags | O_CREAT | O_CLOEXEC, 0666)));
     FILE *fp = fd.Ok() ? fdopen(fd.Get(), szMode) : nullptr;
     if (fp != nullptr) (void)fd.Release();  // closed with the stream
     return fp;

@@ -43,10 +43,12 @@ FILE *OpenStream(const char *szPath, const char *szMode) {
         errno = EPERM;
         return nullptr;
     }
-    qlibc::Fd fd(WhatIsAt(place) == AtName::kRootsDir
-                     ? openat(place.dir.Get(), place.name.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                     : dirs::OpenRootFile(szPath, O_RDONLY));
+    qlibc::Fd fd;
+    if (WhatIsAt(place) == AtName::kRootsDir)
+        fd.Reset(openat(place.dir.Get(), place.name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    else
+        fd = dirs::OpenRootFile(szPath, O_RDONLY);
     FILE *fp = fd.Ok() ? fdopen(fd.Get(), "r") : nullptr;
     if (fp != nullptr) (void)fd.Release();  // the stream's now
     return Unlocked(fp);
@@ -242,7 +244,7 @@ int Rewrite::PlaceFixed() {
         return QLIBC_E_RENAME;
     // A folder an account left at the name takes no rename: it is taken away
     // as root's way takes a plant, and the name is root's again.
-    if (!qlibc::Fd(dirs::OpenRootFile(path_, O_WRONLY | O_CREAT, {.mode = owner_.mode})).Ok())
+    if (!dirs::OpenRootFile(path_, O_WRONLY | O_CREAT, {.mode = owner_.mode}).Ok())
         return QLIBC_E_RENAME;
     return renameat(dir_.Get(), tempName_.c_str(), dir_.Get(), name_.c_str()) == 0 ? 0
                                                                                    : QLIBC_E_RENAME;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/cxx/log.h"
+#include "core/cxx/paths.h"
 #include "core/cxx/text.h"
 
 namespace qlibc::names {
@@ -13,6 +14,13 @@ bool Refuse(const char *szWhat, std::string_view name, const std::source_locatio
     LogAt(where, LOG_ERR, "%s refused: [%s]", szWhat, Visible(name, 64).c_str());
     ErrAt(QLIBC_E_PARAM, where);
     return false;
+}
+
+// Whether a split on every '/' would give an empty part: an empty path, or
+// one with a '/' at an end or doubled.
+bool HasEmptyPart(std::string_view path) {
+    return path.empty() || path.front() == '/' || path.back() == '/' ||
+           path.find("//") != std::string_view::npos;
 }
 
 // A device name: a component without a newline.
@@ -27,15 +35,10 @@ bool IsComponent(std::string_view name) {
 }
 
 bool PartsArePlain(std::string_view path, PartsAllowed allowed) {
-    for (;;) {
-        const size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        const bool passes =
-            IsComponent(part) || (part.empty() && allowed.empty) || (part == "." && allowed.dot);
-        if (!passes) return false;
-        if (slash == std::string_view::npos) return true;
-        path.remove_prefix(slash + 1);
-    }
+    if (!allowed.empty && HasEmptyPart(path)) return false;
+    for (std::string_view part : Parts(path))
+        if (!IsComponent(part) && !(part == "." && allowed.dot)) return false;
+    return true;
 }
 
 bool IsDnsName(std::string_view name, DnsNameRules rules) {
@@ -68,13 +71,10 @@ bool IsDevName(const char *szName, std::source_location where) {
 
 // Whether the text behind "/dev/" is one or more device names joined by '/'.
 bool IsBelowDev(std::string_view path) {
-    if (!path.starts_with("/dev/")) return false;
-    for (std::string_view tail = path.substr(5);;) {
-        size_t slash = tail.find('/');
-        if (!IsDevComponent(tail.substr(0, slash))) return false;
-        if (slash == std::string_view::npos) return true;
-        tail = tail.substr(slash + 1);
-    }
+    if (!path.starts_with("/dev/") || HasEmptyPart(path.substr(5))) return false;
+    for (std::string_view part : Parts(path.substr(5)))
+        if (!IsDevComponent(part)) return false;
+    return true;
 }
 
 bool IsDevPath(const char *szPath, std::source_location where) {

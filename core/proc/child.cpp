@@ -130,8 +130,8 @@ class Files {
         // a refusal.
         const int flags =
             O_WRONLY | O_CREAT | (file.how == OutFile::How::kAppend ? O_APPEND : O_TRUNC);
-        pFd->Reset(qlibc::dirs::OpenRootFile(file.szPath, flags,
-                                             {.mode = file.mode, .replacePlanted = !file.noLink}));
+        *pFd = qlibc::dirs::OpenRootFile(file.szPath, flags,
+                                         {.mode = file.mode, .replacePlanted = !file.noLink});
         *pPlanFd = pFd->Get();
         return pFd->Ok();
     }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "core/cxx/watch.h"
 
 namespace {
@@ -139,21 +140,15 @@ namespace qlibc::watch {
 
 bool Add(const char *path) {
     if (path == nullptr || path[0] != '/' || !Ready()) return false;
-    const std::string_view whole(path);
     std::string dir = "/";
-    size_t at = 1;
-    while (at < whole.size()) {
-        size_t end = whole.find('/', at);
-        if (end == std::string_view::npos) end = whole.size();
-        const std::string_view name = whole.substr(at, end - at);
-        if (name.empty() || name == "." || name == "..") return false;
+    for (std::string_view name : Parts(path)) {
+        if (name == "." || name == "..") return false;
         if (!Watch(dir, kEntries | kSelf | IN_ONLYDIR, name, false)) return false;
         std::string next = dir + std::string(name);
         // A link on the way would lead elsewhere than the entries watched.
         struct stat st;
         if (lstat(next.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
         dir = next + "/";
-        at = end + 1;
     }
     dir.pop_back();
     return Watch(dir, IN_MODIFY | IN_ATTRIB | kEntries | kSelf, {}, true);

@@ -58,14 +58,13 @@ int DRAVServiceShareRemove(DRAV_SERVICE_INFO *psInfo) {
     // Entered from "/" without a link and removed through the descriptors of
     // that walk: a link on the way is refused, and one swapped in later
     // redirects nothing.
-    qlibc::Fd parent;
-    std::string name;
-    if (!qlibc::dirs::OpenParent(psInfo->linkTarget, &parent, &name)) {
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenParent(psInfo->linkTarget, &place)) {
         if (errno != ELOOP && errno != EINVAL) return 0;
         drav::share::RefusePath(psInfo->linkTarget);
         return -1;
     }
-    if (!qlibc::dirs::RemoveTree(parent.Get(), name.c_str())) {
+    if (!qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str())) {
         QLIBC_LOG(LOG_ERR, "Failed to rmdir : %s", psInfo->linkTarget);
         return QLIBC_FAIL(DRAV_E_SHARE_NOT_REMOVED);
     }

@@ -20,7 +20,7 @@ using namespace drav::svcshare;
 bool Cleared(const std::string &path) {
     qlibc::dirs::Place place;
     qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
-    if (drav::share::PlaceOf(path.c_str(), &place, &kind) != drav::share::DirOpen::kDone)
+    if (drav::share::PlaceOrRefuse(path.c_str(), &place, &kind) != drav::share::DirOpen::kDone)
         return false;
     if (kind == qlibc::dirs::Kind::kMissing) return true;
     if (kind == qlibc::dirs::Kind::kDir) {
@@ -38,7 +38,7 @@ bool Cleared(const std::string &path) {
 bool OpenStaging(int tmp, const std::string &name, qlibc::Fd *pDir) {
     (void)qlibc::dirs::RemoveTree(tmp, name.c_str());
     if (mkdirat(tmp, name.c_str(), 0700) != 0) return false;
-    pDir->Reset(qlibc::dirs::OpenEntry(tmp, name.c_str()));
+    *pDir = qlibc::dirs::OpenEntry(tmp, name.c_str());
     struct stat st;
     // Another account could have put a folder of its own in place of the new one.
     return pDir->Ok() && fstat(pDir->Get(), &st) == 0 && st.st_uid == geteuid() &&
@@ -72,11 +72,11 @@ bool MoveDatabase(const std::string &oldPath, const std::string &newPath) {
     bool ok = false;
     if (!OpenStaging(tmp.Get(), stagingName, &staging)) {
         QLIBC_LOG(LOG_ERR, "Failed to prepare the staging folder in %s, %m", tmpDir.c_str());
-    } else if (drav::share::PlaceOf(oldPath.c_str(), &from) != drav::share::DirOpen::kDone ||
+    } else if (drav::share::PlaceOrRefuse(oldPath.c_str(), &from) != drav::share::DirOpen::kDone ||
                !qlibc::dirs::CopyTreeAt(from.dir.Get(), from.name.c_str(), staging.Get(),
                                         name.c_str())) {
         QLIBC_LOG(LOG_ERR, "Execute [cp -a %s %s] failed, %m", oldPath.c_str(), staged.c_str());
-    } else if (const drav::share::DirOpen placed = drav::share::PlaceOf(newPath.c_str(), &to);
+    } else if (const drav::share::DirOpen placed = drav::share::PlaceOrRefuse(newPath.c_str(), &to);
                placed != drav::share::DirOpen::kDone) {
         if (placed != drav::share::DirOpen::kRefused)
             QLIBC_LOG(LOG_ERR, "Failed to enter the folder of %s, %m", newPath.c_str());

@@ -189,7 +189,7 @@ int DRAVServiceConfSectionSet(const DRAV_SERVICE_CONF_SET_ARG *pReq,
             // Each folder made is root's 0755 whatever the caller's umask: the
             // services' files in it are later replaced and removed by path.
             const qlibc::dirs::Make make{.mode = 0755};
-            if (!qlibc::Fd(qlibc::dirs::OpenPath(dir, &make)).Ok()) {
+            if (!qlibc::dirs::OpenPath(dir, &make).Ok()) {
                 QLIBC_LOG(LOG_ERR, "%s failed.(errno:%d/%m)",
                           ("/bin/mkdir -p " + std::string(dir)).c_str(), errno);
                 return Fail(errno);

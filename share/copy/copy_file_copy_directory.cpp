@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cxx/paths.h"
 #include "share/copy/copy_internal.h"
 
 namespace {
@@ -8,17 +9,7 @@ namespace {
 // A path inside a share: under "/volume..." with at least three components.
 int InShare(const char *szPath) {
     if (!std::string_view(szPath).starts_with("/volume")) return 0;
-    int parts = 0;
-    bool inPart = false;
-    for (const char *p = szPath; *p != '\0'; ++p) {
-        if (*p == '/') {
-            inPart = false;
-        } else if (!inPart) {
-            inPart = true;
-            ++parts;
-        }
-    }
-    return parts >= 3 ? 1 : 0;
+    return qlibc::Parts(szPath).size() >= 3 ? 1 : 0;
 }
 
 // The copy from one entry to another, the source followed only when the

@@ -132,7 +132,7 @@ int CopyFile(CopyJob &job, const At &src, const At &dst, int srcFs, int dstFs, i
              bool fromWalk = false);
 // DRAVCopyFileCopyDirectory from the entry of one directory to that of
 // another, both of which the caller entered without links
-// (drav::share::PlaceOf), szSrc and szDst how they read: the source is not
+// (drav::share::PlaceOrRefuse), szSrc and szDst how they read: the source is not
 // followed when it is a link, and every directory and file of the copy is
 // opened, made, renamed and removed through descriptors. *pWhole, when given:
 // the copy took every entry (none left out, nothing cancelled); *pTaken, when

@@ -272,7 +272,7 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
         qlibc::Fd formFd;
         if (eaFd.Ok()) {
             std::string name(drav::ea::LastPart(form));
-            formFd.Reset(qlibc::dirs::OpenEntry(eaFd.Get(), name.c_str()));
+            formFd = qlibc::dirs::OpenEntry(eaFd.Get(), name.c_str());
             if (!formFd.Ok() && blMove &&
                 qlibc::dirs::KindAt(eaFd.Get(), name.c_str()) == qlibc::dirs::Kind::kLink)
                 (void)unlinkat(eaFd.Get(), name.c_str(), 0);

@@ -33,7 +33,7 @@ int EAMkdirOne(int parent, const std::string &name, const std::string &path, qli
         return QLIBC_FAIL(DRAV_E_MKDIR);
     const qlibc::dirs::Make make{.mode = 0777, .umasked = true};
     bool made = false;
-    pDir->Reset(qlibc::dirs::OpenEntry(parent, name.c_str(), &make, &made));
+    *pDir = qlibc::dirs::OpenEntry(parent, name.c_str(), &make, &made);
     if (!pDir->Ok()) return QLIBC_FAIL(DRAV_E_MKDIR);
     if (!made) return 0;
     if (fchmod(pDir->Get(), 0777) != 0) return QLIBC_FAIL(QLIBC_E_CHILD);

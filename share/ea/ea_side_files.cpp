@@ -158,9 +158,9 @@ int drav::ea::OpenEADirOf(const std::string &path, qlibc::dirs::Place *pPlace, b
         return -1;
     }
     if (!qlibc::dirs::PlaceOf(eaDir, pPlace)) return -1;
-    const int fd = qlibc::dirs::OpenEntry(pPlace->dir.Get(), pPlace->name.c_str());
-    if (fd < 0 && errno == ELOOP && pLinked != nullptr) *pLinked = true;
-    return fd;
+    qlibc::Fd fd = qlibc::dirs::OpenEntry(pPlace->dir.Get(), pPlace->name.c_str());
+    if (!fd.Ok() && errno == ELOOP && pLinked != nullptr) *pLinked = true;
+    return fd.Release();
 }
 
 void drav::ea::NotifyIndex(const DRAV_EA_INDEX_OPT *pOpt, const char *szPath, const char *szOld,

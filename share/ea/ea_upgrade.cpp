@@ -36,7 +36,7 @@ class OldDir {
         eaFd_.Reset(drav::ea::OpenEADirOf(form_, &eaDirPlace));
         if (!eaFd_.Ok()) return;
         name_ = drav::ea::LastPart(form_);
-        formFd_.Reset(qlibc::dirs::OpenEntry(eaFd_.Get(), name_.c_str()));
+        formFd_ = qlibc::dirs::OpenEntry(eaFd_.Get(), name_.c_str());
     }
     OldDir(const OldDir &) = delete;
     OldDir &operator=(const OldDir &) = delete;

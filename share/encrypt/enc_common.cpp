@@ -146,7 +146,7 @@ DirResult DirEnsure(const char *szPath) {
     // A fixed folder of root's: a file or a link at its name is taken away,
     // never followed, and the folder made in its place.
     const qlibc::dirs::Make make{.mode = 0700, .replacePlanted = true};
-    if (qlibc::Fd(qlibc::dirs::OpenRootDir(szPath, &make)).Ok()) return kDirMade;
+    if (qlibc::dirs::OpenRootDir(szPath, &make).Ok()) return kDirMade;
     int err = errno;
     QLIBC_ERR(QLIBC_E_WRITE);
     errno = err;

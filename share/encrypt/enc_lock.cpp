@@ -37,7 +37,7 @@ bool UniqueName(const std::string &dir, const char *szName, std::string *pOut) {
 bool MountPointClean(const char *szPath, const char *szName) {
     qlibc::dirs::Place place;
     qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
-    const drav::share::DirOpen placed = drav::share::PlaceOf(szPath, &place, &kind);
+    const drav::share::DirOpen placed = drav::share::PlaceOrRefuse(szPath, &place, &kind);
     if (placed != drav::share::DirOpen::kDone)
         return placed == drav::share::DirOpen::kFailed && errno == ENOENT;
     if (kind == qlibc::dirs::Kind::kMissing ||
@@ -82,7 +82,7 @@ int Lock(DRAV_SHARE_ENC_ACTION_ARG *pArg) {
     // process holds open (the mount itself must not be held): a link planted on
     // the share's path is refused rather than followed to another mount.
     qlibc::dirs::Place place;
-    if (drav::share::PlaceOf(pShare->szPath, &place) == drav::share::DirOpen::kDone) {
+    if (drav::share::PlaceOrRefuse(pShare->szPath, &place) == drav::share::DirOpen::kDone) {
         qlibc::proc::ChildPlan plan;
         plan.keepFds = {place.dir.Get()};
         plan.pathWriter = "umount";

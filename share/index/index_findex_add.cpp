@@ -81,15 +81,14 @@ std::string LineOf(int operation, const std::string &path, const std::string &se
 // following a link and the queue opened in it without following one, a link
 // planted at its name unlinked, so that no line goes where a link leads.
 int QueueOpen(const char *szQueue) {
-    qlibc::Fd dir;
-    std::string name;
-    if (!qlibc::dirs::OpenParent(szQueue, &dir, &name)) {
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenParent(szQueue, &place)) {
         QLIBC_LOG(LOG_ERR, "Failed to open %s (%s).", szQueue, strerror(errno));
         return -1;
     }
     constexpr int kFlags = O_RDWR | O_APPEND | O_DSYNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     for (int failures = 0; failures < kFailures;) {
-        qlibc::Fd fd(openat(dir.Get(), name.c_str(), kFlags));
+        qlibc::Fd fd(openat(place.dir.Get(), place.name.c_str(), kFlags));
         if (fd.Ok()) {
             struct stat st;
             // A hard link planted there would carry the lines into another file.
@@ -100,12 +99,12 @@ int QueueOpen(const char *szQueue) {
         }
         if (errno == ELOOP) {
             // A link planted at the queue's name: removed, the queue made anew.
-            (void)unlinkat(dir.Get(), name.c_str(), 0);
+            (void)unlinkat(place.dir.Get(), place.name.c_str(), 0);
             ++failures;
             continue;
         }
         if (errno == ENOENT) {
-            fd.Reset(openat(dir.Get(), name.c_str(), kFlags | O_CREAT | O_EXCL, 0777));
+            fd.Reset(openat(place.dir.Get(), place.name.c_str(), kFlags | O_CREAT | O_EXCL, 0777));
             if (fd.Ok()) return fd.Release();
             if (errno == EEXIST) continue;  // another writer made it: open that one
             QLIBC_LOG(LOG_ERR, "Failed to open %s (%s).", szQueue, strerror(errno));

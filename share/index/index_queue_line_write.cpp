@@ -62,7 +62,7 @@ void DaemonTell() {
         (void)qlibc::dirs::RemoveRootFile(drav::index::kTimestamp);
         return;
     }
-    if (qlibc::Fd(qlibc::dirs::OpenRootFile(drav::index::kTimestamp, O_RDONLY)).Ok()) return;
+    if (qlibc::dirs::OpenRootFile(drav::index::kTimestamp, O_RDONLY).Ok()) return;
     (void)qlibc::Fd(
         qlibc::dirs::OpenRootFile(drav::index::kTimestamp, O_WRONLY | O_CREAT, {.mode = 0777}));
     QLIBC_LOG(LOG_ERR, "Indexing daemon is not running");

@@ -38,27 +38,25 @@ bool Ran(const qlibc::proc::Args &args, const qlibc::proc::ChildPlan &plan) {
 // the walked directory; results are not looked at, as nothing is left to do
 // when a removal fails (a link on the way leaves everything where it leads).
 void RemoveWith(const char *szPath, const char *szSuffix) {
-    qlibc::Fd dir;
-    std::string name;
-    if (!qlibc::dirs::OpenParent(szPath, &dir, &name)) return;
-    (void)qlibc::dirs::RemoveTree(dir.Get(), name.c_str());
-    (void)qlibc::dirs::RemoveTree(dir.Get(), (name + szSuffix).c_str());
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenParent(szPath, &place)) return;
+    (void)qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str());
+    (void)qlibc::dirs::RemoveTree(place.dir.Get(), (place.name + szSuffix).c_str());
 }
 
 // The database's directory, made (with its parent) when something else is
 // there; a file in its place is removed first, a link by DRAVEAMkdir.
-bool OpenDbDir(const char *szDb, qlibc::Fd *pDir, std::string *pName) {
-    if (qlibc::dirs::OpenParent(szDb, pDir, pName)) return true;
+bool OpenDbDir(const char *szDb, qlibc::dirs::Place *pPlace) {
+    if (qlibc::dirs::OpenParent(szDb, pPlace)) return true;
     const std::string_view parent = qlibc::CutLast(szDb).parent;
     if (parent.empty() || parent == "/") return false;
     const std::string dir(parent);
-    qlibc::Fd up;
-    std::string name;
-    if (qlibc::dirs::OpenParent(dir.c_str(), &up, &name) &&
-        qlibc::dirs::KindAt(up.Get(), name.c_str()) == qlibc::dirs::Kind::kOther)
-        (void)unlinkat(up.Get(), name.c_str(), 0);
+    qlibc::dirs::Place place;
+    if (qlibc::dirs::OpenParent(dir.c_str(), &place) &&
+        qlibc::dirs::KindAt(place.dir.Get(), place.name.c_str()) == qlibc::dirs::Kind::kOther)
+        (void)unlinkat(place.dir.Get(), place.name.c_str(), 0);
     if (DRAVEAMkdir(1, dir.c_str()) != 0) return false;
-    if (qlibc::dirs::OpenParent(szDb, pDir, pName)) return true;
+    if (qlibc::dirs::OpenParent(szDb, pPlace)) return true;
     QLIBC_LOG(LOG_ERR, "Failed to enter the directory of %s", szDb);
     (void)QLIBC_FAIL(DRAV_E_MKDIR);
     return false;
@@ -116,9 +114,8 @@ bool Install(const std::string &built, int dir, const std::string &name) {
 int Create(const char *szName, const char *szSharePath) {
     char db[kPathRoom] = "";
     if (DRAVShareFIndexDBPathGet(szName, db, sizeof(db)) < 0) return -1;
-    qlibc::Fd dir;
-    std::string name;
-    if (!OpenDbDir(db, &dir, &name)) return -1;
+    qlibc::dirs::Place place;
+    if (!OpenDbDir(db, &place)) return -1;
     // /tmp is every account's: the build folder is made there only through
     // root's way to it, new and root's alone (0700); a build killed on its way
     // leaves it to the next build's maker, which removes it once its lock is free.
@@ -128,8 +125,8 @@ int Create(const char *szName, const char *szSharePath) {
         QLIBC_LOG(LOG_ERR, "Failed to make a folder for the new database (%m)");
         return QLIBC_FAIL(QLIBC_E_OPEN);
     }
-    const std::string built = folder + "/" + name;
-    const bool made = Build(built) && Install(built, dir.Get(), name);
+    const std::string built = folder + "/" + place.name;
+    const bool made = Build(built) && Install(built, place.dir.Get(), place.name);
     // Removed while its lock is held, through root's way to /tmp.
     const qlibc::Fd tmp(qlibc::dirs::OpenRootDir("/tmp"));
     if (tmp.Ok())

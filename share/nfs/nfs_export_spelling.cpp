@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cxx/paths.h"
 #include "core/cxx/text.h"
 #include "share/nfs/nfs_internal.h"
 
@@ -12,7 +13,7 @@ namespace drav::nfs {
 
 std::string ExportDir(std::string_view path) {
     std::vector<std::string_view> parts;
-    for (std::string_view part : qlibc::Fields(path, "/")) {
+    for (std::string_view part : qlibc::Parts(path)) {
         if (part == ".") continue;
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();

@@ -99,10 +99,10 @@ drav::share::DirOpen CopyTree(const char *szSrc, const char *szDst, DRAV_COPY_OP
                               drav::copy::Taken *pTaken, std::source_location where) {
     using drav::share::DirOpen;
     qlibc::dirs::Place src, dst;
-    if (const DirOpen placed = drav::share::PlaceOf(szSrc, &src, nullptr, where);
+    if (const DirOpen placed = drav::share::PlaceOrRefuse(szSrc, &src, nullptr, where);
         placed != DirOpen::kDone)
         return placed;
-    if (const DirOpen placed = drav::share::PlaceOf(szDst, &dst, nullptr, where);
+    if (const DirOpen placed = drav::share::PlaceOrRefuse(szDst, &dst, nullptr, where);
         placed != DirOpen::kDone)
         return placed;
     // A move gives its source up after the copy: one that left an entry out

@@ -36,10 +36,9 @@ std::string NowAt(int dir) {
 // Whatever of the directory szPath the copy took, gone; its side files with
 // each folder that goes. False when something stays (last: logged as kept).
 bool RemoveTaken(const char *szPath, drav::copy::Taken &taken, bool last) {
-    qlibc::Fd parent;
-    std::string name;
-    if (!qlibc::dirs::OpenParent(szPath, &parent, &name) ||
-        qlibc::dirs::KindAt(parent.Get(), name.c_str()) != qlibc::dirs::Kind::kDir)
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenParent(szPath, &place) ||
+        qlibc::dirs::KindAt(place.dir.Get(), place.name.c_str()) != qlibc::dirs::Kind::kDir)
         return true;
     const auto judge = [&](const qlibc::dirs::Met &m, const struct stat &st) {
         using qlibc::dirs::Verdict;
@@ -54,7 +53,7 @@ bool RemoveTaken(const char *szPath, drav::copy::Taken &taken, bool last) {
                       dir.c_str(), m.name);
         return Verdict::kKeep;
     };
-    if (qlibc::dirs::RemoveTree(parent.Get(), name.c_str(), judge)) {
+    if (qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str(), judge)) {
         (void)DRAVEARemove(szPath, -1, nullptr);
         return true;
     }

@@ -15,12 +15,11 @@ int SHAREIRemoveDir(const char *szPath, int type) {
     // Entered from "/" without a link and removed through the descriptors of
     // that walk: a link on the way, or at the path, leaves everything alone,
     // and one swapped in later redirects nothing.
-    qlibc::Fd parent;
-    std::string name;
-    if (!qlibc::dirs::OpenParent(szPath, &parent, &name) ||
-        qlibc::dirs::KindAt(parent.Get(), name.c_str()) != qlibc::dirs::Kind::kDir)
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenParent(szPath, &place) ||
+        qlibc::dirs::KindAt(place.dir.Get(), place.name.c_str()) != qlibc::dirs::Kind::kDir)
         return 1;
-    if (!qlibc::dirs::RemoveTree(parent.Get(), name.c_str())) {
+    if (!qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str())) {
         QLIBC_LOG(LOG_ERR, "Failed to remove %s", szPath);
         QLIBC_ERR(QLIBC_E_WRITE);
         return 1;

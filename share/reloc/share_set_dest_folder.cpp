@@ -20,7 +20,8 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
     // walked, never where a link planted then or later leads.
     qlibc::dirs::Place place;
     qlibc::dirs::Kind kind = qlibc::dirs::Kind::kMissing;
-    if (drav::share::PlaceOf(szPath, &place, &kind) == drav::share::DirOpen::kRefused) return -1;
+    if (drav::share::PlaceOrRefuse(szPath, &place, &kind) == drav::share::DirOpen::kRefused)
+        return -1;
     if (place.dir.Ok() && kind == qlibc::dirs::Kind::kDir) {
         if (keep != 0) return 0;
         if (!qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str())) {
@@ -30,8 +31,9 @@ int DRAVShareSetDestFolder(const char *szPath, int keep, int mode) {
     }
     // The mode exactly as asked, whatever the process's umask.
     const qlibc::dirs::Make make{.mode = static_cast<mode_t>(mode)};
-    qlibc::Fd dir(
-        place.dir.Ok() ? qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), &make) : -1);
+    qlibc::Fd dir(place.dir.Ok()
+                      ? qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), &make)
+                      : qlibc::Fd());
     if (!dir.Ok()) {
         if (errno == ELOOP) {
             drav::share::RefusePath(szPath);

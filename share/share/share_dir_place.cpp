@@ -6,10 +6,10 @@
 
 namespace drav::share {
 
-DirOpen PlaceOf(const char *szPath, qlibc::dirs::Place *pOut, qlibc::dirs::Kind *pKind,
-                std::source_location where) {
+DirOpen PlaceOrRefuse(const char *szPath, qlibc::dirs::Place *pOut, qlibc::dirs::Kind *pKind,
+                      std::source_location where) {
     using qlibc::dirs::Kind;
-    bool placed = szPath != nullptr && qlibc::dirs::OpenParent(szPath, &pOut->dir, &pOut->name);
+    bool placed = szPath != nullptr && qlibc::dirs::OpenParent(szPath, pOut);
     if (placed) {
         const Kind kind = qlibc::dirs::KindAt(pOut->dir.Get(), pOut->name.c_str());
         if (pKind != nullptr) *pKind = kind;
@@ -37,12 +37,12 @@ DirOpen OpenShareDir(const char *szPath, const qlibc::dirs::Make *make, qlibc::F
     using qlibc::dirs::Kind;
     qlibc::dirs::Place place;
     Kind kind = Kind::kMissing;
-    const DirOpen placed = PlaceOf(szPath, &place, &kind, where);
+    const DirOpen placed = PlaceOrRefuse(szPath, &place, &kind, where);
     if (placed == DirOpen::kRefused) return placed;
     if (placed == DirOpen::kDone && kind != Kind::kDir && make == nullptr) return DirOpen::kNone;
     if (placed != DirOpen::kDone)
         return make == nullptr && errno == ENOENT ? DirOpen::kNone : DirOpen::kFailed;
-    pDir->Reset(qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), make));
+    *pDir = qlibc::dirs::OpenEntry(place.dir.Get(), place.name.c_str(), make);
     if (pDir->Ok()) return DirOpen::kDone;
     if (errno != ELOOP) return DirOpen::kFailed;
     // A link planted between the look and the open.
@@ -52,9 +52,9 @@ DirOpen OpenShareDir(const char *szPath, const qlibc::dirs::Make *make, qlibc::F
 
 DirOpen RenamePath(const char *szFrom, const char *szTo, std::source_location where) {
     qlibc::dirs::Place from, to;
-    const DirOpen placed = PlaceOf(szFrom, &from, nullptr, where);
+    const DirOpen placed = PlaceOrRefuse(szFrom, &from, nullptr, where);
     if (placed != DirOpen::kDone) return placed;
-    const DirOpen placedTo = PlaceOf(szTo, &to, nullptr, where);
+    const DirOpen placedTo = PlaceOrRefuse(szTo, &to, nullptr, where);
     if (placedTo != DirOpen::kDone) return placedTo;
     return renameat(from.dir.Get(), from.name.c_str(), to.dir.Get(), to.name.c_str()) == 0
                ? DirOpen::kDone

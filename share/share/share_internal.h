@@ -145,7 +145,7 @@ inline bool OnExternalDisk(const char *szPath) {
            std::string_view(szPath).starts_with("/volumeSATA");
 }
 
-// What PlaceOf, OpenShareDir and RenamePath found.
+// What PlaceOrRefuse, OpenShareDir and RenamePath found.
 enum class DirOpen {
     kDone,  // the place found, the directory open (made when missing and asked), or the rename done
     kNone,  // no directory there (missing, or a file in the way) and none asked for
@@ -160,8 +160,9 @@ enum class DirOpen {
 // the way or at the path itself, a "." or ".." part or a relative path
 // refuses it; kFailed when the parent cannot be entered (a missing one: errno
 // kept, nothing recorded).
-DirOpen PlaceOf(const char *szPath, qlibc::dirs::Place *pOut, qlibc::dirs::Kind *pKind = nullptr,
-                std::source_location where = std::source_location::current());
+DirOpen PlaceOrRefuse(const char *szPath, qlibc::dirs::Place *pOut,
+                      qlibc::dirs::Kind *pKind = nullptr,
+                      std::source_location where = std::source_location::current());
 // A path refused for a link or a "." or ".." part: the log line and
 // DRAV_E_SHARE_PATH at the caller's place; errno kept.
 void RefusePath(const char *szPath, std::source_location where = std::source_location::current());

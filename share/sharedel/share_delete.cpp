@@ -334,8 +334,7 @@ class Deletion {
         if (moves_.empty()) return true;
         std::vector<qlibc::dirs::Place> staged(moves_.size());
         for (size_t i = 0; i < moves_.size(); ++i)
-            if (!qlibc::dirs::OpenParent(moves_[i].staged, &staged[i].dir, &staged[i].name))
-                return RemovalNotStarted();
+            if (!qlibc::dirs::OpenParent(moves_[i].staged, &staged[i])) return RemovalNotStarted();
         qlibc::proc::ChildPlan plan;
         plan.noWait = true;
         qlibc::proc::Child removal;

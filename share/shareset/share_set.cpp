@@ -48,7 +48,8 @@ int Checks(const char *szOld, DRAVSHARE *pNew, drav::SharePtr *pOld, IndexState 
     // share could plant one to aim the directory's making, mode or move
     // outside the volume (the steps that make or move go through places too).
     qlibc::dirs::Place place;
-    if (drav::share::PlaceOf(pNew->szPath, &place) == drav::share::DirOpen::kRefused) return -1;
+    if (drav::share::PlaceOrRefuse(pNew->szPath, &place) == drav::share::DirOpen::kRefused)
+        return -1;
     if (szOld != nullptr) {
         DRAVSHARE *p = nullptr;
         int rc = DRAVShareGet(szOld, &p);

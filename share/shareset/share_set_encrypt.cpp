@@ -64,12 +64,9 @@ int NamesFit(const char *szPath) {
         return !stopped;
     };
     const auto elsewhere = [](const qlibc::dirs::Met &, qlibc::dirs::FirstError *) {};
-    const bool walked = qlibc::dirs::WalkIn(top.Get(), {.entry = entry,
-                                                        .unopened = unopened,
-                                                        .entered = entered,
-                                                        .left = {},
-                                                        .elsewhere = elsewhere,
-                                                        .unlisted = {}});
+    const bool walked = qlibc::dirs::WalkIn(
+        top.Get(),
+        {.entry = entry, .unopened = unopened, .entered = entered, .elsewhere = elsewhere});
     if (stopped) return -1;
     if (!walked) {
         QLIBC_LOG(LOG_ERR, "nftw failed");

@@ -98,14 +98,8 @@ uint64_t DRAVFSGetFullDirSize(const char *szDirPath) {
     const auto entered = [&](const qlibc::dirs::Met &, int fd, qlibc::dirs::FirstError *) {
         return tree.Admit(fd);
     };
-    const qlibc::dirs::WalkJob job{.entry = entry,
-                                   .unopened = unopened,
-                                   .entered = entered,
-                                   .left = {},
-                                   .elsewhere = {},
-                                   .unlisted = {}};
-    if (!qlibc::dirs::WalkIn(top.Get(), job,
-                             {.follow = true, .maxDepth = static_cast<size_t>(-1)})) {
+    const qlibc::dirs::WalkJob job{.entry = entry, .unopened = unopened, .entered = entered};
+    if (!qlibc::dirs::WalkIn(top.Get(), job, {.follow = true})) {
         QLIBC_LOG(LOG_ERR, "Failed to read the folders of %s, %m", szDirPath);
         return QLIBC_FAIL_AS(QLIBC_E_READ, 0);
     }

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "core/cxx/paths.h"
 #include "storage/storage_internal.h"
 
 using namespace drav::storage;
@@ -51,27 +53,24 @@ int DRAVFSMkdirP(const char *szPath, const char **pszEnd, int fRemoveNonDir, int
     qlibc::Fd dir(path[0] == '/' ? qlibc::dirs::OpenPath("/")
                                  : qlibc::dirs::OpenBelow(AT_FDCWD, ""));
     if (!dir.Ok()) {
-        end = 0;
-        result = FailedOne(errno, false);
+        if (pszEnd != nullptr) *pszEnd = szPath;
+        return FailedOne(errno, false);
     }
-    for (size_t start = 0; result == 0 && start < path.size();) {
-        size_t stop = path.find('/', start);
-        if (stop == std::string_view::npos) stop = path.size();
-        const std::string name(path.substr(start, stop - start));
-        start = stop + 1;
-        if (name.empty() || name == ".") continue;
-        if (name == "..") {
+    for (std::string_view part : qlibc::Parts(path)) {
+        const size_t stop = static_cast<size_t>(part.data() - path.data()) + part.size();
+        if (part == ".") continue;
+        if (part == "..") {
             end = stop;
             result = QLIBC_FAIL(QLIBC_E_PARAM);
             break;
         }
-        const int next = qlibc::dirs::OpenEntry(dir.Get(), name.c_str(), &make);
-        if (next < 0) {
+        qlibc::Fd next = qlibc::dirs::OpenEntry(dir.Get(), std::string(part).c_str(), &make);
+        if (!next.Ok()) {
             end = stop;
             result = FailedOne(errno, path.find_first_not_of('/', stop) == std::string_view::npos);
             break;
         }
-        dir.Reset(next);
+        dir = std::move(next);
     }
     if (pszEnd != nullptr) *pszEnd = szPath + end;
     return result;

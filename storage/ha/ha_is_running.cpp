@@ -23,14 +23,13 @@ constexpr qlibc::dirs::RootFile kNegative{.mode = 0644, .recorded = true};
 // checked /tmp: every account can write there, and its links, files or
 // folders must not switch the storage code's HA branches.
 bool MarkerHolds(const char *szPath, const qlibc::dirs::RootFile &how = {}) {
-    return qlibc::Fd(qlibc::dirs::OpenRootFile(szPath, O_RDONLY, how)).Ok();
+    return qlibc::dirs::OpenRootFile(szPath, O_RDONLY, how).Ok();
 }
 
 // The cached negative answer, made as root's own file: whatever another
 // user left at its name is taken back, never followed.
 void MarkNotRunning() {
-    if (!qlibc::Fd(qlibc::dirs::OpenRootFile(kNotRunningMarker, O_WRONLY | O_CREAT, kNegative))
-             .Ok())
+    if (!qlibc::dirs::OpenRootFile(kNotRunningMarker, O_WRONLY | O_CREAT, kNegative).Ok())
         QLIBC_LOG(LOG_ERR, "Failed to create %s, errno=%m", kNotRunningMarker);
 }
 

@@ -54,14 +54,13 @@ int DRAVLvmRmLvpath(const char *szPvPath) {
         // without a link and held open (the mount itself must not be held), so
         // that a link planted on its way neither aims the forced unmount at
         // another mount nor the removal at another folder.
-        qlibc::Fd parent;
-        std::string name;
-        if (qlibc::dirs::OpenParent(s.dir, &parent, &name)) {
+        qlibc::dirs::Place place;
+        if (qlibc::dirs::OpenParent(s.dir, &place)) {
             Step({"/bin/umount", "-f", "-k", drav::lvm::kEnd,
-                  qlibc::proc::FdPath(parent.Get()) + "/" + name},
-                 {parent.Get()}, "umount");
+                  qlibc::proc::FdPath(place.dir.Get()) + "/" + place.name},
+                 {place.dir.Get()}, "umount");
             (void)qlibc::platform::Machine().wait(-1, 1);
-            if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
+            if (unlinkat(place.dir.Get(), place.name.c_str(), AT_REMOVEDIR) != 0)
                 QLIBC_LOG(LOG_ERR, "Failed to rmdir(%s)", s.dir.c_str());
         } else {
             QLIBC_LOG(LOG_ERR, "Failed to enter the folder of %s [%m]", s.dir.c_str());

@@ -126,8 +126,8 @@ inline int ListCount(const QLIBSZLIST *pList) {
 // A folder of root's whose name readers need, under a directory anyone may
 // write or below root's own: opened as root's own folder (each directory on
 // the way root's, no link followed), or made with mode in place of whatever
-// an account left there. The descriptor, or -1 with errno (logged).
-int RootDir(const char *szDir, mode_t mode);
+// an account left there. The descriptor, or none with errno (logged).
+qlibc::Fd RootDir(const char *szDir, mode_t mode);
 
 }  // namespace drav::space
 

@@ -40,7 +40,7 @@ constexpr int kSemMode = 0600;
 
 namespace drav::space {
 
-int RootDir(const char *szDir, mode_t mode) {
+qlibc::Fd RootDir(const char *szDir, mode_t mode) {
     // Every program finds its locks and the space files by these names: what
     // an account made there first (a link, a folder of its own) is taken away
     // and the folder made as root's own.
@@ -67,7 +67,7 @@ int DRAVSpaceTmpFolderCreate(void) {
 
 int DRAVSpaceLock(int bit, int timeoutSec) {
     const qlibc::Fd dir(DRAVSpaceTmpFolderCreate() == 0 ? drav::space::RootDir(kLockDir, 0755)
-                                                        : -1);
+                                                        : qlibc::Fd());
     if (!dir.Ok()) {
         QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , errno=%m", kLockDir);
         return QLIBC_FAIL(QLIBC_E_OPEN);

@@ -266,7 +266,7 @@ bool WriteAll(const SPACE_INFO *pList, const SPACE_META *pMeta) {
         return false;
     }
     if (!WriteMap(drav::space::kMapFile, pList, false)) return false;
-    bool history = qlibc::Fd(drav::space::RootDir(kHistoryDir, 0700)).Ok();
+    bool history = drav::space::RootDir(kHistoryDir, 0700).Ok();
     if (!history) QLIBC_LOG(LOG_ERR, "Failed to mkdir : %s , errno=%m", kHistoryDir);
     history = history && WriteMap(HistoryPath().c_str(), pList, true);
     PruneHistory();

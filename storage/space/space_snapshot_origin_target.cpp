@@ -129,19 +129,18 @@ int SnapshotOriginUnload(SPACE_INFO *pSpace) {
 int SnapshotOriginInit(void) {
     // The marker lies in /tmp, where anyone may plant its name: a way there
     // that an account could change cannot be examined, and nothing is done.
-    qlibc::Fd dir;
-    std::string name;
-    if (!qlibc::dirs::OpenRootParent(kMarker, &dir, &name)) return 0;
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenRootParent(kMarker, &place)) return 0;
     // Only the marker root made at this name marks this start: anything else
     // there (a file of root's that an account moved there too) is no marker,
     // and is replaced by root's.
     const qlibc::dirs::RootFile marker{.mode = 0644, .recorded = true};
-    if (qlibc::Fd(qlibc::dirs::OpenRootFile(kMarker, O_RDONLY, marker)).Ok() ||
+    if (qlibc::dirs::OpenRootFile(kMarker, O_RDONLY, marker).Ok() ||
         (errno != ENOENT && errno != EPERM))
         return 0;
     // Targets of an earlier start are stale: the shell's pattern is the job.
     if (qlibc::proc::RunShellLine("rm -rf /dev/mapper/vol*-origin", "sh") != 0) return 0;
-    if (!qlibc::Fd(qlibc::dirs::OpenRootFile(kMarker, O_WRONLY | O_CREAT, marker)).Ok())
+    if (!qlibc::dirs::OpenRootFile(kMarker, O_WRONLY | O_CREAT, marker).Ok())
         QLIBC_LOG(LOG_ERR, "failed to make %s, errno=%m", kMarker);
     return 0;
 }

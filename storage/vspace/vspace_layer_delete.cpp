@@ -9,7 +9,7 @@ int DRAVVirtualSpaceLayerDelete(const char *szKey, int fArchive) {
     // The status file lies in /tmp: only root's own file there is the status,
     // and only it is removed; without one, as without any file, nothing is
     // done.
-    if (!qlibc::Fd(qlibc::dirs::OpenRootFile(kStatusFile, O_RDONLY)).Ok()) return 0;
+    if (!qlibc::dirs::OpenRootFile(kStatusFile, O_RDONLY).Ok()) return 0;
     FILE *lock = nullptr;
     if (DRAVVirtualSpaceLayerLock(DRAV_VSPACE_LOCK_EXCLUSIVE, &lock) != 0) return -1;
     bool ok = true;

@@ -102,12 +102,11 @@ TEST(DirsNoLink, ALinkAnywhereOnThePathIsRefused) {
              {static_cast<const qlibc::dirs::Make *>(nullptr), &make}) {
             SCOPED_TRACE(std::string(row.path) + (m != nullptr ? " making" : ""));
             errno = 0;
-            EXPECT_EQ(qlibc::dirs::OpenPath(row.path, m), -1);
+            EXPECT_FALSE(qlibc::dirs::OpenPath(row.path, m).Ok());
             EXPECT_EQ(errno, row.err);
-            qlibc::Fd parent;
-            std::string name;
+            qlibc::dirs::Place place;
             if (std::string(row.path).find("/new") != std::string::npos) {
-                EXPECT_FALSE(qlibc::dirs::OpenParent(row.path, &parent, &name, m));
+                EXPECT_FALSE(qlibc::dirs::OpenParent(row.path, &place, m));
                 EXPECT_EQ(errno, row.err);
             }
             outside.ExpectUntouched();
@@ -120,9 +119,9 @@ TEST(DirsNoLink, ALinkAnywhereOnThePathIsRefused) {
     EXPECT_EQ(testsupport::LinkOf("/tmp/root/beside"), "/tmp/root/inside");
     // A file in the way is no directory: refused, or replaced when asked.
     errno = 0;
-    EXPECT_EQ(qlibc::dirs::OpenPath("/tmp/root/file/new"), -1);
+    EXPECT_FALSE(qlibc::dirs::OpenPath("/tmp/root/file/new").Ok());
     EXPECT_EQ(errno, ENOTDIR);
-    EXPECT_EQ(qlibc::dirs::OpenPath("/tmp/root/missing"), -1);
+    EXPECT_FALSE(qlibc::dirs::OpenPath("/tmp/root/missing").Ok());
     EXPECT_EQ(errno, ENOENT);
     qlibc::Fd made(qlibc::dirs::OpenPath("/tmp/root/file/new", &make));
     ASSERT_TRUE(made.Ok());
@@ -159,23 +158,23 @@ TEST(DirsNoLink, MissingDirectoriesAreMadeWithTheModeAndOwnerAsked) {
     EXPECT_EQ(ModeOf("/tmp/made/plain"), 0750u);
 
     // The parent of a path and its last name, for calls on the entry itself.
-    qlibc::Fd parent;
-    std::string name;
-    ASSERT_TRUE(qlibc::dirs::OpenParent("/tmp/made/a/b/new/", &parent, &name));
-    EXPECT_EQ(PathOf(parent.Get()), "/tmp/made/a/b");
-    EXPECT_EQ(name, "new");
-    EXPECT_EQ(qlibc::dirs::KindAt(parent.Get(), name.c_str()), qlibc::dirs::Kind::kMissing);
-    EXPECT_EQ(qlibc::dirs::KindAt(parent.Get(), "c"), qlibc::dirs::Kind::kDir);
+    qlibc::dirs::Place place;
+    ASSERT_TRUE(qlibc::dirs::OpenParent("/tmp/made/a/b/new/", &place));
+    EXPECT_EQ(PathOf(place.dir.Get()), "/tmp/made/a/b");
+    EXPECT_EQ(place.name, "new");
+    EXPECT_EQ(qlibc::dirs::KindAt(place.dir.Get(), place.name.c_str()),
+              qlibc::dirs::Kind::kMissing);
+    EXPECT_EQ(qlibc::dirs::KindAt(place.dir.Get(), "c"), qlibc::dirs::Kind::kDir);
     EXPECT_FALSE(Exists("/tmp/made/a/b/new"));
     for (const char *bad : {"/", "/tmp/made/..", "/tmp/made/."}) {
         errno = 0;
-        EXPECT_FALSE(qlibc::dirs::OpenParent(bad, &parent, &name)) << bad;
+        EXPECT_FALSE(qlibc::dirs::OpenParent(bad, &place)) << bad;
         EXPECT_EQ(errno, EINVAL) << bad;
     }
-    qlibc::Fd top;
-    ASSERT_TRUE(qlibc::dirs::OpenParent("/tmp", &top, &name));
-    EXPECT_EQ(PathOf(top.Get()), "/");
-    EXPECT_EQ(name, "tmp");
+    qlibc::dirs::Place top;
+    ASSERT_TRUE(qlibc::dirs::OpenParent("/tmp", &top));
+    EXPECT_EQ(PathOf(top.dir.Get()), "/");
+    EXPECT_EQ(top.name, "tmp");
 }
 
 TEST(DirsNoLink, EntriesOfADirectory) {
@@ -206,7 +205,7 @@ TEST(DirsNoLink, EntriesOfADirectory) {
     }
     const qlibc::dirs::Make replace{.mode = 0700, .replaceFile = true};
     errno = 0;
-    EXPECT_EQ(qlibc::dirs::OpenEntry(dir.Get(), "link", &replace), -1);
+    EXPECT_FALSE(qlibc::dirs::OpenEntry(dir.Get(), "link", &replace).Ok());
     EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(qlibc::dirs::KindAt(dir.Get(), "link"), Kind::kLink) << "a link is never removed";
     qlibc::Fd replaced(qlibc::dirs::OpenEntry(dir.Get(), "file", &replace));
@@ -229,7 +228,7 @@ TEST(DirsNoLink, WalksBelowAnOpenDirectory) {
     for (const char *bad : {"a/lnk", "a/lnk/new", "a/../a", "/tmp/below/a"}) {
         SCOPED_TRACE(bad);
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenBelow(top.Get(), bad, &make), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenBelow(top.Get(), bad, &make).Ok());
         EXPECT_EQ(errno, std::string(bad).find("lnk") != std::string::npos ? ELOOP : EINVAL);
     }
     outside.ExpectUntouched();
@@ -447,8 +446,8 @@ struct CopyDirs {
         EXPECT_EQ(chmod("/tmp/src/f", 04755), 0);
         const struct timespec times[2] = {{1000000, 5}, {2000000, 7}};
         EXPECT_EQ(utimensat(AT_FDCWD, "/tmp/src/f", times, 0), 0);
-        src.Reset(qlibc::dirs::OpenPath("/tmp/src"));
-        dst.Reset(qlibc::dirs::OpenPath("/tmp/dst"));
+        src = qlibc::dirs::OpenPath("/tmp/src");
+        dst = qlibc::dirs::OpenPath("/tmp/dst");
     }
 };
 
@@ -655,13 +654,7 @@ TEST(DirsWalk, MeetsEachEntryOnceAndLeavesEachDirectoryEntered) {
             log.left.push_back(PathOf(fd).substr(above.size() + 1) + " in " +
                                above.substr(above.rfind('/') + 1));
         };
-        EXPECT_TRUE(qlibc::dirs::Walk(w.Get(), "top",
-                                      {.entry = entry,
-                                       .unopened = {},
-                                       .entered = {},
-                                       .left = left,
-                                       .elsewhere = {},
-                                       .unlisted = {}},
+        EXPECT_TRUE(qlibc::dirs::Walk(w.Get(), "top", {.entry = entry, .left = left},
                                       {.follow = false, .maxDepth = c.maxDepth}));
         std::sort(log.met.begin(), log.met.end());
         EXPECT_EQ(log.met, c.met);
@@ -693,12 +686,8 @@ TEST(DirsWalk, HandsAFailedListingAndAMountBelowToTheirHooks) {
         const testsupport::FailingListing failing("/tmp/w/top/six");
         qlibc::Fd top(qlibc::dirs::OpenPath("/tmp/w/top"));
         errno = 0;
-        EXPECT_TRUE(qlibc::dirs::WalkIn(top.Get(), {.entry = entry,
-                                                    .unopened = {},
-                                                    .entered = {},
-                                                    .left = {},
-                                                    .elsewhere = elsewhere,
-                                                    .unlisted = unlisted}));
+        EXPECT_TRUE(qlibc::dirs::WalkIn(
+            top.Get(), {.entry = entry, .elsewhere = elsewhere, .unlisted = unlisted}));
         EXPECT_EQ(testsupport::FailingListing::Failed(), 1);
     }
     ASSERT_EQ(umount("/tmp/w/top/sub/bound"), 0);
@@ -1215,7 +1204,7 @@ TEST(DirsRootFile, WhatAnAccountPlantedIsRefusedWhenNotToBeReplaced) {
             PlantAt(plant, path, victim.Path());
             testsupport::LogCapture log;
             errno = 0;
-            EXPECT_EQ(qlibc::dirs::OpenRootFile(path, row.flags, row.how), -1);
+            EXPECT_FALSE(qlibc::dirs::OpenRootFile(path, row.flags, row.how).Ok());
             EXPECT_EQ(errno, EPERM);
             EXPECT_TRUE(log.Has(
                 "dirs_root_path.cpp:[0-9]+ refused /tmp/fixed.file: .* of uid [0-9]+.* found at "
@@ -1255,14 +1244,14 @@ TEST(DirsRootFile, AFileOfRootsIsUsedAsItIsAndAMissingOneMade) {
     {
         SCOPED_TRACE("O_EXCL: any entry there refused");
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootFile(path, O_WRONLY | O_CREAT | O_EXCL), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootFile(path, O_WRONLY | O_CREAT | O_EXCL).Ok());
         EXPECT_EQ(errno, EEXIST);
     }
     {
         SCOPED_TRACE("a fifo in a folder of root's alone: refused, never waited on");
         ASSERT_EQ(mkfifo("/etc/fixed.fifo", 0600), 0);
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootFile("/etc/fixed.fifo", O_WRONLY), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootFile("/etc/fixed.fifo", O_WRONLY).Ok());
         EXPECT_EQ(errno, EPERM);
     }
 }
@@ -1277,9 +1266,9 @@ TEST(DirsRootDir, WhatAnAccountPlantedIsReplacedOrRefused) {
         Clear(path);
         PlantAt(plant, path, victim.Path());
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootDir(path, &keep), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootDir(path, &keep).Ok());
         EXPECT_EQ(errno, EPERM);
-        EXPECT_EQ(qlibc::dirs::OpenRootDir(path), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootDir(path).Ok());
         qlibc::Fd dir(qlibc::dirs::OpenRootDir(path, &replace));
         ASSERT_TRUE(dir.Ok()) << strerror(errno);
         ExpectRootsOwn(path, S_IFDIR, 0755);
@@ -1325,11 +1314,11 @@ TEST(DirsRootDir, AWayOthersCanChangeIsRefused) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootDir(row.path, &make), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootDir(row.path, &make).Ok());
         EXPECT_EQ(errno, row.err);
         const std::string file = std::string(row.path) + "/file";
         errno = 0;
-        EXPECT_EQ(qlibc::dirs::OpenRootFile(file, O_WRONLY | O_CREAT | O_TRUNC), -1);
+        EXPECT_FALSE(qlibc::dirs::OpenRootFile(file, O_WRONLY | O_CREAT | O_TRUNC).Ok());
         EXPECT_EQ(errno, row.err);
         EXPECT_FALSE(Exists(row.path)) << row.path;
     }
@@ -1350,8 +1339,7 @@ TEST(DirsRootDir, AMissingFolderIsMadeAndRootsOwnIsKept) {
     ASSERT_TRUE(again.Ok());
     EXPECT_EQ(ReadFile("/tmp/fixed.dir/kept"), "kept");
     // The sticky /tmp itself is a way, and so a parent.
-    qlibc::Fd parent;
-    std::string name;
-    ASSERT_TRUE(qlibc::dirs::OpenRootParent("/tmp/fixed.dir/kept", &parent, &name));
-    EXPECT_EQ(name, "kept");
+    qlibc::dirs::Place place;
+    ASSERT_TRUE(qlibc::dirs::OpenRootParent("/tmp/fixed.dir/kept", &place));
+    EXPECT_EQ(place.name, "kept");
 }

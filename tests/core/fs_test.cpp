@@ -17,6 +17,7 @@
 #include "core/platform/ext_stat.h"
 #include "support/containers.h"
 #include "support/dir_state.h"
+#include "support/failing_listing.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/planted.h"
@@ -550,6 +551,14 @@ TEST(FileEnumDir, KindsPatternsAndErrors) {
     QLIBCErrSet(0);
     EXPECT_EQ(QLIBCFileEnumDir("/tmp/absent", nullptr, &p, 0), -1);
     EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+    {
+        // A listing that ends with a read error is no list of the folder.
+        const testsupport::FailingListing failing("/tmp/e");
+        QLIBCErrSet(0);
+        EXPECT_EQ(QLIBCFileEnumDir("/tmp/e", nullptr, &p, 0), -1);
+        EXPECT_EQ(QLIBCErrGet(), QLIBC_E_OPEN);
+        EXPECT_EQ(testsupport::FailingListing::Failed(), 1);
+    }
     for (auto call : {+[](QLIBSZLIST **pp) { return QLIBCFileEnumDir(nullptr, nullptr, pp, 0); },
                       +[](QLIBSZLIST **) { return QLIBCFileEnumDir("/tmp", nullptr, nullptr, 0); },
                       +[](QLIBSZLIST **pp) { return QLIBCFileEnumDir("/tmp", nullptr, pp, -1); }}) {

@@ -45,7 +45,7 @@ const qlibc::dirs::Make kTakeBack{.mode = 0755, .replacePlanted = true};
 struct RootCall {
     const char *what;
     const char *path;
-    std::function<int()> open;
+    std::function<qlibc::Fd()> open;
     bool dir = false;
     nlink_t links = 1;  // of a file: two for one with its record
 };
@@ -281,7 +281,7 @@ TEST(RootPathFuse, AFileSystemTheAccountServesIsNotTrusted) {
     ASSERT_EQ(st.st_mode & 07777, 0755u);
     const struct {
         const char *what;
-        std::function<int()> open;
+        std::function<qlibc::Fd()> open;
     } rows[] = {
         {"the folder as a way", [&] { return qlibc::dirs::OpenRootDir(at); }},
         {"the folder to be taken back: a mount is never moved",

@@ -335,3 +335,30 @@ TEST(Paths, ParentAndLastComponent) {
         EXPECT_EQ(cut.name, c.name);
     }
 }
+
+TEST(Paths, Components) {
+    const struct {
+        const char *path;
+        std::vector<std::string_view> parts;
+    } cases[] = {
+        {"", {}},
+        {"/", {}},
+        {"///", {}},
+        {"//a//b/", {"a", "b"}},
+        {"/volume1/share", {"volume1", "share"}},
+        {"lib/modules/", {"lib", "modules"}},
+        {"./a/../b/.", {".", "a", "..", "b", "."}},
+        {"/a/.../b", {"a", "...", "b"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.path + "\"");
+        const std::string_view path(c.path);
+        const std::vector<std::string_view> parts = qlibc::Parts(path);
+        EXPECT_EQ(parts, c.parts);
+        // Views into the path itself: where a part stands is known.
+        for (std::string_view part : parts) {
+            EXPECT_GE(part.data(), path.data());
+            EXPECT_LE(part.data() + part.size(), path.data() + path.size());
+        }
+    }
+}

@@ -833,32 +833,32 @@ int Attack(const RaceRow &row, testsupport::ChildSteps &steps) {
         return 2;
     for (unsigned pass = 0;; ++pass) {
         const bool first = pass == 0;
-        qlibc::Fd dir;
-        std::string name;
+        qlibc::dirs::Place place;
         for (const std::string &at : row.traps) {
-            if (!qlibc::dirs::OpenParent(at, &dir, &name)) continue;
-            (void)unlinkat(dir.Get(), name.c_str(), 0);
+            if (!qlibc::dirs::OpenParent(at, &place)) continue;
+            (void)unlinkat(place.dir.Get(), place.name.c_str(), 0);
             if (pass % 3 == 0) {
-                (void)symlinkat(kSecret, dir.Get(), name.c_str());
+                (void)symlinkat(kSecret, place.dir.Get(), place.name.c_str());
             } else if (pass % 3 == 1) {
-                (void)mkfifoat(dir.Get(), name.c_str(), 0666);
+                (void)mkfifoat(place.dir.Get(), place.name.c_str(), 0666);
             } else {
                 const char *held = kHeld[at.starts_with("/volume2/") ? 1 : 0];
                 if (row.asNobody) (void)seteuid(0);
-                (void)linkat(AT_FDCWD, held, dir.Get(), name.c_str(), 0);
+                (void)linkat(AT_FDCWD, held, place.dir.Get(), place.name.c_str(), 0);
                 if (row.asNobody) (void)seteuid(kNobody);
             }
         }
         for (const std::string &at : row.plants) {
-            if (!qlibc::dirs::OpenParent(at, &dir, &name)) continue;
-            (void)unlinkat(dir.Get(), name.c_str(), 0);
-            (void)symlinkat(kSecret, dir.Get(), name.c_str());
+            if (!qlibc::dirs::OpenParent(at, &place)) continue;
+            (void)unlinkat(place.dir.Get(), place.name.c_str(), 0);
+            (void)symlinkat(kSecret, place.dir.Get(), place.name.c_str());
         }
         for (const std::string &at : row.swaps) {
-            if (!qlibc::dirs::OpenParent(at, &dir, &name)) continue;
-            const std::string swap = name + ".swap";
-            (void)symlinkat(kOutDir, dir.Get(), swap.c_str());
-            (void)renameat2(dir.Get(), name.c_str(), dir.Get(), swap.c_str(), RENAME_EXCHANGE);
+            if (!qlibc::dirs::OpenParent(at, &place)) continue;
+            const std::string swap = place.name + ".swap";
+            (void)symlinkat(kOutDir, place.dir.Get(), swap.c_str());
+            (void)renameat2(place.dir.Get(), place.name.c_str(), place.dir.Get(), swap.c_str(),
+                            RENAME_EXCHANGE);
         }
         if (first) steps.Ready();
     }

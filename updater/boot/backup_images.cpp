@@ -49,7 +49,7 @@ int UPDTBackupDirOpen(const char *szVolume, int blMake) {
     dir.Reset();
     if (!qlibc::dirs::RemoveTree(volume.Get(), UPDT_BACKUP_DIR)) return -1;
     bool made = false;
-    dir.Reset(qlibc::dirs::OpenEntry(volume.Get(), UPDT_BACKUP_DIR, &make, &made));
+    dir = qlibc::dirs::OpenEntry(volume.Get(), UPDT_BACKUP_DIR, &make, &made);
     if (dir.Ok() && made && IsRootsOwn(dir.Get())) return dir.Release();
     errno = EPERM;  // planted again meanwhile
     return -1;

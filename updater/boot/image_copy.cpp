@@ -60,7 +60,7 @@ std::string TempEntry(const char *szFile) {
 
 // szDir entered from "/" without a link on the way (-1 with errno).
 qlibc::Fd WalkedDir(const char *szDir) {
-    return qlibc::Fd(qlibc::dirs::OpenPath(szDir));
+    return qlibc::dirs::OpenPath(szDir);
 }
 
 int Staged(const char *szSource, int dirFd, const char *szFile) {

@@ -53,10 +53,10 @@ bool RoomForBoth(const std::vector<Placed> &files) {
 // fresh as root's own (whatever an account left at its name replaced), so
 // that no account can write it, rename it or put another file in its place
 // before it goes onto the boot partition.
-int MakeWorkFile() {
-    const int fd =
+qlibc::Fd MakeWorkFile() {
+    qlibc::Fd fd =
         qlibc::dirs::OpenRootFile(kWorkFile, O_WRONLY | O_CREAT | O_TRUNC, {.mode = 0644});
-    if (fd < 0) UPDT_LOG("Failed to open %s [%m]", kWorkFile);
+    if (!fd.Ok()) UPDT_LOG("Failed to open %s [%m]", kWorkFile);
     return fd;
 }
 
@@ -83,7 +83,7 @@ int AppendChecksumLines(const char *szFile) {
 // file made fresh.
 int SeedFromBoot() {
     qlibc::Fd in(open(kBootChecksum, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    qlibc::Fd out(in.Ok() ? MakeWorkFile() : -1);
+    qlibc::Fd out(in.Ok() ? MakeWorkFile() : qlibc::Fd());
     if (!out.Ok() || qlibc::CopyFd(in.Get(), out.Get()) != qlibc::CopyEnd::kDone ||
         fsync(out.Get()) != 0) {
         UPDT_LOG("Failed to open %s [%m]", kBootChecksum);
@@ -110,7 +110,7 @@ struct Install {
             UPDT_LOG("Fail to get update [%s] to checksum.drav.", images.front().file);
             return -1;
         }
-        if (rebuild && !qlibc::Fd(MakeWorkFile()).Ok()) return -1;
+        if (rebuild && !MakeWorkFile().Ok()) return -1;
         for (const Placed &f : images) {
             if (rebuild && AppendChecksumLines(f.file) != 0) return -1;
             if (replaceLines &&

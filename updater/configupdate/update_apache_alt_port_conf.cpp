@@ -98,13 +98,7 @@ void EditSiteFilesIn(const char *szDir) {
         levels.emplace_back(m.name);
         return true;
     };
-    if (!qlibc::dirs::WalkIn(top.Get(), {.entry = entry,
-                                         .unopened = {},
-                                         .entered = entered,
-                                         .left = {},
-                                         .elsewhere = {},
-                                         .unlisted = {}}))
-        g_failed = true;
+    if (!qlibc::dirs::WalkIn(top.Get(), {.entry = entry, .entered = entered})) g_failed = true;
 }
 
 }  // namespace

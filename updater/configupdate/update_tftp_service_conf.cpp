@@ -24,8 +24,7 @@ int UpdateTftpServiceConf(void) {
     // Root's own folder of 0755 whatever the caller's umask: its entries are
     // later replaced and removed by their paths.
     const qlibc::dirs::Make make{.mode = 0755};
-    if (!qlibc::Fd(qlibc::dirs::OpenRootDir(kDir, &make)).Ok())
-        UPDT_LIB_LOG("failed to mkdir %s", kDir);
+    if (!qlibc::dirs::OpenRootDir(kDir, &make).Ok()) UPDT_LIB_LOG("failed to mkdir %s", kDir);
 
     Lists lists;
     DRAV_SERVICE_CONF_PORT port = {};

@@ -24,9 +24,8 @@ int UPDTStatusFileWrite(const char *szPath, const char *szText, int /*blRetry*/)
     // The file lies in /tmp, which every account can write: never opened
     // through what an account left at its name, which is replaced by a file of
     // root's that the displays can read.
-    qlibc::Fd dir;
-    std::string name;
-    if (!qlibc::dirs::OpenRootParent(szPath, &dir, &name)) return -1;
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenRootParent(szPath, &place)) return -1;
     std::string content;
     {
         const qlibc::Fd old(qlibc::dirs::OpenRootFile(szPath, O_RDONLY | O_CREAT, {.mode = kMode}));
@@ -41,12 +40,13 @@ int UPDTStatusFileWrite(const char *szPath, const char *szText, int /*blRetry*/)
     // the new one whole, and no lock a reader takes on the file it opened
     // (every account can open it) holds up a write.
     std::string temp;
-    const qlibc::Fd fd(qlibc::file::MakeTempAt(dir.Get(), (name + ".XXXXXX").c_str(), &temp));
+    const qlibc::Fd fd(
+        qlibc::file::MakeTempAt(place.dir.Get(), (place.name + ".XXXXXX").c_str(), &temp));
     if (!fd.Ok()) return -1;
     if (!qlibc::PwriteAll(fd.Get(), content.data(), content.size(), 0) ||
         fchmod(fd.Get(), kMode) != 0 ||
-        renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
-        (void)unlinkat(dir.Get(), temp.c_str(), 0);
+        renameat(place.dir.Get(), temp.c_str(), place.dir.Get(), place.name.c_str()) != 0) {
+        (void)unlinkat(place.dir.Get(), temp.c_str(), 0);
         return -3;
     }
     return 0;

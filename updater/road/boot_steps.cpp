@@ -82,10 +82,9 @@ int UPDTRoadRemoveBackup(UPDT_RUN *pRun) {
     std::string path = std::string(pRun->szVolume) + "/" + UPDT_BACKUP_DIR;
     // Through the walk, never a link on the way: the folder lies in a volume,
     // where a share of that name could put another's tree.
-    qlibc::Fd dir;
-    std::string name;
-    if (qlibc::dirs::OpenParent(path, &dir, &name)
-            ? qlibc::dirs::RemoveTree(dir.Get(), name.c_str())
+    qlibc::dirs::Place place;
+    if (qlibc::dirs::OpenParent(path, &place)
+            ? qlibc::dirs::RemoveTree(place.dir.Get(), place.name.c_str())
             : errno == ENOENT)
         return 0;
     UPDT_LOG("fail to remove %s [%m]", path.c_str());

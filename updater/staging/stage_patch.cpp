@@ -52,19 +52,19 @@ bool ShouldDecompress(const char *szVolume, const UPDT_STAGING_SIZES &sizes, int
 // link on the way: a rename, or across file systems a copy as "mv" makes it
 // and the source removed once the copy is whole.
 bool Move(const std::string &from, const std::string &to) {
-    qlibc::Fd fromDir, toDir;
-    std::string fromName, toName;
-    if (!qlibc::dirs::OpenParent(from, &fromDir, &fromName) ||
-        !qlibc::dirs::OpenParent(to, &toDir, &toName)) {
+    qlibc::dirs::Place src, dst;
+    if (!qlibc::dirs::OpenParent(from, &src) || !qlibc::dirs::OpenParent(to, &dst)) {
         UPDT_LOG("Failed to enter the folders of %s and %s [%m]", from.c_str(), to.c_str());
         return false;
     }
-    if (renameat(fromDir.Get(), fromName.c_str(), toDir.Get(), toName.c_str()) == 0) return true;
-    if (errno == EXDEV && qlibc::dirs::RemoveTree(toDir.Get(), toName.c_str())) {
-        if (qlibc::dirs::CopyTreeAt(fromDir.Get(), fromName.c_str(), toDir.Get(), toName.c_str()))
-            return qlibc::dirs::RemoveTree(fromDir.Get(), fromName.c_str());
+    if (renameat(src.dir.Get(), src.name.c_str(), dst.dir.Get(), dst.name.c_str()) == 0)
+        return true;
+    if (errno == EXDEV && qlibc::dirs::RemoveTree(dst.dir.Get(), dst.name.c_str())) {
+        if (qlibc::dirs::CopyTreeAt(src.dir.Get(), src.name.c_str(), dst.dir.Get(),
+                                    dst.name.c_str()))
+            return qlibc::dirs::RemoveTree(src.dir.Get(), src.name.c_str());
         const int err = errno;
-        (void)qlibc::dirs::RemoveTree(toDir.Get(), toName.c_str());  // no half copy stays
+        (void)qlibc::dirs::RemoveTree(dst.dir.Get(), dst.name.c_str());  // no half copy stays
         errno = err;
     }
     UPDT_LOG("Failed to move %s to %s [%m]", from.c_str(), to.c_str());
@@ -173,7 +173,7 @@ bool Extract(int archiveFd, int dirFd, std::initializer_list<const char *> membe
 int RootsFolderBelow(int volumeFd, std::string_view dir) {
     const qlibc::dirs::Make make{.mode = 0755, .uid = 0, .gid = 0};
     qlibc::Fd at(fcntl(volumeFd, F_DUPFD_CLOEXEC, 0));
-    for (std::string_view part : qlibc::Fields(dir, "/")) {
+    for (std::string_view part : qlibc::Parts(dir)) {
         qlibc::Fd next(qlibc::dirs::OpenEntry(at.Get(), std::string(part).c_str(), &make));
         struct stat st;
         if (!next.Ok() || fstat(next.Get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 022) != 0)
