@@ -29,10 +29,11 @@ family-check: deps
 	./scripts/family-calls
 	./scripts/family-calls --self-test
 
-# No by-path step outside core's walk, no program run on a path (scripts/path-check
-# reads the families' code as tokens; scripts/path-check.allow names each site that
-# stays, one a line under its reason), and the check's own self-test on a planted
-# step of every kind.
+# No by-path open or *at call outside core's walk, no child's output file named by
+# path, no program run on a path (scripts/path-check reads the families' code as
+# tokens for what ends in no symbol of its own; scripts/path-check.allow names each
+# site that stays, one a line under its reason), and the check's own self-test on a
+# planted step of every kind.
 path-check: deps
 	./scripts/path-check
 	./scripts/path-check --self-test
