@@ -292,6 +292,14 @@ bool ShortChar(const unsigned char *p, unsigned *pCode, size_t *pLen) {
     return true;
 }
 
+// kUndecided, with the offset after the common run of i bytes from which ICU
+// takes the rests: a contraction that starts in the run must reach ICU whole.
+int Undecided(const AsciiTable &t, const unsigned char *a, size_t i, size_t *pFrom) {
+    while (i > 0 && t.joins[a[i - 1]]) --i;
+    *pFrom = i;
+    return kUndecided;
+}
+
 }  // namespace
 
 int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom) {
@@ -301,20 +309,29 @@ int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom) {
     size_t i = 0;
     // The common run: ASCII bytes with the same upper-case form give the same weights.
     while (t.runA[a[i]] == t.runB[b[i]]) ++i;
-    if ((a[i] | b[i]) == 0) return 0;
+    const unsigned ca = a[i], cb = b[i];
+    if ((ca | cb) == 0) return 0;
+    if ((ca | cb) < 0x80) {
+        // Two ASCII bytes apart, as most names are: their weights decide or nothing here.
+        const unsigned wa = t.weight[ca], wb = t.weight[cb];
+        if (wa != kOpen && wb != kOpen && wa != wb && !(t.joins[ca] && a[i + 1] >= 0x80) &&
+            !(t.joins[cb] && b[i + 1] >= 0x80) && (fValid || (IsUTF8(a + i) && IsUTF8(b + i))))
+            return wa < wb ? -1 : 1;
+        return Undecided(t, a, i, pFrom);
+    }
     // On, character by character, while the primary weights stay alike; the texts
     // may come apart in their offsets (a two-byte character of one weight as an
     // ASCII one).
     size_t ia = i, ib = i;
     bool tied = false;  // characters of one weight but other forms came before
     for (;;) {
-        const unsigned ca = a[ia], cb = b[ib];
+        const unsigned da = a[ia], db = b[ib];
         unsigned xa, xb;
         size_t la, lb;
         if (!ShortChar(a + ia, &xa, &la) || !ShortChar(b + ib, &xb, &lb)) break;
         // The same upper-case form: the same weights at every strength.
         if (la == 1 && lb == 1
-                ? t.runA[ca] == t.runB[cb]
+                ? t.runA[da] == t.runB[db]
                 : la == 2 && lb == 2 && t.steady2[xa] != 0 && t.steady2[xa] == t.steady2[xb]) {
             ia += la;
             ib += lb;
@@ -322,8 +339,8 @@ int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom) {
         }
         const unsigned wa = t.weight2[xa], wb = t.weight2[xb];
         // A contraction would go on into the non-ASCII byte after an ASCII unit.
-        if (wa == kOpen || wb == kOpen || (la == 1 && t.joins[ca] && a[ia + 1] >= 0x80) ||
-            (lb == 1 && t.joins[cb] && b[ib + 1] >= 0x80))
+        if (wa == kOpen || wb == kOpen || (la == 1 && t.joins[da] && a[ia + 1] >= 0x80) ||
+            (lb == 1 && t.joins[db] && b[ib + 1] >= 0x80))
             break;
         if (wa == wb) {
             // Both ended: the same form throughout gives 0, a tie only ICU decides.
@@ -340,11 +357,7 @@ int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom) {
         if (!fValid && !(IsUTF8(a + ia) && IsUTF8(b + ib))) break;
         return wa < wb ? -1 : 1;
     }
-    // A contraction that starts in the common run must reach ICU whole.
-    size_t from = i;
-    while (from > 0 && t.joins[a[from - 1]]) --from;
-    *pFrom = from;
-    return kUndecided;
+    return Undecided(t, a, i, pFrom);
 }
 
 namespace {
