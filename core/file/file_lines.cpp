@@ -3,9 +3,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,15 +18,74 @@
 namespace qlibc::file {
 namespace {
 
+#if defined(__x86_64__)
+// Where the machine has AVX-512BW, FindBytes looks at 128 positions at a time,
+// so that a whole file passes at about the speed its read copies it: the first
+// run of them from i on (while i + m + 127 <= n) where the needle's first,
+// middle and last byte all stand, a bit for each position in pMask[0] and
+// [1], and the run's start; else both 0 and the first i where no run fits. A
+// leaf, so that its constants stay in registers.
+__attribute__((target("avx512bw"), noinline)) size_t NextCandidates(const char *hay, size_t n,
+                                                                    size_t i,
+                                                                    std::string_view needle,
+                                                                    uint64_t pMask[2]) {
+    const size_t m = needle.size(), mid = m / 2;
+    const __m512i first = _mm512_set1_epi8(needle[0]);
+    const __m512i middle = _mm512_set1_epi8(needle[mid]);
+    const __m512i last = _mm512_set1_epi8(needle[m - 1]);
+    pMask[0] = pMask[1] = 0;
+    for (; i + m + 127 <= n; i += 128) {
+        // Written out: a lambda would not take the function's target.
+        const char *p = hay + i, *q = hay + i + 64;
+        const uint64_t lo = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), first) &
+                            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + mid), middle) &
+                            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + m - 1), last);
+        const uint64_t hi = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q), first) &
+                            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q + mid), middle) &
+                            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q + m - 1), last);
+        if ((lo | hi) == 0) continue;
+        pMask[0] = lo;
+        pMask[1] = hi;
+        return i;
+    }
+    return i;
+}
+
+// The needle's first place in those runs, else nullptr with *pFrom the
+// position from which the caller looks on.
+const char *FindBytesWide(const char *hay, size_t n, std::string_view needle, size_t *pFrom) {
+    const size_t m = needle.size();
+    size_t i = 0;
+    uint64_t masks[2];
+    for (;; i += 128) {
+        i = NextCandidates(hay, n, i, needle, masks);
+        if ((masks[0] | masks[1]) == 0) break;
+        for (size_t half = 0; half < 2; ++half) {
+            for (uint64_t mask = masks[half]; mask != 0; mask &= mask - 1) {
+                size_t pos = i + 64 * half + static_cast<size_t>(__builtin_ctzll(mask));
+                if (memcmp(hay + pos + 1, needle.data() + 1, m - 2) == 0) return hay + pos;
+            }
+        }
+    }
+    *pFrom = i;
+    return nullptr;
+}
+#endif
+
 // memmem for the needles of configuration files: keys that begin alike on every
 // line. Positions where the needle's first, middle and last byte all stand are found
-// 16 at a time; only those are compared whole.
+// 16 at a time (128 with AVX-512BW); only those are compared whole.
 const char *FindBytes(const char *hay, size_t n, std::string_view needle) {
     const size_t m = needle.size();
     if (m == 0) return hay;
     if (m > n) return nullptr;
     if (m == 1) return static_cast<const char *>(memchr(hay, needle[0], n));
     size_t i = 0;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512bw")) {
+        if (const char *hit = FindBytesWide(hay, n, needle, &i)) return hit;
+    }
+#endif
 #if defined(__SSE2__)
     const size_t mid = m / 2;
     const __m128i first = _mm_set1_epi8(needle[0]);
@@ -178,7 +241,9 @@ bool LineReader::Fill() {
         begin_ = 0;
     }
     if (end_ == cap_) {
-        size_t cap = cap_ == 0 ? 65536 : cap_ * 2;
+        // Reads of 16 KiB leave what they copied in the cache for the scan
+        // that follows: larger ones cost more than their fewer calls save.
+        size_t cap = cap_ == 0 ? 16384 : cap_ * 2;
         char *grown = static_cast<char *>(realloc(buf_, cap));
         if (grown == nullptr) return false;
         buf_ = grown;

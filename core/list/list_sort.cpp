@@ -1,3 +1,5 @@
+#include <unicode/ucol.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -20,35 +22,41 @@ void DropFillers(QLIBSZLIST *p) {
     Recount(p);
 }
 
-// Sorts by collation keys made once per item: comparing keys is consistent
-// where a comparison that can fail would not be. Items that are not UTF-8 go
+// Sorts in the collator's order of the items' upper-cased forms, made once per
+// item; what the ASCII bytes decide is not collated. Items that are not UTF-8 go
 // last, in byte order. False when there were such items.
 bool SortCaseless(QLIBSZLIST *p) {
-    // The keys lie end to end in one block: the sort moves small entries only.
+    // The forms lie end to end in one block: the sort moves small entries only.
     struct Entry {
         uint32_t off;
-        bool fKey;
-        size_t keyAt, keyLen;
+        bool fForm;
+        size_t formAt;
+        int32_t formLen;
     };
     std::vector<Entry> entries(static_cast<size_t>(p->nItem));
-    std::string keys, key;
+    std::vector<UChar> forms;
+    qlibc::unicode::U16Buf up;
+    UCollator *pColl = qlibc::unicode::Collator();
     bool fAll = true;
     for (int i = 0; i < p->nItem; ++i) {
         Entry &e = entries[static_cast<size_t>(i)];
         e.off = p->offItem[i];
-        e.fKey = qlibc::unicode::CaseKey(At(p, e.off), &key);
-        e.keyAt = keys.size();
-        e.keyLen = e.fKey ? key.size() : 0;
-        keys.append(key, 0, e.keyLen);
-        fAll = fAll && e.fKey;
+        e.fForm = pColl != nullptr && qlibc::unicode::CaseForm(At(p, e.off), &up);
+        e.formAt = forms.size();
+        e.formLen = e.fForm ? up.Length() : 0;
+        forms.insert(forms.end(), up.Data(), up.Data() + e.formLen);
+        fAll = fAll && e.fForm;
     }
-    const char *k = keys.data();
-    std::stable_sort(entries.begin(), entries.end(), [p, k](const Entry &a, const Entry &b) {
-        if (a.fKey != b.fKey) return a.fKey;
-        if (!a.fKey) return strcmp(At(p, a.off), At(p, b.off)) < 0;
-        // Bytewise, as the keys are meant to be compared.
-        int c = memcmp(k + a.keyAt, k + b.keyAt, std::min(a.keyLen, b.keyLen));
-        return c != 0 ? c < 0 : a.keyLen < b.keyLen;
+    const UChar *f = forms.data();
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        if (a.fForm != b.fForm) return a.fForm;
+        const char *sa = At(p, a.off), *sb = At(p, b.off);
+        if (!a.fForm) return strcmp(sa, sb) < 0;
+        size_t from = 0;
+        const int c = qlibc::unicode::AsciiCaseCmp(sa, sb, true, &from);
+        if (c != qlibc::unicode::kUndecided) return c < 0;
+        // The collator's order of two forms is that of their sort keys.
+        return ucol_strcoll(pColl, f + a.formAt, a.formLen, f + b.formAt, b.formLen) == UCOL_LESS;
     });
     for (int i = 0; i < p->nItem; ++i) p->offItem[i] = entries[static_cast<size_t>(i)].off;
     return fAll;

@@ -79,12 +79,16 @@ int Collate(const U16Buf &a, const U16Buf &b) {
     return -2;
 }
 
+bool CaseForm(const char *sz, U16Buf *pUp) {
+    // Names are mostly of short characters: their upper-case form needs no conversion.
+    return UpperShortForms(sz, pUp) || UpperFromUTF8(sz, pUp);
+}
+
 bool CaseKey(const char *sz, std::string *pKey) {
     UCollator *pColl = QLIBCUnicodeOpenCollator();
     if (pColl == nullptr) return false;
     U16Buf up;
-    // Names are mostly of short characters: their upper-case form needs no conversion.
-    if (!UpperShortForms(sz, &up) && !UpperFromUTF8(sz, &up)) return false;
+    if (!CaseForm(sz, &up)) return false;
     try {
         pKey->resize(pKey->capacity() > 64 ? pKey->capacity() : 64);
         for (;;) {

@@ -15,6 +15,10 @@ namespace qlibc::unicode {
 // The current locale: ICU's root locale; nothing in the system changes it.
 const char *CurrentLocale();
 
+// QLIBCUnicodeOpenCollator within the library: a direct call, without the
+// exported function's indirection, for the comparisons that ask every time.
+UCollator *Collator();
+
 // A UTF-16 working buffer. Short texts stay in the inline array, so that a
 // caseless comparison of two names costs no allocation.
 class U16Buf {
@@ -46,6 +50,10 @@ bool FromUTF8(const char *sz, U16Buf *pOut);
 bool Upper(const U16Buf &in, U16Buf *pOut);
 // Both steps: the upper-cased UTF-16 form of a UTF-8 text.
 bool UpperFromUTF8(const char *sz, U16Buf *pOut);
+
+// The upper-cased form that the caseless order collates (UpperShortForms, else
+// UpperFromUTF8): false with 0x8000 or 0x0200.
+bool CaseForm(const char *sz, U16Buf *pUp);
 
 // The collation key of a text's upper-cased form: comparing two keys bytewise
 // gives the caseless comparison's order. False (code recorded) on failure.

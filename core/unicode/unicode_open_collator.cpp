@@ -1,6 +1,7 @@
 #include <unicode/ucol.h>
 
 #include "core/cxx/log.h"
+#include "core/unicode/unicode_internal.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ UCollator *g_pCollator = nullptr;
 
 }  // namespace
 
-UCollator *QLIBCUnicodeOpenCollator(void) {
+UCollator *qlibc::unicode::Collator() {
     if (g_pCollator != nullptr) return g_pCollator;
     const char *szLocale = nullptr;
     if (QLIBCUnicodeGetLocale(nullptr, &szLocale) < 0) return nullptr;
@@ -18,4 +19,8 @@ UCollator *QLIBCUnicodeOpenCollator(void) {
     if (U_FAILURE(status) || pColl == nullptr) return QLIBC_FAIL_AS(QLIBC_E_OPEN, nullptr);
     g_pCollator = pColl;
     return g_pCollator;
+}
+
+UCollator *QLIBCUnicodeOpenCollator(void) {
+    return qlibc::unicode::Collator();
 }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char *kDir = "/tmp/scan";
 constexpr const char *kConf = "/tmp/scan/scan.conf";
-constexpr size_t kReaderChunk = 65536;  // the line reader's first buffer
+constexpr size_t kReaderChunk = 16384;  // the line reader's first buffer
 
 // One line of `size` bytes, newline included, that holds no key of the tests.
 std::string Filler(size_t size) {
@@ -145,6 +145,27 @@ TEST(FileScan, KeyAcrossTheReadersBuffer) {
     cases.push_back({nullptr, "a=1\nkey=" + longValue + "\n", "key", 0, 100001, longValue});
     names.push_back("the key only in a long value");
     cases.push_back({nullptr, "a=" + std::string(kReaderChunk, 'v') + "key\n", "key", 0, 0, ""});
+    for (size_t i = 0; i < cases.size(); ++i) cases[i].name = names[i].c_str();
+    RunReads(cases);
+}
+
+TEST(FileScan, KeyAtEachPlaceOfTheScansRuns) {
+    // The key's bytes are looked for in runs of many positions, the rest of a
+    // buffer's lines after the last whole run on its own: the key's line at each
+    // offset near the start, with each length of what follows, beside lines that
+    // hold its first, middle and last bytes in their places but not the key.
+    const std::string near = "a=kxx0mxx9\nkxx0mxx9=1\nkey0mid8=2\n";
+    std::vector<ReadCase> cases;
+    std::vector<std::string> names;
+    for (size_t at = 0; at < 300; ++at) {
+        for (size_t after : {0, 1, 9, 64, 127, 128, 200}) {
+            const std::string before = at < 5 ? std::string(at, '\n') : Filler(at);
+            names.push_back("key line at " + std::to_string(at) + ", then " +
+                            std::to_string(after));
+            cases.push_back({nullptr, near + before + "key0mid9=v\n" + std::string(after, '#'),
+                             "key0mid9", 0, 2, "v"});
+        }
+    }
     for (size_t i = 0; i < cases.size(); ++i) cases[i].name = names[i].c_str();
     RunReads(cases);
 }

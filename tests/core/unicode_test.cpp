@@ -1,5 +1,7 @@
 // Upper-casing, counting and caseless collation of UTF-8 text (ICU, root locale).
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
@@ -79,7 +81,10 @@ const char *const kPieces[] = {
     "\xc0\xaf", "\xe0\x80\xaf", "\xf4\x90\x80\x80", "\xe2\x82", "\x80", "\xf5\x80\x80\x80",
     "\xf0\x9f\x98\x80", "\xef\xbf\xbe", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "\xe0\xa0\x80",
     // two-byte letters whose upper case is special: micro, y with diaeresis, iota subscript, ya
-    "\xc2\xb5", "\xc3\xbf", "\xcd\x85", "\xd1\x8f", "\xc5\x89"};
+    "\xc2\xb5", "\xc3\xbf", "\xcd\x85", "\xd1\x8f", "\xc5\x89",
+    // two-byte letters of an ASCII letter's primary weight (a with diaeresis, long s, which
+    // upper-cases to ASCII), one of two (ae), and marks with and without one of their own
+    "\xc3\xa4", "\xc3\x84", "\xc5\xbf", "\xc3\xa6", "\xcd\xa3", "\xcc\xa3"};
 
 }  // namespace
 
@@ -190,6 +195,33 @@ TEST(Unicode, CaselessSortEqualsIcuAloneOrder) {
     for (int i = 0; i < list->nItem; ++i)
         ASSERT_EQ(std::string(QLIBCSzListGet(list, i)), expected[static_cast<size_t>(i)]) << i;
     QLIBCSzListFree(list);
+}
+
+TEST(Unicode, CaselessComparisonOfTextsThatEndAtAPagesEnd) {
+    // Each text ends at the last byte of a page whose next page cannot be read:
+    // the comparison may look at no byte past a text's NUL across that end.
+    IcuOnly icu;
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char *end = static_cast<char *>(map) + page;
+    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    const std::string others[] = {"", "b", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefgh",
+                                  "\xc3\xa9"};
+    for (size_t len = 0; len <= 48; ++len) {
+        for (const char *last : {"a", "\xc3\xa9", "\xff"}) {
+            // len bytes of ASCII, the last character as given, then the NUL.
+            std::string text = std::string(len, 'x') + last;
+            char *at = end - text.size() - 1;
+            memcpy(at, text.c_str(), text.size() + 1);
+            for (const std::string &other : others) {
+                SCOPED_TRACE(text + " / " + other);
+                EXPECT_EQ(QLIBCUnicodeUTF8StrCaseCmp(at, other.c_str()), icu.Compare(text, other));
+                EXPECT_EQ(QLIBCUnicodeUTF8StrCaseCmp(other.c_str(), at), icu.Compare(other, text));
+            }
+        }
+    }
+    munmap(map, 2 * page);
 }
 
 TEST(Unicode, CaselessComparison) {
