@@ -1,9 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,13 +22,13 @@ constexpr const char kMark[] = ".MetaUpdate";
 // Creates the empty mark in the folder below the destination and opens it to
 // everyone, never through a symbolic link: false after its log lines.
 bool Mark(int destFd, const std::string &relPath, const std::string &shown) {
-    struct open_how how;
-    memset(&how, 0, sizeof how);
-    how.flags = O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    how.mode = 0644;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-    const std::string rel = relPath + "/" + kMark;
-    qlibc::Fd fd(static_cast<int>(syscall(SYS_openat2, destFd, rel.c_str(), &how, sizeof how)));
+    // The folder walked below the destination without following a link, then
+    // the mark made in it, never through a link at its name.
+    const qlibc::Fd dir(qlibc::dirs::OpenBelow(destFd, relPath));
+    qlibc::Fd fd;
+    if (dir.Ok())
+        fd.Reset(openat(dir.Get(), kMark, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0644));
     if (!fd.Ok()) {
         const int err = errno;
         UPDT_LIB_LOG("Fail to invoke QLIBCFileTouch() (%s) (%d)(%s)", shown.c_str(), err,
