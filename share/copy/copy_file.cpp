@@ -267,7 +267,7 @@ struct FileCopy {
             RemoveDestination();
             return -1;
         }
-        CopySideFiles(opt, src.path.c_str(), dst.path.c_str(), srcFs, dstFs, inShare);
+        CopySideFiles(opt, src, dst, dstFd.Get(), false, srcFs, dstFs, inShare);
         taken = true;
         return 0;
     }
