@@ -3,11 +3,14 @@
 // one tmpfs, within one ext4 loop volume, and from that ext4 volume to an ext2
 // one; each with the 512-byte blocks its copy takes (counter "blocks": the same
 // for both when holes and data are kept alike).
+// Each iteration starts with nothing left to write back, so that no row
+// times what an earlier one wrote.
 // Attaches loop devices and mounts them: run it
 // in the sandbox (tests/sandbox --bind-ro SRC --bind-ro BUILD -- bench/file_copy_bench).
 #include <benchmark/benchmark.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -104,6 +107,7 @@ void Each(benchmark::State &state, const Place &at, Copy copy) {
         state.PauseTiming();
         std::error_code ec;
         std::filesystem::remove_all(at.dst, ec);
+        sync();
         state.ResumeTiming();
         if (!copy()) {
             state.SkipWithError("the copy failed");
