@@ -210,8 +210,8 @@ int DirFormNotPrepared(const char *szSrc, const char *szDst, int blFileIndex, in
 
 // The index queues told of the entry copied or moved (isDir: a copy's
 // destination is a directory).
-void Notify(const char *szSrc, const char *szDst, int blMove, bool isDir, int blFileIndex,
-            int blMediaIndex) {
+void NotifyCopied(const char *szSrc, const char *szDst, int blMove, bool isDir, int blFileIndex,
+                  int blMediaIndex) {
     if (blMove) {
         if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, szSrc, 4);
         if (blFileIndex == 1) {
@@ -310,13 +310,13 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
     if (blMove && !form.empty()) (void)DRAVEADirRemoveIfEmpty(form.c_str());
     struct stat st;
     const bool isDir = !blMove && stat(szDst, &st) == 0 && S_ISDIR(st.st_mode);
-    Notify(szSrc, szDst, blMove, isDir, blFileIndex, blMediaIndex);
+    NotifyCopied(szSrc, szDst, blMove, isDir, blFileIndex, blMediaIndex);
     (void)DRAVEAArchiveBitSet(szDst);
     return 0;
 }
 
 void drav::ea::CarriedNothing(const char *szSrc, const char *szDst, int dstFd, bool isDir,
                               int blMove, int blFileIndex, int blMediaIndex) {
-    Notify(szSrc, szDst, blMove, isDir, blFileIndex, blMediaIndex);
+    NotifyCopied(szSrc, szDst, blMove, isDir, blFileIndex, blMediaIndex);
     (void)qlibc::platform::SmbAttr().fileControl(dstFd, qlibc::platform::kSmbSetArchive, szDst);
 }
