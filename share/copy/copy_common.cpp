@@ -218,8 +218,9 @@ void CopySideFiles(const DRAV_COPY_OPTION &opt, const At &src, const At &dst, in
                    int srcFs, int dstFs, int inShare) {
     // Every form of an entry's side files lies in its directory's "@eaDir"
     // or is its "._" file there; without either the full search of each
-    // form, by path, finds nothing.
-    if (srcFs == kExt && dstFs == kExt && src.dir != AT_FDCWD && NoneAt(src.dir, "@eaDir") &&
+    // form, by path, finds nothing. Asked only of an entry of an open
+    // directory, never by its path.
+    if (srcFs == kExt && dstFs == kExt && src.dir >= 0 && NoneAt(src.dir, "@eaDir") &&
         NoneAt(src.dir, ("._" + src.name).c_str())) {
         drav::ea::CarriedNothing(src.path.c_str(), dst.path.c_str(), dstFd, isDir, opt.move,
                                  inShare, opt.noMediaIndex == 1 ? 0 : 1);
