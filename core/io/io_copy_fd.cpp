@@ -14,8 +14,11 @@ namespace {
 
 // Whether the copy may keep the source's holes: both regular files, the
 // destination written at its position with nothing after it (a hole skipped
-// there must read as the zeros it stands for). The source's size into *pEnd.
-bool Sparse(int in, int out, off_t *pEnd) {
+// there must read as the zeros it stands for). The source's size into *pEnd;
+// whether it may hold holes at all into *pHoles: only a file of fewer blocks
+// than its size needs them looked for (cp -a's test, so that a copy takes
+// the blocks cp's takes).
+bool Sparse(int in, int out, off_t *pEnd, bool *pHoles) {
     struct stat src, dst;
     if (fstat(in, &src) != 0 || fstat(out, &dst) != 0 || !S_ISREG(src.st_mode) ||
         !S_ISREG(dst.st_mode))
@@ -23,6 +26,7 @@ bool Sparse(int in, int out, off_t *pEnd) {
     const int flags = fcntl(out, F_GETFL);
     const off_t at = lseek(out, 0, SEEK_CUR);
     *pEnd = src.st_size;
+    *pHoles = src.st_blocks < src.st_size / 512;
     return flags >= 0 && (flags & O_APPEND) == 0 && at >= 0 && dst.st_size <= at;
 }
 
@@ -88,7 +92,8 @@ CopyEnd CopyFd(int in, int out, const CopyPlan &plan) {
     const size_t chunk = plan.limit > 0 ? std::min<size_t>(plan.chunk, plan.limit) : plan.chunk;
     Mover mover(chunk);
     off_t end = 0;
-    const bool sparse = Sparse(in, out, &end);
+    bool holes = false;
+    const bool sparse = Sparse(in, out, &end, &holes);
     off_t at = sparse ? lseek(in, 0, SEEK_CUR) : 0;
     if (at < 0) return CopyEnd::kReadFailed;
     if (!sparse) mover.KernelOff();
@@ -102,7 +107,8 @@ CopyEnd CopyFd(int in, int out, const CopyPlan &plan) {
         return ok;
     };
     const auto finish = [&](CopyEnd result) {
-        if (!sparse) return result;
+        // Without a hole looked for, in's position and out's size are the data's.
+        if (!sparse || !holes) return result;
         const int err = errno;
         if (!skip()) return CopyEnd::kWriteFailed;
         const off_t size = lseek(out, 0, SEEK_CUR);
@@ -119,7 +125,10 @@ CopyEnd CopyFd(int in, int out, const CopyPlan &plan) {
     };
     while (plan.limit < 0 || done < plan.limit) {
         off_t data = at, hole = -1;
-        if (sparse) {
+        if (sparse && !holes) {
+            if (at >= end) break;
+            hole = end;
+        } else if (sparse) {
             data = at < end ? lseek(in, at, SEEK_DATA) : end;
             if (data < 0 && errno != ENXIO) return finish(CopyEnd::kReadFailed);
             if (data < 0) data = end;  // a hole to the end

@@ -12,6 +12,7 @@
 #include "core/platform/smb_attr.h"
 #include "drav_storage.h"
 #include "share/copy/copy_internal.h"
+#include "share/ea/ea_internal.h"
 #include "storage/storage_internal.h"
 
 namespace drav::copy {
@@ -200,6 +201,32 @@ void CopySideFiles(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *s
                    int dstFs, int inShare) {
     (void)DRAVEACopy(szSrc, szDst, opt.move, opt.copyEADirForm, srcFs, dstFs, inShare,
                      opt.noMediaIndex == 1 ? 0 : 1);
+}
+
+namespace {
+
+// Whether nothing is at the name in the directory dir (a failing look other
+// than ENOENT counts as something).
+bool NoneAt(int dir, const char *szName) {
+    struct stat st;
+    return fstatat(dir, szName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+void CopySideFiles(const DRAV_COPY_OPTION &opt, const At &src, const At &dst, int dstFd, bool isDir,
+                   int srcFs, int dstFs, int inShare) {
+    // Every form of an entry's side files lies in its directory's "@eaDir"
+    // or is its "._" file there; without either the full search of each
+    // form, by path, finds nothing. Asked only of an entry of an open
+    // directory, never by its path.
+    if (srcFs == kExt && dstFs == kExt && src.dir >= 0 && NoneAt(src.dir, "@eaDir") &&
+        NoneAt(src.dir, ("._" + src.name).c_str())) {
+        drav::ea::CarriedNothing(src.path.c_str(), dst.path.c_str(), dstFd, isDir, opt.move,
+                                 inShare, opt.noMediaIndex == 1 ? 0 : 1);
+        return;
+    }
+    CopySideFiles(opt, src.path.c_str(), dst.path.c_str(), srcFs, dstFs, inShare);
 }
 
 bool FatSafeName(const char *szPath, char *szOut, bool file, std::source_location where) {

@@ -435,7 +435,7 @@ class DirectoryCopyOrMove {
         }
         SetSmbBits(dstFd, lv.dst.path.c_str(), now, LOG_ERR);
         CopyAcl(opt, srcFd, dstFd, lv.src.path.c_str(), lv.dst.path.c_str());
-        CopySideFiles(opt, lv.src.path.c_str(), lv.dst.path.c_str(), srcFs, dstFs, inShare);
+        CopySideFiles(opt, lv.src, lv.dst, dstFd, true, srcFs, dstFs, inShare);
         uid_t uid = 0;
         gid_t gid = 0;
         if (dstFs != kFat && OwnerFor(opt, lv.st, &uid, &gid) && fchown(dstFd, uid, gid) != 0)

@@ -117,8 +117,15 @@ struct FileCopy {
         if (opt.pfnProgress != nullptr) opt.pfnProgress(ds.st_size, 0);
     }
 
+    // Whether the destination now at its name is the source itself.
+    bool SameAsSource() const {
+        struct stat ds;
+        return fstatat(dst.dir, dst.name.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0 &&
+               ds.st_dev == st.st_dev && ds.st_ino == st.st_ino;
+    }
+
     // The destination opened, never through a link; 1 opened, 0 an
-    // existing file kept, -1.
+    // existing file kept (the source itself among them), -1.
     int OpenDestination() {
         const mode_t mode = st.st_mode & 07777;
         const int base = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -131,6 +138,8 @@ struct FileCopy {
             }
             int err = errno;
             if (err != EEXIST) return QLIBC_FAIL(DestinationOpenCode(err, dst.path.c_str()));
+            // Only a name that was there can be the source's own.
+            if (!asked && SameAsSource()) return 0;
             if (opt.overwrite == 1) {
                 // The existing file is truncated only once every check passed.
                 dstFd.Reset(openat(dst.dir, dst.name.c_str(), base));
@@ -148,7 +157,9 @@ struct FileCopy {
             if (opt.overwrite == -1) return QLIBC_FAIL(DRAV_E_COPY_EXISTS);
             return 0;
         }
-        // An existing device or pipe opened without blocking is no place for a copy.
+        // A file made here is regular; an existing device or pipe opened
+        // without blocking is no place for a copy.
+        if (created) return 1;
         struct stat ds;
         int err = EINVAL;
         if (fstat(dstFd.Get(), &ds) != 0)
@@ -228,18 +239,13 @@ struct FileCopy {
             Retarget(&dst, safe);
         }
         int srcFlags = O_RDONLY | O_NONBLOCK | (fromWalk ? O_NOFOLLOW : 0);
+        // The plain status only for a move's record of what it took.
         srcFd.Reset(OpenRegularAt(src.dir, src.name.c_str(), src.path.c_str(), srcFlags, 0644,
-                                  &asRead, &st));
+                                  job.taken != nullptr ? &asRead : nullptr, &st));
         if (!srcFd.Ok()) {
             if (errno == EACCES) return QLIBC_FAIL(QLIBC_E_ACCESS);
             QLIBC_LOG(LOG_ERR, "failed to check [%s] [(%d)%m]", src.path.c_str(), errno);
             return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
-        }
-        struct stat ds;
-        if (fstatat(dst.dir, dst.name.c_str(), &ds, AT_SYMLINK_NOFOLLOW) == 0 &&
-            ds.st_dev == st.st_dev && ds.st_ino == st.st_ino) {
-            taken = true;
-            return 0;
         }
         int opened = OpenDestination();
         if (opened <= 0) {
@@ -267,7 +273,7 @@ struct FileCopy {
             RemoveDestination();
             return -1;
         }
-        CopySideFiles(opt, src.path.c_str(), dst.path.c_str(), srcFs, dstFs, inShare);
+        CopySideFiles(opt, src, dst, dstFd.Get(), false, srcFs, dstFs, inShare);
         taken = true;
         return 0;
     }

@@ -20,6 +20,7 @@
 namespace drav::copy {
 
 inline constexpr int kFat = 1;
+inline constexpr int kExt = 2;  // ext and the other file systems of streams in "@eaDir"
 inline constexpr int kUnknownFs = -1;
 inline constexpr size_t kPathMax = 4096;
 inline constexpr int64_t kFatLimit = 4294967296LL;       // FAT keeps files below 4 GiB
@@ -179,6 +180,12 @@ void CopyAcl(const DRAV_COPY_OPTION &opt, int srcFd, int dstFd, const char *szSr
 // result is not looked at by the copy.
 void CopySideFiles(const DRAV_COPY_OPTION &opt, const char *szSrc, const char *szDst, int srcFs,
                    int dstFs, int inShare);
+// The same for the entry src copied to dst, open as dstFd (isDir: a
+// directory's copy): where both sides keep streams in "@eaDir" and the
+// source's open directory shows no side file of the entry, only the index
+// notices and the backup mark are left to do.
+void CopySideFiles(const DRAV_COPY_OPTION &opt, const At &src, const At &dst, int dstFd, bool isDir,
+                   int srcFs, int dstFs, int inShare);
 // The last component made FAT-safe in out (kPathMax bytes): false after
 // logging (the file or the directory form of the line) and recording 0x8000.
 bool FatSafeName(const char *szPath, char *szOut, bool file,

@@ -10,6 +10,7 @@
 #include "core/cxx/paths.h"
 #include "core/cxx/dirs.h"
 #include "core/cxx/owners.h"
+#include "core/platform/smb_attr.h"
 #include "drav_storage.h"
 #include "share/ea/ea_internal.h"
 
@@ -207,6 +208,22 @@ int DirFormNotPrepared(const char *szSrc, const char *szDst, int blFileIndex, in
     return -1;
 }
 
+// The index queues told of the entry copied or moved (isDir: a copy's
+// destination is a directory).
+void NotifyCopied(const char *szSrc, const char *szDst, int blMove, bool isDir, int blFileIndex,
+                  int blMediaIndex) {
+    if (blMove) {
+        if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, szSrc, 4);
+        if (blFileIndex == 1) {
+            IndexFIndexAdd(szSrc, nullptr, 6);
+            IndexFIndexAdd(szDst, nullptr, 3);
+        }
+        return;
+    }
+    if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, nullptr, isDir ? 3 : 1);
+    if (blFileIndex == 1) IndexFIndexAdd(szDst, nullptr, 1);
+}
+
 // The kind of the path's directory, or of the path; -1 logged.
 int KindOf(const char *szPath, bool ofDirectory) {
     std::string path(szPath);
@@ -290,19 +307,16 @@ int DRAVEACopy(const char *szSrc, const char *szDst, int blMove, int blWithDirFo
     }
     if (form.empty()) form = carried.path;
 
-    if (blMove) {
-        if (!form.empty()) (void)DRAVEADirRemoveIfEmpty(form.c_str());
-        if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, szSrc, 4);
-        if (blFileIndex == 1) {
-            IndexFIndexAdd(szSrc, nullptr, 6);
-            IndexFIndexAdd(szDst, nullptr, 3);
-        }
-    } else {
-        struct stat st;
-        bool isDir = stat(szDst, &st) == 0 && S_ISDIR(st.st_mode);
-        if (blMediaIndex == 1) (void)DRAVIndexPathAdd(szDst, nullptr, isDir ? 3 : 1);
-        if (blFileIndex == 1) IndexFIndexAdd(szDst, nullptr, 1);
-    }
+    if (blMove && !form.empty()) (void)DRAVEADirRemoveIfEmpty(form.c_str());
+    struct stat st;
+    const bool isDir = !blMove && stat(szDst, &st) == 0 && S_ISDIR(st.st_mode);
+    NotifyCopied(szSrc, szDst, blMove, isDir, blFileIndex, blMediaIndex);
     (void)DRAVEAArchiveBitSet(szDst);
     return 0;
+}
+
+void drav::ea::CarriedNothing(const char *szSrc, const char *szDst, int dstFd, bool isDir,
+                              int blMove, int blFileIndex, int blMediaIndex) {
+    NotifyCopied(szSrc, szDst, blMove, isDir, blFileIndex, blMediaIndex);
+    (void)qlibc::platform::SmbAttr().fileControl(dstFd, qlibc::platform::kSmbSetArchive, szDst);
 }

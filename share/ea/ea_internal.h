@@ -161,6 +161,14 @@ class ForkAccess {
 // A character that FAT forbids in a name.
 bool IsFatReserved(char c);
 
+// DRAVEACopy of an entry from a file system of kind 2 to one of kind 2 when
+// its source has no side file in any form (its directory holds no "@eaDir"
+// and no "._" file of its name): nothing to carry, so no "@eaDir" is made for
+// it; the index queues are told as DRAVEACopy tells them (isDir: the copy is
+// a directory) and the copy, open as dstFd, is marked for backup.
+void CarriedNothing(const char *szSrc, const char *szDst, int dstFd, bool isDir, int blMove,
+                    int blFileIndex, int blMediaIndex);
+
 // EACopyAdoubleV2 (both paths given), the source read and the destination
 // written only through descriptors that follow no link; with dropLink a link
 // in the destination's place is unlinked first, else it fails the open.

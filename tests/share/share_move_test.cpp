@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -1311,26 +1313,38 @@ TEST_F(Relocation, AFileChangedDuringEveryCopyStaysAndFailsTheMove) {
     }
 }
 
-// Waits, on the events of the deepest folder of the path that exists, until
-// the path exists: false at the deadline.
-bool AwaitEntry(const std::string &path) {
-    const auto until = std::chrono::steady_clock::now() + testsupport::kPatience;
-    while (!Exists(path)) {
-        std::string dir = path;
-        do dir = std::filesystem::path(dir).parent_path();
-        while (!Exists(dir));
-        testsupport::DirEvents events(dir);
-        // Made between the look and the watch.
-        if (Exists(path.substr(0, path.find('/', dir.size() + 1)))) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !events.Next(left)) return Exists(path);
+// The opens of the entries of one folder, watched from its making on, so
+// that none is missed however late the watcher looks (an inotify queue).
+class OpenWatch {
+  public:
+    explicit OpenWatch(const std::string &dir) : fd_(inotify_init1(IN_CLOEXEC)) {
+        if (fd_.Ok()) (void)inotify_add_watch(fd_.Get(), dir.c_str(), IN_OPEN);
     }
-    return true;
-}
+    // Until the entry name was opened: false at the deadline.
+    bool Await(const char *szName) {
+        const auto until = std::chrono::steady_clock::now() + testsupport::kPatience;
+        alignas(struct inotify_event) char buf[4096];
+        while (fd_.Ok()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            struct pollfd p = {fd_.Get(), POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            const ssize_t n = read(fd_.Get(), buf, sizeof(buf));
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto *e = reinterpret_cast<const struct inotify_event *>(buf + at);
+                if (e->len > 0 && strcmp(e->name, szName) == 0) return true;
+                at += static_cast<ssize_t>(sizeof(*e) + e->len);
+            }
+        }
+        return false;
+    }
+
+  private:
+    qlibc::Fd fd_;
+};
 
 // A move while an account writes into its source: the account waits until
-// the copy has begun on a big file of a folder below the top (so that the
+// the copy has opened a big file of a folder below the top (so that the
 // copy has read the top already), then saves a file into the top or renames a
 // folder of its own data into it. Whatever the move answers, nothing is lost:
 // every file is whole at the new place, or the move failed and every file is
@@ -1338,7 +1352,6 @@ bool AwaitEntry(const std::string &path) {
 struct SaveRow {
     std::string what;
     const char *src, *dst;
-    const char *bigCopy;  // where the copy writes the big file
     bool external;
     int (*move)();
     bool renameIn = false;  // a folder renamed in, else a file saved
@@ -1351,17 +1364,16 @@ void PrintTo(const SaveRow &row, std::ostream *os) {
 // Each way of moving, with a file saved and with a folder renamed in.
 std::vector<SaveRow> SaveRows() {
     const SaveRow moves[] = {
-        {"staged move", "/volume1/tree", "/volume2/tree", "/volume2/@tmp/tree/sub/big", false,
+        {"staged move", "/volume1/tree", "/volume2/tree", false,
          [] {
              return DRAVShareMove("/volume1/tree", "/volume2/tree", DRAV_SHARE_MOVE_ALL, nullptr);
          }},
-        {"direct move", "/volume1/tree", "/volume2/tree", "/volume2/tree/sub/big", false,
+        {"direct move", "/volume1/tree", "/volume2/tree", false,
          [] {
              return DRAVShareMove("/volume1/tree", "/volume2/tree", DRAV_SHARE_MOVE_DIRECT,
                                   nullptr);
          }},
-        {"move to an external volume", "/volume1/@svc", "/volumeUSB1/usbshare1/@svc",
-         "/volumeUSB1/usbshare1/@tmp/@svc/sub/big", true,
+        {"move to an external volume", "/volume1/@svc", "/volumeUSB1/usbshare1/@svc", true,
          [] {
              return DRAVCopyDirToExternal("/volume1/@svc", "/volumeUSB1/usbshare1/@svc", 0,
                                           nullptr);
@@ -1395,10 +1407,11 @@ TEST_P(SavedDuringAMove, EveryFileIsWholeAtOneEnd) {
     const std::string added = row.renameIn ? "mine/data.txt" : "saved.txt";
     files[added] = row.renameIn ? "another account's" : "saved while it moved";
 
+    OpenWatch opens(src + "/sub");
     testsupport::RunningChild account([&](testsupport::ChildSteps &steps) {
         if (!BecomeAccount()) return 2;
         steps.Ready();
-        if (!AwaitEntry(row.bigCopy)) return 3;
+        if (!opens.Await("big")) return 3;
         if (row.renameIn) return rename("/volume1/acct/mine", (src + "/mine").c_str()) == 0 ? 0 : 4;
         const qlibc::Fd fd(open((src + "/saved.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
         return fd.Ok() && qlibc::WriteAll(fd.Get(), "saved while it moved", 20) ? 0 : 5;

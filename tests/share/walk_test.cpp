@@ -365,6 +365,9 @@ TEST_P(BesideCp, EveryFileTakesTheBlocksCpATakes) {
         EXPECT_EQ(StatOf(ours).st_blocks, StatOf(cp).st_blocks);
     }
     EXPECT_LE(StatOf("/volume2/cp/disk.img").st_blocks, 64) << "cp -a keeps the holes";
+    // A tree without side files gets no side-file folder either, whose
+    // blocks cp's copy would not take.
+    EXPECT_EQ(testsupport::ListTree(row.arrived), testsupport::ListTree("/volume2/cp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, BesideCp, ::testing::ValuesIn(Copies()));
