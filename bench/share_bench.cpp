@@ -110,7 +110,9 @@ void BM_ShareDBBuild(benchmark::State &state) {
         DRAVShareDBClose(pDB);
     }
 }
-BENCHMARK(BM_ShareDBBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Thirty builds a row: three runs of a few milliseconds each, the baseline's
+// above all, swing with one stall of a loaded machine.
+BENCHMARK(BM_ShareDBBuild)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The same records put straight into a fresh file.
 void BM_BdbSetSameRecords(benchmark::State &state) {
@@ -125,7 +127,7 @@ void BM_BdbSetSameRecords(benchmark::State &state) {
         (void)QLIBCBdbClose(db);
     }
 }
-BENCHMARK(BM_BdbSetSameRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BdbSetSameRecords)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_ShareDBGetByName(benchmark::State &state) {
     if (!Fixture()) return state.SkipWithError("no fixture");
@@ -257,7 +259,7 @@ BENCHMARK(BM_ShareGetWhole);
 int main(int argc, char **argv) {
     return bench::RunWithRatios(
         argc, argv, "10,000 shares: time against the baseline",
-        {{"BM_ShareDBBuild/iterations:3", "BM_BdbSetSameRecords/iterations:3"},
+        {{"BM_ShareDBBuild/iterations:30", "BM_BdbSetSameRecords/iterations:30"},
          {"BM_ShareDBGetByName", "BM_RawBdbGet"},
          {"BM_ShareDBGetByName", "BM_UnorderedMap"},
          {"BM_ShareDBGetByPath", "BM_VectorWalkByPath"},

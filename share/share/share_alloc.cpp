@@ -37,8 +37,12 @@ DRAVSHARE *drav::share::AllocAsRead(const DRAVSHARE *pTemplate) {
     }
     if (!BlQLIBIsShareName(pTemplate->szName)) return QLIBC_FAIL_AS(DRAV_E_SHARE_NAME, nullptr);
     // A "." or ".." component names another directory than the path reads.
-    if (pTemplate->szPath[0] != '/' ||
-        !qlibc::names::PartsArePlain(pTemplate->szPath, {.empty = true}))
+    // Every component of an absolute path follows a '/': one without "/."
+    // has neither, told without the split (a build checks every share).
+    const std::string_view path(pTemplate->szPath, lengths[2]);
+    if (path.empty() || path.front() != '/' ||
+        (path.find("/.") != std::string_view::npos &&
+         !qlibc::names::PartsArePlain(path, {.empty = true})))
         return QLIBC_FAIL_AS(DRAV_E_SHARE_PATH, nullptr);
     int cbBlock = kHeader;
     for (size_t n : lengths)

@@ -61,8 +61,9 @@ uint64_t HashOf(std::string_view key) {
 
 }  // namespace
 
-bool StoredKeys::MayHold(std::string_view key) const {
-    if (n_ == 0) return false;
+bool StoredKeys::MayHold(std::string_view key) {
+    if ((n_ == 0 && ascending_.empty()) || key > last_) return false;
+    Spread();
     const uint64_t h = HashOf(key);
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask; slots_[i] != 0; i = (i + 1) & mask)
@@ -71,15 +72,30 @@ bool StoredKeys::MayHold(std::string_view key) const {
 }
 
 void StoredKeys::Add(std::string_view key) {
+    const uint64_t h = HashOf(key);
+    if ((n_ == 0 && ascending_.empty()) || key > last_) {
+        last_.assign(key);
+        ascending_.push_back(h);
+        return;
+    }
+    Insert(h);
+}
+
+void StoredKeys::Spread() {
+    for (uint64_t h : ascending_) Insert(h);
+    ascending_.clear();
+}
+
+void StoredKeys::Insert(uint64_t h) {
     // Kept at most half full, so that a probe ends soon.
     if (2 * (n_ + 1) > slots_.size()) {
         std::vector<uint64_t> old = std::move(slots_);
         slots_.assign(old.empty() ? 1024 : 2 * old.size(), 0);
         n_ = 0;
-        for (uint64_t h : old)
-            if (h != 0) Place(h);
+        for (uint64_t o : old)
+            if (o != 0) Place(o);
     }
-    Place(HashOf(key));
+    Place(h);
 }
 
 void StoredKeys::Place(uint64_t h) {

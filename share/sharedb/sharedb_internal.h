@@ -50,16 +50,24 @@ int Put(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pShare);
 // The keys (with their NUL) of the shares that a build stored into a file it
 // made, the file's only share records, as hashes in one table: a key not
 // among them is not in the file, told without a read; the file is asked for
-// one that is (stored before, or of the same hash).
+// one that is (stored before, or of the same hash). smb.conf lists its shares
+// mostly in key order: a key beyond every one added is told without a probe,
+// and the hashes of such keys go into the table only when a key that is not
+// beyond them is asked for, since each probe or placing of a build of many
+// shares misses the processor's caches.
 class StoredKeys {
   public:
-    bool MayHold(std::string_view key) const;
+    bool MayHold(std::string_view key);
     void Add(std::string_view key);
 
   private:
+    void Spread();
+    void Insert(uint64_t hash);
     void Place(uint64_t hash);
 
-    std::vector<uint64_t> slots_;  // open addressing; 0 is a free slot
+    std::string last_;                 // the greatest key added
+    std::vector<uint64_t> ascending_;  // hashes of keys added beyond all before, not in slots_
+    std::vector<uint64_t> slots_;      // open addressing; 0 is a free slot
     size_t n_ = 0;
 };
 

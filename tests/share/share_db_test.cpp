@@ -87,6 +87,10 @@ const char kFixture[] =
     "\tworkgroup = CORP\n"
     "\n"
     "   security = user   \n"
+    "[Docs]\n"
+    "\tpath=/volume1/Docs\n"
+    "\tread list=nobody,@users,ghost,bob\n"
+    "\tenable recycle bin=yes\n"
     "[public]\n"
     "\tpath=/volume1/public\n"
     "\tcomment=\"Public files\"\n"
@@ -97,10 +101,6 @@ const char kFixture[] =
     "\tpath=/volume1/broken\n"
     "\tthis line has no pair\n"
     "\tguest ok=yes\n"
-    "[Docs]\n"
-    "\tpath=/volume1/Docs\n"
-    "\tread list=nobody,@users,ghost,bob\n"
-    "\tenable recycle bin=yes\n"
     "[DOCS]\n"
     "\tpath=/volume1/second\n"
     "[printers]\n"
@@ -120,7 +120,8 @@ TEST(ShareDb, BuildFromSmbConf) {
     ASSERT_TRUE(db);
     // A line that is no pair is ignored, as Samba ignores it, and its share
     // kept; two names that differ in case are one section to Samba, under the
-    // first name, its lines in file order.
+    // first name, its lines in file order (the first in key order among the
+    // shares before it, the second after one out of that order).
     EXPECT_EQ((Names{"after", "broken", "Docs", "public"}), CursorNames(db.get()));
     EXPECT_TRUE(
         log.Has(".*section\\[broken\\]: line \\[this line has no pair\\] is no key = "
