@@ -48,7 +48,7 @@ FILE *OpenStream(const char *szPath, const char *szMode) {
         fd.Reset(openat(place.dir.Get(), place.name.c_str(),
                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     else
-        fd = dirs::OpenRootFile(szPath, O_RDONLY);
+        fd = dirs::OpenRootFileIn(place, szPath, O_RDONLY);  // the walked folder
     FILE *fp = fd.Ok() ? fdopen(fd.Get(), "r") : nullptr;
     if (fp != nullptr) (void)fd.Release();  // the stream's now
     return Unlocked(fp);
