@@ -59,6 +59,10 @@ int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach) {
     // Every folder on the way root's and no one else's to change, or sticky:
     // a link, or a folder an account made, is refused (logged there).
     if (!dirs::OpenRootParent(szPath, pPlace)) return QLIBC_E_OPEN;
+    return SettlePlace(pPlace);
+}
+
+int SettlePlace(FilePlace *pPlace) {
     struct stat st;
     if (fstat(pPlace->dir.Get(), &st) != 0) {
         pPlace->dir.Reset();
