@@ -165,6 +165,9 @@ struct RootFile {
 // regular file. O_TRUNC is applied only after every check passed; O_EXCL
 // fails with EEXIST on any entry. The descriptor, or none with errno.
 Fd OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
+// OpenRootFile in the parent that OpenRootParent gave for the path (a caller
+// that walked it already): the same checks, without a second walk.
+Fd OpenRootFileIn(const Place &parent, std::string_view path, int flags, const RootFile &how = {});
 
 // Removes the file at a fixed path, its parent opened as by OpenRootParent,
 // the entry itself and never what a link there leads to. In a parent that

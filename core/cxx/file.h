@@ -12,9 +12,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/cxx/dirs.h"
 #include "core/cxx/log.h"
 #include "core/cxx/owners.h"
 
@@ -237,6 +239,10 @@ class Rewrite {
     // Makes the temporary file: 0 or 0x0900. Its name is the path and the suffix,
     // which ends in "XXXXXX" (a file whose readers expect another name gives its own).
     int Open(const char *szPath, const FileOwner &owner, const char *szSuffix = ".XXXXXX");
+    // Open in the folder a caller of the same call has walked to the path as
+    // the writers walk it (taken from *walked, left empty); none walked (its
+    // folder not open): as Open.
+    int OpenIn(dirs::Place *walked, const char *szPath, const FileOwner &owner);
     FILE *Stream() const { return fp_; }
     const std::string &TempName() const { return temp_; }
     // 0; 0x0B00 for flush, owner, mode, sync or close; 0x2800 for the rename.
@@ -247,6 +253,8 @@ class Rewrite {
   private:
     // The rename of a fixed file's temporary in dir_: 0 or 0x2800.
     int PlaceFixed();
+    int OpenAt(dirs::Place *walked, const char *szPath, const FileOwner &owner,
+               const char *szSuffix);
 
     std::string path_;
     std::string temp_;
@@ -257,6 +265,9 @@ class Rewrite {
     std::string name_;
     std::string tempName_;
     bool shared_ = false;  // dir_ is one that others can write
+    // The stream's buffer: whole files are written, in large blocks (the
+    // buffer stdio picks is the block size, 1 KiB on some file systems).
+    std::unique_ptr<char[]> buf_;
 };
 
 // The owner, group and mode of the regular file at szPath (a link is not followed),
@@ -298,10 +309,11 @@ inline constexpr int kUnchanged = -4;
 // The rewrite of RewriteLines and RewriteLinesHolding: with a needle, the lines
 // without it are copied unseen.
 template <class OnLine, class AtEnd>
-int RewriteLinesOf(const char *szFile, const FileOwner &owner, LineReader *reader,
-                   const std::string_view *needle, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
+int RewriteLinesOf(dirs::Place *walked, const char *szFile, const FileOwner &owner,
+                   LineReader *reader, const std::string_view *needle, int readFault,
+                   OnLine &&onLine, AtEnd &&atEnd) {
     Rewrite rw;
-    int code = rw.Open(szFile, owner);
+    int code = rw.OpenIn(walked, szFile, owner);
     if (code != 0) return code;
     LinesRead read;
     if (reader != nullptr) {
@@ -339,16 +351,18 @@ int RewriteLinesOf(const char *szFile, const FileOwner &owner, LineReader *reade
 template <class OnLine, class AtEnd>
 int RewriteLines(const char *szFile, const FileOwner &owner, LineReader *reader, int readFault,
                  OnLine &&onLine, AtEnd &&atEnd) {
-    return RewriteLinesOf(szFile, owner, reader, nullptr, readFault, onLine, atEnd);
+    return RewriteLinesOf(nullptr, szFile, owner, reader, nullptr, readFault, onLine, atEnd);
 }
 
 // RewriteLines for a change that keeps every line without the needle as it stands:
 // those lines are copied in large runs (LineReader::NextHolding), and only the lines
-// that hold the needle go to onLine; LinesRead counts only those.
+// that hold the needle go to onLine; LinesRead counts only those. walked: as
+// Rewrite::OpenIn takes it.
 template <class OnLine, class AtEnd>
-int RewriteLinesHolding(const char *szFile, const FileOwner &owner, LineReader *reader,
-                        std::string_view needle, int readFault, OnLine &&onLine, AtEnd &&atEnd) {
-    return RewriteLinesOf(szFile, owner, reader, &needle, readFault, onLine, atEnd);
+int RewriteLinesHolding(dirs::Place *walked, const char *szFile, const FileOwner &owner,
+                        LineReader *reader, std::string_view needle, int readFault, OnLine &&onLine,
+                        AtEnd &&atEnd) {
+    return RewriteLinesOf(walked, szFile, owner, reader, &needle, readFault, onLine, atEnd);
 }
 
 // Fsyncs a directory, so that names renamed or removed in it last through a crash;
@@ -359,8 +373,10 @@ void SyncDir(const char *szDir);
 void SyncParentDir(const std::string &path);
 
 // Opens an existing file for reading and gives its owner, group and mode; a missing
-// file is not made (0x0900). 0, 0x0900 (also for a directory) or 0x2700.
-int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner);
+// file is not made (0x0900). 0, 0x0900 (also for a directory) or 0x2700. walked,
+// when given, gets the folder walked to it, for the Rewrite of the same call.
+int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner,
+                   dirs::Place *walked = nullptr);
 
 // RewriteFile and RewriteFileHolding: the existing file opened, then its lines.
 template <class OnLine, class AtEnd>
@@ -368,10 +384,11 @@ int RewriteFileOf(const char *szFile, const std::string_view *needle, int readFa
                   OnLine &&onLine, AtEnd &&atEnd) {
     FilePtr fp;
     FileOwner owner;
-    int code = OpenForRewrite(szFile, &fp, &owner);
+    dirs::Place walked;
+    int code = OpenForRewrite(szFile, &fp, &owner, &walked);
     if (code != 0) return code;
     LineReader reader(fp.get());
-    return RewriteLinesOf(szFile, owner, &reader, needle, readFault, onLine, atEnd);
+    return RewriteLinesOf(&walked, szFile, owner, &reader, needle, readFault, onLine, atEnd);
 }
 
 // The way to change a stored file: RewriteLines over the lines of the existing file,

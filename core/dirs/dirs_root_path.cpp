@@ -477,6 +477,10 @@ bool OpenRootParent(std::string_view path, Place *pPlace, const Make *make) {
 Fd OpenRootFile(std::string_view path, int flags, const RootFile &how) {
     Place parent;
     if (!OpenRootParent(path, &parent)) return Fd();
+    return OpenRootFileIn(parent, path, flags, how);
+}
+
+Fd OpenRootFileIn(const Place &parent, std::string_view path, int flags, const RootFile &how) {
     const Fd &dir = parent.dir;
     const std::string &name = parent.name;
     struct stat st;

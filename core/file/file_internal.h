@@ -139,6 +139,9 @@ struct FilePlace : dirs::Place {
 // 0 with the place; 0x0900 when a fixed file's way is refused (logged).
 enum class Reach { kWrite, kRead };
 int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach = Reach::kWrite);
+// The rest of PlaceOfFile for a folder OpenRootParent gave: whether others can
+// write it. 0, or 0x0900 (the folder closed).
+int SettlePlace(FilePlace *pPlace);
 
 // What stands at the name of a fixed place, the entry itself.
 enum class AtName {
@@ -182,7 +185,10 @@ inline constexpr int kCreated = -3;  // the file was missing and has been made
 // fixed file in a shared folder is opened as qlibc::dirs::OpenRootFile opens
 // it: what an account planted at the name is no file (kMissing), so that the
 // writer puts root's own in its place.
-int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st);
+// walked, when given, gets the folder of a fixed file (for the Rewrite of the
+// same call: no second walk).
+int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
+                 dirs::Place *walked = nullptr);
 
 // Makes a missing file in place (0666 less the umask) and lets fill write it; flushed
 // and synced (a fixed file in a shared folder: through a Rewrite, whose rename
@@ -194,7 +200,7 @@ int CreateInPlace(const char *szPath, const qlibc::FunctionRef<int(FILE *)> &fil
 // kCreated, or an error code. Only a missing file is made: one that exists but cannot
 // be opened is never truncated.
 int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
-                 const qlibc::FunctionRef<int(FILE *)> &fill);
+                 const qlibc::FunctionRef<int(FILE *)> &fill, dirs::Place *walked = nullptr);
 
 // The number (from 1) of the first line that matches, with 0x1 of the last; 0 when
 // none does. 0, or 0x0A00 when the file cannot be read to its end.

@@ -26,18 +26,20 @@ bool IsShared(const struct stat &st) {
     return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
 }
 
-// Whether the way to an absolute path passes such a folder, walked from "/"
+// Whether the way to an absolute path passes such a folder, looked at from "/"
 // without following a link, up to the first part that is a link, missing or
-// not a folder.
+// not a folder. One lstat a part: the answer only chooses the careful way,
+// and an account that could change a part before the shared folder could as
+// well have put a link there, which ends the look the same way.
 bool PassesShared(std::string_view parent) {
-    Fd dir(dirs::OpenPath("/"));
+    std::string way = "/";
     struct stat st;
-    if (!dir.Ok() || fstat(dir.Get(), &st) != 0) return false;
+    if (lstat(way.c_str(), &st) != 0) return false;
     if (IsShared(st)) return true;
     for (std::string_view part : Parts(parent)) {
-        const std::string name(part);
-        dir.Reset(openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!dir.Ok() || fstat(dir.Get(), &st) != 0) return false;
+        if (way.size() > 1) way += '/';
+        way += part;
+        if (lstat(way.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
         if (IsShared(st)) return true;
     }
     return false;
@@ -57,6 +59,10 @@ int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach) {
     // Every folder on the way root's and no one else's to change, or sticky:
     // a link, or a folder an account made, is refused (logged there).
     if (!dirs::OpenRootParent(szPath, pPlace)) return QLIBC_E_OPEN;
+    return SettlePlace(pPlace);
+}
+
+int SettlePlace(FilePlace *pPlace) {
     struct stat st;
     if (fstat(pPlace->dir.Get(), &st) != 0) {
         pPlace->dir.Reset();

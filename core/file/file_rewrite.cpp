@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "core/cxx/dirs.h"
 #include "core/cxx/paths.h"
@@ -48,7 +50,7 @@ FILE *OpenStream(const char *szPath, const char *szMode) {
         fd.Reset(openat(place.dir.Get(), place.name.c_str(),
                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     else
-        fd = dirs::OpenRootFile(szPath, O_RDONLY);
+        fd = dirs::OpenRootFileIn(place, szPath, O_RDONLY);  // the walked folder
     FILE *fp = fd.Ok() ? fdopen(fd.Get(), "r") : nullptr;
     if (fp != nullptr) (void)fd.Release();  // the stream's now
     return Unlocked(fp);
@@ -134,10 +136,15 @@ int CreateFixed(const FilePlace &place, const char *szPath,
 
 }  // namespace
 
-int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st) {
+int OpenExisting(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
+                 dirs::Place *walked) {
     FilePlace place;
     if (int code = PlaceOfFile(szPath, &place)) return code;
-    if (place.Fixed()) return OpenFixed(place, szMode, fp, st);
+    if (place.Fixed()) {
+        const int code = OpenFixed(place, szMode, fp, st);
+        if (code == 0 && walked != nullptr) *walked = std::move(place);
+        return code;
+    }
     fp->reset(OpenStream(szPath, szMode));
     if (*fp == nullptr) return errno == ENOENT ? kMissing : QLIBC_E_OPEN;
     if (fstat(fileno(fp->get()), st) != 0) return QLIBC_E_FSTAT;
@@ -159,10 +166,10 @@ int CreateInPlace(const char *szPath, const qlibc::FunctionRef<int(FILE *)> &fil
 }
 
 int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct stat *st,
-                 const qlibc::FunctionRef<int(FILE *)> &fill) {
+                 const qlibc::FunctionRef<int(FILE *)> &fill, dirs::Place *walked) {
     // A second round only follows a file that appeared while it was being made.
     for (int round = 0; round < 2; ++round) {
-        int code = OpenExisting(szPath, szMode, fp, st);
+        int code = OpenExisting(szPath, szMode, fp, st, walked);
         if (code != kMissing) return code;
         code = CreateInPlace(szPath, fill);
         if (code != kRaced) return code == 0 ? kCreated : code;
@@ -170,9 +177,9 @@ int OpenOrCreate(const char *szPath, const char *szMode, FilePtr *fp, struct sta
     return QLIBC_E_OPEN;
 }
 
-int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner) {
+int OpenForRewrite(const char *szFile, FilePtr *fp, FileOwner *owner, dirs::Place *walked) {
     struct stat st;
-    int code = OpenExisting(szFile, "r", fp, &st);
+    int code = OpenExisting(szFile, "r", fp, &st, walked);
     if (code != 0) return code == kMissing ? QLIBC_E_OPEN : code;
     *owner = OwnerOf(st);
     return 0;
@@ -199,6 +206,15 @@ int RewriteAtLine(const char *szFile, const struct stat &st, LineReader *reader,
 }
 
 int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuffix) {
+    return OpenAt(nullptr, szPath, owner, szSuffix);
+}
+
+int Rewrite::OpenIn(dirs::Place *walked, const char *szPath, const FileOwner &owner) {
+    return OpenAt(walked, szPath, owner, ".XXXXXX");
+}
+
+int Rewrite::OpenAt(dirs::Place *walked, const char *szPath, const FileOwner &owner,
+                    const char *szSuffix) {
     Abandon();
     path_ = szPath;
     owner_ = owner;
@@ -206,7 +222,12 @@ int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuff
     std::string temp = path_ + szSuffix;
     if (temp.size() >= 4096) return QLIBC_E_OPEN;
     FilePlace place;
-    if (PlaceOfFile(szPath, &place) != 0) return QLIBC_E_OPEN;
+    if (walked != nullptr && walked->dir.Ok()) {
+        static_cast<dirs::Place &>(place) = std::move(*walked);
+        if (SettlePlace(&place) != 0) return QLIBC_E_OPEN;
+    } else if (PlaceOfFile(szPath, &place) != 0) {
+        return QLIBC_E_OPEN;
+    }
     qlibc::Fd fd;
     if (place.Fixed()) {
         // In the folder the walk checked: no link planted on the way leads the
@@ -234,7 +255,9 @@ int Rewrite::Open(const char *szPath, const FileOwner &owner, const char *szSuff
     }
     (void)fd.Release();  // closed with the stream
     // Whole files are written: large blocks save most of the write calls.
-    (void)setvbuf(fp_, nullptr, _IOFBF, 65536);
+    constexpr size_t kBuffer = 65536;
+    if (buf_ == nullptr) buf_.reset(new (std::nothrow) char[kBuffer]);
+    (void)setvbuf(fp_, buf_.get(), _IOFBF, kBuffer);
     return 0;
 }
 

@@ -14,8 +14,10 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
 
     FilePtr fp;
     struct stat st;
-    int code = OpenOrCreate(szFile, "r", &fp, &st,
-                            [&](FILE *out) { return PutPair(out, format, szKey, szValue); });
+    qlibc::dirs::Place walked;
+    int code = OpenOrCreate(
+        szFile, "r", &fp, &st, [&](FILE *out) { return PutPair(out, format, szKey, szValue); },
+        &walked);
     if (code == kCreated) return 1;
     if (code != 0) return QLIBC_FAIL(code);
     const std::string_view key(szKey);
@@ -23,7 +25,7 @@ int QLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
     bool replaced = false;
     // Lines without the key's bytes cannot be its lines: they are copied as they stand.
     code = RewriteLinesHolding(
-        szFile, OwnerOf(st), &reader, key, QLIBC_E_WRITE,
+        &walked, szFile, OwnerOf(st), &reader, key, QLIBC_E_WRITE,
         [&](std::string_view line, FILE *out) {
             KeyField field;
             if (!IsCommentLine(line)) field = SplitKey(line);
