@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,13 +31,17 @@ bool Copy(const std::string &from, const std::string &to) {
     return false;
 }
 
-// A ".bak" twin moved back over its file; without one the file goes too.
-void Restore(const std::string &file) {
-    std::string bak = file + ".bak";
-    if (qlibc::Exists(bak.c_str()))
-        (void)rename(bak.c_str(), file.c_str());
-    else
-        (void)unlink(file.c_str());
+// A ".bak" twin moved back over its file, in the file's folder reached as
+// root's way reaches it; without one the file goes too where asked.
+void Restore(const std::string &file, bool removeWithoutTwin = true) {
+    qlibc::dirs::Place place;
+    if (!qlibc::dirs::OpenRootParent(file, &place)) return;
+    const std::string bak = place.name + ".bak";
+    struct stat st;
+    if (fstatat(place.dir.Get(), bak.c_str(), &st, 0) == 0)
+        (void)renameat(place.dir.Get(), bak.c_str(), place.dir.Get(), place.name.c_str());
+    else if (removeWithoutTwin)
+        (void)unlinkat(place.dir.Get(), place.name.c_str(), 0);
 }
 
 void StopBuilder(const char *szPidFile) {
@@ -68,7 +74,8 @@ bool SaveJoinFiles() {
 }
 
 void JoinRestore() {
-    if (qlibc::Exists(kSmbConfBak)) (void)rename(kSmbConfBak, kSmbConf);
+    // smb.conf stays when no copy of it was saved.
+    Restore(kSmbConf, false);
     for (const char *szName : {"workgroup", "domain_user", "domain_group"})
         Restore(Private(szName));
 }
