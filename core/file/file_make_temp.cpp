@@ -1,6 +1,5 @@
 // The writers' temporary files: made under a lock that lives as long as the writer
 // holds them, and removed by the next writer of the same name once that lock is free.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
