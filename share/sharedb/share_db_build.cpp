@@ -135,9 +135,12 @@ void Open(Section *s, const std::string &line) {
         s->type = kOutside;
         return;
     }
-    // Samba knows the section by its name with each run of blanks as one.
-    s->name.resize(strlen(name));
-    s->name.resize(drav::share::SambaSqueeze(name, s->name.data()));
+    // Samba knows the section by its name with each run of blanks as one,
+    // which most names never hold.
+    const std::string_view read(name);
+    s->name.assign(read);
+    if (drav::share::HasSambaRun(read))
+        s->name.resize(drav::share::SambaSqueeze(read, s->name.data()));
     s->type = ShareSectionTypeGet(s->name.c_str());
     if (s->type == kReserved && QLIBCSzListPush(qlibc::InOut(s->lines), name) < 0) {
         QLIBC_LOG(LOG_ERR, "QLIBCSzListPush [%s] failed!! draverr=0x%04X", name, QLIBCErrGet());
