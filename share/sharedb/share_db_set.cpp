@@ -31,10 +31,18 @@ int StoreCopy(DRAV_SHARE_DB *pDB, const char *szOldName, const DRAVSHARE *pCopy,
     } else if (DRAVShareDBCheckExists(pDB, key, cbKey - 1, nullptr, 0) == 1) {
         return QLIBC_FAIL(DRAV_E_SHARE_EXISTS);
     }
-    qlibc::MallocPtr<void> value(DRAVShareDBPack(pCopy));
-    if (!value) return -1;
-    int cbValue = pCopy->cbPacked - static_cast<int>(sizeof(DRAVSHARE)) + kValueHeader;
-    if (QLIBCBdbSet(pDB->pDb, key, cbKey, value.get(), cbValue) != 0) return -1;
+    // Most values fit the buffer here: no allocation a store.
+    alignas(8) unsigned char packed[2048];
+    const int cbValue = PackInto(pCopy, packed, sizeof(packed));
+    if (cbValue < 0) return -1;
+    qlibc::MallocPtr<void> large;
+    const void *value = packed;
+    if (cbValue > static_cast<int>(sizeof(packed))) {
+        large.reset(DRAVShareDBPack(pCopy));
+        if (!large) return -1;
+        value = large.get();
+    }
+    if (QLIBCBdbSet(pDB->pDb, key, cbKey, value, cbValue) != 0) return -1;
     // The same key was written over in the set itself.
     if (cbOld >= 0 && (cbOld != cbKey || memcmp(oldKey, key, static_cast<size_t>(cbKey)) != 0))
         (void)QLIBCBdbDelete(pDB->pDb, oldKey, cbOld);

@@ -35,6 +35,11 @@ inline constexpr int kKeyMax = 492;
 int UpperKey(const char *szName, char *szKey,
              std::source_location where = std::source_location::current());
 
+// The length of a record's stored value (DRAVShareDBPack), or -1 (recorded)
+// for a record that cannot be stored; the value is written into buf only
+// when its cbBuf bytes have room for it.
+int PackInto(const DRAVSHARE *pShare, void *buf, int cbBuf);
+
 // Unpacks a stored value of cbValue bytes into the caller's buffer; every
 // offset and length is checked against the value first (0x4000).
 int Unpack(const void *pValue, int cbValue, DRAVSHARE **ppShare,

@@ -340,6 +340,24 @@ TEST(ShareDb, StoredValueLayout) {
     ASSERT_TRUE(packed);
     EXPECT_EQ(v, std::string(static_cast<char *>(packed.get()), v.size()));
 
+    // A value of more bytes than a store packs in place: the same layout.
+    const std::string longComment(3000, 'c');
+    DRAVSHARE longOne = testsupport::ShareTemplate({.name = "long",
+                                                    .comment = longComment.c_str(),
+                                                    .path = "/v/l",
+                                                    .noAccess = "",
+                                                    .write = "",
+                                                    .read = "",
+                                                    .fType = 2,
+                                                    .fBrowseable = 1});
+    ASSERT_EQ(0, DRAVShareDBSet(db.get(), nullptr, &longOne));
+    const std::string lv = RawValue(db.get(), "LONG");
+    ASSERT_EQ(56u + 5 + 3001 + 5, lv.size());
+    EXPECT_EQ(0u, Word(lv, 0));
+    EXPECT_EQ(static_cast<uint32_t>(lv.size()), Word(lv, 44));
+    EXPECT_EQ("/v/l" + std::string(1, '\0') + longComment + std::string(1, '\0') + "long",
+              lv.substr(56, lv.size() - 57));
+
     // Damaged values are refused before any byte is copied.
     const struct {
         const char *what;
