@@ -29,19 +29,30 @@ FILE *Unlocked(FILE *fp) {
 }
 
 FILE *OpenStream(const char *szPath, const char *szMode) {
-    FilePlace place;
-    if (PlaceOfFile(szPath, &place, Reach::kRead) != 0) return nullptr;
-    if (!place.Fixed()) {
+    if (szPath[0] != '/' || !InSharedFolder(szPath)) {
         std::string mode = std::string(szMode) + "e";
         return Unlocked(fopen(szPath, mode.c_str()));
     }
+    const bool read = std::string_view(szMode) == "r";
+    // Root's own file on a way of root's: opened at once, without the walk
+    // below, which a reader of a file in /tmp would otherwise pay each time.
+    if (read) {
+        qlibc::Fd fd = dirs::OpenRootFileAtOnce(szPath);
+        FILE *fp = fd.Ok() ? fdopen(fd.Get(), "r") : nullptr;
+        if (fp != nullptr) {
+            (void)fd.Release();  // the stream's now
+            return Unlocked(fp);
+        }
+    }
+    FilePlace place;
+    if (PlaceOfFile(szPath, &place) != 0) return nullptr;
     // A file whose way passes a folder every account can write (/tmp) is only
     // read here (its writers reach it through its place: OpenExisting,
     // CreateInPlace), and only as root's own, through its checked folder: what
     // an account left at the name is neither followed nor read (EPERM,
     // logged). A folder of root's there is no plant: it opens, and its read
     // fails, as anywhere else.
-    if (std::string_view(szMode) != "r") {
+    if (!read) {
         errno = EPERM;
         return nullptr;
     }
