@@ -85,6 +85,7 @@ class LineReader {
     size_t cap_ = 0;
     size_t begin_ = 0;  // unread bytes are buf_[begin_, end_)
     size_t end_ = 0;
+    size_t read_ = 0;  // bytes read from the descriptor so far
     bool eof_ = false;
     bool failed_ = false;
     bool lastNewline_ = true;
