@@ -169,6 +169,14 @@ Fd OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
 // that walked it already): the same checks, without a second walk.
 Fd OpenRootFileIn(const Place &parent, std::string_view path, int flags, const RootFile &how = {});
 
+// A reader's quick way to OpenRootFile(path, O_RDONLY): where every folder
+// on the way plainly is one that only root changes (each looked at by its
+// path, from "/", on no file system an account mounted) and the entry is
+// root's own regular file as OpenRootFile judges it, the file opened at once
+// by its whole path, following no link. Empty for anything else, without a
+// log line: the caller then takes OpenRootFile, which refuses and says why.
+Fd OpenRootFileAtOnce(std::string_view path);
+
 // Removes the file at a fixed path, its parent opened as by OpenRootParent,
 // the entry itself and never what a link there leads to. In a parent that
 // others can write only the caller's own file goes (a regular file of its

@@ -34,6 +34,8 @@ FILE *Unlocked(FILE *fp);
 // ("r"), and only as root's own, opened as qlibc::dirs::OpenRootFile opens it:
 // an account's entry at the name gives NULL with EPERM.
 FILE *OpenStream(const char *szPath, const char *szMode);
+// OpenStream(szPath, "r") as a descriptor, for a reader that needs no stream.
+qlibc::Fd OpenToRead(const char *szPath);
 
 // ---- reading ----
 
@@ -43,6 +45,7 @@ FILE *OpenStream(const char *szPath, const char *szMode);
 class LineReader {
   public:
     explicit LineReader(FILE *fp) : fd_(fileno(fp)) {}
+    explicit LineReader(int fd) : fd_(fd) {}
     ~LineReader() { free(buf_); }
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
@@ -85,6 +88,7 @@ class LineReader {
     size_t cap_ = 0;
     size_t begin_ = 0;  // unread bytes are buf_[begin_, end_)
     size_t end_ = 0;
+    size_t read_ = 0;  // bytes read from the descriptor so far
     bool eof_ = false;
     bool failed_ = false;
     bool lastNewline_ = true;
@@ -98,8 +102,8 @@ inline constexpr int kVisitFailed = -1;
 // The loop of ReadLines and ReadLinesHolding over a stream the caller opened:
 // next(reader, &line) gives the lines to visit.
 template <class N, class F>
-int VisitLinesOf(FILE *fp, N &&next, F &&visit) {
-    LineReader reader(fp);
+int VisitLinesOf(int fd, N &&next, F &&visit) {
+    LineReader reader(fd);
     std::string_view line;
     while (next(&reader, &line)) {
         switch (visit(line)) {
@@ -116,9 +120,9 @@ int VisitLinesOf(FILE *fp, N &&next, F &&visit) {
 
 template <class N, class F>
 int ReadLinesOf(const char *szFile, N &&next, F &&visit) {
-    FilePtr fp(OpenStream(szFile, "r"));
-    if (fp == nullptr) return QLIBC_E_OPEN;
-    return VisitLinesOf(fp.get(), next, visit);
+    const qlibc::Fd fd = OpenToRead(szFile);
+    if (!fd.Ok()) return QLIBC_E_OPEN;
+    return VisitLinesOf(fd.Get(), next, visit);
 }
 
 // Opens a file for reading and gives each of its lines (newline included) to
@@ -137,7 +141,7 @@ int ReadLines(const char *szFile, F &&visit) {
 template <class F>
 int ReadStreamLines(FILE *fp, F &&visit) {
     return VisitLinesOf(
-        fp, [&](LineReader *r, std::string_view *line) { return r->Next(line); }, visit);
+        fileno(fp), [&](LineReader *r, std::string_view *line) { return r->Next(line); }, visit);
 }
 
 // ReadLines for a visitor that passes over every line without the needle: only the

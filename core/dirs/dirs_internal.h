@@ -38,6 +38,10 @@ bool GiveMade(int fd, const Make &make);
 // owners): the descriptor, or none with errno (EEXIST when something was at
 // the name first).
 Fd MakeDirAt(int dirFd, const char *szName, const Make &make);
+// The entry at path below dirFd (AT_FDCWD for an absolute path) opened with
+// flags in one openat2 that follows no link anywhere on the way: the
+// descriptor, or none with errno (ENOSYS on a kernel without the call).
+Fd OpenNoLinks(int dirFd, const char *szPath, int flags);
 
 // Whether the directory open as fd still lies levels levels below the
 // directory top (0: is it): its ".." climbed that many times reaches top, so

@@ -30,14 +30,18 @@ Fd OpenWhole(int dirFd, std::string_view path) {
     if (path.empty() || path.size() >= PATH_MAX) return Fd();
     for (std::string_view part : Parts(path))
         if (!names::IsComponent(part)) return Fd();
-    const std::string whole(path);
-    struct open_how how = {};
-    how.flags = kDirFlags;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    return Fd(static_cast<int>(syscall(SYS_openat2, dirFd, whole.c_str(), &how, sizeof how)));
+    return OpenNoLinks(dirFd, std::string(path).c_str(), kDirFlags);
 }
 
 }  // namespace
+
+// Kept out of line: the one place of the raw call.
+__attribute__((noinline)) Fd OpenNoLinks(int dirFd, const char *szPath, int flags) {
+    struct open_how how = {};
+    how.flags = static_cast<__u64>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return Fd(static_cast<int>(syscall(SYS_openat2, dirFd, szPath, &how, sizeof how)));
+}
 
 Kind KindAt(int dirFd, const char *szName) {
     struct stat st;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -478,6 +479,47 @@ Fd OpenRootFile(std::string_view path, int flags, const RootFile &how) {
     Place parent;
     if (!OpenRootParent(path, &parent)) return Fd();
     return OpenRootFileIn(parent, path, flags, how);
+}
+
+Fd OpenRootFileAtOnce(std::string_view path) {
+    std::vector<std::string> parts;
+    if (path.size() >= PATH_MAX || !PartsOf(path, &parts) || parts.empty()) return Fd();
+    // Each folder looked at by its path, from "/": one that only root changes
+    // keeps the entries looked at in it, so the open below passes the very
+    // folders looked at. A file system is asked whether an account mounted it
+    // only where the device changes: one device is one file system.
+    std::string way = "/";
+    struct stat dir;
+    if (lstat("/", &dir) != 0 || !OnlyRootChanges(dir)) return Fd();
+    dev_t asked = 0;
+    bool any = false;
+    const auto unmounted = [&](const char *szAt, dev_t dev) {
+        if (any && dev == asked) return true;
+        struct statfs sf;
+        if (statfs(szAt, &sf) != 0 || sf.f_type == FUSE_SUPER_MAGIC) return false;
+        asked = dev;
+        any = true;
+        return true;
+    };
+    if (!unmounted("/", dir.st_dev)) return Fd();
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (way.size() > 1) way += '/';
+        way += parts[i];
+        if (lstat(way.c_str(), &dir) != 0 || !OnlyRootChanges(dir) ||
+            !unmounted(way.c_str(), dir.st_dev))
+            return Fd();
+    }
+    Fd fd = OpenNoLinks(AT_FDCWD, std::string(path).c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (!fd.Ok() || fstat(fd.Get(), &st) != 0) return Fd();
+    const Owned owned{.shared = (dir.st_mode & kOthersWrite) != 0};
+    if (!IsRootsFile(st, parts.back().c_str(), owned) ||
+        (st.st_dev != dir.st_dev && AccountMayHaveMounted(fd.Get())))
+        return Fd();
+    // O_NONBLOCK only guarded the open: a regular file's reads do not heed it.
+    if (fcntl(fd.Get(), F_SETFL, 0) != 0) return Fd();
+    return fd;
 }
 
 Fd OpenRootFileIn(const Place &parent, std::string_view path, int flags, const RootFile &how) {

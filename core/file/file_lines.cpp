@@ -235,26 +235,36 @@ bool HashHasLineBreak(const QLIBSZHASH *pHash) {
 }
 
 bool LineReader::Fill() {
-    if (begin_ > 0) {  // keep the unfinished line at the front
-        memmove(buf_, buf_ + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    if (end_ == cap_) {
-        // Reads of 16 KiB leave what they copied in the cache for the scan
-        // that follows: larger ones cost more than their fewer calls save.
-        size_t cap = cap_ == 0 ? 16384 : cap_ * 2;
-        char *grown = static_cast<char *>(realloc(buf_, cap));
-        if (grown == nullptr) return false;
-        buf_ = grown;
+    // Reads of 16 KiB leave what they copied in the cache for the scan that
+    // follows: larger ones cost more than their fewer calls save. Each lands
+    // on a 64-byte boundary and ends at a page boundary of the file, since a
+    // copy to an unaligned place, or of a page more, costs a good part more.
+    constexpr size_t kBlock = 16384, kPage = 4096, kAlign = 64;
+    const size_t unfinished = end_ - begin_;
+    const size_t at = (kAlign - unfinished % kAlign) % kAlign;
+    if (cap_ < at + unfinished + kPage) {
+        size_t cap = cap_ == 0 ? kBlock + kPage : cap_ * 2;
+        while (cap < at + unfinished + kPage) cap *= 2;
+        void *grown = nullptr;
+        if (posix_memalign(&grown, kAlign, cap) != 0) return false;
+        if (unfinished > 0) memcpy(static_cast<char *>(grown) + at, buf_ + begin_, unfinished);
+        free(buf_);
+        buf_ = static_cast<char *>(grown);
         cap_ = cap;
+    } else if (begin_ != at) {  // the unfinished line kept at the front
+        memmove(buf_ + at, buf_ + begin_, unfinished);
     }
+    begin_ = at;
+    end_ = at + unfinished;
+    size_t want = std::min(cap_ - end_, kBlock);
+    if (const size_t upto = (read_ + want) / kPage * kPage; upto > read_) want = upto - read_;
     for (;;) {
-        ssize_t n = read(fd_, buf_ + end_, cap_ - end_);
+        ssize_t n = read(fd_, buf_ + end_, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) eof_ = true;
         end_ += static_cast<size_t>(n);
+        read_ += static_cast<size_t>(n);
         return true;
     }
 }
@@ -335,7 +345,7 @@ LineReader::Scan LineReader::NextHolding(std::string_view needle, std::string_vi
 
 bool LineReader::Rewind() {
     hitEnd_ = 0;
-    begin_ = end_ = 0;
+    begin_ = end_ = read_ = 0;
     eof_ = failed_ = false;
     lastNewline_ = true;
     return lseek(fd_, 0, SEEK_SET) == 0;

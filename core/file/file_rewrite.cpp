@@ -28,32 +28,42 @@ FILE *Unlocked(FILE *fp) {
     return fp;
 }
 
-FILE *OpenStream(const char *szPath, const char *szMode) {
+qlibc::Fd OpenToRead(const char *szPath) {
+    if (szPath[0] != '/' || !InSharedFolder(szPath))
+        return qlibc::Fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    // Root's own file on a way of root's: opened at once, without the walk
+    // below, which a reader of a file in /tmp would otherwise pay each time.
+    qlibc::Fd fd = dirs::OpenRootFileAtOnce(szPath);
+    if (fd.Ok()) return fd;
+    // A file whose way passes a folder every account can write (/tmp) is read
+    // only as root's own, through its checked folder: what an account left at
+    // the name is neither followed nor read (EPERM, logged). A folder of
+    // root's there is no plant: it opens, and its read fails, as anywhere else.
     FilePlace place;
-    if (PlaceOfFile(szPath, &place, Reach::kRead) != 0) return nullptr;
-    if (!place.Fixed()) {
+    if (PlaceOfFile(szPath, &place) != 0) return qlibc::Fd();
+    if (WhatIsAt(place) == AtName::kRootsDir)
+        return qlibc::Fd(openat(place.dir.Get(), place.name.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return dirs::OpenRootFileIn(place, szPath, O_RDONLY);  // the walked folder
+}
+
+FILE *OpenStream(const char *szPath, const char *szMode) {
+    if (std::string_view(szMode) == "r") {
+        qlibc::Fd fd = OpenToRead(szPath);
+        FILE *fp = fd.Ok() ? fdopen(fd.Get(), "r") : nullptr;
+        if (fp != nullptr) (void)fd.Release();  // the stream's now
+        return Unlocked(fp);
+    }
+    if (szPath[0] != '/' || !InSharedFolder(szPath)) {
         std::string mode = std::string(szMode) + "e";
         return Unlocked(fopen(szPath, mode.c_str()));
     }
-    // A file whose way passes a folder every account can write (/tmp) is only
-    // read here (its writers reach it through its place: OpenExisting,
-    // CreateInPlace), and only as root's own, through its checked folder: what
-    // an account left at the name is neither followed nor read (EPERM,
-    // logged). A folder of root's there is no plant: it opens, and its read
-    // fails, as anywhere else.
-    if (std::string_view(szMode) != "r") {
-        errno = EPERM;
-        return nullptr;
-    }
-    qlibc::Fd fd;
-    if (WhatIsAt(place) == AtName::kRootsDir)
-        fd.Reset(openat(place.dir.Get(), place.name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    else
-        fd = dirs::OpenRootFileIn(place, szPath, O_RDONLY);  // the walked folder
-    FILE *fp = fd.Ok() ? fdopen(fd.Get(), "r") : nullptr;
-    if (fp != nullptr) (void)fd.Release();  // the stream's now
-    return Unlocked(fp);
+    // Its writers reach a file below /tmp through its place (OpenExisting,
+    // CreateInPlace): a stream is only for reading it.
+    FilePlace place;
+    if (PlaceOfFile(szPath, &place) != 0) return nullptr;
+    errno = EPERM;
+    return nullptr;
 }
 
 FileOwner OwnerOf(const struct stat &st) {

@@ -129,10 +129,11 @@ TEST(FileScan, KeyBytesOutsideTheKeysLineAndAtTheFilesEdges) {
 TEST(FileScan, KeyAcrossTheReadersBuffer) {
     std::vector<ReadCase> cases;
     std::vector<std::string> names;
-    // The key's line starts a few bytes before the end of the first buffer, or just
-    // after it, so that the key, its '=' or its value is cut by the buffer's end.
+    // The key's line starts a few bytes before the end of the first read, or just
+    // after it, so that the key, its '=' or its value is cut by the read's end;
+    // and so at the end of the second, which follows an unfinished line.
     for (size_t at : {kReaderChunk - 8, kReaderChunk - 3, kReaderChunk - 2, kReaderChunk - 1,
-                      kReaderChunk, kReaderChunk + 1}) {
+                      kReaderChunk, kReaderChunk + 1, 2 * kReaderChunk - 2, 2 * kReaderChunk}) {
         names.push_back("key line at " + std::to_string(at));
         cases.push_back({nullptr, Filler(at) + "key=split\nz=1\n", "key", 0, 6, "split"});
         names.push_back("key line at " + std::to_string(at) + ", last without newline");

@@ -463,6 +463,61 @@ TEST(FileFixedPlace, WhatAnAccountPlantedIsReplacedNeverFollowed) {
     EXPECT_EQ(DirNames(kOutside), std::vector<std::string>{}) << "nothing made outside";
 }
 
+// A reader of a file below /tmp reads root's own file on a way of root's
+// folders, and nothing else: not what an account planted at the name, nor a
+// file of root's in a folder that others can change.
+TEST(FileFixedPlace, ReadersBelowTmpTakeOnlyRootsOwnFile) {
+    const testsupport::Victim victim;
+    const auto linesOf = [](const std::string &path, int *pCount) {
+        *pCount = 0;
+        return qlibc::file::ReadLines(path.c_str(), [&](std::string_view) {
+            ++*pCount;
+            return qlibc::file::Visit::kNext;
+        });
+    };
+    int count = 0;
+    constexpr const char *kFixed = "/tmp/fixed.conf";
+    for (testsupport::Plant plant : testsupport::kPlants) {
+        SCOPED_TRACE(testsupport::NameOf(plant));
+        std::filesystem::remove_all(kFixed);
+        testsupport::PlantAt(plant, kFixed, victim.Path());
+        EXPECT_EQ(linesOf(kFixed, &count), QLIBC_E_OPEN);
+        EXPECT_EQ(count, 0);
+        victim.ExpectKept();
+    }
+    std::filesystem::remove_all(kFixed);
+    const struct {
+        const char *dir;
+        uid_t owner;
+        mode_t mode;
+        int code;
+    } ways[] = {
+        {"/tmp", 0, 01777, 0},
+        {"/tmp/roots", 0, 0755, 0},
+        {"/tmp/roots/deeper", 0, 01777, 0},
+        {"/tmp/account", testsupport::kAccount, 0755, QLIBC_E_OPEN},
+        {"/tmp/open", 0, 0777, QLIBC_E_OPEN},
+        {"/tmp/open/roots", 0, 0755, QLIBC_E_OPEN},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.dir);
+        testsupport::MakeDirs(w.dir);
+        ASSERT_EQ(chown(w.dir, w.owner, 0), 0);
+        ASSERT_EQ(chmod(w.dir, w.mode), 0);
+    }
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.dir);
+        const std::string path = std::string(w.dir) + "/roots.conf";
+        WriteFile(path, "a=1\nb=2\n");
+        testsupport::LogCapture log;
+        EXPECT_EQ(linesOf(path, &count), w.code);
+        EXPECT_EQ(count, w.code == 0 ? 2 : 0);
+        if (w.code != 0) {
+            EXPECT_TRUE(log.Has(".*refused .*"));
+        }
+    }
+}
+
 // A path below a folder that another account owns or can write (not sticky:
 // a share, a volume) is never written by path: each writer is refused, with a
 // log line, and a link planted at the name leads nowhere.
