@@ -59,8 +59,7 @@ bool SortCaseless(QLIBSZLIST *p) {
         entries.push_back({qlibc::unicode::AsciiPrefixKey(sz), at, off});
     }
     const UChar *f = forms.data();
-    // The first place tells equal items apart, so the order is the stable one.
-    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
         if (a.key != b.key) {
             const int shift = 56 - (std::countl_zero(a.key ^ b.key) & ~7);
             if (((a.key >> shift) & 0xFF) != qlibc::unicode::kPrefixOpen &&
@@ -74,7 +73,7 @@ bool SortCaseless(QLIBSZLIST *p) {
             const Form &fa = formOf[a.at], &fb = formOf[b.at];
             c = ucol_strcoll(pColl, f + fa.at, fa.len, f + fb.at, fb.len);
         }
-        return c != 0 ? c < 0 : a.at < b.at;
+        return c < 0;
     });
     std::stable_sort(rest.begin(), rest.end(),
                      [p](uint32_t a, uint32_t b) { return strcmp(At(p, a), At(p, b)) < 0; });

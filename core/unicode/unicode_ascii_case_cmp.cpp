@@ -189,7 +189,8 @@ __attribute__((noinline)) AsciiTable Build() {
     return t;
 }
 
-const AsciiTable &Table() {
+// Inline in each comparison: a call a comparison costs more than the guard.
+__attribute__((always_inline)) inline const AsciiTable &Table() {
     static const AsciiTable table = Build();
     return table;
 }
