@@ -1,6 +1,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -26,40 +27,59 @@ void DropFillers(QLIBSZLIST *p) {
 // item; what the ASCII bytes decide is not collated. Items that are not UTF-8 go
 // last, in byte order. False when there were such items.
 bool SortCaseless(QLIBSZLIST *p) {
-    // The forms lie end to end in one block: the sort moves small entries only.
+    // The sort moves 16 bytes an item: the prefix key of the first weights,
+    // which decides most pairs without reaching the texts, and the item's place.
     struct Entry {
+        uint64_t key;
+        uint32_t at;
         uint32_t off;
-        bool fForm;
-        size_t formAt;
-        int32_t formLen;
     };
-    std::vector<Entry> entries(static_cast<size_t>(p->nItem));
+    struct Form {
+        size_t at;
+        int32_t len;
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> rest;  // the items that are not UTF-8
+    std::vector<Form> formOf(static_cast<size_t>(p->nItem));
+    // The forms lie end to end in one block.
     std::vector<UChar> forms;
+    entries.reserve(static_cast<size_t>(p->nItem));
     qlibc::unicode::U16Buf up;
     UCollator *pColl = qlibc::unicode::Collator();
-    bool fAll = true;
     for (int i = 0; i < p->nItem; ++i) {
-        Entry &e = entries[static_cast<size_t>(i)];
-        e.off = p->offItem[i];
-        e.fForm = pColl != nullptr && qlibc::unicode::CaseForm(At(p, e.off), &up);
-        e.formAt = forms.size();
-        e.formLen = e.fForm ? up.Length() : 0;
-        forms.insert(forms.end(), up.Data(), up.Data() + e.formLen);
-        fAll = fAll && e.fForm;
+        const uint32_t off = p->offItem[i];
+        const char *sz = At(p, off);
+        if (pColl == nullptr || !qlibc::unicode::CaseForm(sz, &up)) {
+            rest.push_back(off);
+            continue;
+        }
+        const auto at = static_cast<uint32_t>(entries.size());
+        formOf[at] = {forms.size(), up.Length()};
+        forms.insert(forms.end(), up.Data(), up.Data() + up.Length());
+        entries.push_back({qlibc::unicode::AsciiPrefixKey(sz), at, off});
     }
     const UChar *f = forms.data();
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        if (a.fForm != b.fForm) return a.fForm;
-        const char *sa = At(p, a.off), *sb = At(p, b.off);
-        if (!a.fForm) return strcmp(sa, sb) < 0;
+        if (a.key != b.key) {
+            const int shift = 56 - (std::countl_zero(a.key ^ b.key) & ~7);
+            if (((a.key >> shift) & 0xFF) != qlibc::unicode::kPrefixOpen &&
+                ((b.key >> shift) & 0xFF) != qlibc::unicode::kPrefixOpen)
+                return a.key < b.key;
+        }
         size_t from = 0;
-        const int c = qlibc::unicode::AsciiCaseCmp(sa, sb, true, &from);
-        if (c != qlibc::unicode::kUndecided) return c < 0;
-        // The collator's order of two forms is that of their sort keys.
-        return ucol_strcoll(pColl, f + a.formAt, a.formLen, f + b.formAt, b.formLen) == UCOL_LESS;
+        int c = qlibc::unicode::AsciiCaseCmp(At(p, a.off), At(p, b.off), true, &from);
+        if (c == qlibc::unicode::kUndecided) {
+            // The collator's order of two forms is that of their sort keys.
+            const Form &fa = formOf[a.at], &fb = formOf[b.at];
+            c = ucol_strcoll(pColl, f + fa.at, fa.len, f + fb.at, fb.len);
+        }
+        return c < 0;
     });
-    for (int i = 0; i < p->nItem; ++i) p->offItem[i] = entries[static_cast<size_t>(i)].off;
-    return fAll;
+    std::stable_sort(rest.begin(), rest.end(),
+                     [p](uint32_t a, uint32_t b) { return strcmp(At(p, a), At(p, b)) < 0; });
+    for (size_t i = 0; i < entries.size(); ++i) p->offItem[i] = entries[i].off;
+    std::copy(rest.begin(), rest.end(), p->offItem + entries.size());
+    return rest.empty();
 }
 
 }  // namespace

@@ -189,7 +189,8 @@ __attribute__((noinline)) AsciiTable Build() {
     return t;
 }
 
-const AsciiTable &Table() {
+// Inline in each comparison: a call a comparison costs more than the guard.
+__attribute__((always_inline)) inline const AsciiTable &Table() {
     static const AsciiTable table = Build();
     return table;
 }
@@ -395,6 +396,42 @@ bool UpperAscii(std::string_view text, char *out) {
         if (c == 0 || c >= 0x80 || forms[c].len != 1 || forms[c].units[0] >= 0x80) return false;
     for (unsigned char c : text) *out++ = static_cast<char>(forms[c].units[0]);
     return true;
+}
+
+uint64_t AsciiPrefixKey(const char *sz) {
+    const AsciiTable &t = Table();
+    const std::vector<UpperForm> &forms = UpperForms();
+    const auto *p = reinterpret_cast<const unsigned char *>(sz);
+    uint64_t key = 0;
+    int shift = 56;
+    while (shift >= 0) {
+        unsigned x;
+        size_t len;
+        if (!ShortChar(p, &x, &len)) break;
+        // An ASCII unit that a contraction may join to the non-ASCII byte after it
+        // is left to the full comparison, as AsciiCaseCmp leaves it.
+        const auto joinsOn = [&](unsigned u) { return t.joins[u] && p[len] >= 0x80; };
+        if (t.weight2[x] != kOpen) {
+            if (len == 1 && joinsOn(x)) break;
+            key |= uint64_t{t.weight2[x]} << shift;
+            if (x == 0) return key;  // the end weighs least: the bytes after it stay 0
+            shift -= 8;
+        } else {
+            // A character whose upper-case form is ASCII units of a weight of their
+            // own (ß as SS) weighs as those units.
+            const UpperForm &f = forms[x];
+            if (len != 2 || f.len < 2) break;
+            bool fOwn = true;
+            for (int k = 0; k < f.len; ++k)
+                fOwn = fOwn && f.units[k] < 0x80 && t.weight[f.units[k]] != kOpen;
+            if (!fOwn || joinsOn(f.units[f.len - 1])) break;
+            for (int k = 0; k < f.len && shift >= 0; ++k, shift -= 8)
+                key |= uint64_t{t.weight[f.units[k]]} << shift;
+        }
+        p += len;
+    }
+    // Open from the first character that does not decide alone on.
+    return shift >= 0 ? key | (~uint64_t{0} >> (56 - shift)) : key;
 }
 
 bool UpperShortForms(const char *sz, U16Buf *pOut) {

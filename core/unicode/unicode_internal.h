@@ -88,4 +88,15 @@ inline constexpr int kUndecided = 2;
 // that CaseCmpICU fails on it as ICU alone would. The collator must be open.
 int AsciiCaseCmp(const char *sz1, const char *sz2, bool fValid, size_t *pFrom);
 
+// The byte of a prefix key from which its weights no longer decide.
+inline constexpr uint8_t kPrefixOpen = 0xFF;
+
+// The primary weights of the upper-cased form of a UTF-8 text's first characters,
+// one byte each for eight weights, the first in the highest byte: 0 for the end,
+// and kPrefixOpen from the first character whose weights do not decide alone on.
+// Where two keys first differ in a byte that is kPrefixOpen in neither, the keys'
+// order is the caseless comparison's (CaseCmpICU's) of the two texts, both UTF-8,
+// as AsciiCaseCmp's is where it decides; elsewhere the key says nothing.
+uint64_t AsciiPrefixKey(const char *sz);
+
 }  // namespace qlibc::unicode

@@ -168,21 +168,15 @@ TEST(Unicode, CaselessComparisonEqualsIcuAloneOnRandomTexts) {
     }
 }
 
-TEST(Unicode, CaselessSortEqualsIcuAloneOrder) {
+namespace {
+
+// Sorts the texts caselessly as a list and expects ICU's order alone: valid texts
+// in the caseless order (equal ones as they came), then the others in byte order.
+void ExpectCaselessSortAsIcuAlone(const std::vector<std::string> &texts) {
     IcuOnly icu;
-    std::mt19937 rng(31);
-    const size_t nPieces = sizeof(kPieces) / sizeof(kPieces[0]);
-    std::vector<std::string> texts;
-    for (int i = 0; i < 3000; ++i) {
-        std::string s;
-        for (size_t n = 1 + rng() % 5; n > 0; --n) s += kPieces[rng() % nPieces];
-        texts.push_back(s);
-    }
     QLIBSZLIST *list = QLIBCSzListAlloc(0);
     for (const std::string &s : texts) ASSERT_GE(QLIBCSzListPush(&list, s.c_str()), 0);
     EXPECT_EQ(QLIBCSzListSort(list, QLIBC_SZLIST_SORT_CASE), -1) << "some texts are not UTF-8";
-    // Valid texts in the caseless order (equal ones as they came), then the others
-    // in byte order.
     std::vector<std::string> expected = texts;
     std::stable_sort(expected.begin(), expected.end(),
                      [&icu](const std::string &a, const std::string &b) {
@@ -195,6 +189,46 @@ TEST(Unicode, CaselessSortEqualsIcuAloneOrder) {
     for (int i = 0; i < list->nItem; ++i)
         ASSERT_EQ(std::string(QLIBCSzListGet(list, i)), expected[static_cast<size_t>(i)]) << i;
     QLIBCSzListFree(list);
+}
+
+}  // namespace
+
+TEST(Unicode, CaselessSortEqualsIcuAloneOrder) {
+    std::mt19937 rng(31);
+    const size_t nPieces = sizeof(kPieces) / sizeof(kPieces[0]);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string s;
+        for (size_t n = 1 + rng() % 5; n > 0; --n) s += kPieces[rng() % nPieces];
+        texts.push_back(s);
+    }
+    ExpectCaselessSortAsIcuAlone(texts);
+}
+
+TEST(Unicode, CaselessSortOfTextsThatShareLongStarts) {
+    // Starts of up to a dozen characters, shared by many texts, so that neighbours
+    // agree or part at every one of the first characters: ASCII, ß against SS,
+    // letters of an ASCII letter's weight, a contraction and a combining mark.
+    const char *const starters[] = {"a",         "A",        "s", "S",         "SS",
+                                    "\xc3\x9f",  "\xc3\xa9", "E", "e\xcc\x81", "l",
+                                    "L\xc2\xb7", "\xc5\xbf", "_", "0"};
+    const size_t nStarters = sizeof(starters) / sizeof(starters[0]);
+    const size_t nPieces = sizeof(kPieces) / sizeof(kPieces[0]);
+    std::mt19937 rng(47);
+    std::vector<std::string> starts;
+    for (int i = 0; i < 60; ++i) {
+        std::string s;
+        for (size_t n = rng() % 13; n > 0; --n) s += starters[rng() % nStarters];
+        starts.push_back(s);
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string s = starts[rng() % starts.size()];
+        for (size_t n = rng() % 4; n > 0; --n)
+            s += rng() % 2 ? starters[rng() % nStarters] : kPieces[rng() % nPieces];
+        texts.push_back(s);
+    }
+    ExpectCaselessSortAsIcuAlone(texts);
 }
 
 TEST(Unicode, CaselessComparisonOfTextsThatEndAtAPagesEnd) {
