@@ -169,13 +169,24 @@ Fd OpenRootFile(std::string_view path, int flags, const RootFile &how = {});
 // that walked it already): the same checks, without a second walk.
 Fd OpenRootFileIn(const Place &parent, std::string_view path, int flags, const RootFile &how = {});
 
-// A reader's quick way to OpenRootFile(path, O_RDONLY): where every folder
-// on the way plainly is one that only root changes (each looked at by its
-// path, from "/", on no file system an account mounted) and the entry is
-// root's own regular file as OpenRootFile judges it, the file opened at once
-// by its whole path, following no link. Empty for anything else, without a
-// log line: the caller then takes OpenRootFile, which refuses and says why.
-Fd OpenRootFileAtOnce(std::string_view path);
+// A folder every account can write and only an entry's owner (or root) can
+// rename or remove from: /tmp, /var/tmp, /dev/shm.
+bool IsSharedFolder(const struct stat &st);
+
+// What a reader's look along a fixed path found.
+enum class AtOnce {
+    kOpened,          // root's own file, opened
+    kNoSharedFolder,  // no shared folder on the way (up to a part that is a
+                      // link, missing or no folder): the path is the caller's
+    kWalk,            // anything else: the caller takes OpenRootFile's walk
+};
+// A reader's quick way to OpenRootFile(path, O_RDONLY): the folders of the
+// way looked at by their paths, from "/"; where one of them is a shared
+// folder, every one is a folder that only root changes, on no file system an
+// account mounted, and the entry is root's own regular file as OpenRootFile
+// judges it, the file is opened at once by its whole path, following no link
+// (into *pFd). No log line: the walk refuses and says why.
+AtOnce OpenRootFileAtOnce(std::string_view path, Fd *pFd);
 
 // Removes the file at a fixed path, its parent opened as by OpenRootParent,
 // the entry itself and never what a link there leads to. In a parent that

@@ -481,45 +481,57 @@ Fd OpenRootFile(std::string_view path, int flags, const RootFile &how) {
     return OpenRootFileIn(parent, path, flags, how);
 }
 
-Fd OpenRootFileAtOnce(std::string_view path) {
-    std::vector<std::string> parts;
-    if (path.size() >= PATH_MAX || !PartsOf(path, &parts) || parts.empty()) return Fd();
-    // Each folder looked at by its path, from "/": one that only root changes
-    // keeps the entries looked at in it, so the open below passes the very
-    // folders looked at. A file system is asked whether an account mounted it
-    // only where the device changes: one device is one file system.
+bool IsSharedFolder(const struct stat &st) {
+    return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+}
+
+AtOnce OpenRootFileAtOnce(std::string_view path, Fd *pFd) {
+    pFd->Reset();
+    if (path.size() >= PATH_MAX || path.empty() || path[0] != '/' ||
+        !names::PartsArePlain(path, {.empty = true}))
+        return AtOnce::kWalk;
+    const std::vector<std::string_view> parts = Parts(path);
+    if (parts.empty()) return AtOnce::kWalk;
+    // Each folder looked at by its path, from "/", up to a part that is a
+    // link, missing or no folder: one that only root changes keeps the
+    // entries looked at in it, so the open below passes the very folders
+    // looked at. A file system is asked whether an account mounted it only
+    // where the device changes (one device is one file system), and only on
+    // a way that passes a shared folder.
     std::string way = "/";
-    struct stat dir;
-    if (lstat("/", &dir) != 0 || !OnlyRootChanges(dir)) return Fd();
-    dev_t asked = 0;
-    bool any = false;
-    const auto unmounted = [&](const char *szAt, dev_t dev) {
-        if (any && dev == asked) return true;
-        struct statfs sf;
-        if (statfs(szAt, &sf) != 0 || sf.f_type == FUSE_SUPER_MAGIC) return false;
-        asked = dev;
-        any = true;
-        return true;
-    };
-    if (!unmounted("/", dir.st_dev)) return Fd();
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::vector<size_t> mounts;  // the ways (lengths of way) where the device changes
+    struct stat dir = {};
+    bool shared = false, roots = true;
+    for (size_t i = 0;; ++i) {
+        const dev_t before = dir.st_dev;
+        if (lstat(way.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+            return shared ? AtOnce::kWalk : AtOnce::kNoSharedFolder;
+        shared = shared || IsSharedFolder(dir);
+        roots = roots && OnlyRootChanges(dir);
+        if (i == 0 || dir.st_dev != before) mounts.push_back(way.size());
+        if (i + 1 == parts.size()) break;
         if (way.size() > 1) way += '/';
         way += parts[i];
-        if (lstat(way.c_str(), &dir) != 0 || !OnlyRootChanges(dir) ||
-            !unmounted(way.c_str(), dir.st_dev))
-            return Fd();
+    }
+    if (!shared) return AtOnce::kNoSharedFolder;
+    if (!roots) return AtOnce::kWalk;
+    for (size_t len : mounts) {
+        struct statfs sf;
+        if (statfs(way.substr(0, len).c_str(), &sf) != 0 || sf.f_type == FUSE_SUPER_MAGIC)
+            return AtOnce::kWalk;
     }
     Fd fd = OpenNoLinks(AT_FDCWD, std::string(path).c_str(),
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (!fd.Ok() || fstat(fd.Get(), &st) != 0) return Fd();
+    if (!fd.Ok() || fstat(fd.Get(), &st) != 0) return AtOnce::kWalk;
     const Owned owned{.shared = (dir.st_mode & kOthersWrite) != 0};
-    if (!IsRootsFile(st, parts.back().c_str(), owned) ||
+    if (!IsRootsFile(st, std::string(parts.back()).c_str(), owned) ||
         (st.st_dev != dir.st_dev && AccountMayHaveMounted(fd.Get())))
-        return Fd();
+        return AtOnce::kWalk;
     // O_NONBLOCK only guarded the open: a regular file's reads do not heed it.
-    if (fcntl(fd.Get(), F_SETFL, 0) != 0) return Fd();
-    return fd;
+    if (fcntl(fd.Get(), F_SETFL, 0) != 0) return AtOnce::kWalk;
+    *pFd = std::move(fd);
+    return AtOnce::kOpened;
 }
 
 Fd OpenRootFileIn(const Place &parent, std::string_view path, int flags, const RootFile &how) {

@@ -20,12 +20,6 @@
 namespace qlibc::file {
 namespace {
 
-// A folder every account can write and only an entry's owner (or root) can
-// rename or remove from: /tmp, /var/tmp, /dev/shm.
-bool IsShared(const struct stat &st) {
-    return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
-}
-
 // Whether the way to an absolute path passes such a folder, looked at from "/"
 // without following a link, up to the first part that is a link, missing or
 // not a folder. One lstat a part: the answer only chooses the careful way,
@@ -35,12 +29,12 @@ bool PassesShared(std::string_view parent) {
     std::string way = "/";
     struct stat st;
     if (lstat(way.c_str(), &st) != 0) return false;
-    if (IsShared(st)) return true;
+    if (dirs::IsSharedFolder(st)) return true;
     for (std::string_view part : Parts(parent)) {
         if (way.size() > 1) way += '/';
         way += part;
         if (lstat(way.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-        if (IsShared(st)) return true;
+        if (dirs::IsSharedFolder(st)) return true;
     }
     return false;
 }

@@ -29,12 +29,16 @@ FILE *Unlocked(FILE *fp) {
 }
 
 qlibc::Fd OpenToRead(const char *szPath) {
-    if (szPath[0] != '/' || !InSharedFolder(szPath))
-        return qlibc::Fd(open(szPath, O_RDONLY | O_CLOEXEC));
     // Root's own file on a way of root's: opened at once, without the walk
     // below, which a reader of a file in /tmp would otherwise pay each time.
-    qlibc::Fd fd = dirs::OpenRootFileAtOnce(szPath);
-    if (fd.Ok()) return fd;
+    qlibc::Fd fd;
+    const dirs::AtOnce found =
+        szPath[0] == '/' ? dirs::OpenRootFileAtOnce(szPath, &fd) : dirs::AtOnce::kNoSharedFolder;
+    if (found == dirs::AtOnce::kOpened) return fd;
+    // The look may have stopped short of the rule below (a path it does not
+    // take apart): the walk only where that rule says.
+    if (found == dirs::AtOnce::kNoSharedFolder || !InSharedFolder(szPath))
+        return qlibc::Fd(open(szPath, O_RDONLY | O_CLOEXEC));
     // A file whose way passes a folder every account can write (/tmp) is read
     // only as root's own, through its checked folder: what an account left at
     // the name is neither followed nor read (EPERM, logged). A folder of

@@ -516,6 +516,11 @@ TEST(FileFixedPlace, ReadersBelowTmpTakeOnlyRootsOwnFile) {
             EXPECT_TRUE(log.Has(".*refused .*"));
         }
     }
+    // A way without a shared folder is the caller's, as it is written.
+    testsupport::MakeDirs("/srv/plain");
+    WriteFile("/srv/plain/roots.conf", "a=1\n");
+    EXPECT_EQ(linesOf("/srv/plain/../plain/./roots.conf", &count), 0);
+    EXPECT_EQ(count, 1);
 }
 
 // A path below a folder that another account owns or can write (not sticky:
