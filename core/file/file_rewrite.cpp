@@ -283,10 +283,10 @@ int Rewrite::Commit() {
     // Owner before mode (a change of owner drops the set-id bits), and both before
     // the sync, so that the new file is durable as a whole before it is visible.
     // A temporary made with the owner, group or mode already needs no call for it.
-    const bool chown = !made_ || made_->uid != owner_.uid || made_->gid != owner_.gid;
-    const bool chmod = chown || made_->mode != owner_.mode;
-    if (fflush(fp_) != 0 || (chown && fchown(fd, owner_.uid, owner_.gid) != 0) ||
-        (chmod && fchmod(fd, owner_.mode) != 0) || fsync(fd) != 0)
+    const bool setOwner = !made_ || made_->uid != owner_.uid || made_->gid != owner_.gid;
+    const bool setMode = setOwner || made_->mode != owner_.mode;
+    if (fflush(fp_) != 0 || (setOwner && fchown(fd, owner_.uid, owner_.gid) != 0) ||
+        (setMode && fchmod(fd, owner_.mode) != 0) || fsync(fd) != 0)
         return QLIBC_E_WRITE;
     int closed = fclose(fp_);
     fp_ = nullptr;
