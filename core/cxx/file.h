@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -268,7 +269,7 @@ class Rewrite {
     qlibc::Fd dir_;   // a fixed file's checked folder, with the names in it
     std::string name_;
     std::string tempName_;
-    bool shared_ = false;  // dir_ is one that others can write
+    std::optional<FileOwner> made_;  // the temporary's, where its maker told them
     // The stream's buffer: whole files are written, in large blocks (the
     // buffer stdio picks is the block size, 1 KiB on some file systems).
     std::unique_ptr<char[]> buf_;

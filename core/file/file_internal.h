@@ -34,6 +34,9 @@ int LoadSection(const char *szFile, const char *szSection, SzHashPtr *hash);
 // that what a killed run of it left still goes.
 void SweepDeadTemps(int dirFd, std::string_view prefix);
 
+// MakeTempAt, which also gives the new file's status (*pMade) as it was made.
+int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName, struct stat *pMade);
+
 // The C API's temporary: six drawn characters in place of the template's
 // "XXXXXX" (written into it), the file made as MakeTemp makes it in the
 // template's folder, opened as MakeTemp opens it (*pDir). No sweep takes it:
@@ -142,6 +145,10 @@ int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach = Reach::kWri
 // The rest of PlaceOfFile for a folder OpenRootParent gave: whether others can
 // write it. 0, or 0x0900 (the folder closed).
 int SettlePlace(FilePlace *pPlace);
+// Whether accounts other than its owner can write the folder of that status.
+inline bool OthersCanWrite(const struct stat &dir) {
+    return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
 
 // What stands at the name of a fixed place, the entry itself.
 enum class AtName {

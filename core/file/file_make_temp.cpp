@@ -117,11 +117,12 @@ namespace {
 // Draws names of the template until make, which makes the entry at a name
 // new (-1 with EEXIST when the name is taken) and opens it, gives a
 // descriptor that holds its lock: the descriptor (the name into *pName), or
-// -1 with errno. A marked name has the three characters of the hash after the
-// drawn ones, and the dead temporaries of the template go first; an unmarked
-// one is the template's length, and no sweep ever takes it.
+// -1 with errno; pMade, where given, gets its status. A marked name has the
+// three characters of the hash after the drawn ones, and the dead temporaries
+// of the template go first; an unmarked one is the template's length, and no
+// sweep ever takes it.
 int MakeDrawn(int dirFd, const char *szTemplate, std::string *pName, bool marked,
-              FunctionRef<int(const char *szName)> make) {
+              FunctionRef<int(const char *szName)> make, struct stat *pMade = nullptr) {
     const std::string_view tmpl = szTemplate;
     if (tmpl.size() < kPlaces.size() || tmpl.substr(tmpl.size() - kPlaces.size()) != kPlaces ||
         tmpl.find('/') != std::string_view::npos) {
@@ -147,6 +148,7 @@ int MakeDrawn(int dirFd, const char *szTemplate, std::string *pName, bool marked
         if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || fstat(fd.Get(), &st) != 0 ||
             st.st_nlink == 0)
             continue;
+        if (pMade != nullptr) *pMade = st;
         *pName = name;
         return fd.Release();
     }
@@ -192,8 +194,13 @@ int MakeBeside(const char *szTemplate, std::string *pName,
 }  // namespace
 
 int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName) {
-    return MakeDrawn(dirFd, szTemplate, pName, true,
-                     [&](const char *szName) { return NewFile(dirFd, szName); });
+    return MakeTempAt(dirFd, szTemplate, pName, nullptr);
+}
+
+int MakeTempAt(int dirFd, const char *szTemplate, std::string *pName, struct stat *pMade) {
+    return MakeDrawn(
+        dirFd, szTemplate, pName, true, [&](const char *szName) { return NewFile(dirFd, szName); },
+        pMade);
 }
 
 int MakeTempDirAt(int dirFd, const char *szTemplate, mode_t mode, std::string *pName) {

@@ -62,7 +62,7 @@ int SettlePlace(FilePlace *pPlace) {
         pPlace->dir.Reset();
         return QLIBC_E_OPEN;
     }
-    pPlace->shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    pPlace->shared = OthersCanWrite(st);
     return 0;
 }
 

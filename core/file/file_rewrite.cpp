@@ -236,24 +236,26 @@ int Rewrite::OpenAt(dirs::Place *walked, const char *szPath, const FileOwner &ow
     std::string temp = path_ + szSuffix;
     if (temp.size() >= 4096) return QLIBC_E_OPEN;
     FilePlace place;
-    if (walked != nullptr && walked->dir.Ok()) {
+    // Whether others can write the walked folder is asked only where a rename
+    // fails (PlaceFixed).
+    if (walked != nullptr && walked->dir.Ok())
         static_cast<dirs::Place &>(place) = std::move(*walked);
-        if (SettlePlace(&place) != 0) return QLIBC_E_OPEN;
-    } else if (PlaceOfFile(szPath, &place) != 0) {
+    else if (PlaceOfFile(szPath, &place) != 0)
         return QLIBC_E_OPEN;
-    }
     qlibc::Fd fd;
+    made_.reset();
     if (place.Fixed()) {
         // In the folder the walk checked: no link planted on the way leads the
         // temporary or the rename elsewhere.
         std::string name;
-        fd.Reset(MakeTempAt(place.dir.Get(), (place.name + szSuffix).c_str(), &name));
+        struct stat made;
+        fd.Reset(MakeTempAt(place.dir.Get(), (place.name + szSuffix).c_str(), &name, &made));
         if (!fd.Ok()) return QLIBC_E_OPEN;
+        made_ = OwnerOf(made);
         const std::string_view parent = CutLast(path_).parent;
         temp_ = parent == "/" ? "/" + name : std::string(parent) + "/" + name;
         tempName_ = name;
         name_ = place.name;
-        shared_ = place.shared;
         dir_.Reset(place.dir.Release());
     } else {
         fd.Reset(MakeTemp(temp.c_str(), &temp));
@@ -277,7 +279,9 @@ int Rewrite::OpenAt(dirs::Place *walked, const char *szPath, const FileOwner &ow
 
 int Rewrite::PlaceFixed() {
     if (renameat(dir_.Get(), tempName_.c_str(), dir_.Get(), name_.c_str()) == 0) return 0;
-    if (errno != EISDIR || WhatIsAt(dir_.Get(), name_.c_str(), shared_) != AtName::kPlanted)
+    struct stat dir;
+    if (errno != EISDIR || fstat(dir_.Get(), &dir) != 0 ||
+        WhatIsAt(dir_.Get(), name_.c_str(), OthersCanWrite(dir)) != AtName::kPlanted)
         return QLIBC_E_RENAME;
     // A folder an account left at the name takes no rename: it is taken away
     // as root's way takes a plant, and the name is root's again.
@@ -292,8 +296,11 @@ int Rewrite::Commit() {
     int fd = fileno(fp_);
     // Owner before mode (a change of owner drops the set-id bits), and both before
     // the sync, so that the new file is durable as a whole before it is visible.
-    if (fflush(fp_) != 0 || fchown(fd, owner_.uid, owner_.gid) != 0 ||
-        fchmod(fd, owner_.mode) != 0 || fsync(fd) != 0)
+    // A temporary made with the owner, group or mode already needs no call for it.
+    const bool setOwner = !made_ || made_->uid != owner_.uid || made_->gid != owner_.gid;
+    const bool setMode = setOwner || made_->mode != owner_.mode;
+    if (fflush(fp_) != 0 || (setOwner && fchown(fd, owner_.uid, owner_.gid) != 0) ||
+        (setMode && fchmod(fd, owner_.mode) != 0) || fsync(fd) != 0)
         return QLIBC_E_WRITE;
     int closed = fclose(fp_);
     fp_ = nullptr;
