@@ -18,12 +18,34 @@
 namespace qlibc::file {
 namespace {
 
+// Whether the len bytes at a and b are the same: a needle's inside, which is
+// short (a key), compared in at most two loads a side rather than by a call.
+inline bool SameShort(const char *a, const char *b, size_t len) {
+    const auto load = [](const char *p, auto word) {
+        memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (len >= 8 && len <= 16)
+        return load(a, uint64_t{}) == load(b, uint64_t{}) &&
+               load(a + len - 8, uint64_t{}) == load(b + len - 8, uint64_t{});
+    if (len >= 4 && len < 8)
+        return load(a, uint32_t{}) == load(b, uint32_t{}) &&
+               load(a + len - 4, uint32_t{}) == load(b + len - 4, uint32_t{});
+    if (len < 4) {
+        for (size_t k = 0; k < len; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    return memcmp(a, b, len) == 0;
+}
+
 #if defined(__x86_64__)
 // Where the machine has AVX-512BW, FindBytes looks at 128 positions at a time,
 // so that a whole file passes at about the speed its read copies it: the first
-// run of them from i on (while i + m + 127 <= n) where the needle's first,
-// middle and last byte all stand, a bit for each position in pMask[0] and
-// [1], and the run's start; else both 0 and the first i where no run fits. A
+// run of them from i on where the needle's first, middle and last byte all
+// stand, a bit for each position in pMask[0] and [1], and the run's start;
+// else both 0 and a position past the last one the needle fits at. The last
+// run, shorter, is read with masked loads, which touch no byte past n. A
 // leaf, so that its constants stay in registers.
 __attribute__((target("avx512bw"), noinline)) size_t NextCandidates(const char *hay, size_t n,
                                                                     size_t i,
@@ -48,11 +70,25 @@ __attribute__((target("avx512bw"), noinline)) size_t NextCandidates(const char *
         pMask[1] = hi;
         return i;
     }
-    return i;
+    if (i + m > n) return i;
+    // Fewer than 128 positions are left: each load takes only the bytes that
+    // the positions' needles span.
+    const size_t left = n - m + 1 - i, nLo = std::min<size_t>(left, 64);
+    const __mmask64 kLo = nLo == 64 ? ~__mmask64{0} : (__mmask64{1} << nLo) - 1;
+    const __mmask64 kHi = (__mmask64{1} << (left - nLo)) - 1;
+    const char *p = hay + i, *q = hay + i + 64;
+    pMask[0] = _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(kLo, p), first) &
+               _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(kLo, p + mid), middle) &
+               _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(kLo, p + m - 1), last) & kLo;
+    if (kHi != 0)
+        pMask[1] = _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(kHi, q), first) &
+                   _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(kHi, q + mid), middle) &
+                   _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(kHi, q + m - 1), last) & kHi;
+    return (pMask[0] | pMask[1]) != 0 ? i : n;
 }
 
-// The needle's first place in those runs, else nullptr with *pFrom the
-// position from which the caller looks on.
+// The needle's first place, else nullptr with *pFrom past the last position
+// the needle fits at.
 const char *FindBytesWide(const char *hay, size_t n, std::string_view needle, size_t *pFrom) {
     const size_t m = needle.size();
     size_t i = 0;
@@ -63,7 +99,7 @@ const char *FindBytesWide(const char *hay, size_t n, std::string_view needle, si
         for (size_t half = 0; half < 2; ++half) {
             for (uint64_t mask = masks[half]; mask != 0; mask &= mask - 1) {
                 size_t pos = i + 64 * half + static_cast<size_t>(__builtin_ctzll(mask));
-                if (memcmp(hay + pos + 1, needle.data() + 1, m - 2) == 0) return hay + pos;
+                if (SameShort(hay + pos + 1, needle.data() + 1, m - 2)) return hay + pos;
             }
         }
     }
@@ -84,6 +120,7 @@ const char *FindBytes(const char *hay, size_t n, std::string_view needle) {
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx512bw")) {
         if (const char *hit = FindBytesWide(hay, n, needle, &i)) return hit;
+        if (i + m > n) return nullptr;
     }
 #endif
 #if defined(__SSE2__)
@@ -100,7 +137,7 @@ const char *FindBytes(const char *hay, size_t n, std::string_view needle) {
         for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
              mask &= mask - 1) {
             size_t pos = i + static_cast<size_t>(__builtin_ctz(mask));
-            if (memcmp(hay + pos + 1, needle.data() + 1, m - 2) == 0) return hay + pos;
+            if (SameShort(hay + pos + 1, needle.data() + 1, m - 2)) return hay + pos;
         }
     }
 #endif

@@ -171,6 +171,35 @@ TEST(FileScan, KeyAtEachPlaceOfTheScansRuns) {
     RunReads(cases);
 }
 
+TEST(FileScan, KeysOfEachLengthBesideOnesThatDifferInOneByte) {
+    // A key's inside is compared after its first, middle and last bytes are
+    // found in place: keys of each length, beside keys that differ from them
+    // in one byte of that inside, the key's line before them or last.
+    std::vector<ReadCase> cases;
+    std::vector<std::string> names, keys;
+    for (size_t len = 2; len <= 40; ++len) {
+        std::string key;
+        for (size_t k = 0; k < len; ++k) key += static_cast<char>('a' + k % 26);
+        std::string near;
+        for (size_t k = 1; k + 1 < len; ++k) {
+            std::string other = key;
+            other[k] = 'Z';
+            near += other + "=no\n";
+        }
+        for (bool last : {true, false}) {
+            names.push_back("a key of " + std::to_string(len) + (last ? ", last" : ", first"));
+            std::string content = last ? near + key + "=v\n" : key + "=v\n" + near;
+            cases.push_back({nullptr, content, nullptr, 0, 2, "v"});
+        }
+        keys.push_back(key);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        cases[i].name = names[i].c_str();
+        cases[i].key = keys[i / 2].c_str();
+    }
+    RunReads(cases);
+}
+
 TEST(FileScan, NulBytesInTheFile) {
     RunReads({
         {.name = "NUL before the key in its line",
