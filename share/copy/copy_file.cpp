@@ -256,8 +256,11 @@ struct FileCopy {
             RemoveDestination();
             return -1;
         }
-        if (DRAVCopyFileCopyFd(srcFd.Get(), dstFd.Get(), st.st_size, opt.pfnProgress,
-                               opt.pfnCancel) != 0) {
+        const int data =
+            created ? CopyFreshFd(srcFd.Get(), dstFd.Get(), st, opt.pfnProgress, opt.pfnCancel)
+                    : DRAVCopyFileCopyFd(srcFd.Get(), dstFd.Get(), st.st_size, opt.pfnProgress,
+                                         opt.pfnCancel);
+        if (data != 0) {
             created = true;  // a truncated file of the caller's is no copy either
             RemoveDestination();
             if (QLIBCErrGet() == DRAV_E_COPY_CANCELLED) {
