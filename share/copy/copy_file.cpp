@@ -191,12 +191,17 @@ struct FileCopy {
     int Finish() {
         uid_t uid = 0;
         gid_t gid = 0;
-        if (dstFs != kFat && OwnerFor(opt, st, &uid, &gid) && fchown(dstFd.Get(), uid, gid) != 0)
+        // Asked once for the owner and the raise for the times.
+        const bool root = geteuid() == 0;
+        if (dstFs != kFat && OwnerFor(opt, st, root, &uid, &gid) &&
+            fchown(dstFd.Get(), uid, gid) != 0)
             QLIBC_LOG(LOG_ERR, "failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid,
                       gid, errno);
         SetSmbBits(dstFd.Get(), dst.path.c_str(), st, LOG_DEBUG);
-        {
-            qlibc::RootEuid root(true, LogTimesEuid);
+        if (root) {
+            SetTimes(dstFd.Get(), dst.path.c_str(), st);
+        } else {
+            qlibc::RootEuid raised(true, LogTimesEuid);
             SetTimes(dstFd.Get(), dst.path.c_str(), st);
         }
         CopyAcl(opt, srcFd.Get(), dstFd.Get(), src.path.c_str(), dst.path.c_str());

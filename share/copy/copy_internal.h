@@ -165,6 +165,9 @@ bool SyncParentOf(const At &at, std::source_location where = std::source_locatio
 // The owner: the source's with keepOwner, else as root uid/gid (1024/100 for 0).
 // false when no owner is to be set.
 bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, uid_t *pUid, gid_t *pGid);
+// The same where the caller has asked already whether it runs as root.
+bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, bool root, uid_t *pUid,
+              gid_t *pGid);
 // The source's SMB archive, hidden and system bits set on fd; failures logged
 // at priority, at the caller's place.
 void SetSmbBits(int fd, const char *szPath, const DRAVSTAT &src, int priority,
