@@ -7,15 +7,23 @@
 // times what an earlier one wrote.
 // Attaches loop devices and mounts them: run it
 // in the sandbox (tests/sandbox --bind-ro SRC --bind-ro BUILD -- bench/file_copy_bench).
+// The sandbox's /dev has no log daemon: the bench listens on /dev/log itself
+// and drains it, as the appliance's daemon does, so that a log line costs
+// what it costs there (one send on a kept connection, not a failed connect
+// each).
 #include <benchmark/benchmark.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/ratio_reporter.h"
 #include "drav_share.h"
@@ -85,6 +93,25 @@ bool Fixture() {
     return true;
 }
 
+// A datagram socket bound at /dev/log, read to nothing by a thread of its
+// own for the process's life; nothing when a daemon is there already.
+void ListenOnDevLog() {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof(addr.sun_path), "/dev/log");
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof(addr)) != 0) {
+        close(fd);
+        return;
+    }
+    std::thread([fd] {
+        char line[8192];
+        while (recv(fd, line, sizeof(line), 0) >= 0 || errno == EINTR) {
+        }
+    }).detach();
+}
+
 // The 512-byte blocks of every entry below top, top's own included.
 long long BlocksOf(const char *top) {
     long long blocks = 0;
@@ -149,6 +176,7 @@ COPY_PAIR(ext4_to_ext2, kExt4ToExt2);
 }  // namespace
 
 int main(int argc, char **argv) {
+    ListenOnDevLog();
     return bench::RunWithRatios(
         argc, argv, "Copy of a 512 MiB file and 5,000 small files",
         {{"BM_DRAVCopyFileCopyDirectory/tmpfs/iterations:3/real_time",

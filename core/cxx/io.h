@@ -51,6 +51,12 @@ struct CopyPlan {
     // After each chunk is written, with its size and the bytes copied so far;
     // false stops the copy there.
     FunctionRef<bool(size_t n, long long done)> onChunk;
+    // Set by a caller that has just opened the pair: in a regular file of
+    // size bytes and blocks 512-byte blocks, out one it made empty (O_EXCL,
+    // without O_APPEND), both at offset 0. The copy then asks neither again.
+    bool fresh = false;
+    long long size = 0;
+    long long blocks = 0;
 };
 
 // What CopyFd ended with.

@@ -17,8 +17,13 @@ namespace {
 // there must read as the zeros it stands for). The source's size into *pEnd;
 // whether it may hold holes at all into *pHoles: only a file of fewer blocks
 // than its size needs them looked for (cp -a's test, so that a copy takes
-// the blocks cp's takes).
-bool Sparse(int in, int out, off_t *pEnd, bool *pHoles) {
+// the blocks cp's takes). A fresh pair is known so already.
+bool Sparse(int in, int out, const CopyPlan &plan, off_t *pEnd, bool *pHoles) {
+    if (plan.fresh) {
+        *pEnd = static_cast<off_t>(plan.size);
+        *pHoles = plan.blocks < plan.size / 512;
+        return true;
+    }
     struct stat src, dst;
     if (fstat(in, &src) != 0 || fstat(out, &dst) != 0 || !S_ISREG(src.st_mode) ||
         !S_ISREG(dst.st_mode))
@@ -93,8 +98,8 @@ CopyEnd CopyFd(int in, int out, const CopyPlan &plan) {
     Mover mover(chunk);
     off_t end = 0;
     bool holes = false;
-    const bool sparse = Sparse(in, out, &end, &holes);
-    off_t at = sparse ? lseek(in, 0, SEEK_CUR) : 0;
+    const bool sparse = Sparse(in, out, plan, &end, &holes);
+    off_t at = sparse && !plan.fresh ? lseek(in, 0, SEEK_CUR) : 0;
     if (at < 0) return CopyEnd::kReadFailed;
     if (!sparse) mover.KernelOff();
     long long done = 0, skipped = 0;

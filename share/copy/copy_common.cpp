@@ -135,12 +135,17 @@ int WriteErrorCode(int err) {
 }
 
 bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, uid_t *pUid, gid_t *pGid) {
+    return OwnerFor(opt, src, opt.keepOwner != 1 && geteuid() == 0, pUid, pGid);
+}
+
+bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, bool root, uid_t *pUid,
+              gid_t *pGid) {
     if (opt.keepOwner == 1) {
         *pUid = src.st_uid;
         *pGid = src.st_gid;
         return true;
     }
-    if (geteuid() != 0) return false;
+    if (!root) return false;
     *pUid = opt.uid != 0 ? opt.uid : kDefaultUid;
     *pGid = opt.gid != 0 ? opt.gid : kDefaultGid;
     return true;

@@ -191,12 +191,17 @@ struct FileCopy {
     int Finish() {
         uid_t uid = 0;
         gid_t gid = 0;
-        if (dstFs != kFat && OwnerFor(opt, st, &uid, &gid) && fchown(dstFd.Get(), uid, gid) != 0)
+        // Asked once for the owner and the raise for the times.
+        const bool root = geteuid() == 0;
+        if (dstFs != kFat && OwnerFor(opt, st, root, &uid, &gid) &&
+            fchown(dstFd.Get(), uid, gid) != 0)
             QLIBC_LOG(LOG_ERR, "failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid,
                       gid, errno);
         SetSmbBits(dstFd.Get(), dst.path.c_str(), st, LOG_DEBUG);
-        {
-            qlibc::RootEuid root(true, LogTimesEuid);
+        if (root) {
+            SetTimes(dstFd.Get(), dst.path.c_str(), st);
+        } else {
+            qlibc::RootEuid raised(true, LogTimesEuid);
             SetTimes(dstFd.Get(), dst.path.c_str(), st);
         }
         CopyAcl(opt, srcFd.Get(), dstFd.Get(), src.path.c_str(), dst.path.c_str());
@@ -256,8 +261,11 @@ struct FileCopy {
             RemoveDestination();
             return -1;
         }
-        if (DRAVCopyFileCopyFd(srcFd.Get(), dstFd.Get(), st.st_size, opt.pfnProgress,
-                               opt.pfnCancel) != 0) {
+        const int data =
+            created ? CopyFreshFd(srcFd.Get(), dstFd.Get(), st, opt.pfnProgress, opt.pfnCancel)
+                    : DRAVCopyFileCopyFd(srcFd.Get(), dstFd.Get(), st.st_size, opt.pfnProgress,
+                                         opt.pfnCancel);
+        if (data != 0) {
             created = true;  // a truncated file of the caller's is no copy either
             RemoveDestination();
             if (QLIBCErrGet() == DRAV_E_COPY_CANCELLED) {

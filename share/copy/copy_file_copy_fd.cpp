@@ -25,10 +25,10 @@ int ReadFailed(int err) {
     return QLIBC_FAIL(DRAV_E_COPY_SYSTEM);
 }
 
-}  // namespace
-
-int DRAVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, DRAV_COPY_PROGRESS_FN pfnProgress,
-                       DRAV_COPY_CANCEL_FN pfnCancel) {
+// The copy of cbSize bytes; fresh, when given, the status of a source the
+// caller has just opened beside a destination it made (qlibc::CopyPlan::fresh).
+int CopyData(int fdSrc, int fdDst, int64_t cbSize, DRAV_COPY_PROGRESS_FN pfnProgress,
+             DRAV_COPY_CANCEL_FN pfnCancel, const DRAVSTAT *fresh) {
     if (fdSrc < 0 || fdDst < 0) return QLIBC_FAIL(QLIBC_E_PARAM);
     if (cbSize <= 0) return 0;
     // Asked before each chunk, none after the last one.
@@ -42,6 +42,11 @@ int DRAVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, DRAV_COPY_PROGRESS_
     plan.limit = cbSize;
     plan.chunk = DRAV_COPY_CHUNK;
     plan.onChunk = onChunk;
+    if (fresh != nullptr) {
+        plan.fresh = true;
+        plan.size = fresh->st_size;
+        plan.blocks = static_cast<long long>(fresh->st_blocks);
+    }
     switch (qlibc::CopyFd(fdSrc, fdDst, plan)) {
         case qlibc::CopyEnd::kDone:
             return 0;
@@ -55,4 +60,16 @@ int DRAVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, DRAV_COPY_PROGRESS_
             break;
     }
     return QLIBC_FAIL(QLIBC_E_NOMEM);
+}
+
+}  // namespace
+
+int DRAVCopyFileCopyFd(int fdSrc, int fdDst, int64_t cbSize, DRAV_COPY_PROGRESS_FN pfnProgress,
+                       DRAV_COPY_CANCEL_FN pfnCancel) {
+    return CopyData(fdSrc, fdDst, cbSize, pfnProgress, pfnCancel, nullptr);
+}
+
+int drav::copy::CopyFreshFd(int fdSrc, int fdDst, const DRAVSTAT &st,
+                            DRAV_COPY_PROGRESS_FN pfnProgress, DRAV_COPY_CANCEL_FN pfnCancel) {
+    return CopyData(fdSrc, fdDst, st.st_size, pfnProgress, pfnCancel, &st);
 }

@@ -145,6 +145,11 @@ int CopyDirectoryAt(const qlibc::dirs::Place &src, const char *szSrc, const qlib
 // is how it reads in the log lines).
 int OpenRegularAt(int dir, const char *szName, const char *szPath, int flags, int mode,
                   struct stat *pStat, DRAVSTAT *pDravStat);
+// DRAVCopyFileCopyFd of all st_size bytes of a source just opened as fdSrc
+// (st its status then) into the destination just made empty as fdDst: the
+// pair's offsets, kinds and the source's blocks are not asked again.
+int CopyFreshFd(int fdSrc, int fdDst, const DRAVSTAT &st, DRAV_COPY_PROGRESS_FN pfnProgress,
+                DRAV_COPY_CANCEL_FN pfnCancel);
 // The code of a failed write, fsync or space query by errno (0x0600, 0x0300,
 // 0x2900, 0x2400, or 0 for "any other").
 int WriteErrorCode(int err);
@@ -160,6 +165,9 @@ bool SyncParentOf(const At &at, std::source_location where = std::source_locatio
 // The owner: the source's with keepOwner, else as root uid/gid (1024/100 for 0).
 // false when no owner is to be set.
 bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, uid_t *pUid, gid_t *pGid);
+// The same where the caller has asked already whether it runs as root.
+bool OwnerFor(const DRAV_COPY_OPTION &opt, const DRAVSTAT &src, bool root, uid_t *pUid,
+              gid_t *pGid);
 // The source's SMB archive, hidden and system bits set on fd; failures logged
 // at priority, at the caller's place.
 void SetSmbBits(int fd, const char *szPath, const DRAVSTAT &src, int priority,
