@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "support/files.h"
 #include "support/kill_moments.h"
 #include "support/fork_child.h"
+#include "support/planted.h"
 #include "support/share_fixture.h"
 
 using testsupport::Exists;
@@ -236,6 +238,38 @@ TEST(ShareFileIndex, NeverMadeOrRemovedThroughALink) {
     ExpectOutsideUntouched("removed over links");
     EXPECT_FALSE(Exists(kDb));
     EXPECT_FALSE(Exists(std::string(kQueue) + ".tmp"));
+}
+
+// The build's folder in /tmp is made fresh and root's alone, through root's
+// way to /tmp: what an account planted there under the folder's prefix (its
+// own folder with a link inside, a link, a file) leads no part of the build
+// elsewhere, and stays the account's.
+TEST(ShareFileIndex, TheBuildFolderInTmpIsRootsWhateverAnAccountPlantedThere) {
+    if (!Fixture()) GTEST_SKIP() << "cannot bind sqlite3 into the sandbox";
+    LayOutside();
+    const testsupport::Victim victim;
+    const std::vector<std::pair<std::string, testsupport::Plant>> plants = {
+        {"/tmp/fileindexdb.planted", testsupport::Plant::kDir},
+        {"/tmp/fileindexdb.aBcDeF", testsupport::Plant::kLink},
+        {"/tmp/fileindexdb.aBcDeFxyz", testsupport::Plant::kFile},
+    };
+    for (const auto &[at, plant] : plants) testsupport::PlantAt(plant, at, victim.Path());
+    ASSERT_EQ(DRAVShareFIndexSet(1, "data"), 0);
+    EXPECT_EQ(Sql(kDb, ".tables"), "dirs   files\n");
+    victim.ExpectKept();
+    ExpectOutsideUntouched("built beside the plants");
+    for (const auto &[at, plant] : plants) {
+        struct stat st = {};
+        ASSERT_EQ(lstat(at.c_str(), &st), 0) << at;
+        EXPECT_EQ(st.st_uid, testsupport::kAccount) << at << " is still the account's";
+    }
+    // Nothing of the build's is left in /tmp.
+    for (const std::string &name : testsupport::DirNames("/tmp")) {
+        if (!name.starts_with("fileindexdb.")) continue;
+        EXPECT_TRUE(std::any_of(plants.begin(), plants.end(), [&](const auto &p) {
+            return p.first == "/tmp/" + name;
+        })) << name;
+    }
 }
 
 // A build killed at random moments over its whole span (sqlite3 with it)
