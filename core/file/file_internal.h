@@ -131,17 +131,16 @@ bool InSharedFolder(std::string_view path);
 // folder opened as qlibc::dirs::OpenRootParent opens it (no link on the way
 // followed, every folder root's alone or sticky), by its name in it, so that
 // a way through a folder another account owns or can write is refused; a
-// relative path by the path. A reader (kRead) walks so only where the way
-// passes a shared folder, and reads any other path by the path. The
-// directory and name are the place's, open only where it was walked.
+// relative path by the path. (A reader walks so only where the way passes a
+// shared folder: OpenToRead.) The directory and name are the place's, open
+// only where it was walked.
 struct FilePlace : dirs::Place {
     bool shared = false;  // dir itself is one others can write (sticky): its
                           // entries are root's own or an account's plants
     bool Fixed() const { return dir.Ok(); }
 };
 // 0 with the place; 0x0900 when a fixed file's way is refused (logged).
-enum class Reach { kWrite, kRead };
-int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach = Reach::kWrite);
+int PlaceOfFile(const char *szPath, FilePlace *pPlace);
 // The rest of PlaceOfFile for a folder OpenRootParent gave: whether others can
 // write it. 0, or 0x0900 (the folder closed).
 int SettlePlace(FilePlace *pPlace);

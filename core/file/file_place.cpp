@@ -45,11 +45,11 @@ bool InSharedFolder(std::string_view path) {
     return !path.empty() && path[0] == '/' && PassesShared(CutLast(path).parent);
 }
 
-int PlaceOfFile(const char *szPath, FilePlace *pPlace, Reach reach) {
+int PlaceOfFile(const char *szPath, FilePlace *pPlace) {
     pPlace->dir.Reset();
     pPlace->name.clear();
     pPlace->shared = false;
-    if (szPath[0] != '/' || (reach == Reach::kRead && !InSharedFolder(szPath))) return 0;
+    if (szPath[0] != '/') return 0;
     // Every folder on the way root's and no one else's to change, or sticky:
     // a link, or a folder an account made, is refused (logged there).
     if (!dirs::OpenRootParent(szPath, pPlace)) return QLIBC_E_OPEN;
