@@ -178,7 +178,10 @@ enum class AtOnce {
     kOpened,          // root's own file, opened
     kNoSharedFolder,  // no shared folder on the way (up to a part that is a
                       // link, missing or no folder): the path is the caller's
-    kWalk,            // anything else: the caller takes OpenRootFile's walk
+    kWalk,            // a shared folder on the way, and anything else found:
+                      // the caller takes OpenRootFile's walk
+    kNotLooked,       // a path the look does not take apart (not absolute,
+                      // a "." or ".." part): the caller's own rule decides
 };
 // A reader's quick way to OpenRootFile(path, O_RDONLY): the folders of the
 // way looked at by their paths, from "/"; where one of them is a shared

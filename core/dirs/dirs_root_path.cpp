@@ -489,9 +489,9 @@ AtOnce OpenRootFileAtOnce(std::string_view path, Fd *pFd) {
     pFd->Reset();
     if (path.size() >= PATH_MAX || path.empty() || path[0] != '/' ||
         !names::PartsArePlain(path, {.empty = true}))
-        return AtOnce::kWalk;
+        return AtOnce::kNotLooked;
     const std::vector<std::string_view> parts = Parts(path);
-    if (parts.empty()) return AtOnce::kWalk;
+    if (parts.empty()) return AtOnce::kNotLooked;
     // Each folder looked at by its path, from "/", up to a part that is a
     // link, missing or no folder: one that only root changes keeps the
     // entries looked at in it, so the open below passes the very folders

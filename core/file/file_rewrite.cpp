@@ -32,12 +32,12 @@ qlibc::Fd OpenToRead(const char *szPath) {
     // Root's own file on a way of root's: opened at once, without the walk
     // below, which a reader of a file in /tmp would otherwise pay each time.
     qlibc::Fd fd;
-    const dirs::AtOnce found =
-        szPath[0] == '/' ? dirs::OpenRootFileAtOnce(szPath, &fd) : dirs::AtOnce::kNoSharedFolder;
+    const dirs::AtOnce found = dirs::OpenRootFileAtOnce(szPath, &fd);
     if (found == dirs::AtOnce::kOpened) return fd;
-    // The look may have stopped short of the rule below (a path it does not
-    // take apart): the walk only where that rule says.
-    if (found == dirs::AtOnce::kNoSharedFolder || !InSharedFolder(szPath))
+    // A path the look does not take apart is walked only where the way
+    // passes a shared folder, as every other one.
+    if (found == dirs::AtOnce::kNoSharedFolder ||
+        (found == dirs::AtOnce::kNotLooked && (szPath[0] != '/' || !InSharedFolder(szPath))))
         return qlibc::Fd(open(szPath, O_RDONLY | O_CLOEXEC));
     // A file whose way passes a folder every account can write (/tmp) is read
     // only as root's own, through its checked folder: what an account left at
